@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/error_reporter.h"
+#include "app/log_writer.h"
+#include "app/message_log.h"
+#include "comms/run_flags.h"
+#include "settings/settings_record.h"
+
+namespace kl::app {
+
+// The process-wide state of the program, owned in one place and handed by reference to the
+// subsystems that need it. main() makes one; each test makes its own.
+struct AppContext {
+    AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    settings::SettingsRecord settings;
+    comms::RunFlags flags;
+    LogWriter log{settings};
+    ErrorReporter reporter{log, settings, flags};
+    MessageLog messageLog;
+
+    // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
+    QString HelpFilePath;
+    // Set while the dashboard loads when it wrote the first-run settings file; start-up
+    // consumes it to open the setup wizard.
+    bool FirstRunPending = false;
+};
+
+// The dashboard's progress line: to the audit log (marked "****CLOCK RESPONSE****" when it
+// is a clock's reply) and, with the time, at the top of the message log; then lets pending
+// events run, so timers and clicks may act between two lines of a long command.
+void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse);
+
+} // namespace kl::app

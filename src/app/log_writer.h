@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+
+#include <QDate>
+#include <QString>
+
+namespace kl::settings {
+struct SettingsRecord;
+}
+
+namespace kl::app {
+
+// Log families: a folder under <program folder>/Logs and a file prefix.
+inline const QString GeneralLogsFolder = QStringLiteral("General Logs");
+inline const QString AuditPrefix = QStringLiteral("Audit_");
+inline const QString ImportAuditPrefix = QStringLiteral("Import_Audit_");
+inline const QString ExternalDbLogsFolder = QStringLiteral("External DataBase Logs");
+
+// A day's log file grows to this many bytes before the next line starts a new one.
+constexpr qint64 DailyLogRolloverBytes = 1'000'000;
+
+// Appends time-stamped lines to the day's file of a log family:
+// <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends.
+// Writes nothing while AuditLogEnabled is off. A failure never reaches the caller: the line
+// is lost and the failure goes to the failure handler once.
+class LogWriter {
+public:
+    explicit LogWriter(const settings::SettingsRecord& settings);
+
+    void subWriteLog(const QString& folder, const QString& prefix, const QString& text);
+
+    // Called with a description when a line could not be written. The handler may write
+    // a log line itself; a failure while it runs is dropped, so the two cannot call each
+    // other without end.
+    void setFailureHandler(std::function<void(const QString& description)> handler);
+
+    // The day's file of a family for `date`'s file name, without creating anything.
+    static QString dailyLogPath(const QString& folder, const QString& prefix, const QDate& date);
+
+private:
+    bool writeLine(const QString& folder, const QString& prefix, const QString& text,
+                   QString& failure);
+    bool rollOver(const QString& folderPath, const QString& dayPath, const QString& dayStamp,
+                  const QString& prefix, QString& failure);
+    void removeOldFiles(const QString& folderPath, const QString& prefix);
+
+    const settings::SettingsRecord& m_settings;
+    std::function<void(const QString&)> m_failureHandler;
+    bool m_reportingFailure = false;
+};
+
+} // namespace kl::app

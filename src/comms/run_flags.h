@@ -1,0 +1,21 @@
+#pragma once
+
+namespace kl::comms {
+
+// The flags that keep the single thread's work from re-entering itself. Timer handlers and
+// button clicks can run in the middle of a clock exchange (every wait lets events run), so
+// these are checked instead of locks.
+struct RunFlags {
+    // True while a command from the program's command line runs: nothing may wait for a person.
+    bool UnattendedMode = false;
+    // True while the settings windows are open or a re-sync pause holds the repeat schedule.
+    bool RepeatOnHold = false;
+    // STOP: every clock loop, paging loop and reply wait ends when it is set.
+    bool StopRequested = false;
+    // True while settings and lists are being reloaded, so change handlers stay quiet.
+    bool SettingsLoading = false;
+    // Set for one command run; a start while it is set does nothing.
+    bool CommsBusy = false;
+};
+
+} // namespace kl::comms

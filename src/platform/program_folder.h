@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::platform {
+
+// The folder that holds KVDClock.ini, the logs and every other program-owned file:
+// the executable's folder, unless the environment variable KESTRELINK_HOME names another.
+// Read on every call, so a test can point each case at its own temporary folder.
+QString programFolder();
+
+// A path inside the program folder; `relative` uses "/" between its parts.
+QString programPath(const QString& relative);
+
+} // namespace kl::platform

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/app_context.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+using kl::app::AuditPrefix;
+using kl::app::GeneralLogsFolder;
+
+namespace {
+
+const QString AuditToday = QStringLiteral("Logs/General Logs/Audit_20261211.log");
+
+class LogWriterTest : public ::testing::Test {
+protected:
+    LogWriterTest() { app.settings.AuditLogEnabled = true; }
+
+    void write(const QString& text) { app.log.subWriteLog(GeneralLogsFolder, AuditPrefix, text); }
+    QStringList generalLogs() const {
+        return QDir(folder.filePath("Logs/General Logs")).entryList(QDir::Files, QDir::Name);
+    }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 7, 3))};
+    kl::app::AppContext app;
+};
+
+TEST_F(LogWriterTest, WritesNothingAndCreatesNoFolderWhenAuditLogIsOff) {
+    app.settings.AuditLogEnabled = false;
+    write("hello");
+    kl::app::subShowProgressInfo(app, "progress", false);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Logs")));
+}
+
+TEST_F(LogWriterTest, AppendsTimeStampedLatin1LinesToTheDaysFile) {
+    write("first");
+    clock.advance(std::chrono::hours(4));
+    write(QString::fromLatin1("caf\xe9"));
+    EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: first\r\n01:07:03 PM: caf\xe9\r\n");
+}
+
+TEST_F(LogWriterTest, ANewDayStartsANewFile) {
+    write("before midnight");
+    clock.advance(std::chrono::hours(15));
+    write("after midnight");
+    EXPECT_EQ(generalLogs(), QStringList({"Audit_20261211.log", "Audit_20261212.log"}));
+}
+
+TEST_F(LogWriterTest, RollsOverOnlyPastOneMillionBytes) {
+    folder.writeFile(AuditToday, QByteArray(1'000'000, 'x'));
+    write("still the same file");
+    EXPECT_EQ(generalLogs(), QStringList({"Audit_20261211.log"}));
+
+    write("now rolled over");
+    EXPECT_EQ(generalLogs(), QStringList({"Audit_20261211.log", "Audit_20261211_0.log"}));
+    EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: now rolled over\r\n");
+}
+
+TEST_F(LogWriterTest, RolloverNumberCountsTheDaysFilesOfEveryPrefix) {
+    folder.writeFile("Logs/General Logs/Import_Audit_20261211.log", "import\r\n");
+    folder.writeFile(AuditToday, QByteArray(1'000'001, 'x'));
+    write("line");
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("Logs/General Logs/Audit_20261211_1.log")));
+}
+
+TEST_F(LogWriterTest, RolloverTakesTheNextFreeNumberWhenTheCountedOneExists) {
+    // Two of the day's files were removed, so counting gives 1 again while _1 still exists.
+    folder.writeFile("Logs/General Logs/Audit_20261211_1.log", "kept\r\n");
+    folder.writeFile(AuditToday, QByteArray(1'000'001, 'x'));
+    write("line");
+    EXPECT_EQ(folder.readFile("Logs/General Logs/Audit_20261211_1.log"), "kept\r\n");
+    EXPECT_EQ(folder.readFile("Logs/General Logs/Audit_20261211_2.log").size(), 1'000'001);
+    EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: line\r\n");
+}
+
+TEST_F(LogWriterTest, RolloverRemovesOldFilesOfTheFamilyWhenTheFolderIsTooLarge) {
+    app.settings.MaintenanceOnExit = true;
+    app.settings.MaxLogSize = 0;
+    app.settings.CleanupOlderThanDays = 30;
+    folder.writeFile("Logs/General Logs/Audit_20261001.log", "old\r\n");
+    folder.writeFile("Logs/General Logs/Audit_20261201.log", "recent\r\n");
+    folder.writeFile("Logs/General Logs/Import_Audit_20261001.log", "other family\r\n");
+    folder.writeFile(AuditToday, QByteArray(1'000'001, 'x'));
+    write("line");
+    EXPECT_EQ(generalLogs(), QStringList({"Audit_20261201.log", "Audit_20261211.log",
+                                          "Audit_20261211_0.log", "Import_Audit_20261001.log"}));
+}
+
+TEST_F(LogWriterTest, AnUnwritableLogFolderNeitherCrashesNorStopsTheCaller) {
+    app.settings.LogGeneralErrors = true;
+    folder.writeFile("Logs", "a file where the folder should be");
+    write("lost");
+    kl::app::subShowProgressInfo(app, "still shown", false);
+    EXPECT_TRUE(app.messageLog.text().endsWith("still shown\r\n"));
+}
+
+TEST_F(LogWriterTest, ClockResponseIsMarkedInTheLogButNotInTheMessageLog) {
+    kl::app::subShowProgressInfo(app, "ACK 0001.0001", true);
+    kl::app::subShowProgressInfo(app, "Sending", false);
+    EXPECT_EQ(folder.readFile(AuditToday),
+              "09:07:03 AM: ****CLOCK RESPONSE**** ACK 0001.0001\r\n09:07:03 AM:  Sending\r\n");
+    EXPECT_EQ(app.messageLog.text(), "09:07:03 Sending\r\n09:07:03 ACK 0001.0001\r\n");
+}
+
+TEST_F(LogWriterTest, MessageLogKeepsItsNewestFiveThousandCharacters) {
+    const QString old(4990, QLatin1Char('o'));
+    app.messageLog.prepend(old.left(4988));
+    kl::app::subShowProgressInfo(app, QString(21, QLatin1Char('n')), false);
+    const QString& text = app.messageLog.text();
+    EXPECT_EQ(text.size(), 5000);
+    EXPECT_TRUE(text.startsWith("09:07:03 " + QString(21, QLatin1Char('n')) + "\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "platform/event_pump.h"
+#include "support/temp_program_folder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every file of a folder with its size and modification time, to show that nothing changed.
+QStringList folderSnapshot(const QString& path) {
+    QStringList entries;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries << info.filePath() + ' ' + QString::number(info.size()) + ' ' +
+                       QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
+    kl::test::TempProgramFolder folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KESTRELINK_HOME", folder.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(KESTRELINK_EXECUTABLE, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const QString lock = folder.filePath(".kestrelink.lock");
+    ASSERT_TRUE(kl::platform::waitFor([&] { return QFileInfo::exists(lock); }, 10s));
+    // Let the first copy finish starting up before the folder is compared.
+    kl::platform::waitFor([] { return false; }, 300ms);
+    const QStringList before = folderSnapshot(folder.path());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    second.start(KESTRELINK_EXECUTABLE, {});
+    ASSERT_TRUE(second.waitForFinished(2000));
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(folderSnapshot(folder.path()), before);
+
+    first.terminate();
+    first.waitForFinished(5000);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#include "support/temp_program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kl::test {
+
+TempProgramFolder::TempProgramFolder()
+    : m_previousHome(qgetenv("KESTRELINK_HOME")),
+      m_hadHome(qEnvironmentVariableIsSet("KESTRELINK_HOME")) {
+    qputenv("KESTRELINK_HOME", m_dir.path().toLocal8Bit());
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    if (m_hadHome)
+        qputenv("KESTRELINK_HOME", m_previousHome);
+    else
+        qunsetenv("KESTRELINK_HOME");
+}
+
+void TempProgramFolder::writeFile(const QString& relative, const QByteArray& bytes) const {
+    const QString path = filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+QByteArray TempProgramFolder::readFile(const QString& relative) const {
+    QFile file(filePath(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace kl::test
