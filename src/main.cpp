@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "windows/frmProgress.h"
 #include "windows/main_window.h"
 #include "windows/widget_dialogs.h"
 
@@ -38,11 +39,15 @@ int main(int argc, char* argv[]) {
     kl::windows::WidgetDialogs widgetDialogs;
     kl::platform::setDialogs(&widgetDialogs);
 
+    kl::windows::frmProgress progressWindow(app);
+    app.setProgressWindow(&progressWindow);
+
     kl::windows::MainWindow mainWindow(app);
     QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &mainWindow,
                      &kl::windows::MainWindow::bringToFront);
     mainWindow.show();
     const int exitCode = QApplication::exec();
+    app.setProgressWindow(nullptr);
     kl::platform::setDialogs(nullptr);
     return exitCode;
 }

@@ -8,11 +8,17 @@
 namespace kl::app {
 
 AppContext::AppContext() {
+    tmrWait.setObjectName(QStringLiteral("tmrWait"));
+    tmrWait.setSingleShot(true);
     // A log line that cannot be written is reported once, without a box, under the shell.
     log.setFailureHandler([this](const QString& description) {
         reporter.subReportError(false, QStringLiteral("basThisApp"), QString(), QString(), 0,
                                 description);
     });
+}
+
+void AppContext::setProgressWindow(ProgressWindow* window) {
+    m_progressWindow = window ? window : &m_noProgressWindow;
 }
 
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QTimer>
+
 #include "app/error_reporter.h"
 #include "app/log_writer.h"
 #include "app/message_log.h"
+#include "app/open_form_register.h"
+#include "app/progress_window.h"
+#include "app/status_lamps.h"
 #include "comms/run_flags.h"
 #include "settings/settings_record.h"
 
@@ -20,12 +25,26 @@ struct AppContext {
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;
+    OpenFormRegister openForms;
+    StatusLamps lamps;
+    // The dashboard's one-shot wait timer, the one subWaitTimer runs on.
+    QTimer tmrWait;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;
     // Set while the dashboard loads when it wrote the first-run settings file; start-up
     // consumes it to open the setup wizard.
     bool FirstRunPending = false;
+
+    // The shared progress window: frmProgress once the window layer installs it, until then
+    // a stand-in that shows nothing.
+    ProgressWindow& progressWindow() const { return *m_progressWindow; }
+    // Installs `window` (not owned); nullptr goes back to the stand-in.
+    void setProgressWindow(ProgressWindow* window);
+
+private:
+    NoProgressWindow m_noProgressWindow;
+    ProgressWindow* m_progressWindow = &m_noProgressWindow;
 };
 
 // The dashboard's progress line: to the audit log (marked "****CLOCK RESPONSE****" when it

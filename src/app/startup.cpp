@@ -14,6 +14,7 @@ bool blnAppInit(AppContext& app) {
     app.flags.UnattendedMode = false;
     app.FirstRunPending = false;
     app.messageLog.clear();
+    app.openForms.reset();
     return true;
 }
 

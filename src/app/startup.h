@@ -9,9 +9,9 @@ struct AppContext;
 // The help file's path in the program folder.
 QString helpFilePath();
 
-// Resets the run state at start: no re-sync pending, not unattended, no first run pending.
-// The tables of later subsystems (employees, regions, open windows, the legacy frame state)
-// are reset by their owners when they are built into the context.
+// Resets the run state at start: no re-sync pending, not unattended, no first run pending,
+// an empty open-window register. The tables of later subsystems (employees, regions, the
+// legacy frame state) are reset by their owners when they are built into the context.
 bool blnAppInit(AppContext& app);
 
 // Reads KVDClock.ini before the dashboard loads: upgrades a file of another version, then

@@ -1,0 +1,45 @@
+#include "app/list_search.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QLocale>
+
+namespace kl::app {
+
+qint32 findEntryByText(const QStringList& texts, const QString& search) {
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (texts[i].compare(search, Qt::CaseInsensitive) == 0)
+            return qint32(i);
+    return -1;
+}
+
+qint32 findEntryByItemData(const QList<qint32>& itemData, qint32 value) {
+    const qsizetype at = itemData.indexOf(value);
+    return at >= 0 ? qint32(at) : -1;
+}
+
+bool readItemData(const QString& text, qint32& value, ItemDataError& error) {
+    value = 0;
+    bool numeric = false;
+    const double number = QLocale::c().toDouble(text.trimmed(), &numeric);
+    if (!numeric) {
+        error = {13, QStringLiteral("Type mismatch")};
+        return false;
+    }
+    const double whole = std::nearbyint(number);
+    if (whole < std::numeric_limits<qint32>::min() || whole > std::numeric_limits<qint32>::max()) {
+        error = {6, QStringLiteral("Overflow")};
+        return false;
+    }
+    value = qint32(whole);
+    return true;
+}
+
+qint32 entryToSelect(qint32 matchIndex, qint32 entryCount) {
+    if (matchIndex >= 0)
+        return matchIndex;
+    return entryCount > 0 ? 0 : -1;
+}
+
+} // namespace kl::app

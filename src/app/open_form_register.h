@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace kl::app {
+
+// The stack of open window names ("frmMaintenance", "frmProgress", ...), oldest first. Each
+// window pushes its own name when it is initialised and pops once when it unloads; the main
+// window shows the stack as a column of labels, label i naming entry i - 1.
+class OpenFormRegister final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OpenFormRegister)
+
+public:
+    // Entries the empty register has room for; a full one grows by GrowthStep more.
+    static constexpr qint32 InitialEntries = 17;
+    static constexpr qint32 GrowthStep = 10;
+
+    OpenFormRegister();
+
+    // Empties the register at start. Labels already created stay with the main window.
+    void reset();
+
+    // Pushes `name` and asks for it to be shown on label OpenFormCount().
+    void subFormLoaded(const QString& name);
+    // Hides the top label and pops one entry, whatever name it holds; an empty register
+    // stays empty (and the hidden template label 0 is "hidden" again).
+    void subFormUnloaded();
+
+    qint32 OpenFormCount() const { return m_count; }
+    // The whole table, free entries included: popped entries keep their old names.
+    const QStringList& OpenFormRegisterTable() const { return m_table; }
+
+signals:
+    void labelShown(qint32 labelIndex, const QString& name);
+    void labelHidden(qint32 labelIndex);
+
+private:
+    QStringList m_table;
+    qint32 m_count = 0;
+};
+
+} // namespace kl::app

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::platform {
+
+// True when another process holds a lock on the file (flock), or the file exists but cannot
+// be opened for writing: what a Windows program would meet as "file in use". A missing file
+// is not in use.
+bool isFileInUse(const QString& path);
+
+// Deletes the file unless it is in use. False, with the reason in `failure`, when it is in
+// use or the removal fails.
+bool removeFileUnlessInUse(const QString& path, QString& failure);
+
+} // namespace kl::platform
