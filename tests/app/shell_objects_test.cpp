@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/clsSelection.h"
+#include "app/open_form_register.h"
+#include "app/status_lamps.h"
+#include "platform/event_pump.h"
+
+using namespace std::chrono_literals;
+
+TEST(OpenFormRegister, GrowsByTenWhenTheSeventeenEntriesAreFull) {
+    kl::app::OpenFormRegister reg;
+    EXPECT_EQ(reg.OpenFormRegisterTable().size(), 17);
+    for (int i = 0; i < 17; ++i)
+        reg.subFormLoaded(QStringLiteral("frm%1").arg(i));
+    EXPECT_EQ(reg.OpenFormRegisterTable().size(), 17);
+    reg.subFormLoaded("frmEighteenth");
+    EXPECT_EQ(reg.OpenFormRegisterTable().size(), 28);
+    EXPECT_EQ(reg.OpenFormRegisterTable()[17], "frmEighteenth");
+    EXPECT_EQ(reg.OpenFormCount(), 18);
+}
+
+TEST(OpenFormRegister, PopsInReverseOrderAndAnEmptyPopChangesNothing) {
+    kl::app::OpenFormRegister reg;
+    QList<qint32> hidden;
+    QObject::connect(&reg, &kl::app::OpenFormRegister::labelHidden,
+                     [&](qint32 index) { hidden << index; });
+    reg.subFormLoaded("frmComms");
+    reg.subFormLoaded("frmMaintenance");
+    reg.subFormUnloaded();
+    reg.subFormUnloaded();
+    reg.subFormUnloaded();
+    EXPECT_EQ(reg.OpenFormCount(), 0);
+    EXPECT_EQ(hidden, QList<qint32>({2, 1, 0}));
+}
+
+TEST(ClsSelection, PassesTheStoredIdAndTheFourValuesBeforeReturning) {
+    kl::app::clsSelection selection;
+    QStringList received;
+    QObject::connect(&selection, &kl::app::clsSelection::psubSelCallback,
+                     [&](const QString& id, bool selected, qint32 selId, const QString& display,
+                         const QString& info) {
+                         received << id << QString::number(selected) << QString::number(selId)
+                                  << display << info;
+                     });
+    selection.psubSelMade(true, 0, "", "");
+    EXPECT_EQ(received, QStringList({"", "1", "0", "", ""}));
+
+    received.clear();
+    selection.setPstrCallerControlId("cmdWizard");
+    selection.psubSelMade(false, 7, "shown", "more");
+    EXPECT_EQ(received, QStringList({"cmdWizard", "0", "7", "shown", "more"}));
+}
+
+TEST(StatusLamps, ALampLitAgainStaysLitUntilAPeriodAfterTheLastCall) {
+    kl::app::StatusLamps lamps;
+    lamps.subShowClockSendLight();
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    kl::platform::waitFor([&] { return sinceFirst.elapsed() >= 60; }, 1s);
+    ASSERT_TRUE(lamps.serverLit());
+    lamps.subShowClockSendLight();
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    ASSERT_TRUE(kl::platform::waitFor([&] { return !lamps.serverLit(); }, 2s));
+    EXPECT_GE(sinceSecond.elapsed(), 95);
+    EXPECT_FALSE(lamps.clockSendShown());
+}
+
+TEST(StatusLamps, TheFirstSendTimerDarkensTheSharedServerImageButOnlyItsOwnArrow) {
+    kl::app::StatusLamps lamps;
+    lamps.subShowClockSendLight();
+    lamps.subShowCloudSendLight();
+    auto* clockSendTimer = lamps.findChild<QTimer*>("tmrSendLights");
+    ASSERT_NE(clockSendTimer, nullptr);
+    QMetaObject::invokeMethod(clockSendTimer, "timeout");
+    EXPECT_FALSE(lamps.serverLit());
+    EXPECT_FALSE(lamps.clockSendShown());
+    EXPECT_TRUE(lamps.serverToCloudShown());
+    EXPECT_FALSE(clockSendTimer->isActive());
+}
+
+TEST(StatusLamps, EachLampLightsItsOwnImageAndArrow) {
+    kl::app::StatusLamps lamps;
+    lamps.subShowClockReceiveLight();
+    EXPECT_TRUE(lamps.clockLit());
+    EXPECT_TRUE(lamps.receiveShown());
+    EXPECT_FALSE(lamps.serverLit());
+    lamps.subShowCloudReceiveLight();
+    EXPECT_TRUE(lamps.cloudLit());
+    EXPECT_TRUE(lamps.cloudToServerShown());
+    ASSERT_TRUE(kl::platform::waitFor([&] { return !lamps.clockLit() && !lamps.cloudLit(); }, 2s));
+    EXPECT_FALSE(lamps.receiveShown());
+    EXPECT_FALSE(lamps.cloudToServerShown());
+}
