@@ -22,11 +22,11 @@ struct ElasticGeometry {
 
 // Records an anchor rule in `tag`: the code ("W" stretch width, "T" stretch height, "R" keep
 // the distance to the right edge, "D" keep the distance to the bottom, any case and order)
-// and the control's distances from the window's outer edges, all in twips.
+// and the control's distances from the window's right and bottom edges, all in twips.
 void recordElasticRule(QString& tag, const QString& anchorCode, float windowWidth,
                        float windowHeight, const ElasticGeometry& control);
 
-// Applies the rule recorded in `tag` for a window of the given outer size. False, leaving
+// Applies the rule recorded in `tag` for a window of the given size. False, leaving
 // `control` alone, when the tag holds no rule. The vertical rules take a further 900 twips
 // off; widths and heights never go below 0, positions may.
 bool applyElasticRule(const QString& tag, float windowWidth, float windowHeight,

@@ -16,9 +16,10 @@ app::ElasticGeometry geometryInTwips(const QWidget* control) {
             float(twipsFromPixels(g.width())), float(twipsFromPixels(g.height()))};
 }
 
-// The window's outer size, caption and borders included, in twips.
-QSizeF outerSizeInTwips(const QWidget* window) {
-    const QSize size = window->frameGeometry().size();
+// The window's size in twips. The client size, not the outer one: the frame is known only
+// once the window is on screen, and a rule recorded before that must hold after it.
+QSizeF sizeInTwips(const QWidget* window) {
+    const QSize size = window->size();
     return QSizeF(twipsFromPixels(size.width()), twipsFromPixels(size.height()));
 }
 
@@ -26,7 +27,7 @@ QSizeF outerSizeInTwips(const QWidget* window) {
 
 void subElasticSetCtl(QWidget* control, const QString& anchorCode) {
     QString tag = control->property(TagProperty).toString();
-    const QSizeF window = outerSizeInTwips(control->window());
+    const QSizeF window = sizeInTwips(control->window());
     app::recordElasticRule(tag, anchorCode, float(window.width()), float(window.height()),
                            geometryInTwips(control));
     control->setProperty(TagProperty, tag);
@@ -35,7 +36,7 @@ void subElasticSetCtl(QWidget* control, const QString& anchorCode) {
 void subElasticResize(QWidget* window) {
     if (window->isMinimized())
         return;
-    const QSizeF size = outerSizeInTwips(window);
+    const QSizeF size = sizeInTwips(window);
     for (QWidget* control : window->findChildren<QWidget*>()) {
         const QString tag = control->property(TagProperty).toString();
         if (tag.isEmpty())
