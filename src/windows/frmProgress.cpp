@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include "app/app_context.h"
 #include "windows/frmInvisible.h"
@@ -78,6 +79,9 @@ frmProgress::frmProgress(app::AppContext& app)
     m_barUpdater->setValue(0);
     m_txtProgressInfo->setReadOnly(true);
     m_txtProgressInfo->setFrameShape(QFrame::NoFrame);
+    m_txtProgressInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtProgressInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_txtProgressInfo->document()->setDocumentMargin(0);
     m_cmdCancel->setGeometry(twipsRect(5250, 945, 1605, 495));
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmProgress::cmdCancel_Click);
 

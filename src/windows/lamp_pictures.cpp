@@ -59,6 +59,7 @@ QPixmap cloudPicture(bool lit) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = LampSide;
     QPainterPath cloud;
+    cloud.setFillRule(Qt::WindingFill);
     cloud.addEllipse(QRectF(s * 0.08, s * 0.42, s * 0.4, s * 0.34));
     cloud.addEllipse(QRectF(s * 0.28, s * 0.24, s * 0.44, s * 0.44));
     cloud.addEllipse(QRectF(s * 0.52, s * 0.4, s * 0.4, s * 0.36));
