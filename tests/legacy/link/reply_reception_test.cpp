@@ -156,6 +156,12 @@ TEST_F(Reception, OverlongTcpFrameIsLoggedAndDropped) {
     EXPECT_EQ(app.run.TcpReplyFrame, Frame);
 }
 
+TEST_F(Reception, TcpDeliveryBeyondTheReceiveLoopsReachIsAReportedFailure) {
+    reception.subProcessIPReceivedData(Frame + QByteArray(32'768 - Frame.size(), 'x'), IntegrityOn);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_TRUE(auditLog().contains("Error 6 in frmComms:ipSocket_OnReceive()\r\nOverflow"));
+}
+
 TEST_F(Reception, EchoCharacterComesFromPosition19OnSerialAnd18OnTcp) {
     reception.blnProcessRecievedData(Frame, IntegrityOn);
     EXPECT_EQ(app.run.EchoChar, "3");
