@@ -3,7 +3,9 @@
 #include "app/error_reporter.h"
 #include "app/log_writer.h"
 #include "app/message_log.h"
+#include "comms/comms_run_state.h"
 #include "comms/run_flags.h"
+#include "legacy/link/firmware_checksum.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -17,9 +19,12 @@ struct AppContext {
 
     settings::SettingsRecord settings;
     comms::RunFlags flags;
+    comms::CommsRunState run;
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;
+    // Facts of the firmware image application.bin, kept for the R7-series notification.
+    legacy::link::FirmwareCrcInfo FirmwareCrc;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;
