@@ -8,7 +8,9 @@
 #include "app/open_form_register.h"
 #include "app/progress_window.h"
 #include "app/status_lamps.h"
+#include "comms/comms_run_state.h"
 #include "comms/run_flags.h"
+#include "legacy/link/firmware_checksum.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -22,6 +24,7 @@ struct AppContext {
 
     settings::SettingsRecord settings;
     comms::RunFlags flags;
+    comms::CommsRunState run;
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;
@@ -29,6 +32,8 @@ struct AppContext {
     StatusLamps lamps;
     // The dashboard's one-shot wait timer, the one subWaitTimer runs on.
     QTimer tmrWait;
+    // Facts of the firmware image application.bin, kept for the R7-series notification.
+    legacy::link::FirmwareCrcInfo FirmwareCrc;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;

@@ -13,6 +13,7 @@ bool blnAppInit(AppContext& app) {
     app.settings.ResyncPending = false;
     app.flags.UnattendedMode = false;
     app.FirstRunPending = false;
+    app.run = comms::CommsRunState{};
     app.messageLog.clear();
     app.openForms.reset();
     return true;

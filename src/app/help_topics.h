@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+
+struct AppContext;
+
+// The help topic each window opens with F1 or its help image.
+namespace HtmlHelpContexts {
+constexpr int frmComms = 1600;
+constexpr int frmApplicationSettingsTab0 = 1185;
+constexpr int frmApplicationSettingsTab1 = 1281;
+constexpr int frmApplicationSettingsTab2 = 444;
+constexpr int frmApplicationSettingsTab4 = 592;
+constexpr int frmEventNoticeSettings = 1045;
+constexpr int frmRepeatSettings = 836;
+constexpr int frmMaintenance = 1900;
+constexpr int frmTimeZoneSettings = 891;
+constexpr int frmTimeClockSettings = 949;
+constexpr int frmLogSettings = 982;
+constexpr int frmEmployees = 1108;
+constexpr int frmRegionSettings = 1600;
+constexpr int frmTemplateSettings = 1600;
+constexpr int frmFactory = 1108;
+} // namespace HtmlHelpContexts
+
+// Opens the help file at `topic`; a failure is reported without a box.
+void subShowHelpTopic(AppContext& app, int topic);
+
+} // namespace kl::app

@@ -1,0 +1,61 @@
+#include "legacy/commands/details_dispatch.h"
+
+#include "app/app_context.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+constexpr CommandCode SetDaylightSavings = 2;
+constexpr CommandCode GetVersion = 3;
+constexpr CommandCode SetRelayEvents = 4;
+constexpr CommandCode DownloadClockingsNoClear = 6;
+constexpr CommandCode DownloadClockings = 7;
+constexpr CommandCode UploadEmployees = 10;
+
+} // namespace
+
+DetailsDispatch::DetailsDispatch(app::AppContext& app, DetailsTable table)
+    : m_app(app), m_table(std::move(table)) {}
+
+QString DetailsDispatch::strGetExtraDetails(CommandCode command) {
+    QString payload;
+    QByteArray noReply;
+    if (!callHandler(command, payload, noReply, DetailsDirection::Out))
+        return QString();
+    return payload;
+}
+
+QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArray& reply) {
+    QString text;
+    QString line;
+    if (callHandler(routedCommand(command), text, reply, DetailsDirection::In))
+        line = QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") + text;
+    emit replyReceived();
+    return line;
+}
+
+CommandCode DetailsDispatch::routedCommand(CommandCode command) const {
+    const comms::CommsRunState& run = m_app.run;
+    if ((command == SetRelayEvents && run.InsertedVerForRelay) ||
+        (command == UploadEmployees && run.InsertedVerForEmployees))
+        return GetVersion;
+    if ((command == DownloadClockingsNoClear || command == DownloadClockings) &&
+        run.InsertedDlsForDownload)
+        return SetDaylightSavings;
+    return command;
+}
+
+bool DetailsDispatch::callHandler(CommandCode command, QString& result, QByteArray& reply,
+                                  DetailsDirection direction) {
+    const auto row = m_table.find(command);
+    if (row != m_table.end() && row->second(m_app, result, reply, direction))
+        return true;
+    // The handler has reported its own failure, if it had one; this names the consequence.
+    const QString problem = QStringLiteral("Formating problem in setting extra command details");
+    m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
+                                  problem);
+    return false;
+}
+
+} // namespace kl::legacy::commands

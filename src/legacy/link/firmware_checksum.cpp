@@ -1,0 +1,56 @@
+#include "legacy/link/firmware_checksum.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "legacy/link/crc16.h"
+#include "platform/clock.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+constexpr qint64 FileNotFoundErrorNumber = 53;
+constexpr qint64 FileAccessErrorNumber = 75;
+
+QString lastFourDecimalDigits(quint16 crc) {
+    return QString::number(crc).rightJustified(4, QLatin1Char('0')).right(4);
+}
+
+} // namespace
+
+void functionComputeFirmwareCRC(app::AppContext& app, const QString& path) {
+    FirmwareCrcInfo& info = app.FirmwareCrc;
+    info.FileCrc.clear();
+    info.FileCrcAlt.clear();
+    info.FileSize = 0;
+
+    const auto reportFailure = [&](qint64 number, const QString& description) {
+        app.reporter.subReportError(false, QStringLiteral("frmComms"),
+                                    QStringLiteral("functionComputeFirmwareCRC(") + path +
+                                        QLatin1Char(')'),
+                                    QString(), number, description);
+    };
+    QFile image(path);
+    if (!image.open(QIODevice::ReadOnly)) {
+        reportFailure(image.exists() ? FileAccessErrorNumber : FileNotFoundErrorNumber,
+                      image.errorString());
+        return;
+    }
+    info.FileSize = static_cast<qint32>(image.size());
+    const QByteArray bytes = image.readAll();
+    if (bytes.size() != image.size()) {
+        reportFailure(FileAccessErrorNumber, image.errorString());
+        return;
+    }
+    const quint16 crc = crc16Xmodem(bytes);
+
+    info.FileCrc = QStringLiteral("0x") + QString::fromLatin1(crcHexDigits(crc));
+    info.FileCrcAlt = QStringLiteral("0x") + lastFourDecimalDigits(crc);
+    info.FileName = QStringLiteral("application.bin");
+    info.MetaName =
+        QLocale::c().toString(platform::Clock::now(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+} // namespace kl::legacy::link

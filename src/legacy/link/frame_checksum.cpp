@@ -1,0 +1,60 @@
+#include "legacy/link/frame_checksum.h"
+
+#include "app/app_context.h"
+#include "comms/comms_run_state.h"
+#include "legacy/link/crc16.h"
+#include "legacy/link/link_clock_table.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+constexpr char Soh = '\x01';
+constexpr qsizetype CrcDigitCount = 4;
+
+// Blanks only: control characters at the ends belong to the frame.
+QByteArrayView trimBlanks(QByteArrayView text) {
+    while (!text.isEmpty() && text.front() == ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ')
+        text.chop(1);
+    return text;
+}
+
+void reportCheckFailure(app::AppContext& app, qint64 number, const QString& description) {
+    app.reporter.subReportError(false, QStringLiteral("frmComms"), QStringLiteral("cmdCheckCRC()"),
+                                QString(), number, description);
+}
+
+} // namespace
+
+void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame) {
+    run.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
+}
+
+void cmdCheckCRC(app::AppContext& app, LinkClockTable& clocks, const QByteArray& received) {
+    comms::CommsRunState& run = app.run;
+    const QByteArrayView text = trimBlanks(received);
+    if (text.size() < CrcDigitCount) {
+        run.CrcOk = false;
+        reportCheckFailure(app, 5, QStringLiteral("Invalid procedure call or argument"));
+        return;
+    }
+    const QByteArrayView body = text.first(text.size() - CrcDigitCount);
+    const QByteArrayView receivedDigits = text.last(CrcDigitCount);
+
+    // The assembler dropped the SOH, but the sender's checksum covers it.
+    const quint16 crc = crc16Modbus(body, crc16Modbus(QByteArrayView(&Soh, 1)));
+    run.CrcText = crcHexDigits(crc);
+    if (receivedDigits.toByteArray().toUpper() != run.CrcText) {
+        run.CrcOk = false;
+        return;
+    }
+    run.CrcOk = true;
+    if (!clocks.reloadWatchdog(run.CurrentClockIndex)) {
+        run.CrcOk = false;
+        reportCheckFailure(app, 9, QStringLiteral("Subscript out of range"));
+    }
+}
+
+} // namespace kl::legacy::link

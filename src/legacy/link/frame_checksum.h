@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::comms {
+struct CommsRunState;
+}
+
+namespace kl::legacy::link {
+
+class LinkClockTable;
+
+// Sets CrcText to the checksum of an outgoing frame from SOH through ETX; blanks at either
+// end are left out.
+void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame);
+
+// Checks a received frame without its SOH and EOT: the body through ETX, then four
+// checksum digits (either case). Sets CrcText and CrcOk; a good frame also reloads the
+// watchdog of the clock being served. A text shorter than four characters, or a clock index
+// outside the table, is reported without a box and fails the check.
+void cmdCheckCRC(app::AppContext& app, LinkClockTable& clocks, const QByteArray& received);
+
+} // namespace kl::legacy::link

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::legacy::link {
+
+// What the reply time-out needs to know of the clock whose connection is open.
+struct TimeoutClockFacts {
+    qint16 TimeoutSeconds = 0;
+    // The connection letter: "S" serial, "N" network address, "D" host name, "M", "G" modems.
+    QString ConnectionType;
+    QString ClockName;
+    // The clock's four-digit site and clock number joined by "." (getClockNetworkID).
+    QString NetworkId;
+    // The clock's connection text, such as "IP:127.0.0.1" (getClockNetworkInfo).
+    QString NetworkInfo;
+};
+
+// The link's view of the settings store's clock table. A clock is named by its index; an
+// index outside the table is a failure the caller reports.
+class LinkClockTable {
+public:
+    virtual ~LinkClockTable() = default;
+
+    virtual bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const = 0;
+    // A good reply proves the clock alive: its watchdog countdown starts again from the
+    // settings' watchdog minutes.
+    virtual bool reloadWatchdog(qint32 clockIndex) = 0;
+};
+
+} // namespace kl::legacy::link

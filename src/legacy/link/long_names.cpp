@@ -1,0 +1,77 @@
+#include "legacy/link/long_names.h"
+
+#include <array>
+
+#include "legacy/link/command_catalogue.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+enum class Cell { WireCode, FollowOnCode };
+
+struct LongName {
+    CommandCode row;
+    Cell cell;
+    QLatin1StringView name;
+};
+
+// Looked up through the catalogue, first match wins: NBR, the follow-on of both download
+// rows, is named once; WCS and HYG take the names of their first rows.
+constexpr std::array<LongName, 31> LongNames{{
+    {13, Cell::WireCode, "STATUS"_L1},
+    {1, Cell::WireCode, "SET TIME AND DATE"_L1},
+    {2, Cell::WireCode, "SET DAYLIGHT SAVINGS"_L1},
+    {3, Cell::WireCode, "GET VERSION"_L1},
+    {26, Cell::WireCode, "DELETE BIOMETRIC IMAGE"_L1},
+    {27, Cell::WireCode, "RETRIEVE BIOMETRIC IMAGE"_L1},
+    {27, Cell::FollowOnCode, "RETRIEVE BIOMETRIC IMAGE"_L1},
+    {28, Cell::WireCode, "SEND BIOMETRIC IMAGE"_L1},
+    {33, Cell::WireCode, "SEND BIOMETRIC IMAGE NOT AVAILABLE"_L1},
+    {34, Cell::WireCode, "SEND BIOMETRIC IMAGE NOT VALID"_L1},
+    {29, Cell::WireCode, "WHOS REGISTERED BIOMETRIC IMAGE LATELY"_L1},
+    {30, Cell::WireCode, "BIOMETRIC TEMPLATE AVAILABLE"_L1},
+    {4, Cell::WireCode, "SET RELAY EVENTS"_L1},
+    {4, Cell::FollowOnCode, "ADD RELAY EVENTS"_L1},
+    {9, Cell::WireCode, "READ CLOCK SETTINGS"_L1},
+    {6, Cell::WireCode, "DOWNLOAD CLOCKINGS"_L1},
+    {6, Cell::FollowOnCode, "DOWNLOAD NEXT BLOCK OF CLOCKINGS"_L1},
+    // The end-transaction request has no catalogue cell; it sits here in the order.
+    {-1, Cell::WireCode, "END TRANSACTION REQUEST"_L1},
+    {8, Cell::WireCode, "WRITE CLOCK SETTINGS"_L1},
+    {5, Cell::WireCode, "RESET CLOCK"_L1},
+    {7, Cell::WireCode, "DOWNLOAD CLOCKINGS WITH CLEAR"_L1},
+    {10, Cell::WireCode, "UPLOAD EMPLOYEE DATA"_L1},
+    {10, Cell::FollowOnCode, "UPLOAD NEXT BLOCK OF EMPLOYEE DATA"_L1},
+    {16, Cell::WireCode, "UPLOAD JOB COSTING DATA"_L1},
+    {16, Cell::FollowOnCode, "UPLOAD JOB NEXT BLOCK OF COSTING DATA"_L1},
+    {12, Cell::WireCode, "UPLOAD LEVEL MESSAGES"_L1},
+    {11, Cell::WireCode, "UPLOAD FUNCTION KEYS"_L1},
+    {0, Cell::WireCode, "POLL TIME CLOCK"_L1},
+    {14, Cell::WireCode, "ACTIVATE REMAOTE RELAY"_L1},
+    {15, Cell::WireCode, "UPLOAD DEPARTMENT CODES"_L1},
+    {32, Cell::WireCode, "UPLOAD TIMECLOCK FIRMWARE"_L1},
+}};
+
+constexpr QLatin1StringView EndTransactionCode = "ETP"_L1;
+
+QLatin1StringView cellCode(const LongName& entry) {
+    if (entry.row < 0)
+        return EndTransactionCode;
+    const CatalogueRow& row = *catalogueRow(entry.row);
+    return entry.cell == Cell::WireCode ? row.WireCode : row.FollowOnCode;
+}
+
+} // namespace
+
+QString strWhatCommandInfo(const QString& code) {
+    for (const LongName& entry : LongNames) {
+        if (code.compare(cellCode(entry), Qt::CaseInsensitive) == 0)
+            return entry.name;
+    }
+    return QStringLiteral(" ");
+}
+
+} // namespace kl::legacy::link

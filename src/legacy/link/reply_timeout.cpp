@@ -1,0 +1,85 @@
+#include "legacy/link/reply_timeout.h"
+
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "legacy/link/command_code.h"
+#include "legacy/link/link_clock_table.h"
+#include "legacy/link/link_services.h"
+#include "platform/clock.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+constexpr CommandCode DownloadBiometricImages = 27;
+constexpr CommandCode UploadBiometricImage = 28;
+
+} // namespace
+
+ReplyTimeout::ReplyTimeout(app::AppContext& app, LinkClockTable& clocks, LinkServices& services)
+    : m_app(app), m_clocks(clocks), m_services(services) {
+    m_tmrTimeOut.setInterval(TickInterval);
+    connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
+}
+
+void ReplyTimeout::start() {
+    m_app.run.TimeoutTicks = 0;
+    m_tmrTimeOut.start();
+}
+
+void ReplyTimeout::stop() {
+    m_tmrTimeOut.stop();
+}
+
+void ReplyTimeout::tmrTimeOut_Timer() {
+    comms::CommsRunState& run = m_app.run;
+    ++run.TimeoutTicks;
+
+    TimeoutClockFacts clock;
+    if (!m_clocks.timeoutFacts(run.ConnectionClockIndex, clock)) {
+        // The timer stays on: the next tick tries again.
+        m_app.reporter.subReportError(false, QStringLiteral("frmComms"),
+                                      QStringLiteral("tmrTimeOut_Timer()"), QString(), 9,
+                                      QStringLiteral("Subscript out of range"));
+        return;
+    }
+    qint32 limit = clock.TimeoutSeconds;
+    if (run.CurrentCommand == DownloadBiometricImages || run.CurrentCommand == UploadBiometricImage)
+        limit += TemplateExtraSeconds;
+    if (run.TimeoutTicks <= limit)
+        return;
+    fire(clock);
+}
+
+void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
+    comms::CommsRunState& run = m_app.run;
+    run.TimeoutTicks = 0;
+    const QString message =
+        QStringLiteral("Clock # ") + run.ClockLabel + QStringLiteral(" -  > Timed Out");
+
+    if (m_app.flags.UnattendedMode) {
+        const QDateTime now = platform::Clock::now();
+        m_services.subWriteRunLogLine(message);
+        m_services.subWriteResultCsvLine(
+            QLocale::c().toString(now.date(), QStringLiteral("ddMMyyyy")),
+            QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")), clock.NetworkId,
+            clock.ClockName, clock.NetworkInfo, QStringLiteral("Time out!"));
+    }
+    // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
+    // is over regardless.
+    app::subShowProgressInfo(m_app, message, false);
+
+    const QString letter = clock.ConnectionType.toUpper();
+    if (letter == QLatin1String("S")) {
+        m_services.closeSerialPort();
+    } else if (letter == QLatin1String("N") || letter == QLatin1String("D")) {
+        run.TcpReplyDone = true;
+        run.TcpReplyRejected = true;
+    }
+    run.SendFinished = true;
+    run.ExchangeDone = true;
+    m_tmrTimeOut.stop();
+}
+
+} // namespace kl::legacy::link

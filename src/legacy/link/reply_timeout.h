@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QTimer>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::legacy::link {
+
+class LinkClockTable;
+class LinkServices;
+struct TimeoutClockFacts;
+
+// The time-out of a serial reply wait: a 1 s timer that, once the clock's TimeoutSeconds
+// have passed, reports the clock as timed out, closes its connection and releases the
+// waiting exchange. The TCP transport keeps its own time and stops this one.
+class ReplyTimeout final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReplyTimeout)
+
+public:
+    static constexpr std::chrono::milliseconds TickInterval{1000};
+    // Template transfers are slow: commands 27 and 28 wait this much longer.
+    static constexpr qint16 TemplateExtraSeconds = 10;
+
+    ReplyTimeout(app::AppContext& app, LinkClockTable& clocks, LinkServices& services);
+
+    // Called once a request has left the serial port: counting starts from 0.
+    void start();
+    void stop();
+    bool isRunning() const { return m_tmrTimeOut.isActive(); }
+
+    // One tick: the time-out fires on the tick after the limit, that is limit + 1 seconds
+    // after the start.
+    void tmrTimeOut_Timer();
+
+private:
+    void fire(const TimeoutClockFacts& clock);
+
+    app::AppContext& m_app;
+    LinkClockTable& m_clocks;
+    LinkServices& m_services;
+    QTimer m_tmrTimeOut;
+};
+
+} // namespace kl::legacy::link

@@ -1,0 +1,101 @@
+#include "platform/net/dns_lookup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <arpa/nameser.h>
+#include <netinet/in.h>
+#include <resolv.h>
+
+namespace kl::platform::net {
+
+namespace {
+
+// A resolver state of our own (never the process-wide one), released on every path.
+class ResolverState {
+public:
+    ResolverState() { m_ready = res_ninit(&m_state) == 0; }
+    ~ResolverState() {
+        if (m_ready)
+            res_nclose(&m_state);
+    }
+    ResolverState(const ResolverState&) = delete;
+    ResolverState& operator=(const ResolverState&) = delete;
+
+    bool ready() const { return m_ready; }
+    res_state get() { return &m_state; }
+
+private:
+    struct __res_state m_state {};
+    bool m_ready = false;
+};
+
+// Replaces the configured servers with the usable entries of `servers`, in their order.
+// Returns how many were taken.
+int useServers(res_state state, const QStringList& servers, quint16 port) {
+    int count = 0;
+    for (const QString& server : servers) {
+        in_addr address{};
+        if (count == MAXNS)
+            break;
+        if (inet_pton(AF_INET, server.toLatin1().constData(), &address) != 1)
+            continue;
+        sockaddr_in& slot = state->nsaddr_list[count++];
+        slot = sockaddr_in{};
+        slot.sin_family = AF_INET;
+        slot.sin_port = htons(port);
+        slot.sin_addr = address;
+    }
+    state->nscount = count;
+    return count;
+}
+
+QString firstARecord(const unsigned char* answer, int length) {
+    ns_msg message;
+    if (ns_initparse(answer, length, &message) != 0)
+        return {};
+    const int records = ns_msg_count(message, ns_s_an);
+    for (int i = 0; i < records; ++i) {
+        ns_rr record;
+        if (ns_parserr(&message, ns_s_an, i, &record) != 0)
+            return {};
+        if (ns_rr_type(record) != ns_t_a || ns_rr_class(record) != ns_c_in ||
+            ns_rr_rdlen(record) != NS_INADDRSZ)
+            continue;
+        in_addr address{};
+        std::memcpy(&address, ns_rr_rdata(record), NS_INADDRSZ);
+        if (address.s_addr == htonl(INADDR_ANY))
+            return {};
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address, text, sizeof text);
+        return QString::fromLatin1(text);
+    }
+    return {};
+}
+
+} // namespace
+
+QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 port) {
+    const QByteArray name = hostName.toLatin1();
+    if (name.isEmpty())
+        return {};
+    ResolverState resolver;
+    if (!resolver.ready())
+        return {};
+    res_state state = resolver.get();
+    // Each server in the order given, never round robin.
+    state->options &= ~RES_ROTATE;
+    if (!servers.isEmpty() && useServers(state, servers, port) == 0)
+        return {};
+
+    std::vector<unsigned char> answer(NS_MAXMSG);
+    const int length =
+        res_nquery(state, name.constData(), ns_c_in, ns_t_a, answer.data(), int(answer.size()));
+    if (length < 0)
+        return {};
+    return firstARecord(answer.data(), std::min(length, int(answer.size())));
+}
+
+} // namespace kl::platform::net

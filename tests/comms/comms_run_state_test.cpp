@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "app/startup.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+const QDateTime Start(QDate(2026, 12, 11), QTime(14, 5, 9));
+
+TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
+    kl::test::PinnedClock clock{Start};
+    kl::app::AppContext app;
+    EXPECT_EQ(app.run.SequenceDigit, 0);
+    EXPECT_EQ(app.run.EchoChar, "0");
+    EXPECT_EQ(app.run.ResyncHoldTime, Start);
+    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+}
+
+TEST(CommsRunState, StartUpResetsWhatAnEarlierRunLeft) {
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{Start};
+    kl::app::AppContext app;
+    app.run.SequenceDigit = 7;
+    app.run.EchoChar = "Q";
+    app.run.RunErrorList = "Clock # 1.1 - failed";
+    clock.advance(std::chrono::minutes(5));
+
+    ASSERT_TRUE(kl::app::blnAppInit(app));
+    EXPECT_EQ(app.run.SequenceDigit, 0);
+    EXPECT_EQ(app.run.EchoChar, "0");
+    EXPECT_TRUE(app.run.RunErrorList.isEmpty());
+    EXPECT_EQ(app.run.ResyncHoldTime, Start.addSecs(300));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app/app_context.h"
+#include "legacy/commands/details_dispatch.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+
+using kl::app::AppContext;
+using kl::legacy::commands::CommandCode;
+using kl::legacy::commands::DetailsDirection;
+using kl::legacy::commands::DetailsDispatch;
+using kl::legacy::commands::DetailsTable;
+
+namespace {
+
+const QByteArray FormattingProblem = "Formating problem in setting extra command details";
+
+class Details : public ::testing::Test {
+protected:
+    Details() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.run.ClockLabel = "1.1";
+    }
+
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20261211.log"); }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
+    kl::test::ScriptedDialogs dialogs;
+    AppContext app;
+};
+
+TEST_F(Details, NoBuiltInHandlerPretendsToSucceed) {
+    DetailsDispatch dispatch(app);
+    for (CommandCode command = 0; command <= 52; ++command) {
+        SCOPED_TRACE(command);
+        QByteArray reply = "reply";
+        EXPECT_TRUE(dispatch.strGetExtraDetails(command).isEmpty());
+        EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply).isEmpty());
+    }
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
+    DetailsDispatch dispatch(app);
+    EXPECT_TRUE(dispatch.strGetExtraDetails(20).isEmpty());
+    EXPECT_EQ(auditLog(), "02:05:09 PM: " + FormattingProblem + "\r\n");
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(Details, RepliesToInsertedRequestsGoToTheirHandlers) {
+    using kl::comms::CommsRunState;
+    const struct {
+        const char* name;
+        CommandCode command;
+        bool CommsRunState::*flag;
+        const char* handler;
+    } cases[] = {
+        {"RelayWithVersionAhead", 4, &CommsRunState::InsertedVerForRelay, "blnDetailsGetVer"},
+        {"EmployeesWithVersionAhead", 10, &CommsRunState::InsertedVerForEmployees,
+         "blnDetailsGetVer"},
+        {"DownloadWithDaylightAhead", 6, &CommsRunState::InsertedDlsForDownload,
+         "blnDetailsSetDaySav"},
+        {"ClearingDownloadWithDaylightAhead", 7, &CommsRunState::InsertedDlsForDownload,
+         "blnDetailsSetDaySav"},
+        {"RelayAlone", 4, nullptr, "blnDetailsSetRelay"},
+        {"DownloadAlone", 7, nullptr, "blnDetailsDownClr"},
+    };
+    DetailsDispatch dispatch(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.run = {};
+        if (c.flag)
+            app.run.*c.flag = true;
+        folder.writeFile("Logs/General Logs/Audit_20261211.log", {});
+        QByteArray reply = "reply";
+        dispatch.strFormatIncomingDetails(c.command, reply);
+        EXPECT_EQ(auditLog(), QByteArray("02:05:09 PM: ") + c.handler +
+                                  " is not built yet\r\n02:05:09 PM: " + FormattingProblem +
+                                  "\r\n");
+    }
+}
+
+class PluggedHandlers : public Details {
+protected:
+    DetailsTable table() {
+        return {
+            {5,
+             [this](AppContext&, QString& result, QByteArray& reply, DetailsDirection direction) {
+                 seen.append({reply, direction});
+                 result += direction == DetailsDirection::Out ? "payload" : "Now Reset";
+                 reply = "overwritten";
+                 return true;
+             }},
+            {13, [](AppContext& app, QString&, QByteArray&, DetailsDirection) {
+                 app.reporter.subReportError(false, "frmComms", "blnDetailsGetStatus()", "", 5,
+                                             "Bad reply");
+                 return false;
+             }}};
+    }
+
+    QList<QPair<QByteArray, DetailsDirection>> seen;
+};
+
+TEST_F(PluggedHandlers, PayloadComesFromTheHandlerAskedOutWithAnEmptyReply) {
+    DetailsDispatch dispatch(app, table());
+    EXPECT_EQ(dispatch.strGetExtraDetails(5), "payload");
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].first, QByteArray());
+    EXPECT_EQ(seen[0].second, DetailsDirection::Out);
+}
+
+TEST_F(PluggedHandlers, ReplyBecomesAResultLineNamingTheClock) {
+    DetailsDispatch dispatch(app, table());
+    QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
+    QByteArray reply = "00010001000199991ACK";
+    EXPECT_EQ(dispatch.strFormatIncomingDetails(5, reply), "Clock # 1.1 - Now Reset");
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].first, "00010001000199991ACK");
+    EXPECT_EQ(seen[0].second, DetailsDirection::In);
+    EXPECT_EQ(lamp.count(), 1);
+}
+
+TEST_F(PluggedHandlers, HandlerFailureGivesAnEmptyLineTwoReportsAndStillFlashesTheLamp) {
+    DetailsDispatch dispatch(app, table());
+    QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
+    QByteArray reply = "reply";
+    EXPECT_TRUE(dispatch.strFormatIncomingDetails(13, reply).isEmpty());
+    EXPECT_EQ(auditLog(), "02:05:09 PM: Error 5 in frmComms:blnDetailsGetStatus()\r\nBad reply\r\n"
+                          "02:05:09 PM: " +
+                              FormattingProblem + "\r\n");
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(lamp.count(), 1);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "legacy/link/firmware_checksum.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+using kl::legacy::link::functionComputeFirmwareCRC;
+
+namespace {
+
+struct ImageCase {
+    const char* name;
+    QByteArray image;
+    qint32 fileSize;
+    QString fileCrc, fileCrcAlt;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirmwareChecksum : public ::testing::Test {
+protected:
+    FirmwareChecksum() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+    }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
+    kl::app::AppContext app;
+};
+
+class Images : public FirmwareChecksum, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(Images, GiveSizeAndBothChecksumForms) {
+    const ImageCase& c = GetParam();
+    folder.writeFile("firmware/new.bin", c.image);
+    functionComputeFirmwareCRC(app, folder.filePath("firmware/new.bin"));
+    EXPECT_EQ(app.FirmwareCrc.FileSize, c.fileSize);
+    EXPECT_EQ(app.FirmwareCrc.FileCrc, c.fileCrc);
+    EXPECT_EQ(app.FirmwareCrc.FileCrcAlt, c.fileCrcAlt);
+    EXPECT_EQ(app.FirmwareCrc.FileName, "application.bin");
+    EXPECT_EQ(app.FirmwareCrc.MetaName, "11/12/2026 14:05:09");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Images,
+    ::testing::Values(
+        // The CRC-16/XMODEM check value 0x31C3 is 12739: only its last four digits are kept.
+        ImageCase{"CheckInput", "123456789", 9, "0x31C3", "0x2739"},
+        ImageCase{"Empty", "", 0, "0x0000", "0x0000"},
+        // 0x02C6 is 710: both forms are padded with zeros.
+        ImageCase{"SmallChecksum", " \"", 2, "0x02C6", "0x0710"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwareChecksum, MissingImageIsReportedAndLeavesNoChecksum) {
+    app.FirmwareCrc.FileSize = 9;
+    app.FirmwareCrc.FileCrc = "0x31C3";
+    functionComputeFirmwareCRC(app, folder.filePath("application.bin"));
+    EXPECT_EQ(app.FirmwareCrc.FileSize, 0);
+    EXPECT_TRUE(app.FirmwareCrc.FileCrc.isEmpty());
+    EXPECT_TRUE(app.FirmwareCrc.FileCrcAlt.isEmpty());
+    EXPECT_TRUE(folder.readFile("Logs/General Logs/Audit_20261211.log")
+                    .contains("Error 53 in frmComms:functionComputeFirmwareCRC("));
+}
+
+} // namespace

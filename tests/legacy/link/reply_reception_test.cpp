@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/reply_reception.h"
+#include "legacy/link/reply_timeout.h"
+#include "link_test_support.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+using kl::legacy::commands::DetailsDirection;
+using kl::legacy::commands::DetailsDispatch;
+using kl::legacy::link::ReplyReception;
+using kl::legacy::link::ReplyTimeout;
+using kl::test::replyFrame;
+
+namespace {
+
+constexpr bool IntegrityOn = true;
+constexpr bool IntegrityOff = false;
+
+// Frame position 18 holds 'A', position 19 the sequence digit '3' of the request just sent.
+const QByteArray Frame = replyFrame('A', '3');
+
+class Reception : public ::testing::Test {
+protected:
+    Reception() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.run.ClockLabel = "1.1";
+        app.run.CurrentCommand = 13;
+        app.run.SequenceDigit = 3;
+        app.run.NetworkFailure = true;
+        timeout.start();
+        app.run.TimeoutTicks = 2;
+    }
+
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20261211.log"); }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
+    kl::app::AppContext app;
+    kl::test::FakeClockTable clocks;
+    kl::test::RecordingServices services;
+    // The status handler's stand-in reads the result word at positions 20 to 22.
+    DetailsDispatch details{
+        app, {{13, [](kl::app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+                   result = QStringLiteral("Status ") + QString::fromLatin1(reply.mid(19, 3));
+                   return true;
+               }}}};
+    ReplyTimeout timeout{app, clocks, services};
+    ReplyReception reception{app, clocks, details, timeout};
+};
+
+TEST_F(Reception, SerialFrameSplitOverThreeDeliveriesIsInterpretedOnce) {
+    EXPECT_TRUE(reception.blnProcessRecievedData("junk" + Frame.first(6), IntegrityOn));
+    EXPECT_TRUE(reception.blnProcessRecievedData(Frame.sliced(6, 12), IntegrityOn));
+    EXPECT_FALSE(app.run.SendFinished);
+    EXPECT_TRUE(reception.blnProcessRecievedData(Frame.sliced(18), IntegrityOn));
+
+    EXPECT_EQ(app.messageLog.text(), "14:05:09 Clock # 1.1 - Status ACK\r\n");
+    EXPECT_TRUE(app.run.SendFinished);
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_EQ(app.run.TimeoutTicks, 0);
+    EXPECT_FALSE(timeout.isRunning());
+    EXPECT_EQ(clocks.watchdogReloads, 1);
+    EXPECT_TRUE(auditLog().contains("  Serial packet received CLOCK -> HOST " +
+                                    kl::test::replyBody(Frame)));
+}
+
+TEST_F(Reception, SerialFrameForAnotherRequestIsDroppedAndTheTimeOutGoesOn) {
+    EXPECT_TRUE(reception.blnProcessRecievedData(replyFrame('A', '5'), IntegrityOn));
+    EXPECT_FALSE(app.run.SendFinished);
+    EXPECT_TRUE(app.run.NetworkFailure);
+    EXPECT_TRUE(timeout.isRunning());
+    EXPECT_EQ(app.run.TimeoutTicks, 2);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    // A good checksum still sets the echo character, whatever the sequence check says.
+    EXPECT_EQ(app.run.EchoChar, "5");
+}
+
+TEST_F(Reception, WithoutTheIntegrityCheckAnyGoodSerialFrameIsAccepted) {
+    EXPECT_TRUE(reception.blnProcessRecievedData(replyFrame('A', '5'), IntegrityOff));
+    EXPECT_TRUE(app.run.SendFinished);
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_EQ(app.messageLog.text(), "14:05:09 Clock # 1.1 - Status ACK\r\n");
+}
+
+TEST_F(Reception, SerialFrameWithABadChecksumEndsTheAttemptWithoutAReply) {
+    QByteArray corrupted = Frame;
+    corrupted[20] = 'X';
+    EXPECT_TRUE(reception.blnProcessRecievedData(corrupted, IntegrityOn));
+    EXPECT_TRUE(app.run.SendFinished);
+    EXPECT_TRUE(app.run.NetworkFailure);
+    EXPECT_TRUE(timeout.isRunning());
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_EQ(clocks.watchdogReloads, 0);
+    EXPECT_EQ(app.run.EchoChar, "0");
+}
+
+TEST_F(Reception, SerialSequencePositionWithoutADigitIsAReportedFailure) {
+    EXPECT_FALSE(reception.blnProcessRecievedData(replyFrame('A', 'x'), IntegrityOn));
+    EXPECT_FALSE(app.run.SendFinished);
+    EXPECT_TRUE(auditLog().contains("Error 13 in frmComms:\r\nType mismatch"));
+}
+
+TEST_F(Reception, TcpFrameIsKeptForTheTransportNotInterpreted) {
+    reception.subProcessIPReceivedData(Frame.first(9), IntegrityOn);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    reception.subProcessIPReceivedData(Frame, IntegrityOn);
+    EXPECT_TRUE(app.run.TcpReplyDone);
+    EXPECT_FALSE(app.run.TcpReplyRejected);
+    EXPECT_EQ(app.run.TcpReplyFrame, Frame);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_EQ(clocks.watchdogReloads, 1);
+    EXPECT_TRUE(auditLog().contains("IP packet Lenght =" + QByteArray::number(Frame.size()) +
+                                    " Data=" + Frame));
+}
+
+TEST_F(Reception, TcpFrameWithoutEtxIsRepairedAndAccepted) {
+    QByteArray withoutEtx = Frame;
+    withoutEtx.remove(withoutEtx.indexOf('\x03'), 1);
+    reception.subProcessIPReceivedData(withoutEtx, IntegrityOn);
+    EXPECT_TRUE(app.run.TcpReplyDone);
+    EXPECT_EQ(app.run.TcpReplyFrame, Frame);
+}
+
+TEST_F(Reception, TcpFrameWithABadChecksumEndsTheWaitAsRejected) {
+    app.run.TcpReplyFrame = "old";
+    QByteArray corrupted = Frame;
+    corrupted[20] = 'X';
+    reception.subProcessIPReceivedData(corrupted, IntegrityOn);
+    EXPECT_TRUE(app.run.TcpReplyDone);
+    EXPECT_TRUE(app.run.TcpReplyRejected);
+    EXPECT_TRUE(app.run.TcpReplyFrame.isEmpty());
+}
+
+TEST_F(Reception, TcpFrameForAnotherRequestIsDroppedAndTheWaitGoesOn) {
+    reception.subProcessIPReceivedData(replyFrame('A', '5'), IntegrityOn);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    reception.subProcessIPReceivedData(Frame, IntegrityOn);
+    EXPECT_EQ(app.run.TcpReplyFrame, Frame);
+}
+
+TEST_F(Reception, TwoTcpFramesInOneDeliveryGiveTheFirst) {
+    reception.subProcessIPReceivedData(Frame + replyFrame('B', '3'), IntegrityOn);
+    EXPECT_EQ(app.run.TcpReplyFrame, Frame);
+    EXPECT_EQ(app.run.EchoChar, "A");
+}
+
+TEST_F(Reception, OverlongTcpFrameIsLoggedAndDropped) {
+    reception.subProcessIPReceivedData("\x01" + QByteArray(15'999, 'x'), IntegrityOn);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_TRUE(auditLog().contains("IP Rx way too long!"));
+    reception.subProcessIPReceivedData(Frame, IntegrityOn);
+    EXPECT_EQ(app.run.TcpReplyFrame, Frame);
+}
+
+TEST_F(Reception, TcpDeliveryBeyondTheReceiveLoopsReachIsAReportedFailure) {
+    reception.subProcessIPReceivedData(Frame + QByteArray(32'768 - Frame.size(), 'x'), IntegrityOn);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_TRUE(auditLog().contains("Error 6 in frmComms:ipSocket_OnReceive()\r\nOverflow"));
+}
+
+TEST_F(Reception, EchoCharacterComesFromPosition19OnSerialAnd18OnTcp) {
+    reception.blnProcessRecievedData(Frame, IntegrityOn);
+    EXPECT_EQ(app.run.EchoChar, "3");
+    reception.subProcessIPReceivedData(Frame, IntegrityOn);
+    EXPECT_EQ(app.run.EchoChar, "A");
+}
+
+} // namespace

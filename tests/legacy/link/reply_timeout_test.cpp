@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "legacy/link/reply_timeout.h"
+#include "link_test_support.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+using kl::legacy::link::NotBuiltLinkServices;
+using kl::legacy::link::ReplyTimeout;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TimeOut : public ::testing::Test {
+protected:
+    TimeOut() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.run.ClockLabel = "1.1";
+        app.run.CurrentCommand = 13;
+    }
+
+    // Ticks as the 1 s timer would, moving the program clock with it; returns the tick on
+    // which the time-out fired, or 0.
+    int tickUntilFired(int maxTicks) {
+        for (int tick = 1; tick <= maxTicks; ++tick) {
+            clock.advance(1s);
+            timeout.tmrTimeOut_Timer();
+            if (app.run.SendFinished)
+                return tick;
+        }
+        return 0;
+    }
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20261211.log"); }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 0))};
+    kl::app::AppContext app;
+    kl::test::FakeClockTable clocks;
+    kl::test::RecordingServices services;
+    ReplyTimeout timeout{app, clocks, services};
+};
+
+TEST_F(TimeOut, RunsOnAOneSecondTimerFromStartUntilItFires) {
+    EXPECT_FALSE(timeout.isRunning());
+    app.run.TimeoutTicks = 5;
+    timeout.start();
+    EXPECT_TRUE(timeout.isRunning());
+    EXPECT_EQ(app.run.TimeoutTicks, 0);
+    EXPECT_EQ(ReplyTimeout::TickInterval, 1000ms);
+}
+
+TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
+    const struct {
+        const char* name;
+        qint16 command;
+        qint16 timeoutSeconds;
+        int expectedTick;
+    } cases[] = {
+        {"GetStatus", 13, 3, 4},
+        {"DownloadBiometricImages", 27, 3, 14},
+        {"UploadBiometricImage", 28, 3, 14},
+        {"NoSeconds", 13, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.run = {};
+        app.run.ClockLabel = "1.1";
+        app.run.CurrentCommand = c.command;
+        clocks.clock.TimeoutSeconds = c.timeoutSeconds;
+        services.calls.clear();
+        app.messageLog.clear();
+        const QDateTime started = kl::platform::Clock::now();
+        timeout.start();
+
+        EXPECT_EQ(tickUntilFired(30), c.expectedTick);
+        EXPECT_EQ(app.messageLog.text(), started.addSecs(c.expectedTick).toString("HH:mm:ss") +
+                                             " Clock # 1.1 -  > Timed Out\r\n");
+        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_EQ(app.run.TimeoutTicks, 0);
+        EXPECT_FALSE(timeout.isRunning());
+        EXPECT_EQ(services.calls, QStringList{"closeSerialPort"});
+    }
+}
+
+TEST_F(TimeOut, UnattendedRunWritesTheRunLogAndATimeOutResultLine) {
+    app.flags.UnattendedMode = true;
+    timeout.start();
+    ASSERT_EQ(tickUntilFired(4), 4);
+    EXPECT_EQ(services.calls,
+              (QStringList{"run log: Clock # 1.1 -  > Timed Out",
+                           "result: 11122026,14:05:04,0001.0001,Front door,Comm:1,Time out!",
+                           "closeSerialPort"}));
+}
+
+TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRejectedInsteadOfClosingAPort) {
+    for (const char* letter : {"N", "d"}) {
+        SCOPED_TRACE(letter);
+        app.run = {};
+        services.calls.clear();
+        clocks.clock.ConnectionType = letter;
+        timeout.start();
+        ASSERT_EQ(tickUntilFired(4), 4);
+        EXPECT_TRUE(app.run.TcpReplyDone);
+        EXPECT_TRUE(app.run.TcpReplyRejected);
+        EXPECT_TRUE(services.calls.isEmpty());
+    }
+}
+
+TEST_F(TimeOut, ModemClockOnlyReleasesTheExchange) {
+    clocks.clock.ConnectionType = "M";
+    timeout.start();
+    ASSERT_EQ(tickUntilFired(4), 4);
+    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_TRUE(services.calls.isEmpty());
+}
+
+TEST_F(TimeOut, ClockOutsideTheTableIsReportedAndTheTimerKeepsRunning) {
+    app.run.ConnectionClockIndex = 4;
+    timeout.start();
+    EXPECT_EQ(tickUntilFired(10), 0);
+    EXPECT_TRUE(timeout.isRunning());
+    EXPECT_TRUE(auditLog().contains("frmComms:tmrTimeOut_Timer()\r\nSubscript out of range"));
+}
+
+TEST(NotBuiltServices, ReportEveryCallAsWorkNotDone) {
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 0))};
+    kl::app::AppContext app;
+    app.settings.AuditLogEnabled = true;
+    app.settings.LogGeneralErrors = true;
+    NotBuiltLinkServices services(app.reporter);
+    services.closeSerialPort();
+    services.subWriteRunLogLine("line");
+    services.subWriteResultCsvLine("", "", "", "", "", "Time out!");
+    EXPECT_EQ(folder.readFile("Logs/General Logs/Audit_20261211.log"),
+              "02:05:00 PM: closeSerialPort is not built yet\r\n"
+              "02:05:00 PM: subWriteRunLogLine is not built yet\r\n"
+              "02:05:00 PM: subWriteResultCsvLine is not built yet\r\n");
+}
+
+} // namespace

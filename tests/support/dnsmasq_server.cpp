@@ -1,0 +1,119 @@
+#include "support/dnsmasq_server.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include "platform/event_pump.h"
+
+namespace kl::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int StartAttempts = 5;
+
+QString dnsmasqProgram() {
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
+    if (!onPath.isEmpty())
+        return onPath;
+    return QStandardPaths::findExecutable(QStringLiteral("dnsmasq"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
+// dnsmasq started as root switches to "nobody" unless told to stay who it is.
+QString currentUserName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+} // namespace
+
+quint16 freeDnsPort() {
+    QUdpSocket udp;
+    if (!udp.bind(QHostAddress::LocalHost, 0))
+        return 0;
+    QTcpServer tcp;
+    if (!tcp.listen(QHostAddress::LocalHost, udp.localPort()))
+        return 0;
+    return udp.localPort();
+}
+
+DnsmasqServer::DnsmasqServer(const QString& listenAddress, quint16 port, const QStringList& records)
+    : m_port(port) {
+    if (port != 0) {
+        m_running = start(listenAddress, records);
+        return;
+    }
+    // Another program may take the free port before dnsmasq binds it: pick again.
+    for (int attempt = 0; attempt < StartAttempts && !m_running; ++attempt) {
+        m_port = freeDnsPort();
+        m_running = m_port != 0 && start(listenAddress, records);
+    }
+}
+
+DnsmasqServer::~DnsmasqServer() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool DnsmasqServer::start(const QString& listenAddress, const QStringList& records) {
+    m_logPath = m_dir.filePath(QStringLiteral("dnsmasq-%1.log").arg(m_port));
+    QStringList arguments{QStringLiteral("--no-daemon"),
+                          QStringLiteral("--conf-file=/dev/null"),
+                          QStringLiteral("--no-resolv"),
+                          QStringLiteral("--no-hosts"),
+                          QStringLiteral("--pid-file="),
+                          QStringLiteral("--user=") + currentUserName(),
+                          QStringLiteral("--bind-interfaces"),
+                          QStringLiteral("--listen-address=") + listenAddress,
+                          QStringLiteral("--port=") + QString::number(m_port),
+                          QStringLiteral("--local=/test/"),
+                          QStringLiteral("--log-queries"),
+                          QStringLiteral("--log-facility=") + m_logPath};
+    arguments += records;
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(dnsmasqProgram(), arguments);
+    if (!m_process.waitForStarted(5000)) {
+        m_failure = QStringLiteral("cannot start dnsmasq: ") + m_process.errorString();
+        return false;
+    }
+    // dnsmasq logs "started" once its sockets are bound; a bind failure ends it at once.
+    platform::waitFor(
+        [this] {
+            return m_process.state() != QProcess::Running ||
+                   log().contains(QStringLiteral("started, version"));
+        },
+        10s);
+    if (m_process.state() == QProcess::Running &&
+        log().contains(QStringLiteral("started, version")))
+        return true;
+    m_failure = QString::fromLocal8Bit(m_process.readAll());
+    m_process.kill();
+    m_process.waitForFinished();
+    return false;
+}
+
+QString DnsmasqServer::log() const {
+    QFile file(m_logPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+int DnsmasqServer::queriesFor(const QString& name, int atLeast) const {
+    const QString line = QStringLiteral("query[A] ") + name + QStringLiteral(" from ");
+    platform::waitFor([&] { return log().count(line) >= atLeast; }, 5s);
+    return int(log().count(line));
+}
+
+} // namespace kl::test
