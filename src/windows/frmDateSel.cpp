@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/error_reporter.h"
-#include "app/value_conversion.h"
+#include "app/value_helpers.h"
 #include "platform/clock.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
