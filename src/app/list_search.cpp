@@ -1,9 +1,6 @@
 #include "app/list_search.h"
 
-#include <cmath>
-#include <limits>
-
-#include <QLocale>
+#include "app/value_helpers.h"
 
 namespace kl::app {
 
@@ -20,20 +17,14 @@ qint32 findEntryByItemData(const QList<qint32>& itemData, qint32 value) {
 }
 
 bool readItemData(const QString& text, qint32& value, ItemDataError& error) {
+    bool valid = false;
+    value = lngStrToLong(text, valid);
+    if (valid)
+        return true;
     value = 0;
-    bool numeric = false;
-    const double number = QLocale::c().toDouble(text.trimmed(), &numeric);
-    if (!numeric) {
-        error = {13, QStringLiteral("Type mismatch")};
-        return false;
-    }
-    const double whole = std::nearbyint(number);
-    if (whole < std::numeric_limits<qint32>::min() || whole > std::numeric_limits<qint32>::max()) {
-        error = {6, QStringLiteral("Overflow")};
-        return false;
-    }
-    value = qint32(whole);
-    return true;
+    error = blnIsNumericText(text) ? ItemDataError{6, QStringLiteral("Overflow")}
+                                   : ItemDataError{13, QStringLiteral("Type mismatch")};
+    return false;
 }
 
 qint32 entryToSelect(qint32 matchIndex, qint32 entryCount) {

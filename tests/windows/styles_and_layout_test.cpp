@@ -195,6 +195,13 @@ TEST_F(ListSearchTest, ItemDataThatIsNoNumberShowsTheErrorBoxThenSearchesForZero
     EXPECT_EQ(dialogs.asked()[0].text, "13 - Type mismatch");
     EXPECT_TRUE(found);
     EXPECT_EQ(index, 3);
+
+    find(false, "99999999999", false);
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[1].text, "6 - Overflow");
+    find(false, " 11.5 ", false);
+    EXPECT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(index, 1);
 }
 
 TEST_F(ListSearchTest, TheListBoxHelperSearchesTheSameWayUnderItsOwnName) {
