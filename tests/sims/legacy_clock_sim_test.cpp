@@ -63,8 +63,8 @@ struct Reply {
     QByteArray hostAddress() const { return frame.mid(1, 8); }
     QByteArray site() const { return frame.mid(9, 4); }
     QByteArray clock() const { return frame.mid(13, 4); }
-    char echo() const { return frame.at(17); }
-    char sequence() const { return frame.at(18); }
+    char echo() const { return charAt(17); }
+    char sequence() const { return charAt(18); }
     QByteArray payload() const { return frame.mid(20, frame.size() - 26); }
     bool framedAsReply() const {
         return frame.size() >= 26 && frame.front() == kSoh && frame.at(19) == kStx &&
@@ -75,6 +75,8 @@ struct Reply {
         return etx > 0 && frame.at(etx) == kEtx &&
                crcText(referenceCrc(QByteArrayView(frame).first(etx + 1))) == frame.mid(etx + 1, 4);
     }
+    // A missing reply reads as NUL characters instead of running off its end.
+    char charAt(qsizetype i) const { return i < frame.size() ? frame.at(i) : '\0'; }
 };
 
 // The host's end of a link, on a plain QIODevice: writes requests, collects what arrives and
