@@ -1,0 +1,82 @@
+#include "scenario.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+namespace kl::sims::legacy_clock {
+
+namespace {
+
+using nlohmann::json;
+
+// JSON text is UTF-8; the wire speaks Latin-1.
+QByteArray latin1(const json& value) {
+    return QString::fromStdString(value.get<std::string>()).toLatin1();
+}
+
+ReplyStep readStep(const json& object) {
+    ReplyStep step;
+    if (object.contains("payload"))
+        step.payload = latin1(object.at("payload"));
+    step.silent = object.value("silent", false);
+    step.close = object.value("close", false);
+    step.closeAfterReply = object.value("closeAfterReply", false);
+    step.badCrc = object.value("badCrc", false);
+    step.wrongSequence = object.value("wrongSequence", false);
+    step.noEtx = object.value("noEtx", false);
+    if (object.contains("echo")) {
+        const QByteArray echo = latin1(object.at("echo"));
+        if (echo.size() != 1)
+            throw std::invalid_argument("\"echo\" must be one character");
+        step.echo = echo.front();
+    }
+    for (const json& size : object.value("split", json::array()))
+        step.split.append(size.get<int>());
+    step.delay = std::chrono::milliseconds(object.value("delayMs", 0));
+    step.splitGap = std::chrono::milliseconds(object.value("splitGapMs", 50));
+    step.times = object.value("times", 1);
+    if (step.times < 1)
+        throw std::invalid_argument("\"times\" must be at least 1");
+    return step;
+}
+
+} // namespace
+
+bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
+    try {
+        const json root = json::parse(text.toStdString());
+        Scenario parsed;
+        if (root.contains("site"))
+            parsed.site = latin1(root.at("site"));
+        if (root.contains("clock"))
+            parsed.clock = latin1(root.at("clock"));
+        if (parsed.site.size() != 4 || parsed.clock.size() != 4)
+            throw std::invalid_argument("\"site\" and \"clock\" must be four characters");
+        const json replies = root.value("replies", json::object());
+        for (const auto& [code, steps] : replies.items()) {
+            std::vector<ReplyStep>& list =
+                parsed.replies[QByteArray::fromStdString(code).toUpper()];
+            for (const json& step : steps)
+                list.push_back(readStep(step));
+            if (list.empty())
+                throw std::invalid_argument("the replies of " + code + " are empty");
+        }
+        if (root.contains("default"))
+            parsed.otherCodes = readStep(root.at("default"));
+        for (const json& line : root.value("clockings", json::array()))
+            parsed.clockings.append(latin1(line));
+        parsed.clockingsPerBlock = root.value("clockingsPerBlock", 10);
+        if (parsed.clockingsPerBlock < 1)
+            throw std::invalid_argument("\"clockingsPerBlock\" must be at least 1");
+        scenario = std::move(parsed);
+        return true;
+    } catch (const std::exception& e) {
+        error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+} // namespace kl::sims::legacy_clock

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kl::sims::legacy_clock {
+
+// How the clock answers one request. Without a payload the clock's own behaviour gives it
+// (clockings in blocks, the poll, set time; "ACK" for everything else).
+struct ReplyStep {
+    std::optional<QByteArray> payload;
+    bool silent = false;          // no answer at all
+    bool close = false;           // TCP: close the connection without answering
+    bool closeAfterReply = false; // TCP: close the connection right after the reply
+    bool badCrc = false;
+    bool wrongSequence = false; // answer with the digit after the request's sequence digit
+    bool noEtx = false;
+    std::optional<char> echo; // echo character at position 18 instead of the clock's own
+    QList<int> split;         // sizes of the leading pieces; the rest goes as the last piece
+    std::chrono::milliseconds delay{0};     // before the first piece
+    std::chrono::milliseconds splitGap{50}; // between pieces
+    int times = 1;                          // requests this step answers before the next one
+};
+
+struct Scenario {
+    // The clock's own numbers, used in replies to requests for all sites or clocks ("****")
+    // and to broadcasts ("9999").
+    QByteArray site = "0001";
+    QByteArray clock = "0001";
+    // Scripted answers per request code (upper case), taken in order; the last one stays.
+    std::map<QByteArray, std::vector<ReplyStep>> replies;
+    // The answer to every code without a script.
+    ReplyStep otherCodes;
+    // Clockings the clock holds, one transaction line each (without line end).
+    QList<QByteArray> clockings;
+    int clockingsPerBlock = 10;
+};
+
+// Reads a scenario from its JSON text (README.md describes the members). False with a reason
+// when the text is not a scenario.
+bool parseScenario(const QByteArray& json, Scenario& scenario, QString& error);
+
+} // namespace kl::sims::legacy_clock

@@ -1,0 +1,141 @@
+#include "simulated_clock.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kl::sims::legacy_clock {
+
+namespace {
+
+bool isAddressOfOneClock(const QByteArray& text) {
+    return text.size() == 4 && text != "9999" &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+char digitAfter(const QByteArray& sequence) {
+    const char digit = sequence.isEmpty() ? '0' : sequence.front();
+    return (digit >= '1' && digit <= '8') ? static_cast<char>(digit + 1) : '1';
+}
+
+// The clock answers "set time" with the time it now keeps: "HH:NN:SS DD/MM/YYYY" comes back
+// as "HH:NN:SS~DD/MM/YYYY".
+QByteArray timeReply(const QByteArray& data) {
+    const qsizetype blank = data.indexOf(' ');
+    if (blank < 0)
+        return "NACK";
+    return data.left(blank) + '~' + data.mid(blank + 1);
+}
+
+} // namespace
+
+SimulatedClock::SimulatedClock(Scenario scenario) : m_scenario(std::move(scenario)) {}
+
+ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
+    if (!request.layoutValid || !request.crcValid)
+        return {};
+    const ReplyStep step = takeStep(request.code.toUpper());
+    ReplyPlan plan;
+    plan.delay = step.delay;
+    if (step.silent)
+        return plan;
+    if (step.close) {
+        plan.action = ReplyPlan::Action::Close;
+        return plan;
+    }
+    const QByteArray payload = step.payload ? *step.payload : ownPayload(request);
+    plan.action = ReplyPlan::Action::Send;
+    plan.frame = buildReplyFrame(headerFor(request, step), payload, {step.badCrc, step.noEtx});
+    plan.split = step.split;
+    plan.splitGap = step.splitGap;
+    plan.closeAfterReply = step.closeAfterReply;
+    ++m_repliesSent;
+    return plan;
+}
+
+ReplyStep SimulatedClock::takeStep(const QByteArray& code) {
+    const auto script = m_scenario.replies.find(code);
+    if (script == m_scenario.replies.end())
+        return m_scenario.otherCodes;
+    const std::vector<ReplyStep>& steps = script->second;
+    ScriptPosition& position = m_scriptPositions[code];
+    const ReplyStep step = steps[position.step];
+    if (++position.uses >= step.times && position.step + 1 < steps.size()) {
+        ++position.step;
+        position.uses = 0;
+    }
+    return step;
+}
+
+QByteArray SimulatedClock::ownPayload(const RequestFrame& request) {
+    const QByteArray code = request.code.toUpper();
+    if (code == "DLC")
+        return startDownload(request, true);
+    if (code == "DLR")
+        return startDownload(request, false);
+    if (code == "NBR")
+        return nextBlock(request);
+    if (code == "ETP")
+        return endTransaction();
+    if (code == "HYG")
+        return m_scenario.clockings.isEmpty() ? "ACK" : "DLC";
+    if (code == "STD")
+        return timeReply(request.data);
+    return "ACK";
+}
+
+QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clearAtEnd) {
+    m_clearAtEnd = clearAtEnd;
+    m_endReached = false;
+    m_blockStart = 0;
+    m_blockEnd = std::min<qsizetype>(m_scenario.clockingsPerBlock, m_scenario.clockings.size());
+    m_blockSequence = request.sequence;
+    return currentBlock();
+}
+
+// A request that carries the sequence digit of the one answered last is a repeat of it (the
+// host did not get the answer), so it gets the same block again.
+QByteArray SimulatedClock::nextBlock(const RequestFrame& request) {
+    if (request.sequence != m_blockSequence) {
+        m_blockStart = m_blockEnd;
+        m_blockEnd = std::min<qsizetype>(m_blockStart + m_scenario.clockingsPerBlock,
+                                         m_scenario.clockings.size());
+        m_blockSequence = request.sequence;
+    }
+    return currentBlock();
+}
+
+QByteArray SimulatedClock::currentBlock() {
+    if (m_blockStart >= m_scenario.clockings.size()) {
+        m_endReached = true;
+        return "EOT";
+    }
+    QByteArray block;
+    for (qsizetype i = m_blockStart; i < m_blockEnd; ++i)
+        block += m_scenario.clockings.at(i) + "\r\n";
+    return block;
+}
+
+// The host confirms it has stored every block: after a clearing download the clock forgets
+// its clockings, and only then.
+QByteArray SimulatedClock::endTransaction() {
+    if (m_endReached && m_clearAtEnd)
+        m_scenario.clockings.clear();
+    m_blockStart = 0;
+    m_blockEnd = 0;
+    m_blockSequence.clear();
+    m_endReached = false;
+    return "ACK";
+}
+
+ReplyHeader SimulatedClock::headerFor(const RequestFrame& request, const ReplyStep& step) {
+    ReplyHeader header;
+    header.hostAddress = request.address;
+    const bool oneClock = isAddressOfOneClock(request.site) && isAddressOfOneClock(request.clock);
+    header.site = oneClock ? request.site : m_scenario.site;
+    header.clock = oneClock ? request.clock : m_scenario.clock;
+    header.echo = step.echo.value_or(static_cast<char>('A' + m_repliesSent % 26));
+    header.sequence = step.wrongSequence ? digitAfter(request.sequence) : request.sequence.front();
+    return header;
+}
+
+} // namespace kl::sims::legacy_clock

@@ -1,0 +1,124 @@
+#include "support/legacy_clock_sim.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/event_pump.h"
+
+namespace kl::test {
+
+namespace {
+
+QByteArray latin1Member(const QJsonObject& object, const char* name) {
+    return object.value(QLatin1String(name)).toString().toLatin1();
+}
+
+SimFrame frameFromLogLine(const QByteArray& line) {
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    SimFrame frame;
+    frame.transport = object.value("transport").toString();
+    frame.site = latin1Member(object, "site");
+    frame.clock = latin1Member(object, "clock");
+    frame.address = latin1Member(object, "address");
+    frame.sequence = latin1Member(object, "sequence");
+    frame.echo = latin1Member(object, "echo");
+    frame.code = latin1Member(object, "code");
+    frame.data = latin1Member(object, "data");
+    frame.crc = latin1Member(object, "crc");
+    frame.frame = latin1Member(object, "frame");
+    frame.layoutValid = object.value("layoutValid").toBool();
+    frame.crcValid = object.value("crcValid").toBool();
+    return frame;
+}
+
+} // namespace
+
+LegacyClockSim::~LegacyClockSim() {
+    stop();
+}
+
+bool LegacyClockSim::start(const QByteArray& scenario, const SimLinks& links,
+                           std::chrono::milliseconds timeout) {
+    if (!m_dir.isValid()) {
+        m_error = "no temporary folder for the simulator";
+        return false;
+    }
+    QStringList arguments{"--log", m_dir.filePath("frames.log")};
+    if (!scenario.isEmpty()) {
+        QFile file(m_dir.filePath("scenario.json"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(scenario) != scenario.size()) {
+            m_error = "cannot write the scenario: " + file.errorString();
+            return false;
+        }
+        arguments << "--scenario" << file.fileName();
+    }
+    if (links.tcp)
+        arguments << "--port"
+                  << "0";
+    if (!links.ttyPath.isEmpty())
+        arguments << "--tty" << links.ttyPath;
+
+    m_process.setProgram(KL_LEGACY_CLOCK_SIM_PATH);
+    m_process.setArguments(arguments);
+    m_process.start();
+    if (!m_process.waitForStarted(static_cast<int>(timeout.count()))) {
+        m_error = "the simulator did not start: " + m_process.errorString();
+        return false;
+    }
+    return readUntilReady(timeout);
+}
+
+// The simulator prints "PORT <n>" (when listening) and "TTY <path>" (when its tty is open),
+// then "READY".
+bool LegacyClockSim::readUntilReady(std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    m_process.setReadChannel(QProcess::StandardOutput);
+    while (true) {
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("PORT "))
+                m_port = static_cast<quint16>(line.mid(5).toUInt());
+            else if (line == "READY")
+                return true;
+        }
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running ||
+            !m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
+    }
+    m_error = "the simulator did not get ready: " +
+              QString::fromLocal8Bit(m_process.readAllStandardError());
+    stop();
+    return false;
+}
+
+void LegacyClockSim::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QList<SimFrame> LegacyClockSim::frames() const {
+    QList<SimFrame> frames;
+    QFile log(m_dir.filePath("frames.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return frames;
+    while (!log.atEnd()) {
+        const QByteArray line = log.readLine();
+        // A line still being written has no line end yet.
+        if (line.endsWith('\n'))
+            frames.append(frameFromLogLine(line));
+    }
+    return frames;
+}
+
+bool LegacyClockSim::waitForFrames(qsizetype count, std::chrono::milliseconds timeout) const {
+    return kl::platform::waitFor([&] { return frames().size() >= count; }, timeout);
+}
+
+} // namespace kl::test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kl::test {
+
+// One request frame as the legacy clock simulator logged it.
+struct SimFrame {
+    QString transport; // "tcp" or "tty"
+    QByteArray site;
+    QByteArray clock;
+    QByteArray address;
+    QByteArray sequence;
+    QByteArray echo;
+    QByteArray code;
+    QByteArray data;
+    QByteArray crc;
+    QByteArray frame; // SOH through EOT as received
+    bool layoutValid = false;
+    bool crcValid = false;
+};
+
+// Where the simulator answers.
+struct SimLinks {
+    bool tcp = true; // listen on a free port of 127.0.0.1
+    QString ttyPath; // also answer on this tty (one end of a pseudo-terminal pair)
+};
+
+// The legacy clock simulator (tests/sims/legacy_clock) as a child process of one test, with its
+// scenario and frame log in a temporary folder of its own. Stopped through its own process
+// handle, at the latest when the object goes.
+class LegacyClockSim {
+public:
+    LegacyClockSim() = default;
+    ~LegacyClockSim();
+    LegacyClockSim(const LegacyClockSim&) = delete;
+    LegacyClockSim& operator=(const LegacyClockSim&) = delete;
+
+    // Starts the simulator with the scenario's JSON text (empty: its built-in scenario) and
+    // waits until it says it is ready. False when it could not start or did not get ready
+    // within `timeout`; errorText() then tells why.
+    bool start(const QByteArray& scenario = {}, const SimLinks& links = {},
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void stop();
+
+    quint16 port() const { return m_port; }
+    // Every frame logged so far, in the order received.
+    QList<SimFrame> frames() const;
+    // Waits, letting events run, until at least `count` frames are logged.
+    bool waitForFrames(qsizetype count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    QString errorText() const { return m_error; }
+
+private:
+    bool readUntilReady(std::chrono::milliseconds timeout);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
+
+} // namespace kl::test
