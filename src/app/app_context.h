@@ -4,6 +4,7 @@
 #include "app/log_writer.h"
 #include "app/message_log.h"
 #include "comms/run_flags.h"
+#include "platform/profile_files.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -20,6 +21,9 @@ struct AppContext {
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;
+    // The parsed INI files (KVDClock.ini and the files read beside it), reused while they
+    // are unchanged on disk.
+    platform::ProfileFiles profiles;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;
