@@ -5,6 +5,7 @@
 #include "app/message_log.h"
 #include "comms/run_flags.h"
 #include "platform/profile_files.h"
+#include "settings/key_material.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -24,6 +25,9 @@ struct AppContext {
     // The parsed INI files (KVDClock.ini and the files read beside it), reused while they
     // are unchanged on disk.
     platform::ProfileFiles profiles;
+    // The scrambler key, the credential key and IV and the default secrets: the built-in
+    // values until the key file has been read.
+    settings::KeyMaterial keys;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;
