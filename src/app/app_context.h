@@ -1,10 +1,13 @@
 #pragma once
 
+#include <vector>
+
 #include "app/error_reporter.h"
 #include "app/log_writer.h"
 #include "app/message_log.h"
 #include "comms/run_flags.h"
 #include "platform/profile_files.h"
+#include "settings/clock_record.h"
 #include "settings/key_material.h"
 #include "settings/settings_record.h"
 
@@ -28,6 +31,11 @@ struct AppContext {
     // The scrambler key, the credential key and IV and the default secrets: the built-in
     // values until the key file has been read.
     settings::KeyMaterial keys;
+    // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
+    std::vector<settings::ClockRecord> ClockTable;
+    // Set by a settings load that failed partway; a save refuses to run while it is set, so
+    // a half-read file is never written back.
+    bool SettingsLoadFailed = false;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;

@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <QProcess>
-
 #include "app/app_context.h"
+#include "openssl_reference.h"
 #include "settings/credential_crypt.h"
 #include "settings/scrambler.h"
 #include "support/pinned_clock.h"
@@ -16,21 +15,9 @@ using namespace kl::settings;
 namespace {
 
 const QString ScramblerKey = QStringLiteral("qtrbvsh47");
-const QString AesKey =
-    QStringLiteral("9F3C7A5E2D8B6F4A3E9C5B7D2A8F6E4C9B3D7F5A2E8C6B4D3F9A7C5E2B8D6F4A");
-const QString AesIv = QStringLiteral("7C4E9A2B5D8F3E6A1C7B9D4E2F8A6C3B");
-
-// The reference: the openssl command encrypting `plain` with AES-256-CBC, as upper-case hex.
-QString opensslEncrypt(const QByteArray& plain, const QString& key, const QString& iv) {
-    QProcess openssl;
-    openssl.start("openssl", {"enc", "-aes-256-cbc", "-K", key, "-iv", iv});
-    if (!openssl.waitForStarted(10'000))
-        return "openssl did not start";
-    openssl.write(plain);
-    openssl.closeWriteChannel();
-    openssl.waitForFinished(10'000);
-    return QString::fromLatin1(openssl.readAllStandardOutput().toHex().toUpper());
-}
+const QString& AesKey = kl::test::DefaultAesKey;
+const QString& AesIv = kl::test::DefaultAesIv;
+using kl::test::opensslEncrypt;
 
 mode_t modeOf(const QString& file) {
     struct stat info {};
