@@ -39,9 +39,10 @@ public:
     bool writeValue(const QString& path, const QString& section, const QString& key,
                     const QString& value, QString& failure);
 
-    // Batches nest per file; only the outermost commit writes. A commit writes nothing when
-    // no key changed. A failed commit, or a discard, drops the collected writes, and later
-    // reads see the file as it is on disk.
+    // Batches nest per file: an inner commit or discard only closes its level, and the
+    // outermost one decides. A commit writes nothing when no key changed, and fails when a
+    // write inside the batch failed. A failed commit, or a discard, drops the collected
+    // writes, and later reads see the file as it is on disk.
     void beginBatch(const QString& path);
     bool commitBatch(const QString& path, QString& failure);
     void discardBatch(const QString& path);
