@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QTimer>
 
 #include "app/error_reporter.h"
@@ -11,6 +13,9 @@
 #include "comms/comms_run_state.h"
 #include "comms/run_flags.h"
 #include "legacy/link/firmware_checksum.h"
+#include "platform/profile_files.h"
+#include "settings/clock_record.h"
+#include "settings/key_material.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -34,6 +39,17 @@ struct AppContext {
     QTimer tmrWait;
     // Facts of the firmware image application.bin, kept for the R7-series notification.
     legacy::link::FirmwareCrcInfo FirmwareCrc;
+    // The parsed INI files (KVDClock.ini and the files read beside it), reused while they
+    // are unchanged on disk.
+    platform::ProfileFiles profiles;
+    // The scrambler key, the credential key and IV and the default secrets: the built-in
+    // values until the key file has been read.
+    settings::KeyMaterial keys;
+    // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
+    std::vector<settings::ClockRecord> ClockTable;
+    // Set by a settings load that failed partway; a save refuses to run while it is set, so
+    // a half-read file is never written back.
+    bool SettingsLoadFailed = false;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;

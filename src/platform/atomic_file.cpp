@@ -1,0 +1,93 @@
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kl::platform {
+
+namespace {
+
+QString systemError(const QString& path, const char* step, int error) {
+    return QStringLiteral("cannot write %1: %2 failed (%3)")
+        .arg(path, QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced only loses that guarantee.
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                           QString& failure) {
+    const QByteArray target = QFile::encodeName(path);
+    mode_t mode = newFileMode;
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0) {
+        if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            failure = QStringLiteral("cannot write %1: the file is read-only").arg(path);
+            return false;
+        }
+        mode = existing.st_mode & 07777;
+    }
+
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        failure = systemError(path, "creating a temporary file", errno);
+        return false;
+    }
+    const char* step = nullptr;
+    int error = 0;
+    auto fail = [&](const char* what) {
+        step = what;
+        error = errno;
+    };
+    if (::fchmod(fd, mode) != 0)
+        fail("setting the permissions");
+    else if (!writeAll(fd, bytes))
+        fail("writing");
+    else if (::fsync(fd) != 0)
+        fail("flushing");
+    if (::close(fd) != 0 && !step)
+        fail("closing");
+    if (!step && ::rename(temporary.constData(), target.constData()) != 0)
+        fail("renaming");
+    if (step) {
+        failure = systemError(path, step, error);
+        ::unlink(temporary.constData());
+        return false;
+    }
+    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    return true;
+}
+
+} // namespace kl::platform

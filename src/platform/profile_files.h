@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "platform/profile_text.h"
+
+namespace kl::platform {
+
+// Reads and writes INI files key by key, as the Windows profile calls do (see ProfileText),
+// without their cost: each file is parsed once and the parsed copy is reused for as long as
+// the file's size, modification time and identity on disk stay the same, so a settings load
+// reads the file once however many keys it asks for. No file is held open between calls.
+//
+// Every write replaces the file atomically (replaceFileAtomically); a file a write creates
+// gets mode 0600, as the INI files written here hold stored credentials. Inside a batch the
+// writes of one file collect in memory, are seen at once by every read of that file, and
+// reach the disk in one replacement when the batch is committed.
+class ProfileFiles {
+public:
+    // The value of `key`, trimmed, in `value`: nothing when the file, the section or the key
+    // is missing. False, with the reason in `failure`, only when the file exists but cannot
+    // be read.
+    bool readValue(const QString& path, const QString& section, const QString& key,
+                   std::optional<QString>& value, QString& failure);
+
+    // The lines of a whole section, in file order, however long it is (see
+    // ProfileText::sectionLines); empty when the file or the section is missing. False only
+    // when the file exists but cannot be read.
+    bool readSection(const QString& path, const QString& section, QStringList& lines,
+                     QString& failure);
+
+    // Sets `key`, creating the file, the section or the key when missing. False, with the
+    // reason, when the name or value cannot be stored, the file cannot be read, or the file
+    // cannot be replaced (read-only, folder gone, disk full); the file is then unchanged.
+    bool writeValue(const QString& path, const QString& section, const QString& key,
+                    const QString& value, QString& failure);
+
+    // Batches nest per file: an inner commit or discard only closes its level, and the
+    // outermost one decides. A commit writes nothing when no key changed, and fails when a
+    // write inside the batch failed. A failed commit, or a discard, drops the collected
+    // writes, and later reads see the file as it is on disk.
+    void beginBatch(const QString& path);
+    bool commitBatch(const QString& path, QString& failure);
+    void discardBatch(const QString& path);
+
+private:
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Entry {
+        ProfileText text;
+        FileStamp stamp;
+        int batchDepth = 0;
+        bool changed = false;
+        QString batchFailure; // the first failure inside the batch, reported by the commit
+    };
+
+    static bool stampOf(const QString& path, FileStamp& stamp, QString& failure);
+    Entry* current(const QString& path, QString& failure);
+    bool store(const QString& path, Entry& entry, QString& failure);
+
+    QHash<QString, Entry> m_files;
+};
+
+// Opens a batch on one file for its lifetime; discards it unless committed.
+class ProfileBatch {
+public:
+    ProfileBatch(ProfileFiles& files, QString path);
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    bool commit(QString& failure);
+
+private:
+    ProfileFiles& m_files;
+    QString m_path;
+    bool m_open = true;
+};
+
+} // namespace kl::platform

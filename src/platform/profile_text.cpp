@@ -1,0 +1,180 @@
+#include "platform/profile_text.h"
+
+namespace kl::platform {
+
+namespace {
+
+bool isComment(const QByteArray& trimmed) {
+    return trimmed.startsWith(';');
+}
+
+bool breaksLine(const QString& text) {
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+           text.contains(QChar(0));
+}
+
+} // namespace
+
+std::optional<QString> ProfileText::sectionName(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    if (!trimmed.startsWith('['))
+        return std::nullopt;
+    const qsizetype close = trimmed.indexOf(']');
+    if (close < 0)
+        return std::nullopt;
+    return QString::fromLatin1(trimmed.mid(1, close - 1)).trimmed();
+}
+
+std::optional<QString> ProfileText::keyName(const QByteArray& line) {
+    const QByteArray trimmed = line.trimmed();
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals <= 0 || isComment(trimmed))
+        return std::nullopt;
+    const QString key = QString::fromLatin1(trimmed.left(equals)).trimmed();
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+ProfileText ProfileText::parse(const QByteArray& bytes) {
+    ProfileText text;
+    bool lineEndSeen = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype newline = bytes.indexOf('\n', start);
+        Line line;
+        if (newline < 0) {
+            line.text = bytes.mid(start);
+            start = bytes.size();
+        } else {
+            qsizetype textEnd = newline;
+            if (textEnd > start && bytes.at(textEnd - 1) == '\r')
+                --textEnd;
+            line.text = bytes.mid(start, textEnd - start);
+            line.end = bytes.mid(textEnd, newline + 1 - textEnd);
+            start = newline + 1;
+            if (!lineEndSeen) {
+                text.m_lineEnd = line.end;
+                lineEndSeen = true;
+            }
+        }
+        if (const std::optional<QString> name = sectionName(line.text)) {
+            Block block;
+            block.foldedName = fold(*name);
+            if (!text.m_sections.contains(block.foldedName))
+                text.m_sections.insert(block.foldedName, text.m_blocks.size());
+            text.m_blocks.push_back(std::move(block));
+        }
+        Block& current = text.m_blocks.back();
+        current.lines.push_back(std::move(line));
+        if (text.m_blocks.size() > 1)
+            text.indexKey(current, current.lines.size() - 1);
+    }
+    return text;
+}
+
+void ProfileText::indexKey(Block& block, qsizetype lineIndex) {
+    const std::optional<QString> key = keyName(block.lines[lineIndex].text);
+    if (key && !block.keyLines.contains(fold(*key)))
+        block.keyLines.insert(fold(*key), lineIndex);
+}
+
+QByteArray ProfileText::serialize() const {
+    QByteArray bytes;
+    for (const Block& block : m_blocks) {
+        for (const Line& line : block.lines)
+            bytes += line.text + line.end;
+    }
+    return bytes;
+}
+
+const ProfileText::Block* ProfileText::findBlock(const QString& section) const {
+    const auto found = m_sections.constFind(fold(section));
+    return found == m_sections.constEnd() ? nullptr : &m_blocks[*found];
+}
+
+std::optional<QString> ProfileText::value(const QString& section, const QString& key) const {
+    const Block* block = findBlock(section);
+    if (!block)
+        return std::nullopt;
+    const auto found = block->keyLines.constFind(fold(key));
+    if (found == block->keyLines.constEnd())
+        return std::nullopt;
+    const QByteArray& line = block->lines[*found].text;
+    return QString::fromLatin1(line.mid(line.indexOf('=') + 1)).trimmed();
+}
+
+std::optional<QStringList> ProfileText::sectionLines(const QString& section) const {
+    const Block* block = findBlock(section);
+    if (!block)
+        return std::nullopt;
+    QStringList lines;
+    for (size_t i = 1; i < block->lines.size(); ++i) {
+        const QByteArray trimmed = block->lines[i].text.trimmed();
+        if (trimmed.isEmpty() || isComment(trimmed))
+            continue;
+        const qsizetype equals = trimmed.indexOf('=');
+        if (equals < 0) {
+            lines.append(QString::fromLatin1(trimmed));
+            continue;
+        }
+        lines.append(QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
+                     QString::fromLatin1(trimmed.mid(equals + 1)).trimmed());
+    }
+    return lines;
+}
+
+void ProfileText::appendLine(Block& block, const QByteArray& text) {
+    // After the section's last line that is not blank, so a blank line that separates it from
+    // the next section stays in its place.
+    qsizetype at = static_cast<qsizetype>(block.lines.size());
+    while (at > 1 && block.lines[at - 1].text.trimmed().isEmpty())
+        --at;
+    Line& previous = block.lines[at - 1];
+    if (previous.end.isEmpty())
+        previous.end = m_lineEnd;
+    block.lines.insert(block.lines.begin() + at, Line{text, m_lineEnd});
+    // Only blank lines follow the new one, so no indexed key has moved.
+    indexKey(block, at);
+}
+
+bool ProfileText::setValue(const QString& section, const QString& key, const QString& value,
+                           QString& failure) {
+    if (section.trimmed().isEmpty() || breaksLine(section) || section.contains(QLatin1Char(']'))) {
+        failure = QStringLiteral("the section name \"%1\" cannot be stored").arg(section);
+        return false;
+    }
+    if (key.trimmed().isEmpty() || breaksLine(key) || key.contains(QLatin1Char('=')) ||
+        key.trimmed().startsWith(QLatin1Char('[')) || key.trimmed().startsWith(QLatin1Char(';'))) {
+        failure = QStringLiteral("the key name \"%1\" cannot be stored").arg(key);
+        return false;
+    }
+    if (breaksLine(value)) {
+        failure = QStringLiteral("the value of %1 holds a line break").arg(key);
+        return false;
+    }
+    const QString folded = fold(section);
+    auto sectionAt = m_sections.constFind(folded);
+    if (sectionAt == m_sections.constEnd()) {
+        Block& last = m_blocks.back();
+        if (!last.lines.empty() && last.lines.back().end.isEmpty())
+            last.lines.back().end = m_lineEnd;
+        Block block;
+        block.foldedName = folded;
+        block.lines.push_back(Line{'[' + section.trimmed().toLatin1() + ']', m_lineEnd});
+        sectionAt = m_sections.insert(folded, m_blocks.size());
+        m_blocks.push_back(std::move(block));
+    }
+    Block& block = m_blocks[*sectionAt];
+    const auto keyAt = block.keyLines.constFind(fold(key));
+    if (keyAt == block.keyLines.constEnd()) {
+        appendLine(block, key.trimmed().toLatin1() + '=' + value.toLatin1());
+        return true;
+    }
+    QByteArray& line = block.lines[*keyAt].text;
+    const QByteArray spelledKey = line.left(line.indexOf('=')).trimmed();
+    line = spelledKey + '=' + value.toLatin1();
+    return true;
+}
+
+} // namespace kl::platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace kl::platform {
+
+// The text of one INI file in memory, read and changed the way the Windows profile calls
+// do it: section and key names match without regard to letter case, blanks around names
+// and values are not part of them, the first of two equal sections or keys is the one that
+// counts, and lines starting with ";" are comments. A change touches one line only; every
+// other line, comments and unknown sections included, keeps its bytes and its line end.
+// Bytes are Latin-1 characters, so every byte survives a round trip.
+class ProfileText {
+public:
+    // Splits `bytes` into lines; CRLF and LF line ends are both accepted and kept.
+    static ProfileText parse(const QByteArray& bytes);
+
+    QByteArray serialize() const;
+
+    // The trimmed value of `key`, or nothing when the section or the key is missing.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+
+    // The section's lines in file order as "key=value" with blanks around key and value
+    // dropped (a line without "=" as its trimmed text), leaving out empty lines and
+    // comments; nothing when the section is missing.
+    std::optional<QStringList> sectionLines(const QString& section) const;
+
+    // Sets `key` to `value`: an existing key's line is rewritten in place as
+    // "<key as spelt in the file>=<value>", a new key goes after the last line of its
+    // section, and a new section goes to the end of the file. New lines take the file's line
+    // end (CRLF for a new file). Refuses, with the reason in `failure`, names and values that
+    // would break the line structure: a line break or NUL anywhere, "]" in a section name,
+    // "=" in a key, or an empty name.
+    bool setValue(const QString& section, const QString& key, const QString& value,
+                  QString& failure);
+
+private:
+    struct Line {
+        QByteArray text;
+        QByteArray end; // "\r\n", "\n", or empty for a last line without a line end
+    };
+    // The lines before the first section header (no name, no header line), or one section:
+    // its header line followed by its body.
+    struct Block {
+        QString foldedName;
+        std::vector<Line> lines;
+        QHash<QString, qsizetype> keyLines; // folded key -> index in `lines`, first one wins
+    };
+
+    static QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
+    static std::optional<QString> sectionName(const QByteArray& line);
+    static std::optional<QString> keyName(const QByteArray& line);
+    const Block* findBlock(const QString& section) const;
+    void appendLine(Block& block, const QByteArray& text);
+    void indexKey(Block& block, qsizetype lineIndex);
+
+    std::vector<Block> m_blocks{Block{}};
+    QHash<QString, qsizetype> m_sections; // folded name -> index in m_blocks, first one wins
+    QByteArray m_lineEnd = QByteArrayLiteral("\r\n");
+};
+
+} // namespace kl::platform

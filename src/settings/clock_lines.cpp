@@ -1,0 +1,237 @@
+#include "settings/clock_lines.h"
+
+#include <QStringList>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "settings/clock_record.h"
+#include "settings/credential_crypt.h"
+#include "settings/legacy_state_codes.h"
+
+namespace kl::settings {
+
+namespace {
+
+constexpr qsizetype ShortestLine = 8;
+
+// Field positions of a line.
+enum Field : qsizetype {
+    SiteField = 0,
+    ClockNumberField,
+    EnabledField,
+    ConnectionField,
+    TimeoutField,
+    IPAddressField,
+    PhoneField,
+    CommPortField,
+    Flag8Field,
+    Field9Field,
+    TimeZoneField,
+    NameField,
+    FamilyField,
+    HostNameField,
+    SerialNumberField,
+    RemotePortField,
+    UserNameField,
+    PasswordField,
+    DirectionModeField,
+};
+
+// Reads fields one by one and keeps the first that does not convert.
+class FieldReader {
+public:
+    explicit FieldReader(const QStringList& fields) : m_fields(fields) {}
+
+    bool has(qsizetype index) const { return index < m_fields.size(); }
+    const QString& text(qsizetype index) const { return m_fields[index]; }
+
+    // A decimal number of the 16-bit range; fractions round half to even.
+    qint16 whole16(qsizetype index, const char* what) {
+        bool valid = false;
+        const qint32 number = app::lngStrToLong(m_fields[index], valid);
+        if (valid && number >= -32768 && number <= 32767)
+            return static_cast<qint16>(number);
+        fail(index, what, "is not a whole number from -32768 to 32767");
+        return 0;
+    }
+
+    // A number (0 false, any other true) or the word True or False in any case.
+    bool boolean(qsizetype index, const char* what) {
+        bool valid = false;
+        const double number = app::funcStrToDouble(m_fields[index], valid);
+        if (valid)
+            return number != 0;
+        if (m_fields[index].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (m_fields[index].compare(QLatin1String("False"), Qt::CaseInsensitive) != 0)
+            fail(index, what, "is not a number, True or False");
+        return false;
+    }
+
+    float number(qsizetype index, const char* what) {
+        bool valid = false;
+        const double number = app::funcStrToDouble(m_fields[index], valid);
+        if (!valid)
+            fail(index, what, "is not a number");
+        return static_cast<float>(number);
+    }
+
+    // A zone position, or one of the old state codes.
+    qint16 timeZone(qsizetype index) {
+        if (!app::blnIsNumericText(m_fields[index])) {
+            if (const std::optional<int> zone = legacyStateZoneIndex(m_fields[index]))
+                return static_cast<qint16>(*zone);
+        }
+        return whole16(index, "time-zone index");
+    }
+
+    bool failed() const { return !m_failure.isEmpty(); }
+    const QString& failure() const { return m_failure; }
+
+private:
+    void fail(qsizetype index, const char* what, const char* why) {
+        if (m_failure.isEmpty()) {
+            m_failure = QStringLiteral("field %1 (%2) \"%3\" %4")
+                            .arg(index)
+                            .arg(QLatin1String(what), m_fields[index], QLatin1String(why));
+        }
+    }
+
+    const QStringList& m_fields;
+    QString m_failure;
+};
+
+QString withoutCommas(QString text) {
+    return text.remove(QLatin1Char(','));
+}
+
+QString flagText(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+QString phoneNumberToLine(const QString& phone) {
+    QString field;
+    for (QChar c : phone) {
+        if (c == QLatin1Char('%'))
+            field += QLatin1String("%25");
+        else if (c == QLatin1Char('#'))
+            field += QLatin1String("%23");
+        else if (c == QLatin1Char(','))
+            field += QLatin1Char('#');
+        else
+            field += c;
+    }
+    return field;
+}
+
+QString phoneNumberFromLine(const QString& field) {
+    QString phone;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QStringView rest = QStringView(field).mid(i);
+        if (rest.startsWith(QLatin1String("%23"))) {
+            phone += QLatin1Char('#');
+            i += 2;
+        } else if (rest.startsWith(QLatin1String("%25"))) {
+            phone += QLatin1Char('%');
+            i += 2;
+        } else if (field[i] == QLatin1Char('#')) {
+            phone += QLatin1Char(',');
+        } else {
+            phone += field[i];
+        }
+    }
+    return phone;
+}
+
+ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
+                               ClockRecord& clock, QString& failure) {
+    const QStringList fields = value.split(QLatin1Char(','));
+    if (fields.size() < ShortestLine)
+        return ClockLineResult::Skipped;
+    FieldReader in(fields);
+    ClockRecord read;
+    read.SiteNumber = in.text(SiteField);
+    read.ClockNumber = in.text(ClockNumberField);
+    read.Enabled = in.text(EnabledField).compare(QLatin1String("E"), Qt::CaseInsensitive) == 0;
+    read.ConnectionType = in.text(ConnectionField);
+    read.TimeoutSeconds = in.whole16(TimeoutField, "reply time-out");
+    read.IPAddress = in.text(IPAddressField);
+    read.PhoneNumber = phoneNumberFromLine(in.text(PhoneField));
+    read.CommPort = in.text(CommPortField);
+    read.Flag8 = in.has(Flag8Field) ? in.boolean(Flag8Field, "flag 8") : true;
+    read.Field9 = in.has(Field9Field) ? in.number(Field9Field, "reserved field") : 0;
+    read.TimeZoneIndex = in.has(TimeZoneField) ? in.timeZone(TimeZoneField) : defaultTimeZone;
+    read.Kept = true;
+    if (in.has(NameField))
+        read.ClockName = in.text(NameField);
+    if (in.has(FamilyField))
+        read.DeviceFamily = in.whole16(FamilyField, "device family");
+    read.HostName = in.has(HostNameField) ? in.text(HostNameField) : ExampleClockHostName;
+    if (in.has(SerialNumberField))
+        read.SerialNumber = in.text(SerialNumberField);
+    if (in.has(RemotePortField))
+        read.RemotePort = in.text(RemotePortField);
+    if (in.has(PasswordField)) {
+        read.UserName = strDecryptAES(app, in.text(UserNameField));
+        read.Password = strDecryptAES(app, in.text(PasswordField));
+    } else {
+        read.UserName = app.keys.DefaultWebUserName;
+        read.Password = app.keys.DefaultWebPassword;
+    }
+    bool* const directionFlags[] = {&read.DirectionModeComplex, &read.ClockInKey,
+                                    &read.ClockOutKey,          &read.UnpaidBreakKey,
+                                    &read.PaidBreakKey,         &read.TransferKey};
+    qsizetype index = DirectionModeField;
+    for (bool* flag : directionFlags) {
+        if (in.has(index))
+            *flag = in.boolean(index, "direction key flag");
+        ++index;
+    }
+    if (in.failed()) {
+        failure = in.failure();
+        return ClockLineResult::Bad;
+    }
+    clock = read;
+    return ClockLineResult::Read;
+}
+
+bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
+                     QString& failure) {
+    const QString userName = strEncryptAES(app, clock.UserName);
+    const QString password = strEncryptAES(app, clock.Password);
+    if (userName.isEmpty() || password.isEmpty()) {
+        failure = QStringLiteral("the web credentials of clock %1.%2 could not be encrypted")
+                      .arg(clock.SiteNumber, clock.ClockNumber);
+        return false;
+    }
+    const QStringList fields = {withoutCommas(clock.SiteNumber),
+                                withoutCommas(clock.ClockNumber),
+                                clock.Enabled ? QStringLiteral("E") : QStringLiteral("F"),
+                                withoutCommas(clock.ConnectionType),
+                                QString::number(clock.TimeoutSeconds),
+                                withoutCommas(clock.IPAddress),
+                                phoneNumberToLine(clock.PhoneNumber),
+                                withoutCommas(clock.CommPort),
+                                flagText(clock.Flag8),
+                                QStringLiteral("0"),
+                                QString::number(clock.TimeZoneIndex),
+                                withoutCommas(clock.ClockName),
+                                QString::number(clock.DeviceFamily),
+                                withoutCommas(clock.HostName),
+                                withoutCommas(clock.SerialNumber),
+                                withoutCommas(clock.RemotePort),
+                                userName,
+                                password,
+                                flagText(clock.DirectionModeComplex),
+                                flagText(clock.ClockInKey),
+                                flagText(clock.ClockOutKey),
+                                flagText(clock.UnpaidBreakKey),
+                                flagText(clock.PaidBreakKey),
+                                flagText(clock.TransferKey)};
+    value = fields.join(QLatin1Char(','));
+    return true;
+}
+
+} // namespace kl::settings

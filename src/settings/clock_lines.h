@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+struct ClockRecord;
+
+// The host name a clock line older than the host-name field gets.
+inline const QString ExampleClockHostName = QStringLiteral("clock.example.invalid");
+
+// A [CLOCKS] line's value: 24 fields joined by "," (site, clock number, "E"/"F", connection
+// letter, time-out, IP address, phone, serial port, flag 8, reserved "0", time-zone index,
+// name, device family, host name, serial number, remote port, web user name and password as
+// AesHexValue, six direction-key flags as "1"/"0").
+enum class ClockLineResult {
+    Read,
+    Skipped, // fewer than 8 fields, such as the empty value of a cleared key
+    Bad,     // a field that does not convert; the settings load fails on it
+};
+
+// Fills `clock` from a line's value. Fields are taken untrimmed. Lines from older versions
+// may stop early: lines of 8 to 10 fields take flag 8 set, field 9 as 0 and
+// `defaultTimeZone`; later fields take their defaults (no name, family 0, the example host
+// name, the default web credentials of the key material, direction flags off). Web
+// credentials are read only from lines that carry both.
+ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
+                               ClockRecord& clock, QString& failure);
+
+// The 24-field value of a clock's line, with the web credentials encrypted. Commas inside
+// text fields would shift every later field, so they are left out (the clock windows never
+// let one in); the phone number keeps its commas through phoneNumberToLine. False when the
+// credentials cannot be encrypted.
+bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
+                     QString& failure);
+
+// A phone number in a line: "," (a dialling pause) is stored as "#", and a "#" or "%" of the
+// number itself as "%23" or "%25", so every number comes back unchanged. Lines of older
+// versions, which stored "," as "#", read as they were meant.
+QString phoneNumberToLine(const QString& phone);
+QString phoneNumberFromLine(const QString& field);
+
+} // namespace kl::settings

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "settings/clock_record.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+class SettingsKeyWriter;
+
+// The clock table is app.ClockTable: a clock's index in it is its identity everywhere until
+// the next settings load, which rebuilds it from the [CLOCKS] section in file order.
+
+// Reads every line of [CLOCKS] (one section read, whatever its length) into `clocks`, in file
+// order; the key names are not looked at. Empty lines, lines without "=" and lines of fewer
+// than 8 fields are skipped. False, with the line and field named in `failure`, on the first
+// field that does not convert; `clocks` then holds the clocks before it.
+bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
+                       std::vector<ClockRecord>& clocks, QString& failure);
+
+// Writes the kept clocks of app.ClockTable as Clock0, Clock1, ... with no gaps, then gives
+// every further key of the section an empty value, so a deleted clock does not come back
+// (keys are never removed). Lets pending events run before the lines, before the surplus
+// keys and after them. False when a clock's line cannot be built; the writes go through
+// `out`, which keeps their failures.
+bool writeClocksSection(app::AppContext& app, SettingsKeyWriter& out, QString& failure);
+
+} // namespace kl::settings

@@ -1,0 +1,76 @@
+#include "settings/credential_crypt.h"
+
+#include <QRegularExpression>
+
+#include "app/app_context.h"
+#include "platform/crypt.h"
+
+namespace kl::settings {
+
+namespace {
+
+bool encryptText(const KeyMaterial& keys, const QString& plain, QString& hex, QString& failure) {
+    QByteArray cipher;
+    if (!platform::aes256CbcEncrypt(plain.toLatin1(),
+                                    QByteArray::fromHex(keys.AesKeyHex.toLatin1()),
+                                    QByteArray::fromHex(keys.AesIvHex.toLatin1()), cipher, failure))
+        return false;
+    hex = QString::fromLatin1(cipher.toHex().toUpper());
+    return true;
+}
+
+bool decryptText(const KeyMaterial& keys, const QString& hex, QString& plain, QString& failure) {
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
+    plain.clear();
+    if (hex.isEmpty())
+        return true;
+    if (hex.size() % 2 != 0 || !hexDigits.match(hex).hasMatch()) {
+        failure = QStringLiteral("the stored value is not hex text");
+        return false;
+    }
+    QByteArray bytes;
+    if (!platform::aes256CbcDecrypt(QByteArray::fromHex(hex.toLatin1()),
+                                    QByteArray::fromHex(keys.AesKeyHex.toLatin1()),
+                                    QByteArray::fromHex(keys.AesIvHex.toLatin1()), bytes, failure))
+        return false;
+    plain = QString::fromLatin1(bytes);
+    return true;
+}
+
+void auditFailure(app::AppContext& app, const QString& procedure, const QString& failure) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                        procedure + QStringLiteral(": ") + failure);
+}
+
+} // namespace
+
+QString strEncryptAES(app::AppContext& app, const QString& plain) {
+    QString hex;
+    QString failure;
+    if (!encryptText(app.keys, plain, hex, failure))
+        auditFailure(app, QStringLiteral("strEncryptAES"), failure);
+    return hex;
+}
+
+QString strDecryptAES(app::AppContext& app, const QString& hex) {
+    QString plain;
+    QString failure;
+    if (!decryptText(app.keys, hex, plain, failure))
+        auditFailure(app, QStringLiteral("strDecryptAES"), failure);
+    return plain;
+}
+
+QString strProfileEncryption(app::AppContext& app, const QString& text, bool encrypt) {
+    QString result;
+    QString failure;
+    const bool done = encrypt ? encryptText(app.keys, text, result, failure)
+                              : decryptText(app.keys, text, result, failure);
+    if (done)
+        return result;
+    app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                QStringLiteral("strProfileEncryption()"), QString(),
+                                app::ComponentErrorBase, failure);
+    return QString();
+}
+
+} // namespace kl::settings

@@ -1,0 +1,143 @@
+#include "settings/settings_file.h"
+
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "platform/event_pump.h"
+#include "settings/clock_table.h"
+#include "settings/general_keys.h"
+#include "settings/ini_access.h"
+#include "settings/running_version.h"
+#include "settings/settings_keys.h"
+
+namespace kl::settings {
+
+namespace {
+
+bool failLoad(app::AppContext& app, QString& failure, const QString& reason) {
+    app.SettingsLoadFailed = true;
+    failure = QStringLiteral("KVDClock.ini could not be loaded: ") + reason;
+    return false;
+}
+
+// The site's own zone, for clock lines too old to carry one.
+qint16 siteTimeZone(const SettingsRecord& s) {
+    bool valid = false;
+    const qint32 zone = app::lngStrToLong(s.LocalTimeZone, valid);
+    return valid && zone >= 0 && zone <= 32767 ? static_cast<qint16>(zone) : 0;
+}
+
+bool readDetailsAndData(SettingsKeyReader& in, SettingsRecord& s) {
+    readTimeZoneUpdateKeys(in, s);
+    if (!readLogLimits(in, s))
+        return false;
+    readWindowSize(in, s);
+    readLogSwitches(in, s);
+    readLocalZone(in, s);
+    s.RegionMappingEnabled = false;
+    readUpdateAndDealerKeys(in, s);
+    return !in.failed();
+}
+
+// Reads the clock table into a fresh table; the live one is empty meanwhile and gets its
+// old clocks back when the read fails.
+bool readClockTable(app::AppContext& app, qint16 defaultTimeZone, QString& failure) {
+    std::vector<ClockRecord> previous = std::move(app.ClockTable);
+    app.ClockTable.clear();
+    platform::pumpEvents();
+    std::vector<ClockRecord> clocks;
+    if (!readClocksSection(app, defaultTimeZone, clocks, failure)) {
+        app.ClockTable = std::move(previous);
+        return false;
+    }
+    app.ClockTable = std::move(clocks);
+    return true;
+}
+
+void keepFieldsTheLoaderDoesNotRead(const SettingsRecord& live, SettingsRecord& loaded) {
+    loaded.ResyncPending = live.ResyncPending;
+    loaded.ExportPathProblem = live.ExportPathProblem;
+    loaded.CommandEnabled = live.CommandEnabled;
+    loaded.RepeatProfileState = live.RepeatProfileState;
+    loaded.QAPath = live.QAPath;
+    loaded.Version = live.Version;
+}
+
+} // namespace
+
+bool readSettingsFile(app::AppContext& app, QString& failure) {
+    QString reason;
+    std::optional<QString> probe;
+    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, "Version", probe, reason))
+        return failLoad(app, failure, reason);
+    if (!loadKeyMaterial(app.profiles, app.keys, reason))
+        return failLoad(app, failure, reason);
+
+    SettingsRecord loaded = app.settings;
+    SettingsKeyReader in(app);
+    if (!readDetailsAndData(in, loaded))
+        return failLoad(app, failure, in.failure());
+    if (!readClockTable(app, siteTimeZone(loaded), reason))
+        return failLoad(app, failure, reason);
+
+    keepFieldsTheLoaderDoesNotRead(app.settings, loaded);
+    app.settings = loaded;
+    app.SettingsLoadFailed = false;
+    return true;
+}
+
+bool writeSettingsFile(app::AppContext& app, QString& failure) {
+    if (app.SettingsLoadFailed) {
+        failure = QStringLiteral("KVDClock.ini was not saved: the last load of it failed, and "
+                                 "saving now would overwrite it with incomplete settings");
+        return false;
+    }
+    platform::ProfileBatch batch(app.profiles, kvdClockIniPath());
+    SettingsKeyWriter out(app);
+    SettingsRecord& s = app.settings;
+
+    s.Version = strGetIniFileDetail(app, DetailsSection, "Version");
+    out.text(DetailsSection, "Version", strRunningVersion());
+    out.decimal(DetailsSection, "AppWidth", s.AppWidth);
+    out.decimal(DetailsSection, "AppHeight", s.AppHeight);
+
+    out.text(DataSection, "MaxEmployeeCardLength", s.MaxEmployeeCardLength);
+
+    out.text(DetailsSection, "TimeZoneUpdateMethod", s.TimeZoneUpdateMethod);
+    out.text(DetailsSection, "TimeZoneUpdatePeriod", s.TimeZoneUpdatePeriod);
+    out.text(DetailsSection, "TimeZoneUpdateDone", s.TimeZoneUpdateDone);
+
+    out.flag(DataSection, "AuditLogEnabled", s.AuditLogEnabled);
+    out.flag(DataSection, "LogGeneralApplication", s.LogGeneralApplication);
+    out.flag(DataSection, "LogGeneralErrors", s.LogGeneralErrors);
+    out.flag(DataSection, "MaintenanceOnExit", s.MaintenanceOnExit);
+    out.flag(DataSection, "FactorySettings", s.FactorySettings);
+    out.flag(DataSection, "DLSWarningEnabled", s.DLSWarningEnabled);
+    platform::pumpEvents();
+
+    out.text(DataSection, "LocalTimeZone", s.LocalTimeZone);
+    out.wholeNumber(DataSection, "CleanupOlderThanDays", s.CleanupOlderThanDays);
+    out.wholeNumber(DataSection, "MaxLogSize", s.MaxLogSize);
+    out.text(DataSection, "AppUpdateURL", s.AppUpdateURL);
+    platform::pumpEvents();
+
+    QString reason;
+    if (!writeClocksSection(app, out, reason)) {
+        failure = QStringLiteral("KVDClock.ini was not saved: ") + reason;
+        return false;
+    }
+
+    out.text(DetailsSection, "VersionLastUsed", strRunningVersion());
+    out.text(DetailsSection, "VersionLastTimeZoneDetails", s.VersionLastTimeZoneDetails);
+    platform::pumpEvents();
+
+    if (out.failed() || !batch.commit(reason)) {
+        failure = QStringLiteral("KVDClock.ini was not saved: ") +
+                  (out.failed() ? out.failure() : reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kl::settings

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+// Section names of KVDClock.ini.
+inline const QString DetailsSection = QStringLiteral("DETAILS");
+inline const QString DataSection = QStringLiteral("DATA");
+inline const QString ClocksSection = QStringLiteral("CLOCKS");
+
+// Reads single keys of KVDClock.ini (through strGetIniFileDetail, so at most 254
+// characters) with the value conventions of the settings file. The first conversion that
+// fails is kept; the load that uses the reader ends on it.
+class SettingsKeyReader {
+public:
+    explicit SettingsKeyReader(app::AppContext& app) : m_app(app) {}
+
+    // The text as stored (blanks around it dropped).
+    QString text(const QString& section, const QString& key);
+    // The text, or `whenEmpty` when it is empty or missing.
+    QString textOr(const QString& section, const QString& key, const QString& whenEmpty);
+    // "TRUE", "T", "Yes", "Y" or "1" in any case mean true, any other text false; an empty or
+    // missing key gives `whenEmpty`.
+    bool flag(const QString& section, const QString& key, bool whenEmpty);
+    // A whole number of the 16-bit range (halves rounded to even), `whenEmpty` standing in
+    // for an empty text. False, keeping `value`, when the text is not a number or out of
+    // range.
+    bool wholeNumber16(const QString& section, const QString& key, const QString& whenEmpty,
+                       qint32& value);
+    // A number, or `whenNotNumeric` when the text is empty or not numeric.
+    double number(const QString& section, const QString& key, double whenNotNumeric);
+
+    bool failed() const { return !m_failure.isEmpty(); }
+    const QString& failure() const { return m_failure; }
+
+private:
+    app::AppContext& m_app;
+    QString m_failure;
+};
+
+// Writes single keys of KVDClock.ini in place, with the value conventions of the settings
+// file. Meant to run inside a batch on the file; the first write that fails is kept.
+class SettingsKeyWriter {
+public:
+    explicit SettingsKeyWriter(app::AppContext& app) : m_app(app) {}
+
+    void text(const QString& section, const QString& key, const QString& value);
+    // "True" or "False".
+    void flag(const QString& section, const QString& key, bool value);
+    void wholeNumber(const QString& section, const QString& key, qint64 value);
+    // Decimal text with up to 15 significant digits, as the settings reader reads it back.
+    void decimal(const QString& section, const QString& key, double value);
+
+    bool failed() const { return !m_failure.isEmpty(); }
+    const QString& failure() const { return m_failure; }
+
+private:
+    app::AppContext& m_app;
+    QString m_failure;
+};
+
+} // namespace kl::settings

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/profile_files.h"
+
+using kl::platform::ProfileBatch;
+using kl::platform::ProfileFiles;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    QString path(const QString& name = QStringLiteral("test.ini")) const {
+        return dir.filePath(name);
+    }
+    void write(const QByteArray& bytes, const QString& name = QStringLiteral("test.ini")) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name = QStringLiteral("test.ini")) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::optional<QString> value(const QString& section, const QString& key) {
+        std::optional<QString> result;
+        QString failure;
+        EXPECT_TRUE(files.readValue(path(), section, key, result, failure))
+            << failure.toStdString();
+        return result;
+    }
+    void set(const QString& section, const QString& key, const QString& text) {
+        QString failure;
+        EXPECT_TRUE(files.writeValue(path(), section, key, text, failure)) << failure.toStdString();
+    }
+    static mode_t modeOf(const QString& file) {
+        struct stat info {};
+        ::stat(QFile::encodeName(file).constData(), &info);
+        return info.st_mode & 07777;
+    }
+
+    QTemporaryDir dir;
+    ProfileFiles files;
+};
+
+TEST_F(Profile, MatchesNamesWithoutCaseAndDropsBlanks) {
+    write("[Data]\r\n  GPRS_Password =  secret value  \r\nEmpty=\r\n");
+    EXPECT_EQ(value("DATA", "gprs_password"), "secret value");
+    EXPECT_EQ(value(" data ", "GPRS_PassWord"), "secret value");
+    EXPECT_EQ(value("DATA", "Empty"), "");
+    EXPECT_EQ(value("DATA", "Missing"), std::nullopt);
+    EXPECT_EQ(value("Other", "GPRS_Password"), std::nullopt);
+}
+
+TEST_F(Profile, MissingFileReadsAsEmpty) {
+    EXPECT_EQ(value("DATA", "Key"), std::nullopt);
+    QStringList lines{"left over"};
+    QString failure;
+    EXPECT_TRUE(files.readSection(path(), "CLOCKS", lines, failure));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(Profile, FirstOfTwoEqualKeysOrSectionsCounts) {
+    write("[A]\nk=first\nK=second\n[a]\nk=third\n");
+    EXPECT_EQ(value("A", "k"), "first");
+}
+
+TEST_F(Profile, IgnoresCommentsAndKeysBeforeAnySection) {
+    write("k=outside\n[A]\n;k=commented\nk=inside\n");
+    EXPECT_EQ(value("A", "k"), "inside");
+    EXPECT_EQ(value("", "k"), std::nullopt);
+}
+
+TEST_F(Profile, ReadsAWholeSectionWithoutALimit) {
+    QByteArray text = "[CLOCKS]\r\n";
+    for (int i = 0; i < 600; ++i)
+        text += "Clock" + QByteArray::number(i) + " = " + QByteArray(100, 'x') + "\r\n";
+    text += "\r\n; note\r\nno equals sign\r\n[NEXT]\r\nk=v\r\n";
+    write(text);
+    QStringList lines;
+    QString failure;
+    ASSERT_TRUE(files.readSection(path(), "clocks", lines, failure));
+    ASSERT_EQ(lines.size(), 601);
+    EXPECT_EQ(lines.first(), "Clock0=" + QString(100, 'x'));
+    EXPECT_EQ(lines.at(599), "Clock599=" + QString(100, 'x'));
+    EXPECT_EQ(lines.last(), "no equals sign");
+}
+
+TEST_F(Profile, WriteKeepsEveryOtherLineByteForByte) {
+    const QByteArray before = "; Written by hand\r\n"
+                              "[DETAILS]\r\n"
+                              "Version=1.0.0\r\n"
+                              "Created=11-Dec-2026 00:00:00\r\n"
+                              "\r\n"
+                              "[DATA]\r\n"
+                              "RepeatMin = 10\r\n"
+                              "Unknown\tKey =\tkept as is \r\n"
+                              "\r\n"
+                              "[COMMS]\r\n"
+                              "ComPort=1\r\n"
+                              "ComSpeed=9600\r\n";
+    write(before);
+    set("data", "repeatmin", "30");
+    set("DATA", "NewKey", "new");
+    set("DETAILS", "Version", "1.2.3");
+    set("EXTERNAL_DATABASE_DETAILS", "Enabled", "False");
+    EXPECT_EQ(read(), "; Written by hand\r\n"
+                      "[DETAILS]\r\n"
+                      "Version=1.2.3\r\n"
+                      "Created=11-Dec-2026 00:00:00\r\n"
+                      "\r\n"
+                      "[DATA]\r\n"
+                      "RepeatMin=30\r\n"
+                      "Unknown\tKey =\tkept as is \r\n"
+                      "NewKey=new\r\n"
+                      "\r\n"
+                      "[COMMS]\r\n"
+                      "ComPort=1\r\n"
+                      "ComSpeed=9600\r\n"
+                      "[EXTERNAL_DATABASE_DETAILS]\r\n"
+                      "Enabled=False\r\n");
+}
+
+TEST_F(Profile, KeepsLfLineEndsAndEndsACutLastLine) {
+    write("[A]\nk=1");
+    set("A", "j", "2");
+    set("B", "k", "3");
+    EXPECT_EQ(read(), "[A]\nk=1\nj=2\n[B]\nk=3\n");
+}
+
+TEST_F(Profile, KeepsLatin1BytesThroughARoundTrip) {
+    write("[A]\r\nname=Caf\xe9 \xa3"
+          "5\r\nother=\xff\r\n");
+    EXPECT_EQ(value("A", "name"), QString::fromUtf8("Café £5"));
+    set("A", "new", QString::fromUtf8("Zoë"));
+    EXPECT_EQ(read(), "[A]\r\nname=Caf\xe9 \xa3"
+                      "5\r\nother=\xff\r\nnew=Zo\xeb\r\n");
+}
+
+TEST_F(Profile, CreatesANewFileWithCrLfAndMode0600) {
+    set("DETAILS", "Version", "1.0.0");
+    set("DATA", "LocalIP", "0.0.0.0");
+    EXPECT_EQ(read(), "[DETAILS]\r\nVersion=1.0.0\r\n[DATA]\r\nLocalIP=0.0.0.0\r\n");
+    EXPECT_EQ(modeOf(path()), 0600u);
+}
+
+TEST_F(Profile, ReplacingKeepsTheFilesMode) {
+    write("[A]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    set("A", "k", "2");
+    EXPECT_EQ(modeOf(path()), 0640u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+}
+
+TEST_F(Profile, RefusesTextThatWouldBreakTheLines) {
+    write("[A]\r\nk=1\r\n");
+    const struct {
+        const char* name;
+        QString section, key, value;
+    } cases[] = {{"ValueWithCrLf", "A", "k", "1\r\n[B]"},
+                 {"ValueWithLf", "A", "k", "x\ny=2"},
+                 {"KeyWithEquals", "A", "k=j", "1"},
+                 {"SectionWithBracket", "A]", "k", "1"},
+                 {"EmptyKey", "A", " ", "1"},
+                 {"EmptySection", "", "k", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString failure;
+        EXPECT_FALSE(files.writeValue(path(), c.section, c.key, c.value, failure));
+        EXPECT_FALSE(failure.isEmpty());
+    }
+    EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
+}
+
+TEST_F(Profile, ReadOnlyFileIsNotReplaced) {
+    write("[A]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0444), 0);
+    QString failure;
+    EXPECT_FALSE(files.writeValue(path(), "A", "k", "2", failure));
+    EXPECT_TRUE(failure.contains("read-only")) << failure.toStdString();
+    EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(value("A", "k"), "1");
+}
+
+TEST_F(Profile, WriteIntoAVanishedFolderFails) {
+    const QString gone = dir.filePath("gone/test.ini");
+    QString failure;
+    EXPECT_FALSE(files.writeValue(gone, "A", "k", "2", failure));
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_FALSE(QFile::exists(gone));
+}
+
+TEST_F(Profile, SeesChangesMadeByOthersOfTheSameSize) {
+    write("[A]\r\nk=1\r\n");
+    EXPECT_EQ(value("A", "k"), "1");
+    write("[A]\r\nk=2\r\n");
+    EXPECT_EQ(value("A", "k"), "2");
+    QFile::remove(path());
+    EXPECT_EQ(value("A", "k"), std::nullopt);
+}
+
+TEST_F(Profile, UnreadableFileIsAFailureNotAnEmptyFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("test.ini"));
+    std::optional<QString> result;
+    QString failure;
+    EXPECT_FALSE(files.readValue(path(), "A", "k", result, failure));
+    EXPECT_FALSE(failure.isEmpty());
+}
+
+TEST_F(Profile, BatchWritesOnceWhenCommitted) {
+    write("[A]\r\nk=1\r\n");
+    {
+        ProfileBatch batch(files, path());
+        set("A", "k", "2");
+        set("B", "j", "3");
+        EXPECT_EQ(value("A", "k"), "2");
+        EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
+        QString failure;
+        EXPECT_TRUE(batch.commit(failure)) << failure.toStdString();
+    }
+    EXPECT_EQ(read(), "[A]\r\nk=2\r\n[B]\r\nj=3\r\n");
+}
+
+TEST_F(Profile, DiscardedBatchLeavesTheFile) {
+    write("[A]\r\nk=1\r\n");
+    {
+        ProfileBatch batch(files, path());
+        set("A", "k", "2");
+    }
+    EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(value("A", "k"), "1");
+}
+
+TEST_F(Profile, FailedBatchReportsAndReadsTheDiskAgain) {
+    write("[A]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0444), 0);
+    ProfileBatch batch(files, path());
+    set("A", "k", "2");
+    QString failure;
+    EXPECT_FALSE(batch.commit(failure));
+    EXPECT_TRUE(failure.contains("read-only")) << failure.toStdString();
+    EXPECT_EQ(value("A", "k"), "1");
+}
+
+TEST_F(Profile, BadValueInABatchFailsTheWholeBatch) {
+    write("[A]\r\nk=1\r\n");
+    ProfileBatch batch(files, path());
+    set("A", "k", "2");
+    QString failure;
+    EXPECT_FALSE(files.writeValue(path(), "A", "name", "two\nlines", failure));
+    EXPECT_FALSE(batch.commit(failure));
+    EXPECT_TRUE(failure.contains("line break")) << failure.toStdString();
+    EXPECT_EQ(read(), "[A]\r\nk=1\r\n");
+}
+
+} // namespace

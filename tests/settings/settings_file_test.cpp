@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include "app/app_context.h"
+#include "settings/ini_access.h"
+#include "settings/running_version.h"
+#include "settings/settings_file.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+
+using namespace kl::settings;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    bool load() {
+        QString failure;
+        const bool loaded = readSettingsFile(app, failure);
+        lastFailure = failure;
+        return loaded;
+    }
+    bool save() {
+        QString failure;
+        const bool saved = writeSettingsFile(app, failure);
+        lastFailure = failure;
+        return saved;
+    }
+    QString detail(const char* section, const char* key) {
+        return strGetIniFileDetail(app, section, key);
+    }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
+    kl::test::ScriptedDialogs dialogs;
+    kl::app::AppContext app;
+    QString lastFailure;
+};
+
+TEST_F(SettingsFile, RunningVersionIsThreePlainNumbers) {
+    EXPECT_TRUE(QRegularExpression("^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*)){2}$")
+                    .match(strRunningVersion())
+                    .hasMatch())
+        << strRunningVersion().toStdString();
+}
+
+TEST_F(SettingsFile, VersionOnlyFileLoadsEveryDefaultAndSavesEveryKeyInOrder) {
+    folder.writeFile("KVDClock.ini", "[DETAILS]\r\nVersion=0.9.1\r\n");
+    ASSERT_TRUE(load()) << lastFailure.toStdString();
+    const SettingsRecord& s = app.settings;
+    EXPECT_EQ(s.VersionLastTimeZoneDetails, "1.0");
+    EXPECT_EQ(s.TimeZoneUpdateMethod, "1");
+    EXPECT_EQ(s.TimeZoneUpdatePeriod, "2");
+    EXPECT_EQ(s.TimeZoneUpdateDone, "11/12/2026 09:30:00");
+    EXPECT_EQ(s.CleanupOlderThanDays, 30);
+    EXPECT_EQ(s.MaxLogSize, 100);
+    EXPECT_EQ(s.AppHeight, 8000);
+    EXPECT_EQ(s.AppWidth, 12000);
+    EXPECT_FALSE(s.AuditLogEnabled);
+    EXPECT_FALSE(s.LogGeneralApplication);
+    EXPECT_FALSE(s.LogGeneralErrors);
+    EXPECT_TRUE(s.MaintenanceOnExit);
+    EXPECT_FALSE(s.DLSWarningEnabled);
+    EXPECT_EQ(s.LocalTimeZone, "");
+    EXPECT_FALSE(s.RegionMappingEnabled);
+    EXPECT_EQ(s.MaxEmployeeCardLength, "15");
+    EXPECT_EQ(s.AppUpdateURL, "update.kestrelink.invalid/Firmware/");
+    EXPECT_EQ(s.DealerName_Velda, "Velda");
+    EXPECT_EQ(s.DealerSlogan_Velda, "Work Made Better");
+    EXPECT_TRUE(app.ClockTable.empty());
+
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    EXPECT_EQ(app.settings.Version, "0.9.1");
+    const QByteArray version = strRunningVersion().toLatin1();
+    EXPECT_EQ(folder.readFile("KVDClock.ini"),
+              "[DETAILS]\r\n"
+              "Version=" +
+                  version +
+                  "\r\n"
+                  "AppWidth=12000\r\n"
+                  "AppHeight=8000\r\n"
+                  "TimeZoneUpdateMethod=1\r\n"
+                  "TimeZoneUpdatePeriod=2\r\n"
+                  "TimeZoneUpdateDone=11/12/2026 09:30:00\r\n"
+                  "VersionLastUsed=" +
+                  version +
+                  "\r\n"
+                  "VersionLastTimeZoneDetails=1.0\r\n"
+                  "[DATA]\r\n"
+                  "MaxEmployeeCardLength=15\r\n"
+                  "AuditLogEnabled=False\r\n"
+                  "LogGeneralApplication=False\r\n"
+                  "LogGeneralErrors=False\r\n"
+                  "MaintenanceOnExit=True\r\n"
+                  "FactorySettings=False\r\n"
+                  "DLSWarningEnabled=False\r\n"
+                  "LocalTimeZone=\r\n"
+                  "CleanupOlderThanDays=30\r\n"
+                  "MaxLogSize=100\r\n"
+                  "AppUpdateURL=update.kestrelink.invalid/Firmware/\r\n");
+}
+
+TEST_F(SettingsFile, ReadsFlagWords) {
+    const struct {
+        const char* text;
+        bool expected;
+    } cases[] = {{"yes", true}, {"y", true},   {"t", true},      {"1", true},  {"TRUE", true},
+                 {"-1", false}, {"on", false}, {"False", false}, {"0", false}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.writeFile("KVDClock.ini", QByteArray("[DATA]\r\nMaintenanceOnExit=") + c.text +
+                                             "\r\nAuditLogEnabled=" + c.text + "\r\n");
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(app.settings.MaintenanceOnExit, c.expected);
+        EXPECT_EQ(app.settings.AuditLogEnabled, c.expected && c.text[0] != '\0');
+    }
+}
+
+TEST_F(SettingsFile, TakesTheLocalZoneFromTheOldStateKey) {
+    const struct {
+        const char* lines;
+        const char* expected;
+    } cases[] = {{"LocalState=nsw", "1"},
+                 {"LocalState=QLD", "3"},
+                 {"LocalState=5", ""},
+                 {"LocalState=Perth", "Perth"},
+                 {"LocalTimeZone=7\r\nLocalState=NSW", "7"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        folder.writeFile("KVDClock.ini", QByteArray("[DATA]\r\n") + c.lines + "\r\n");
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(app.settings.LocalTimeZone, c.expected);
+    }
+}
+
+TEST_F(SettingsFile, NonNumericWindowSizeTakesTheDefault) {
+    folder.writeFile("KVDClock.ini", "[DETAILS]\r\nAppWidth=abc\r\nAppHeight=9000.5\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(app.settings.AppWidth, 12000);
+    EXPECT_EQ(app.settings.AppHeight, 9000.5);
+    ASSERT_TRUE(save());
+    EXPECT_EQ(detail("DETAILS", "AppWidth"), "12000");
+    EXPECT_EQ(detail("DETAILS", "AppHeight"), "9000.5");
+}
+
+TEST_F(SettingsFile, FormerUpdateLocationMovesToTheCurrentOne) {
+    folder.writeFile("KVDClock.ini", "[DATA]\r\nAppUpdateURL=WWW.kestrelink.invalid/firmware/\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(app.settings.AppUpdateURL, "update.kestrelink.invalid/Firmware/");
+    ASSERT_TRUE(save());
+    EXPECT_EQ(detail("DATA", "AppUpdateURL"), "update.kestrelink.invalid/Firmware/");
+
+    folder.writeFile("KVDClock.ini", "[DATA]\r\nAppUpdateURL=mirror.example/Firmware/\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(app.settings.AppUpdateURL, "mirror.example/Firmware/");
+}
+
+TEST_F(SettingsFile, BadLogLimitFailsTheLoadAndKeepsTheOldSettings) {
+    folder.writeFile("KVDClock.ini",
+                     "[DETAILS]\r\nVersionLastTimeZoneDetails=2.5\r\n[DATA]\r\nMaxLogSize=7\r\n");
+    ASSERT_TRUE(load());
+    const QByteArray bad = "[DETAILS]\r\nVersionLastTimeZoneDetails=3.0\r\n"
+                           "[DATA]\r\nCleanupOlderThanDays=40000\r\nMaxLogSize=8\r\n";
+    folder.writeFile("KVDClock.ini", bad);
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(lastFailure.contains("CleanupOlderThanDays")) << lastFailure.toStdString();
+    EXPECT_EQ(app.settings.VersionLastTimeZoneDetails, "2.5");
+    EXPECT_EQ(app.settings.MaxLogSize, 7);
+    EXPECT_TRUE(app.SettingsLoadFailed);
+
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(lastFailure.contains("last load")) << lastFailure.toStdString();
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), bad);
+
+    folder.writeFile("KVDClock.ini", "[DATA]\r\nCleanupOlderThanDays=45.5\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(app.settings.CleanupOlderThanDays, 46);
+    EXPECT_TRUE(save()) << lastFailure.toStdString();
+}
+
+TEST_F(SettingsFile, SaveKeepsForeignLinesAndKeysItDoesNotWrite) {
+    const QByteArray foreign = "; Site 12 - edited by hand\r\n";
+    const QByteArray comms = "[COMMS]\r\nComPort=1\r\nComSpeed=9600\r\n";
+    folder.writeFile("KVDClock.ini",
+                     "[DETAILS]\r\nVersion=0.9.1\r\nCreated=11-Dec-2026 00:00:00\r\n" + foreign +
+                         "\r\n[DATA]\r\nDealerName_Velda=Acme\r\n"
+                         "QAPath=/srv/qa\r\nLastModifiedBiometrics=01/12/2026 "
+                         "10:00:00\r\nFactorySettings=True\r\n\r\n" +
+                         comms + "\r\n[frmTimeClockSettings]\r\nDisplayOrder=231\r\n");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(save()) << lastFailure.toStdString();
+    }
+    const QByteArray after = folder.readFile("KVDClock.ini");
+    EXPECT_TRUE(after.contains("Created=11-Dec-2026 00:00:00\r\n" + foreign + "AppWidth="))
+        << after.toStdString();
+    EXPECT_TRUE(after.contains("\r\n\r\n" + comms + "\r\n[frmTimeClockSettings]\r\n"))
+        << after.toStdString();
+    EXPECT_EQ(detail("DATA", "DealerName_Velda"), "Acme");
+    EXPECT_EQ(detail("DATA", "QAPath"), "/srv/qa");
+    EXPECT_EQ(detail("DATA", "LastModifiedBiometrics"), "01/12/2026 10:00:00");
+    EXPECT_EQ(detail("DATA", "FactorySettings"), "False");
+    EXPECT_EQ(detail("frmTimeClockSettings", "DisplayOrder"), "231");
+}
+
+TEST_F(SettingsFile, LoadKeepsRunTimeFieldsAndQAPath) {
+    app.settings.ResyncPending = true;
+    app.settings.QAPath = "/chosen/this/run";
+    app.settings.RepeatProfileState[2] = 4;
+    folder.writeFile("KVDClock.ini", "[DATA]\r\nQAPath=/from/file\r\n");
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(app.settings.ResyncPending);
+    EXPECT_EQ(app.settings.QAPath, "/chosen/this/run");
+    EXPECT_EQ(app.settings.RepeatProfileState[2], 4);
+}
+
+TEST_F(SettingsFile, SaveCreatesAPrivateFile) {
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(kvdClockIniPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SettingsFile, SaveIntoAReadOnlyFileReportsFailure) {
+    const QByteArray before = "[DATA]\r\nMaxLogSize=7\r\n";
+    folder.writeFile("KVDClock.ini", before);
+    ASSERT_TRUE(load());
+    ASSERT_EQ(::chmod(QFile::encodeName(kvdClockIniPath()).constData(), 0444), 0);
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(lastFailure.contains("read-only")) << lastFailure.toStdString();
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+}
+
+TEST_F(SettingsFile, SaveIntoAVanishedFolderReportsFailure) {
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+    EXPECT_FALSE(save());
+    EXPECT_TRUE(lastFailure.startsWith("KVDClock.ini was not saved")) << lastFailure.toStdString();
+    EXPECT_FALSE(QFile::exists(kvdClockIniPath()));
+}
+
+TEST_F(SettingsFile, UnreadableFileFailsTheLoad) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("KVDClock.ini"));
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(app.SettingsLoadFailed);
+}
+
+} // namespace
