@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QStringList>
 #include <QTimer>
 
 #include "app/error_reporter.h"
@@ -15,6 +16,8 @@
 #include "legacy/link/firmware_checksum.h"
 #include "platform/profile_files.h"
 #include "settings/clock_record.h"
+#include "settings/data_records.h"
+#include "settings/employee_record.h"
 #include "settings/key_material.h"
 #include "settings/settings_record.h"
 
@@ -50,6 +53,17 @@ struct AppContext {
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
     bool SettingsLoadFailed = false;
+
+    // The local data files in memory; each table's count is its size and every load
+    // rebuilds it. Employee.txt (or an import converter) fills the employee table;
+    // CurrentEmployee is the one profile in transfer to or from a clock.
+    std::vector<settings::EmployeeRecord> EmployeeTable;
+    settings::EmployeeRecord CurrentEmployee;
+    // Bare file names of the template archive BioImages, in name order.
+    QStringList BioFileNames;
+    std::vector<settings::RegionRecord> RegionTable;
+    std::vector<settings::NamePair> ModelTable;
+    std::vector<settings::NamePair> DocumentTable;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;
