@@ -6,6 +6,7 @@
 #include "app/value_helpers.h"
 #include "platform/event_pump.h"
 #include "settings/clock_table.h"
+#include "settings/export_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
@@ -28,15 +29,19 @@ qint16 siteTimeZone(const SettingsRecord& s) {
     return valid && zone >= 0 && zone <= 32767 ? static_cast<qint16>(zone) : 0;
 }
 
-bool readDetailsAndData(SettingsKeyReader& in, SettingsRecord& s) {
+bool readDetailsAndData(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
     readTimeZoneUpdateKeys(in, s);
+    readExportFolders(in, s);
     if (!readLogLimits(in, s))
         return false;
     readWindowSize(in, s);
     readLogSwitches(in, s);
+    readExportSwitches(in, s);
+    readExportSlots(in, s);
     readLocalZone(in, s);
     s.RegionMappingEnabled = false;
     readUpdateAndDealerKeys(in, s);
+    applyExportFallbacks(app, in, s);
     return !in.failed();
 }
 
@@ -76,7 +81,7 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
 
     SettingsRecord loaded = app.settings;
     SettingsKeyReader in(app);
-    if (!readDetailsAndData(in, loaded))
+    if (!readDetailsAndData(app, in, loaded))
         return failLoad(app, failure, in.failure());
     if (!readClockTable(app, siteTimeZone(loaded), reason))
         return failLoad(app, failure, reason);
@@ -108,12 +113,16 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
     out.text(DetailsSection, "TimeZoneUpdatePeriod", s.TimeZoneUpdatePeriod);
     out.text(DetailsSection, "TimeZoneUpdateDone", s.TimeZoneUpdateDone);
 
+    writeExportSwitches(out, s);
     out.flag(DataSection, "AuditLogEnabled", s.AuditLogEnabled);
     out.flag(DataSection, "LogGeneralApplication", s.LogGeneralApplication);
     out.flag(DataSection, "LogGeneralErrors", s.LogGeneralErrors);
     out.flag(DataSection, "MaintenanceOnExit", s.MaintenanceOnExit);
     out.flag(DataSection, "FactorySettings", s.FactorySettings);
     out.flag(DataSection, "DLSWarningEnabled", s.DLSWarningEnabled);
+    platform::pumpEvents();
+
+    writeExportSlots(out, s);
     platform::pumpEvents();
 
     out.text(DataSection, "LocalTimeZone", s.LocalTimeZone);

@@ -77,6 +77,17 @@ TEST_F(SettingsFile, VersionOnlyFileLoadsEveryDefaultAndSavesEveryKeyInOrder) {
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     EXPECT_EQ(app.settings.Version, "0.9.1");
     const QByteArray version = strRunningVersion().toLatin1();
+    QByteArray exportSlots;
+    for (int n = 0; n < 5; ++n) {
+        const QByteArray slot = QByteArray::number(n);
+        exportSlots += "TransFileFormat" + slot + "=" + (n == 0 ? "TXT" : "-") + "\r\n" +
+                       "ClockImportExportDir" + slot + "=" +
+                       (n == 0 ? folder.path().toLatin1() : "") + "\r\n" + "ClientID" + slot +
+                       "=\r\n" + "ClientName" + slot + "=\r\n" + "ServerID" + slot + "=\r\n" +
+                       "ContactName" + slot + "=\r\n" + "ContactEmail" + slot + "=\r\n" +
+                       "ContactPhone" + slot + "=\r\n" + "ADPTestMode" + slot + "=False\r\n" +
+                       "NotesEnabled" + slot + "=False\r\n";
+    }
     EXPECT_EQ(folder.readFile("KVDClock.ini"),
               "[DETAILS]\r\n"
               "Version=" +
@@ -93,12 +104,16 @@ TEST_F(SettingsFile, VersionOnlyFileLoadsEveryDefaultAndSavesEveryKeyInOrder) {
                   "VersionLastTimeZoneDetails=1.0\r\n"
                   "[DATA]\r\n"
                   "MaxEmployeeCardLength=15\r\n"
+                  "LockoutEnabled=False\r\n"
+                  "CreateZeoLengthExportsEnabled=True\r\n"
+                  "LockPrimaryExportToTempovant=False\r\n"
                   "AuditLogEnabled=False\r\n"
                   "LogGeneralApplication=False\r\n"
                   "LogGeneralErrors=False\r\n"
                   "MaintenanceOnExit=True\r\n"
                   "FactorySettings=False\r\n"
-                  "DLSWarningEnabled=False\r\n"
+                  "DLSWarningEnabled=False\r\n" +
+                  exportSlots +
                   "LocalTimeZone=\r\n"
                   "CleanupOlderThanDays=30\r\n"
                   "MaxLogSize=100\r\n"
