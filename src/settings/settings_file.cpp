@@ -6,6 +6,7 @@
 #include "app/value_helpers.h"
 #include "platform/event_pump.h"
 #include "settings/clock_table.h"
+#include "settings/comms_keys.h"
 #include "settings/export_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
@@ -29,17 +30,21 @@ qint16 siteTimeZone(const SettingsRecord& s) {
     return valid && zone >= 0 && zone <= 32767 ? static_cast<qint16>(zone) : 0;
 }
 
-bool readDetailsAndData(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
+// The [DETAILS] and [DATA] keys read before the clock table, in the reading order.
+bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
     readTimeZoneUpdateKeys(in, s);
+    readNetworkKeys(app, in, s);
     readExportFolders(in, s);
     if (!readLogLimits(in, s))
         return false;
+    readDeviceKeys(in, s);
     readWindowSize(in, s);
     readLogSwitches(in, s);
     readExportSwitches(in, s);
     readExportSlots(in, s);
     readLocalZone(in, s);
     s.RegionMappingEnabled = false;
+    readRelayAndFaceTerminalKeys(in, s);
     readUpdateAndDealerKeys(in, s);
     applyExportFallbacks(app, in, s);
     return !in.failed();
@@ -81,10 +86,11 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
 
     SettingsRecord loaded = app.settings;
     SettingsKeyReader in(app);
-    if (!readDetailsAndData(app, in, loaded))
+    if (!readKeysBeforeClocks(app, in, loaded))
         return failLoad(app, failure, in.failure());
     if (!readClockTable(app, siteTimeZone(loaded), reason))
         return failLoad(app, failure, reason);
+    readClockDependentKeys(in, app.ClockTable, loaded);
 
     keepFieldsTheLoaderDoesNotRead(app.settings, loaded);
     app.settings = loaded;
@@ -107,19 +113,45 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
     out.decimal(DetailsSection, "AppWidth", s.AppWidth);
     out.decimal(DetailsSection, "AppHeight", s.AppHeight);
 
+    out.text(DataSection, "Commands", s.Commands);
+    out.text(DataSection, "LocalIP", s.LocalIP);
+    out.text(DataSection, "LocalIPPort", s.LocalIPPort);
+    out.text(DataSection, "RemoteIPPort", s.RemoteIPPort);
+    out.text(DataSection, "ModemPort", s.ModemPort);
+    out.text(DataSection, "ModemBand", s.ModemBand);
+    out.text(DataSection, "NewBioImageAction", s.NewBioImageAction);
+    out.text(DataSection, "PaginationSize", s.PaginationSize);
     out.text(DataSection, "MaxEmployeeCardLength", s.MaxEmployeeCardLength);
+    out.text(DataSection, "RemoteRelayChannel", s.RemoteRelayChannel);
+    out.text(DataSection, "RemoteRelayPeriodInMin", s.RemoteRelayPeriodInMin);
 
     out.text(DetailsSection, "TimeZoneUpdateMethod", s.TimeZoneUpdateMethod);
     out.text(DetailsSection, "TimeZoneUpdatePeriod", s.TimeZoneUpdatePeriod);
     out.text(DetailsSection, "TimeZoneUpdateDone", s.TimeZoneUpdateDone);
 
+    out.text(DataSection, "ModemType", s.ModemType);
+    out.text(DataSection, "ModemModel", s.ModemModel);
+    out.text(DataSection, "ModemInit", s.ModemInit);
     writeExportSwitches(out, s);
     out.flag(DataSection, "AuditLogEnabled", s.AuditLogEnabled);
     out.flag(DataSection, "LogGeneralApplication", s.LogGeneralApplication);
     out.flag(DataSection, "LogGeneralErrors", s.LogGeneralErrors);
+    out.flag(DataSection, "LegacySiteUnitEnabled", s.LegacySiteUnitEnabled);
+    out.flag(DataSection, "R7LegacyJobCostingEnabled", s.R7LegacyJobCostingEnabled);
+    out.text(DataSection, "SettingConfigKey", s.SettingConfigKey);
+    out.text(DataSection, "SettingBioKey", s.SettingBioKey);
+    out.flag(DataSection, "CommsIntegrityCheckEbabled", s.CommsIntegrityCheckEbabled);
     out.flag(DataSection, "MaintenanceOnExit", s.MaintenanceOnExit);
+    out.flag(DataSection, "AutoDHCP", s.AutoDHCP);
     out.flag(DataSection, "FactorySettings", s.FactorySettings);
+    out.text(DataSection, "GPRS_APN", s.GPRS_APN);
+    out.text(DataSection, "GPRS_Port", s.GPRS_Port);
+    out.text(DataSection, "GPRS_UserName", s.GPRS_UserName);
+    writeGprsPassword(app, out, s);
+    out.flag(DataSection, "BiometricsEnabled", s.BiometricsEnabled);
     out.flag(DataSection, "DLSWarningEnabled", s.DLSWarningEnabled);
+    out.flag(DataSection, "PollGetImagesEnabled", s.PollGetImagesEnabled);
+    out.flag(DataSection, "PollGetClockingsEnabled", s.PollGetClockingsEnabled);
     platform::pumpEvents();
 
     writeExportSlots(out, s);
@@ -140,6 +172,9 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
     out.text(DetailsSection, "VersionLastUsed", strRunningVersion());
     out.text(DetailsSection, "VersionLastTimeZoneDetails", s.VersionLastTimeZoneDetails);
     platform::pumpEvents();
+
+    writeFaceTerminalKeys(out, s);
+    writeFunctionKeys(out, s);
 
     if (out.failed() || !batch.commit(reason)) {
         failure = QStringLiteral("KVDClock.ini was not saved: ") +
