@@ -10,6 +10,7 @@
 #include "settings/export_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
+#include "settings/mail_repeat_keys.h"
 #include "settings/running_version.h"
 #include "settings/settings_keys.h"
 
@@ -35,10 +36,12 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, SettingsR
     readTimeZoneUpdateKeys(in, s);
     readNetworkKeys(app, in, s);
     readExportFolders(in, s);
+    readMailKeys(in, s);
     if (!readLogLimits(in, s))
         return false;
     readDeviceKeys(in, s);
     readWindowSize(in, s);
+    readRepeatKeys(in, s);
     readLogSwitches(in, s);
     readExportSwitches(in, s);
     readExportSlots(in, s);
@@ -157,6 +160,20 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
     writeExportSlots(out, s);
     platform::pumpEvents();
 
+    out.flag(DataSection, "EmailNotificationEnabled", s.EmailNotificationEnabled);
+    writeMailRecipients(out, s);
+    out.text(DataSection, "EmailFrom", s.EmailFrom);
+    out.text(DataSection, "EmailServerName", s.EmailServerName);
+    out.text(DataSection, "EmailServerPort", s.EmailServerPort);
+    out.text(DataSection, "EmailNotificationMethod", s.EmailNotificationMethod);
+    out.text(DataSection, "EmailReNotifySetting", s.EmailReNotifySetting);
+    out.text(DataSection, "EmailReArmSetting", s.EmailReArmSetting);
+    out.text(DataSection, "EmailWatchDogDelay", s.EmailWatchDogDelay);
+    out.text(DataSection, "RepeatMin", s.RepeatMin);
+    out.text(DataSection, "RepeatContMin", s.RepeatContMin);
+    out.flag(DataSection, "RepeatEnabled", s.RepeatEnabled);
+    out.flag(DataSection, "UpdateEmployeeTxtEnabled", s.UpdateEmployeeTxtEnabled);
+    out.text(DataSection, "RepeatTime", QString());
     out.text(DataSection, "LocalTimeZone", s.LocalTimeZone);
     out.wholeNumber(DataSection, "CleanupOlderThanDays", s.CleanupOlderThanDays);
     out.wholeNumber(DataSection, "MaxLogSize", s.MaxLogSize);
@@ -168,6 +185,9 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
         failure = QStringLiteral("KVDClock.ini was not saved: ") + reason;
         return false;
     }
+
+    writeRepeatListsAndSlots(out, s);
+    platform::pumpEvents();
 
     out.text(DetailsSection, "VersionLastUsed", strRunningVersion());
     out.text(DetailsSection, "VersionLastTimeZoneDetails", s.VersionLastTimeZoneDetails);
