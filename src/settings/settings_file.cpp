@@ -8,6 +8,7 @@
 #include "settings/clock_table.h"
 #include "settings/comms_keys.h"
 #include "settings/export_keys.h"
+#include "settings/ext_db_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
 #include "settings/mail_repeat_keys.h"
@@ -31,8 +32,15 @@ qint16 siteTimeZone(const SettingsRecord& s) {
     return valid && zone >= 0 && zone <= 32767 ? static_cast<qint16>(zone) : 0;
 }
 
-// The [DETAILS] and [DATA] keys read before the clock table, in the reading order.
-bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
+// What one load reads, taken into the application context only when the whole load succeeded.
+struct LoadedSettings {
+    SettingsRecord settings;
+    ExtDbSettingsRecord extDb;
+};
+
+// Every key read before the clock table, in the reading order.
+bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSettings& loaded) {
+    SettingsRecord& s = loaded.settings;
     readTimeZoneUpdateKeys(in, s);
     readNetworkKeys(app, in, s);
     readExportFolders(in, s);
@@ -46,6 +54,8 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, SettingsR
     readExportSwitches(in, s);
     readExportSlots(in, s);
     readLocalZone(in, s);
+    if (!readExtDbSettings(app, in, loaded.extDb))
+        return false;
     s.RegionMappingEnabled = false;
     readRelayAndFaceTerminalKeys(in, s);
     readUpdateAndDealerKeys(in, s);
@@ -87,16 +97,18 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
     if (!loadKeyMaterial(app.profiles, app.keys, reason))
         return failLoad(app, failure, reason);
 
-    SettingsRecord loaded = app.settings;
+    LoadedSettings loaded{app.settings, app.ExtDbSettings};
     SettingsKeyReader in(app);
     if (!readKeysBeforeClocks(app, in, loaded))
         return failLoad(app, failure, in.failure());
-    if (!readClockTable(app, siteTimeZone(loaded), reason))
+    if (!readClockTable(app, siteTimeZone(loaded.settings), reason))
         return failLoad(app, failure, reason);
-    readClockDependentKeys(in, app.ClockTable, loaded);
+    readClockDependentKeys(in, app.ClockTable, loaded.settings);
 
-    keepFieldsTheLoaderDoesNotRead(app.settings, loaded);
-    app.settings = loaded;
+    keepFieldsTheLoaderDoesNotRead(app.settings, loaded.settings);
+    keepWorkerRunState(app.ExtDbSettings, loaded.extDb);
+    app.settings = std::move(loaded.settings);
+    app.ExtDbSettings = std::move(loaded.extDb);
     app.SettingsLoadFailed = false;
     return true;
 }
@@ -195,6 +207,7 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
 
     writeFaceTerminalKeys(out, s);
     writeFunctionKeys(out, s);
+    writeExtDbSettings(app, out, app.ExtDbSettings);
 
     if (out.failed() || !batch.commit(reason)) {
         failure = QStringLiteral("KVDClock.ini was not saved: ") +

@@ -212,6 +212,39 @@ FunctionKeyEnabled1=True
 FunctionKeyEnabled2=True
 FunctionKeyEnabled3=True
 FunctionKeyEnabled4=True
+[EXTERNAL_DATABASE_DETAILS]
+Enabled=False
+DevMode=False
+DBAppLogEnabled=False
+LogDataBaseTransactions=False
+LogDataBaseApplication=False
+ODBC_DSN=
+ODBC_TNS=
+ODBC_USER_ID=
+ODBC_DEVELOPER_CONNECTION_STRING=Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Connection TimeOut=1
+LastModifiedTimeStamp=11/11/2026 09:30:00
+ODBC_USER_PASSWORD=
+ConnectionType=-NOT USED-
+MaxBulkWriteSize=10
+GetClockersTickSize=2000
+GetClockingsTickSize=100
+AutoRetryPeriod=10
+ReadProfileEnabled0=False
+ReadProfileTime0=09:00:00 AM
+ReadProfileEnabled1=False
+ReadProfileTime1=09:00:00 AM
+ReadProfileEnabled2=False
+ReadProfileTime2=09:00:00 AM
+ReadProfileEnabled3=False
+ReadProfileTime3=09:00:00 AM
+ReadProfileEnabled4=False
+ReadProfileTime4=09:00:00 AM
+ReadProfileEnabled5=False
+ReadProfileTime5=09:00:00 AM
+ConsumerKey=
+ConsumerSecrete=<scrambled !Value Required!>
+APIEndPointURL=https://cloud.kestrelink.invalid
+APIMode=0
 )");
 }
 
