@@ -18,10 +18,4 @@ struct RegionRecord {
     QString RegionName; // column 1
 };
 
-// One row of a two-column list (models.txt, documents.txt).
-struct NamePair {
-    QString Name;
-    QString Value;
-};
-
 } // namespace kl::settings

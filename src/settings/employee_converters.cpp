@@ -9,13 +9,13 @@
 #include "app/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/text_lines.h"
+#include "settings/clock_names.h"
 #include "settings/data_paths.h"
 
 namespace kl::settings {
 
 namespace {
 
-const QString EveryClockMask = QStringLiteral("****.****");
 const QString CloudProgress = QStringLiteral("Tempovant Cloud API");
 const QString ContactsFileName = QStringLiteral("contacts.csv");
 
@@ -31,9 +31,9 @@ QString employeeMask(const app::AppContext& app, const QString& region) {
         const QString& mask = mapping.SiteClock;
         if (mask.size() == MaskLength && mask[MaskDotIndex] == QLatin1Char('.'))
             return mask;
-        return EveryClockMask;
+        return AllClocksAddress;
     }
-    return EveryClockMask;
+    return AllClocksAddress;
 }
 
 // Replaces the program folder's Employee.txt with one line per employee that `include`

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
+#include "settings/name_pair.h"
 
 namespace kl::settings {
 
