@@ -30,6 +30,13 @@ QString employeeFilePath(const SettingsRecord& settings) {
     return dataFilePath(settings, QStringLiteral("Employee.txt"));
 }
 
+QString employeeUploadFilePath(const SettingsRecord& settings) {
+    const QString& format = settings.TransFileFormat[0];
+    if (format == QLatin1String("KRONOS") || format == QLatin1String("SHIFTHARBOR"))
+        return programFilePath(QStringLiteral("Employee.txt"));
+    return employeeFilePath(settings);
+}
+
 bool blnGetEmployeeFile(app::AppContext& app) {
     app.EmployeeTable.clear();
     QStringList lines;

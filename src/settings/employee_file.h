@@ -16,6 +16,11 @@ struct SettingsRecord;
 // Employee.txt in the data folder.
 QString employeeFilePath(const SettingsRecord& settings);
 
+// The Employee.txt that the employee uploads send: the program folder's, which the import
+// converters write, when export slot 0 has the format "KRONOS" or "SHIFTHARBOR"; else the
+// data folder's.
+QString employeeUploadFilePath(const SettingsRecord& settings);
+
 // Rebuilds app.EmployeeTable (EmployeeCount is its size) from the data folder's Employee.txt,
 // splitting each line at every ",": mask, card and name from fields 1 to 3, the message from
 // field 4 when the line has exactly four fields. Empty lines are skipped; a line with fewer

@@ -102,4 +102,13 @@ TEST_F(EmployeeFile, MissingOrLockedFileEmptiesTheTable) {
     EXPECT_TRUE(app.EmployeeTable.empty());
 }
 
+TEST_F(EmployeeFile, UploadsReadTheConvertersFileForTheirFormats) {
+    for (const char* format : {"KRONOS", "SHIFTHARBOR"}) {
+        app.settings.TransFileFormat[0] = format;
+        EXPECT_EQ(employeeUploadFilePath(app.settings), folder.filePath("Employee.txt")) << format;
+    }
+    app.settings.TransFileFormat[0] = "TXT";
+    EXPECT_EQ(employeeUploadFilePath(app.settings), dataPath("Employee.txt"));
+}
+
 } // namespace
