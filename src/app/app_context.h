@@ -15,7 +15,9 @@
 #include "legacy/link/firmware_checksum.h"
 #include "platform/profile_files.h"
 #include "settings/clock_record.h"
+#include "settings/ext_db_settings.h"
 #include "settings/key_material.h"
+#include "settings/name_pair.h"
 #include "settings/settings_record.h"
 
 namespace kl::app {
@@ -28,6 +30,8 @@ struct AppContext {
     AppContext& operator=(const AppContext&) = delete;
 
     settings::SettingsRecord settings;
+    // The external database and cloud link settings, with the worker's run state.
+    settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;
     comms::CommsRunState run;
     LogWriter log{settings};
@@ -47,6 +51,10 @@ struct AppContext {
     settings::KeyMaterial keys;
     // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
     std::vector<settings::ClockRecord> ClockTable;
+    // Every clock's address and name, for the external database worker's PeopleSoft reads;
+    // entries 0 to ClockGroupCount - 1 are valid. Filled by funcReadClockGroupFromKestrelink.
+    std::vector<settings::NamePair> ClockGroupList;
+    qint32 ClockGroupCount = 0;
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
     bool SettingsLoadFailed = false;
