@@ -13,6 +13,8 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, std::chrono::milli
         return false;
     // A name in place of an address is looked up by the system's resolver.
     m_socket.connectToHost(host.trimmed(), port);
+    // A peer on this machine accepts at once; that is seen without sleeping first.
+    platform::pumpEvents();
     platform::waitFor(
         [&] {
             const QAbstractSocket::SocketState state = m_socket.state();
@@ -31,7 +33,11 @@ bool TcpChannel::isOpen() const {
 }
 
 bool TcpChannel::write(QByteArrayView bytes) {
-    return m_socket.write(bytes.data(), bytes.size()) == bytes.size();
+    if (m_socket.write(bytes.data(), bytes.size()) != bytes.size())
+        return false;
+    // Hands the frame to the system at once instead of at the next turn of the event loop.
+    m_socket.flush();
+    return true;
 }
 
 void TcpChannel::close() {
