@@ -12,7 +12,9 @@
 #include "app/progress_window.h"
 #include "app/status_lamps.h"
 #include "comms/comms_run_state.h"
+#include "comms/repeat_triggers.h"
 #include "comms/run_flags.h"
+#include "devices/r7/r7_model_settings.h"
 #include "legacy/link/firmware_checksum.h"
 #include "platform/profile_files.h"
 #include "settings/clock_record.h"
@@ -41,6 +43,11 @@ struct AppContext {
     settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;
     comms::CommsRunState run;
+    // What the dashboard's load and buttons hand to the repeat schedule.
+    comms::RepeatTriggers repeat;
+    // The model, dealer and menu-access parameters of the R7-series and face-terminal
+    // commands that take them.
+    devices::r7::R7ModelSettings R7Model;
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;

@@ -30,4 +30,9 @@ void DashboardProgress::subUpdateProgress(const QString& caption, qint32 clockIn
     emit changed();
 }
 
+void DashboardProgress::clearLabel() {
+    m_display.Label.clear();
+    emit changed();
+}
+
 } // namespace kl::comms

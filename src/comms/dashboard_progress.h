@@ -36,6 +36,9 @@ public:
     // as it was.
     void subUpdateProgress(const QString& caption, qint32 clockIndex, qint32 number, qint32 total);
 
+    // Empties the label, as the dashboard's Clear button does.
+    void clearLabel();
+
     const ProgressDisplay& display() const { return m_display; }
 
 signals:

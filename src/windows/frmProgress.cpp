@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "app/app_context.h"
+#include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
 
@@ -39,14 +40,6 @@ constexpr qint64 InvalidPropertyValue = 380;
 QRect twipsRect(int left, int top, int width, int height) {
     return QRect(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
                  pixelsFromTwips(height));
-}
-
-void setBackColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    palette.setColor(QPalette::Base, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 } // namespace

@@ -2,18 +2,28 @@
 
 #include <algorithm>
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "comms/dashboard.h"
+#include "settings/running_version.h"
+#include "settings/settings_cycle.h"
 #include "windows/frmInvisible.h"
 #include "windows/lamp_pictures.h"
+#include "windows/status_pictures.h"
 #include "windows/twips.h"
 
 namespace kl::windows {
 
 namespace {
+
+using namespace Qt::StringLiterals;
 
 // The form-name labels: the template's place and height, and the gap between two labels.
 constexpr int FormNameLeft = 6930;
@@ -21,75 +31,226 @@ constexpr int FormNameTop = 210;
 constexpr int FormNameHeight = 195;
 constexpr int FormNameGap = 180;
 const QColor FormNameColour(0, 0, 192);
-const QString FormNameObject = QStringLiteral("lblFormName");
+const QString FormNameObject = u"lblFormName"_s;
 
-QLabel* makeImage(QWidget* parent, const char* name, const QPixmap& picture, int leftTwips,
+constexpr int HeaderHeight = 1200;
+constexpr int StatusFrameWidth = 3480;
+constexpr int StatusFrameHeight = 990;
+// The status frame's right edge stays this far inside the window's.
+constexpr int StatusFrameMargin = 10;
+constexpr double DefaultWidth = 12000;
+constexpr double DefaultHeight = 8000;
+
+const QString PathWarningTooltip = u"Export path is not valid!"_s;
+const QString EditionSuffix = u" - Velda EDITION"_s;
+
+QLabel* makeImage(QWidget* parent, const QString& name, const QPixmap& picture, int leftTwips,
                   int topTwips) {
     auto* image = new QLabel(parent);
-    image->setObjectName(QLatin1String(name));
+    image->setObjectName(name);
     image->setPixmap(picture);
     image->move(pixelsFromTwips(leftTwips), pixelsFromTwips(topTwips));
     image->resize(picture.size());
     return image;
 }
 
+QLabel* makeText(QWidget* parent, const QString& name, const QString& text, int leftTwips,
+                 int topTwips) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->move(pixelsFromTwips(leftTwips), pixelsFromTwips(topTwips));
+    label->adjustSize();
+    return label;
+}
+
 } // namespace
 
 MainWindow::MainWindow(app::AppContext& app) : m_app(app) {
-    setObjectName(QStringLiteral("frmApp"));
-    setWindowTitle(QStringLiteral("Kestrelink"));
+    setObjectName(u"frmApp"_s);
+    setWindowTitle(u"Kestrelink VQ v"_s + settings::strRunningVersion() + u' ' + EditionSuffix);
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildHeader());
-    auto* messageLog = new QPlainTextEdit(central);
-    messageLog->setObjectName(QStringLiteral("txtCurrentProgressInfo"));
-    messageLog->setReadOnly(true);
-    messageLog->setPlainText(app.messageLog.text());
-    connect(&app.messageLog, &app::MessageLog::changed, messageLog, &QPlainTextEdit::setPlainText);
-    layout->addWidget(messageLog, 1);
+    m_content = new QVBoxLayout(central);
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    m_content->addWidget(buildHeader());
     setCentralWidget(central);
-    resize(900, 600);
+    buildFooter();
 
     connect(&app.openForms, &app::OpenFormRegister::labelShown, this, &MainWindow::showFormName);
     connect(&app.openForms, &app::OpenFormRegister::labelHidden, this, &MainWindow::hideFormName);
     connect(&app.lamps, &app::StatusLamps::changed, this, &MainWindow::showLamps);
+    connect(&app.settingsEvents, &settings::SettingsEvents::emailNotificationOff, m_picMailDisabled,
+            &QLabel::hide);
 }
 
 QWidget* MainWindow::buildHeader() {
     m_picTopNav = new QWidget(this);
-    m_picTopNav->setObjectName(QStringLiteral("picTopNav"));
-    m_picTopNav->setMinimumHeight(pixelsFromTwips(1200));
-    buildLamps(m_picTopNav);
+    m_picTopNav->setObjectName(u"picTopNav"_s);
+    m_picTopNav->setMinimumHeight(pixelsFromTwips(HeaderHeight));
+    const frmInvisible& style = frmInvisible::get();
+    QPalette palette = m_picTopNav->palette();
+    palette.setColor(QPalette::Window, style.lblFormContenceColour.back);
+    m_picTopNav->setPalette(palette);
+    m_picTopNav->setAutoFillBackground(true);
+
+    QLabel* title = makeText(m_picTopNav, u"Label3"_s, u"Kestrelink"_s, 120, 60);
+    QFont titleFont(u"Verdana"_s);
+    titleFont.setPointSizeF(15.75);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->adjustSize();
+    makeText(m_picTopNav, u"lblVersion"_s,
+             u"Version "_s + settings::strRunningVersion() + u' ' + EditionSuffix, 120, 600);
+
+    m_picRepeat = makeImage(m_picTopNav, u"picRepeat"_s, repeatPicture(), 3000, 120);
+    m_lblRepeatEnabled =
+        makeText(m_picTopNav, u"lblRepeatEnabled"_s, u"Repeat Enabled"_s, 3000, 660);
+    m_picRepeat->hide();
+    m_lblRepeatEnabled->hide();
+    for (const auto& [name, picture] :
+         {std::pair{u"picMailSend"_s, mailSendPicture()}, std::pair{u"picMail"_s, mailPicture()},
+          std::pair{u"picMailDisabled"_s, mailDisabledPicture()}}) {
+        QLabel* mail = makeImage(m_picTopNav, name, picture, 4500, 120);
+        mail->hide();
+        if (name == u"picMailDisabled"_s)
+            m_picMailDisabled = mail;
+    }
+    QLabel* notification =
+        makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
+    notification->setToolTip(u"Event Nofication Settings (Email/SNMP/SMS)"_s);
+    notification->hide();
+    auto* acknowledge = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
+    acknowledge->setObjectName(u"cmdARAEmail"_s);
+    acknowledge->move(pixelsFromTwips(4500), pixelsFromTwips(660));
+    acknowledge->hide();
 
     auto* label = new QLabel(m_picTopNav);
     label->setObjectName(FormNameObject);
     label->setProperty("Index", 0);
     label->setGeometry(pixelsFromTwips(FormNameLeft), pixelsFromTwips(FormNameTop),
                        pixelsFromTwips(15), pixelsFromTwips(FormNameHeight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, FormNameColour);
-    label->setPalette(palette);
+    QPalette namePalette = label->palette();
+    namePalette.setColor(QPalette::WindowText, FormNameColour);
+    label->setPalette(namePalette);
     label->hide();
     m_lblFormName.append(label);
+
+    buildStatusFrame(m_picTopNav);
     return m_picTopNav;
 }
 
-// Server in the middle, the cloud to its left and the clocks to its right, each pair joined
-// by the two arrows of its directions.
-void MainWindow::buildLamps(QWidget* header) {
+// From left to right: the export path icon with its warning, the cloud (or database) with
+// its warning, the program server and the time clocks, each pair joined by the two arrows
+// of its directions.
+void MainWindow::buildStatusFrame(QWidget* header) {
     const frmInvisible& style = frmInvisible::get();
-    m_imgCloud = makeImage(header, "imgCloud", style.imgCloudInactive, 210, 210);
-    m_imgServer = makeImage(header, "imgServer", style.imgServerInActive, 1290, 210);
-    m_imgClock = makeImage(header, "imgClock", style.imgClockInactive, 2370, 210);
-    m_imgServerToCloud = makeImage(header, "imgServerToCloud", arrowPicture(true), 960, 255);
-    m_imgCloudToServer = makeImage(header, "imgCloudToServer", arrowPicture(false), 960, 615);
-    m_imgClockSend = makeImage(header, "imgClockSend", arrowPicture(false), 2040, 255);
-    m_imgReceive = makeImage(header, "imgReceive", arrowPicture(true), 2040, 615);
-    m_imgCloud->setToolTip(QStringLiteral("Cloud Platform"));
-    m_imgServer->setToolTip(QStringLiteral("Kestrelink Server"));
-    m_imgClock->setToolTip(QStringLiteral("Time Clock Terminals"));
+    m_frameStatus = new QWidget(header);
+    m_frameStatus->setObjectName(u"frameStatus"_s);
+    m_frameStatus->resize(pixelsFromTwips(StatusFrameWidth), pixelsFromTwips(StatusFrameHeight));
+    QPalette palette = m_frameStatus->palette();
+    palette.setColor(QPalette::Window, style.lblHeaderColor.back);
+    m_frameStatus->setPalette(palette);
+    m_frameStatus->setAutoFillBackground(true);
+
+    m_imgPath = makeImage(m_frameStatus, u"imgPath"_s, exportFolderPicture(), 60, 330);
+    m_imgPathWarning = makeImage(m_frameStatus, u"imgPathWarning"_s, warningPicture(), 300, 180);
+    m_imgCloud = makeImage(m_frameStatus, u"imgCloud"_s, style.imgCloudInactive, 660, 135);
+    m_imgDataBase = makeImage(m_frameStatus, u"imgDataBase"_s, databasePicture(), 780, 255);
+    m_imgCloudWarning = makeImage(m_frameStatus, u"imgCloudWarning"_s, warningPicture(), 660, 60);
+    m_imgDBWarning = makeImage(m_frameStatus, u"imgDBWarning"_s, warningPicture(), 660, 60);
+    m_imgServerToCloud =
+        makeImage(m_frameStatus, u"imgServerToCloud"_s, arrowPicture(true), 1380, 180);
+    m_imgCloudToServer =
+        makeImage(m_frameStatus, u"imgCloudToServer"_s, arrowPicture(false), 1380, 540);
+    m_imgServer = makeImage(m_frameStatus, u"imgServer"_s, style.imgServerInActive, 1650, 135);
+    m_imgClockSend = makeImage(m_frameStatus, u"imgClockSend"_s, arrowPicture(false), 2370, 180);
+    m_imgReceive = makeImage(m_frameStatus, u"imgReceive"_s, arrowPicture(true), 2370, 540);
+    m_imgClock = makeImage(m_frameStatus, u"imgClock"_s, style.imgClockInactive, 2640, 135);
+
+    m_imgCloud->setToolTip(u"Cloud Platform"_s);
+    m_imgCloudWarning->setToolTip(u"Cloud connection has a problem!"_s);
+    m_imgDataBase->setToolTip(u"Database Connectivity Enabled"_s);
+    m_imgDBWarning->setToolTip(u"Database connection has a problem!"_s);
+    m_imgPath->setToolTip(PathWarningTooltip);
+    m_imgPathWarning->setToolTip(PathWarningTooltip);
+    m_imgServer->setToolTip(u"Kestrelink Server"_s);
+    m_imgClock->setToolTip(u"Time Clock Terminals"_s);
+    for (QLabel* icon :
+         {m_imgCloudWarning, m_imgDataBase, m_imgDBWarning, m_imgPath, m_imgPathWarning})
+        icon->hide();
     showLamps();
+}
+
+void MainWindow::buildFooter() {
+    QStatusBar* footer = statusBar();
+    footer->setObjectName(u"FooterBar"_s);
+    footer->setSizeGripEnabled(false);
+    const auto panel = [footer](int number, const QString& text, const QString& tooltip,
+                                int stretch) {
+        auto* label = new QLabel(text, footer);
+        label->setObjectName(u"FooterBarPanel%1"_s.arg(number));
+        label->setToolTip(tooltip);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        footer->addPermanentWidget(label, stretch);
+    };
+    panel(1, u"F1 Help"_s, u"Press F1 for help"_s, 0);
+    panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0);
+    panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0);
+    panel(4, u"Pending"_s, u"System datetime"_s, 1);
+}
+
+void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
+    m_dashboard = &dashboard;
+    m_content->addWidget(view, 1);
+    connect(&dashboard, &comms::Dashboard::statusIconsChanged, this, &MainWindow::showStatusIcons);
+    connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
+    showStatusIcons();
+    showRepeatMode();
+}
+
+void MainWindow::MDIForm_Load() {
+    settings::SettingsRecord& s = m_app.settings;
+    if (s.AppWidth == 0)
+        s.AppWidth = DefaultWidth;
+    if (s.AppHeight == 0)
+        s.AppHeight = DefaultHeight;
+    // The dashboard needs its room: a stored size smaller than that grows to it.
+    const QSize size = QSize(pixelsFromTwips(s.AppWidth), pixelsFromTwips(s.AppHeight))
+                           .expandedTo(minimumSizeHint());
+    resize(size);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 0, 0);
+    const int left = size.width() > available.width()
+                         ? 0
+                         : available.left() + (available.width() - size.width()) / 2;
+    const int top = size.height() > available.height()
+                        ? 0
+                        : available.top() + (available.height() - size.height()) / 2;
+    move(left, top);
+    placeStatusFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_app.settings.AppWidth != 0) {
+        m_app.settings.AppWidth = twipsFromPixels(width());
+        m_app.settings.AppHeight = twipsFromPixels(height());
+    }
+    placeStatusFrame();
+}
+
+void MainWindow::placeStatusFrame() {
+    m_frameStatus->move(
+        m_picTopNav->width() - m_frameStatus->width() - pixelsFromTwips(StatusFrameMargin), 0);
+}
+
+// Closing the frame saves the settings first; then the dashboard's unload ends the program.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    settings::blnWriteOutIniFile(m_app);
+    event->accept();
+    if (m_dashboard)
+        m_dashboard->unload();
 }
 
 void MainWindow::showLamps() {
@@ -102,6 +263,23 @@ void MainWindow::showLamps() {
     m_imgReceive->setVisible(lamps.receiveShown());
     m_imgServerToCloud->setVisible(lamps.serverToCloudShown());
     m_imgCloudToServer->setVisible(lamps.cloudToServerShown());
+}
+
+void MainWindow::showStatusIcons() {
+    const comms::StatusIcons& icons = m_dashboard->statusIcons();
+    m_imgCloud->setVisible(icons.Cloud);
+    m_imgCloudWarning->setVisible(icons.CloudWarning);
+    m_imgDataBase->setVisible(icons.DataBase);
+    m_imgDBWarning->setVisible(icons.DBWarning);
+    m_imgPath->setVisible(icons.Path);
+    m_imgPathWarning->setVisible(icons.PathWarning);
+    if (!m_app.ExportPathWarningText.isEmpty())
+        m_imgPathWarning->setToolTip(m_app.ExportPathWarningText);
+}
+
+void MainWindow::showRepeatMode() {
+    m_picRepeat->setVisible(m_dashboard->repeatView());
+    m_lblRepeatEnabled->setVisible(m_dashboard->repeatView());
 }
 
 void MainWindow::showFormName(qint32 labelIndex, const QString& name) {

@@ -4,16 +4,22 @@
 #include <QMainWindow>
 
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 
 namespace kl::app {
 struct AppContext;
 }
+namespace kl::comms {
+class Dashboard;
+}
 
 namespace kl::windows {
 
-// The program's frame window, frmApp. Its header shows the status lamps and, as a column of
-// labels, the names of the open windows. The dashboard comes into it with the comms engine;
-// until then it shows the message log so that progress lines have a place to go.
+// The program's frame window, frmApp. Its header carries the product title and version, the
+// mail and repeat indicators, a column of labels naming the open windows and, at its right
+// edge, the status frame with the status icons and lamps; the dashboard fills the rest, and
+// the footer bar shows the keys and the date. It keeps its size in AppWidth and AppHeight.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -21,28 +27,55 @@ class MainWindow final : public QMainWindow {
 public:
     explicit MainWindow(app::AppContext& app);
 
+    // Puts the dashboard's window `view` below the header and shows `dashboard`'s status
+    // icons and repeat mode. Closing the main window then unloads the dashboard.
+    void attachDashboard(comms::Dashboard& dashboard, QWidget* view);
+
+    // Sizes and places the window from AppWidth and AppHeight (12000 by 8000 twips when not
+    // known yet), centred on the screen unless larger than it.
+    void MDIForm_Load();
+
     // Brings the window in front of the others, for a second copy that was started.
     void bringToFront();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QWidget* buildHeader();
-    void buildLamps(QWidget* header);
+    void buildStatusFrame(QWidget* header);
+    void buildFooter();
     void showFormName(qint32 labelIndex, const QString& name);
     void hideFormName(qint32 labelIndex);
     void showLamps();
+    void showStatusIcons();
+    void showRepeatMode();
+    void placeStatusFrame();
 
     app::AppContext& m_app;
+    comms::Dashboard* m_dashboard = nullptr;
+    QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;
     // lblFormName: element 0 is the hidden template; element i names register entry i - 1.
     // FormLabelCount is its size less one: labels once made stay and are reused.
     QList<QLabel*> m_lblFormName;
+    QWidget* m_frameStatus = nullptr;
     QLabel* m_imgServer = nullptr;
     QLabel* m_imgClock = nullptr;
     QLabel* m_imgCloud = nullptr;
+    QLabel* m_imgCloudWarning = nullptr;
+    QLabel* m_imgDataBase = nullptr;
+    QLabel* m_imgDBWarning = nullptr;
+    QLabel* m_imgPath = nullptr;
+    QLabel* m_imgPathWarning = nullptr;
     QLabel* m_imgClockSend = nullptr;
     QLabel* m_imgReceive = nullptr;
     QLabel* m_imgServerToCloud = nullptr;
     QLabel* m_imgCloudToServer = nullptr;
+    QLabel* m_picMailDisabled = nullptr;
+    QLabel* m_picRepeat = nullptr;
+    QLabel* m_lblRepeatEnabled = nullptr;
 };
 
 } // namespace kl::windows

@@ -15,8 +15,9 @@ namespace kl::legacy::link {
 // to the settings store's clock table.
 class LegacyLink {
 public:
+    // `runFiles` are the command-line result files the link writes its lines into.
     LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkTimeZones& zones,
-               LinkCloudService& cloud, TransportOptions options = {});
+               LinkCloudService& cloud, RunFileLines& runFiles, TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 
@@ -26,7 +27,7 @@ public:
 private:
     SerialChannel m_comTimeClock;
     ClockTableLink m_clocks;
-    LinkServicesWithoutResultFiles m_services;
+    DashboardLinkServices m_services;
     ReplyTimeout m_timeout;
     ReplyReception m_reception;
     LegacyTransports m_transports;

@@ -1,27 +1,22 @@
 #include "legacy/link/link_services.h"
 
-#include "app/error_reporter.h"
 #include "legacy/link/serial_channel.h"
 
 namespace kl::legacy::link {
 
-void LinkServicesWithoutResultFiles::closeSerialPort() {
+void DashboardLinkServices::closeSerialPort() {
     m_comTimeClock.close();
 }
 
-void LinkServicesWithoutResultFiles::subWriteRunLogLine(const QString&) {
-    reportNotBuilt(QStringLiteral("subWriteRunLogLine"));
+void DashboardLinkServices::subWriteRunLogLine(const QString& text) {
+    m_runFiles.subWriteRunLogLine(text);
 }
 
-void LinkServicesWithoutResultFiles::subWriteResultCsvLine(const QString&, const QString&,
-                                                           const QString&, const QString&,
-                                                           const QString&, const QString&) {
-    reportNotBuilt(QStringLiteral("subWriteResultCsvLine"));
-}
-
-void LinkServicesWithoutResultFiles::reportNotBuilt(const QString& procedure) {
-    m_reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
-                              QString(), 0, procedure + QStringLiteral(" is not built yet"));
+void DashboardLinkServices::subWriteResultCsvLine(const QString& date, const QString& time,
+                                                  const QString& clockId, const QString& clockName,
+                                                  const QString& connection,
+                                                  const QString& message) {
+    m_runFiles.subWriteResultCsvLine(date, time, clockId, clockName, connection, message);
 }
 
 } // namespace kl::legacy::link

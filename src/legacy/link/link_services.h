@@ -2,22 +2,16 @@
 
 #include <QString>
 
-namespace kl::app {
-class ErrorReporter;
-}
-
 namespace kl::legacy::link {
 
 class SerialChannel;
 
-// What the link asks of the serial transport and of the command-line result files, which
-// live elsewhere.
-class LinkServices {
+// The command-line result files as the link and the comms engine write into them; the
+// dashboard owns the files and decides where they are.
+class RunFileLines {
 public:
-    virtual ~LinkServices() = default;
+    virtual ~RunFileLines() = default;
 
-    // Closes the dashboard's serial port; the next request opens it again.
-    virtual void closeSerialPort() = 0;
     // Appends one line to the command-line run log.
     virtual void subWriteRunLogLine(const QString& text) = 0;
     // Appends one comma-separated line to the command-line result file.
@@ -26,12 +20,20 @@ public:
                                        const QString& connection, const QString& message) = 0;
 };
 
-// The link's services until the command-line result files exist: the serial port is closed
-// for real; the two result-file calls are reported as work not done.
-class LinkServicesWithoutResultFiles final : public LinkServices {
+// What the link asks of the serial transport and of the command-line result files, which
+// live elsewhere.
+class LinkServices : public RunFileLines {
 public:
-    LinkServicesWithoutResultFiles(SerialChannel& comTimeClock, app::ErrorReporter& reporter)
-        : m_comTimeClock(comTimeClock), m_reporter(reporter) {}
+    // Closes the dashboard's serial port; the next request opens it again.
+    virtual void closeSerialPort() = 0;
+};
+
+// The link's services as the program wires them: the dashboard's serial port and its run
+// files.
+class DashboardLinkServices final : public LinkServices {
+public:
+    DashboardLinkServices(SerialChannel& comTimeClock, RunFileLines& runFiles)
+        : m_comTimeClock(comTimeClock), m_runFiles(runFiles) {}
 
     void closeSerialPort() override;
     void subWriteRunLogLine(const QString& text) override;
@@ -40,10 +42,8 @@ public:
                                const QString& message) override;
 
 private:
-    void reportNotBuilt(const QString& procedure);
-
     SerialChannel& m_comTimeClock;
-    app::ErrorReporter& m_reporter;
+    RunFileLines& m_runFiles;
 };
 
 } // namespace kl::legacy::link

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/app_context.h"
+#include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
 #include "legacy/link/link_neighbours.h"
@@ -42,7 +43,8 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
           }}}};
     kl::legacy::link::NotBuiltTimeZones zones{app.reporter};
     kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
-    kl::legacy::link::LegacyLink link{app, details, zones, cloud};
+    kl::comms::RunFiles runFiles{app};
+    kl::legacy::link::LegacyLink link{app, details, zones, cloud, runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "legacy/link/command_code.h"
+
+namespace kl::comms {
+
+using legacy::link::CommandCode;
+
+// What a keyword sets up before its command runs: the dealer texts or the date-based menu
+// access that the dealer and menu-access commands send.
+enum class KeywordPreparation { None, DealerVelda, DealerReset, DdmmAccessOn, DdmmAccessOff };
+
+// One keyword of the command line and the command it runs on every enabled clock.
+struct CommandLineKeyword {
+    QLatin1StringView keyword;
+    CommandCode command;
+    KeywordPreparation preparation = KeywordPreparation::None;
+};
+
+// The download that clears the clocks: refused while an export folder is missing.
+constexpr CommandCode DownloadWithClearCommand = 7;
+// Runs the time-zone definitions update instead of a clock command.
+constexpr CommandCode TimeZoneUpdateCommand = 100;
+
+// The command line is split into at most this many words; only the first and the "/S"
+// search matter, so further words are dropped.
+constexpr qsizetype MaxCommandLineWords = 20;
+
+inline constexpr QLatin1StringView UsageSwitch{"/?"};
+inline constexpr QLatin1StringView ShowWindowSwitch{"/S"};
+
+// The entry whose keyword is `word` (compared ignoring case, in table order), or nullptr for
+// a word that is no keyword. "/?" is not in the table: it asks for the usage text.
+const CommandLineKeyword* findCommandLineKeyword(const QString& word);
+
+// The usage text, lines joined by CR LF, with no line end after the last line.
+QString commandLineUsageText();
+
+// Splits `text` at every `delimiter` ("," when empty; compared ignoring case) into fields:
+// two delimiters in a row give an empty field, an empty text one empty field. At most
+// `maxFields` fields are kept; the rest of the text is dropped.
+QStringList subSplitDelimited(const QString& text, QString delimiter, qsizetype maxFields);
+
+} // namespace kl::comms

@@ -1,0 +1,554 @@
+#include "comms/dashboard.h"
+
+#include <cstdio>
+
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "app/clsSelection.h"
+#include "app/help_topics.h"
+#include "app/log_maintenance.h"
+#include "comms/command_line.h"
+#include "comms/comms_wiring.h"
+#include "comms/dashboard_message_box.h"
+#include "comms/updater.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/event_pump.h"
+#include "platform/regional_settings.h"
+#include "settings/command_names.h"
+#include "settings/data_paths.h"
+#include "settings/export_folder_check.h"
+#include "settings/first_run.h"
+#include "settings/last_run_file.h"
+#include "settings/settings_cycle.h"
+
+namespace kl::comms {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+namespace Style = platform::MsgBoxStyle;
+
+constexpr qint64 GeneralErrorNumber = 5;
+
+const QString SettingsSetUpFailureText =
+    u"There was a problem setting up configuration details and therefore cannot proceed.  "
+    u"Please check with vendor."_s;
+const QString DateFormatText =
+    u"Your Computer System date format must be 'DD/MM/YYYY', 'D/MM/YYYY' or 'dd-mmm-yy'\r\n"
+    u"Please check your Windows Regional Settings within Control Panel."_s;
+const QString NoCommandText = u"No commands selected to send to clocks."_s;
+const QString AbortedViaStopText = u"**** Aborted via STOP !!!**** "_s;
+const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
+
+// The milliseconds of the dashboard's timers.
+constexpr int SystemCheckInterval = 1000;
+constexpr int SystemInterval = 200;
+constexpr int FlashInterval = 500;
+constexpr int RepeatInterval = 250;
+constexpr int RunWizardDelay = 100;
+
+QString downloadAbortedText(const app::AppContext& app) {
+    return u"!!!! Download Aborted: "_s + app.ExportPathWarningText + u" !!!!"_s;
+}
+
+void audit(app::AppContext& app, const QString& text) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+}
+
+} // namespace
+
+Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms) : m_app(app), m_comms(comms) {
+    m_tmrSystemCheck.setInterval(SystemCheckInterval);
+    m_tmrSystem.setInterval(SystemInterval);
+    m_tmrFlash.setInterval(FlashInterval);
+    m_tmrRepeat.setInterval(RepeatInterval);
+    m_tmrRunWizard.setInterval(RunWizardDelay);
+    m_tmrRunWizard.setSingleShot(true);
+    RepeatSchedulerPort& scheduler = comms.scheduler();
+    connect(&m_tmrSystemCheck, &QTimer::timeout, this, &Dashboard::tmrSystemCheck_Timer);
+    connect(&m_tmrSystem, &QTimer::timeout, this, [&scheduler] { scheduler.tmrSystem_Timer(); });
+    connect(&m_tmrFlash, &QTimer::timeout, this, [&scheduler] { scheduler.tmrFlash_Timer(); });
+    connect(&m_tmrRepeat, &QTimer::timeout, this, [&scheduler] { scheduler.tmrRepeat_Timer(); });
+    connect(&m_tmrRunWizard, &QTimer::timeout, this, &Dashboard::tmrRunWizard_Timer);
+}
+
+Dashboard::~Dashboard() = default;
+
+bool Dashboard::Form_Load() {
+    const QDateTime now = platform::Clock::now();
+    m_app.repeat.PeriodicLastStart = now;
+    m_app.repeat.ContinuousLastStart = now;
+    m_app.flags.SettingsLoading = true;
+    subLoadSettings();
+    m_tmrSystemCheck.start();
+    m_tmrSystem.start();
+    subInitaliseForm();
+    if (!setUpSettings()) {
+        MsgBox(m_app.flags, SettingsSetUpFailureText, Style::OkOnly | Style::Critical,
+               u"Initialising"_s);
+        return false;
+    }
+    if (blnCheckRegionalDateFormat(platform::strUserShortDateFormat()))
+        MsgBox(m_app.flags, DateFormatText, Style::OkOnly | Style::Critical,
+               u"Kestrelink date format error"_s);
+    m_app.flags.SettingsLoading = false;
+    return true;
+}
+
+// The schedule starts from a clean slate. The command catalogue is compiled into the
+// program, so there is nothing to load that could fail.
+void Dashboard::subInitaliseForm() {
+    m_app.settings.RepeatProfileState.fill(0);
+    m_app.ExtDbSettings.ReadProfileState.fill(0);
+    m_app.openForms.subFormLoaded(u"frmComms"_s);
+    m_app.flags.SettingsLoading = false;
+    m_app.flags.RepeatOnHold = false;
+    m_tmrFlash.stop();
+    m_app.repeat.ContinuousDue = false;
+    m_app.repeat.PeriodicDue = false;
+    m_app.run.RunErrorFlag = false;
+    m_app.run.AlarmMainsFail = false;
+}
+
+// Folders and (on a first run) the default file, then read, write and read again: the
+// write brings a file of an older layout up to date before the load's fix-ups.
+bool Dashboard::setUpSettings() {
+    if (!settings::blnCheckDirectoryExistence(m_app) || !settings::blnReadIniFiles(m_app))
+        return false;
+    settings::blnWriteOutIniFile(m_app);
+    if (!settings::blnLoadIniFiles(m_app))
+        return false;
+    if (!m_app.settings.DatabaseFolder.isEmpty())
+        settings::subWriteIniAndReadBackIn(m_app);
+    return true;
+}
+
+void Dashboard::startDashboardMode() {
+    if (m_app.ExtDbSettings.Enabled) {
+        m_comms.externalDb().loadWorker();
+        m_workerLoaded = true;
+    }
+    m_tmrFlash.start();
+    subCheckUpdates(m_app);
+    emit showRequested();
+    m_comms.timeZoneUpdate().subAutoTimeZoneUpdate();
+    // Without a data folder the file would land in the root folder.
+    if (!settings::strDataFolder(m_app.settings).isEmpty())
+        settings::subWriteLastRunFile(m_app);
+    if (m_app.FirstRunPending) {
+        m_app.FirstRunPending = false;
+        m_tmrRunWizard.start();
+    }
+}
+
+void Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
+    const QString upper = commandLine.toUpper();
+    const QString keyword = subSplitDelimited(upper, u" "_s, MaxCommandLineWords).value(0);
+    m_app.flags.UnattendedMode = true;
+    RunFiles& files = m_comms.runFiles();
+    files.setPaths();
+    files.subClearRunFiles();
+    files.writeStatusHeader();
+
+    if (keyword == UsageSwitch) {
+        const QString usage = commandLineUsageText();
+        std::fputs(qPrintable(QString(usage).replace(u"\r\n"_s, u"\n"_s) + u'\n'), stdout);
+        std::fflush(stdout);
+        if (usageDialogs)
+            usageDialogs->messageBox(usage, Style::OkOnly, u"Kestrelink"_s);
+        unload();
+        return;
+    }
+    const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
+    if (!entry) {
+        files.subWriteRunLogLine(u"Commandline Error : "_s + commandLine);
+        files.subFinishRunLog();
+        files.writeRunLine(u"Finished "_s + keyword);
+        unload();
+        return;
+    }
+
+    m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
+    files.writeRunLine(u"Start "_s + keyword);
+    if (upper.contains(ShowWindowSwitch))
+        emit showRequested();
+    settings::subCheckExportDirectories(m_app);
+    switch (entry->preparation) {
+    case KeywordPreparation::DealerVelda:
+        m_app.R7Model.DealerName = m_app.settings.DealerName_Velda;
+        m_app.R7Model.DealerSlogan = m_app.settings.DealerSlogan_Velda;
+        break;
+    case KeywordPreparation::DealerReset:
+        m_app.R7Model.DealerName.clear();
+        m_app.R7Model.DealerSlogan.clear();
+        break;
+    case KeywordPreparation::DdmmAccessOn:
+    case KeywordPreparation::DdmmAccessOff:
+        m_app.R7Model.AllowDDMMAccess = entry->preparation == KeywordPreparation::DdmmAccessOn;
+        break;
+    case KeywordPreparation::None:
+        break;
+    }
+    runClockCommand(keyword, entry->command);
+    files.subFinishRunLog();
+    files.writeRunLine(u"Finished "_s + keyword);
+    unload();
+}
+
+// A run that does nothing says so in both run files, so the calling program never takes
+// it for a run that went through.
+void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
+    RunFiles& files = m_comms.runFiles();
+    const auto nothingDone = [&files](const QString& text) {
+        files.subWriteRunLogLine(text);
+        files.writeRunLine(text);
+    };
+    if (command == DownloadWithClearCommand && m_app.settings.ExportPathProblem) {
+        const QString text = downloadAbortedText(m_app);
+        audit(m_app, text);
+        nothingDone(text);
+        return;
+    }
+    if (command == TimeZoneUpdateCommand) {
+        if (!m_comms.timeZoneUpdate().subAutoTimeZoneUpdate())
+            nothingDone(keyword + u": the time-zone definitions were not updated"_s);
+        return;
+    }
+    if (!m_comms.engine().selection().CommandHighlighted)
+        nothingDone(NoCommandText);
+    else if (m_clocks.isEmpty())
+        nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
+    m_comms.engine().subStartComms(command);
+}
+
+void Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
+    RunFiles& files = m_comms.runFiles();
+    files.setPaths();
+    files.subClearRunFiles();
+    files.writeStatusHeader();
+    files.writeRunLine(SettingsSetUpFailureText);
+    files.subWriteRunLogLine(SettingsSetUpFailureText);
+    files.subFinishRunLog();
+    files.writeRunLine(
+        u"Finished "_s +
+        subSplitDelimited(commandLine.toUpper(), u" "_s, MaxCommandLineWords).value(0));
+}
+
+void Dashboard::setHighlightedCommand(qsizetype row) {
+    m_highlighted = row >= 0 && row < m_commands.size() ? row : -1;
+    m_comms.engine().selection().CommandHighlighted = m_highlighted >= 0;
+}
+
+void Dashboard::setClockSelectorPosition(qint32 position) {
+    m_comms.engine().selection().WhatClocksPosition = position;
+}
+
+void Dashboard::subLoadSettings() {
+    QList<CommandListEntry> commands;
+    QString failure;
+    const bool commandsRead = buildCommandList(m_app, commands, failure);
+    m_commands = commands;
+    if (!commandsRead) {
+        setHighlightedCommand(-1);
+        report(u"subLoadSettings()"_s, GeneralErrorNumber, failure);
+        emit listsChanged();
+        return;
+    }
+    setHighlightedCommand(m_commands.isEmpty() ? -1 : 0);
+    DashboardSelection& selection = m_comms.engine().selection();
+    const bool clocksRead = buildClockList(m_app, m_clocks, selection.ClockIndexList, failure);
+    selection.WhatClocksPosition = 0;
+    if (!clocksRead) {
+        report(u"subLoadSettings()"_s, GeneralErrorNumber, failure);
+        emit listsChanged();
+        return;
+    }
+    if (m_app.settings.RepeatEnabled)
+        m_comms.scheduler().subArmWatchDog();
+    m_extDbCaption = comms::extDbStatusCaption(m_app);
+    m_repeatView = m_app.settings.RepeatEnabled;
+    if (m_repeatView) {
+        m_tmrRepeat.start();
+        m_tmrFlash.start();
+    } else {
+        m_tmrRepeat.stop();
+        m_tmrFlash.stop();
+    }
+    m_repeatFrames = repeatFramesOf(m_app);
+    DashboardButtons buttons = m_buttons;
+    buttons.SettingsExitVisible = !m_repeatView;
+    setButtons(buttons);
+    emit listsChanged();
+}
+
+void Dashboard::mselItemOut_psubSelCallback(const QString&, bool, qint32, const QString&,
+                                            const QString&) {
+    m_app.messageLog.clear();
+    if (!settings::blnReadIniFiles(m_app) || !settings::blnLoadIniFiles(m_app))
+        return;
+    subLoadSettings();
+    m_app.flags.RepeatOnHold = false;
+    if (m_app.ExtDbSettings.Enabled) {
+        m_comms.externalDb().loadWorker();
+        m_workerLoaded = true;
+    }
+}
+
+void Dashboard::cmdStart_Click() {
+    subDisableMainButtons();
+    if (!m_app.settings.RepeatEnabled) {
+        DashboardButtons buttons = m_buttons;
+        buttons.StartVisible = false;
+        setButtons(buttons);
+        m_app.flags.StopRequested = false;
+        startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : 0);
+        if (m_unloading)
+            return;
+        buttons = m_buttons;
+        buttons.StartVisible = true;
+        setButtons(buttons);
+    }
+    subEnableMainButtons();
+}
+
+void Dashboard::lstCommand_DblClick() {
+    subDisableMainButtons();
+    DashboardButtons buttons = m_buttons;
+    buttons.StartVisible = false;
+    setButtons(buttons);
+    m_app.flags.StopRequested = false;
+    startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : 0);
+    if (m_unloading)
+        return;
+    buttons = m_buttons;
+    buttons.StartVisible = true;
+    if (m_app.settings.RepeatEnabled)
+        buttons.StartEnabled = false;
+    setButtons(buttons);
+    subEnableMainButtons();
+}
+
+// The run returns only when it has ended; without a highlighted command the engine refuses
+// it with its own box.
+void Dashboard::startOrRefuse(CommandCode command) {
+    if (m_highlighted >= 0 && command == DownloadWithClearCommand &&
+        m_app.settings.ExportPathProblem) {
+        refuseClockingsDownload();
+        return;
+    }
+    m_comms.engine().subStartComms(command);
+}
+
+// Clockings leave the clocks only once they are safe: with an export folder missing, the
+// download that clears them is not started at all.
+void Dashboard::refuseClockingsDownload() {
+    const QString text = downloadAbortedText(m_app);
+    audit(m_app, text);
+    app::subShowProgressInfo(m_app, text, false);
+    const QStringList box = {
+        u"Time clock records are unable to be downloaded because of the following:"_s,
+        QString(),
+        u"- "_s + m_app.ExportPathWarningText,
+        QString(),
+        u"To resolve the problem please check Application Export Directories and try again."_s,
+        u"Note: All clocking records will remain saved in the time clock(s) until the problem "
+        u"is resolved."_s,
+    };
+    MsgBox(m_app.flags, box.join(u"\r\n"_s), Style::OkOnly | Style::Exclamation,
+           u"Clockings Protection Alarm!"_s);
+}
+
+void Dashboard::butStdApp_Click(int index) {
+    subDisableMainButtons();
+    if (index == StopButtonIndex) {
+        audit(m_app, AbortedViaStopText);
+        app::subShowProgressInfo(m_app, AbortedViaStopText, false);
+        m_app.run.ContinueRun = false;
+        m_app.flags.StopRequested = true;
+    } else if (index == ExitRequestIndex) {
+        if (m_app.settings.RepeatEnabled) {
+            m_app.flags.StopRequested = true;
+            m_app.flags.RepeatOnHold = true;
+        }
+        subOpenPanel(2);
+        if (m_unloading)
+            return;
+    }
+    subEnableMainButtons();
+}
+
+void Dashboard::cmdClearResponse_Click() {
+    m_app.messageLog.clear();
+    m_comms.engine().progress().clearLabel();
+}
+
+void Dashboard::cmdCloseSettings_Click() {
+    subOpenPanel(2);
+}
+
+void Dashboard::cmdMaintenance_Click() {
+    m_app.flags.StopRequested = true;
+    m_app.flags.RepeatOnHold = true;
+    if (m_app.ExtDbSettings.Enabled) {
+        m_comms.externalDb().subShutdownExtDataBase();
+        m_workerLoaded = false;
+    }
+    if (m_comms.windows().subFormStartMaintenance(newSelection()))
+        return;
+    // Without the hub nobody would ever call back: resume at once, as after its Close, so the
+    // schedule and the worker are not left on hold.
+    mselItemOut_psubSelCallback(u"cmdMaintenance"_s, false, 0, QString(), QString());
+    app::subShowProgressInfo(m_app, u"The settings windows are not available in this version"_s,
+                             false);
+}
+
+void Dashboard::cmdRunWizard_Click() {
+    tmrRunWizard_Timer();
+}
+
+void Dashboard::tmrRunWizard_Timer() {
+    m_tmrRunWizard.stop();
+    m_comms.windows().subFormStartWizard(newSelection());
+}
+
+app::clsSelection& Dashboard::newSelection() {
+    m_mselItemOut = std::make_unique<app::clsSelection>();
+    connect(m_mselItemOut.get(), &app::clsSelection::psubSelCallback, this,
+            &Dashboard::mselItemOut_psubSelCallback);
+    return *m_mselItemOut;
+}
+
+void Dashboard::subDoDailyRepeatNow() {
+    emit dailyRepeatPending();
+    for (int slot = 0; slot < settings::RepeatSlotCount; ++slot) {
+        if (m_app.settings.RepeatProfileEnabled[size_t(slot)]) {
+            m_app.settings.RepeatProfileState[size_t(slot)] = 1;
+            break;
+        }
+    }
+}
+
+void Dashboard::cmdDoPeriodicRepeat_Click() {
+    emit periodicRepeatPending();
+    m_app.repeat.PeriodicLastStart = platform::Clock::now();
+    m_app.repeat.PeriodicDue = true;
+}
+
+void Dashboard::imgHelp1_Click() {
+    app::subShowHelpTopic(m_app, HelpTopic);
+}
+
+void Dashboard::Form_KeyDown(int keyCode) {
+    constexpr int F1 = 112;
+    if (keyCode == F1)
+        imgHelp1_Click();
+}
+
+void Dashboard::Form_KeyPress(int character) {
+    constexpr int Backspace = 8;
+    constexpr int Enter = 13;
+    constexpr int CtrlQ = 17;
+    switch (character) {
+    case Enter:
+        cmdMaintenance_Click();
+        break;
+    case Backspace:
+        imgHelp1_Click();
+        break;
+    case CtrlQ:
+        if (MsgBox(m_app.flags, u"Are you sure you want to exit application?"_s,
+                   Style::YesNo | Style::Question | Style::DefaultButton2,
+                   u"Quit Kestrelink"_s) == platform::MsgBoxAnswer::Yes)
+            butStdApp_Click(ExitRequestIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void Dashboard::subDisableMainButtons() {
+    DashboardButtons buttons = m_buttons;
+    buttons.SettingsExitEnabled = false;
+    buttons.DoItNowEnabled = false;
+    setButtons(buttons);
+}
+
+void Dashboard::subEnableMainButtons() {
+    DashboardButtons buttons = m_buttons;
+    buttons.SettingsExitEnabled = true;
+    buttons.DoItNowEnabled = true;
+    setButtons(buttons);
+}
+
+void Dashboard::subResetStopButton() {
+    DashboardButtons buttons = m_buttons;
+    buttons.StopEnabled = true;
+    buttons.StopVisible = false;
+    buttons.DoItNowEnabled = true;
+    setButtons(buttons);
+}
+
+void Dashboard::subOpenPanel(int code) {
+    constexpr int HelpPanel = 4;
+    constexpr int ExitPanel = 2;
+    if (code == HelpPanel) {
+        imgHelp1_Click();
+    } else if (code == ExitPanel) {
+        if (m_app.settings.MaintenanceOnExit)
+            app::subStartSystemMaintenance(m_app);
+        unload();
+    }
+}
+
+void Dashboard::unload() {
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    subCleanUpExit();
+    for (QTimer* timer :
+         {&m_tmrSystemCheck, &m_tmrSystem, &m_tmrFlash, &m_tmrRepeat, &m_tmrRunWizard})
+        timer->stop();
+    m_app.flags.StopRequested = true;
+    emit ended(0);
+}
+
+// Every step runs, whatever the one before did.
+void Dashboard::subCleanUpExit() {
+    settings::subWriteIniAndReadBackIn(m_app);
+    // A worker that never ran (a command-line run loads none) has nothing to stop, and
+    // waiting for it would keep the program from ending.
+    if (m_app.ExtDbSettings.Enabled && m_workerLoaded)
+        m_comms.externalDb().subKillExtDataBase();
+    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled) {
+        const QString subject = u"WARNING NOTIFICATION: Kestrelink has been closed"_s;
+        const QString body = u"Kestrelink has been closed at "_s +
+                             QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
+                             u"\r\n"_s;
+        if (m_app.flags.UnattendedMode)
+            m_comms.runFiles().subWriteRunLogLine(ClosureNotice);
+        app::subShowProgressInfo(m_app, ClosureNotice, false);
+        m_comms.scheduler().subSendEmailNotification(subject, body);
+    }
+    m_comms.linkServices().closeSerialPort();
+    platform::pumpEvents();
+}
+
+void Dashboard::tmrSystemCheck_Timer() {
+    subSystemCheck(m_app, m_icons);
+    emit statusIconsChanged();
+}
+
+void Dashboard::report(const QString& procedure, qint64 number, const QString& description) {
+    m_app.reporter.subReportError(false, u"frmComms"_s, procedure, QString(), number, description);
+}
+
+void Dashboard::setButtons(const DashboardButtons& buttons) {
+    if (buttons == m_buttons)
+        return;
+    m_buttons = buttons;
+    emit buttonsChanged();
+}
+
+} // namespace kl::comms

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <memory>
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include "comms/dashboard_lists.h"
+#include "comms/status_indicators.h"
+
+namespace kl::app {
+struct AppContext;
+class clsSelection;
+} // namespace kl::app
+namespace kl::platform {
+class Dialogs;
+}
+
+namespace kl::comms {
+
+class CommsWiring;
+
+// The dashboard's buttons as the runs, the schedule and the mode leave them.
+struct DashboardButtons {
+    // Settings and Exit: shown in manual mode, hidden in repeat mode.
+    bool SettingsExitVisible = true;
+    // Settings, Exit and both "Just do it now!" buttons: disabled while a run goes on.
+    bool SettingsExitEnabled = true;
+    bool DoItNowEnabled = true;
+    bool StartVisible = true;
+    bool StartEnabled = true;
+    bool StopVisible = true;
+    bool StopEnabled = true;
+
+    bool operator==(const DashboardButtons&) const = default;
+};
+
+// The dashboard frmComms without its widgets: what its load, its buttons, its keys, its
+// timers and the exit do, on top of the comms engine. The window (frmComms in the window
+// layer) shows its state and hands it the user's clicks; the main window shows its status
+// icons. Command-line mode runs here too, with or without a window.
+class Dashboard final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Dashboard)
+
+public:
+    // The help topic of the dashboard.
+    static constexpr int HelpTopic = 1600;
+    static constexpr int StopButtonIndex = 11;
+    static constexpr int ExitRequestIndex = 2;
+
+    Dashboard(app::AppContext& app, CommsWiring& comms);
+    ~Dashboard() override;
+
+    // Loads the dashboard: lays out its lists, resets the schedule's flags, creates the
+    // program folders and (on a first run) the default settings file, then reads, writes and
+    // reads the settings again, and checks the short-date format. False when the settings
+    // could not be set up: the program must end at once, without the exit clean-up (a box
+    // "Initialising" says so unless unattended).
+    bool Form_Load();
+
+    // Dashboard mode after the load: the worker window, the flash timer, a waiting update,
+    // the dashboard shown, the time-zone update, AAA_LastRun.TXT and, on a first run, the
+    // setup wizard 100 ms later.
+    void startDashboardMode();
+
+    // Command-line mode: runs the command named by the first word of `commandLine` on every
+    // enabled clock, writes CMD_STATUS.TXT and ERROR.TXT in the data folder and unloads the
+    // dashboard. "/?" prints the usage text to standard output, and shows it in a box
+    // through `usageDialogs` when that is given (a person at a display).
+    void runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs);
+
+    // The settings could not be set up in command-line mode: the run files say so when the
+    // data folder is known, so the calling program is not left without an answer.
+    void reportCommandLineSetUpFailure(const QString& commandLine);
+
+    // What the window shows.
+    const QList<CommandListEntry>& commandEntries() const { return m_commands; }
+    const QList<ClockListEntry>& clockEntries() const { return m_clocks; }
+    bool repeatView() const { return m_repeatView; }
+    const RepeatFrames& repeatFrames() const { return m_repeatFrames; }
+    const QString& extDbStatusCaption() const { return m_extDbCaption; }
+    const DashboardButtons& buttons() const { return m_buttons; }
+    const StatusIcons& statusIcons() const { return m_icons; }
+    qsizetype highlightedCommand() const { return m_highlighted; }
+    bool unloaded() const { return m_unloading; }
+
+    // The user moved the command list's highlight (-1: none) or the clock selector.
+    void setHighlightedCommand(qsizetype row);
+    void setClockSelectorPosition(qint32 position);
+
+    // The window's events.
+    void cmdStart_Click();
+    void lstCommand_DblClick();
+    void butStdApp_Click(int index);
+    void cmdClearResponse_Click();
+    void cmdCloseSettings_Click();
+    void cmdMaintenance_Click();
+    void cmdRunWizard_Click();
+    void cmdDoPeriodicRepeat_Click();
+    void subDoDailyRepeatNow();
+    void imgHelp1_Click();
+    // Keys, seen before the controls: F1 (key code 112) opens the help; Enter (13, also
+    // Ctrl+M) opens Settings; Backspace (8) opens the help; Ctrl+Q (17) asks whether to exit.
+    void Form_KeyDown(int keyCode);
+    void Form_KeyPress(int character);
+
+    void subDisableMainButtons();
+    void subEnableMainButtons();
+    void subResetStopButton();
+
+    // Rebuilds the command list, the clock selector and the view from the settings.
+    void subLoadSettings();
+    // The settings hub or the wizard has closed: reloads the settings and the lists and
+    // resumes the schedule and the worker.
+    void mselItemOut_psubSelCallback(const QString& strCallerControlId, bool blnItemSelected,
+                                     qint32 lngSelId, const QString& strDisplayValue,
+                                     const QString& strSelInfo);
+
+    // The exit panel (code 2): the log maintenance when MaintenanceOnExit is set, then the
+    // unload. Code 4 opens the help.
+    void subOpenPanel(int code);
+    // Unloads the dashboard: the clean-up, then the end of the program with exit code 0
+    // (ended()). Nothing is killed: the program returns from its event loop, and a run still
+    // going is stopped at its next step.
+    void unload();
+
+signals:
+    void listsChanged();
+    void buttonsChanged();
+    void statusIconsChanged();
+    void dailyRepeatPending();
+    void periodicRepeatPending();
+    // The window asks to be shown (dashboard mode, or "/S" on the command line).
+    void showRequested();
+    // The dashboard has unloaded: the program ends with `exitCode`.
+    void ended(int exitCode);
+
+private:
+    void subInitaliseForm();
+    bool setUpSettings();
+    void runClockCommand(const QString& keyword, CommandCode command);
+    void startOrRefuse(CommandCode command);
+    void refuseClockingsDownload();
+    void subCleanUpExit();
+    void tmrSystemCheck_Timer();
+    void tmrRunWizard_Timer();
+    app::clsSelection& newSelection();
+    void report(const QString& procedure, qint64 number, const QString& description);
+    void setButtons(const DashboardButtons& buttons);
+
+    app::AppContext& m_app;
+    CommsWiring& m_comms;
+    QList<CommandListEntry> m_commands;
+    QList<ClockListEntry> m_clocks;
+    qsizetype m_highlighted = -1;
+    bool m_repeatView = false;
+    RepeatFrames m_repeatFrames;
+    QString m_extDbCaption;
+    DashboardButtons m_buttons;
+    StatusIcons m_icons;
+    std::unique_ptr<app::clsSelection> m_mselItemOut;
+    bool m_workerLoaded = false;
+    bool m_unloading = false;
+
+    QTimer m_tmrSystemCheck;
+    QTimer m_tmrSystem;
+    QTimer m_tmrFlash;
+    QTimer m_tmrRepeat;
+    QTimer m_tmrRunWizard;
+};
+
+} // namespace kl::comms

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::devices::r7 {
+
+// The parameters of the set-model (41), set-dealer (42) and date-based menu access (45)
+// commands of R7-series clocks and face terminals. Whoever starts one of these commands
+// fills the record first; the clock requests only read it.
+struct R7ModelSettings {
+    QString Model;
+    QString DealerName;
+    QString DealerSlogan;
+    bool AllowDDMMAccess = false;
+};
+
+} // namespace kl::devices::r7

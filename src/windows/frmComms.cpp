@@ -1,0 +1,428 @@
+#include "windows/frmComms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "comms/comms_engine.h"
+#include "comms/dashboard.h"
+#include "comms/status_indicators.h"
+#include "windows/colours.h"
+#include "windows/frmInvisible.h"
+#include "windows/twips.h"
+
+namespace kl::windows {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A progress bar counts in whole steps; the dashboard's bar can stand half way (0.5 of 1).
+constexpr int BarStepsPerUnit = 2;
+
+template <typename Widget> Widget* named(Widget* widget, const QString& name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Controls of the dashboard's control arrays keep their number beside their name.
+template <typename Widget> Widget* indexed(Widget* widget, const QString& name, int index) {
+    widget->setObjectName(name);
+    widget->setProperty("Index", index);
+    return widget;
+}
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+    return named(new QPushButton(caption, parent), name);
+}
+
+QLineEdit* readOnlyText(const QString& name, QWidget* parent) {
+    auto* text = named(new QLineEdit(parent), name);
+    text->setReadOnly(true);
+    return text;
+}
+
+} // namespace
+
+frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
+                   QWidget* parent)
+    : QWidget(parent), m_app(app), m_dashboard(dashboard), m_engine(engine) {
+    setObjectName(u"frmComms"_s);
+    setWindowTitle(u"Kestrelink"_s);
+
+    m_lblHeading = named(new QLabel(u"Dashboard"_s, this), u"lblHeading"_s);
+    QFont headingFont = m_lblHeading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.5);
+    headingFont.setBold(true);
+    m_lblHeading->setFont(headingFont);
+    m_lblHeading->setContentsMargins(pixelsFromTwips(120), pixelsFromTwips(60), 0,
+                                     pixelsFromTwips(60));
+    m_imgHelp1 = named(new QLabel(u"?"_s, this), u"imgHelp1"_s);
+    m_imgHelp1->setToolTip(u"Help"_s);
+    m_imgHelp1->setCursor(Qt::PointingHandCursor);
+    m_imgHelp1->setFont(headingFont);
+    m_imgHelp1->setContentsMargins(0, 0, pixelsFromTwips(120), 0);
+    m_imgHelp1->installEventFilter(this);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(0);
+    heading->addWidget(m_lblHeading, 1);
+    heading->addWidget(m_imgHelp1);
+
+    m_frameMain = named(new QFrame(this), u"frameMain"_s);
+    auto* main = new QHBoxLayout(m_frameMain);
+    main->addWidget(buildCommandColumn());
+    main->addWidget(buildMessageLog(), 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, pixelsFromTwips(60));
+    layout->setSpacing(pixelsFromTwips(60));
+    layout->addLayout(heading);
+    layout->addWidget(m_frameMain, 1);
+    layout->addWidget(buildBottomRow());
+
+    applyColours();
+    applyButtonStyles();
+
+    connect(&app.messageLog, &app::MessageLog::changed, m_txtCurrentProgressInfo,
+            &QPlainTextEdit::setPlainText);
+    m_txtCurrentProgressInfo->setPlainText(app.messageLog.text());
+    connect(&engine.progress(), &comms::DashboardProgress::changed, this, &frmComms::showProgress);
+    connect(&dashboard, &comms::Dashboard::listsChanged, this, &frmComms::showLists);
+    connect(&dashboard, &comms::Dashboard::buttonsChanged, this, &frmComms::showButtons);
+    connect(&dashboard, &comms::Dashboard::dailyRepeatPending, this,
+            [this] { markPending(m_frameDaily, m_txtDailyEventTime); });
+    connect(&dashboard, &comms::Dashboard::periodicRepeatPending, this,
+            [this] { markPending(m_framePeriodic, m_txtPeriodicTime); });
+
+    connect(m_lstCommand, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_filling)
+            m_dashboard.setHighlightedCommand(row);
+    });
+    connect(m_lstCommand, &QListWidget::itemDoubleClicked, this,
+            [this] { m_dashboard.lstCommand_DblClick(); });
+    connect(m_cmbWhatClocks, &QComboBox::currentIndexChanged, this, [this](int position) {
+        if (!m_filling)
+            m_dashboard.setClockSelectorPosition(position);
+    });
+    connect(m_cmdStart, &QPushButton::clicked, this, [this] { m_dashboard.cmdStart_Click(); });
+    connect(m_butStop, &QPushButton::clicked, this,
+            [this] { m_dashboard.butStdApp_Click(comms::Dashboard::StopButtonIndex); });
+    connect(m_cmdClearResponse, &QPushButton::clicked, this,
+            [this] { m_dashboard.cmdClearResponse_Click(); });
+    connect(m_cmdMaintenance, &QPushButton::clicked, this,
+            [this] { m_dashboard.cmdMaintenance_Click(); });
+    connect(m_cmdCloseSettings, &QPushButton::clicked, this,
+            [this] { m_dashboard.cmdCloseSettings_Click(); });
+    connect(m_cmdRunWizard, &QPushButton::clicked, this,
+            [this] { m_dashboard.cmdRunWizard_Click(); });
+    connect(m_cmdDoDailyRepeat, &QPushButton::clicked, this,
+            [this] { m_dashboard.subDoDailyRepeatNow(); });
+    connect(m_cmdDoPeriodicRepeat, &QPushButton::clicked, this,
+            [this] { m_dashboard.cmdDoPeriodicRepeat_Click(); });
+
+    qApp->installEventFilter(this);
+    showLists();
+    showButtons();
+    showProgress();
+}
+
+frmComms::~frmComms() {
+    qApp->removeEventFilter(this);
+}
+
+// The command panel: the manual commands or the repeat schedule in front, Start and STOP
+// below them. STOP lies beneath Start, so hiding Start during a run uncovers it.
+QWidget* frmComms::buildCommandColumn() {
+    auto* column = new QWidget(m_frameMain);
+    m_commandViews = named(new QStackedWidget(column), u"stackCommandViews"_s);
+    m_commandViews->addWidget(buildManualCommands());
+    m_commandViews->addWidget(buildRepeatCommands());
+
+    m_butStop = indexed(new QPushButton(u"STOP"_s, column), u"butStdApp"_s,
+                        comms::Dashboard::StopButtonIndex);
+    m_cmdStart = button(u"cmdStart"_s, u"Start"_s, column);
+    m_cmdStart->setToolTip(u"Issue highlighted command"_s);
+    m_cmdStart->setMinimumHeight(pixelsFromTwips(450));
+    m_butStop->setMinimumHeight(pixelsFromTwips(450));
+    auto* startStop = new QGridLayout;
+    startStop->addWidget(m_butStop, 0, 0);
+    startStop->addWidget(m_cmdStart, 0, 0);
+    m_cmdStart->raise();
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_commandViews, 1);
+    layout->addLayout(startStop);
+    column->setFixedWidth(pixelsFromTwips(4200));
+    return column;
+}
+
+QGroupBox* frmComms::buildManualCommands() {
+    m_frameManualCommands =
+        named(new QGroupBox(u"Time Clock Commands"_s), u"frameManualCommands"_s);
+    m_lstCommand = named(new QListWidget(m_frameManualCommands), u"lstCommand"_s);
+    m_lstCommand->setToolTip(u"Available time clock commands"_s);
+    m_cmbWhatClocks = named(new QComboBox(m_frameManualCommands), u"cmbWhatClocks"_s);
+    m_cmbWhatClocks->setToolTip(u"Time clock(s) to issue command"_s);
+    auto* layout = new QVBoxLayout(m_frameManualCommands);
+    layout->addWidget(m_lstCommand, 1);
+    layout->addWidget(m_cmbWhatClocks);
+    return m_frameManualCommands;
+}
+
+QGroupBox* frmComms::buildRepeatCommands() {
+    m_frameRepeatCommands =
+        named(new QGroupBox(u"Repeat Time Clock Commands"_s), u"frameRepeatCommands"_s);
+    const auto frame = [this](const QString& name, const QString& caption, QLineEdit*& text,
+                              const QString& textName, QPushButton** doItNow,
+                              const QString& buttonName) {
+        auto* box = named(new QGroupBox(caption, m_frameRepeatCommands), name);
+        text = readOnlyText(textName, box);
+        auto* row = new QHBoxLayout(box);
+        row->addWidget(text, 1);
+        if (doItNow) {
+            *doItNow = button(buttonName, u"Just do it now!"_s, box);
+            row->addWidget(*doItNow);
+        }
+        return box;
+    };
+    m_frameContinuous = frame(u"frameContinuous"_s, u"Continuous Events"_s, m_txtContinuousTime,
+                              u"txtContinuousTime"_s, nullptr, QString());
+    m_framePeriodic = frame(u"framePeriodic"_s, u"Periodic Events"_s, m_txtPeriodicTime,
+                            u"txtPeriodicTime"_s, &m_cmdDoPeriodicRepeat, u"cmdDoPeriodicRepeat"_s);
+    m_frameDaily = frame(u"frameDaily"_s, u"Daily Events"_s, m_txtDailyEventTime,
+                         u"txtDailyEventTime"_s, &m_cmdDoDailyRepeat, u"cmdDoDailyRepeat"_s);
+    // Frames that are hidden take no place: the next one moves up.
+    auto* layout = new QVBoxLayout(m_frameRepeatCommands);
+    layout->addWidget(m_frameContinuous);
+    layout->addWidget(m_framePeriodic);
+    layout->addWidget(m_frameDaily);
+    layout->addStretch(1);
+    return m_frameRepeatCommands;
+}
+
+QGroupBox* frmComms::buildMessageLog() {
+    m_frameProgressInfo =
+        named(new QGroupBox(u"Message Log"_s, m_frameMain), u"frameProgressInfo"_s);
+    m_txtCurrentProgressInfo =
+        named(new QPlainTextEdit(m_frameProgressInfo), u"txtCurrentProgressInfo"_s);
+    m_txtCurrentProgressInfo->setReadOnly(true);
+    m_txtCurrentProgressInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_cmdClearResponse = button(u"cmdClearResponse"_s, u"Clear"_s, m_frameProgressInfo);
+    m_cmdClearResponse->setToolTip(u"Clears Message Log"_s);
+    auto* clearRow = new QHBoxLayout;
+    clearRow->addStretch(1);
+    clearRow->addWidget(m_cmdClearResponse);
+    auto* layout = new QVBoxLayout(m_frameProgressInfo);
+    layout->addWidget(m_txtCurrentProgressInfo, 1);
+    layout->addLayout(clearRow);
+    return m_frameProgressInfo;
+}
+
+QWidget* frmComms::buildBottomRow() {
+    auto* row = new QWidget(this);
+    m_frameProgress = indexed(new QFrame(row), u"frameProgress"_s, 0);
+    m_frameProgress->setFrameShape(QFrame::StyledPanel);
+    m_lblProgress = indexed(new QLabel(m_frameProgress), u"lblProgress"_s, 0);
+    m_barProgress = indexed(new QProgressBar(m_frameProgress), u"barProgress"_s, 0);
+    m_barProgress->setTextVisible(false);
+    auto* progress = new QVBoxLayout(m_frameProgress);
+    progress->addWidget(m_lblProgress);
+    progress->addWidget(m_barProgress);
+    m_frameProgress->setFixedWidth(pixelsFromTwips(4200));
+
+    m_cmdRunWizard = button(u"cmdRunWizard"_s, u"Run Wizard (DEV only)"_s, row);
+    m_cmdRunWizard->hide();
+    m_cmdMaintenance = button(u"cmdMaintenance"_s, u"Settings"_s, row);
+    m_cmdCloseSettings = button(u"cmdCloseSettings"_s, u"Exit"_s, row);
+    for (QPushButton* b : {m_cmdMaintenance, m_cmdCloseSettings})
+        b->setMinimumSize(pixelsFromTwips(1300), pixelsFromTwips(450));
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(pixelsFromTwips(120), 0, pixelsFromTwips(120), 0);
+    layout->addWidget(m_frameProgress);
+    layout->addWidget(buildExtDbStatus(), 1);
+    layout->addWidget(m_cmdRunWizard, 0, Qt::AlignBottom);
+    layout->addWidget(m_cmdMaintenance, 0, Qt::AlignBottom);
+    layout->addWidget(m_cmdCloseSettings, 0, Qt::AlignBottom);
+    return row;
+}
+
+QGroupBox* frmComms::buildExtDbStatus() {
+    m_frameExtDBStatus = named(new QGroupBox, u"frameExtDBStatus"_s);
+    m_lblExternalDBaseStatus = named(new QLabel(m_frameExtDBStatus), u"lblExternalDBaseStatus"_s);
+    m_lblClockers = named(new QLabel(m_frameExtDBStatus), u"lblClockers"_s);
+    m_lblClockersTitle = named(new QLabel(m_frameExtDBStatus), u"lblClockersTitle"_s);
+    m_lblClockings = named(new QLabel(m_frameExtDBStatus), u"lblClockings"_s);
+    m_lblPendingTitle = named(new QLabel(m_frameExtDBStatus), u"lblPendingTitle"_s);
+    m_lblPendingRecords = named(new QLabel(m_frameExtDBStatus), u"lblPendingRecords"_s);
+    auto* layout = new QGridLayout(m_frameExtDBStatus);
+    layout->addWidget(m_lblExternalDBaseStatus, 0, 0);
+    layout->addWidget(m_lblClockers, 0, 1);
+    layout->addWidget(m_lblClockersTitle, 1, 0);
+    layout->addWidget(m_lblClockings, 1, 1);
+    layout->addWidget(m_lblPendingTitle, 2, 0);
+    layout->addWidget(m_lblPendingRecords, 2, 1);
+    layout->setColumnStretch(1, 1);
+    return m_frameExtDBStatus;
+}
+
+void frmComms::applyColours() {
+    const frmInvisible& style = frmInvisible::get();
+    setBackColour(this, style.lblFormBackgroundColour.back);
+    setBackColour(m_lblHeading, style.lblFormSubHeadingColour.back);
+    setBackColour(m_imgHelp1, style.lblFormSubHeadingColour.back);
+    for (QLabel* label : {m_lblHeading, m_imgHelp1}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, style.lblFormSubHeadingColour.fore);
+        label->setPalette(palette);
+    }
+    for (QWidget* frame : std::initializer_list<QWidget*>{
+             m_frameMain, m_frameExtDBStatus, m_frameProgressInfo, m_frameRepeatCommands,
+             m_frameManualCommands, m_frameProgress, m_frameContinuous, m_framePeriodic,
+             m_frameDaily})
+        setBackColour(frame, style.lblFormContenceColour.back);
+}
+
+void frmComms::applyButtonStyles() {
+    const frmInvisible& style = frmInvisible::get();
+    ButtonLook stopLook = style.buttonStandard;
+    stopLook.hoverBack = style.buttonStandardStop.hoverBack;
+    applyButtonLook(m_butStop, stopLook);
+    subDrawButton(m_cmdStart, u"StdGreenButton"_s);
+    subDrawButton(m_butStop, u"WarmButton"_s);
+    for (QPushButton* b : {m_cmdClearResponse, m_cmdDoDailyRepeat, m_cmdDoPeriodicRepeat,
+                           m_cmdMaintenance, m_cmdRunWizard})
+        subDrawButton(b, u"StdButton"_s);
+    subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
+}
+
+void frmComms::showLists() {
+    m_filling = true;
+    m_lstCommand->clear();
+    for (const comms::CommandListEntry& entry : m_dashboard.commandEntries()) {
+        auto* item = new QListWidgetItem(entry.Name, m_lstCommand);
+        item->setData(Qt::UserRole, entry.Code);
+    }
+    m_lstCommand->setCurrentRow(int(m_dashboard.highlightedCommand()));
+    m_cmbWhatClocks->clear();
+    m_cmbWhatClocks->addItem(u"All clocks"_s);
+    for (const comms::ClockListEntry& clock : m_dashboard.clockEntries())
+        m_cmbWhatClocks->addItem(clock.Caption, clock.ClockIndex);
+    m_cmbWhatClocks->setCurrentIndex(0);
+    m_filling = false;
+
+    m_commandViews->setCurrentWidget(m_dashboard.repeatView() ? m_frameRepeatCommands
+                                                              : m_frameManualCommands);
+    const comms::RepeatFrames& frames = m_dashboard.repeatFrames();
+    m_frameContinuous->setVisible(frames.Continuous);
+    m_framePeriodic->setVisible(frames.Periodic);
+    m_frameDaily->setVisible(frames.Daily);
+    const frmInvisible& style = frmInvisible::get();
+    for (QWidget* frame : {m_frameContinuous, m_framePeriodic, m_frameDaily})
+        setBackColour(frame, style.lblFormContenceColour.back);
+    showExtDbLabels();
+}
+
+// The status frame is shown while an integration mode is chosen, enabled or not.
+void frmComms::showExtDbLabels() {
+    const QString& caption = m_dashboard.extDbStatusCaption();
+    m_frameExtDBStatus->setTitle(caption);
+    m_frameExtDBStatus->setVisible(!caption.isEmpty());
+    const QString& mode = m_app.ExtDbSettings.ConnectionType;
+    const bool push = mode.compare(u"Tempovant Cloud (Push)"_s, Qt::CaseInsensitive) == 0;
+    const bool pull = comms::blnIsCloudIntegrationMode(mode) && !push;
+    m_lblExternalDBaseStatus->setText(push   ? u"Trigger Events:"_s
+                                      : pull ? u"Last Event:"_s
+                                             : u"User Groups:"_s);
+    m_lblClockersTitle->setText(push ? u"Transactions:"_s : u"User Clockings:"_s);
+    m_lblPendingTitle->setText(u"Pending Records:"_s);
+    for (QLabel* label : {m_lblClockersTitle, m_lblPendingRecords, m_lblPendingTitle})
+        label->setVisible(!pull);
+    m_lblClockings->setVisible(!pull);
+}
+
+void frmComms::showButtons() {
+    const comms::DashboardButtons& b = m_dashboard.buttons();
+    m_cmdMaintenance->setVisible(b.SettingsExitVisible);
+    m_cmdCloseSettings->setVisible(b.SettingsExitVisible);
+    m_cmdMaintenance->setEnabled(b.SettingsExitEnabled);
+    m_cmdCloseSettings->setEnabled(b.SettingsExitEnabled);
+    m_cmdDoDailyRepeat->setEnabled(b.DoItNowEnabled);
+    m_cmdDoPeriodicRepeat->setEnabled(b.DoItNowEnabled);
+    m_cmdStart->setVisible(b.StartVisible);
+    m_cmdStart->setEnabled(b.StartEnabled);
+    m_butStop->setVisible(b.StopVisible);
+    m_butStop->setEnabled(b.StopEnabled);
+}
+
+void frmComms::showProgress() {
+    const comms::ProgressDisplay& display = m_engine.progress().display();
+    m_lblProgress->setText(display.Label);
+    m_frameProgress->setVisible(display.FrameVisible);
+    m_barProgress->setVisible(display.BarVisible);
+    m_barProgress->setRange(0, display.BarMaximum * BarStepsPerUnit);
+    m_barProgress->setValue(int(display.BarValue * BarStepsPerUnit));
+}
+
+void frmComms::markPending(QGroupBox* frame, QLineEdit* text) {
+    m_cmdDoDailyRepeat->hide();
+    m_cmdDoPeriodicRepeat->hide();
+    setBackColour(frame, frmInvisible::get().lblWarnColour.back);
+    text->setText(u"Pending"_s);
+    m_cmdDoDailyRepeat->show();
+    m_cmdDoPeriodicRepeat->show();
+}
+
+bool frmComms::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_imgHelp1 && event->type() == QEvent::MouseButtonRelease) {
+        m_dashboard.imgHelp1_Click();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress || !isVisible())
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window())
+        return false;
+    return handleKey(event);
+}
+
+// The dashboard sees the keys before the controls, as characters: Enter and Ctrl+M are 13,
+// Backspace 8, Ctrl+Q 17; F1 comes as its key code.
+bool frmComms::handleKey(QEvent* event) {
+    constexpr int F1KeyCode = 112;
+    constexpr int Backspace = 8;
+    constexpr int Enter = 13;
+    constexpr int CtrlQ = 17;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+    int character = 0;
+    if (key->key() == Qt::Key_F1) {
+        m_dashboard.Form_KeyDown(F1KeyCode);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+        (control && key->key() == Qt::Key_M))
+        character = Enter;
+    else if (key->key() == Qt::Key_Backspace)
+        character = Backspace;
+    else if (control && key->key() == Qt::Key_Q)
+        character = CtrlQ;
+    if (character == 0)
+        return false;
+    m_dashboard.Form_KeyPress(character);
+    return true;
+}
+
+} // namespace kl::windows
