@@ -54,7 +54,7 @@ int main(int argc, char* argv[]) {
     kl::app::blnReadSettingsAtStart(app);
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
-    kl::comms::Dashboard dashboard(app, comms);
+    kl::comms::Dashboard dashboard(app, comms, comms.neighbours());
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.

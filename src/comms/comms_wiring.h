@@ -25,10 +25,8 @@ public:
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
 
-    RepeatSchedulerPort& scheduler() { return m_neighbours; }
-    ExternalDbPort& externalDb() { return m_neighbours; }
-    TimeZoneUpdatePort& timeZoneUpdate() { return m_neighbours; }
-    DashboardWindowsPort& windows() { return m_neighbours; }
+    // The dashboard's neighbours, all stand-ins until they are built.
+    DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
     legacy::commands::DetailsDispatch m_details;

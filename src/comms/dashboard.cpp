@@ -59,14 +59,15 @@ void audit(app::AppContext& app, const QString& text) {
 
 } // namespace
 
-Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms) : m_app(app), m_comms(comms) {
+Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts ports)
+    : m_app(app), m_comms(comms), m_ports(ports) {
     m_tmrSystemCheck.setInterval(SystemCheckInterval);
     m_tmrSystem.setInterval(SystemInterval);
     m_tmrFlash.setInterval(FlashInterval);
     m_tmrRepeat.setInterval(RepeatInterval);
     m_tmrRunWizard.setInterval(RunWizardDelay);
     m_tmrRunWizard.setSingleShot(true);
-    RepeatSchedulerPort& scheduler = comms.scheduler();
+    RepeatSchedulerPort& scheduler = ports.scheduler;
     connect(&m_tmrSystemCheck, &QTimer::timeout, this, &Dashboard::tmrSystemCheck_Timer);
     connect(&m_tmrSystem, &QTimer::timeout, this, [&scheduler] { scheduler.tmrSystem_Timer(); });
     connect(&m_tmrFlash, &QTimer::timeout, this, [&scheduler] { scheduler.tmrFlash_Timer(); });
@@ -127,13 +128,13 @@ bool Dashboard::setUpSettings() {
 
 void Dashboard::startDashboardMode() {
     if (m_app.ExtDbSettings.Enabled) {
-        m_comms.externalDb().loadWorker();
+        m_ports.externalDb.loadWorker();
         m_workerLoaded = true;
     }
     m_tmrFlash.start();
     subCheckUpdates(m_app);
     emit showRequested();
-    m_comms.timeZoneUpdate().subAutoTimeZoneUpdate();
+    m_ports.timeZoneUpdate.subAutoTimeZoneUpdate();
     // Without a data folder the file would land in the root folder.
     if (!settings::strDataFolder(m_app.settings).isEmpty())
         settings::subWriteLastRunFile(m_app);
@@ -212,7 +213,7 @@ void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
         return;
     }
     if (command == TimeZoneUpdateCommand) {
-        if (!m_comms.timeZoneUpdate().subAutoTimeZoneUpdate())
+        if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate())
             nothingDone(keyword + u": the time-zone definitions were not updated"_s);
         return;
     }
@@ -266,7 +267,7 @@ void Dashboard::subLoadSettings() {
         return;
     }
     if (m_app.settings.RepeatEnabled)
-        m_comms.scheduler().subArmWatchDog();
+        m_ports.scheduler.subArmWatchDog();
     m_extDbCaption = comms::extDbStatusCaption(m_app);
     m_repeatView = m_app.settings.RepeatEnabled;
     if (m_repeatView) {
@@ -291,7 +292,7 @@ void Dashboard::mselItemOut_psubSelCallback(const QString&, bool, qint32, const 
     subLoadSettings();
     m_app.flags.RepeatOnHold = false;
     if (m_app.ExtDbSettings.Enabled) {
-        m_comms.externalDb().loadWorker();
+        m_ports.externalDb.loadWorker();
         m_workerLoaded = true;
     }
 }
@@ -392,10 +393,10 @@ void Dashboard::cmdMaintenance_Click() {
     m_app.flags.StopRequested = true;
     m_app.flags.RepeatOnHold = true;
     if (m_app.ExtDbSettings.Enabled) {
-        m_comms.externalDb().subShutdownExtDataBase();
+        m_ports.externalDb.subShutdownExtDataBase();
         m_workerLoaded = false;
     }
-    if (m_comms.windows().subFormStartMaintenance(newSelection()))
+    if (m_ports.windows.subFormStartMaintenance(newSelection()))
         return;
     // Without the hub nobody would ever call back: resume at once, as after its Close, so the
     // schedule and the worker are not left on hold.
@@ -410,7 +411,7 @@ void Dashboard::cmdRunWizard_Click() {
 
 void Dashboard::tmrRunWizard_Timer() {
     m_tmrRunWizard.stop();
-    m_comms.windows().subFormStartWizard(newSelection());
+    m_ports.windows.subFormStartWizard(newSelection());
 }
 
 app::clsSelection& Dashboard::newSelection() {
@@ -520,7 +521,7 @@ void Dashboard::subCleanUpExit() {
     // A worker that never ran (a command-line run loads none) has nothing to stop, and
     // waiting for it would keep the program from ending.
     if (m_app.ExtDbSettings.Enabled && m_workerLoaded)
-        m_comms.externalDb().subKillExtDataBase();
+        m_ports.externalDb.subKillExtDataBase();
     if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled) {
         const QString subject = u"WARNING NOTIFICATION: Kestrelink has been closed"_s;
         const QString body = u"Kestrelink has been closed at "_s +
@@ -529,7 +530,7 @@ void Dashboard::subCleanUpExit() {
         if (m_app.flags.UnattendedMode)
             m_comms.runFiles().subWriteRunLogLine(ClosureNotice);
         app::subShowProgressInfo(m_app, ClosureNotice, false);
-        m_comms.scheduler().subSendEmailNotification(subject, body);
+        m_ports.scheduler.subSendEmailNotification(subject, body);
     }
     m_comms.linkServices().closeSerialPort();
     platform::pumpEvents();

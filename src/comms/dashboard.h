@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "comms/dashboard_lists.h"
+#include "comms/dashboard_neighbours.h"
 #include "comms/status_indicators.h"
 
 namespace kl::app {
@@ -50,7 +51,7 @@ public:
     static constexpr int StopButtonIndex = 11;
     static constexpr int ExitRequestIndex = 2;
 
-    Dashboard(app::AppContext& app, CommsWiring& comms);
+    Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts ports);
     ~Dashboard() override;
 
     // Loads the dashboard: lays out its lists, resets the schedule's flags, creates the
@@ -152,6 +153,7 @@ private:
 
     app::AppContext& m_app;
     CommsWiring& m_comms;
+    DashboardPorts m_ports;
     QList<CommandListEntry> m_commands;
     QList<ClockListEntry> m_clocks;
     qsizetype m_highlighted = -1;

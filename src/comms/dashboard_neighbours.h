@@ -64,6 +64,14 @@ public:
     virtual bool subFormStartWizard(app::clsSelection& selection) = 0;
 };
 
+// The neighbours a dashboard works with.
+struct DashboardPorts {
+    RepeatSchedulerPort& scheduler;
+    ExternalDbPort& externalDb;
+    TimeZoneUpdatePort& timeZoneUpdate;
+    DashboardWindowsPort& windows;
+};
+
 // Stand-ins for the subsystems that are not built yet. Each does nothing and says so once
 // per operation in the error log (module and procedure of the missing part), and every
 // operation with a result reports failure.

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "comms/command_line.h"
+
+namespace {
+
+using kl::comms::findCommandLineKeyword;
+using kl::comms::KeywordPreparation;
+
+struct KeywordCase {
+    const char* keyword;
+    qint16 command;
+    KeywordPreparation preparation;
+};
+
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+    *os << c.keyword;
+}
+
+class Keyword : public ::testing::TestWithParam<KeywordCase> {};
+
+// The keyword table of the command-line interface, as the calling programs use it.
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Keyword,
+    ::testing::Values(KeywordCase{"STATUS", 13, KeywordPreparation::None},
+                      KeywordCase{"GETSETTINGS", 9, KeywordPreparation::None},
+                      KeywordCase{"SETTIMEDATE", 1, KeywordPreparation::None},
+                      KeywordCase{"SETDLS", 2, KeywordPreparation::None},
+                      KeywordCase{"GETVER", 3, KeywordPreparation::None},
+                      KeywordCase{"SETRELAYS", 4, KeywordPreparation::None},
+                      KeywordCase{"RTVNOCLEAR", 6, KeywordPreparation::None},
+                      KeywordCase{"RTVWITHCLEAR", 7, KeywordPreparation::None},
+                      KeywordCase{"RTV_CLOCKINGS_FROM_CLOUD", 24, KeywordPreparation::None},
+                      KeywordCase{"UPLOADEMPLOYEES", 10, KeywordPreparation::None},
+                      KeywordCase{"UPLOADJOBCOSTING", 16, KeywordPreparation::None},
+                      KeywordCase{"UPLOADFUNCTIONKEYS", 11, KeywordPreparation::None},
+                      KeywordCase{"ACTIVATE_RELAY", 14, KeywordPreparation::None},
+                      KeywordCase{"UPLOAD_LEVEL_MESSAGES", 12, KeywordPreparation::None},
+                      KeywordCase{"UPLOAD_DEPARTMENTS", 15, KeywordPreparation::None},
+                      KeywordCase{"ARCHIVE_NEW_BIO_IMAGES", 17, KeywordPreparation::None},
+                      KeywordCase{"UPLOAD_BIO_IMAGES", 25, KeywordPreparation::None},
+                      KeywordCase{"UPDATE_TIMEZONE_DEFINITIONS", 100, KeywordPreparation::None},
+                      KeywordCase{"UPLOAD_EMPLOYEES_TO_CLOUD", 23, KeywordPreparation::None},
+                      KeywordCase{"SET_DEALER_VELDA", 42, KeywordPreparation::DealerVelda},
+                      KeywordCase{"RESET_DEALER", 42, KeywordPreparation::DealerReset},
+                      KeywordCase{"RESET_LOGO", 46, KeywordPreparation::None},
+                      KeywordCase{"SET_DDMM_ACCESS", 45, KeywordPreparation::DdmmAccessOn},
+                      KeywordCase{"RESET_DDMM_ACCESS", 45, KeywordPreparation::DdmmAccessOff}),
+    [](const auto& info) { return QString(info.param.keyword).remove('_').toStdString(); });
+
+TEST_P(Keyword, NamesItsCommandInAnyLetterCase) {
+    const KeywordCase& c = GetParam();
+    for (const QString& spelling : {QString(c.keyword), QString(c.keyword).toLower()}) {
+        const auto* entry = findCommandLineKeyword(spelling);
+        ASSERT_NE(entry, nullptr) << spelling.toStdString();
+        EXPECT_EQ(entry->command, c.command);
+        EXPECT_EQ(entry->preparation, c.preparation);
+    }
+}
+
+TEST(CommandLineKeyword, AnyOtherWordIsNoKeyword) {
+    for (const char* word : {"FOO", "", "/?", "/S", "STATUS ", "RTV"})
+        EXPECT_EQ(findCommandLineKeyword(word), nullptr) << word;
+}
+
+TEST(CommandLineUsage, ListsTheKeywordsAndSwitchesWithoutALineEndAfterTheLast) {
+    const QString usage = kl::comms::commandLineUsageText();
+    const QStringList lines = usage.split("\r\n");
+    ASSERT_EQ(lines.size(), 23);
+    EXPECT_EQ(lines[0], "KESTRELINK.EXE ");
+    EXPECT_EQ(lines[1], "Usage: ");
+    EXPECT_EQ(lines[2], "KESTRELINK ARCHIVE_NEW_BIO_IMAGES");
+    EXPECT_EQ(lines[9], "KESTRELINK STATUS");
+    EXPECT_EQ(lines[20], "KESTRELINK UPDATE_TIMEZONE_DEFINITIONS");
+    EXPECT_EQ(lines[21], "[/S] Show Window in unattended mode ");
+    EXPECT_EQ(lines[22], "[/?] This Help Screen");
+    EXPECT_FALSE(usage.endsWith("\r\n"));
+}
+
+TEST(SplitDelimited, ConsecutiveDelimitersGiveEmptyFields) {
+    EXPECT_EQ(kl::comms::subSplitDelimited("STATUS  /S", " ", 20),
+              QStringList({"STATUS", "", "/S"}));
+    EXPECT_EQ(kl::comms::subSplitDelimited(" STATUS", " ", 20), QStringList({"", "STATUS"}));
+    EXPECT_EQ(kl::comms::subSplitDelimited("", " ", 20), QStringList({""}));
+    EXPECT_EQ(kl::comms::subSplitDelimited("a,b,,c", "", 20), QStringList({"a", "b", "", "c"}));
+    EXPECT_EQ(kl::comms::subSplitDelimited("aXbxc", "x", 20), QStringList({"a", "b", "c"}));
+}
+
+TEST(SplitDelimited, WordsBeyondTheTableAreDropped) {
+    QStringList words;
+    for (int i = 1; i <= 25; ++i)
+        words << QString::number(i);
+    const QStringList split = kl::comms::subSplitDelimited(words.join(' '), " ", 20);
+    EXPECT_EQ(split, words.mid(0, 20));
+}
+
+} // namespace

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/clsSelection.h"
+#include "settings/ini_access.h"
+#include "support/dashboard_fixture.h"
+#include "support/pinned_clock.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+using Buttons = kl::comms::DashboardButtons;
+
+class DashboardTest : public kl::test::DashboardFixture {
+protected:
+    // Highlights `command` in the command list; false when the list does not offer it.
+    bool highlight(qint16 command) {
+        const auto& entries = dashboard->commandEntries();
+        for (qsizetype row = 0; row < entries.size(); ++row) {
+            if (entries[row].Code == command) {
+                dashboard->setHighlightedCommand(row);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterTheDashboard) {
+    ASSERT_TRUE(load());
+    QSignalSpy showRequests(dashboard.get(), &kl::comms::Dashboard::showRequested);
+    EXPECT_TRUE(QFile::exists(folder.filePath("KVDClock.ini")));
+    EXPECT_EQ(kl::settings::strGetIniFileDetail(app, "CLOCKS", "Clock0").section(',', 5, 5),
+              "192.168.1.250");
+
+    dashboard->startDashboardMode();
+    EXPECT_EQ(showRequests.size(), 1);
+    EXPECT_EQ(neighbours.calls, QStringList({"subAutoTimeZoneUpdate"}));
+    // The wizard opens over the dashboard a moment later, not within the start.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return neighbours.calls.contains("subFormStartWizard"); }));
+    EXPECT_EQ(app.openForms.OpenFormCount(), 1);
+    EXPECT_EQ(app.openForms.OpenFormRegisterTable().first(), "frmComms");
+}
+
+TEST_F(DashboardTest, SettingsThatCannotBeSetUpEndTheLoadWithTheInitialisingBox) {
+    // A file where the log folder belongs: the folders cannot be made.
+    folder.writeFile("Logs", "not a folder");
+    EXPECT_FALSE(load());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Initialising");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "There was a problem setting up configuration details and therefore cannot "
+              "proceed.  Please check with vendor.");
+    EXPECT_EQ(dialogs.asked()[0].style, 16);
+}
+
+TEST_F(DashboardTest, AShortDateFormatNotAcceptedOnlyWarns) {
+    kl::platform::pinUserShortDateFormat(QString("M/d/yy"));
+    writeSite();
+    ASSERT_TRUE(load());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Kestrelink date format error");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "Your Computer System date format must be 'DD/MM/YYYY', 'D/MM/YYYY' or "
+              "'dd-mmm-yy'\r\nPlease check your Windows Regional Settings within Control Panel.");
+    EXPECT_EQ(dialogs.asked()[0].style, 16);
+    EXPECT_FALSE(app.flags.SettingsLoading);
+}
+
+TEST_F(DashboardTest, TheListsFollowTheSettingsAndStandOnTheFirstCommandAndAllClocks) {
+    site.commandProfile = "0,F~1,T~2,F~3,T";
+    site.clocks = {kl::test::tcpClock("1", "Gate", 3001),
+                   kl::test::tcpClock("2", "Store", 3001, false),
+                   kl::test::tcpClock("3", "Office", 3001)};
+    writeSite();
+    ASSERT_TRUE(load());
+    ASSERT_EQ(dashboard->commandEntries().size(), 2);
+    EXPECT_EQ(dashboard->commandEntries()[1].Code, 3);
+    EXPECT_EQ(dashboard->highlightedCommand(), 0);
+    ASSERT_EQ(dashboard->clockEntries().size(), 2);
+    EXPECT_EQ(dashboard->clockEntries()[1].ClockIndex, 2);
+    EXPECT_TRUE(comms->engine().selection().allClocks());
+    EXPECT_FALSE(dashboard->repeatView());
+    EXPECT_TRUE(dashboard->buttons().SettingsExitVisible);
+}
+
+TEST_F(DashboardTest, RepeatModeShowsTheScheduleArmsTheWatchdogAndHidesSettingsAndExit) {
+    site.repeatEnabled = true;
+    site.moreData = {"RepeatEvents=13", "RepeatOptions="};
+    writeSite();
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(dashboard->repeatView());
+    EXPECT_FALSE(dashboard->buttons().SettingsExitVisible);
+    EXPECT_TRUE(neighbours.calls.contains("subArmWatchDog"));
+    EXPECT_TRUE(dashboard->repeatFrames().Daily);
+    EXPECT_FALSE(dashboard->repeatFrames().Periodic);
+    dashboard->startDashboardMode();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return neighbours.repeatTicks > 0 && neighbours.flashTicks > 0; }));
+
+    // Start does nothing while the schedule runs: not even the refusal of an empty choice.
+    dashboard->setHighlightedCommand(-1);
+    dashboard->cmdStart_Click();
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(dashboard->buttons().StartVisible);
+}
+
+TEST_F(DashboardTest, StopWritesTheAbortLinesAndStopsTheRun) {
+    writeSite();
+    ASSERT_TRUE(load());
+    app.run.ContinueRun = true;
+    dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
+
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_FALSE(app.run.ContinueRun);
+    EXPECT_TRUE(app.messageLog.text().contains("**** Aborted via STOP !!!**** "));
+    EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!**** "));
+    EXPECT_TRUE(dashboard->buttons().SettingsExitEnabled);
+    EXPECT_TRUE(ended->isEmpty());
+}
+
+TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {
+    writeSite();
+    ASSERT_TRUE(load());
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    dashboard->Form_KeyPress(17);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, "Are you sure you want to exit application?");
+    EXPECT_EQ(dialogs.asked()[0].title, "Quit Kestrelink");
+    // Yes and No, the question icon, No as the default.
+    EXPECT_EQ(dialogs.asked()[0].style, 4 + 32 + 256);
+    EXPECT_TRUE(ended->isEmpty());
+    EXPECT_FALSE(dashboard->unloaded());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dashboard->Form_KeyPress(17);
+    ASSERT_EQ(ended->size(), 1);
+    EXPECT_EQ(ended->first().first().toInt(), 0);
+}
+
+TEST_F(DashboardTest, CtrlQInRepeatModeStopsAndHoldsTheScheduleBeforeTheExit) {
+    site.repeatEnabled = true;
+    writeSite();
+    ASSERT_TRUE(load());
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dashboard->Form_KeyPress(17);
+    EXPECT_TRUE(app.flags.RepeatOnHold);
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_EQ(ended->size(), 1);
+}
+
+TEST_F(DashboardTest, TheExitButtonLeavesAtOnceWithoutAQuestionAndSavesTheSettings) {
+    writeSite();
+    ASSERT_TRUE(load());
+    app.settings.AppWidth = 15000;
+    dashboard->cmdCloseSettings_Click();
+    EXPECT_TRUE(dialogs.asked().empty());
+    ASSERT_EQ(ended->size(), 1);
+    EXPECT_EQ(kl::settings::strGetIniFileDetail(app, "DETAILS", "AppWidth"), "15000");
+    // A second unload (the main window's close after the Exit button) changes nothing.
+    dashboard->unload();
+    EXPECT_EQ(ended->size(), 1);
+}
+
+struct ClosureCase {
+    const char* name;
+    bool repeat;
+    bool mail;
+    bool mailSent;
+};
+
+void PrintTo(const ClosureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClosureAlarm : public DashboardTest, public ::testing::WithParamInterface<ClosureCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Exit, ClosureAlarm,
+                         ::testing::Values(ClosureCase{"RepeatAndMail", true, true, true},
+                                           ClosureCase{"RepeatOnly", true, false, false},
+                                           ClosureCase{"MailOnly", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ClosureAlarm, IsMailedOnlyWhenTheScheduleAndTheMailAreBothOn) {
+    kl::test::PinnedClock pinned{QDateTime(QDate(2026, 3, 11), QTime(17, 45, 30))};
+    site.repeatEnabled = GetParam().repeat;
+    site.emailNotificationEnabled = GetParam().mail;
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->subOpenPanel(2);
+    ASSERT_EQ(ended->size(), 1);
+    const QString mail =
+        "subSendEmailNotification: WARNING NOTIFICATION: Kestrelink has been closed";
+    EXPECT_EQ(neighbours.calls.contains(mail), GetParam().mailSent);
+    if (GetParam().mailSent) {
+        EXPECT_EQ(neighbours.mailBody, "Kestrelink has been closed at 17:45 11/03/2026\r\n");
+        EXPECT_TRUE(app.messageLog.text().contains(
+            "Sending Immediate Email Alarm Notification of Kestrelink Closure"));
+    }
+}
+
+TEST_F(DashboardTest, TheExitStopsTheWorkerThatTheDashboardLoaded) {
+    site.moreSections = {"[EXTERNAL_DATABASE_DETAILS]", "Enabled=1", "ConnectionType=TempovantV3"};
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->startDashboardMode();
+    dashboard->cmdCloseSettings_Click();
+    EXPECT_EQ(neighbours.calls.filter(QRegularExpression("Worker|ExtDataBase")),
+              QStringList({"loadWorker", "subKillExtDataBase"}));
+}
+
+// A command-line run loads no worker, so its exit waits for none and always ends.
+TEST_F(DashboardTest, ACommandLineRunNeverWaitsForAWorkerItDidNotLoad) {
+    site.moreSections = {"[EXTERNAL_DATABASE_DETAILS]", "Enabled=1", "ConnectionType=TempovantV3"};
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->runCommandLine("FOO", nullptr);
+    EXPECT_TRUE(neighbours.calls.filter(QRegularExpression("Worker|ExtDataBase")).isEmpty());
+    EXPECT_EQ(ended->size(), 1);
+}
+
+TEST_F(DashboardTest, EnterOpensSettingsAndTheHubsCloseResumesTheSchedule) {
+    writeSite();
+    ASSERT_TRUE(load());
+    neighbours.windowsOpen = true;
+    dashboard->Form_KeyPress(13);
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_TRUE(app.flags.RepeatOnHold);
+    ASSERT_NE(neighbours.openSelection, nullptr);
+
+    app.messageLog.prepend("an old line");
+    neighbours.openSelection->psubSelMade(true, 0, QString(), QString());
+    EXPECT_FALSE(app.flags.RepeatOnHold);
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+}
+
+TEST_F(DashboardTest, SettingsWithoutAHubToOpenResumeAtOnceAndSaySo) {
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->cmdMaintenance_Click();
+    EXPECT_TRUE(neighbours.calls.contains("subFormStartMaintenance"));
+    EXPECT_FALSE(app.flags.RepeatOnHold);
+    EXPECT_TRUE(app.messageLog.text().contains("The settings windows are not available"));
+}
+
+TEST_F(DashboardTest, ADownloadThatClearsIsRefusedWhileAnExportFolderIsMissing) {
+    ASSERT_TRUE(startSim());
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    site.moreData = {"TransFileFormat1=CSV", "ClockImportExportDir1=" + folder.filePath("Gone")};
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->setHighlightedCommand(0);
+    // The status check finds the missing folder within a second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.settings.ExportPathProblem; }));
+
+    dashboard->cmdStart_Click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Clockings Protection Alarm!");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "Time clock records are unable to be downloaded because of the following:\r\n"
+              "\r\n"
+              "- Export directory problem has been detected! [On Alternate(1)]\r\n"
+              "\r\n"
+              "To resolve the problem please check Application Export Directories and try "
+              "again.\r\n"
+              "Note: All clocking records will remain saved in the time clock(s) until the "
+              "problem is resolved.");
+    const QString aborted =
+        "!!!! Download Aborted: Export directory problem has been detected! [On Alternate(1)] !!!!";
+    EXPECT_TRUE(auditLog().contains(aborted.toLatin1()));
+    EXPECT_TRUE(app.messageLog.text().contains(aborted));
+    EXPECT_EQ(dashboard->buttons(), Buttons{});
+    // A frame would have been logged before the click returned: the run waits for replies.
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(DashboardTest, StartWithoutACommandIsRefusedAndTheButtonsComeBack) {
+    site.commandProfile = "";
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->cmdStart_Click();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, "No commands selected to send to clocks.");
+    EXPECT_EQ(dashboard->buttons(), Buttons{});
+}
+
+TEST_F(DashboardTest, ADoubleClickInRepeatModeRunsAndThenLeavesStartDisabled) {
+    ASSERT_TRUE(startSim());
+    site.commandProfile = "0,F~1,F~2,F~3,T";
+    site.repeatEnabled = true;
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->lstCommand_DblClick();
+    EXPECT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(sim.frames().first().code, "VER");
+    EXPECT_FALSE(dashboard->buttons().StartEnabled);
+}
+
+TEST_F(DashboardTest, JustDoItNowMarksTheFirstEnabledDailySlotOrNothing) {
+    writeSite();
+    ASSERT_TRUE(load());
+    QSignalSpy pending(dashboard.get(), &kl::comms::Dashboard::dailyRepeatPending);
+    dashboard->subDoDailyRepeatNow();
+    EXPECT_EQ(pending.size(), 1);
+    EXPECT_EQ(app.settings.RepeatProfileState, (std::array<qint16, 6>{}));
+
+    app.settings.RepeatProfileEnabled = {false, false, true, false, true, false};
+    dashboard->subDoDailyRepeatNow();
+    EXPECT_EQ(app.settings.RepeatProfileState, (std::array<qint16, 6>{0, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(DashboardTest, PeriodicJustDoItNowMakesThePeriodicSequenceDueNow) {
+    kl::test::PinnedClock pinned{QDateTime(QDate(2026, 3, 11), QTime(8, 0))};
+    writeSite();
+    ASSERT_TRUE(load());
+    pinned.advance(std::chrono::minutes(7));
+    dashboard->cmdDoPeriodicRepeat_Click();
+    EXPECT_TRUE(app.repeat.PeriodicDue);
+    EXPECT_EQ(app.repeat.PeriodicLastStart, QDateTime(QDate(2026, 3, 11), QTime(8, 7)));
+}
+
+TEST_F(DashboardTest, ClearEmptiesTheMessageLogAndTheProgressLabel) {
+    writeSite();
+    ASSERT_TRUE(load());
+    app.messageLog.prepend("a line");
+    comms->engine().progress().subUpdateProgress("Done", 0, 1, 1);
+    dashboard->cmdClearResponse_Click();
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_TRUE(comms->engine().progress().display().Label.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include <sys/file.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/app_context.h"
+#include "comms/run_files.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+using kl::comms::RunFiles;
+
+// A data folder of its own, with the run files pointed at it and the error log on, so a
+// failed write shows up in the audit log.
+class RunFilesTest : public ::testing::Test {
+protected:
+    RunFilesTest() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+        QDir().mkpath(folder.filePath("Data"));
+        files.setPaths();
+    }
+
+    QByteArray data(const QString& name) const { return folder.readFile("Data/" + name); }
+    bool exists(const QString& name) const {
+        return QFile::exists(folder.filePath("Data/" + name));
+    }
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20260311.log"); }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock pinned{QDateTime(QDate(2026, 3, 11), QTime(7, 5, 9))};
+    kl::app::AppContext app;
+    RunFiles files{app};
+};
+
+// An outside program holding a file open under a lock.
+class LockedFile {
+public:
+    explicit LockedFile(const QString& path) : m_file(path) {
+        EXPECT_TRUE(m_file.open(QIODevice::ReadWrite));
+        EXPECT_EQ(::flock(m_file.handle(), LOCK_EX | LOCK_NB), 0);
+    }
+
+private:
+    QFile m_file;
+};
+
+TEST(RunFilePath, JoinsWithOneSeparatorAndNamesNothingWithoutAFolder) {
+    EXPECT_EQ(RunFiles::runFilePath("/srv/data", RunFiles::RunLogName), "/srv/data/KTRLNK.TMP");
+    EXPECT_EQ(RunFiles::runFilePath("/srv/data/", RunFiles::StatusFileName),
+              "/srv/data/CMD_STATUS.TXT");
+    EXPECT_EQ(RunFiles::runFilePath("", RunFiles::RunLogName), "");
+    EXPECT_EQ(RunFiles::runFilePath("  ", RunFiles::RunLogName), "");
+}
+
+TEST_F(RunFilesTest, ResultLinesAreSixFieldsJoinedByCommasWithNothingQuoted) {
+    files.writeStatusHeader();
+    files.writeRunLine("Start STATUS");
+    files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front door", "IP:127.0.0.1",
+                                "Time out!, again");
+
+    EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
+                                      "11032026,07:05:09,,,,Start STATUS\r\n"
+                                      "11032026,07:05:09,0001.0002,Front door,IP:127.0.0.1,"
+                                      "Time out!, again\r\n");
+}
+
+TEST_F(RunFilesTest, FinishingAppendsFinishedAndRenamesTheRunLogToErrorTxt) {
+    files.writeStatusHeader();
+    files.subWriteRunLogLine("Commandline Error : foo bar");
+    files.subFinishRunLog();
+
+    EXPECT_FALSE(exists("KTRLNK.TMP"));
+    EXPECT_EQ(data("ERROR.TXT"), "Commandline Error : foo bar\r\nFinished\r\n");
+}
+
+TEST_F(RunFilesTest, ARunWithoutNoticesLeavesErrorTxtWithFinishedAlone) {
+    folder.writeFile("Data/ERROR.TXT", "an old run's notices\r\n");
+    files.subFinishRunLog();
+
+    EXPECT_EQ(data("ERROR.TXT"), "Finished\r\n");
+}
+
+TEST_F(RunFilesTest, AnErrorTxtHeldByTheReaderStaysAndTheRunLogKeepsItsName) {
+    folder.writeFile("Data/ERROR.TXT", "last run\r\n");
+    LockedFile reader(folder.filePath("Data/ERROR.TXT"));
+    files.subWriteRunLogLine("Clock # 1.1 - > Timed Out");
+    files.subFinishRunLog();
+
+    EXPECT_EQ(data("ERROR.TXT"), "last run\r\n");
+    EXPECT_EQ(data("KTRLNK.TMP"), "Clock # 1.1 - > Timed Out\r\nFinished\r\n");
+}
+
+TEST_F(RunFilesTest, ClearingRemovesTheThreeFilesAndPassesOverALockedOne) {
+    for (const char* name : {"KTRLNK.TMP", "ERROR.TXT", "CMD_STATUS.TXT", "AAA_LastRun.TXT"})
+        folder.writeFile(QString("Data/") + name, "x");
+    {
+        LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"));
+        files.subClearRunFiles();
+    }
+    EXPECT_FALSE(exists("KTRLNK.TMP"));
+    EXPECT_FALSE(exists("ERROR.TXT"));
+    EXPECT_TRUE(exists("CMD_STATUS.TXT"));
+    EXPECT_TRUE(exists("AAA_LastRun.TXT"));
+}
+
+TEST_F(RunFilesTest, AResultFileHeldByTheReaderLosesTheLineWithOneReport) {
+    files.writeStatusHeader();
+    {
+        LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"));
+        files.writeRunLine("Start STATUS");
+    }
+    files.writeRunLine("Finished STATUS");
+
+    EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
+                                      "11032026,07:05:09,,,,Finished STATUS\r\n");
+    EXPECT_EQ(auditLog().count("in use by another program"), 1);
+}
+
+TEST_F(RunFilesTest, AMissingDataFolderWritesNothingAndReportsEveryLine) {
+    app.settings.ClockImportExportDir[0] = folder.filePath("Gone");
+    files.setPaths();
+    files.writeStatusHeader();
+    files.subWriteRunLogLine("notice");
+    files.subFinishRunLog();
+
+    EXPECT_FALSE(QDir(folder.filePath("Gone")).exists());
+    EXPECT_EQ(auditLog().count("in frmComms:"), 3);
+}
+
+TEST_F(RunFilesTest, AnEmptyDataFolderNeverWritesIntoTheRootFolder) {
+    app.settings.ClockImportExportDir[0].clear();
+    files.setPaths();
+    files.writeStatusHeader();
+    files.subWriteRunLogLine("notice");
+
+    EXPECT_TRUE(app.run.StatusFilePath.isEmpty());
+    EXPECT_TRUE(app.run.RunLogPath.isEmpty());
+    EXPECT_FALSE(QFile::exists("/CMD_STATUS.TXT"));
+    EXPECT_EQ(auditLog().count("No data folder is set"), 2);
+}
+
+} // namespace
