@@ -1,5 +1,7 @@
 #include "legacy/link/legacy_transports.h"
 
+#include <limits>
+
 #include <QLocale>
 
 #include "app/app_context.h"

@@ -218,9 +218,9 @@ TEST_F(Exchange, RelayRequestCarriesAtMost210Characters) {
 TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(7));
-    const QList<SimFrame> frames = framesAfter(2);
-    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC"}));
-    ASSERT_EQ(frames.size(), 2);
+    const QList<SimFrame> frames = framesAfter(3);
+    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC", "ETP"}));
+    ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames[0].data, "06/10 02:00 03:00");
     EXPECT_FALSE(app.run.InsertedDlsForDownload);
 }
@@ -233,7 +233,7 @@ TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     kl::platform::Clock::pin(QDateTime(QDate(2024, 9, 20), QTime(9, 0)));
     app.settings.RepeatEnabled = true;
     EXPECT_TRUE(run(7));
-    EXPECT_EQ(codesOf(framesAfter(2)), (QList<QByteArray>{"DLC", "DLC"}));
+    EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "DLC", "ETP"}));
 }
 
 TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
@@ -241,6 +241,39 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
     kl::platform::Clock::pin(QDateTime(QDate(2025, 4, 6), QTime(9, 0)));
     EXPECT_TRUE(run(2, "06/10 02:00 03:00"));
     EXPECT_TRUE(app.messageLog.text().contains("Sorry DLS command is disable today..."));
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMost) {
+    app.settings.RepeatEnabled = true;
+    ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
+    EXPECT_TRUE(run(7));
+    EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_FALSE(app.run.BlockDownloadActive);
+    EXPECT_EQ(app.run.EtpAttempts, 0);
+}
+
+TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
+    ASSERT_TRUE(startSim());
+    app.run.ArchivePending = true;
+    app.run.JustRegisteredPending = true;
+    app.run.ArchiveState = 2;
+    app.run.TemplateUserId = 30;
+    EXPECT_TRUE(run(17, ":1"));
+    const QList<SimFrame> frames = framesAfter(2);
+    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[1].data, "30");
+    EXPECT_TRUE(app.run.ExchangeDone);
+}
+
+TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
+    app.ClockTable[0].DeviceFamily = 2;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(16, "J1,Job one\r\n"));
+    EXPECT_TRUE(app.messageLog.text().contains(
+        "Tempovant Cloud API  -  > The cloud service client is not built yet"));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 

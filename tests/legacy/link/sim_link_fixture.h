@@ -28,8 +28,10 @@ inline QString replyPayload(const QByteArray& reply) {
 }
 
 // Stand-ins for the Details handlers of the commands these tests run: the result line is the
-// reply's payload; the version handler also keeps the firmware version ("FWV:" item), the
-// download handler ends the exchange after its first block.
+// reply's payload. The version handler also keeps the firmware version ("FWV:" item); the
+// download handler takes every block as the last one and saved, so the end transaction
+// follows, and an acknowledged end transaction ends the exchange; the archive handler takes
+// the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
     const auto echo = [](app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
@@ -46,7 +48,18 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     };
     table[7] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        app.run.ExchangeDone = true;
+        if (app.run.ReplyMnemonic != "ETP") {
+            app.run.BlockDownloadActive = true;
+        } else if (result == "ACK") {
+            app.run.BlockDownloadActive = false;
+            app.run.ExchangeDone = true;
+        }
+        return true;
+    };
+    table[17] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (app.run.ReplyMnemonic == "FIR")
+            app.run.JustRegisteredPending = false;
         return true;
     };
     return table;
