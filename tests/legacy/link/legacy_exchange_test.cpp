@@ -100,8 +100,11 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
     }
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
-    EXPECT_EQ(services.calls.first(), "result: Front door,");
-    EXPECT_EQ(services.calls.count("result: Front door,Processing..."), 3);
+    EXPECT_EQ(services.calls,
+              (QStringList{"result: 0001.0001,Front door,IP:127.0.0.1,",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing...",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing...",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing..."}));
 }
 
 TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {

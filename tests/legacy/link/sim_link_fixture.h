@@ -82,10 +82,11 @@ public:
     explicit RecordingResultFiles(legacy::link::SerialChannel& port) : m_port(port) {}
     void closeSerialPort() override { m_port.close(); }
     void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&,
-                               const QString& clockName, const QString&,
+    // Date and time left out.
+    void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
+                               const QString& clockName, const QString& connection,
                                const QString& message) override {
-        calls << "result: " + clockName + "," + message;
+        calls << "result: " + QStringList{clockId, clockName, connection, message}.join(',');
     }
     QStringList calls;
 
