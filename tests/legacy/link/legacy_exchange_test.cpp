@@ -286,6 +286,8 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_TRUE(run(13));
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
+    // The connection was still open, so the attempt ends as answered, with nothing to show.
+    EXPECT_FALSE(app.run.NetworkFailure);
     EXPECT_TRUE(app.run.RunErrorList.isEmpty());
 }
 

@@ -124,6 +124,15 @@ TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     EXPECT_FALSE(log.contains("CCCCCCCC"));
 }
 
+TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
+    // 0.0.0.0 would reach the simulator listening on this machine.
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].IPAddress = "0.0.0.0";
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
 TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
     app.ClockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
