@@ -21,7 +21,9 @@
 #include "settings/ext_db_settings.h"
 #include "settings/key_material.h"
 #include "settings/name_pair.h"
+#include "settings/settings_events.h"
 #include "settings/settings_record.h"
+#include "timezones/time_zone_record.h"
 
 namespace kl::app {
 
@@ -33,6 +35,8 @@ struct AppContext {
     AppContext& operator=(const AppContext&) = delete;
 
     settings::SettingsRecord settings;
+    // Announcements of the settings cycle to the parts that react to a reload.
+    settings::SettingsEvents settingsEvents;
     // The external database and cloud link settings, with the worker's run state.
     settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;
@@ -54,6 +58,12 @@ struct AppContext {
     settings::KeyMaterial keys;
     // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
     std::vector<settings::ClockRecord> ClockTable;
+    // The time-zone profiles; clocks and the site name a profile by its position. Rebuilt from
+    // [TIMEZONE_DETAILS] (or the built-in zones) by every settings load.
+    std::vector<timezones::TimeZoneRecord> TimeZoneTable;
+    // Set when the last settings load stopped reading [TIMEZONE_DETAILS] at a line it could
+    // not read; the next save then keeps the lines after it instead of clearing the section.
+    bool TimeZoneReadStoppedEarly = false;
     // Every clock's address and name, for the external database worker's PeopleSoft reads;
     // entries 0 to ClockGroupCount - 1 are valid. Filled by funcReadClockGroupFromKestrelink.
     std::vector<settings::NamePair> ClockGroupList;

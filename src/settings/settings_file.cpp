@@ -14,6 +14,8 @@
 #include "settings/mail_repeat_keys.h"
 #include "settings/running_version.h"
 #include "settings/settings_keys.h"
+#include "settings/time_zone_section.h"
+#include "timezones/time_zone_lines.h"
 
 namespace kl::settings {
 
@@ -36,6 +38,8 @@ qint16 siteTimeZone(const SettingsRecord& s) {
 struct LoadedSettings {
     SettingsRecord settings;
     ExtDbSettingsRecord extDb;
+    std::vector<timezones::TimeZoneRecord> zones;
+    bool zonesStoppedEarly = false;
 };
 
 // Every key read before the clock table, in the reading order.
@@ -54,12 +58,14 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSet
     readExportSwitches(in, s);
     readExportSlots(in, s);
     readLocalZone(in, s);
+    applyBuiltInZonesWhenMissing(in, loaded.zones);
     if (!readExtDbSettings(app, in, loaded.extDb))
         return false;
     s.RegionMappingEnabled = false;
     readRelayAndFaceTerminalKeys(in, s);
     readUpdateAndDealerKeys(in, s);
     applyExportFallbacks(app, in, s);
+    timezones::blnReadIniTimeZones(app, loaded.zones, loaded.zonesStoppedEarly);
     return !in.failed();
 }
 
@@ -97,7 +103,7 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
     if (!loadKeyMaterial(app.profiles, app.keys, reason))
         return failLoad(app, failure, reason);
 
-    LoadedSettings loaded{app.settings, app.ExtDbSettings};
+    LoadedSettings loaded{app.settings, app.ExtDbSettings, app.TimeZoneTable};
     SettingsKeyReader in(app);
     if (!readKeysBeforeClocks(app, in, loaded))
         return failLoad(app, failure, in.failure());
@@ -109,6 +115,8 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
     keepWorkerRunState(app.ExtDbSettings, loaded.extDb);
     app.settings = std::move(loaded.settings);
     app.ExtDbSettings = std::move(loaded.extDb);
+    app.TimeZoneTable = std::move(loaded.zones);
+    app.TimeZoneReadStoppedEarly = loaded.zonesStoppedEarly;
     app.SettingsLoadFailed = false;
     return true;
 }
@@ -200,6 +208,8 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
 
     writeRepeatListsAndSlots(out, s);
     platform::pumpEvents();
+
+    writeTimeZoneSection(out, app.TimeZoneTable, app.TimeZoneReadStoppedEarly);
 
     out.text(DetailsSection, "VersionLastUsed", strRunningVersion());
     out.text(DetailsSection, "VersionLastTimeZoneDetails", s.VersionLastTimeZoneDetails);

@@ -212,6 +212,17 @@ FunctionKeyEnabled1=True
 FunctionKeyEnabled2=True
 FunctionKeyEnabled3=True
 FunctionKeyEnabled4=True
+[TIMEZONE_DETAILS]
+0=1,GMT+10:00,Melbourne,05-Oct-2026,05-Apr-2027
+1=1,GMT+10:00,Sydney,05-Oct-2026,05-Apr-2027
+2=1,GMT+10:00,Adelaide,05-Oct-2026,05-Apr-2027
+3=0,GMT+10:00,Brisbane,01-Oct-2026,05-Apr-2027
+4=1,GMT+08:00,Perth,26-Oct-2026,29-Mar-2027
+5=1,GMT+10:00,Canberra,05-Oct-2026,05-Apr-2027
+6=0,GMT+09:30,Darwin,05-Oct-2026,05-Apr-2027
+7=1,GMT+10:00,Hobart,05-Oct-2026,05-Apr-2027
+8=1,GMT+12:00,Auckland,28-Oct-2026,05-Apr-2027
+9=0,GMT+08:00,Hong Kong,05-Oct-2026,05-Apr-2027
 [EXTERNAL_DATABASE_DETAILS]
 Enabled=False
 DevMode=False
