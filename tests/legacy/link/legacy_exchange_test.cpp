@@ -228,6 +228,17 @@ TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
     EXPECT_FALSE(app.run.InsertedDlsForDownload);
 }
 
+TEST_F(Exchange, ClockWithoutAZoneIsToldTodayWithoutAChange) {
+    app.ClockTable[0].TimeZoneIndex = 5;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(6));
+    const QList<SimFrame> frames = framesAfter(2);
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames[0].code, "DLS");
+    EXPECT_EQ(frames[0].data, "20/09 01:00 01:00");
+    EXPECT_EQ(frames[1].code, "DLR");
+}
+
 TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2024, 10, 6), QTime(9, 0)));

@@ -199,11 +199,10 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     app.run.CurrentCommand = 13;
     app.run.PacketCount = 1;
     kl::legacy::commands::DetailsDispatch details{app, kl::test::payloadEchoHandlers()};
-    kl::legacy::link::NotBuiltTimeZones zones{app.reporter};
     kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
-    kl::legacy::link::LegacyLink link{app, details, zones, cloud, options};
+    kl::legacy::link::LegacyLink link{app, details, cloud, options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);

@@ -10,7 +10,7 @@
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
@@ -56,6 +56,7 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
         }
         return true;
     };
+    table[6] = table[7];
     table[17] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (app.run.ReplyMnemonic == "FIR")
@@ -64,17 +65,6 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     };
     return table;
 }
-
-// The season every clock's zone has.
-class FixedZones final : public legacy::link::LinkTimeZones {
-public:
-    bool zoneSeason(qint16, bool& found, legacy::link::ZoneSeason& zone) override {
-        found = true;
-        zone = season;
-        return true;
-    }
-    legacy::link::ZoneSeason season{true, "06-Oct-2024", "06-Apr-2025"};
-};
 
 // Records the result-file calls; closes the serial port for real.
 class RecordingResultFiles final : public legacy::link::LinkServices {
@@ -95,7 +85,8 @@ private:
 };
 
 // The legacy link wired as the program wires it, with recording result files, against one
-// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door".
+// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
+// zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
 class SimLinkFixture : public ::testing::Test {
 protected:
     SimLinkFixture() {
@@ -114,6 +105,14 @@ protected:
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
+        timezones::TimeZoneRecord melbourne;
+        melbourne.ZoneName = "Melbourne";
+        melbourne.HasDaylightSaving = true;
+        melbourne.OffsetText = "GMT+10:00";
+        melbourne.UtcOffsetMinutes = 600;
+        melbourne.DstStart = "06-Oct-2024";
+        melbourne.DstEnd = "06-Apr-2025";
+        app.TimeZoneTable.push_back(melbourne);
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
@@ -131,7 +130,7 @@ protected:
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, clocks, services, *m_transports, timeout, zones, cloud);
+                app, clocks, services, *m_transports, timeout, cloud);
         }
         return *m_exchange;
     }
@@ -156,7 +155,6 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     app::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
-    FixedZones zones;
     legacy::link::NotBuiltCloudService cloud{app.reporter};
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
