@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "app/app_context.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
@@ -50,10 +52,13 @@ public:
 };
 
 // The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted
-// boxes in a program folder of their own; the clock's reply says it is 0001.0002.
+// boxes in a program folder of their own, whose "data" folder is export destination 0; the
+// clock's reply says it is 0001.0002.
 class HandlerTest : public ::testing::Test {
 protected:
     HandlerTest() {
+        QDir().mkpath(folder.filePath("data"));
+        app.settings.ClockImportExportDir[0] = folder.filePath("data");
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
         app.run.ClockLabel = "1.1";
@@ -66,6 +71,9 @@ protected:
     }
     QString rawReply(legacy::commands::CommandCode command, QByteArray text) {
         return dispatch.strFormatIncomingDetails(command, text);
+    }
+    void writeData(const QString& name, const QByteArray& bytes) const {
+        folder.writeFile("data/" + name, bytes);
     }
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
 
