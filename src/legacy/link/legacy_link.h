@@ -16,8 +16,8 @@ namespace kl::legacy::link {
 class LegacyLink {
 public:
     // `runFiles` are the command-line result files the link writes its lines into.
-    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkTimeZones& zones,
-               LinkCloudService& cloud, RunFileLines& runFiles, TransportOptions options = {});
+    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkCloudService& cloud,
+               RunFileLines& runFiles, TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 

@@ -1,0 +1,155 @@
+#include "export/adp_layout.h"
+
+#include <chrono>
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include "export/destination_file.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "settings/running_version.h"
+
+namespace kl::exporting {
+
+namespace {
+
+// Follows every item of a record.
+constexpr QByteArrayView ItemEnd("|\"");
+
+constexpr int NameAttempts = 21;
+constexpr std::chrono::milliseconds NameAttemptPause{100};
+
+QByteArray stamp(const QDateTime& at, const QString& format) {
+    return QLocale::c().toString(at, format).toLatin1();
+}
+
+void appendItem(QByteArray& record, QByteArrayView item) {
+    record += item;
+    record += ItemEnd;
+}
+
+// "H:M:S" or "H:M" with numbers in range, as "HHMMSS".
+bool readClockingTime(QByteArrayView text, QByteArray& hhmmss) {
+    const QList<QByteArray> parts = text.toByteArray().split(':');
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    const int limits[] = {23, 59, 59};
+    hhmmss.clear();
+    for (qsizetype i = 0; i < 3; ++i) {
+        int value = 0;
+        if (i < parts.size()) {
+            const QByteArray& part = parts[i];
+            bool ok = !part.isEmpty() && part.size() <= 2;
+            value = ok ? part.toInt(&ok) : 0;
+            if (!ok || value < 0 || value > limits[i])
+                return false;
+        }
+        appendPadded(hhmmss, value, 2);
+    }
+    return true;
+}
+
+QByteArrayView directionCode(QByteArrayView direction) {
+    if (direction.size() == 1) {
+        switch (direction[0] & ~0x20) {
+        case 'I':
+        case 'F':
+            return "P10";
+        case 'O':
+        case 'R':
+            return "P20";
+        default:
+            break;
+        }
+    }
+    return "P01";
+}
+
+} // namespace
+
+QString adpFileName(const AdpSlotSettings& slot, const QDateTime& fileTime) {
+    return slot.ServerID + QLatin1Char('_') +
+           QLocale::c().toString(fileTime, QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') +
+           slot.ClientID + QStringLiteral(".SAP");
+}
+
+QString adpFileNameWithWait(const AdpSlotSettings& slot, const QString& folder, int counter,
+                            QDateTime& fileTime) {
+    fileTime = platform::Clock::now();
+    QString name = numberedName(adpFileName(slot, fileTime), counter);
+    for (int attempt = 0;
+         attempt < NameAttempts && QFileInfo::exists(destinationPath(folder, name)); ++attempt) {
+        fileTime = platform::Clock::now();
+        name = numberedName(adpFileName(slot, fileTime), counter);
+        platform::waitFor([] { return false; }, NameAttemptPause);
+    }
+    return name;
+}
+
+bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
+                     const QDateTime& fileTime, QByteArray& record, RuntimeFailure& failure) {
+    const QByteArray clientName = slot.ClientName.toUpper().toLatin1();
+    const QByteArray items[] = {
+        "HEADR",
+        clientName,
+        clientName,
+        slot.ContactName.toLatin1(),
+        slot.ContactPhone.toLatin1(),
+        slot.ContactEmail.toLatin1(),
+        fileName.toLatin1(),
+        stamp(fileTime, QStringLiteral("yyyyMMdd")),
+        stamp(fileTime, QStringLiteral("HHmmss")),
+        slot.ADPTestMode ? "T" : "P",
+        settings::strRunningVersion().toLatin1(),
+        {},
+        {},
+    };
+    record.clear();
+    for (const QByteArray& item : items) {
+        if (hasUnsafeCharacter(item)) {
+            failure = {PathFileAccessError,
+                       QStringLiteral("An ADP header setting holds a quote or a control "
+                                      "character: ") +
+                           QString::fromLatin1(item)};
+            return false;
+        }
+        appendItem(record, item);
+    }
+    return true;
+}
+
+LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    if (line.fieldCount() < 5)
+        return context.unreadable(
+            SubscriptOutOfRange, QStringLiteral("An ADP line needs five fields: ") + line.forLog());
+    QDate date;
+    QByteArray time;
+    if (!readClockingDate(line.field(4), date) || !readClockingTime(line.field(5), time))
+        return context.unreadable(TypeMismatch,
+                                  QStringLiteral("The clocking date or time cannot be read: ") +
+                                      line.forLog());
+    appendItem(out, "TEVEN");
+    appendItem(out, {});
+    appendItem(out, {});
+    appendItem(out, {});
+    appendItem(out, line.field(3));
+    appendItem(out, rightText(line.field(1), 4));
+    appendItem(out, directionCode(line.field(2)));
+    appendItem(out, QLocale::c().toString(date, QStringLiteral("yyyyMMdd")).toLatin1());
+    appendItem(out, time);
+    appendItem(out, stamp(context.fileTime, QStringLiteral("yyyyMMdd")));
+    appendItem(out, stamp(context.fileTime, QStringLiteral("HHmmss")));
+    for (int empty = 0; empty < 4; ++empty)
+        appendItem(out, {});
+    return LineVerdict::Written;
+}
+
+QByteArray adpTrailerRecord(qsizetype eventCount) {
+    QByteArray record("TRAIL");
+    record += ItemEnd;
+    record += QByteArray::number(eventCount + 2);
+    return record;
+}
+
+} // namespace kl::exporting

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "export/export_writer.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::exporting {
+
+// Keeps a dated copy of a clocking text that the export writer has written: for every
+// configured export slot one archive file in the program folder's Archive/Primary (slot 0)
+// or Archive/Alternate<n>, named and laid out by the slot's format (most per day, RITEQ and
+// MIZZISOFT per minute, "TXT (By Name)" and "Drake v1" undated), created with its first line
+// when missing and appended to otherwise.
+//
+// True when the text is empty and zero-length exports are off (nothing is created), when no
+// slot is configured (nothing to archive is no failure), or when every configured slot got
+// its copy. A line its layout cannot read is logged and skipped, and the other lines and
+// slots are still archived. False when an archive file was in use with LockoutEnabled on, or
+// after a failure (a folder or file that cannot be written, every numbered alternate in use,
+// RITEQ v2 without employee data, a clock not in the table), reported as a run-time failure;
+// the slots after it are not archived.
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
+                                 const QString& text);
+
+// Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
+// "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is
+// there; a failure is reported and leaves it false.
+void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,
+                    const QString& targetName, bool& done);
+
+} // namespace kl::exporting

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::exporting {
+
+// How many numbered alternates a destination tries when its file is in use before the
+// writer gives up with a failure, instead of numbering on for ever.
+constexpr int MaxNumberedAlternates = 99;
+
+// `counter` appended to the part of `name` before its first "." (Punches.txt with 1 gives
+// Punches1.txt); 0 gives the name unchanged.
+QString numberedName(const QString& name, int counter);
+
+// The folder and the name joined with exactly one separator.
+QString destinationPath(const QString& folder, const QString& name);
+
+enum class FreeNameResult {
+    // `path` and `name` hold a file that is not in use.
+    Found,
+    // The file was in use with LockoutEnabled on: the lockout has been logged and shown.
+    LockedOut,
+    // Every numbered alternate up to the bound was taken.
+    Exhausted,
+};
+
+// Where a destination writes when its file may be in use. `formName` gives the name for a
+// counter (0 the plain name, then the numbered alternates). A file in use stops the writer
+// with LockoutEnabled on, else moves on to the next counter. With `mustBeNew` an existing file
+// also moves on (without lockout), for formats that must not append to an earlier file.
+FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
+                            const std::function<QString(int counter)>& formName, bool mustBeNew,
+                            QString& name, QString& path);
+
+// Appends `bytes` to `path`, creating the file when missing, and flushes it. False with
+// `failure` set when the file cannot be opened or not every byte was written.
+bool appendAndFlush(const QString& path, const QByteArray& bytes, QString& failure);
+
+} // namespace kl::exporting

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include "export/employee_mapping.h"
+#include "export/integration_queue.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::exporting {
+
+// What the writers need from subsystems that own it: the integration link's settings and
+// the employee file.
+struct ExportServices {
+    IntegrationLink integration;
+    EmployeeFileReader& employees;
+};
+
+// Writes a clocking text (TransactionLine lines separated by CR LF) to the integration queue
+// file, when the link is on, and to every configured export slot in its payroll format,
+// appending to existing files and creating missing ones with their first line. The clock
+// whose clockings these are is app.run.ExportClockIndex.
+//
+// True when the text is empty and zero-length exports are off (nothing is written), or when
+// the queue or a slot was configured and every one of them got its lines. False, and the
+// device must keep its clockings, when:
+// - the text is not empty and nothing is configured;
+// - a destination's file was in use with LockoutEnabled on (logged and shown);
+// - a configured slot's folder does not exist, a file cannot be written, every numbered
+//   alternate is in use, a line lacks a field its format reads, a RITEQ v2 slot has no
+//   employee data, or the clock is not in the table (reported as a run-time failure).
+// What was written before a stop stays written; the destinations after it get nothing.
+// Lines a format refuses are logged and skipped without changing the result.
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
+                                 const QString& text);
+
+} // namespace kl::exporting

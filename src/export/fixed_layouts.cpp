@@ -1,0 +1,262 @@
+#include "export/fixed_layouts.h"
+
+#include <cmath>
+
+#include "app/value_helpers.h"
+#include "export/line_checks.h"
+
+namespace kl::exporting {
+
+namespace {
+
+constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
+                                  .minFields = 10,
+                                  .maxFields = 11,
+                                  .cardRequired = true,
+                                  .validDate = true,
+                                  .time = TimeCheck::ThreePartsHourMinuteNumeric};
+
+// Reads field 4 with the year-number rule for a layout that needs `fieldsNeeded` fields.
+// False with `verdict` set when the line cannot be written.
+bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContext& context,
+                  YearRuleDate& date, LineVerdict& verdict) {
+    if (line.fieldCount() < fieldsNeeded) {
+        verdict = context.unreadable(
+            SubscriptOutOfRange,
+            QStringLiteral("The clocking line needs %1 fields: ").arg(fieldsNeeded) +
+                line.forLog());
+        return false;
+    }
+    QDate read;
+    if (!readClockingDate(line.field(4), read)) {
+        verdict = context.unreadable(
+            TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
+        return false;
+    }
+    if (!applyYearNumberRule(read, date)) {
+        verdict = context.refuse(line);
+        return false;
+    }
+    return true;
+}
+
+// year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second (time by position).
+void appendDateTime(QByteArray& out, const YearRuleDate& date, char separator,
+                    QByteArrayView time) {
+    appendPadded(out, date.year, 4);
+    out += '-';
+    appendPadded(out, date.month, 2);
+    out += '-';
+    appendPadded(out, date.day, 2);
+    out += separator;
+    out += midText(time, 1, 2);
+    out += ':';
+    out += midText(time, 4, 2);
+    out += ':';
+    out += midText(time, 7, 2);
+}
+
+// A numeric text as a whole number, halves to even; `valid` false when it is no number or
+// too large for 64 bits.
+qint64 wholeNumber(QByteArrayView text, bool& valid) {
+    const double value = app::funcStrToDouble(QString::fromLatin1(text), valid);
+    valid = valid && std::fabs(value) < 9.0e15;
+    return valid ? static_cast<qint64>(std::nearbyint(value)) : 0;
+}
+
+bool allDigits(QByteArrayView text) {
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// A card of digits as a number of at least 11 digits with leading zeros; any other numeric
+// text rounded to a whole number first; a card that is no number as it came.
+void appendPayGlobalCard(QByteArray& out, QByteArrayView card) {
+    if (allDigits(card)) {
+        qsizetype firstSignificant = 0;
+        while (firstSignificant < card.size() - 1 && card[firstSignificant] == '0')
+            ++firstSignificant;
+        const QByteArrayView digits = card.sliced(firstSignificant);
+        for (qsizetype pad = digits.size(); pad < 11; ++pad)
+            out += '0';
+        out += digits;
+        return;
+    }
+    bool valid = false;
+    const qint64 number = wholeNumber(card, valid);
+    if (!valid) {
+        out += card;
+        return;
+    }
+    if (number < 0)
+        out += '-';
+    out += QByteArray::number(std::llabs(number)).rightJustified(11, '0');
+}
+
+// The hour read as a number: "08" gives 8.
+void appendHourAsNumber(QByteArray& out, QByteArrayView hour) {
+    bool valid = false;
+    out += QByteArray::number(allDigits(hour) ? hour.toLongLong() : wholeNumber(hour, valid));
+}
+
+// day without a leading zero, "/", two-digit month, "/", year.
+void appendKronosDate(QByteArray& out, const YearRuleDate& date) {
+    appendPadded(out, date.day, 1);
+    out += '/';
+    appendPadded(out, date.month, 2);
+    out += '/';
+    appendPadded(out, date.year, 4);
+}
+
+bool kronosLineReady(const ClockingLine& line, LayoutContext& context, YearRuleDate& date,
+                     LineVerdict& verdict) {
+    if (!passesChecks(line, KronosChecks)) {
+        context.writeLog(PruningBadTransaction);
+        verdict = LineVerdict::Refused;
+        return false;
+    }
+    return readRuleDate(line, 10, context, date, verdict);
+}
+
+// The time's parts before the first and second ":" (the checks made sure there are three).
+void splitHourMinute(QByteArrayView time, QByteArrayView& hour, QByteArrayView& minute) {
+    const qsizetype first = time.indexOf(':');
+    const qsizetype second = time.indexOf(':', first + 1);
+    hour = time.first(first);
+    minute = time.sliced(first + 1, second - first - 1);
+}
+
+bool equalsLetter(QByteArrayView text, char upper) {
+    return text.size() == 1 && (text[0] & ~0x20) == upper;
+}
+
+QByteArrayView drakeDirectionCode(const ClockingLine& line) {
+    const QByteArrayView direction = line.field(2);
+    if (line.field(6).isEmpty()) {
+        const bool in =
+            direction.isEmpty() || equalsLetter(direction, 'I') || equalsLetter(direction, 'F');
+        return in ? "i" : "o";
+    }
+    return equalsLetter(direction, 'O') ? "o" : "t";
+}
+
+} // namespace
+
+LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!readRuleDate(line, 5, context, date, verdict))
+        return verdict;
+    out += line.field(1);
+    out += "   ";
+    appendPayGlobalCard(out, line.field(3));
+    out += ' ';
+    appendDateTime(out, date, 'T', line.field(5));
+    return LineVerdict::Written;
+}
+
+LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!readRuleDate(line, 5, context, date, verdict))
+        return verdict;
+    out += line.field(3);
+    out += ',';
+    appendDateTime(out, date, ' ', line.field(5));
+    return LineVerdict::Written;
+}
+
+LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!kronosLineReady(line, context, date, verdict))
+        return verdict;
+    QByteArrayView hour;
+    QByteArrayView minute;
+    splitHourMinute(line.field(5), hour, minute);
+    out += line.field(3);
+    out += ',';
+    appendKronosDate(out, date);
+    out += ',';
+    appendHourAsNumber(out, hour);
+    out += ':';
+    out += minute;
+    out += ',';
+    out += line.field(6);
+    return LineVerdict::Written;
+}
+
+LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!kronosLineReady(line, context, date, verdict))
+        return verdict;
+    QByteArrayView hour;
+    QByteArrayView minute;
+    splitHourMinute(line.field(5), hour, minute);
+    out += line.field(3);
+    out += ',';
+    appendKronosDate(out, date);
+    out += ',';
+    out += hour;
+    out += ':';
+    out += minute;
+    out += ',';
+    out += line.field(7);
+    return LineVerdict::Written;
+}
+
+LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!readRuleDate(line, 5, context, date, verdict))
+        return verdict;
+    const QByteArrayView time = line.field(5);
+    out += '\x02';
+    out += rightText(line.field(1), 1);
+    out += '1';
+    appendPadded(out, date.year, 4);
+    appendPadded(out, date.month, 2);
+    appendPadded(out, date.day, 2);
+    out += midText(time, 1, 2);
+    out += midText(time, 4, 2);
+    out += QByteArrayView("          ");
+    out += rightText(line.field(3), 4);
+    out += QByteArrayView("                                    ");
+    out += '\x17';
+    out += '\r';
+    return LineVerdict::Written;
+}
+
+LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    YearRuleDate date;
+    LineVerdict verdict;
+    if (!readRuleDate(line, 7, context, date, verdict))
+        return verdict;
+    const QByteArrayView time = line.field(5);
+    out += drakeDirectionCode(line);
+    out += ',';
+    out += midText(time, 1, 2);
+    out += midText(time, 4, 2);
+    out += ',';
+    appendPadded(out, date.day, 2);
+    out += '/';
+    appendPadded(out, date.month, 2);
+    out += '/';
+    appendPadded(out, date.year, 4);
+    out += ',';
+    out += line.field(3);
+    out += ',';
+    out += rightText(line.field(1), 3);
+    out += ",,0,";
+    out += line.field(7);
+    out += ",,,,,,0,,,,";
+    return LineVerdict::Written;
+}
+
+} // namespace kl::exporting

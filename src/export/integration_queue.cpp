@@ -1,0 +1,93 @@
+#include "export/integration_queue.h"
+
+#include "export/destination_file.h"
+#include "export/line_checks.h"
+#include "export/slot_context.h"
+#include "settings/clock_record.h"
+
+namespace kl::exporting {
+
+namespace {
+
+const QString NotUsedMode = QStringLiteral("-NOT USED-");
+const QString CloudPushMode = QStringLiteral("Tempovant Cloud (Push)");
+const QString CloudApiV2Mode = QStringLiteral("Tempovant Cloud APIv2");
+const QString DesktopV2Mode = QStringLiteral("TempovantV2");
+const QString DesktopV3Mode = QStringLiteral("TempovantV3");
+const QByteArray NotSet = QByteArrayLiteral("[NOT SET]");
+
+// The cloud clocks' family, whose clockings already carry the clock's cloud identity.
+constexpr qint16 CloudClockFamily = 2;
+
+constexpr LineChecks QueueChecks{.maxLength = MaxCheckedLineLength,
+                                 .minFields = 10,
+                                 .maxFields = 12,
+                                 .singleCharDirection = true,
+                                 .cardRequired = true,
+                                 .validDate = true,
+                                 .time = TimeCheck::ThreeNumericParts};
+
+bool isMode(const QString& connectionType, const QString& mode) {
+    return connectionType.compare(mode, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray firstNonEmpty(const QString& first, const QString& second) {
+    if (!first.isEmpty())
+        return first.toLatin1();
+    if (!second.isEmpty())
+        return second.toLatin1();
+    return NotSet;
+}
+
+} // namespace
+
+bool isQueueWritten(const IntegrationLink& link) {
+    return link.Enabled && !isMode(link.ConnectionType, NotUsedMode);
+}
+
+QString queueFileName(const QString& connectionType, int counter) {
+    const QString name = isMode(connectionType, CloudApiV2Mode)
+                             ? QStringLiteral("API_Transactions.txt")
+                             : QStringLiteral("DB_Transactions.txt");
+    return numberedName(name, counter);
+}
+
+bool queueNeedsClockRecord(const QString& connectionType) {
+    return !isMode(connectionType, DesktopV2Mode) && !isMode(connectionType, DesktopV3Mode);
+}
+
+void prepareQueueIdentity(const QString& connectionType, const settings::ClockRecord& clock,
+                          LayoutContext& context) {
+    context.queueClockField = QueueClockField::Identifier;
+    if (isMode(connectionType, CloudPushMode)) {
+        context.queueIdentifier = firstNonEmpty(clock.SerialNumber, {});
+    } else if (!queueNeedsClockRecord(connectionType)) {
+        context.queueClockField = QueueClockField::LineField;
+    } else if (isMode(connectionType, CloudApiV2Mode) && clock.DeviceFamily == CloudClockFamily) {
+        context.queueClockField = QueueClockField::LineFieldWhenPresent;
+        context.queueIdentifier = firstNonEmpty(clock.ClockName, {});
+    } else if (isMode(connectionType, CloudApiV2Mode)) {
+        context.queueIdentifier = firstNonEmpty(clock.SerialNumber.trimmed(), clock.ClockName);
+    } else {
+        context.queueIdentifier = clockNameOrAddress(clock);
+    }
+}
+
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+    if (!passesChecks(line, QueueChecks))
+        return context.refuse(line);
+    const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
+                             (context.queueClockField == QueueClockField::LineFieldWhenPresent &&
+                              !line.field(1).isEmpty());
+    if (keepsField1) {
+        out += line.text();
+        return LineVerdict::Written;
+    }
+    if (isUnsafeFieldValue(context.queueIdentifier))
+        return context.refuse(line);
+    out += context.queueIdentifier;
+    out += line.text().sliced(line.field(1).size());
+    return LineVerdict::Written;
+}
+
+} // namespace kl::exporting

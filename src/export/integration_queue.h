@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include "export/line_layout.h"
+
+namespace kl::settings {
+struct ClockRecord;
+}
+
+namespace kl::exporting {
+
+// The integration link's settings that decide whether and where clockings are queued for the
+// cloud upload or the database worker (ExtDbSettings.Enabled and ConnectionType).
+struct IntegrationLink {
+    bool Enabled = false;
+    QString ConnectionType;
+};
+
+// The queue is written while the link is enabled and its mode is not "-NOT USED-".
+bool isQueueWritten(const IntegrationLink& link);
+
+// "API_Transactions.txt" for "Tempovant Cloud APIv2", "DB_Transactions.txt" for every other
+// mode; the numbered alternates put the counter before the ".".
+QString queueFileName(const QString& connectionType, int counter);
+
+// True when the mode's clock identifier comes from the clock's record rather than the line.
+bool queueNeedsClockRecord(const QString& connectionType);
+
+// Sets the context's field 1 rule and clock identifier for the mode, from the clock whose
+// clockings are being written.
+void prepareQueueIdentity(const QString& connectionType, const settings::ClockRecord& clock,
+                          LayoutContext& context);
+
+// The queue's line: checked, field 1 replaced by the clock identifier, every field kept.
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+
+} // namespace kl::exporting

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "export/clocking_line.h"
+
+namespace kl::exporting {
+
+// How a consumer wants field 5, the time, to look.
+enum class TimeCheck {
+    None,
+    // Three parts separated by ":", each numeric.
+    ThreeNumericParts,
+    // Three parts separated by ":", hour and minute numeric (the seconds are not examined).
+    ThreePartsHourMinuteNumeric,
+};
+
+// The checks a consumer applies to a clocking line before it writes it. Each consumer (the
+// queue and every delimited or KRONOS layout) names its set as data.
+struct LineChecks {
+    // At most this many characters; 0 leaves the length unchecked.
+    qsizetype maxLength = 0;
+    // The number of fields lies in [minFields, maxFields]; 0 leaves that bound open.
+    qsizetype minFields = 0;
+    qsizetype maxFields = 0;
+    // Field 1 is numeric and exactly 9 characters long (a clock address such as 0001.0002).
+    bool numericClockReference = false;
+    // Field 2 is at most one character long.
+    bool singleCharDirection = false;
+    // Field 3 is not empty.
+    bool cardRequired = false;
+    // Field 4 is a valid date.
+    bool validDate = false;
+    TimeCheck time = TimeCheck::None;
+};
+
+// The length every checked consumer allows a line.
+constexpr qsizetype MaxCheckedLineLength = 250;
+
+bool passesChecks(const ClockingLine& line, const LineChecks& checks);
+
+} // namespace kl::exporting

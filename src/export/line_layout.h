@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "export/clocking_line.h"
+
+namespace kl::app {
+class LogWriter;
+}
+
+namespace kl::exporting {
+
+class RiteqEmployeeTable;
+
+// What a layout did with one clocking line.
+enum class LineVerdict {
+    // The record was appended to the output, without its line end.
+    Written,
+    // The line is not written; the layout has logged why. Other lines go on.
+    Refused,
+    // A field the layout reads without checking is missing or unreadable; the context's
+    // failure says which. The export writer stops on it, the archive writer skips the line.
+    Unreadable,
+};
+
+// A run-time failure as the error report shows it: a VB error number and a description.
+struct RuntimeFailure {
+    qint64 number = 0;
+    QString description;
+};
+
+// The VB run-time error numbers the writers report, so reports read as they always did.
+constexpr qint64 SubscriptOutOfRange = 9;
+constexpr qint64 TypeMismatch = 13;
+constexpr qint64 PathFileAccessError = 75;
+constexpr qint64 PathNotFound = 76;
+
+// How the queue fills field 1 for the integration mode.
+enum class QueueClockField {
+    // The clock identifier replaces field 1.
+    Identifier,
+    // Field 1 stays as it came.
+    LineField,
+    // Field 1 stays when it is not empty; otherwise the identifier.
+    LineFieldWhenPresent,
+};
+
+// What the layouts of one destination know beyond the line itself. The writer fills it once
+// per destination.
+struct LayoutContext {
+    explicit LayoutContext(app::LogWriter& log) : m_log(log) {}
+
+    // The slot writes field 12 (notes) in the delimited layouts.
+    bool notesEnabled = false;
+    // The by-name layout's field 1: the clock's name, IP address or "[NOT SET]".
+    QByteArray clockName;
+    // The queue's field 1 rule and the clock identifier it uses.
+    QueueClockField queueClockField = QueueClockField::Identifier;
+    QByteArray queueIdentifier;
+    // RITEQ v2: the employees with their mapping, loaded for this destination.
+    const RiteqEmployeeTable* employees = nullptr;
+    // ADP: the moment the file name was formed, written into every record.
+    QDateTime fileTime;
+    // Filled when a layout answers Unreadable.
+    RuntimeFailure failure;
+
+    // One audit line (General Logs, Audit_).
+    void writeLog(const QString& text);
+    // Logs "Pruning bad transaction - " and the line; the answer for lines refused by the
+    // safety checks (unsafe characters, impossible dates).
+    LineVerdict refuse(const ClockingLine& line);
+    // Records the failure and answers Unreadable.
+    LineVerdict unreadable(qint64 number, const QString& description);
+
+private:
+    app::LogWriter& m_log;
+};
+
+// A layout: from one non-blank clocking line to one record of its file.
+using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& context,
+                                   QByteArray& out);
+
+// The log line of lines that the shared checks refuse, without the line.
+inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
+
+// What a writer does with a line its layout cannot read.
+enum class UnreadableLine {
+    // The export writer: stop, so the device keeps its clockings.
+    StopsWriter,
+    // The archive writer: log the line and go on, so one bad clocking does not cost the
+    // archive copies of every later slot.
+    SkippedAndLogged,
+};
+
+// Appends every non-blank line of `text` through `layout` to `out`, each record followed by
+// CR LF, and counts the records in `written`. A line holding a double quote or a control
+// character is refused and logged before its layout sees it. False, with the context's
+// failure set, when a line is unreadable and that stops the writer; `out` then keeps what
+// was laid out before that line.
+bool layOutText(QByteArrayView text, LineLayout layout, LayoutContext& context,
+                UnreadableLine unreadable, QByteArray& out, qsizetype& written);
+
+} // namespace kl::exporting

@@ -1,0 +1,76 @@
+#include "export/slot_context.h"
+
+#include "app/app_context.h"
+#include "export/employee_mapping.h"
+#include "export/export_formats.h"
+
+namespace kl::exporting {
+
+namespace {
+
+bool hasClockingLines(QByteArrayView text) {
+    bool found = false;
+    forEachClockingLine(text, [&](QByteArrayView) { found = true; });
+    return found;
+}
+
+bool loadEmployees(app::AppContext& app, EmployeeFileReader& employees,
+                   RiteqEmployeeTable& employeeTable) {
+    QStringList cards;
+    if (!employees.blnGetEmployeeFile(cards))
+        return false;
+    employeeTable.reset(cards);
+    return blnGetRiteqEmployeeMappingDetails(app.settings.ClockImportExportDir[0], employeeTable);
+}
+
+} // namespace
+
+bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
+                 RuntimeFailure& failure) {
+    const qint32 index = app.run.ExportClockIndex;
+    if (index < 0 || index >= qint32(app.ClockTable.size())) {
+        failure = {SubscriptOutOfRange,
+                   QStringLiteral("Subscript out of range: no clock at index %1").arg(index)};
+        return false;
+    }
+    clock = &app.ClockTable[index];
+    return true;
+}
+
+QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
+    if (!clock.ClockName.isEmpty())
+        return clock.ClockName.toLatin1();
+    if (!clock.IPAddress.isEmpty())
+        return clock.IPAddress.toLatin1();
+    return QByteArrayLiteral("[NOT SET]");
+}
+
+bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
+                        const ExportFormat& format, int slot, QByteArrayView text,
+                        RiteqEmployeeTable& employeeTable, LayoutContext& context) {
+    if (!format.note.isEmpty())
+        context.writeLog(format.note);
+    context.notesEnabled = app.settings.NotesEnabled[slot];
+    if (format.needsClockName) {
+        const settings::ClockRecord* clock = nullptr;
+        if (!exportClock(app, clock, context.failure))
+            return false;
+        context.clockName = clockNameOrAddress(*clock);
+    }
+    if (format.needsEmployees) {
+        if (!loadEmployees(app, employees, employeeTable)) {
+            context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
+            if (hasClockingLines(text)) {
+                context.failure = {PathNotFound,
+                                   QStringLiteral("Employee.txt or employee_mapping.txt is "
+                                                  "missing for the RITEQ v2 export of slot %1")
+                                       .arg(slot)};
+                return false;
+            }
+        }
+        context.employees = &employeeTable;
+    }
+    return true;
+}
+
+} // namespace kl::exporting

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "support/dashboard_fixture.h"
+#include "windows/frmComms.h"
+#include "windows/main_window.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+
+// The dashboard in the main window, as the program shows it, over clocks that the legacy
+// clock simulator answers.
+class FrmCommsTest : public kl::test::DashboardFixture {
+protected:
+    // Offers Get Status (13) and Get Version (3), in that order of positions.
+    FrmCommsTest() { site.commandProfile = "0,F~1,F~2,F~3,T~4,F~5,F~6,F~7,F~8,F~9,F~10,F~11,F~12,F~13,T"; }
+
+    void open(const QByteArray& scenario = {}, int clocks = 2) {
+        ASSERT_TRUE(startSim(scenario, clocks));
+        writeSite();
+        ASSERT_TRUE(load());
+        window = std::make_unique<kl::windows::MainWindow>(app);
+        window->attachDashboard(*dashboard,
+                                new kl::windows::frmComms(app, *dashboard, comms->engine()));
+        window->MDIForm_Load();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template <typename Widget>
+    Widget* control(const char* name) const {
+        auto* widget = window->findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPushButton* stopButton() const { return control<QPushButton>("butStdApp"); }
+    QString messageLog() const {
+        return control<QPlainTextEdit>("txtCurrentProgressInfo")->toPlainText();
+    }
+    void highlight(const QString& commandName) {
+        auto* list = control<QListWidget>("lstCommand");
+        const auto items = list->findItems(commandName, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << commandName.toStdString();
+        list->setCurrentItem(items.first());
+    }
+
+    std::unique_ptr<kl::windows::MainWindow> window;
+};
+
+TEST_F(FrmCommsTest, ShowsTheOfferedCommandsAndAllClocksFirst) {
+    open();
+    auto* list = control<QListWidget>("lstCommand");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "Get Version");
+    EXPECT_EQ(list->item(1)->text(), "Get Status");
+    EXPECT_EQ(list->currentRow(), 0);
+    auto* clocks = control<QComboBox>("cmbWhatClocks");
+    ASSERT_EQ(clocks->count(), 3);
+    EXPECT_EQ(clocks->itemText(0), "All clocks");
+    EXPECT_EQ(clocks->currentIndex(), 0);
+    EXPECT_EQ(control<QPushButton>("cmdStart")->toolTip(), "Issue highlighted command");
+    EXPECT_EQ(window->findChild<QWidget*>("frameManualCommands")->isVisible(), true);
+    EXPECT_EQ(window->findChild<QWidget*>("frameRepeatCommands")->isVisible(), false);
+}
+
+TEST_F(FrmCommsTest, StartRunsTheHighlightedCommandOnAllClocksWithProgressAndMessageLines) {
+    open();
+    highlight("Get Status");
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+
+    QList<QByteArray> sent;
+    for (const auto& frame : sim.frames())
+        sent << frame.clock + ":" + frame.code;
+    EXPECT_EQ(sent, QList<QByteArray>({"0001:STA", "0002:STA"}));
+    const QString log = messageLog();
+    EXPECT_TRUE(log.contains("Clock # 1.1 - ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Clock # 1.2 - ")) << log.toStdString();
+    EXPECT_EQ(control<QLabel>("lblProgress")->text(), "Done");
+    EXPECT_TRUE(control<QPushButton>("cmdStart")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("cmdMaintenance")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>("cmdCloseSettings")->isEnabled());
+}
+
+TEST_F(FrmCommsTest, OneChosenClockIsTheOnlyOneContacted) {
+    open();
+    control<QComboBox>("cmbWhatClocks")->setCurrentIndex(2);
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    ASSERT_EQ(sim.frames().size(), 1);
+    EXPECT_EQ(sim.frames().first().clock, "0002");
+    EXPECT_EQ(sim.frames().first().code, "VER");
+}
+
+TEST_F(FrmCommsTest, StopDuringARunEndsItBeforeTheNextClock) {
+    // Each clock takes its time to answer, so the run is still waiting when STOP comes.
+    open(R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
+         3);
+    highlight("Get Status");
+    bool stopUncovered = false;
+    bool settingsDisabled = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (sim.frames().isEmpty())
+            return;
+        watcher.stop();
+        stopUncovered = stopButton()->isVisible() &&
+                        !control<QPushButton>("cmdStart")->isVisible();
+        settingsDisabled = !control<QPushButton>("cmdMaintenance")->isEnabled();
+        QTest::mouseClick(stopButton(), Qt::LeftButton);
+    });
+    watcher.start(10);
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+
+    EXPECT_TRUE(stopUncovered);
+    EXPECT_TRUE(settingsDisabled);
+    EXPECT_TRUE(messageLog().contains("**** Aborted via STOP !!!**** "));
+    EXPECT_EQ(sim.frames().size(), 1);
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_TRUE(control<QPushButton>("cmdStart")->isVisible());
+}
+
+TEST_F(FrmCommsTest, CtrlQAsksAndNoKeepsTheProgramRunning) {
+    open();
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    QTest::keyClick(control<QListWidget>("lstCommand"), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, "Are you sure you want to exit application?");
+    EXPECT_EQ(dialogs.asked()[0].title, "Quit Kestrelink");
+    EXPECT_TRUE(ended->isEmpty());
+    EXPECT_TRUE(window->isVisible());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    QTest::keyClick(control<QPushButton>("cmdStart"), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(ended->size(), 1);
+    EXPECT_EQ(ended->first().first().toInt(), 0);
+}
+
+TEST_F(FrmCommsTest, EnterAnywhereOpensSettings) {
+    open();
+    QTest::keyClick(control<QComboBox>("cmbWhatClocks"), Qt::Key_Return);
+    EXPECT_TRUE(neighbours.calls.contains("subFormStartMaintenance"));
+    EXPECT_TRUE(app.flags.StopRequested);
+}
+
+TEST_F(FrmCommsTest, TheExitButtonEndsTheProgramWithoutAQuestion) {
+    open();
+    QTest::mouseClick(control<QPushButton>("cmdCloseSettings"), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.asked().empty());
+    ASSERT_EQ(ended->size(), 1);
+}
+
+TEST_F(FrmCommsTest, ClosingTheMainWindowUnloadsTheDashboard) {
+    open();
+    window->close();
+    EXPECT_EQ(ended->size(), 1);
+}
+
+// Every control that is shown has at least the room it asks for and lies inside its parent,
+// and shown siblings do not overlap, at the window's first size.
+TEST_F(FrmCommsTest, NothingShownIsClippedOrOverlapping) {
+    open();
+    auto* dashboard = control<QWidget>("frmComms");
+    const auto shown = [](QWidget* w) { return w->isVisibleTo(w->window()); };
+    for (QWidget* widget : dashboard->findChildren<QWidget*>()) {
+        if (!shown(widget) || !widget->parentWidget() || widget->objectName().isEmpty())
+            continue;
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_GE(widget->width(), widget->minimumSizeHint().width());
+        EXPECT_GE(widget->height(), widget->minimumSizeHint().height());
+        EXPECT_TRUE(widget->parentWidget()->rect().contains(widget->geometry()));
+        for (QWidget* sibling : widget->parentWidget()->findChildren<QWidget*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (sibling == widget || !shown(sibling) || sibling->objectName().isEmpty())
+                continue;
+            // STOP lies under Start on purpose.
+            if (QSet<QString>{widget->objectName(), sibling->objectName()} ==
+                QSet<QString>{"cmdStart", "butStdApp"})
+                continue;
+            EXPECT_FALSE(widget->geometry().intersects(sibling->geometry()))
+                << sibling->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
