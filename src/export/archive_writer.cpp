@@ -28,8 +28,8 @@ QString slotArchiveFolder(int slot) {
 
 class ArchiveRun {
 public:
-    ArchiveRun(app::AppContext& app, const ExportServices& services, const QString& text)
-        : m_app(app), m_services(services), m_text(text.toLatin1()) {}
+    ArchiveRun(app::AppContext& app, const ExportServices& services, const ClockingText& text)
+        : m_app(app), m_services(services), m_text(text), m_body(m_text.byteCount() * 5 / 4) {}
 
     bool run();
 
@@ -39,7 +39,9 @@ private:
 
     app::AppContext& m_app;
     const ExportServices& m_services;
-    const QByteArray m_text;
+    const ClockingText& m_text;
+    // The records of the destination being written; reused, so the memory is touched once.
+    RecordBuffer m_body;
 };
 
 bool ArchiveRun::run() {
@@ -87,17 +89,17 @@ bool ArchiveRun::archiveSlot(int slot) {
         break;
     }
 
-    QByteArray body;
+    RecordBuffer& body = m_body;
+    body.clear();
     if (!format.archiveFirstLine.isEmpty() && !QFileInfo::exists(path)) {
         body += QByteArrayView(format.archiveFirstLine.data(), format.archiveFirstLine.size());
         body += "\r\n";
     }
-    body.reserve(body.size() + m_text.size() * 5 / 4);
     qsizetype written = 0;
     layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, body,
                written);
     QString failure;
-    if (!appendAndFlush(path, body, failure))
+    if (!appendAndFlush(path, body.bytes(), failure))
         return fail({PathFileAccessError, failure});
     return true;
 }
@@ -108,19 +110,31 @@ bool ArchiveRun::fail(const RuntimeFailure& failure) {
     return false;
 }
 
-} // namespace
-
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
-    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
-        return true;
+// Runs `write`; a library exception (such as memory running out for a huge backlog) is
+// reported as a run-time failure instead of leaving the writer.
+template <typename Write> bool trapped(app::AppContext& app, Write&& write) {
     try {
-        return ArchiveRun(app, services, text).run();
+        return write();
     } catch (const std::exception& error) {
         app.reporter.subReportError(false, Module, Procedure, {}, 0,
                                     QString::fromLocal8Bit(error.what()));
         return false;
     }
+}
+
+} // namespace
+
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
+                                 const QString& text) {
+    return trapped(app,
+                   [&] { return blnWritePacketToArchiveFile(app, services, ClockingText(text)); });
+}
+
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
+                                 const ClockingText& text) {
+    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
+        return true;
+    return trapped(app, [&] { return ArchiveRun(app, services, text).run(); });
 }
 
 void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,

@@ -25,6 +25,9 @@ namespace kl::exporting {
 // the slots after it are not archived.
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
                                  const QString& text);
+// The same for a text already read (see the export writer).
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
+                                 const ClockingText& text);
 
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is

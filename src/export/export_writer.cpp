@@ -30,20 +30,22 @@ AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot
 // One call of the writer: the text as Latin-1 bytes and the services, shared by its steps.
 class ExportRun {
 public:
-    ExportRun(app::AppContext& app, const ExportServices& services, const QString& text)
-        : m_app(app), m_services(services), m_text(text.toLatin1()) {}
+    ExportRun(app::AppContext& app, const ExportServices& services, const ClockingText& text)
+        : m_app(app), m_services(services), m_text(text), m_body(m_text.byteCount() * 5 / 4) {}
 
     bool run();
 
 private:
     bool writeQueue();
     bool writeSlot(int slot);
-    bool appendTo(const QString& path, const QByteArray& bytes);
+    bool appendTo(const QString& path, QByteArrayView bytes);
     bool fail(const RuntimeFailure& failure);
 
     app::AppContext& m_app;
     const ExportServices& m_services;
-    const QByteArray m_text;
+    const ClockingText& m_text;
+    // The records of the destination being written; reused, so the memory is touched once.
+    RecordBuffer m_body;
 };
 
 bool ExportRun::run() {
@@ -87,10 +89,11 @@ bool ExportRun::writeQueue() {
     case FreeNameResult::Found:
         break;
     }
-    QByteArray body;
+    RecordBuffer& body = m_body;
+    body.clear();
     qsizetype written = 0;
     layOutText(m_text, queueLine, context, UnreadableLine::StopsWriter, body, written);
-    return appendTo(path, body);
+    return appendTo(path, body.bytes());
 }
 
 bool ExportRun::writeSlot(int slot) {
@@ -126,17 +129,19 @@ bool ExportRun::writeSlot(int slot) {
         break;
     }
 
-    QByteArray body;
+    RecordBuffer& body = m_body;
+    body.clear();
     if (format.isAdp) {
-        if (!adpHeaderRecord(adp, name, context.fileTime, body, context.failure))
+        QByteArray header;
+        if (!adpHeaderRecord(adp, name, context.fileTime, header, context.failure))
             return fail(context.failure);
+        body += header;
         body += "\r\n";
     } else if (!format.exportFirstLine.isEmpty() && !QFileInfo::exists(path)) {
         body += QByteArrayView(format.exportFirstLine.data(), format.exportFirstLine.size());
         body += "\r\n";
     }
     qsizetype written = 0;
-    body.reserve(body.size() + m_text.size() * 5 / 4);
     if (!layOutText(m_text, format.exportLayout, context, UnreadableLine::StopsWriter, body,
                     written))
         return fail(context.failure);
@@ -144,10 +149,10 @@ bool ExportRun::writeSlot(int slot) {
         body += adpTrailerRecord(written);
         body += "\r\n";
     }
-    return appendTo(path, body);
+    return appendTo(path, body.bytes());
 }
 
-bool ExportRun::appendTo(const QString& path, const QByteArray& bytes) {
+bool ExportRun::appendTo(const QString& path, QByteArrayView bytes) {
     QString failure;
     if (!appendAndFlush(path, bytes, failure))
         return fail({PathFileAccessError, failure});
@@ -160,19 +165,31 @@ bool ExportRun::fail(const RuntimeFailure& failure) {
     return false;
 }
 
-} // namespace
-
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
-    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
-        return true;
+// Runs `write`; a library exception (such as memory running out for a huge backlog) is
+// reported as a run-time failure instead of leaving the writer.
+template <typename Write> bool trapped(app::AppContext& app, Write&& write) {
     try {
-        return ExportRun(app, services, text).run();
+        return write();
     } catch (const std::exception& error) {
         app.reporter.subReportError(false, Module, Procedure, {}, 0,
                                     QString::fromLocal8Bit(error.what()));
         return false;
     }
+}
+
+} // namespace
+
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
+                                 const QString& text) {
+    return trapped(app,
+                   [&] { return blnWritePacketToEmpRecsFile(app, services, ClockingText(text)); });
+}
+
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
+                                 const ClockingText& text) {
+    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
+        return true;
+    return trapped(app, [&] { return ExportRun(app, services, text).run(); });
 }
 
 } // namespace kl::exporting

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "export/clocking_line.h"
 #include "export/employee_mapping.h"
 #include "export/integration_queue.h"
 
@@ -35,5 +36,10 @@ struct ExportServices {
 // Lines a format refuses are logged and skipped without changing the result.
 bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
                                  const QString& text);
+// The same for a text already read. A source hands one text to this writer and then to the
+// archive writer; reading it once into a ClockingText for both saves reading a large
+// backlog twice.
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
+                                 const ClockingText& text);
 
 } // namespace kl::exporting

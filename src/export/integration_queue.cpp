@@ -60,20 +60,21 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
                           LayoutContext& context) {
     context.queueClockField = QueueClockField::Identifier;
     if (isMode(connectionType, CloudPushMode)) {
-        context.queueIdentifier = firstNonEmpty(clock.SerialNumber, {});
+        context.queueIdentifier = FieldReplacement(firstNonEmpty(clock.SerialNumber, {}));
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
     } else if (isMode(connectionType, CloudApiV2Mode) && clock.DeviceFamily == CloudClockFamily) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
-        context.queueIdentifier = firstNonEmpty(clock.ClockName, {});
+        context.queueIdentifier = FieldReplacement(firstNonEmpty(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {
-        context.queueIdentifier = firstNonEmpty(clock.SerialNumber.trimmed(), clock.ClockName);
+        context.queueIdentifier =
+            FieldReplacement(firstNonEmpty(clock.SerialNumber.trimmed(), clock.ClockName));
     } else {
-        context.queueIdentifier = clockNameOrAddress(clock);
+        context.queueIdentifier = FieldReplacement(clockNameOrAddress(clock));
     }
 }
 
-LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (!passesChecks(line, QueueChecks))
         return context.refuse(line);
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
@@ -83,9 +84,9 @@ LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArr
         out += line.text();
         return LineVerdict::Written;
     }
-    if (isUnsafeFieldValue(context.queueIdentifier))
+    if (context.queueIdentifier.isUnsafe())
         return context.refuse(line);
-    out += context.queueIdentifier;
+    out += context.queueIdentifier.text();
     out += line.text().sliced(line.field(1).size());
     return LineVerdict::Written;
 }

@@ -33,6 +33,6 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
                           LayoutContext& context);
 
 // The queue's line: checked, field 1 replaced by the clock identifier, every field kept.
-LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
 } // namespace kl::exporting

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "export/clocking_line.h"
+#include "export/record_buffer.h"
 
 namespace kl::app {
 class LogWriter;
@@ -47,6 +48,23 @@ enum class QueueClockField {
     LineFieldWhenPresent,
 };
 
+// A value that replaces a whole field of every line (a clock's name or identifier), checked
+// once: a comma, quote or control character in it would shift or forge fields, so lines
+// that would carry it are refused.
+class FieldReplacement {
+public:
+    FieldReplacement() = default;
+    explicit FieldReplacement(QByteArray text)
+        : m_text(std::move(text)), m_unsafe(isUnsafeFieldValue(m_text)) {}
+
+    const QByteArray& text() const { return m_text; }
+    bool isUnsafe() const { return m_unsafe; }
+
+private:
+    QByteArray m_text;
+    bool m_unsafe = false;
+};
+
 // What the layouts of one destination know beyond the line itself. The writer fills it once
 // per destination.
 struct LayoutContext {
@@ -55,10 +73,10 @@ struct LayoutContext {
     // The slot writes field 12 (notes) in the delimited layouts.
     bool notesEnabled = false;
     // The by-name layout's field 1: the clock's name, IP address or "[NOT SET]".
-    QByteArray clockName;
+    FieldReplacement clockName;
     // The queue's field 1 rule and the clock identifier it uses.
     QueueClockField queueClockField = QueueClockField::Identifier;
-    QByteArray queueIdentifier;
+    FieldReplacement queueIdentifier;
     // RITEQ v2: the employees with their mapping, loaded for this destination.
     const RiteqEmployeeTable* employees = nullptr;
     // ADP: the moment the file name was formed, written into every record.
@@ -80,7 +98,7 @@ private:
 
 // A layout: from one non-blank clocking line to one record of its file.
 using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& context,
-                                   QByteArray& out);
+                                   RecordBuffer& out);
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
@@ -94,12 +112,12 @@ enum class UnreadableLine {
     SkippedAndLogged,
 };
 
-// Appends every non-blank line of `text` through `layout` to `out`, each record followed by
-// CR LF, and counts the records in `written`. A line holding a double quote or a control
-// character is refused and logged before its layout sees it. False, with the context's
-// failure set, when a line is unreadable and that stops the writer; `out` then keeps what
-// was laid out before that line.
-bool layOutText(QByteArrayView text, LineLayout layout, LayoutContext& context,
-                UnreadableLine unreadable, QByteArray& out, qsizetype& written);
+// Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
+// counts the records in `written`. A line holding a double quote or a control character is
+// refused and logged before its layout sees it. False, with the context's failure set, when
+// a line is unreadable and that stops the writer; `out` then keeps what was laid out before
+// that line.
+bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
+                UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 
 } // namespace kl::exporting

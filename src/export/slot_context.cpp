@@ -8,12 +8,6 @@ namespace kl::exporting {
 
 namespace {
 
-bool hasClockingLines(QByteArrayView text) {
-    bool found = false;
-    forEachClockingLine(text, [&](QByteArrayView) { found = true; });
-    return found;
-}
-
 bool loadEmployees(app::AppContext& app, EmployeeFileReader& employees,
                    RiteqEmployeeTable& employeeTable) {
     QStringList cards;
@@ -46,7 +40,7 @@ QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
 }
 
 bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, QByteArrayView text,
+                        const ExportFormat& format, int slot, const ClockingText& text,
                         RiteqEmployeeTable& employeeTable, LayoutContext& context) {
     if (!format.note.isEmpty())
         context.writeLog(format.note);
@@ -55,12 +49,12 @@ bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
         const settings::ClockRecord* clock = nullptr;
         if (!exportClock(app, clock, context.failure))
             return false;
-        context.clockName = clockNameOrAddress(*clock);
+        context.clockName = FieldReplacement(clockNameOrAddress(*clock));
     }
     if (format.needsEmployees) {
         if (!loadEmployees(app, employees, employeeTable)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
-            if (hasClockingLines(text)) {
+            if (!text.lines().empty()) {
                 context.failure = {PathNotFound,
                                    QStringLiteral("Employee.txt or employee_mapping.txt is "
                                                   "missing for the RITEQ v2 export of slot %1")

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include "export/line_layout.h"
 
@@ -15,6 +14,7 @@ struct ClockRecord;
 namespace kl::exporting {
 
 struct ExportFormat;
+class ClockingText;
 class EmployeeFileReader;
 class RiteqEmployeeTable;
 
@@ -32,7 +32,7 @@ QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
 // Employee.txt doesn't exist!"; when `text` holds clockings that is a failure, because
 // the slot would get none of them while the device is cleared.
 bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, QByteArrayView text,
+                        const ExportFormat& format, int slot, const ClockingText& text,
                         RiteqEmployeeTable& employeeTable, LayoutContext& context);
 
 } // namespace kl::exporting

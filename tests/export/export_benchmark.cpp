@@ -1,0 +1,117 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/app_context.h"
+#include "export/archive_writer.h"
+#include "export/clocking_line.h"
+#include "export/export_writer.h"
+
+namespace {
+
+constexpr int ClockingCount = 100'000;
+
+QString clockingText() {
+    QByteArray text;
+    text.reserve(ClockingCount * 48);
+    for (int i = 0; i < ClockingCount; ++i) {
+        text += "0001.0002,";
+        text += i % 2 ? "O," : "I,";
+        text += QByteArray::number(10000 + i % 90000);
+        text += ",05/03/2024,08:";
+        text += QByteArray::number(10 + i % 50);
+        text += ":00,,";
+        text += QByteArray::number(1 + i % 4);
+        text += ",,,,\r\n";
+    }
+    return QString::fromLatin1(text);
+}
+
+qint64 folderBytes(const QString& path) {
+    qint64 total = 0;
+    QDir dir(path);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        total += info.isDir() ? folderBytes(info.filePath()) : info.size();
+    return total;
+}
+
+// One download of 100,000 clockings through the integration queue, five export slots of
+// different formats and their archive copies; then the same bytes copied with cp.
+void BM_ExportAndArchive100k(benchmark::State& state) {
+    const QString text = clockingText();
+    kl::exporting::NoEmployeeFile noEmployeeFile;
+    const kl::exporting::ExportServices services{{true, QStringLiteral("PeopleSoft")},
+                                                 noEmployeeFile};
+    double copySeconds = 0;
+    double exportSeconds = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        QTemporaryDir copyTarget;
+        qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
+        kl::app::AppContext app;
+        app.ClockTable.push_back({});
+        app.ClockTable[0].ClockName = QStringLiteral("Front Door");
+        const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
+        for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
+            const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
+            QDir().mkpath(folder);
+            app.settings.ClockImportExportDir[slot] = folder;
+            app.settings.TransFileFormat[slot] = QString::fromLatin1(formats[slot]);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        // As a clocking source does it: read the text once, hand it to both writers.
+        const kl::exporting::ClockingText clockings(text);
+        const bool exported = kl::exporting::blnWritePacketToEmpRecsFile(app, services, clockings);
+        const bool archived = kl::exporting::blnWritePacketToArchiveFile(app, services, clockings);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (!exported || !archived)
+            state.SkipWithError("the writers failed");
+        state.SetIterationTime(seconds);
+        exportSeconds += seconds;
+
+        bytes = folderBytes(home.path());
+        timer.restart();
+        QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-r"), home.path(), copyTarget.filePath("copy")});
+        copySeconds += timer.nsecsElapsed() / 1e9;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["bytes_written"] = static_cast<double>(bytes);
+    state.counters["cp_ms"] = copySeconds / iterations * 1e3;
+    state.counters["writers_over_cp"] = exportSeconds / copySeconds;
+    qunsetenv("KESTRELINK_HOME");
+}
+BENCHMARK(BM_ExportAndArchive100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Parse(benchmark::State& state) {
+    const QString text = clockingText();
+    for (auto _ : state) {
+        kl::exporting::ClockingText parsed(text);
+        benchmark::DoNotOptimize(parsed.lines().size());
+    }
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+void BM_Latin1(benchmark::State& state) {
+    const QString text = clockingText();
+    for (auto _ : state) {
+        QByteArray b = text.toLatin1();
+        benchmark::DoNotOptimize(b.size());
+    }
+}
+BENCHMARK(BM_Latin1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
