@@ -1,14 +1,10 @@
 #include "export/archive_writer.h"
 
-#include <exception>
-
-#include <QFileInfo>
-
-#include "app/app_context.h"
 #include "app/file_helpers.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
 #include "export/slot_context.h"
+#include "export/writer_run.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 
@@ -16,7 +12,6 @@ namespace kl::exporting {
 
 namespace {
 
-const QString Module = QStringLiteral("basThisApp");
 const QString Procedure = QStringLiteral("blnWritePacketToArchiveFile");
 const QString ArchiveFolder = QStringLiteral("Archive");
 
@@ -26,34 +21,23 @@ QString slotArchiveFolder(int slot) {
     return app::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
 }
 
-class ArchiveRun {
+class ArchiveRun : public WriterRun {
 public:
     ArchiveRun(app::AppContext& app, const ExportServices& services, const ClockingText& text)
-        : m_app(app), m_services(services), m_text(text), m_body(m_text.byteCount() * 5 / 4) {}
+        : WriterRun(app, services, text, Procedure) {}
 
     bool run();
 
 private:
     bool archiveSlot(int slot);
-    bool fail(const RuntimeFailure& failure);
-
-    app::AppContext& m_app;
-    const ExportServices& m_services;
-    const ClockingText& m_text;
-    // The records of the destination being written; reused, so the memory is touched once.
-    RecordBuffer m_body;
 };
 
 bool ArchiveRun::run() {
     QString failure;
     if (!app::subCreateFolder(platform::programPath(ArchiveFolder), failure))
         return fail({PathFileAccessError, failure});
-    const settings::SettingsRecord& settings = m_app.settings;
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        if (settings.TransFileFormat[slot] == SlotNotUsed ||
-            settings.ClockImportExportDir[slot].isEmpty())
-            continue;
-        if (!archiveSlot(slot))
+        if (isSlotConfigured(slot) && !archiveSlot(slot))
             return false;
     }
     return true;
@@ -79,62 +63,30 @@ bool ArchiveRun::archiveSlot(int slot) {
     };
     QString chosen;
     QString path;
-    switch (findFreeName(m_app, folder, formName, false, chosen, path)) {
-    case FreeNameResult::LockedOut:
+    if (!chooseFile(folder, formName, false, chosen, path))
         return false;
-    case FreeNameResult::Exhausted:
-        return fail({PathFileAccessError,
-                     QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
-    case FreeNameResult::Found:
-        break;
-    }
 
-    RecordBuffer& body = m_body;
-    body.clear();
-    if (!format.archiveFirstLine.isEmpty() && !QFileInfo::exists(path)) {
-        body += QByteArrayView(format.archiveFirstLine.data(), format.archiveFirstLine.size());
-        body += "\r\n";
-    }
+    beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
-    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, body,
+    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
                written);
-    QString failure;
-    if (!appendAndFlush(path, body.bytes(), failure))
-        return fail({PathFileAccessError, failure});
-    return true;
-}
-
-bool ArchiveRun::fail(const RuntimeFailure& failure) {
-    m_app.reporter.subReportError(false, Module, Procedure, {}, failure.number,
-                                  failure.description);
-    return false;
-}
-
-// Runs `write`; a library exception (such as memory running out for a huge backlog) is
-// reported as a run-time failure instead of leaving the writer.
-template <typename Write> bool trapped(app::AppContext& app, Write&& write) {
-    try {
-        return write();
-    } catch (const std::exception& error) {
-        app.reporter.subReportError(false, Module, Procedure, {}, 0,
-                                    QString::fromLocal8Bit(error.what()));
-        return false;
-    }
+    return appendRecords(path);
 }
 
 } // namespace
 
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
                                  const QString& text) {
-    return trapped(app,
-                   [&] { return blnWritePacketToArchiveFile(app, services, ClockingText(text)); });
+    return runTrapped(app, Procedure, [&] {
+        return blnWritePacketToArchiveFile(app, services, ClockingText(text));
+    });
 }
 
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
                                  const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return trapped(app, [&] { return ArchiveRun(app, services, text).run(); });
+    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, services, text).run(); });
 }
 
 void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,
@@ -143,7 +95,7 @@ void subFileArchive(app::AppContext& app, const QString& fileName, const QString
     QString failure;
     if (!app::subCreateFolder(folder, failure)) {
         app.reporter.subReportError(
-            false, Module,
+            false, WriterModule,
             QStringLiteral("subFileArchive(%1, %2, %3)").arg(fileName, folder, targetName), {},
             PathFileAccessError, failure);
         return;

@@ -84,8 +84,8 @@ ClockingDate readClockingDate(QByteArrayView text) {
 } // namespace
 
 ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
-    // Two plain passes without branches on the bytes, which the compiler turns into vector
-    // code: a backlog of a hundred thousand clockings is split once per writer call.
+    // Two passes without branches on the bytes (the compiler turns the first into vector
+    // code): a backlog of a hundred thousand clockings goes through here once per call.
     const auto* bytes = reinterpret_cast<const uchar*>(text.data());
     const qsizetype length = text.size();
     unsigned commas = 0;

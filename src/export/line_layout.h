@@ -26,13 +26,14 @@ enum class LineVerdict {
     Unreadable,
 };
 
-// A run-time failure as the error report shows it: a VB error number and a description.
+// A run-time failure as the error report shows it: an error number and a description.
 struct RuntimeFailure {
     qint64 number = 0;
     QString description;
 };
 
-// The VB run-time error numbers the writers report, so reports read as they always did.
+// The run-time error numbers the writers report, the ones support staff know from the
+// program's reports.
 constexpr qint64 SubscriptOutOfRange = 9;
 constexpr qint64 TypeMismatch = 13;
 constexpr qint64 PathFileAccessError = 75;
