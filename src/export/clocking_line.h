@@ -105,6 +105,16 @@ inline bool readDigitsOnly(QByteArrayView text, qint64& value) {
     return true;
 }
 
+// The first `c` in `text` at or after `from`; -1 when there is none. Fields are short, so a
+// plain loop beats a library search.
+inline qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // True when the text reads completely as a number, as the program reads numbers everywhere.
 bool isNumeric(QByteArrayView text);
 

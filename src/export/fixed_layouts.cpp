@@ -132,8 +132,8 @@ bool kronosLineReady(const ClockingLine& line, LayoutContext& context, ClockingD
 
 // The time's parts before the first and second ":" (the checks made sure there are three).
 void splitHourMinute(QByteArrayView time, QByteArrayView& hour, QByteArrayView& minute) {
-    const qsizetype first = time.indexOf(':');
-    const qsizetype second = time.indexOf(':', first + 1);
+    const qsizetype first = findByte(time, ':');
+    const qsizetype second = findByte(time, ':', first + 1);
     hour = time.first(first);
     minute = time.sliced(first + 1, second - first - 1);
 }

@@ -34,8 +34,10 @@ public:
     }
     // `value` (not negative) in decimal with at least `width` digits, zero-padded.
     void appendNumber(qint64 value, int width) {
-        // Dates and times: two or four digits that fit their width.
-        if (width == 2 && value < 100 && m_size + 2 <= m_capacity) {
+        // Days, months, years and hours: up to four digits that fit their width.
+        if (width == 1 && value < 10 && m_size + 1 <= m_capacity) {
+            m_data[m_size++] = char('0' + value);
+        } else if (width <= 2 && value < 100 && m_size + 2 <= m_capacity) {
             m_data[m_size++] = char('0' + value / 10);
             m_data[m_size++] = char('0' + value % 10);
         } else if (width == 4 && value < 10000 && m_size + 4 <= m_capacity) {

@@ -36,7 +36,7 @@ bool appendEventCode(const ClockingLine& line, LayoutContext& context, RecordBuf
 
 // The site number: the clock reference's part before its first "." as a whole number.
 bool readSiteNumber(QByteArrayView reference, qint64& site) {
-    const qsizetype dot = reference.indexOf('.');
+    const qsizetype dot = findByte(reference, '.');
     const QByteArrayView part = dot < 0 ? reference : reference.first(dot);
     if (readDigitsOnly(part, site))
         return true;

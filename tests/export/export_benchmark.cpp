@@ -39,13 +39,14 @@ qint64 folderBytes(const QString& path) {
     return total;
 }
 
-// One download of 100,000 clockings through the integration queue, five export slots of
-// different formats and their archive copies; then the same bytes copied with cp.
+// One download of 100,000 clockings through five export slots of different formats and their
+// archive copies (and, with the argument 1, the integration queue as well); then the same
+// bytes copied with cp.
 void BM_ExportAndArchive100k(benchmark::State& state) {
     const QString text = clockingText();
     kl::exporting::NoEmployeeFile noEmployeeFile;
-    const kl::exporting::ExportServices services{{true, QStringLiteral("PeopleSoft")},
-                                                 noEmployeeFile};
+    const kl::exporting::ExportServices services{
+        {state.range(0) == 1, QStringLiteral("PeopleSoft")}, noEmployeeFile};
     double copySeconds = 0;
     double exportSeconds = 0;
     qint64 bytes = 0;
@@ -88,7 +89,13 @@ void BM_ExportAndArchive100k(benchmark::State& state) {
     state.counters["writers_over_cp"] = exportSeconds / copySeconds;
     qunsetenv("KESTRELINK_HOME");
 }
-BENCHMARK(BM_ExportAndArchive100k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExportAndArchive100k)
+    ->ArgName("queue")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_Parse(benchmark::State& state) {
     const QString text = clockingText();
