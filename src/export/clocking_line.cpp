@@ -1,5 +1,6 @@
 #include "export/clocking_line.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/value_helpers.h"
@@ -161,6 +162,16 @@ bool hasUnsafeCharacter(QByteArrayView text) {
 
 bool isUnsafeFieldValue(QByteArrayView text) {
     return text.contains(',') || hasUnsafeCharacter(text);
+}
+
+bool readWholeNumber(QByteArrayView text, qint64& value) {
+    if (readDigitsOnly(text, value))
+        return true;
+    bool valid = false;
+    const double number = app::funcStrToDouble(QString::fromLatin1(text), valid);
+    valid = valid && std::fabs(number) < 9.0e15;
+    value = valid ? static_cast<qint64>(std::nearbyint(number)) : 0;
+    return valid;
 }
 
 bool isNumeric(QByteArrayView text) {

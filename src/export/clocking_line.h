@@ -105,6 +105,10 @@ inline bool readDigitsOnly(QByteArrayView text, qint64& value) {
     return true;
 }
 
+// A numeric text as a whole number (halves to even), as the program reads numbers; false
+// when it is no number or too large.
+bool readWholeNumber(QByteArrayView text, qint64& value);
+
 // The first `c` in `text` at or after `from`; -1 when there is none. Fields are short, so a
 // plain loop beats a library search.
 inline qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {

@@ -1,8 +1,5 @@
 #include "export/fixed_layouts.h"
 
-#include <cmath>
-
-#include "app/value_helpers.h"
 #include "export/line_checks.h"
 
 namespace kl::exporting {
@@ -55,14 +52,6 @@ void appendDateTime(RecordBuffer& out, const ClockingDate& date, char separator,
     out += midText(time, 7, 2);
 }
 
-// A numeric text as a whole number, halves to even; `valid` false when it is no number or
-// too large for 64 bits.
-qint64 wholeNumber(QByteArrayView text, bool& valid) {
-    const double value = app::funcStrToDouble(QString::fromLatin1(text), valid);
-    valid = valid && std::fabs(value) < 9.0e15;
-    return valid ? static_cast<qint64>(std::nearbyint(value)) : 0;
-}
-
 bool allDigits(QByteArrayView text) {
     if (text.isEmpty())
         return false;
@@ -93,9 +82,8 @@ void appendPayGlobalCard(RecordBuffer& out, QByteArrayView card) {
         out += digits;
         return;
     }
-    bool valid = false;
-    const qint64 number = wholeNumber(card, valid);
-    if (!valid) {
+    qint64 number = 0;
+    if (!readWholeNumber(card, number)) {
         out += card;
         return;
     }
@@ -105,9 +93,7 @@ void appendPayGlobalCard(RecordBuffer& out, QByteArrayView card) {
 // The hour read as a number: "08" gives 8.
 void appendHourAsNumber(RecordBuffer& out, QByteArrayView hour) {
     qint64 value = 0;
-    bool valid = false;
-    if (!readDigitsOnly(hour, value))
-        value = wholeNumber(hour, valid);
+    readWholeNumber(hour, value);
     appendWholeNumber(out, value, 1);
 }
 

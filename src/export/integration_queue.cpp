@@ -14,7 +14,6 @@ const QString CloudPushMode = QStringLiteral("Tempovant Cloud (Push)");
 const QString CloudApiV2Mode = QStringLiteral("Tempovant Cloud APIv2");
 const QString DesktopV2Mode = QStringLiteral("TempovantV2");
 const QString DesktopV3Mode = QStringLiteral("TempovantV3");
-const QByteArray NotSet = QByteArrayLiteral("[NOT SET]");
 
 // The cloud clocks' family, whose clockings already carry the clock's cloud identity.
 constexpr qint16 CloudClockFamily = 2;
@@ -29,14 +28,6 @@ constexpr LineChecks QueueChecks{.maxLength = MaxCheckedLineLength,
 
 bool isMode(const QString& connectionType, const QString& mode) {
     return connectionType.compare(mode, Qt::CaseInsensitive) == 0;
-}
-
-QByteArray firstNonEmpty(const QString& first, const QString& second) {
-    if (!first.isEmpty())
-        return first.toLatin1();
-    if (!second.isEmpty())
-        return second.toLatin1();
-    return NotSet;
 }
 
 } // namespace
@@ -60,15 +51,15 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
                           LayoutContext& context) {
     context.queueClockField = QueueClockField::Identifier;
     if (isMode(connectionType, CloudPushMode)) {
-        context.queueIdentifier = FieldReplacement(firstNonEmpty(clock.SerialNumber, {}));
+        context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.SerialNumber, {}));
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
     } else if (isMode(connectionType, CloudApiV2Mode) && clock.DeviceFamily == CloudClockFamily) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
-        context.queueIdentifier = FieldReplacement(firstNonEmpty(clock.ClockName, {}));
+        context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {
         context.queueIdentifier =
-            FieldReplacement(firstNonEmpty(clock.SerialNumber.trimmed(), clock.ClockName));
+            FieldReplacement(firstNonEmptyOrNotSet(clock.SerialNumber.trimmed(), clock.ClockName));
     } else {
         context.queueIdentifier = FieldReplacement(clockNameOrAddress(clock));
     }

@@ -1,8 +1,5 @@
 #include "export/riteq_layouts.h"
 
-#include <cmath>
-
-#include "app/value_helpers.h"
 #include "export/employee_mapping.h"
 
 namespace kl::exporting {
@@ -38,12 +35,7 @@ bool appendEventCode(const ClockingLine& line, LayoutContext& context, RecordBuf
 bool readSiteNumber(QByteArrayView reference, qint64& site) {
     const qsizetype dot = findByte(reference, '.');
     const QByteArrayView part = dot < 0 ? reference : reference.first(dot);
-    if (readDigitsOnly(part, site))
-        return true;
-    bool valid = false;
-    const double value = app::funcStrToDouble(QString::fromLatin1(part), valid);
-    site = valid ? static_cast<qint64>(std::nearbyint(value)) : 0;
-    return valid && site >= 0;
+    return readWholeNumber(part, site) && site >= 0;
 }
 
 // The shared tail of both layouts, after the site, employee and event code: the date and

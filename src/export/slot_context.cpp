@@ -31,12 +31,16 @@ bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock
     return true;
 }
 
-QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
-    if (!clock.ClockName.isEmpty())
-        return clock.ClockName.toLatin1();
-    if (!clock.IPAddress.isEmpty())
-        return clock.IPAddress.toLatin1();
+QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second) {
+    if (!first.isEmpty())
+        return first.toLatin1();
+    if (!second.isEmpty())
+        return second.toLatin1();
     return QByteArrayLiteral("[NOT SET]");
+}
+
+QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
+    return firstNonEmptyOrNotSet(clock.ClockName, clock.IPAddress);
 }
 
 bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,

@@ -23,6 +23,10 @@ class RiteqEmployeeTable;
 bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
                  RuntimeFailure& failure);
 
+// `first` when it is not empty, else `second`, else "[NOT SET]": how a clock is named in a
+// line when a value it should have is missing.
+QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second);
+
 // The clock's name when it has one, else its IP address, else "[NOT SET]".
 QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
 
