@@ -44,6 +44,8 @@ TEST_F(ArchiveWriterTest, ZeroLengthCreatesFirstLinesAndEmptyFilesAndKeepsExisti
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("Archive/Alternate3/amano_20240131.dat")));
     EXPECT_EQ(archived("Alternate3/amano_20240131.dat"), "");
     EXPECT_EQ(archived("Alternate4/Transactions_20240131.txt"), "kept\r\n");
+    EXPECT_TRUE(logged("Riteq export"));
+    EXPECT_TRUE(logged("Payroll Metrics export"));
 }
 
 TEST_F(ArchiveWriterTest, NothingConfiguredIsNoFailure) {

@@ -87,6 +87,15 @@ TEST_F(ExportWriterTest, EveryFormatNamesAndBeginsItsFile) {
     }
 }
 
+TEST_F(ExportWriterTest, OneParsedTextServesBothWriters) {
+    useSlot(0, "CSV");
+    const kl::exporting::ClockingText clockings(QString::fromLatin1(TwoClockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToEmpRecsFile(app, services(), clockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToArchiveFile(app, services(), clockings));
+    EXPECT_EQ(dataFile("Transactions.csv"), TwoClockings);
+    EXPECT_EQ(folder.readFile("Archive/Primary/Transactions_20240131.csv"), TwoClockings);
+}
+
 TEST_F(ExportWriterTest, ExistingFilesAreAppendedToWithoutASecondFirstLine) {
     useSlot(0, "KRONOS");
     folder.writeFile("data/Punches.txt", "Employee ID,Scan Date,Scan Time,Cost Centre\r\nold\r\n");
