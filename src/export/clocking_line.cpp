@@ -132,7 +132,7 @@ QString ClockingLine::forLog() const {
 ClockingText::ClockingText(const QString& text) : m_bytes(text.toLatin1()) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
-    m_lines.reserve(size_t(m_bytes.size() / 32 + 1));
+    m_lines.reserve(size_t(m_bytes.count('\n') + 1));
     const char* start = begin;
     while (start <= end) {
         // The next CR that a LF follows; a lone CR stays inside the line.

@@ -39,55 +39,75 @@ qint64 folderBytes(const QString& path) {
     return total;
 }
 
+struct Trial {
+    double writersSeconds = 0;
+    double copySeconds = 0;
+    qint64 bytes = 0;
+    bool ok = false;
+};
+
 // One download of 100,000 clockings through five export slots of different formats and their
-// archive copies (and, with the argument 1, the integration queue as well); then the same
-// bytes copied with cp.
+// archive copies, as a clocking source hands them over: the text read once for both writers.
+// Then the same bytes, every file written, copied with cp.
+Trial runTrial(const kl::exporting::ExportServices& services, const QString& text) {
+    QTemporaryDir home;
+    QTemporaryDir copyTarget;
+    qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
+    kl::app::AppContext app;
+    app.ClockTable.push_back({});
+    app.ClockTable[0].ClockName = QStringLiteral("Front Door");
+    const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
+    for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
+        const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
+        QDir().mkpath(folder);
+        app.settings.ClockImportExportDir[slot] = folder;
+        app.settings.TransFileFormat[slot] = QString::fromLatin1(formats[slot]);
+    }
+
+    Trial trial;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const kl::exporting::ClockingText clockings(text);
+        trial.ok = kl::exporting::blnWritePacketToEmpRecsFile(app, services, clockings) &&
+                   kl::exporting::blnWritePacketToArchiveFile(app, services, clockings);
+    }
+    trial.writersSeconds = timer.nsecsElapsed() / 1e9;
+
+    trial.bytes = folderBytes(home.path());
+    timer.restart();
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-r"), home.path(), copyTarget.filePath("copy")});
+    trial.copySeconds = timer.nsecsElapsed() / 1e9;
+    qunsetenv("KESTRELINK_HOME");
+    return trial;
+}
+
+// The argument 1 adds the integration queue to the five slots. One trial before the timed
+// ones lets the allocator and the file system settle, as they have in a program that runs
+// for months.
 void BM_ExportAndArchive100k(benchmark::State& state) {
     const QString text = clockingText();
     kl::exporting::NoEmployeeFile noEmployeeFile;
     const kl::exporting::ExportServices services{
         {state.range(0) == 1, QStringLiteral("PeopleSoft")}, noEmployeeFile};
+    runTrial(services, text);
+    double writersSeconds = 0;
     double copySeconds = 0;
-    double exportSeconds = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
-        QTemporaryDir home;
-        QTemporaryDir copyTarget;
-        qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
-        kl::app::AppContext app;
-        app.ClockTable.push_back({});
-        app.ClockTable[0].ClockName = QStringLiteral("Front Door");
-        const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
-        for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
-            const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
-            QDir().mkpath(folder);
-            app.settings.ClockImportExportDir[slot] = folder;
-            app.settings.TransFileFormat[slot] = QString::fromLatin1(formats[slot]);
-        }
-
-        QElapsedTimer timer;
-        timer.start();
-        // As a clocking source does it: read the text once, hand it to both writers.
-        const kl::exporting::ClockingText clockings(text);
-        const bool exported = kl::exporting::blnWritePacketToEmpRecsFile(app, services, clockings);
-        const bool archived = kl::exporting::blnWritePacketToArchiveFile(app, services, clockings);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (!exported || !archived)
+        const Trial trial = runTrial(services, text);
+        if (!trial.ok)
             state.SkipWithError("the writers failed");
-        state.SetIterationTime(seconds);
-        exportSeconds += seconds;
-
-        bytes = folderBytes(home.path());
-        timer.restart();
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-r"), home.path(), copyTarget.filePath("copy")});
-        copySeconds += timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(trial.writersSeconds);
+        writersSeconds += trial.writersSeconds;
+        copySeconds += trial.copySeconds;
+        bytes = trial.bytes;
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["bytes_written"] = static_cast<double>(bytes);
     state.counters["cp_ms"] = copySeconds / iterations * 1e3;
-    state.counters["writers_over_cp"] = exportSeconds / copySeconds;
-    qunsetenv("KESTRELINK_HOME");
+    state.counters["writers_over_cp"] = writersSeconds / copySeconds;
 }
 BENCHMARK(BM_ExportAndArchive100k)
     ->ArgName("queue")
