@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QStringList>
 #include <QTimer>
 
 #include "app/error_reporter.h"
@@ -15,8 +16,14 @@
 #include "legacy/link/firmware_checksum.h"
 #include "platform/profile_files.h"
 #include "settings/clock_record.h"
+#include "settings/data_records.h"
+#include "settings/employee_record.h"
+#include "settings/ext_db_settings.h"
 #include "settings/key_material.h"
+#include "settings/name_pair.h"
+#include "settings/settings_events.h"
 #include "settings/settings_record.h"
+#include "timezones/time_zone_record.h"
 
 namespace kl::app {
 
@@ -28,6 +35,10 @@ struct AppContext {
     AppContext& operator=(const AppContext&) = delete;
 
     settings::SettingsRecord settings;
+    // Announcements of the settings cycle to the parts that react to a reload.
+    settings::SettingsEvents settingsEvents;
+    // The external database and cloud link settings, with the worker's run state.
+    settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;
     comms::CommsRunState run;
     LogWriter log{settings};
@@ -47,9 +58,41 @@ struct AppContext {
     settings::KeyMaterial keys;
     // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
     std::vector<settings::ClockRecord> ClockTable;
+    // The time-zone profiles; clocks and the site name a profile by its position. Rebuilt from
+    // [TIMEZONE_DETAILS] (or the built-in zones) by every settings load.
+    std::vector<timezones::TimeZoneRecord> TimeZoneTable;
+    // Set when the last settings load stopped reading [TIMEZONE_DETAILS] at a line it could
+    // not read; the next save then keeps the lines after it instead of clearing the section.
+    bool TimeZoneReadStoppedEarly = false;
+    // Every clock's address and name, for the external database worker's PeopleSoft reads;
+    // entries 0 to ClockGroupCount - 1 are valid. Filled by funcReadClockGroupFromKestrelink.
+    std::vector<settings::NamePair> ClockGroupList;
+    qint32 ClockGroupCount = 0;
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
     bool SettingsLoadFailed = false;
+
+    // The local data files in memory; each table's count is its size and every load
+    // rebuilds it. Employee.txt (or an import converter) fills the employee table;
+    // CurrentEmployee is the one profile in transfer to or from a clock.
+    std::vector<settings::EmployeeRecord> EmployeeTable;
+    settings::EmployeeRecord CurrentEmployee;
+    // The employees of the last rostering import, archived ones included, for the cloud.
+    std::vector<settings::EmployeeRecord> CloudUploadEmployeeTable;
+    // Bare file names of the template archive BioImages, in name order.
+    QStringList BioFileNames;
+    // The last upload file loaded: its lines in file order, then one empty record;
+    // FileDetailsCount counts the lines. FileLoadError is 70 after a load refused because
+    // another program held the file, else 0.
+    std::vector<settings::FileDetailsRecord> FileDetailsTable;
+    qint32 FileDetailsCount = 0;
+    qint32 FileLoadError = 0;
+    std::vector<settings::RegionRecord> RegionTable;
+    std::vector<settings::NamePair> ModelTable;
+    std::vector<settings::NamePair> DocumentTable;
+    // The tooltip of the main window's export path warning: the last problem the export
+    // folder check found. It keeps its text when a later check finds none.
+    QString ExportPathWarningText;
 
     // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
     QString HelpFilePath;

@@ -10,7 +10,7 @@ QString orNotSet(const QString& value) {
     return value.isEmpty() ? QStringLiteral("[Not Set]") : value;
 }
 
-QString connectionDetail(const ClockCaptionFields& clock) {
+QString connectionDetail(const settings::ClockRecord& clock) {
     const QString type = clock.ConnectionType.toUpper();
     if (type == QLatin1String("N"))
         return clock.DeviceFamily == CloudFamily ? QStringLiteral("[NA]")
@@ -26,7 +26,7 @@ QString connectionDetail(const ClockCaptionFields& clock) {
     return QString();
 }
 
-QString captionPart(const ClockCaptionFields& clock, QChar digit) {
+QString captionPart(const settings::ClockRecord& clock, QChar digit) {
     switch (digit.unicode()) {
     case u'1':
         return orNotSet(clock.ClockName);
@@ -41,7 +41,7 @@ QString captionPart(const ClockCaptionFields& clock, QChar digit) {
 
 } // namespace
 
-bool subBuildClockCaption(const ClockCaptionFields& clock, QString& caption, QString& order) {
+bool subBuildClockCaption(const settings::ClockRecord& clock, QString& caption, QString& order) {
     if (order.isEmpty())
         order = QStringLiteral("1");
     caption.clear();

@@ -1,5 +1,6 @@
 #include "app/value_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -41,6 +42,10 @@ QDateTime withCenturyWindow(const QDateTime& parsed, const QString& format) {
 
 bool blnIsNumericText(const QString& text) {
     return numericValue(text).has_value();
+}
+
+bool blnIsBlankText(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
 QDateTime funcStrToDate(QString text, bool& valid) {

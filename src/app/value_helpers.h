@@ -16,6 +16,9 @@ namespace kl::app {
 // True when `text` is numeric in the sense above.
 bool blnIsNumericText(const QString& text);
 
+// True when `text` is empty or holds only blanks (spaces; a tab or a line end is text).
+bool blnIsBlankText(const QString& text);
+
 // A day-first date or date and time ("11/12/2026", "11/12/2026 14:05:09",
 // "11-Dec-26 2:05 PM", "2026-12-11"); two-digit years 30 to 99 are 1930 to 1999, 00 to 29
 // are 2000 to 2029. Anything else gives 1 January 1980, 00:00, with `valid` false.

@@ -120,6 +120,26 @@ bool ProfileFiles::writeValue(const QString& path, const QString& section, const
     return true;
 }
 
+bool ProfileFiles::removeValue(const QString& path, const QString& section, const QString& key,
+                               QString& failure) {
+    const QString file = absolute(path);
+    Entry* entry = current(file, failure);
+    if (!entry)
+        return false;
+    if (entry->batchDepth > 0) {
+        if (entry->text.removeKey(section, key))
+            entry->changed = true;
+        return true;
+    }
+    Entry changed = *entry;
+    if (!changed.text.removeKey(section, key))
+        return true;
+    if (!store(file, changed, failure))
+        return false;
+    *entry = std::move(changed);
+    return true;
+}
+
 void ProfileFiles::beginBatch(const QString& path) {
     const QString file = absolute(path);
     QString failure;

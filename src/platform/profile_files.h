@@ -39,6 +39,12 @@ public:
     bool writeValue(const QString& path, const QString& section, const QString& key,
                     const QString& value, QString& failure);
 
+    // Removes every line of `key` in `section` (see ProfileText::removeKey); a missing file,
+    // section or key leaves everything as it is and counts as done. False, with the reason,
+    // when the file cannot be read or replaced; the file is then unchanged.
+    bool removeValue(const QString& path, const QString& section, const QString& key,
+                     QString& failure);
+
     // Batches nest per file: an inner commit or discard only closes its level, and the
     // outermost one decides. A commit writes nothing when no key changed, and fails when a
     // write inside the batch failed. A failed commit, or a discard, drops the collected

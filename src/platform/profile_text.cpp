@@ -1,5 +1,7 @@
 #include "platform/profile_text.h"
 
+#include <algorithm>
+
 namespace kl::platform {
 
 namespace {
@@ -77,6 +79,12 @@ void ProfileText::indexKey(Block& block, qsizetype lineIndex) {
     const std::optional<QString> key = keyName(block.lines[lineIndex].text);
     if (key && !block.keyLines.contains(fold(*key)))
         block.keyLines.insert(fold(*key), lineIndex);
+}
+
+void ProfileText::reindexKeys(Block& block) {
+    block.keyLines.clear();
+    for (size_t i = 1; i < block.lines.size(); ++i)
+        indexKey(block, static_cast<qsizetype>(i));
 }
 
 QByteArray ProfileText::serialize() const {
@@ -174,6 +182,25 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
     QByteArray& line = block.lines[*keyAt].text;
     const QByteArray spelledKey = line.left(line.indexOf('=')).trimmed();
     line = spelledKey + '=' + value.toLatin1();
+    return true;
+}
+
+bool ProfileText::removeKey(const QString& section, const QString& key) {
+    const auto sectionAt = m_sections.constFind(fold(section));
+    if (sectionAt == m_sections.constEnd())
+        return false;
+    Block& block = m_blocks[*sectionAt];
+    const QString folded = fold(key);
+    if (!block.keyLines.contains(folded))
+        return false;
+    // Line 0 is the section header.
+    const auto removed =
+        std::remove_if(block.lines.begin() + 1, block.lines.end(), [&folded](const Line& line) {
+            const std::optional<QString> name = keyName(line.text);
+            return name && fold(*name) == folded;
+        });
+    block.lines.erase(removed, block.lines.end());
+    reindexKeys(block);
     return true;
 }
 

@@ -40,6 +40,10 @@ public:
     bool setValue(const QString& section, const QString& key, const QString& value,
                   QString& failure);
 
+    // Removes every line of `key` in `section`, so no later duplicate can stand in for it; the
+    // section header and every other line keep their bytes. False when there was no such key.
+    bool removeKey(const QString& section, const QString& key);
+
 private:
     struct Line {
         QByteArray text;
@@ -57,6 +61,7 @@ private:
     static std::optional<QString> sectionName(const QByteArray& line);
     static std::optional<QString> keyName(const QByteArray& line);
     const Block* findBlock(const QString& section) const;
+    void reindexKeys(Block& block);
     void appendLine(Block& block, const QByteArray& text);
     void indexKey(Block& block, qsizetype lineIndex);
 

@@ -1,5 +1,7 @@
 #include "settings/settings_keys.h"
 
+#include <QStringList>
+
 #include "app/app_context.h"
 #include "app/value_helpers.h"
 #include "settings/ini_access.h"
@@ -49,6 +51,20 @@ void SettingsKeyWriter::text(const QString& section, const QString& key, const Q
     QString failure;
     if (!m_app.profiles.writeValue(kvdClockIniPath(), section, key, value, failure) &&
         m_failure.isEmpty())
+        m_failure = failure;
+}
+
+void SettingsKeyWriter::removeAllKeys(const QString& section) {
+    QStringList lines;
+    QString failure;
+    bool done = m_app.profiles.readSection(kvdClockIniPath(), section, lines, failure);
+    for (qsizetype i = 0; done && i < lines.size(); ++i) {
+        const qsizetype equals = lines[i].indexOf(QLatin1Char('='));
+        if (equals > 0)
+            done = m_app.profiles.removeValue(kvdClockIniPath(), section, lines[i].left(equals),
+                                              failure);
+    }
+    if (!done && m_failure.isEmpty())
         m_failure = failure;
 }
 

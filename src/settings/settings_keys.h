@@ -55,6 +55,8 @@ public:
     void wholeNumber(const QString& section, const QString& key, qint64 value);
     // Decimal text with up to 15 significant digits, as the settings reader reads it back.
     void decimal(const QString& section, const QString& key, double value);
+    // Removes every key line of `section`; its header, comments and blank lines stay.
+    void removeAllKeys(const QString& section);
 
     bool failed() const { return !m_failure.isEmpty(); }
     const QString& failure() const { return m_failure; }

@@ -4,12 +4,13 @@
 
 #include "app/clock_caption.h"
 
-using kl::app::ClockCaptionFields;
+using kl::settings::ClockRecord;
 
 namespace {
 
-ClockCaptionFields reception() {
-    ClockCaptionFields clock;
+ClockRecord reception() {
+    ClockRecord clock;
+    clock.Enabled = true;
     clock.ClockName = "Reception";
     clock.ConnectionType = "N";
     clock.IPAddress = "192.168.1.250";
@@ -24,21 +25,21 @@ ClockCaptionFields reception() {
 struct CaptionCase {
     const char* name;
     const char* order;
-    std::function<void(ClockCaptionFields&)> change;
+    std::function<void(ClockRecord&)> change;
     const char* caption;
 };
 void PrintTo(const CaptionCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const auto unchanged = [](ClockCaptionFields&) {
+const auto unchanged = [](ClockRecord&) {
 };
 
 class ClockCaption : public ::testing::TestWithParam<CaptionCase> {};
 
 TEST_P(ClockCaption, PutsThePartsInTheOrdersSequence) {
     const CaptionCase& c = GetParam();
-    ClockCaptionFields clock = reception();
+    ClockRecord clock = reception();
     c.change(clock);
     QString order = c.order;
     QString caption = "stale";

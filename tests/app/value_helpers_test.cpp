@@ -100,6 +100,13 @@ TEST(StrToBool, AcceptsTheTrueWordsOnly) {
     }
 }
 
+TEST(IsBlankText, OnlySpacesAreBlank) {
+    for (const char* text : {"", " ", "    "})
+        EXPECT_TRUE(blnIsBlankText(QString::fromLatin1(text))) << '"' << text << '"';
+    for (const char* text : {"\t", " x ", "\r\n", "\xa0"})
+        EXPECT_FALSE(blnIsBlankText(QString::fromLatin1(text))) << '"' << text << '"';
+}
+
 TEST(ValidIPAddress, NeedsFourNumericParts) {
     for (const char* text : {"192.168.1.250", "  192.168.1.250 ", "300.1.1.1", "1.2.3.-4"}) {
         SCOPED_TRACE(text);

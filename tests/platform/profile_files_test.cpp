@@ -127,6 +127,36 @@ TEST_F(Profile, WriteKeepsEveryOtherLineByteForByte) {
                       "Enabled=False\r\n");
 }
 
+TEST_F(Profile, RemovesEveryLineOfAKeyAndNothingElse) {
+    write("[Z]\r\n; zones\r\n0=a\r\n Old = b\r\n1=c\r\nOLD=d\r\n\r\n[Y]\r\nold=kept\r\n");
+    QString failure;
+    ASSERT_TRUE(files.removeValue(path(), "z", "old", failure)) << failure.toStdString();
+    EXPECT_EQ(read(), "[Z]\r\n; zones\r\n0=a\r\n1=c\r\n\r\n[Y]\r\nold=kept\r\n");
+    EXPECT_EQ(value("Z", "old"), std::nullopt);
+    EXPECT_EQ(value("Z", "1"), "c");
+    set("Z", "1", "changed");
+    EXPECT_EQ(read(), "[Z]\r\n; zones\r\n0=a\r\n1=changed\r\n\r\n[Y]\r\nold=kept\r\n");
+
+    const QByteArray before = read();
+    EXPECT_TRUE(files.removeValue(path(), "Z", "missing", failure));
+    EXPECT_TRUE(files.removeValue(path(), "missing", "0", failure));
+    EXPECT_TRUE(files.removeValue(path("absent.ini"), "Z", "0", failure));
+    EXPECT_EQ(read(), before);
+    EXPECT_FALSE(QFile::exists(path("absent.ini")));
+}
+
+TEST_F(Profile, RemovalInsideABatchIsSeenAtOnceAndStoredOnCommit) {
+    write("[Z]\r\n0=a\r\n1=b\r\n");
+    ProfileBatch batch(files, path());
+    QString failure;
+    ASSERT_TRUE(files.removeValue(path(), "Z", "0", failure));
+    EXPECT_EQ(value("Z", "0"), std::nullopt);
+    set("Z", "0", "new");
+    EXPECT_EQ(read(), "[Z]\r\n0=a\r\n1=b\r\n");
+    ASSERT_TRUE(batch.commit(failure)) << failure.toStdString();
+    EXPECT_EQ(read(), "[Z]\r\n1=b\r\n0=new\r\n");
+}
+
 TEST_F(Profile, KeepsLfLineEndsAndEndsACutLastLine) {
     write("[A]\nk=1");
     set("A", "j", "2");

@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
+#include "settings/scrambler.h"
 #include "settings/settings_file.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -19,6 +20,41 @@ namespace {
 
 class SettingsFile : public ::testing::Test {
 protected:
+    // KVDClock.ini as saved, with LF line ends (after checking every line ends in CRLF), the
+    // running version as "<version>", the program folder as "<folder>" and each scrambled
+    // value as "<scrambled " and the value it unscrambles to ">".
+    QString readableSavedFile() {
+        const QString text = QString::fromLatin1(folder.readFile("KVDClock.ini"));
+        EXPECT_EQ(text.count("\r\n"), text.count('\n'));
+        QStringList lines = text.split("\r\n");
+        for (QString& line : lines) {
+            const qsizetype equals = line.indexOf('=');
+            const QString key = line.left(equals);
+            const QString value = line.mid(equals + 1);
+            if (equals > 0 && ScrambledKeys.contains(key) && !value.isEmpty())
+                line =
+                    key + "=<scrambled " + strDecryptXOR(app, app.keys.ScramblerKey, value) + ">";
+        }
+        return lines.join('\n')
+            .replace(strRunningVersion(), "<version>")
+            .replace(folder.path(), "<folder>");
+    }
+    // The export slots' lines as a version-only file saves them.
+    static QString exportSlotLines() {
+        QString lines;
+        for (int n = 0; n < 5; ++n) {
+            lines += QString("TransFileFormat%1=%2\n").arg(n).arg(n == 0 ? "TXT" : "-");
+            lines += QString("ClockImportExportDir%1=%2\n").arg(n).arg(n == 0 ? "<folder>" : "");
+            for (const char* key : {"ClientID", "ClientName", "ServerID", "ContactName",
+                                    "ContactEmail", "ContactPhone"})
+                lines += QString("%1%2=\n").arg(key).arg(n);
+            lines += QString("ADPTestMode%1=False\nNotesEnabled%1=False\n").arg(n);
+        }
+        return lines;
+    }
+    inline static const QStringList ScrambledKeys = {
+        "GPRS_PassWord", "Commands", "ODBC_USER_PASSWORD", "ConsumerKey", "ConsumerSecrete"};
+
     bool load() {
         QString failure;
         const bool loaded = readSettingsFile(app, failure);
@@ -76,33 +112,151 @@ TEST_F(SettingsFile, VersionOnlyFileLoadsEveryDefaultAndSavesEveryKeyInOrder) {
 
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     EXPECT_EQ(app.settings.Version, "0.9.1");
-    const QByteArray version = strRunningVersion().toLatin1();
-    EXPECT_EQ(folder.readFile("KVDClock.ini"),
-              "[DETAILS]\r\n"
-              "Version=" +
-                  version +
-                  "\r\n"
-                  "AppWidth=12000\r\n"
-                  "AppHeight=8000\r\n"
-                  "TimeZoneUpdateMethod=1\r\n"
-                  "TimeZoneUpdatePeriod=2\r\n"
-                  "TimeZoneUpdateDone=11/12/2026 09:30:00\r\n"
-                  "VersionLastUsed=" +
-                  version +
-                  "\r\n"
-                  "VersionLastTimeZoneDetails=1.0\r\n"
-                  "[DATA]\r\n"
-                  "MaxEmployeeCardLength=15\r\n"
-                  "AuditLogEnabled=False\r\n"
-                  "LogGeneralApplication=False\r\n"
-                  "LogGeneralErrors=False\r\n"
-                  "MaintenanceOnExit=True\r\n"
-                  "FactorySettings=False\r\n"
-                  "DLSWarningEnabled=False\r\n"
-                  "LocalTimeZone=\r\n"
-                  "CleanupOlderThanDays=30\r\n"
-                  "MaxLogSize=100\r\n"
-                  "AppUpdateURL=update.kestrelink.invalid/Firmware/\r\n");
+    EXPECT_EQ(readableSavedFile(), QString(R"([DETAILS]
+Version=<version>
+AppWidth=12000
+AppHeight=8000
+TimeZoneUpdateMethod=1
+TimeZoneUpdatePeriod=2
+TimeZoneUpdateDone=11/12/2026 09:30:00
+VersionLastUsed=<version>
+VersionLastTimeZoneDetails=1.0
+[DATA]
+Commands=
+LocalIP=0.0.0.0
+LocalIPPort=0
+RemoteIPPort=3001
+ModemPort=1
+ModemBand=0
+NewBioImageAction=0
+PaginationSize=50
+MaxEmployeeCardLength=15
+RemoteRelayChannel=0
+RemoteRelayPeriodInMin=03
+ModemType=0
+ModemModel=0
+ModemInit=AT
+LockoutEnabled=False
+CreateZeoLengthExportsEnabled=True
+LockPrimaryExportToTempovant=False
+AuditLogEnabled=False
+LogGeneralApplication=False
+LogGeneralErrors=False
+LegacySiteUnitEnabled=False
+R7LegacyJobCostingEnabled=False
+SettingConfigKey=0
+SettingBioKey=0
+CommsIntegrityCheckEbabled=True
+MaintenanceOnExit=True
+AutoDHCP=True
+FactorySettings=False
+GPRS_APN=internet
+GPRS_Port=10000
+GPRS_UserName=tempovant
+GPRS_PassWord=<scrambled 80697>
+BiometricsEnabled=False
+DLSWarningEnabled=False
+PollGetImagesEnabled=True
+PollGetClockingsEnabled=True
+)") + exportSlotLines() + R"(EmailNotificationEnabled=False
+EmailTo0=
+EmailToEnabled0=False
+EmailTo1=
+EmailToEnabled1=False
+EmailTo2=
+EmailToEnabled2=False
+EmailTo3=
+EmailToEnabled3=False
+EmailTo4=
+EmailToEnabled4=False
+EmailFrom=kestrelink@alarms.kestrelink.invalid
+EmailServerName=
+EmailServerPort=25
+EmailNotificationMethod=1
+EmailReNotifySetting=0
+EmailReArmSetting=0
+EmailWatchDogDelay=0
+RepeatMin=30
+RepeatContMin=1
+RepeatEnabled=False
+UpdateEmployeeTxtEnabled=False
+RepeatTime=
+LocalTimeZone=
+CleanupOlderThanDays=30
+MaxLogSize=100
+AppUpdateURL=update.kestrelink.invalid/Firmware/
+RepeatOptions=
+RepeatContinuousCommands=
+RepeatEvents=
+RepeatProfileEnabled0=False
+RepeatProfileTime0=09:00
+RepeatProfileEnabled1=False
+RepeatProfileTime1=09:01
+RepeatProfileEnabled2=False
+RepeatProfileTime2=09:02
+RepeatProfileEnabled3=False
+RepeatProfileTime3=09:03
+RepeatProfileEnabled4=False
+RepeatProfileTime4=09:04
+RepeatProfileEnabled5=False
+RepeatProfileTime5=09:05
+UniUbi_DeviceHeartbeatURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/DeviceHeartBeat
+UniUbi_TaskInterfaceURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/TaskInterface
+UniUbi_TaskProcessingResultURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/TaskResult
+UniUbi_IdentifyCallbackURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/IdentifyCallBack
+UniUbi_RegisterFaceCallbackURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/FaceRegister
+UniUbi_RegisterCardCallbackURL=https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/CardRegister
+UniUbi_RecParaSuccessVoice=Welcome {name}
+FunctionKeyEnabled0=True
+FunctionKeyEnabled1=True
+FunctionKeyEnabled2=True
+FunctionKeyEnabled3=True
+FunctionKeyEnabled4=True
+[TIMEZONE_DETAILS]
+0=1,GMT+10:00,Melbourne,05-Oct-2026,05-Apr-2027
+1=1,GMT+10:00,Sydney,05-Oct-2026,05-Apr-2027
+2=1,GMT+10:00,Adelaide,05-Oct-2026,05-Apr-2027
+3=0,GMT+10:00,Brisbane,01-Oct-2026,05-Apr-2027
+4=1,GMT+08:00,Perth,26-Oct-2026,29-Mar-2027
+5=1,GMT+10:00,Canberra,05-Oct-2026,05-Apr-2027
+6=0,GMT+09:30,Darwin,05-Oct-2026,05-Apr-2027
+7=1,GMT+10:00,Hobart,05-Oct-2026,05-Apr-2027
+8=1,GMT+12:00,Auckland,28-Oct-2026,05-Apr-2027
+9=0,GMT+08:00,Hong Kong,05-Oct-2026,05-Apr-2027
+[EXTERNAL_DATABASE_DETAILS]
+Enabled=False
+DevMode=False
+DBAppLogEnabled=False
+LogDataBaseTransactions=False
+LogDataBaseApplication=False
+ODBC_DSN=
+ODBC_TNS=
+ODBC_USER_ID=
+ODBC_DEVELOPER_CONNECTION_STRING=Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Connection TimeOut=1
+LastModifiedTimeStamp=11/11/2026 09:30:00
+ODBC_USER_PASSWORD=
+ConnectionType=-NOT USED-
+MaxBulkWriteSize=10
+GetClockersTickSize=2000
+GetClockingsTickSize=100
+AutoRetryPeriod=10
+ReadProfileEnabled0=False
+ReadProfileTime0=09:00:00 AM
+ReadProfileEnabled1=False
+ReadProfileTime1=09:00:00 AM
+ReadProfileEnabled2=False
+ReadProfileTime2=09:00:00 AM
+ReadProfileEnabled3=False
+ReadProfileTime3=09:00:00 AM
+ReadProfileEnabled4=False
+ReadProfileTime4=09:00:00 AM
+ReadProfileEnabled5=False
+ReadProfileTime5=09:00:00 AM
+ConsumerKey=
+ConsumerSecrete=<scrambled !Value Required!>
+APIEndPointURL=https://cloud.kestrelink.invalid
+APIMode=0
+)");
 }
 
 TEST_F(SettingsFile, ReadsFlagWords) {

@@ -10,10 +10,6 @@ struct TimeoutClockFacts {
     // The connection letter: "S" serial, "N" network address, "D" host name, "M", "G" modems.
     QString ConnectionType;
     QString ClockName;
-    // The clock's four-digit site and clock number joined by "." (getClockNetworkID).
-    QString NetworkId;
-    // The clock's connection text, such as "IP:127.0.0.1" (getClockNetworkInfo).
-    QString NetworkInfo;
 };
 
 // The link's view of the settings store's clock table. A clock is named by its index; an
@@ -26,6 +22,11 @@ public:
     // A good reply proves the clock alive: its watchdog countdown starts again from the
     // settings' watchdog minutes.
     virtual bool reloadWatchdog(qint32 clockIndex) = 0;
+    // The names of a clock in the command-line result lines: its four-digit site and clock
+    // number joined by "." and its connection text, such as "IP:127.0.0.1". Empty after a
+    // reported failure.
+    virtual QString getClockNetworkID(qint32 clockIndex) = 0;
+    virtual QString getClockNetworkInfo(qint32 clockIndex) = 0;
 };
 
 } // namespace kl::legacy::link

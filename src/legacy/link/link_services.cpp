@@ -1,23 +1,25 @@
 #include "legacy/link/link_services.h"
 
 #include "app/error_reporter.h"
+#include "legacy/link/serial_channel.h"
 
 namespace kl::legacy::link {
 
-void NotBuiltLinkServices::closeSerialPort() {
-    reportNotBuilt(QStringLiteral("closeSerialPort"));
+void LinkServicesWithoutResultFiles::closeSerialPort() {
+    m_comTimeClock.close();
 }
 
-void NotBuiltLinkServices::subWriteRunLogLine(const QString&) {
+void LinkServicesWithoutResultFiles::subWriteRunLogLine(const QString&) {
     reportNotBuilt(QStringLiteral("subWriteRunLogLine"));
 }
 
-void NotBuiltLinkServices::subWriteResultCsvLine(const QString&, const QString&, const QString&,
-                                                 const QString&, const QString&, const QString&) {
+void LinkServicesWithoutResultFiles::subWriteResultCsvLine(const QString&, const QString&,
+                                                           const QString&, const QString&,
+                                                           const QString&, const QString&) {
     reportNotBuilt(QStringLiteral("subWriteResultCsvLine"));
 }
 
-void NotBuiltLinkServices::reportNotBuilt(const QString& procedure) {
+void LinkServicesWithoutResultFiles::reportNotBuilt(const QString& procedure) {
     m_reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
                               QString(), 0, procedure + QStringLiteral(" is not built yet"));
 }

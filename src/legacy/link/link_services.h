@@ -8,6 +8,8 @@ class ErrorReporter;
 
 namespace kl::legacy::link {
 
+class SerialChannel;
+
 // What the link asks of the serial transport and of the command-line result files, which
 // live elsewhere.
 class LinkServices {
@@ -24,11 +26,12 @@ public:
                                        const QString& connection, const QString& message) = 0;
 };
 
-// Stands in until the serial transport and the result files exist: every call is reported
-// as work not done.
-class NotBuiltLinkServices final : public LinkServices {
+// The link's services until the command-line result files exist: the serial port is closed
+// for real; the two result-file calls are reported as work not done.
+class LinkServicesWithoutResultFiles final : public LinkServices {
 public:
-    explicit NotBuiltLinkServices(app::ErrorReporter& reporter) : m_reporter(reporter) {}
+    LinkServicesWithoutResultFiles(SerialChannel& comTimeClock, app::ErrorReporter& reporter)
+        : m_comTimeClock(comTimeClock), m_reporter(reporter) {}
 
     void closeSerialPort() override;
     void subWriteRunLogLine(const QString& text) override;
@@ -39,6 +42,7 @@ public:
 private:
     void reportNotBuilt(const QString& procedure);
 
+    SerialChannel& m_comTimeClock;
     app::ErrorReporter& m_reporter;
 };
 

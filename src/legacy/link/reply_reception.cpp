@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
 #include "legacy/link/reply_timeout.h"
 
@@ -42,7 +43,7 @@ bool ReplyReception::blnProcessRecievedData(QByteArrayView received, bool integr
 
 void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool integrityCheck) {
     audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-          QStringLiteral(" Data=") + QString::fromLatin1(received));
+          QStringLiteral(" Data=") + auditFrameText(received, m_app.run.ReplyMnemonic));
     const QString procedure = QStringLiteral("ipSocket_OnReceive()");
     if (received.size() > MaxTcpDelivery) {
         m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
@@ -59,7 +60,8 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
     comms::CommsRunState& run = m_app.run;
-    audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") + QString::fromLatin1(body));
+    audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
+          auditFrameText(body, run.ReplyMnemonic));
     cmdCheckCRC(m_app, m_clocks, body);
     if (!run.CrcOk) {
         // The attempt ends without a reply; the exchange tries again.

@@ -63,8 +63,9 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
         m_services.subWriteRunLogLine(message);
         m_services.subWriteResultCsvLine(
             QLocale::c().toString(now.date(), QStringLiteral("ddMMyyyy")),
-            QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")), clock.NetworkId,
-            clock.ClockName, clock.NetworkInfo, QStringLiteral("Time out!"));
+            QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")),
+            m_clocks.getClockNetworkID(run.ConnectionClockIndex), clock.ClockName,
+            m_clocks.getClockNetworkInfo(run.ConnectionClockIndex), QStringLiteral("Time out!"));
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
     // is over regardless.

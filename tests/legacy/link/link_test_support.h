@@ -62,9 +62,14 @@ public:
         ++watchdogReloads;
         return true;
     }
+    QString getClockNetworkID(qint32 clockIndex) override {
+        return clockIndex == 0 ? QStringLiteral("0001.0001") : QString();
+    }
+    QString getClockNetworkInfo(qint32 clockIndex) override {
+        return clockIndex == 0 ? QStringLiteral("Comm:1") : QString();
+    }
 
-    legacy::link::TimeoutClockFacts clock{3, QStringLiteral("S"), QStringLiteral("Front door"),
-                                          QStringLiteral("0001.0001"), QStringLiteral("Comm:1")};
+    legacy::link::TimeoutClockFacts clock{3, QStringLiteral("S"), QStringLiteral("Front door")};
     int watchdogReloads = 0;
 };
 

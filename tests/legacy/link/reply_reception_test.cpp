@@ -169,4 +169,19 @@ TEST_F(Reception, EchoCharacterComesFromPosition19OnSerialAnd18OnTcp) {
     EXPECT_EQ(app.run.EchoChar, "A");
 }
 
+TEST_F(Reception, FetchedTemplatesReachTheAuditLogAsTheirLengthOnly) {
+    app.run.ReplyMnemonic = "DFT";
+    const QByteArray templateReply = replyFrame('A', '3', QByteArray(696, 'E'));
+    reception.subProcessIPReceivedData(templateReply, IntegrityOn);
+    reception.blnProcessRecievedData(templateReply, IntegrityOn);
+    EXPECT_TRUE(app.run.TcpReplyDone);
+    const QByteArray log = auditLog();
+    EXPECT_FALSE(log.contains("EEEEEEEE"));
+    EXPECT_TRUE(log.contains("IP packet Lenght =" + QByteArray::number(templateReply.size()) +
+                             " Data=[template data, " + QByteArray::number(templateReply.size()) +
+                             " characters]"));
+    EXPECT_TRUE(log.contains("  Serial packet received CLOCK -> HOST [template data, " +
+                             QByteArray::number(templateReply.size() - 2) + " characters]"));
+}
+
 } // namespace

@@ -6,7 +6,6 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
-using kl::legacy::link::NotBuiltLinkServices;
 using kl::legacy::link::ReplyTimeout;
 using namespace std::chrono_literals;
 
@@ -122,22 +121,6 @@ TEST_F(TimeOut, ClockOutsideTheTableIsReportedAndTheTimerKeepsRunning) {
     EXPECT_EQ(tickUntilFired(10), 0);
     EXPECT_TRUE(timeout.isRunning());
     EXPECT_TRUE(auditLog().contains("frmComms:tmrTimeOut_Timer()\r\nSubscript out of range"));
-}
-
-TEST(NotBuiltServices, ReportEveryCallAsWorkNotDone) {
-    kl::test::TempProgramFolder folder;
-    kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 0))};
-    kl::app::AppContext app;
-    app.settings.AuditLogEnabled = true;
-    app.settings.LogGeneralErrors = true;
-    NotBuiltLinkServices services(app.reporter);
-    services.closeSerialPort();
-    services.subWriteRunLogLine("line");
-    services.subWriteResultCsvLine("", "", "", "", "", "Time out!");
-    EXPECT_EQ(folder.readFile("Logs/General Logs/Audit_20261211.log"),
-              "02:05:00 PM: closeSerialPort is not built yet\r\n"
-              "02:05:00 PM: subWriteRunLogLine is not built yet\r\n"
-              "02:05:00 PM: subWriteResultCsvLine is not built yet\r\n");
 }
 
 } // namespace

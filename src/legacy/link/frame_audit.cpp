@@ -1,0 +1,57 @@
+#include "legacy/link/frame_audit.h"
+
+#include <array>
+
+#include <QRegularExpression>
+
+namespace kl::legacy::link {
+
+namespace {
+
+constexpr char Stx = '\x02';
+constexpr char Etx = '\x03';
+
+bool isTemplateExchange(const QString& code) {
+    static constexpr std::array<QLatin1StringView, 3> Codes{
+        QLatin1StringView("UFD"), QLatin1StringView("DFT"), QLatin1StringView("DAT")};
+    for (const QLatin1StringView templateCode : Codes) {
+        if (code.compare(templateCode, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString lengthOnly(qsizetype length) {
+    return QStringLiteral("[template data, ") + QString::number(length) +
+           QStringLiteral(" characters]");
+}
+
+// Keeps the header through STX and the trailer from ETX; a piece without STX is all data.
+QString withTemplateDataHidden(const QString& text) {
+    const qsizetype stx = text.indexOf(QLatin1Char(Stx));
+    if (stx < 0)
+        return lengthOnly(text.size());
+    qsizetype etx = text.lastIndexOf(QLatin1Char(Etx));
+    if (etx <= stx)
+        etx = text.size();
+    return text.first(stx + 1) + lengthOnly(etx - stx - 1) + text.sliced(etx);
+}
+
+QString withMenuKeysMasked(QString text) {
+    // A key runs to the end of its line, field or frame.
+    static const QRegularExpression MenuKey(
+        QStringLiteral("((?:ConfigKey|BioKey)=)[^\\r\\n~\\x03]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.replace(MenuKey, QStringLiteral("\\1****"));
+}
+
+} // namespace
+
+QString auditFrameText(QByteArrayView text, const QString& requestCode) {
+    const QString latin1 = QString::fromLatin1(text);
+    if (isTemplateExchange(requestCode))
+        return withTemplateDataHidden(latin1);
+    return withMenuKeysMasked(latin1);
+}
+
+} // namespace kl::legacy::link

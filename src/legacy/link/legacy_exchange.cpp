@@ -1,0 +1,459 @@
+#include "legacy/link/legacy_exchange.h"
+
+#include <algorithm>
+
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "legacy/link/daylight_saving_request.h"
+#include "legacy/link/firmware_payload.h"
+#include "legacy/link/legacy_clock_frame.h"
+#include "legacy/link/legacy_transports.h"
+#include "legacy/link/link_clock_table.h"
+#include "legacy/link/link_cloud_service.h"
+#include "legacy/link/link_services.h"
+#include "legacy/link/long_names.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/request_packets.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr qint16 LegacyFamily = 0;
+constexpr qint16 ZkFamily = 1;
+constexpr qint16 CloudFamily = 2;
+constexpr CommandCode UploadJobsCommand = 16;
+constexpr qint16 MaxEtpAttempts = 3;
+
+constexpr qint64 TypeMismatchErrorNumber = 13;
+constexpr qint64 SubscriptErrorNumber = 9;
+
+bool is(const QString& code, QLatin1StringView other) {
+    return code.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> others) {
+    return std::any_of(others.begin(), others.end(),
+                       [&](QLatin1StringView other) { return is(code, other); });
+}
+
+} // namespace
+
+// The working values of one call.
+struct LegacyExchange::Call {
+    QString direction;
+    QString code;
+    QString followOn;
+    QByteArray siteText;
+    QByteArray clockText;
+    qint16 clockIndex = 0;
+    // The requested command's code, follow-on code and payload while an inserted request runs.
+    QString pendingCode;
+    QString pendingFollowOn;
+    QString pendingPayload;
+    qsizetype packetStart = 0;
+    bool morePasses = true;
+    bool firmwareRead = false;
+    qint32 firmware = 0;
+    bool reformatted = false;
+    bool result = true;
+};
+
+LegacyExchange::LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
+                               LegacyTransports& transports, ReplyTimeout& timeout,
+                               LinkCloudService& cloud)
+    : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
+      m_timeout(timeout), m_cloud(cloud) {}
+
+bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
+                                    const QString& followOnCode, const QString& siteText,
+                                    const QString& clockText, qint16 clockIndex) {
+    comms::CommsRunState& run = m_app.run;
+    Call call;
+    call.direction = direction;
+    call.code = requestCode;
+    call.followOn = followOnCode;
+    call.siteText = siteText.toLatin1();
+    call.clockText = clockText.toLatin1();
+    call.clockIndex = clockIndex;
+
+    run.SlowDownloadFlag = false;
+    run.AlarmMainsFail = false;
+    const settings::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return false;
+    if (m_app.flags.UnattendedMode) {
+        const QDateTime now = platform::Clock::now();
+        m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), u"ddMMyyyy"_s),
+                                         QLocale::c().toString(now.time(), u"HH:mm:ss"_s),
+                                         m_clocks.getClockNetworkID(clockIndex), clock->ClockName,
+                                         m_clocks.getClockNetworkInfo(clockIndex),
+                                         run.CommandLineCommandName);
+        run.LastResultOk = true;
+    }
+    if (!insertRequests(call))
+        return false;
+
+    run.ExchangeDone = false;
+    call.morePasses = true;
+    clock = clockOf(call);
+    if (!clock)
+        return false;
+    applyFamilyRules(call, *clock);
+
+    while (!run.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
+        if (is(call.code, "DLS"_L1)) {
+            clock = clockOf(call);
+            if (!clock)
+                return false;
+            if (isChangeDayOfZone(*clock)) {
+                show(u"Sorry DLS command is disable today..."_s);
+                return call.result;
+            }
+        }
+        if (!is(call.direction, "I"_L1))
+            call.morePasses = false;
+        run.PacketCount += run.InsertedVerForRelay + run.InsertedVerForEmployees +
+                           run.InsertedDlsForDownload + run.ArchivePending;
+        // Changes made during the pass count from the next pass on.
+        const qint32 requests = run.PacketCount;
+        for (qint32 request = 0; request < requests; ++request) {
+            const Step step = sendRequest(call);
+            if (step == Step::Failed)
+                return false;
+            if (step == Step::EndPass)
+                break;
+        }
+    }
+    return call.result;
+}
+
+// Relay and employee uploads to legacy clocks first ask the firmware version, which decides
+// the form of the upload; a clocking download started by hand first sets the clock's
+// daylight-saving changes. Each call sets or clears all three flags.
+bool LegacyExchange::insertRequests(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    const settings::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return false;
+    const bool legacyClock = clock->DeviceFamily == LegacyFamily;
+
+    run.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
+    run.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
+    if (run.InsertedVerForRelay || run.InsertedVerForEmployees) {
+        keepPending(call);
+        call.code = u"VER"_s;
+        call.followOn.clear();
+        run.CurrentPayload.clear();
+    }
+
+    run.InsertedDlsForDownload = false;
+    if (m_app.settings.RepeatEnabled || !isAnyOf(call.code, {"DLR"_L1, "DLC"_L1}))
+        return true;
+    return insertDaylightSavingRequest(call, *clock);
+}
+
+bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock) {
+    comms::CommsRunState& run = m_app.run;
+    if (isChangeDayOfZone(clock)) {
+        show(u"Prune automatic DLS command..."_s);
+        return true;
+    }
+    QString payload;
+    if (!daylightSavingPayload(zoneOf(clock), platform::Clock::now(), payload))
+        return fail(call, TypeMismatchErrorNumber,
+                    u"Type mismatch: the daylight-saving season of time zone "_s +
+                        QString::number(clock.TimeZoneIndex) + u" holds no date"_s);
+    keepPending(call);
+    call.code = u"DLS"_s;
+    call.followOn.clear();
+    run.CurrentPayload = payload;
+    run.InsertedDlsForDownload = true;
+    return true;
+}
+
+// The clock's entry of the time-zone table; none when its index is outside the table.
+const timezones::TimeZoneRecord* LegacyExchange::zoneOf(const settings::ClockRecord& clock) const {
+    const qint16 index = clock.TimeZoneIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_app.TimeZoneTable.size())
+        return nullptr;
+    return &m_app.TimeZoneTable[index];
+}
+
+// On the first and the last day of its zone's season the clock changes its time by itself.
+bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const {
+    const timezones::TimeZoneRecord* zone = zoneOf(clock);
+    return zone && isSeasonChangeDay(*zone, platform::Clock::today());
+}
+
+// Upload commands reach this exchange for clocks of every family through the upload record
+// matching; the families that do not take them skip them here.
+void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
+    comms::CommsRunState& run = m_app.run;
+    if (clock.DeviceFamily == ZkFamily &&
+        isAnyOf(call.code, {"SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1, "UJC"_L1, "UED"_L1})) {
+        run.ExchangeDone = true;
+        show(u"Clock # "_s + run.ClockLabel +
+             u" - Skipped command not supported on ZKTeco VF-Series"_s);
+        return;
+    }
+    if (clock.DeviceFamily != CloudFamily)
+        return;
+    const QString cloud = u"Tempovant Cloud API"_s;
+    if (isAnyOf(call.code, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
+        run.ExchangeDone = true;
+        show(cloud + u" - Skipped command (not applicable to this device)"_s);
+    } else if (is(call.code, "UJC"_L1)) {
+        QString result;
+        QString extra;
+        if (m_cloud.blnTempovantCloudAPI(UploadJobsCommand, result, extra))
+            show(cloud + u" - "_s + result);
+        else
+            show(cloud + u"  -  > "_s + m_cloud.lastStatusText());
+        run.ExchangeDone = true;
+    }
+}
+
+LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    if (call.firmwareRead && !call.reformatted) {
+        QString failure;
+        if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
+            fail(call, SubscriptErrorNumber, failure);
+            return Step::Failed;
+        }
+        call.reformatted = true;
+    }
+
+    run.SendFinished = false;
+    m_app.lamps.subShowClockSendLight();
+    run.ReplyMnemonic = call.code;
+    QString data = nextPacketData(run.CurrentPayload, call.code, call.packetStart);
+    if (is(call.code, "WCS"_L1))
+        data = run.ClockReplyText;
+    if (is(call.code, "RLY"_L1) && data.size() > MaxRelayCharacters) {
+        data.truncate(MaxRelayCharacters);
+        run.CurrentPayload = data;
+    }
+    run.SequenceDigit = nextSequenceDigit(run.SequenceDigit);
+    const QByteArray frame =
+        buildLegacyClockFrame(call.siteText, call.clockText, run.SequenceDigit, run.EchoChar,
+                              call.code.toLatin1(), data.toLatin1());
+
+    const Step attempts = sendAttempts(call, frame);
+    if (attempts != Step::Next)
+        return attempts;
+    return chooseNextRequest(call);
+}
+
+// Up to three attempts with the same frame. Next when a reply was accepted or STOP ended the
+// wait.
+LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
+    comms::CommsRunState& run = m_app.run;
+    for (qint16 attempts = 1;; ++attempts) {
+        m_app.lamps.subShowClockSendLight();
+        run.SendFinished = false;
+        run.TimeoutTicks = 0;
+        run.NetworkFailure = true;
+        m_transports.subSendCommandByType(frame, call.clockIndex);
+        if (!waitForAttempt(call))
+            return Step::Failed;
+        if (m_app.flags.StopRequested)
+            return Step::Next;
+        if (run.NetworkFailure && attempts >= MaxAttempts)
+            return requestFailed(call);
+        if (!m_app.flags.CommsBusy)
+            return Step::EndPass;
+        if (!run.NetworkFailure)
+            return Step::Next;
+    }
+}
+
+// The transports end every attempt themselves: a TCP attempt before it returns, a serial one
+// by its reply or its time-out. The limit only guards against an attempt that nothing ends.
+bool LegacyExchange::waitForAttempt(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    const settings::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return false;
+    const qint32 limitSeconds =
+        std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
+    const bool ended =
+        platform::waitFor([&] { return run.SendFinished || m_app.flags.StopRequested; },
+                          std::chrono::seconds(limitSeconds));
+    if (m_app.flags.StopRequested)
+        m_timeout.stop();
+    else if (!ended) {
+        m_timeout.stop();
+        m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), 0,
+                                      u"Nothing ended the attempt; it counts as failed"_s);
+    }
+    return true;
+}
+
+LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    if (is(call.code, "RLY"_L1)) {
+        run.ExchangeDone = true;
+        return Step::EndPass;
+    }
+    const settings::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return Step::Failed;
+    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled &&
+        is(call.code, "STA"_L1) && run.AlarmMainsFail)
+        addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
+
+    if (run.BlockDownloadActive) {
+        call.code = u"ETP"_s;
+        if (++run.EtpAttempts > MaxEtpAttempts) {
+            run.EtpAttempts = 0;
+            run.ExchangeDone = true;
+            run.BlockDownloadActive = false;
+            run.DownloadBuffer.clear();
+            run.DownloadBlockCount = 0;
+        }
+    } else if (!call.followOn.isEmpty()) {
+        // A command without a follow-on code repeats its own code: a request never goes out
+        // without one.
+        call.code = call.followOn;
+    }
+    if (run.ReplyFlags[0])
+        call.code = u"ETP"_s;
+
+    if (run.InsertedVerForRelay) {
+        if (!readFirmware(call))
+            return Step::Failed;
+        if (call.firmware <= LastRelayRequestFirmware) {
+            call.code = u"RLY"_s;
+            call.followOn.clear();
+            run.CurrentPayload = call.pendingPayload;
+        } else {
+            --run.PacketCount;
+            restorePending(call);
+        }
+        run.InsertedVerForRelay = false;
+    }
+
+    bool lastOfPass = false;
+    if (run.ArchivePending) {
+        if (!run.JustRegisteredPending) {
+            run.ExchangeDone = true;
+            lastOfPass = true;
+        } else if (run.ArchiveState == 1) {
+            call.code = u"HYG"_s;
+            run.CurrentPayload.clear();
+            run.JustRegisteredPending = false;
+        } else if (run.ArchiveState == 2) {
+            call.code = u"FIR"_s;
+            run.CurrentPayload = QString::number(run.TemplateUserId);
+        } else if (run.ArchiveState == 3) {
+            call.code = u"DFT"_s;
+            run.CurrentPayload =
+                QString::number(run.TemplateUserId) + u':' + QString::number(run.TemplateIndex + 1);
+        } else if (run.ArchiveState == 4) {
+            call.code = u"INV"_s;
+            run.CurrentPayload = QString::number(run.TemplateUserId);
+        }
+    }
+
+    if (run.InsertedDlsForDownload) {
+        --run.PacketCount;
+        restorePending(call);
+        run.InsertedDlsForDownload = false;
+    }
+
+    if (run.InsertedVerForEmployees) {
+        if (!readFirmware(call))
+            return Step::Failed;
+        if (call.firmware <= LastThreeFieldFirmware) {
+            call.code = u"UED"_s;
+            call.followOn = u"AED"_s;
+            run.CurrentPayload = call.pendingPayload;
+        } else {
+            --run.PacketCount;
+            restorePending(call);
+        }
+        run.InsertedVerForEmployees = false;
+    }
+
+    if (m_app.flags.StopRequested)
+        m_app.flags.CommsBusy = false;
+    if (!m_app.flags.CommsBusy || lastOfPass)
+        return Step::EndPass;
+    return Step::Next;
+}
+
+// The request failed three times: it goes on the alarm error list, and the exchange ends
+// here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
+LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    run.LastResultOk = false;
+    const settings::ClockRecord* clock = clockOf(call);
+    if (!clock)
+        return Step::Failed;
+    addErrorListLine(*clock, call.code, QString());
+    if (m_app.flags.UnattendedMode)
+        call.result = false;
+    run.ExchangeDone = true;
+    return Step::EndPass;
+}
+
+bool LegacyExchange::readFirmware(Call& call) {
+    if (!firmwareNumber(m_app.run.LegacyFirmwareVersion, call.firmware))
+        return fail(call, TypeMismatchErrorNumber,
+                    u"Type mismatch: firmware version \""_s + m_app.run.LegacyFirmwareVersion +
+                        u'"');
+    call.firmwareRead = true;
+    return true;
+}
+
+void LegacyExchange::keepPending(Call& call) {
+    call.pendingCode = call.code;
+    call.pendingFollowOn = call.followOn;
+    call.pendingPayload = m_app.run.CurrentPayload;
+}
+
+void LegacyExchange::restorePending(Call& call) {
+    call.code = call.pendingCode;
+    call.followOn = call.pendingFollowOn;
+    m_app.run.CurrentPayload = call.pendingPayload;
+}
+
+// Only the mail methods "0" and "1" mail the error list.
+void LegacyExchange::addErrorListLine(const settings::ClockRecord& clock, const QString& code,
+                                      const QString& note) {
+    const QString& method = m_app.settings.EmailNotificationMethod;
+    if (method != u"0"_s && method != u"1"_s)
+        return;
+    comms::CommsRunState& run = m_app.run;
+    run.RunErrorFlag = true;
+    run.RunErrorList += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
+                        clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
+                        strWhatCommandInfo(code) + note + u"\r\n"_s;
+}
+
+const settings::ClockRecord* LegacyExchange::clockOf(Call& call) {
+    if (call.clockIndex >= 0 && static_cast<size_t>(call.clockIndex) < m_app.ClockTable.size())
+        return &m_app.ClockTable[call.clockIndex];
+    fail(call, SubscriptErrorNumber, u"Subscript out of range"_s);
+    return nullptr;
+}
+
+bool LegacyExchange::fail(Call& call, qint64 number, const QString& description) {
+    m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
+                                  description);
+    call.result = false;
+    return false;
+}
+
+void LegacyExchange::show(const QString& text) {
+    app::subShowProgressInfo(m_app, text, false);
+}
+
+} // namespace kl::legacy::link

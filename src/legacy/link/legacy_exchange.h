@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct ClockRecord;
+}
+namespace kl::timezones {
+struct TimeZoneRecord;
+}
+
+namespace kl::legacy::link {
+
+class LegacyTransports;
+class LinkClockTable;
+class LinkCloudService;
+class LinkServices;
+class ReplyTimeout;
+
+// Runs one legacy command on one clock: the requests of the command (and the version or
+// daylight-saving request put ahead of it), each in packets of at most 1,024 characters,
+// each packet in up to three attempts, with the next request's code chosen from the replies
+// that the Details handlers have interpreted meanwhile.
+class LegacyExchange {
+public:
+    static constexpr qint16 MaxAttempts = 3;
+    // A relay request carries at most this many characters.
+    static constexpr qsizetype MaxRelayCharacters = 210;
+
+    LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
+                   LegacyTransports& transports, ReplyTimeout& timeout, LinkCloudService& cloud);
+    LegacyExchange(const LegacyExchange&) = delete;
+    LegacyExchange& operator=(const LegacyExchange&) = delete;
+
+    // `direction`, `requestCode` and `followOnCode` come from the command's catalogue row;
+    // `siteText` and `clockText` are the four-character address texts of the frame. Before
+    // the call the run state holds the payload, the packet count, the command and the clock
+    // label, and CommsBusy is set. False after a reported failure, and in unattended mode
+    // after a request failed three times; true otherwise, also when the command was skipped,
+    // refused or ended by STOP. The command's own outcome is in LastResultOk, the message log
+    // and the alarm error list.
+    bool blnSendCommand(const QString& direction, const QString& requestCode,
+                        const QString& followOnCode, const QString& siteText,
+                        const QString& clockText, qint16 clockIndex);
+
+private:
+    struct Call;
+    // How a request ends: the pass goes on, the pass ends, or the call fails.
+    enum class Step { Next, EndPass, Failed };
+
+    bool insertRequests(Call& call);
+    bool insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock);
+    const timezones::TimeZoneRecord* zoneOf(const settings::ClockRecord& clock) const;
+    bool isChangeDayOfZone(const settings::ClockRecord& clock) const;
+    void applyFamilyRules(Call& call, const settings::ClockRecord& clock);
+    Step sendRequest(Call& call);
+    Step sendAttempts(Call& call, const QByteArray& frame);
+    bool waitForAttempt(Call& call);
+    Step chooseNextRequest(Call& call);
+    Step requestFailed(Call& call);
+    bool readFirmware(Call& call);
+    void keepPending(Call& call);
+    void restorePending(Call& call);
+    void addErrorListLine(const settings::ClockRecord& clock, const QString& code,
+                          const QString& note);
+
+    const settings::ClockRecord* clockOf(Call& call);
+    bool fail(Call& call, qint64 number, const QString& description);
+    void show(const QString& text);
+
+    app::AppContext& m_app;
+    LinkClockTable& m_clocks;
+    LinkServices& m_services;
+    LegacyTransports& m_transports;
+    ReplyTimeout& m_timeout;
+    LinkCloudService& m_cloud;
+};
+
+} // namespace kl::legacy::link

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "legacy/link/clock_table_link.h"
+#include "legacy/link/legacy_exchange.h"
+#include "legacy/link/legacy_transports.h"
+#include "legacy/link/link_services.h"
+#include "legacy/link/reply_reception.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/serial_channel.h"
+
+namespace kl::legacy::link {
+
+// The legacy clock link as one piece, for the comms engine to own: the shared serial port,
+// the reply assembly and time-out, the transports and the exchange, wired to each other and
+// to the settings store's clock table.
+class LegacyLink {
+public:
+    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkCloudService& cloud,
+               TransportOptions options = {});
+    LegacyLink(const LegacyLink&) = delete;
+    LegacyLink& operator=(const LegacyLink&) = delete;
+
+    LegacyExchange& exchange() { return m_exchange; }
+    LinkServices& services() { return m_services; }
+
+private:
+    SerialChannel m_comTimeClock;
+    ClockTableLink m_clocks;
+    LinkServicesWithoutResultFiles m_services;
+    ReplyTimeout m_timeout;
+    ReplyReception m_reception;
+    LegacyTransports m_transports;
+    LegacyExchange m_exchange;
+};
+
+} // namespace kl::legacy::link

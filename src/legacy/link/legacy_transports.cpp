@@ -1,0 +1,299 @@
+#include "legacy/link/legacy_transports.h"
+
+#include <limits>
+
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "app/network_probes.h"
+#include "app/value_helpers.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/frame_audit.h"
+#include "legacy/link/link_clock_table.h"
+#include "legacy/link/link_services.h"
+#include "legacy/link/reply_reception.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/tcp_channel.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+
+namespace kl::legacy::link {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr CommandCode DownloadBiometricImages = 27;
+constexpr CommandCode UploadBiometricImage = 28;
+
+constexpr qint64 OverflowErrorNumber = 6;
+constexpr qint64 SubscriptErrorNumber = 9;
+
+// A frame leaves a 9,600 baud line at about a character per millisecond; the wait allows
+// twice that and a second more.
+milliseconds serialDrainWait(const QByteArray& frame) {
+    return milliseconds(2 * frame.size() + 1000);
+}
+
+milliseconds secondsToMilliseconds(qint32 seconds) {
+    return milliseconds(static_cast<qint64>(seconds) * 1000);
+}
+
+} // namespace
+
+LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
+                                   SerialChannel& comTimeClock, ReplyReception& reception,
+                                   ReplyTimeout& timeout, commands::DetailsDispatch& details,
+                                   LinkServices& services, TransportOptions options)
+    : m_app(app), m_clocks(clocks), m_comTimeClock(comTimeClock), m_reception(reception),
+      m_timeout(timeout), m_details(details), m_services(services), m_options(std::move(options)) {
+    QObject::connect(&m_comTimeClock, &SerialChannel::received, &m_comTimeClock,
+                     [this] { comTimeClock_OnComm(); });
+}
+
+void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex) {
+    m_app.run.ConnectionClockIndex = clockIndex;
+    settings::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
+    if (!clock) {
+        endAttemptWithoutReply();
+        return;
+    }
+    if (m_app.flags.UnattendedMode)
+        writeResultLine(clockIndex, clock->ClockName, QStringLiteral("Processing..."));
+
+    const QString shown = auditFrameText(frame, m_app.run.ReplyMnemonic);
+    const QString letter = clock->ConnectionType.toUpper();
+    if (letter == QLatin1String("S")) {
+        audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
+        subSendCommandSerial(frame, clockIndex);
+    } else if (letter == QLatin1String("N")) {
+        audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
+        subSendCommandIP(frame, clockIndex, clock->IPAddress);
+    } else if (letter == QLatin1String("D")) {
+        // Looked up on every attempt. A name that does not resolve leaves the stored address
+        // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
+        const QString address =
+            app::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort);
+        if (!address.isEmpty())
+            clock->IPAddress = address;
+        audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
+        subSendCommandIP(frame, clockIndex, address);
+    } else {
+        // The modem letters have no transport on this system.
+        report(QStringLiteral("subSendCommandByType()"), 0,
+               QStringLiteral("No transport for the connection type \"") + clock->ConnectionType +
+                   QStringLiteral("\""));
+        endAttemptWithoutReply();
+    }
+}
+
+void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 clockIndex) {
+    const QString procedure = QStringLiteral("subSendCommandSerial()");
+    m_comTimeClock.close();
+    settings::ClockRecord* clock = clockAt(clockIndex, procedure);
+    if (!clock) {
+        endAttemptWithoutReply();
+        return;
+    }
+    if (!app::blnIsNumericText(clock->CommPort))
+        clock->CommPort = QStringLiteral("1");
+    bool valid = false;
+    const qint32 port = app::lngStrToLong(clock->CommPort, valid);
+    if (!valid || port < std::numeric_limits<qint16>::min() ||
+        port > std::numeric_limits<qint16>::max()) {
+        report(procedure, OverflowErrorNumber, QStringLiteral("Overflow"));
+        endAttemptWithoutReply();
+        return;
+    }
+
+    QString failure;
+    if (!m_comTimeClock.open(m_options.SerialDevices.pathFor(static_cast<qint16>(port)), failure)) {
+        report(procedure, 0, failure);
+        endAttemptWithoutReply();
+        return;
+    }
+    if (!sendAll(m_comTimeClock, frame, serialDrainWait(frame))) {
+        report(procedure, 0, QStringLiteral("The request did not leave the serial port"));
+        m_comTimeClock.close();
+        endAttemptWithoutReply();
+        return;
+    }
+    // The reply comes as a receive event while the exchange waits.
+    m_timeout.start();
+}
+
+void LegacyTransports::comTimeClock_OnComm() {
+    m_reception.blnProcessRecievedData(m_comTimeClock.readAvailable(),
+                                       m_app.settings.CommsIntegrityCheckEbabled);
+}
+
+void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockIndex,
+                                        const QString& host) {
+    comms::CommsRunState& run = m_app.run;
+    m_timeout.stop();
+    platform::pumpEvents();
+    const settings::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
+    if (!record) {
+        endAttemptWithoutReply();
+        return;
+    }
+    // A copy: every wait below lets events run, and a settings load rebuilds the table.
+    const settings::ClockRecord clock = *record;
+
+    run.TimeoutTicks = clock.TimeoutSeconds;
+    if (run.CurrentCommand == DownloadBiometricImages || run.CurrentCommand == UploadBiometricImage)
+        run.TimeoutTicks = static_cast<qint16>(clock.TimeoutSeconds + TcpTemplateExtraSeconds);
+    const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
+
+    const settings::SettingsRecord& settings = m_app.settings;
+    audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
+          settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
+          settings.RemoteIPPort);
+
+    TcpChannel channel;
+    quint16 port = 0;
+    if (!remotePort(clock, port) ||
+        !channel.connectTo(host, port, secondsToMilliseconds(clock.TimeoutSeconds))) {
+        failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
+        platform::pumpEvents();
+        run.SendFinished = true;
+        return;
+    }
+
+    run.TcpReplyFrame.clear();
+    run.TcpReplyDone = false;
+    run.TcpReplyRejected = false;
+    if (!sendAll(channel, frame, idleLimit)) {
+        report(QStringLiteral("subSendCommandIP()"), 0,
+               QStringLiteral("The request could not be sent"));
+        channel.close();
+        endAttemptWithoutReply();
+        return;
+    }
+    waitForTcpReply(channel, clockIndex, clock);
+    takeTcpReply(channel);
+    run.SendFinished = true;
+}
+
+bool LegacyTransports::remotePort(const settings::ClockRecord& clock, quint16& port) const {
+    QString text = clock.RemotePort;
+    if (text.isEmpty())
+        text = m_app.settings.RemoteIPPort;
+    bool valid = false;
+    const qint32 number = app::lngStrToLong(text, valid);
+    if (!valid || number < 1 || number > 65535)
+        return false;
+    port = static_cast<quint16>(number);
+    return true;
+}
+
+void LegacyTransports::waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
+                                       const settings::ClockRecord& clock) {
+    comms::CommsRunState& run = m_app.run;
+    const bool ended = platform::waitFor(
+        [&] {
+            // Hand over only what is new, so that each delivery is assembled and logged once.
+            const QByteArray received = channel.readAvailable();
+            if (!received.isEmpty())
+                m_reception.subProcessIPReceivedData(received,
+                                                     m_app.settings.CommsIntegrityCheckEbabled);
+            if (run.TcpReplyDone || m_app.flags.StopRequested)
+                return true;
+            if (!channel.isOpen()) {
+                // Closed or broken before a whole reply came: everything that had arrived
+                // was read above.
+                failTcpAttempt(clockIndex, clock,
+                               channel.failureCode() == QAbstractSocket::SocketTimeoutError
+                                   ? QStringLiteral(" > Timed Out")
+                                   : QStringLiteral(" > Failed Error Code ") +
+                                         QString::number(channel.failureCode()),
+                               true);
+                return true;
+            }
+            return false;
+        },
+        secondsToMilliseconds(run.TimeoutTicks));
+    if (!ended)
+        failTcpAttempt(clockIndex, clock, QStringLiteral(" > Timed Out"), false);
+}
+
+// A reply that was taken is interpreted even when the clock has already closed the
+// connection: it answered before it hung up.
+void LegacyTransports::takeTcpReply(TcpChannel& channel) {
+    comms::CommsRunState& run = m_app.run;
+    const bool open = channel.isOpen();
+    const bool replyTaken =
+        run.TcpReplyDone && !run.TcpReplyRejected && !run.TcpReplyFrame.isEmpty();
+    if (!open && !replyTaken)
+        return;
+    if (open)
+        channel.close(TcpCloseWait);
+    platform::pumpEvents();
+    m_timeout.stop();
+
+    const QByteArray& frame = run.TcpReplyFrame;
+    QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
+    if (!m_app.flags.StopRequested)
+        audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
+              QString::number(frame.size()) + QStringLiteral(" Data=") +
+              auditFrameText(reply, run.ReplyMnemonic));
+    if (run.TcpReplyRejected)
+        return;
+    if (!m_app.flags.StopRequested)
+        app::subShowProgressInfo(
+            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply), false);
+    run.NetworkFailure = false;
+}
+
+void LegacyTransports::failTcpAttempt(qint16 clockIndex, const settings::ClockRecord& clock,
+                                      const QString& message, bool writeRunFiles) {
+    const QString line = clockMessage(message);
+    if (writeRunFiles && m_app.flags.UnattendedMode) {
+        m_services.subWriteRunLogLine(line);
+        writeResultLine(clockIndex, clock.ClockName, QStringLiteral("Time out!"));
+    }
+    app::subShowProgressInfo(m_app, line, false);
+    comms::CommsRunState& run = m_app.run;
+    run.TcpReplyDone = true;
+    run.TcpReplyRejected = true;
+    run.SendFinished = true;
+    run.ExchangeDone = true;
+}
+
+// An attempt that could not be made ends as a time-out would: without a reply, and with the
+// exchange of the command over.
+void LegacyTransports::endAttemptWithoutReply() {
+    m_app.run.SendFinished = true;
+    m_app.run.ExchangeDone = true;
+}
+
+settings::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
+    if (clockIndex >= 0 && static_cast<size_t>(clockIndex) < m_app.ClockTable.size())
+        return &m_app.ClockTable[clockIndex];
+    report(procedure, SubscriptErrorNumber, QStringLiteral("Subscript out of range"));
+    return nullptr;
+}
+
+void LegacyTransports::writeResultLine(qint16 clockIndex, const QString& clockName,
+                                       const QString& message) {
+    const QDateTime now = platform::Clock::now();
+    m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), QStringLiteral("ddMMyyyy")),
+                                     QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")),
+                                     m_clocks.getClockNetworkID(clockIndex), clockName,
+                                     m_clocks.getClockNetworkInfo(clockIndex), message);
+}
+
+QString LegacyTransports::clockMessage(const QString& text) const {
+    return QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") + text;
+}
+
+void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {
+    m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(), number,
+                                  description);
+}
+
+void LegacyTransports::audit(const QString& text) {
+    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+}
+
+} // namespace kl::legacy::link

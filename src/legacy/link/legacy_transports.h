@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "legacy/link/serial_channel.h"
+#include "platform/net/dns_lookup.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct ClockRecord;
+}
+namespace kl::legacy::commands {
+class DetailsDispatch;
+}
+
+namespace kl::legacy::link {
+
+class LinkClockTable;
+class LinkServices;
+class ReplyReception;
+class ReplyTimeout;
+class TcpChannel;
+
+// How this installation reaches its clocks, beyond what each clock's record says.
+struct TransportOptions {
+    SerialDevicePaths SerialDevices;
+    // The DNS servers asked for "D" clocks, dotted addresses separated by blanks, at
+    // DnsPort; empty asks the servers the system is configured with.
+    QString DnsServerList;
+    quint16 DnsPort = platform::net::DefaultDnsPort;
+};
+
+// Sends one request frame to a clock by its connection letter: "S" through the shared serial
+// port (the reply arrives later as an event, the reply time-out runs meanwhile), "N" over TCP
+// to the clock's IP address, "D" over TCP after looking its host name up. A TCP attempt is
+// complete when the call returns: connect, send, wait for the reply, interpret it, close.
+// Every attempt ends with SendFinished set; NetworkFailure stays set unless a reply was
+// accepted.
+class LegacyTransports {
+public:
+    // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
+    static constexpr qint16 TcpTemplateExtraSeconds = 30;
+    static constexpr std::chrono::milliseconds TcpCloseWait{20'000};
+
+    LegacyTransports(app::AppContext& app, LinkClockTable& clocks, SerialChannel& comTimeClock,
+                     ReplyReception& reception, ReplyTimeout& timeout,
+                     commands::DetailsDispatch& details, LinkServices& services,
+                     TransportOptions options = {});
+    LegacyTransports(const LegacyTransports&) = delete;
+    LegacyTransports& operator=(const LegacyTransports&) = delete;
+
+    void subSendCommandByType(const QByteArray& frame, qint16 clockIndex);
+
+private:
+    void subSendCommandSerial(const QByteArray& frame, qint16 clockIndex);
+    void subSendCommandIP(const QByteArray& frame, qint16 clockIndex, const QString& host);
+    void comTimeClock_OnComm();
+
+    bool remotePort(const settings::ClockRecord& clock, quint16& port) const;
+    void waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
+                         const settings::ClockRecord& clock);
+    void takeTcpReply(TcpChannel& channel);
+    void failTcpAttempt(qint16 clockIndex, const settings::ClockRecord& clock,
+                        const QString& message, bool writeRunFiles);
+    void endAttemptWithoutReply();
+
+    settings::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
+    void writeResultLine(qint16 clockIndex, const QString& clockName, const QString& message);
+    QString clockMessage(const QString& text) const;
+    void report(const QString& procedure, qint64 number, const QString& description);
+    void audit(const QString& text);
+
+    app::AppContext& m_app;
+    LinkClockTable& m_clocks;
+    SerialChannel& m_comTimeClock;
+    ReplyReception& m_reception;
+    ReplyTimeout& m_timeout;
+    commands::DetailsDispatch& m_details;
+    LinkServices& m_services;
+    TransportOptions m_options;
+};
+
+} // namespace kl::legacy::link

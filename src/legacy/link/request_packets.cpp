@@ -1,0 +1,22 @@
+#include "legacy/link/request_packets.h"
+
+namespace kl::legacy::link {
+
+QString nextPacketData(const QString& payload, const QString& code, qsizetype& start) {
+    if (code.compare(QLatin1String("UFD"), Qt::CaseInsensitive) == 0)
+        return payload;
+    qsizetype end = start + MaxPacketCharacters;
+    if (end >= payload.size())
+        return payload.mid(start);
+    for (qsizetype i = end - 1; i >= start; --i) {
+        if (payload[i] == QLatin1Char('\n')) {
+            end = i + 1;
+            break;
+        }
+    }
+    const QString data = payload.mid(start, end - start);
+    start = end;
+    return data;
+}
+
+} // namespace kl::legacy::link

@@ -1,0 +1,72 @@
+#include "platform/text_lines.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/file.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kl::platform {
+
+namespace {
+
+void splitLines(const QByteArray& bytes, QStringList& lines) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const void* found = std::memchr(data + start, '\n', static_cast<size_t>(size - start));
+        const qsizetype end = found ? static_cast<const char*>(found) - data : size;
+        qsizetype length = end - start;
+        if (length > 0 && data[start + length - 1] == '\r')
+            --length;
+        lines.append(QString::fromLatin1(data + start, length));
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString& failure) {
+    lines.clear();
+    if (!QFileInfo::exists(path)) {
+        failure = QStringLiteral("The file %1 does not exist").arg(path);
+        return TextReadStatus::Missing;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        failure = QStringLiteral("Cannot open the file %1: %2").arg(path, file.errorString());
+        return TextReadStatus::Unreadable;
+    }
+    if (::flock(file.handle(), LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            failure = QStringLiteral("The file %1 is in use by another program").arg(path);
+            return TextReadStatus::InUse;
+        }
+        // A file system without locks still lets us read.
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        failure = QStringLiteral("Cannot read the file %1: %2").arg(path, file.errorString());
+        return TextReadStatus::Unreadable;
+    }
+    splitLines(bytes, lines);
+    return TextReadStatus::Read;
+}
+
+QByteArray latin1CrlfLines(const QStringList& lines) {
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    bytes.reserve(size);
+    for (const QString& line : lines) {
+        bytes += line.toLatin1();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+} // namespace kl::platform

@@ -1,0 +1,135 @@
+#include "settings/clock_names.h"
+
+#include <cstdlib>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+
+namespace kl::settings {
+
+namespace {
+
+const QString Module = QStringLiteral("basThisApp");
+
+// The run-time error numbers these faults carried in the program's first life, kept so the
+// reports read as before.
+constexpr qint64 SubscriptOutOfRange = 9;
+constexpr qint64 TypeMismatch = 13;
+constexpr qint64 Overflow = 6;
+
+constexpr qint16 CloudDeviceFamily = 2;
+
+struct NumberFault {
+    qint64 number = 0;
+    QString description;
+};
+
+bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
+    bool valid = false;
+    const qint32 number = app::lngStrToLong(text, valid);
+    if (!valid && !app::blnIsNumericText(text)) {
+        fault = {TypeMismatch, QStringLiteral("\"%1\" is not a number").arg(text)};
+        return false;
+    }
+    if (!valid || number < -32768 || number > 32767) {
+        fault = {Overflow, QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
+        return false;
+    }
+    value = static_cast<qint16>(number);
+    return true;
+}
+
+QString fourDigits(qint16 number) {
+    const QString digits = QString::number(std::abs(qint32(number))).rightJustified(4, u'0');
+    return number < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+bool addressOf(const ClockRecord& clock, QString& address, NumberFault& fault) {
+    qint16 site = 0;
+    qint16 number = 0;
+    if (!readWhole16(clock.SiteNumber, site, fault) ||
+        !readWhole16(clock.ClockNumber, number, fault))
+        return false;
+    address = fourDigits(site) + QLatin1Char('.') + fourDigits(number);
+    return true;
+}
+
+void report(app::AppContext& app, const QString& procedure, const NumberFault& fault) {
+    app.reporter.subReportError(false, Module, procedure, QString(), fault.number,
+                                fault.description);
+}
+
+const ClockRecord* clockAt(app::AppContext& app, qint32 clockIndex, const QString& procedure) {
+    if (clockIndex >= 0 && clockIndex < qint32(app.ClockTable.size()))
+        return &app.ClockTable[clockIndex];
+    report(app, procedure,
+           {SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
+                                     .arg(clockIndex)
+                                     .arg(app.ClockTable.size())});
+    return nullptr;
+}
+
+} // namespace
+
+bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, QString& address,
+                        QString& failure) {
+    ClockRecord clock;
+    clock.SiteNumber = siteNumber;
+    clock.ClockNumber = clockNumber;
+    NumberFault fault;
+    if (addressOf(clock, address, fault))
+        return true;
+    failure = fault.description;
+    return false;
+}
+
+QString getClockNetworkID(app::AppContext& app, qint32 clockIndex) {
+    const QString procedure = QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
+    const ClockRecord* clock = clockAt(app, clockIndex, procedure);
+    if (!clock)
+        return QString();
+    QString address;
+    NumberFault fault;
+    if (addressOf(*clock, address, fault))
+        return address;
+    report(app, procedure, fault);
+    return QString();
+}
+
+QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
+    const ClockRecord* clock =
+        clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
+    if (!clock)
+        return QString();
+    if (clock->DeviceFamily == CloudDeviceFamily)
+        return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
+    const QString letter = clock->ConnectionType.toUpper();
+    if (letter == QLatin1String("S"))
+        return QStringLiteral("Comm:") + clock->CommPort;
+    if (letter == QLatin1String("N"))
+        return QStringLiteral("IP:") + clock->IPAddress;
+    if (letter == QLatin1String("D"))
+        return QStringLiteral("Hostname:") + clock->HostName;
+    if (letter == QLatin1String("M"))
+        return QStringLiteral("Phone:") + clock->PhoneNumber;
+    if (letter == QLatin1String("G"))
+        return QStringLiteral("GPRS:") + clock->IPAddress;
+    return QString();
+}
+
+bool funcReadClockGroupFromKestrelink(app::AppContext& app) {
+    app.ClockGroupCount = qint32(app.ClockTable.size());
+    app.ClockGroupList.assign(app.ClockTable.size(), NamePair{});
+    for (qint32 i = 0; i < app.ClockGroupCount; ++i) {
+        const ClockRecord& clock = app.ClockTable[i];
+        NumberFault fault;
+        if (!addressOf(clock, app.ClockGroupList[i].Name, fault)) {
+            report(app, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);
+            return false;
+        }
+        app.ClockGroupList[i].Value = clock.ClockName;
+    }
+    return true;
+}
+
+} // namespace kl::settings

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::settings {
+
+// The display name of a command number, as the dashboard's command list, the settings
+// windows' command boxes, the command line and the comms result lines show it; every number
+// without a name of its own is a "System Command".
+QString strGetCommmandName(qint16 commandNumber);
+
+} // namespace kl::settings

@@ -1,0 +1,57 @@
+#include "settings/data_paths.h"
+
+#include "app/app_context.h"
+#include "platform/file_name_case.h"
+#include "platform/program_folder.h"
+#include "platform/safe_file_name.h"
+#include "settings/settings_record.h"
+
+namespace kl::settings {
+
+namespace {
+
+// Outside text in an audit line: one line, printable, not endless.
+QString printable(const QString& text) {
+    constexpr qsizetype MaxShown = 64;
+    QString shown = text.left(MaxShown);
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('?');
+    }
+    return text.size() > MaxShown ? shown + QStringLiteral("...") : shown;
+}
+
+} // namespace
+
+QString strDataFolder(const SettingsRecord& settings) {
+    return settings.ClockImportExportDir[0];
+}
+
+QString dataFilePath(const SettingsRecord& settings, const QString& fileName) {
+    return platform::findFileIgnoringCase(strDataFolder(settings) + QLatin1Char('/') + fileName);
+}
+
+QString programFilePath(const QString& fileName) {
+    return platform::findFileIgnoringCase(platform::programPath(fileName));
+}
+
+bool blnSafeFilePath(app::AppContext& app, const QString& folder, const QStringList& outsideParts,
+                     const QString& fileName, QString& path) {
+    for (const QString& part : outsideParts) {
+        if (!platform::isSafeNamePart(part)) {
+            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                QStringLiteral("Refused file name from outside data: ") +
+                                    printable(part));
+            return false;
+        }
+    }
+    if (!platform::safePathInFolder(folder, fileName, path)) {
+        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                            QStringLiteral("Refused file name from outside data: ") +
+                                printable(fileName));
+        return false;
+    }
+    return true;
+}
+
+} // namespace kl::settings

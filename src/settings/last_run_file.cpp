@@ -1,0 +1,39 @@
+#include "settings/last_run_file.h"
+
+#include <QFile>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/file_name_case.h"
+#include "platform/text_lines.h"
+#include "settings/data_paths.h"
+#include "settings/ini_access.h"
+#include "settings/running_version.h"
+
+namespace kl::settings {
+
+void subWriteLastRunFile(app::AppContext& app) {
+    const QString line = QStringLiteral("VQ v") + strRunningVersion() +
+                         QStringLiteral(" was last run ") +
+                         app::strGeneralDateTime(platform::Clock::now());
+    QString failure;
+    platform::replaceFileAtomically(dataFilePath(app.settings, QStringLiteral("AAA_LastRun.TXT")),
+                                    platform::latin1CrlfLines({line}), DataFileMode, failure);
+}
+
+void subAppendAuditFile(app::AppContext& app, const QString& path, const QString& line) {
+    if (app::blnIsBlankText(line))
+        return;
+    QFile file(platform::findFileIgnoringCase(path));
+    const QByteArray bytes = platform::latin1CrlfLines({line});
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
+        file.flush())
+        return;
+    app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
+                                FileAccessErrorNumber, file.errorString());
+}
+
+} // namespace kl::settings

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::settings {
+
+// One row of a two-column list: a name and its value.
+struct NamePair {
+    QString Name;
+    QString Value;
+};
+
+} // namespace kl::settings

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+// Three small comma-separated lists, each read whole into its table of the application
+// context. A data line counts only when it splits at "," into exactly two fields, which are
+// stored as they stand.
+
+// Regions.txt in the program folder: a header line (always skipped), then
+// "<region name>,<clock address>". Rebuilds app.RegionTable; a line of any other shape is
+// skipped with the audit line "Pruning bad Regions.txt line <n>". A missing file leaves the
+// table as it was; a file that is in use or unreadable leaves it empty. No report.
+void blnLoadRegions(app::AppContext& app);
+
+// models.txt in the data folder: "<model>,<description>", no header; lines shorter than 4
+// characters are skipped. Rebuilds app.ModelTable (empty when the file is missing). True
+// when the file was read.
+bool blnGetModelDetails(app::AppContext& app);
+
+// documents.txt in the data folder: "<display name>,<file path>", read like models.txt into
+// app.DocumentTable.
+bool blnGetDocumentDetails(app::AppContext& app);
+
+} // namespace kl::settings

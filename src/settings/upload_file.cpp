@@ -1,0 +1,69 @@
+#include "settings/upload_file.h"
+
+#include "app/app_context.h"
+#include "platform/dialogs.h"
+#include "platform/file_name_case.h"
+#include "platform/text_lines.h"
+#include "settings/ini_access.h"
+
+namespace kl::settings {
+
+namespace {
+
+constexpr qsizetype KeyLength = 9;
+constexpr qsizetype PayloadStart = 10;
+
+void reportMissingFile(app::AppContext& app, const QString& path) {
+    if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
+        platform::dialogs().messageBox(
+            QStringLiteral("Data file is not where it was expected.  The file path it was "
+                           "looking for was \r\n") +
+                path,
+            platform::MsgBoxStyle::Information, QStringLiteral("Loading File ERROR"));
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                        QStringLiteral("ERROR: File not found ") + path);
+}
+
+void resetTable(app::AppContext& app) {
+    app.FileDetailsTable.assign(1, FileDetailsRecord{});
+    app.FileDetailsCount = 0;
+}
+
+} // namespace
+
+bool blnLoadFileDetails(app::AppContext& app, const QString& path) {
+    app.FileLoadError = 0;
+    QStringList lines;
+    QString failure;
+    switch (platform::readLatin1Lines(platform::findFileIgnoringCase(path), lines, failure)) {
+    case platform::TextReadStatus::Read:
+        break;
+    case platform::TextReadStatus::Missing:
+        reportMissingFile(app, path);
+        return false;
+    case platform::TextReadStatus::InUse:
+        resetTable(app);
+        app.FileLoadError = FileLockedError;
+        return false;
+    case platform::TextReadStatus::Unreadable:
+        resetTable(app);
+        app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                    QStringLiteral("blnLoadFileDetails(%1)").arg(path), QString(),
+                                    FileAccessErrorNumber, failure);
+        return false;
+    }
+
+    std::vector<FileDetailsRecord>& table = app.FileDetailsTable;
+    table.clear();
+    table.reserve(static_cast<size_t>(lines.size()) + 1);
+    for (const QString& line : lines) {
+        if (line.size() < PayloadStart)
+            continue;
+        table.push_back({line.left(KeyLength), line.mid(PayloadStart)});
+    }
+    app.FileDetailsCount = static_cast<qint32>(table.size());
+    table.emplace_back();
+    return true;
+}
+
+} // namespace kl::settings

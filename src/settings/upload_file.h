@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+// The value FileLoadError holds after a load refused because another program held the file.
+constexpr qint32 FileLockedError = 70;
+
+// Loads an upload file (Employee.txt, JobCosting.txt, Department.txt, LevelMessages.txt,
+// Functionkeys.txt, Relay.txt) whole into app.FileDetailsTable. `path` is the full path; the
+// file name is matched without regard to letter case. Each line of 10 or more characters
+// gives one record, in file order: Key = characters 1 to 9, Payload = characters 11 to the
+// end; shorter lines are skipped. After the lines comes one empty record, and
+// FileDetailsCount is the number of lines kept. FileLoadError is 0 after every load except
+// one refused because the file is in use, which leaves FileLockedError.
+//
+// False when:
+// - the file is missing: the table stays as the last load left it, the audit line
+//   "ERROR: File not found <path>" is written and, unless the program runs unattended or on
+//   its repeat schedule, the box "Loading File ERROR" tells the user;
+// - the file is in use: the table is empty, nothing is reported;
+// - the file cannot be read: the table is empty and the error is reported under
+//   "blnLoadFileDetails(<path>)".
+bool blnLoadFileDetails(app::AppContext& app, const QString& path);
+
+} // namespace kl::settings

@@ -1,0 +1,95 @@
+#include "timezones/time_zone_lines.h"
+
+#include <QStringList>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "settings/ini_access.h"
+
+namespace kl::timezones {
+
+namespace {
+
+// The run-time error number a text that is not a number raised in the program's first life.
+constexpr qint64 TypeMismatch = 13;
+
+bool readTwoDigits(const QString& offsetText, qsizetype from, qint32& number) {
+    const QString digits = offsetText.mid(from, 2);
+    bool valid = false;
+    number = app::lngStrToLong(digits, valid);
+    return valid && !digits.isEmpty();
+}
+
+// Fills `zone` from one section line, field by field, and stops at the first field that
+// cannot be read, keeping the fields set before it.
+bool readLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
+    if (!line.contains(QLatin1Char('='))) {
+        failure = QStringLiteral("the line \"%1\" has no \"=\"").arg(line);
+        return false;
+    }
+    const QStringList fields = line.section(QLatin1Char('='), 1, 1).split(QLatin1Char(','));
+    const auto missing = [&](int field) {
+        failure = QStringLiteral("the line \"%1\" has no field %2").arg(line).arg(field);
+        return false;
+    };
+    bool valid = false;
+    const double flag = app::funcStrToDouble(fields[0] + QLatin1Char('0'), valid);
+    if (!valid) {
+        failure = QStringLiteral("the daylight-saving flag \"%1\" is not a number").arg(fields[0]);
+        return false;
+    }
+    zone.HasDaylightSaving = flag != 0;
+    if (fields.size() < 2)
+        return missing(2);
+    zone.OffsetText = fields[1];
+    if (!utcOffsetMinutes(zone.OffsetText, zone.UtcOffsetMinutes)) {
+        failure = QStringLiteral("the offset \"%1\" is not GMT+hh:mm").arg(zone.OffsetText);
+        return false;
+    }
+    if (fields.size() < 3)
+        return missing(3);
+    zone.ZoneName = fields[2];
+    if (fields.size() < 4)
+        return missing(4);
+    zone.DstStart = fields[3];
+    if (fields.size() < 5)
+        return missing(5);
+    zone.DstEnd = fields[4];
+    return true;
+}
+
+} // namespace
+
+bool utcOffsetMinutes(const QString& offsetText, qint16& minutes) {
+    qint32 hours = 0;
+    qint32 extra = 0;
+    if (!readTwoDigits(offsetText, 4, hours) || !readTwoDigits(offsetText, 7, extra))
+        return false;
+    const qint32 total = hours * 60 + extra;
+    minutes = static_cast<qint16>(offsetText.mid(3, 1) == QLatin1String("-") ? -total : total);
+    return true;
+}
+
+bool blnReadIniTimeZones(app::AppContext& app, std::vector<TimeZoneRecord>& table,
+                         bool& stoppedEarly) {
+    stoppedEarly = false;
+    const QString section = settings::strGetIniFileSection(app, TimeZoneSection);
+    if (section.isEmpty())
+        return false;
+    QStringList lines = section.split(QChar(0));
+    lines.removeLast(); // the piece after the last separator is not a line
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        table.resize(i + 1);
+        QString failure;
+        if (!readLine(lines[i], table[i], failure)) {
+            app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                        QStringLiteral("blnReadIniTimeZones()"), QString(),
+                                        TypeMismatch, failure);
+            stoppedEarly = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace kl::timezones

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "timezones/time_zone_record.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::timezones {
+
+// The [TIMEZONE_DETAILS] section of KVDClock.ini: one line per profile in table order,
+// "<position>=<flag>,<offset text>,<name>,<start date>,<end date>".
+inline const QString TimeZoneSection = QStringLiteral("TIMEZONE_DETAILS");
+
+// The minutes of an offset text: characters 5-6 as hours and 8-9 as minutes ("GMT+09:30"
+// gives 570), negative when character 4 is "-". False when either number is missing or not
+// a number (so a one-digit hour fails).
+bool utcOffsetMinutes(const QString& offsetText, qint16& minutes);
+
+// Reads the section into `table`, taking its lines in file order whatever their keys: the
+// table is cut or grown to the lines read, earlier rows keep their contents until a line
+// overwrites them. False, with `table` unchanged, when the section is missing or empty. A
+// line that cannot be read (no "=", fewer than five fields, a flag or offset that is not a
+// number) is reported (logged only) and ends the reading there: the table then ends at that
+// line's row, filled up to the failing field, `stoppedEarly` is set, and the result is still
+// true.
+bool blnReadIniTimeZones(app::AppContext& app, std::vector<TimeZoneRecord>& table,
+                         bool& stoppedEarly);
+
+} // namespace kl::timezones

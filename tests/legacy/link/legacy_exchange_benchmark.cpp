@@ -1,0 +1,67 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "app/app_context.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/legacy_link.h"
+#include "legacy/link/link_cloud_service.h"
+#include "support/legacy_clock_sim.h"
+
+// One status request to the simulated clock on loopback, as the program makes it: a fresh
+// TCP connection, the frame, the reply assembled, checked and interpreted, the connection
+// closed. The audit log is on, as at most sites.
+static void StatusExchangeOverTcp(benchmark::State& state) {
+    QTemporaryDir home;
+    qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
+    kl::test::LegacyClockSim sim;
+    if (!sim.start()) {
+        state.SkipWithError(qPrintable(sim.errorText()));
+        return;
+    }
+    kl::app::AppContext app;
+    app.settings.AuditLogEnabled = true;
+    app.settings.CommsIntegrityCheckEbabled = true;
+    kl::settings::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "1";
+    clock.ConnectionType = "N";
+    clock.IPAddress = "127.0.0.1";
+    clock.RemotePort = QString::number(sim.port());
+    clock.TimeoutSeconds = 5;
+    app.ClockTable.push_back(clock);
+    app.run.ClockLabel = "1.1";
+
+    kl::legacy::commands::DetailsDispatch details{
+        app,
+        {{13, [](kl::app::AppContext&, QString& result, QByteArray& reply,
+                 kl::legacy::commands::DetailsDirection) {
+              result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
+              return true;
+          }}}};
+    kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
+    kl::legacy::link::LegacyLink link{app, details, cloud};
+
+    for (auto _ : state) {
+        app.flags.CommsBusy = true;
+        app.run.CurrentCommand = 13;
+        app.run.PacketCount = 1;
+        if (!link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0) ||
+            app.run.NetworkFailure) {
+            state.SkipWithError("the status exchange failed");
+            break;
+        }
+    }
+}
+BENCHMARK(StatusExchangeOverTcp)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "legacy/link/legacy_link.h"
+#include "sim_link_fixture.h"
+#include "support/dnsmasq_server.h"
+#include "support/socat_pty_pair.h"
+
+using kl::test::SimFrame;
+
+namespace {
+
+class Transports : public kl::test::SimLinkFixture {};
+
+TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    ASSERT_TRUE(startSim({}, {false, pair.firstPath()}));
+    app.ClockTable[0].ConnectionType = "s";
+    app.ClockTable[0].CommPort = "3";
+    options.SerialDevices.Overrides[3] = pair.secondPath();
+
+    EXPECT_TRUE(run(13));
+    const QList<SimFrame> frames = framesAfter(1);
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames[0].transport, "tty");
+    EXPECT_EQ(frames[0].frame, QByteArray("\x01"
+                                          "0001000200019999"
+                                          "10STA\x02\x03"
+                                          "896F\x04"));
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_FALSE(timeout.isRunning());
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle~Mains OK~Battery OK"));
+    // The port stays open after a good reply, until the next request or a time-out.
+    EXPECT_TRUE(comTimeClock.isOpen());
+    services.closeSerialPort();
+    EXPECT_FALSE(comTimeClock.isOpen());
+}
+
+TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"silent": true}, {"payload": "OK"}]}})",
+                         {false, pair.firstPath()}));
+    app.ClockTable[0].ConnectionType = "S";
+    app.ClockTable[0].CommPort = "1";
+    app.ClockTable[0].TimeoutSeconds = 0;
+    options.SerialDevices.Overrides[1] = pair.secondPath();
+
+    EXPECT_TRUE(run(13));
+    const QList<SimFrame> frames = framesAfter(2);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].frame, frames[1].frame);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_FALSE(app.run.NetworkFailure);
+}
+
+TEST_F(Transports, SerialPortThatIsNotANumberBecomesPortOne) {
+    app.ClockTable[0].ConnectionType = "S";
+    app.ClockTable[0].CommPort = "COM";
+    options.SerialDevices.Overrides[1] = folder.filePath("no-such-tty");
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.ClockTable[0].CommPort, "1");
+    // The port cannot be opened: each attempt fails at once, and the request fails.
+    EXPECT_EQ(auditLog().count(folder.filePath("no-such-tty").toLatin1() + ": "), 3);
+    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+}
+
+TEST_F(Transports, ReplyJustBeforeTheClockClosesIsKept) {
+    ASSERT_TRUE(
+        startSim(R"({"replies": {"STA": [{"payload": "Online~Idle", "closeAfterReply": true}]}})"));
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(1).size(), 1);
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - Online~Idle"));
+}
+
+TEST_F(Transports, ClockThatHangsUpWithoutAReplyFailsTheAttempt) {
+    app.ClockTable[0].TimeoutSeconds = 2;
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"close": true}, {"payload": "OK"}]}})"));
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(2).size(), 2);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Failed Error Code 1"));
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+}
+
+TEST_F(Transports, ReplyInPiecesIsAssembled) {
+    ASSERT_TRUE(startSim(
+        R"({"replies": {"STA": [{"payload": "Online~Idle", "split": [3, 15], "splitGapMs": 20}]}})"));
+    EXPECT_TRUE(run(13));
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_EQ(framesAfter(1).size(), 1);
+    EXPECT_TRUE(auditLog().contains("  IP packet received CLOCK -> HOST Length= 37 Data="));
+}
+
+TEST_F(Transports, EmptyRemotePortUsesTheSettingsPort) {
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].RemotePort.clear();
+    app.settings.RemoteIPPort = QString::number(sim.port());
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(1).size(), 1);
+    EXPECT_FALSE(app.run.NetworkFailure);
+}
+
+TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
+    ASSERT_TRUE(startSim());
+    app.run.ClockReplyText = "[SECURITY]\rConfigKey=4711\rBioKey=0815\r";
+    EXPECT_TRUE(run(37));
+    app.run.CurrentCommand = 28;
+    const QString templateText = "30:1-2," + QString(696, QLatin1Char('C'));
+    EXPECT_TRUE(run(28, templateText));
+
+    const QList<SimFrame> frames = framesAfter(2);
+    ASSERT_EQ(frames.size(), 2);
+    // The clock gets them as they are.
+    EXPECT_EQ(frames[0].data, "[SECURITY]\rConfigKey=4711\rBioKey=0815\r");
+    EXPECT_EQ(frames[1].data, templateText.toLatin1());
+    const QByteArray log = auditLog();
+    EXPECT_TRUE(log.contains("IP sent HOST -> CLOCK "));
+    EXPECT_TRUE(log.contains("ConfigKey=****\rBioKey=****\r"));
+    EXPECT_FALSE(log.contains("4711"));
+    EXPECT_FALSE(log.contains("0815"));
+    EXPECT_TRUE(log.contains("[template data, 703 characters]"));
+    EXPECT_FALSE(log.contains("CCCCCCCC"));
+}
+
+TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
+    // 0.0.0.0 would reach the simulator listening on this machine.
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].IPAddress = "0.0.0.0";
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
+    app.ClockTable[0].ConnectionType = "M";
+    EXPECT_TRUE(run(13));
+    EXPECT_TRUE(auditLog().contains("No transport for the connection type \"M\""));
+    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+}
+
+class HostNameClock : public kl::test::SimLinkFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dns.running()) << dns.failure().toStdString();
+        options.DnsServerList = "127.0.0.1";
+        options.DnsPort = dns.port();
+        app.ClockTable[0].ConnectionType = "D";
+        app.ClockTable[0].TimeoutSeconds = 1;
+    }
+
+    kl::test::DnsmasqServer dns{"127.0.0.1", 0, {"--host-record=clock.test,127.0.0.1"}};
+};
+
+TEST_F(HostNameClock, NameIsLookedUpOnEveryAttemptAndItsAddressStored) {
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].HostName = "clock.test";
+    app.ClockTable[0].IPAddress = "10.9.9.9";
+    EXPECT_TRUE(run(13));
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(2).size(), 2);
+    EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
+    EXPECT_EQ(dns.queriesFor("clock.test", 2), 2);
+}
+
+TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
+    // The stored address leads to a clock, but a name that does not resolve must not be
+    // replaced by it, nor by 0.0.0.0.
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].HostName = "gone.test";
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+}
+
+TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start({}, {false, pair.firstPath()})) << sim.errorText().toStdString();
+
+    kl::app::AppContext app;
+    app.settings.AuditLogEnabled = true;
+    app.settings.LogGeneralErrors = true;
+    app.flags.CommsBusy = true;
+    kl::settings::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "1";
+    clock.ConnectionType = "S";
+    clock.CommPort = "2";
+    clock.TimeoutSeconds = 3;
+    app.ClockTable.push_back(clock);
+    app.run.ClockLabel = "1.1";
+    app.run.CurrentCommand = 13;
+    app.run.PacketCount = 1;
+    kl::legacy::commands::DetailsDispatch details{app, kl::test::payloadEchoHandlers()};
+    kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
+    kl::legacy::link::TransportOptions options;
+    options.SerialDevices.Overrides[2] = pair.secondPath();
+    kl::legacy::link::LegacyLink link{app, details, cloud, options};
+
+    EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(sim.waitForFrames(1));
+
+    // The command-line result files are the comms engine's, not built yet.
+    link.services().subWriteRunLogLine("line");
+    EXPECT_TRUE(folder.readFile("Logs/General Logs/Audit_20240920.log")
+                    .contains("subWriteRunLogLine is not built yet"));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/clock_table_link.h"
+#include "legacy/link/command_catalogue.h"
+#include "legacy/link/legacy_exchange.h"
+#include "legacy/link/legacy_transports.h"
+#include "legacy/link/link_cloud_service.h"
+#include "legacy/link/link_services.h"
+#include "legacy/link/reply_reception.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/serial_channel.h"
+#include "support/legacy_clock_sim.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::test {
+
+// The payload of a reply handed to a Details handler (the frame without SOH and EOT): after
+// the nineteen header characters, before ETX and the checksum.
+inline QString replyPayload(const QByteArray& reply) {
+    return QString::fromLatin1(reply.mid(19, reply.size() - 24));
+}
+
+// Stand-ins for the Details handlers of the commands these tests run: the result line is the
+// reply's payload. The version handler also keeps the firmware version ("FWV:" item); the
+// download handler takes every block as the last one and saved, so the end transaction
+// follows, and an acknowledged end transaction ends the exchange; the archive handler takes
+// the template count request as the end of the registrations.
+inline legacy::commands::DetailsTable payloadEchoHandlers() {
+    using legacy::commands::DetailsDirection;
+    const auto echo = [](app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        return true;
+    };
+    legacy::commands::DetailsTable table;
+    for (const legacy::link::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
+        table[command] = echo;
+    table[3] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        app.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
+        return true;
+    };
+    table[7] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (app.run.ReplyMnemonic != "ETP") {
+            app.run.BlockDownloadActive = true;
+        } else if (result == "ACK") {
+            app.run.BlockDownloadActive = false;
+            app.run.ExchangeDone = true;
+        }
+        return true;
+    };
+    table[6] = table[7];
+    table[17] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (app.run.ReplyMnemonic == "FIR")
+            app.run.JustRegisteredPending = false;
+        return true;
+    };
+    return table;
+}
+
+// Records the result-file calls; closes the serial port for real.
+class RecordingResultFiles final : public legacy::link::LinkServices {
+public:
+    explicit RecordingResultFiles(legacy::link::SerialChannel& port) : m_port(port) {}
+    void closeSerialPort() override { m_port.close(); }
+    void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
+    // Date and time left out.
+    void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
+                               const QString& clockName, const QString& connection,
+                               const QString& message) override {
+        calls << "result: " + QStringList{clockId, clockName, connection, message}.join(',');
+    }
+    QStringList calls;
+
+private:
+    legacy::link::SerialChannel& m_port;
+};
+
+// The legacy link wired as the program wires it, with recording result files, against one
+// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
+// zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
+class SimLinkFixture : public ::testing::Test {
+protected:
+    SimLinkFixture() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.settings.CommsIntegrityCheckEbabled = true;
+        app.settings.EmailNotificationMethod = "1";
+        app.flags.CommsBusy = true;
+        app.run.ClockLabel = "1.2";
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "2";
+        clock.ClockName = "Front door";
+        clock.ConnectionType = "N";
+        clock.IPAddress = "127.0.0.1";
+        clock.TimeoutSeconds = 5;
+        app.ClockTable.push_back(clock);
+        timezones::TimeZoneRecord melbourne;
+        melbourne.ZoneName = "Melbourne";
+        melbourne.HasDaylightSaving = true;
+        melbourne.OffsetText = "GMT+10:00";
+        melbourne.UtcOffsetMinutes = 600;
+        melbourne.DstStart = "06-Oct-2024";
+        melbourne.DstEnd = "06-Apr-2025";
+        app.TimeZoneTable.push_back(melbourne);
+    }
+
+    // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
+    bool startSim(const QByteArray& scenario = {}, const SimLinks& links = {}) {
+        if (!sim.start(scenario, links)) {
+            ADD_FAILURE() << sim.errorText().toStdString();
+            return false;
+        }
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        return true;
+    }
+
+    legacy::link::LegacyExchange& exchange() {
+        if (!m_exchange) {
+            m_transports = std::make_unique<legacy::link::LegacyTransports>(
+                app, clocks, comTimeClock, reception, timeout, details, services, options);
+            m_exchange = std::make_unique<legacy::link::LegacyExchange>(
+                app, clocks, services, *m_transports, timeout, cloud);
+        }
+        return *m_exchange;
+    }
+
+    // Runs catalogue row `command` on clock 0 addressed as 0001.0002.
+    bool run(legacy::link::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
+        const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
+        app.run.CurrentCommand = command;
+        app.run.CurrentPayload = payload;
+        app.run.PacketCount = packets;
+        return exchange().blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001",
+                                         "0002", 0);
+    }
+
+    QList<SimFrame> framesAfter(qsizetype count) {
+        EXPECT_TRUE(sim.waitForFrames(count));
+        return sim.frames();
+    }
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    app::AppContext app;
+    legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    legacy::link::NotBuiltCloudService cloud{app.reporter};
+    legacy::link::SerialChannel comTimeClock;
+    legacy::link::ClockTableLink clocks{app};
+    RecordingResultFiles services{comTimeClock};
+    legacy::link::ReplyTimeout timeout{app, clocks, services};
+    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::TransportOptions options;
+    LegacyClockSim sim;
+
+private:
+    std::unique_ptr<legacy::link::LegacyTransports> m_transports;
+    std::unique_ptr<legacy::link::LegacyExchange> m_exchange;
+};
+
+} // namespace kl::test
