@@ -2,6 +2,7 @@
 
 #include "app/file_helpers.h"
 #include "export/destination_file.h"
+#include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "export/slot_context.h"
 #include "export/writer_run.h"
@@ -23,8 +24,7 @@ QString slotArchiveFolder(int slot) {
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(app::AppContext& app, const ExportServices& services, const ClockingText& text)
-        : WriterRun(app, services, text, Procedure) {}
+    ArchiveRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
 
     bool run();
 
@@ -51,9 +51,8 @@ bool ArchiveRun::archiveSlot(int slot) {
     subFileArchive(m_app, name, folder, name, folderReady);
 
     LayoutContext context(m_app.log);
-    RiteqEmployeeTable employeeTable;
-    if (!prepareSlotContext(m_app, m_services.employees, format, slot, m_text, employeeTable,
-                            context))
+    EmployeeCardIndex employees;
+    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);
 
     // Each retry numbers the name of the attempt before, so the numbers add up.
@@ -75,18 +74,15 @@ bool ArchiveRun::archiveSlot(int slot) {
 
 } // namespace
 
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
-    return runTrapped(app, Procedure, [&] {
-        return blnWritePacketToArchiveFile(app, services, ClockingText(text));
-    });
+bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
+    return runTrapped(app, Procedure,
+                      [&] { return blnWritePacketToArchiveFile(app, ClockingText(text)); });
 }
 
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
-                                 const ClockingText& text) {
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, services, text).run(); });
+    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text).run(); });
 }
 
 void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,

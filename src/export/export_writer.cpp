@@ -4,7 +4,9 @@
 
 #include "export/adp_layout.h"
 #include "export/destination_file.h"
+#include "export/employee_mapping.h"
 #include "export/export_formats.h"
+#include "export/integration_queue.h"
 #include "export/slot_context.h"
 #include "export/writer_run.h"
 #include "platform/clock.h"
@@ -26,8 +28,7 @@ AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot
 
 class ExportRun : public WriterRun {
 public:
-    ExportRun(app::AppContext& app, const ExportServices& services, const ClockingText& text)
-        : WriterRun(app, services, text, Procedure) {}
+    ExportRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
 
     bool run();
 
@@ -38,7 +39,7 @@ private:
 
 bool ExportRun::run() {
     bool configured = false;
-    if (isQueueWritten(m_services.integration)) {
+    if (isQueueWritten(m_app.ExtDbSettings)) {
         configured = true;
         if (!writeQueue())
             return false;
@@ -54,7 +55,7 @@ bool ExportRun::run() {
 }
 
 bool ExportRun::writeQueue() {
-    const QString& mode = m_services.integration.ConnectionType;
+    const QString& mode = m_app.ExtDbSettings.ConnectionType;
     LayoutContext context(m_app.log);
     const settings::ClockRecord* clock = &NoClock;
     if (queueNeedsClockRecord(mode) && !exportClock(m_app, clock, context.failure))
@@ -84,9 +85,8 @@ bool ExportRun::writeSlot(int slot) {
                                        .arg(folder)});
 
     LayoutContext context(m_app.log);
-    RiteqEmployeeTable employeeTable;
-    if (!prepareSlotContext(m_app, m_services.employees, format, slot, m_text, employeeTable,
-                            context))
+    EmployeeCardIndex employees;
+    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);
 
     const AdpSlotSettings adp = adpSettingsOf(settings, slot);
@@ -121,18 +121,15 @@ bool ExportRun::writeSlot(int slot) {
 
 } // namespace
 
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
-    return runTrapped(app, Procedure, [&] {
-        return blnWritePacketToEmpRecsFile(app, services, ClockingText(text));
-    });
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
+    return runTrapped(app, Procedure,
+                      [&] { return blnWritePacketToEmpRecsFile(app, ClockingText(text)); });
 }
 
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
-                                 const ClockingText& text) {
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ExportRun(app, services, text).run(); });
+    return runTrapped(app, Procedure, [&] { return ExportRun(app, text).run(); });
 }
 
 } // namespace kl::exporting

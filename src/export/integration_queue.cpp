@@ -4,6 +4,7 @@
 #include "export/line_checks.h"
 #include "export/slot_context.h"
 #include "settings/clock_record.h"
+#include "settings/ext_db_settings.h"
 
 namespace kl::exporting {
 
@@ -32,7 +33,7 @@ bool isMode(const QString& connectionType, const QString& mode) {
 
 } // namespace
 
-bool isQueueWritten(const IntegrationLink& link) {
+bool isQueueWritten(const settings::ExtDbSettingsRecord& link) {
     return link.Enabled && !isMode(link.ConnectionType, NotUsedMode);
 }
 

@@ -13,7 +13,7 @@ class LogWriter;
 
 namespace kl::exporting {
 
-class RiteqEmployeeTable;
+class EmployeeCardIndex;
 
 // What a layout did with one clocking line.
 enum class LineVerdict {
@@ -78,8 +78,8 @@ struct LayoutContext {
     // The queue's field 1 rule and the clock identifier it uses.
     QueueClockField queueClockField = QueueClockField::Identifier;
     FieldReplacement queueIdentifier;
-    // RITEQ v2: the employees with their mapping, loaded for this destination.
-    const RiteqEmployeeTable* employees = nullptr;
+    // RITEQ v2: the employee table with its mapping, loaded for this destination.
+    const EmployeeCardIndex* employees = nullptr;
     // ADP: the moment the file name was formed, written into every record.
     QDateTime fileTime;
     // Filled when a layout answers Unreadable.

@@ -1,6 +1,7 @@
 #include "export/riteq_layouts.h"
 
 #include "export/employee_mapping.h"
+#include "settings/employee_record.h"
 
 namespace kl::exporting {
 
@@ -106,7 +107,7 @@ LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, Record
     if (card.size() > MaxRiteqCardLength) {
         logCardTooLong(context, card);
         good = false;
-    } else if (const RiteqEmployee* employee =
+    } else if (const settings::EmployeeRecord* employee =
                    context.employees ? context.employees->findFirst(QString::fromLatin1(card))
                                      : nullptr) {
         const QByteArray site = employee->SiteClockMask.toLatin1();

@@ -3,18 +3,14 @@
 #include "app/app_context.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
+#include "settings/employee_file.h"
 
 namespace kl::exporting {
 
 namespace {
 
-bool loadEmployees(app::AppContext& app, EmployeeFileReader& employees,
-                   RiteqEmployeeTable& employeeTable) {
-    QStringList cards;
-    if (!employees.blnGetEmployeeFile(cards))
-        return false;
-    employeeTable.reset(cards);
-    return blnGetRiteqEmployeeMappingDetails(app.settings.ClockImportExportDir[0], employeeTable);
+bool loadEmployees(app::AppContext& app) {
+    return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app);
 }
 
 } // namespace
@@ -43,9 +39,9 @@ QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
     return firstNonEmptyOrNotSet(clock.ClockName, clock.IPAddress);
 }
 
-bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, const ClockingText& text,
-                        RiteqEmployeeTable& employeeTable, LayoutContext& context) {
+bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+                        const ClockingText& text, EmployeeCardIndex& employees,
+                        LayoutContext& context) {
     if (!format.note.isEmpty())
         context.writeLog(format.note);
     context.notesEnabled = app.settings.NotesEnabled[slot];
@@ -56,7 +52,7 @@ bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
         context.clockName = FieldReplacement(clockNameOrAddress(*clock));
     }
     if (format.needsEmployees) {
-        if (!loadEmployees(app, employees, employeeTable)) {
+        if (!loadEmployees(app)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
             if (!text.lines().empty()) {
                 context.failure = {PathNotFound,
@@ -66,7 +62,8 @@ bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
                 return false;
             }
         }
-        context.employees = &employeeTable;
+        employees.build(app.EmployeeTable);
+        context.employees = &employees;
     }
     return true;
 }

@@ -15,8 +15,7 @@ namespace kl::exporting {
 
 struct ExportFormat;
 class ClockingText;
-class EmployeeFileReader;
-class RiteqEmployeeTable;
+class EmployeeCardIndex;
 
 // The clock whose clockings are being written (app.run.ExportClockIndex). False with
 // `failure` set when the index lies outside the clock table.
@@ -31,12 +30,13 @@ QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second);
 QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
 
 // Readies the context for export slot `slot` of `format`: logs the format's note, sets the
-// notes switch, the clock's name for the by-name layout and, for RITEQ v2, loads Employee.txt
-// and employee_mapping.txt into `employeeTable`. Without that employee data it logs "Error
-// Employee.txt doesn't exist!"; when `text` holds clockings that is a failure, because
-// the slot would get none of them while the device is cleared.
-bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, const ClockingText& text,
-                        RiteqEmployeeTable& employeeTable, LayoutContext& context);
+// notes switch, the clock's name for the by-name layout and, for RITEQ v2, reloads the
+// employee table from Employee.txt with employee_mapping.txt and indexes it in `employees`.
+// Without that employee data it logs "Error Employee.txt doesn't exist!"; when `text` holds
+// clockings that is a failure, because the slot would get none of them while the device is
+// cleared.
+bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+                        const ClockingText& text, EmployeeCardIndex& employees,
+                        LayoutContext& context);
 
 } // namespace kl::exporting

@@ -7,10 +7,8 @@
 
 namespace kl::exporting {
 
-WriterRun::WriterRun(app::AppContext& app, const ExportServices& services, const ClockingText& text,
-                     const QString& procedure)
-    : m_app(app), m_services(services), m_text(text), m_body(text.byteCount() * 5 / 4),
-      m_procedure(procedure) {}
+WriterRun::WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure)
+    : m_app(app), m_text(text), m_body(text.byteCount() * 5 / 4), m_procedure(procedure) {}
 
 bool WriterRun::isSlotConfigured(int slot) const {
     return m_app.settings.TransFileFormat[slot] != SlotNotUsed &&

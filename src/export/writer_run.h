@@ -14,11 +14,10 @@ namespace kl::exporting {
 struct ExportFormat;
 
 // What one call of the export or the archive writer shares between its destinations: the
-// parsed text, the services, one reused record buffer and the error report of its procedure.
+// parsed text, one reused record buffer and the error report of its procedure.
 class WriterRun {
 public:
-    WriterRun(app::AppContext& app, const ExportServices& services, const ClockingText& text,
-              const QString& procedure);
+    WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure);
 
 protected:
     // A slot is configured when it has a format other than "-" and a folder.
@@ -36,7 +35,6 @@ protected:
     bool fail(const RuntimeFailure& failure);
 
     app::AppContext& m_app;
-    const ExportServices& m_services;
     const ClockingText& m_text;
     // The records of the destination being written; reused, so the memory is touched once.
     RecordBuffer m_body;

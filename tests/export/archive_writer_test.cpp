@@ -172,7 +172,7 @@ TEST_F(ArchiveWriterTest, LockoutStopsBeforeTheLaterSlots) {
 
 TEST_F(ArchiveWriterTest, RiteqV2LogsAndSkipsCardsItCannotWrite) {
     useSlot(0, "RITEQ v2");
-    employees.cards = {"1234"};
+    writeEmployees({"1234"});
     folder.writeFile("data/employee_mapping.txt", "1234,P77,SYD\r\n");
     EXPECT_TRUE(archiveText("0001.0002,I,123456,05/03/2024,08:30:00,,1,,,,\r\n"
                             "0001.0002,I,777,05/03/2024,08:30:00,,1,,,,\r\n"

@@ -49,13 +49,15 @@ struct Trial {
 // One download of 100,000 clockings through five export slots of different formats and their
 // archive copies, as a clocking source hands them over: the text read once for both writers.
 // Then the same bytes, every file written, copied with cp.
-Trial runTrial(const kl::exporting::ExportServices& services, const QString& text) {
+Trial runTrial(bool withQueue, const QString& text) {
     QTemporaryDir home;
     QTemporaryDir copyTarget;
     qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
     kl::app::AppContext app;
     app.ClockTable.push_back({});
     app.ClockTable[0].ClockName = QStringLiteral("Front Door");
+    app.ExtDbSettings.Enabled = withQueue;
+    app.ExtDbSettings.ConnectionType = QStringLiteral("PeopleSoft");
     const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
     for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
         const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
@@ -69,8 +71,8 @@ Trial runTrial(const kl::exporting::ExportServices& services, const QString& tex
     timer.start();
     {
         const kl::exporting::ClockingText clockings(text);
-        trial.ok = kl::exporting::blnWritePacketToEmpRecsFile(app, services, clockings) &&
-                   kl::exporting::blnWritePacketToArchiveFile(app, services, clockings);
+        trial.ok = kl::exporting::blnWritePacketToEmpRecsFile(app, clockings) &&
+                   kl::exporting::blnWritePacketToArchiveFile(app, clockings);
     }
     trial.writersSeconds = timer.nsecsElapsed() / 1e9;
 
@@ -88,15 +90,13 @@ Trial runTrial(const kl::exporting::ExportServices& services, const QString& tex
 // for months.
 void BM_ExportAndArchive100k(benchmark::State& state) {
     const QString text = clockingText();
-    kl::exporting::NoEmployeeFile noEmployeeFile;
-    const kl::exporting::ExportServices services{
-        {state.range(0) == 1, QStringLiteral("PeopleSoft")}, noEmployeeFile};
-    runTrial(services, text);
+    const bool withQueue = state.range(0) == 1;
+    runTrial(withQueue, text);
     double writersSeconds = 0;
     double copySeconds = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
-        const Trial trial = runTrial(services, text);
+        const Trial trial = runTrial(withQueue, text);
         if (!trial.ok)
             state.SkipWithError("the writers failed");
         state.SetIterationTime(trial.writersSeconds);

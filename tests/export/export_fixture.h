@@ -16,20 +16,8 @@
 
 namespace kl::test {
 
-// Employee.txt as a test gives it: the cards in file order, or no file at all.
-class FakeEmployeeFile final : public exporting::EmployeeFileReader {
-public:
-    bool blnGetEmployeeFile(QStringList& cardIds) override {
-        cardIds = cards;
-        return exists;
-    }
-
-    QStringList cards;
-    bool exists = true;
-};
-
 // A program folder with a data folder, one named clock, audit logging on and the clock
-// pinned to 31 January 2024 08:30:05; every slot starts switched off.
+// pinned to 31 January 2024 08:30:05; every slot starts switched off (format "-").
 class ExportFixture : public ::testing::Test {
 protected:
     ExportFixture() {
@@ -39,6 +27,8 @@ protected:
         for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
             app.settings.TransFileFormat[slot] = QStringLiteral("-");
         QDir().mkpath(dataFolder());
+        // Slot 0's folder is the data folder, where Employee.txt and the mapping are read.
+        app.settings.ClockImportExportDir[0] = dataFolder();
         settings::ClockRecord clock;
         clock.SiteNumber = QStringLiteral("1");
         clock.ClockNumber = QStringLiteral("2");
@@ -64,13 +54,25 @@ protected:
         app.settings.ClockImportExportDir[slot] = slotFolder.isEmpty() ? dataFolder() : slotFolder;
     }
 
+    // The integration link on, in `mode`.
+    void useQueue(const QString& mode) {
+        app.ExtDbSettings.Enabled = true;
+        app.ExtDbSettings.ConnectionType = mode;
+    }
+    // Employee.txt in the data folder with one employee per card, for every clock.
+    void writeEmployees(const QStringList& cards) const {
+        QByteArray lines;
+        for (const QString& card : cards)
+            lines += "****.****," + card.toLatin1() + ",Employee " + card.toLatin1() + "\r\n";
+        folder.writeFile(QStringLiteral("data/Employee.txt"), lines);
+    }
+
     bool exportText(const QByteArray& text) {
-        return exporting::blnWritePacketToEmpRecsFile(app, services(), QString::fromLatin1(text));
+        return exporting::blnWritePacketToEmpRecsFile(app, QString::fromLatin1(text));
     }
     bool archiveText(const QByteArray& text) {
-        return exporting::blnWritePacketToArchiveFile(app, services(), QString::fromLatin1(text));
+        return exporting::blnWritePacketToArchiveFile(app, QString::fromLatin1(text));
     }
-    exporting::ExportServices services() { return {integration, employees}; }
 
     // The audit log's lines, without their time stamps; an error report's description is a
     // line of its own.
@@ -94,8 +96,6 @@ protected:
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2024, 1, 31), QTime(8, 30, 5))};
     app::AppContext app;
-    exporting::IntegrationLink integration;
-    FakeEmployeeFile employees;
 };
 
 } // namespace kl::test

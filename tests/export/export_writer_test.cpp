@@ -90,8 +90,8 @@ TEST_F(ExportWriterTest, EveryFormatNamesAndBeginsItsFile) {
 TEST_F(ExportWriterTest, OneParsedTextServesBothWriters) {
     useSlot(0, "CSV");
     const kl::exporting::ClockingText clockings(QString::fromLatin1(TwoClockings));
-    EXPECT_TRUE(kl::exporting::blnWritePacketToEmpRecsFile(app, services(), clockings));
-    EXPECT_TRUE(kl::exporting::blnWritePacketToArchiveFile(app, services(), clockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToEmpRecsFile(app, clockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToArchiveFile(app, clockings));
     EXPECT_EQ(dataFile("Transactions.csv"), TwoClockings);
     EXPECT_EQ(folder.readFile("Archive/Primary/Transactions_20240131.csv"), TwoClockings);
 }
@@ -218,7 +218,7 @@ TEST_F(ExportWriterTest, AnImpossibleYearRuleDateIsRefusedAndLogged) {
 }
 
 TEST_F(ExportWriterTest, LinesWithQuotesOrControlCharactersAreRefusedEverywhere) {
-    integration = {true, "PeopleSoft"};
+    useQueue("PeopleSoft");
     useSlot(0, "TXT");
     useSlot(1, "AMANO");
     const QByteArray text = "0001.0002,I,12\"34,05/03/2024,08:30:00,,,,,,\r\n"
@@ -246,7 +246,6 @@ TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
 
 TEST_F(ExportWriterTest, RiteqV2WithoutEmployeeDataFailsWhenThereAreClockings) {
     useSlot(0, "RITEQ v2");
-    employees.exists = false;
     EXPECT_TRUE(exportText(""));
     EXPECT_EQ(dataFile("Riteq202401310830.txt"), "TTIF=1.1\r\n");
     EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"));
@@ -255,7 +254,7 @@ TEST_F(ExportWriterTest, RiteqV2WithoutEmployeeDataFailsWhenThereAreClockings) {
 
 TEST_F(ExportWriterTest, RiteqV2WritesTheMappedEmployee) {
     useSlot(0, "RITEQ v2");
-    employees.cards = {"1234"};
+    writeEmployees({"1234"});
     folder.writeFile("data/employee_mapping.txt", "1234,P77,SYD\r\n");
     EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"));
     EXPECT_EQ(dataFile("Riteq202401310830.txt"), "TTIF=1.1\r\nSYD,P77,SW,20240305083000,,,,\r\n");
@@ -308,7 +307,7 @@ class QueueTest : public kl::test::ExportFixture,
 
 TEST_P(QueueTest, AppendsToTheModesQueueWithItsClockIdentifier) {
     const QueueCase& c = GetParam();
-    integration = {true, c.mode};
+    useQueue(c.mode);
     kl::settings::ClockRecord& clock = app.ClockTable[0];
     clock.DeviceFamily = c.family;
     clock.SerialNumber = c.serial;
@@ -323,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, QueueTest, ::testing::ValuesIn(QueueCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueueTest, ACloudClockWithAnEmptyFieldGetsItsName) {
-    integration = {true, "Tempovant Cloud APIv2"};
+    useQueue("Tempovant Cloud APIv2");
     app.ClockTable[0].DeviceFamily = 2;
     EXPECT_TRUE(exportText(",I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_EQ(folder.readFile("API_Transactions.txt"),
@@ -331,15 +330,15 @@ TEST_F(QueueTest, ACloudClockWithAnEmptyFieldGetsItsName) {
 }
 
 TEST_F(QueueTest, NoQueueWhenTheLinkIsOffOrNotUsed) {
-    integration = {false, "PeopleSoft"};
+    app.ExtDbSettings.ConnectionType = "PeopleSoft";
     EXPECT_FALSE(exportText(TwoClockings));
-    integration = {true, "-not used-"};
+    useQueue("-not used-");
     EXPECT_FALSE(exportText(TwoClockings));
     EXPECT_TRUE(QDir(folder.path()).entryList({"*Transactions*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(QueueTest, BadLinesArePrunedWithTheLine) {
-    integration = {true, "TempovantV2"};
+    useQueue("TempovantV2");
     const QByteArray bad[] = {
         "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,notes,extra",
         "0001.0002,IN,1234,05/03/2024,08:30:00,,,,,,",
@@ -361,7 +360,7 @@ TEST_F(QueueTest, BadLinesArePrunedWithTheLine) {
 }
 
 TEST_F(QueueTest, AQueueInUseGoesToItsNumberedAlternate) {
-    integration = {true, "Tempovant Cloud APIv2"};
+    useQueue("Tempovant Cloud APIv2");
     const HeldFile held(folder.filePath("API_Transactions.txt"));
     EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_EQ(folder.readFile("API_Transactions1.txt"),
@@ -369,7 +368,7 @@ TEST_F(QueueTest, AQueueInUseGoesToItsNumberedAlternate) {
 }
 
 TEST_F(QueueTest, AClockNameWithACommaIsRefusedRatherThanShiftingFields) {
-    integration = {true, "PeopleSoft"};
+    useQueue("PeopleSoft");
     app.ClockTable[0].ClockName = "Front, Door";
     EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "");
@@ -378,7 +377,7 @@ TEST_F(QueueTest, AClockNameWithACommaIsRefusedRatherThanShiftingFields) {
 }
 
 TEST_F(QueueTest, AClockIndexOutsideTheTableFails) {
-    integration = {true, "PeopleSoft"};
+    useQueue("PeopleSoft");
     app.run.ExportClockIndex = 4;
     EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));

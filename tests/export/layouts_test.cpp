@@ -8,6 +8,8 @@
 #include "export/fixed_layouts.h"
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
+#include "settings/employee_file.h"
+#include "settings/employee_record.h"
 
 using namespace kl::exporting;
 
@@ -251,33 +253,49 @@ TEST_F(LayoutTest, ClockNameWithACommaIsRefusedRatherThanAddingAField) {
 class RiteqV2Test : public kl::test::ExportFixture {
 protected:
     RiteqV2Test() {
-        context.employees = &table;
-        table.reset({"ABC", "1234", "555", "1234"});
+        writeEmployees({"ABC", "1234", "555", "1234"});
+        context.employees = &index;
     }
 
+    // Loads Employee.txt and, when `mapping` is given, employee_mapping.txt with it.
+    bool loadMapping(const std::optional<QByteArray>& mapping,
+                     const QString& fileName = "employee_mapping.txt") {
+        if (mapping)
+            folder.writeFile("data/" + fileName, *mapping);
+        EXPECT_TRUE(kl::settings::blnGetEmployeeFile(app));
+        const bool loaded = blnGetRiteqEmployeeMappingDetails(app);
+        index.build(app.EmployeeTable);
+        return loaded;
+    }
     QByteArray layOut(const QByteArray& line) {
         QByteArray out;
         layOutLine(riteqV2Line, line, context, out);
         return out;
     }
-    void writeMapping(const QByteArray& content) {
-        folder.writeFile("data/employee_mapping.txt", content);
-    }
 
-    RiteqEmployeeTable table;
+    EmployeeCardIndex index;
     LayoutContext context{app.log};
 };
 
 TEST_F(RiteqV2Test, WritesTheMappedSiteAndPayrollId) {
-    writeMapping("1234,P77,SYD\r\n");
-    ASSERT_TRUE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n"));
     EXPECT_EQ(layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"),
               "SYD,P77,SW,20240305083000,,,,");
 }
 
+TEST_F(RiteqV2Test, TheMappingReplacesEveryEmployeesMaskAndServesTheFirstOfACardOnly) {
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n"));
+    const std::vector<kl::settings::EmployeeRecord>& employees = app.EmployeeTable;
+    ASSERT_EQ(employees.size(), 4u);
+    EXPECT_EQ(employees[0].SiteClockMask, "");
+    EXPECT_EQ(employees[1].SiteClockMask, "SYD");
+    EXPECT_EQ(employees[1].PayrollId, "P77");
+    EXPECT_EQ(employees[3].SiteClockMask, "");
+    EXPECT_EQ(employees[3].PayrollId, "");
+}
+
 TEST_F(RiteqV2Test, AnEmployeeWithoutMappingHasEmptyFirstFieldsAndAStrangerIsSkipped) {
-    writeMapping("1234,P77,SYD\r\n");
-    ASSERT_TRUE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n"));
     EXPECT_EQ(layOut("0001.0002,I,555,05/03/2024,08:30:00,,2,,,,"), ",,SB,20240305083000,,,,");
     EXPECT_EQ(layOut("0001.0002,I,999,05/03/2024,08:30:00,,2,,,,"), "");
     EXPECT_EQ(logTexts(),
@@ -285,28 +303,30 @@ TEST_F(RiteqV2Test, AnEmployeeWithoutMappingHasEmptyFirstFieldsAndAStrangerIsSki
 }
 
 TEST_F(RiteqV2Test, MappingLinesOfAnotherShapeAreIgnoredAndCardsMatchWithoutCase) {
-    writeMapping("1234,P77\r\n555,P5,MEL,X\nabc,PA,BNE\n1,2\n");
-    ASSERT_TRUE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
+    ASSERT_TRUE(loadMapping("1234,P77\r\n555,P5,MEL,X\nabc,PA,BNE\n1,2\n"));
     EXPECT_EQ(layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1"), ",,SW,20240305083000,,,,");
     EXPECT_EQ(layOut("0001.0002,I,555,05/03/2024,08:30:00,,1"), ",,SW,20240305083000,,,,");
     EXPECT_EQ(layOut("0001.0002,I,aBc,05/03/2024,08:30:00,,1"), "BNE,PA,SW,20240305083000,,,,");
 }
 
 TEST_F(RiteqV2Test, ALaterMappingLineOverwritesAnEarlierOne) {
-    writeMapping("1234,P77,SYD\r\n1234,P78,PER\r\n");
-    ASSERT_TRUE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n1234,P78,PER\r\n"));
     EXPECT_EQ(layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1"), "PER,P78,SW,20240305083000,,,,");
 }
 
-TEST_F(RiteqV2Test, AMissingMappingFileClearsEveryMappingAndAnswersFalse) {
-    writeMapping("1234,P77,SYD\r\n");
-    ASSERT_TRUE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
-    QFile::remove(dataPath("employee_mapping.txt"));
-    EXPECT_FALSE(blnGetRiteqEmployeeMappingDetails(dataFolder(), table));
+TEST_F(RiteqV2Test, TheMappingFileIsFoundWhateverItsLetterCase) {
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n", "EMPLOYEE_MAPPING.TXT"));
+    EXPECT_EQ(layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1"), "SYD,P77,SW,20240305083000,,,,");
+}
+
+TEST_F(RiteqV2Test, AMissingMappingFileAnswersFalseAndLeavesNoMasks) {
+    EXPECT_FALSE(loadMapping(std::nullopt));
+    EXPECT_EQ(app.EmployeeTable[1].SiteClockMask, "");
     EXPECT_EQ(layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1"), ",,SW,20240305083000,,,,");
 }
 
 TEST_F(RiteqV2Test, ASixCharacterCardIsTooLong) {
+    ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n"));
     EXPECT_EQ(layOut("0001.0002,I,123456,05/03/2024,08:30:00,,1"), "");
     EXPECT_EQ(logTexts(), QStringList({"Problem with User ID 123456 too long (Max 5 digits "
                                        "required)",
