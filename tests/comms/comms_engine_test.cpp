@@ -132,6 +132,23 @@ TEST_F(RunDriver, EveryStarterLeavesTheBusyFlagClearAfterAFailure) {
     }
 }
 
+// An archive exchange of new templates that ended leaves its state behind; no later run may
+// take its requests from it.
+TEST_F(RunDriver, EveryEntryStartsTheArchiveExchangeAfresh) {
+    const std::vector<std::function<void()>> starts = {
+        [&] { engine.subStartComms(GetStatus); },
+        [&] { engine.subStartRepeatComms(0, GetStatus); },
+        [&] { engine.subNewStartCommsToClkOnList(0, GetStatus, 0); },
+    };
+    for (const auto& start : starts) {
+        app.run.ArchivePending = true;
+        app.run.ArchiveState = 0;
+        start();
+        EXPECT_FALSE(app.run.ArchivePending);
+        EXPECT_EQ(app.run.ArchiveState, 1);
+    }
+}
+
 struct PayloadRule {
     const char* name;
     int entry; // 0 dashboard, 1 repeat, 2 window
@@ -294,6 +311,18 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
     EXPECT_EQ(progressLabels.constLast(), "Done");
+}
+
+TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A").DeviceFamily = 3;
+    useUploadFile({"****.****,W1"});
+    app.run.LastResultOk = true;
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.1 - Tempovant R7-Series is not served yet"));
 }
 
 class SingleCommandEntry : public RunDriver {};
