@@ -5,7 +5,6 @@
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
-#include "comms/transport_settings.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "windows/frmComms.h"

@@ -2,19 +2,37 @@
 
 #include "app/app_context.h"
 #include "comms/device_family.h"
+#include "legacy/commands/details_table.h"
+#include "legacy/link/serial_ports_file.h"
+#include "settings/ini_access.h"
 
 namespace kl::comms {
 
 CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app), m_zones(app.reporter), m_cloud(app.reporter), m_runFiles(app),
-      m_link(app, m_details, m_zones, m_cloud, m_runFiles, std::move(transport)),
+    : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app.reporter),
+      m_runFiles(app), m_link(app, m_details, m_cloud, m_runFiles, std::move(transport)),
       m_zkTeco(app, DeviceFamily::ZkTeco), m_r7(app, DeviceFamily::R7),
-      m_faceTerminal(app, DeviceFamily::FaceTerminal), m_templates(app), m_neighbours(app.reporter),
-      m_engine(app, m_details,
-               DispatchPeers{m_link.exchange(), m_link.services(), m_cloud, m_zkTeco, m_r7,
-                             m_faceTerminal, m_templates}) {
+      m_faceTerminal(app, DeviceFamily::FaceTerminal),
+      m_templates(app,
+                  [this](qint16 clockIndex, CommandCode command, qint32 employeeIndex) {
+                      m_engine->subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
+                  }),
+      m_neighbours(app.reporter), m_engine(std::make_unique<CommsEngine>(
+                                      app, m_details,
+                                      DispatchPeers{m_link.exchange(), m_link.services(), m_cloud,
+                                                    m_zkTeco, m_r7, m_faceTerminal, m_templates})) {
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &app::StatusLamps::subShowClockReceiveLight);
+}
+
+legacy::link::TransportOptions readTransportOptions(app::AppContext& app) {
+    legacy::link::TransportOptions options;
+    QString failure;
+    if (!legacy::link::blnReadSerialPorts(app.profiles, options.SerialDevices, failure))
+        app.reporter.subReportError(false, QStringLiteral("frmComms"),
+                                    QStringLiteral("Form_Load()"), QString(),
+                                    settings::FileAccessErrorNumber, failure);
+    return options;
 }
 
 } // namespace kl::comms

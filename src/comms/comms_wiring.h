@@ -4,24 +4,26 @@
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_branches.h"
 #include "comms/run_files.h"
+#include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_link.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 
 namespace kl::comms {
 
-// The comms engine as the program runs it: the legacy link with its Details handlers, the
-// command-line run files, and stand-ins for the device families, the cloud client, the
-// time-zone table and the dashboard's neighbours that are not built yet. One per process;
-// the dashboard drives it.
+// The comms engine as the program runs it: the legacy link with its Details handlers, whose
+// downloads go to the export writers, the command-line run files, the template push, and
+// stand-ins for the device families, the cloud client and the dashboard's neighbours that are
+// not built yet. One per process; the dashboard drives it.
 class CommsWiring {
 public:
-    // `transport` says where serial ports lead (see readTransportOptions).
+    // `transport` says where serial ports lead (SerialPorts.ini).
     CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport);
     CommsWiring(const CommsWiring&) = delete;
     CommsWiring& operator=(const CommsWiring&) = delete;
 
-    CommsEngine& engine() { return m_engine; }
+    CommsEngine& engine() { return *m_engine; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
 
@@ -29,17 +31,22 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
+    legacy::commands::ExportClockingWriters m_writers;
     legacy::commands::DetailsDispatch m_details;
-    legacy::link::NotBuiltTimeZones m_zones;
     legacy::link::NotBuiltCloudService m_cloud;
     RunFiles m_runFiles;
     legacy::link::LegacyLink m_link;
     NotBuiltFamilyBranch m_zkTeco;
     NotBuiltFamilyBranch m_r7;
     NotBuiltFamilyBranch m_faceTerminal;
-    NotBuiltTemplatePush m_templates;
+    legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;
-    CommsEngine m_engine;
+    // The template push runs its templates through the engine, so the engine comes last.
+    std::unique_ptr<CommsEngine> m_engine;
 };
+
+// Where this installation's serial ports lead, from SerialPorts.ini; a file that cannot be
+// read is reported (logged only) and leaves every port at its standard device.
+legacy::link::TransportOptions readTransportOptions(app::AppContext& app);
 
 } // namespace kl::comms

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
@@ -32,15 +33,18 @@ protected:
         return false;
     }
 
-    // Runs the program with `arguments`; false when it did not end within a minute.
-    bool runProgram(const QStringList& arguments) {
+    // Starts the program with `arguments` and returns at once.
+    void startProgram(const QStringList& arguments) {
         folder.writeFile("KVDClock.ini", site.kvdClockIni());
-        QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KESTRELINK_HOME", folder.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
+    }
+
+    // Waits for the program to end; false when it did not end within a minute.
+    bool programEnded() {
         if (!program.waitForFinished(60'000)) {
             program.kill();
             program.waitForFinished();
@@ -50,6 +54,12 @@ protected:
         exitCode = program.exitCode();
         standardOutput = program.readAllStandardOutput();
         return true;
+    }
+
+    // Runs the program with `arguments` to its end.
+    bool runProgram(const QStringList& arguments) {
+        startProgram(arguments);
+        return programEnded();
     }
 
     QStringList dataLines(const QString& name) const {
@@ -71,6 +81,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::TestSite site;
     kl::test::LegacyClockSim sim;
+    QProcess program;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
@@ -92,13 +103,16 @@ TEST_F(CommandLineProgramTest, StatusRunsOnEveryEnabledClockAndLeavesBothRunFile
     const QStringList messages = resultMessages();
     EXPECT_EQ(messages.first(), "Start STATUS");
     EXPECT_EQ(messages.last(), "Finished STATUS");
-    EXPECT_EQ(messages.count("Processing..."), 2);
-    // Each enabled clock's result names it by address, name and connection.
-    EXPECT_TRUE(
-        lines.filter(QRegularExpression(",0001\\.0001,Gate,IP:127\\.0\\.0\\.1,(Success|FAILED!)$"))
-            .size() == 1)
-        << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(",0001.0003,Office,IP:127.0.0.1,").size(), 1);
+    // Each enabled clock's lines name it by address, name and connection.
+    const auto clockMessages = [&lines](const QString& clock) {
+        QStringList messages;
+        for (const QString& line : lines.filter("," + clock + ","))
+            messages << line.section(',', 5);
+        return messages;
+    };
+    const QStringList served = {"Get Status", "Processing...", "Success"};
+    EXPECT_EQ(clockMessages("0001.0001,Gate,IP:127.0.0.1"), served);
+    EXPECT_EQ(clockMessages("0001.0003,Office,IP:127.0.0.1"), served);
     EXPECT_TRUE(lines.filter("Store").isEmpty());
     // Date "ddmmyyyy" and time "HH:NN:SS" on every line.
     for (const QString& line : lines.mid(1))
@@ -120,7 +134,8 @@ TEST_F(CommandLineProgramTest, StatusReachesASerialClockThroughAPseudoTerminal) 
     links.tcp = false;
     links.ttyPath = cable.secondPath();
     ASSERT_TRUE(startSim(links));
-    site.serialDevice1 = cable.firstPath();
+    folder.writeFile("SerialPorts.ini",
+                     "[SerialPorts]\r\nCommPort1=" + cable.firstPath().toLocal8Bit() + "\r\n");
     site.clocks = {kl::test::serialClock("1", "Yard")};
     ASSERT_TRUE(runProgram({"STATUS"}));
     EXPECT_EQ(exitCode, 0);
@@ -185,6 +200,68 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     EXPECT_EQ(resultMessages(),
               QStringList({"Start RTVWITHCLEAR", aborted, "Finished RTVWITHCLEAR"}));
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
+}
+
+// Two clocks, each with clockings of its own; each clock is told to clear its clockings only
+// once they are in the export file, and the archive holds them too.
+TEST_F(CommandLineProgramTest, ADownloadThatClearsWritesTheExportBeforeTheClockIsToldToClear) {
+    const auto scenario = [](const char* clock, const char* card) {
+        QStringList clockings;
+        for (int minute = 0; minute < 5; ++minute)
+            clockings << QString("\"0001.%1,I,%2,02/03/2026,08:0%3:00,,,,,,\"")
+                             .arg(clock, card)
+                             .arg(minute);
+        // The clock takes its time over the end transaction, so the test can look at the
+        // export file while the clock has not been told to clear yet.
+        return QString(R"({"site": "0001", "clock": "%1", "clockingsPerBlock": 2,
+                           "replies": {"ETP": [{"delayMs": 1000}]}, "clockings": [%2]})")
+            .arg(clock, clockings.join(','))
+            .toLatin1();
+    };
+    kl::test::LegacyClockSim second;
+    ASSERT_TRUE(sim.start(scenario("0001", "1001"))) << sim.errorText().toStdString();
+    ASSERT_TRUE(second.start(scenario("0002", "2002"))) << second.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port()), tcpClock("2", "Office", second.port())};
+    startProgram({"RTVWITHCLEAR"});
+
+    const auto exported = [this](const char* card) {
+        return folder.readFile("Data/Transactions.txt").count(card);
+    };
+    for (auto* clock : {&sim, &second}) {
+        const char* card = clock == &sim ? "1001" : "2002";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [clock] {
+                for (const auto& frame : clock->frames())
+                    if (frame.code == "ETP")
+                        return true;
+                return false;
+            },
+            30'000))
+            << card;
+        // The end transaction was logged before the clock answered it: by then the
+        // clockings were already written.
+        EXPECT_EQ(exported(card), 5) << card;
+    }
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, 0);
+
+    for (auto* clock : {&sim, &second}) {
+        QList<QByteArray> codes;
+        for (const auto& frame : clock->frames())
+            codes << frame.code;
+        EXPECT_EQ(codes.count("ETP"), 1);
+        EXPECT_EQ(codes.last(), "ETP");
+        EXPECT_TRUE(codes.contains("DLC"));
+    }
+    const QStringList archives =
+        QDir(folder.filePath("Archive/Primary")).entryList({"Transactions_*.txt"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    const QByteArray archived = folder.readFile("Archive/Primary/" + archives.first());
+    EXPECT_EQ(archived.count("1001"), 5);
+    EXPECT_EQ(archived.count("2002"), 5);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 2)
+        << resultMessages().join('\n').toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
 }
 
 } // namespace

@@ -54,8 +54,6 @@ struct TestSite {
     QString dataFolder;
     QString commandProfile = settings::DefaultCommandProfile;
     QList<TestClock> clocks;
-    // [COMMS] SerialDevice1: where serial port 1 leads.
-    QString serialDevice1;
     bool repeatEnabled = false;
     bool emailNotificationEnabled = false;
     bool maintenanceOnExit = false;
@@ -84,10 +82,6 @@ struct TestSite {
                              "ClockImportExportDir0=" + dataFolder,
                              "TransFileFormat0=TXT"};
         lines << moreData << ""
-              << "[COMMS]";
-        if (!serialDevice1.isEmpty())
-            lines << "SerialDevice1=" + serialDevice1;
-        lines << ""
               << "[CLOCKS]";
         for (qsizetype i = 0; i < clocks.size(); ++i) {
             const TestClock& c = clocks[i];

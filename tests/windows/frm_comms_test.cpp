@@ -22,7 +22,9 @@ using kl::platform::MsgBoxAnswer;
 class FrmCommsTest : public kl::test::DashboardFixture {
 protected:
     // Offers Get Status (13) and Get Version (3), in that order of positions.
-    FrmCommsTest() { site.commandProfile = "0,F~1,F~2,F~3,T~4,F~5,F~6,F~7,F~8,F~9,F~10,F~11,F~12,F~13,T"; }
+    FrmCommsTest() {
+        site.commandProfile = "0,F~1,F~2,F~3,T~4,F~5,F~6,F~7,F~8,F~9,F~10,F~11,F~12,F~13,T";
+    }
 
     void open(const QByteArray& scenario = {}, int clocks = 2) {
         ASSERT_TRUE(startSim(scenario, clocks));
@@ -36,8 +38,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    template <typename Widget>
-    Widget* control(const char* name) const {
+    template <typename Widget> Widget* control(const char* name) const {
         auto* widget = window->findChild<Widget*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
@@ -101,8 +102,9 @@ TEST_F(FrmCommsTest, OneChosenClockIsTheOnlyOneContacted) {
 
 TEST_F(FrmCommsTest, StopDuringARunEndsItBeforeTheNextClock) {
     // Each clock takes its time to answer, so the run is still waiting when STOP comes.
-    open(R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
-         3);
+    open(
+        R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
+        3);
     highlight("Get Status");
     bool stopUncovered = false;
     bool settingsDisabled = false;
@@ -111,8 +113,7 @@ TEST_F(FrmCommsTest, StopDuringARunEndsItBeforeTheNextClock) {
         if (sim.frames().isEmpty())
             return;
         watcher.stop();
-        stopUncovered = stopButton()->isVisible() &&
-                        !control<QPushButton>("cmdStart")->isVisible();
+        stopUncovered = stopButton()->isVisible() && !control<QPushButton>("cmdStart")->isVisible();
         settingsDisabled = !control<QPushButton>("cmdMaintenance")->isEnabled();
         QTest::mouseClick(stopButton(), Qt::LeftButton);
     });
@@ -168,7 +169,9 @@ TEST_F(FrmCommsTest, ClosingTheMainWindowUnloadsTheDashboard) {
 TEST_F(FrmCommsTest, NothingShownIsClippedOrOverlapping) {
     open();
     auto* dashboard = control<QWidget>("frmComms");
-    const auto shown = [](QWidget* w) { return w->isVisibleTo(w->window()); };
+    const auto shown = [](QWidget* w) {
+        return w->isVisibleTo(w->window());
+    };
     for (QWidget* widget : dashboard->findChildren<QWidget*>()) {
         if (!shown(widget) || !widget->parentWidget() || widget->objectName().isEmpty())
             continue;

@@ -202,17 +202,24 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
-    kl::legacy::link::LegacyLink link{app, details, cloud, options};
+    struct : kl::legacy::link::RunFileLines {
+        void subWriteRunLogLine(const QString& text) override { lines << "run log: " + text; }
+        void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
+                                   const QString&, const QString& message) override {
+            lines << "result: " + message;
+        }
+        QStringList lines;
+    } runFiles;
+    kl::legacy::link::LegacyLink link{app, details, cloud, runFiles, options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
     EXPECT_TRUE(sim.waitForFrames(1));
 
-    // The command-line result files are the comms engine's, not built yet.
+    // The link's result-file lines go to the run files it was given.
     link.services().subWriteRunLogLine("line");
-    EXPECT_TRUE(folder.readFile("Logs/General Logs/Audit_20240920.log")
-                    .contains("subWriteRunLogLine is not built yet"));
+    EXPECT_EQ(runFiles.lines.last(), "run log: line");
 }
 
 } // namespace
