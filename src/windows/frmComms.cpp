@@ -253,6 +253,7 @@ QWidget* frmComms::buildBottomRow() {
     layout->setContentsMargins(pixelsFromTwips(120), 0, pixelsFromTwips(120), 0);
     layout->addWidget(m_frameProgress);
     layout->addWidget(buildExtDbStatus(), 1);
+    layout->addStretch(0);
     layout->addWidget(m_cmdRunWizard, 0, Qt::AlignBottom);
     layout->addWidget(m_cmdMaintenance, 0, Qt::AlignBottom);
     layout->addWidget(m_cmdCloseSettings, 0, Qt::AlignBottom);

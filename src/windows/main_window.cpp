@@ -136,6 +136,7 @@ QWidget* MainWindow::buildHeader() {
     m_lblFormName.append(label);
 
     buildStatusFrame(m_picTopNav);
+    m_picTopNav->installEventFilter(this);
     return m_picTopNav;
 }
 
@@ -228,7 +229,6 @@ void MainWindow::MDIForm_Load() {
                         ? 0
                         : available.top() + (available.height() - size.height()) / 2;
     move(left, top);
-    placeStatusFrame();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -237,12 +237,19 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
         m_app.settings.AppWidth = twipsFromPixels(width());
         m_app.settings.AppHeight = twipsFromPixels(height());
     }
-    placeStatusFrame();
 }
 
 void MainWindow::placeStatusFrame() {
     m_frameStatus->move(
         m_picTopNav->width() - m_frameStatus->width() - pixelsFromTwips(StatusFrameMargin), 0);
+}
+
+// The header's own size decides where the status frame goes: the header is laid out after
+// the window's resize event.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_picTopNav && event->type() == QEvent::Resize)
+        placeStatusFrame();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // Closing the frame saves the settings first; then the dashboard's unload ends the program.

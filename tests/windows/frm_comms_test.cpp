@@ -1,3 +1,7 @@
+#include <time.h>
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -162,6 +166,68 @@ TEST_F(FrmCommsTest, ClosingTheMainWindowUnloadsTheDashboard) {
     open();
     window->close();
     EXPECT_EQ(ended->size(), 1);
+}
+
+TEST_F(FrmCommsTest, AMissingExportFolderBlinksThePathWarningWithItsNameAsTooltip) {
+    site.moreData = {"TransFileFormat1=CSV", "ClockImportExportDir1=" + folder.filePath("Gone")};
+    open();
+    auto* path = control<QLabel>("imgPath");
+    auto* warning = control<QLabel>("imgPathWarning");
+    EXPECT_EQ(warning->toolTip(), "Export path is not valid!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path->isVisible(); }, 3000));
+    EXPECT_EQ(warning->toolTip(), "Export directory problem has been detected! [On Alternate(1)]");
+    const bool shown = warning->isVisible();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warning->isVisible() != shown; }, 3000));
+    EXPECT_TRUE(control<QLabel>("imgCloud")->isVisible());
+    EXPECT_FALSE(control<QLabel>("imgDataBase")->isVisible());
+}
+
+// The processor time this thread has used. Unlike the wall clock it does not grow while the
+// system runs other programs, so it measures our own work between two turns of the loop.
+std::chrono::microseconds threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// 5,000 clockings come down in blocks while the window stays live: from the click on Start to
+// the end of the download the program never works for more than 50 ms without letting the
+// event loop run.
+TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
+    QStringList clockings;
+    for (int i = 0; i < 5000; ++i)
+        clockings << QString("\"0001.0001,%1,%2,02/03/2026,%3,,,,,,\"")
+                         .arg(i % 2 ? "O" : "I")
+                         .arg(1000 + i % 300)
+                         .arg(QTime(6, 0).addSecs(i * 7).toString("HH:mm:ss"));
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    open(QString(R"({"clockingsPerBlock": 20, "clockings": [%1]})")
+             .arg(clockings.join(','))
+             .toLatin1(),
+         1);
+
+    std::chrono::microseconds lastTurn{};
+    std::chrono::microseconds longestStretch{};
+    int turns = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const std::chrono::microseconds now = threadCpuTime();
+        longestStretch = std::max(longestStretch, now - lastTurn);
+        lastTurn = now;
+        ++turns;
+    });
+    heartbeat.start(5);
+    lastTurn = threadCpuTime();
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    longestStretch = std::max(longestStretch, threadCpuTime() - lastTurn);
+    heartbeat.stop();
+
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("\r\n"), 5000);
+    EXPECT_GE(sim.frames().size(), 250);
+    EXPECT_GE(turns, 100);
+    EXPECT_LE(longestStretch, std::chrono::milliseconds(50))
+        << "longest stretch " << longestStretch.count() << " us over " << turns << " turns";
 }
 
 // Every control that is shown has at least the room it asks for and lies inside its parent,

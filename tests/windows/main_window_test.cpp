@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
 
 #include "app/app_context.h"
+#include "settings/running_version.h"
 #include "windows/frmInvisible.h"
 #include "windows/main_window.h"
 
@@ -85,6 +89,54 @@ TEST_F(MainWindowTest, LampsShowTheirLitPicturesAndArrows) {
     EXPECT_FALSE(image("imgReceive")->isVisible());
     EXPECT_FALSE(image("imgServerToCloud")->isVisible());
     EXPECT_EQ(image("imgServer")->toolTip(), "Kestrelink Server");
+}
+
+TEST_F(MainWindowTest, FirstStartWithoutAStoredSizeIsTwelveByEightThousandTwipsCentred) {
+    window.MDIForm_Load();
+    EXPECT_EQ(window.size(), QSize(800, 533));
+    EXPECT_EQ(app.settings.AppWidth, 12000);
+    EXPECT_EQ(app.settings.AppHeight, 8000);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window.pos(), QPoint(screen.left() + (screen.width() - 800) / 2,
+                                   screen.top() + (screen.height() - 533) / 2));
+}
+
+TEST_F(MainWindowTest, AStoredSizeLargerThanTheScreenStartsAtItsEdges) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    app.settings.AppWidth = (screen.width() + 100) * 15;
+    app.settings.AppHeight = (screen.height() + 100) * 15;
+    window.MDIForm_Load();
+    EXPECT_EQ(window.size(), QSize(screen.width() + 100, screen.height() + 100));
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheSizeInTwips) {
+    window.MDIForm_Load();
+    window.show();
+    window.resize(900, 640);
+    EXPECT_EQ(app.settings.AppWidth, 13500);
+    EXPECT_EQ(app.settings.AppHeight, 9600);
+}
+
+TEST_F(MainWindowTest, CarriesTheTitleVersionAndFooterPanels) {
+    const QString version = kl::settings::strRunningVersion();
+    EXPECT_EQ(window.windowTitle(), "Kestrelink VQ v" + version + "  - Velda EDITION");
+    EXPECT_EQ(window.findChild<QLabel*>("lblVersion")->text(),
+              "Version " + version + "  - Velda EDITION");
+    EXPECT_EQ(window.findChild<QLabel*>("Label3")->text(), "Kestrelink");
+    QStringList panels;
+    for (int n = 1; n <= 4; ++n)
+        panels << window.findChild<QLabel*>(QString("FooterBarPanel%1").arg(n))->text();
+    EXPECT_EQ(panels,
+              QStringList({"F1 Help", "Ctrl+M (Maintenance) ", "Ctrl+Q (Quit)", "Pending"}));
+}
+
+TEST_F(MainWindowTest, MailSwitchedOffHidesTheMailDisabledPicture) {
+    window.show();
+    QLabel* disabled = image("picMailDisabled");
+    disabled->show();
+    emit app.settingsEvents.emailNotificationOff();
+    EXPECT_FALSE(disabled->isVisible());
 }
 
 } // namespace
