@@ -297,10 +297,6 @@ void frmComms::applyColours() {
 }
 
 void frmComms::applyButtonStyles() {
-    const frmInvisible& style = frmInvisible::get();
-    ButtonLook stopLook = style.buttonStandard;
-    stopLook.hoverBack = style.buttonStandardStop.hoverBack;
-    applyButtonLook(m_butStop, stopLook);
     subDrawButton(m_cmdStart, u"StdGreenButton"_s);
     subDrawButton(m_butStop, u"WarmButton"_s);
     for (QPushButton* b : {m_cmdClearResponse, m_cmdDoDailyRepeat, m_cmdDoPeriodicRepeat,

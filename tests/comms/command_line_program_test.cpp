@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -39,6 +40,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KESTRELINK_HOME", folder.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
     }
@@ -82,6 +85,7 @@ protected:
     kl::test::TestSite site;
     kl::test::LegacyClockSim sim;
     QProcess program;
+    QMap<QString, QString> extraEnvironment;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
@@ -200,6 +204,27 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     EXPECT_EQ(resultMessages(),
               QStringList({"Start RTVWITHCLEAR", aborted, "Finished RTVWITHCLEAR"}));
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
+}
+
+// Boxes that would stop a run for a person are never shown: a short-date format that is not
+// accepted and settings that cannot be set up both end in the run files instead.
+TEST_F(CommandLineProgramTest, NoBoxEverWaitsAndAFailedSetUpStillLeavesTheRunFiles) {
+    // A short-date format of "M/d/yy", which is not accepted.
+    extraEnvironment["LC_ALL"] = "en_US.UTF-8";
+    ASSERT_TRUE(runProgram({"FOO"}));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(resultMessages(), QStringList({"Finished FOO"}));
+
+    // A file where the log folder belongs: the program folders cannot be made.
+    QFile::remove(folder.filePath("Data/ERROR.TXT"));
+    QDir(folder.filePath("Logs")).removeRecursively();
+    folder.writeFile("Logs", "not a folder");
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    EXPECT_EQ(exitCode, 1);
+    const QString failure = "There was a problem setting up configuration details and therefore "
+                            "cannot proceed.  Please check with vendor.";
+    EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({failure, "Finished"}));
+    EXPECT_EQ(resultMessages(), QStringList({failure, "Finished STATUS"}));
 }
 
 // Two clocks, each with clockings of its own; each clock is told to clear its clockings only
