@@ -21,6 +21,7 @@
 #include "settings/ext_db_settings.h"
 #include "settings/key_material.h"
 #include "settings/name_pair.h"
+#include "settings/settings_events.h"
 #include "settings/settings_record.h"
 #include "timezones/time_zone_record.h"
 
@@ -34,6 +35,8 @@ struct AppContext {
     AppContext& operator=(const AppContext&) = delete;
 
     settings::SettingsRecord settings;
+    // Announcements of the settings cycle to the parts that react to a reload.
+    settings::SettingsEvents settingsEvents;
     // The external database and cloud link settings, with the worker's run state.
     settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;

@@ -1,7 +1,12 @@
 #include "app/startup.h"
 
+#include <QFile>
+
 #include "app/app_context.h"
 #include "platform/program_folder.h"
+#include "settings/ini_access.h"
+#include "settings/settings_cycle.h"
+#include "settings/settings_upgrade.h"
 
 namespace kl::app {
 
@@ -19,8 +24,12 @@ bool blnAppInit(AppContext& app) {
     return true;
 }
 
-bool blnReadSettingsAtStart(AppContext&) {
-    return false;
+bool blnReadSettingsAtStart(AppContext& app) {
+    if (!QFile::exists(settings::kvdClockIniPath()))
+        return false;
+    if (settings::blnUpdateIniFile(app))
+        settings::subUpgradeIniFile(app);
+    return settings::blnReadIniFiles(app);
 }
 
 } // namespace kl::app

@@ -14,9 +14,10 @@ QString helpFilePath();
 // legacy frame state) are reset by their owners when they are built into the context.
 bool blnAppInit(AppContext& app);
 
-// Reads KVDClock.ini before the dashboard loads: upgrades a file of another version, then
-// reads every setting. The settings store is not built yet, so this reports that nothing was
-// read and the program runs on the zeroed settings.
+// Reads KVDClock.ini before the dashboard loads, when it exists: a file of another program
+// version is upgraded first (read, backed up, saved again), then every setting is read. True
+// when the settings were read; false when there is no file yet (the dashboard's load writes
+// the first-run file) or the read failed (reported by the read).
 bool blnReadSettingsAtStart(AppContext& app);
 
 } // namespace kl::app

@@ -1,5 +1,7 @@
 #include "settings/desktop_product.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 

@@ -6,11 +6,13 @@
 
 #include "app/app_context.h"
 #include "settings/credential_crypt.h"
+#include "settings/settings_cycle.h"
 #include "settings/settings_file.h"
 
 namespace {
 
 constexpr int ClockCount = 500;
+constexpr int ZoneCount = 50;
 
 // A KVDClock.ini as a long-running site has it: every [DETAILS] and [DATA] key, 500 clocks
 // with stored credentials, a time-zone table and the external database section.
@@ -109,7 +111,7 @@ QByteArray bigSettingsFile(kl::app::AppContext& app) {
                 user + "," + password + ",1,1,1,0,0,0\r\n";
     }
     text += "\r\n[TIMEZONE_DETAILS]\r\n";
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < ZoneCount; ++i)
         text += QByteArray::number(i) + "=1,GMT+10:00,Zone " + QByteArray::number(i) +
                 ",01-Oct-2026,28-Mar-2027\r\n";
     text += "\r\n[EXTERNAL_DATABASE_DETAILS]\r\nEnabled=0\r\nConnectionType=-NOT USED-\r\n";
@@ -166,6 +168,20 @@ void SaveSettings(benchmark::State& state) {
     }
 }
 BENCHMARK(SaveSettings)->Unit(benchmark::kMillisecond);
+
+// What every settings window runs on Save: the whole file written, read back and fixed up.
+void SaveAndReadBack(benchmark::State& state) {
+    SettingsHome home;
+    kl::app::AppContext app;
+    kl::settings::blnReadIniFiles(app);
+    for (auto _ : state) {
+        kl::settings::subWriteIniAndReadBackIn(app);
+        if (app.SettingsLoadFailed || app.ClockTable.size() != ClockCount ||
+            app.TimeZoneTable.size() != ZoneCount)
+            state.SkipWithError("the settings did not come back whole");
+    }
+}
+BENCHMARK(SaveAndReadBack)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

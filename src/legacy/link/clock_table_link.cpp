@@ -1,6 +1,7 @@
 #include "legacy/link/clock_table_link.h"
 
 #include "app/app_context.h"
+#include "settings/clock_names.h"
 
 namespace kl::legacy::link {
 
@@ -26,20 +27,12 @@ bool ClockTableLink::reloadWatchdog(qint32 clockIndex) {
     return true;
 }
 
-QString ClockTableLink::getClockNetworkID(qint32) {
-    reportNotBuilt(QStringLiteral("getClockNetworkID"));
-    return QString();
+QString ClockTableLink::getClockNetworkID(qint32 clockIndex) {
+    return settings::getClockNetworkID(m_app, clockIndex);
 }
 
-QString ClockTableLink::getClockNetworkInfo(qint32) {
-    reportNotBuilt(QStringLiteral("getClockNetworkInfo"));
-    return QString();
-}
-
-void ClockTableLink::reportNotBuilt(const QString& procedure) {
-    m_app.reporter.subReportError(false, QStringLiteral("basThisApp"),
-                                  procedure + QStringLiteral("()"), QString(), 0,
-                                  procedure + QStringLiteral(" is not built yet"));
+QString ClockTableLink::getClockNetworkInfo(qint32 clockIndex) {
+    return settings::getClockNetworkInfo(m_app, clockIndex);
 }
 
 } // namespace kl::legacy::link

@@ -16,13 +16,11 @@ public:
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
     // The countdown starts again from the settings' watchdog minutes.
     bool reloadWatchdog(qint32 clockIndex) override;
-    // The settings store does not name clocks yet: both are reported as work not done.
     QString getClockNetworkID(qint32 clockIndex) override;
     QString getClockNetworkInfo(qint32 clockIndex) override;
 
 private:
     bool inTable(qint32 clockIndex) const;
-    void reportNotBuilt(const QString& procedure);
 
     app::AppContext& m_app;
 };

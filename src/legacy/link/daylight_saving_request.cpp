@@ -21,24 +21,24 @@ QString dayAndMonth(const QDate& day) {
 
 } // namespace
 
-bool isSeasonChangeDay(const ZoneSeason& season, const QDate& today) {
-    return seasonDay(season.DstStart) == today || seasonDay(season.DstEnd) == today;
+bool isSeasonChangeDay(const timezones::TimeZoneRecord& zone, const QDate& today) {
+    return seasonDay(zone.DstStart) == today || seasonDay(zone.DstEnd) == today;
 }
 
-bool daylightSavingPayload(bool zoneFound, const ZoneSeason& season, const QDateTime& now,
+bool daylightSavingPayload(const timezones::TimeZoneRecord* zone, const QDateTime& now,
                            QString& payload) {
-    if (!zoneFound || !season.HasDaylightSaving) {
+    if (!zone || !zone->HasDaylightSaving) {
         payload = dayAndMonth(now.date()) + QStringLiteral(" 01:00 01:00");
         return true;
     }
-    const QDate start = seasonDay(season.DstStart);
+    const QDate start = seasonDay(zone->DstStart);
     if (!start.isValid())
         return false;
     if (start.startOfDay() > now) {
         payload = dayAndMonth(start) + QStringLiteral(" 02:00 03:00");
         return true;
     }
-    const QDate end = seasonDay(season.DstEnd);
+    const QDate end = seasonDay(zone->DstEnd);
     if (!end.isValid())
         return false;
     payload = dayAndMonth(end) + QStringLiteral(" 03:00 02:00");

@@ -10,7 +10,7 @@
 #include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_clock_table.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/long_names.h"
 #include "legacy/link/reply_timeout.h"
@@ -66,9 +66,9 @@ struct LegacyExchange::Call {
 
 LegacyExchange::LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                                LegacyTransports& transports, ReplyTimeout& timeout,
-                               LinkTimeZones& zones, LinkCloudService& cloud)
+                               LinkCloudService& cloud)
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
-      m_timeout(timeout), m_zones(zones), m_cloud(cloud) {}
+      m_timeout(timeout), m_cloud(cloud) {}
 
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
@@ -108,11 +108,10 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     while (!run.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
         if (is(call.code, "DLS"_L1)) {
-            bool found = false;
-            ZoneSeason season;
-            if (!zoneSeasonOf(call, found, season))
+            clock = clockOf(call);
+            if (!clock)
                 return false;
-            if (found && isSeasonChangeDay(season, platform::Clock::today())) {
+            if (isChangeDayOfZone(*clock)) {
                 show(u"Sorry DLS command is disable today..."_s);
                 return call.result;
             }
@@ -161,20 +160,15 @@ bool LegacyExchange::insertRequests(Call& call) {
 
 bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock) {
     comms::CommsRunState& run = m_app.run;
-    const qint16 zoneIndex = clock.TimeZoneIndex;
-    bool found = false;
-    ZoneSeason season;
-    if (!zoneSeasonOf(call, found, season))
-        return false;
-    if (found && isSeasonChangeDay(season, platform::Clock::today())) {
+    if (isChangeDayOfZone(clock)) {
         show(u"Prune automatic DLS command..."_s);
         return true;
     }
     QString payload;
-    if (!daylightSavingPayload(found, season, platform::Clock::now(), payload))
+    if (!daylightSavingPayload(zoneOf(clock), platform::Clock::now(), payload))
         return fail(call, TypeMismatchErrorNumber,
                     u"Type mismatch: the daylight-saving season of time zone "_s +
-                        QString::number(zoneIndex) + u" holds no date"_s);
+                        QString::number(clock.TimeZoneIndex) + u" holds no date"_s);
     keepPending(call);
     call.code = u"DLS"_s;
     call.followOn.clear();
@@ -183,13 +177,18 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::Clo
     return true;
 }
 
-bool LegacyExchange::zoneSeasonOf(Call& call, bool& found, ZoneSeason& season) {
-    const settings::ClockRecord* clock = clockOf(call);
-    if (!clock)
-        return false;
-    if (m_zones.zoneSeason(clock->TimeZoneIndex, found, season))
-        return true;
-    return fail(call, SubscriptErrorNumber, u"The time-zone table could not be read"_s);
+// The clock's entry of the time-zone table; none when its index is outside the table.
+const timezones::TimeZoneRecord* LegacyExchange::zoneOf(const settings::ClockRecord& clock) const {
+    const qint16 index = clock.TimeZoneIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_app.TimeZoneTable.size())
+        return nullptr;
+    return &m_app.TimeZoneTable[index];
+}
+
+// On the first and the last day of its zone's season the clock changes its time by itself.
+bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const {
+    const timezones::TimeZoneRecord* zone = zoneOf(clock);
+    return zone && isSeasonChangeDay(*zone, platform::Clock::today());
 }
 
 // Upload commands reach this exchange for clocks of every family through the upload record

@@ -8,6 +8,9 @@ struct AppContext;
 namespace kl::settings {
 struct ClockRecord;
 }
+namespace kl::timezones {
+struct TimeZoneRecord;
+}
 
 namespace kl::legacy::link {
 
@@ -15,9 +18,7 @@ class LegacyTransports;
 class LinkClockTable;
 class LinkCloudService;
 class LinkServices;
-class LinkTimeZones;
 class ReplyTimeout;
-struct ZoneSeason;
 
 // Runs one legacy command on one clock: the requests of the command (and the version or
 // daylight-saving request put ahead of it), each in packets of at most 1,024 characters,
@@ -30,8 +31,7 @@ public:
     static constexpr qsizetype MaxRelayCharacters = 210;
 
     LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
-                   LegacyTransports& transports, ReplyTimeout& timeout, LinkTimeZones& zones,
-                   LinkCloudService& cloud);
+                   LegacyTransports& transports, ReplyTimeout& timeout, LinkCloudService& cloud);
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
 
@@ -53,7 +53,8 @@ private:
 
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock);
-    bool zoneSeasonOf(Call& call, bool& found, ZoneSeason& season);
+    const timezones::TimeZoneRecord* zoneOf(const settings::ClockRecord& clock) const;
+    bool isChangeDayOfZone(const settings::ClockRecord& clock) const;
     void applyFamilyRules(Call& call, const settings::ClockRecord& clock);
     Step sendRequest(Call& call);
     Step sendAttempts(Call& call, const QByteArray& frame);
@@ -75,7 +76,6 @@ private:
     LinkServices& m_services;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
-    LinkTimeZones& m_zones;
     LinkCloudService& m_cloud;
 };
 

@@ -5,11 +5,11 @@
 namespace kl::legacy::link {
 
 LegacyLink::LegacyLink(app::AppContext& app, commands::DetailsDispatch& details,
-                       LinkTimeZones& zones, LinkCloudService& cloud, TransportOptions options)
+                       LinkCloudService& cloud, TransportOptions options)
     : m_clocks(app), m_services(m_comTimeClock, app.reporter), m_timeout(app, m_clocks, m_services),
       m_reception(app, m_clocks, details, m_timeout),
       m_transports(app, m_clocks, m_comTimeClock, m_reception, m_timeout, details, m_services,
                    std::move(options)),
-      m_exchange(app, m_clocks, m_services, m_transports, m_timeout, zones, cloud) {}
+      m_exchange(app, m_clocks, m_services, m_transports, m_timeout, cloud) {}
 
 } // namespace kl::legacy::link

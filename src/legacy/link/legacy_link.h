@@ -15,8 +15,8 @@ namespace kl::legacy::link {
 // to the settings store's clock table.
 class LegacyLink {
 public:
-    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkTimeZones& zones,
-               LinkCloudService& cloud, TransportOptions options = {});
+    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkCloudService& cloud,
+               TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 

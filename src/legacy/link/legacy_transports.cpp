@@ -1,5 +1,7 @@
 #include "legacy/link/legacy_transports.h"
 
+#include <limits>
+
 #include <QLocale>
 
 #include "app/app_context.h"
@@ -177,8 +179,6 @@ bool LegacyTransports::remotePort(const settings::ClockRecord& clock, quint16& p
     QString text = clock.RemotePort;
     if (text.isEmpty())
         text = m_app.settings.RemoteIPPort;
-    if (text.isEmpty())
-        text = DefaultRemotePort;
     bool valid = false;
     const qint32 number = app::lngStrToLong(text, valid);
     if (!valid || number < 1 || number > 65535)

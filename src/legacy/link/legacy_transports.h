@@ -44,7 +44,6 @@ public:
     // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
     static constexpr std::chrono::milliseconds TcpCloseWait{20'000};
-    static constexpr QLatin1StringView DefaultRemotePort{"3001"};
 
     LegacyTransports(app::AppContext& app, LinkClockTable& clocks, SerialChannel& comTimeClock,
                      ReplyReception& reception, ReplyTimeout& timeout,

@@ -6,7 +6,7 @@
 #include "app/app_context.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "support/legacy_clock_sim.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh
@@ -40,9 +40,8 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
               return true;
           }}}};
-    kl::legacy::link::NotBuiltTimeZones zones{app.reporter};
     kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
-    kl::legacy::link::LegacyLink link{app, details, zones, cloud};
+    kl::legacy::link::LegacyLink link{app, details, cloud};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

@@ -100,8 +100,11 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
     }
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
     // A command-line run writes its result lines; each silent attempt ends without a reply.
-    EXPECT_EQ(services.calls.first(), "result: Front door,");
-    EXPECT_EQ(services.calls.count("result: Front door,Processing..."), 3);
+    EXPECT_EQ(services.calls,
+              (QStringList{"result: 0001.0001,Front door,IP:127.0.0.1,",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing...",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing...",
+                           "result: 0001.0001,Front door,IP:127.0.0.1,Processing..."}));
 }
 
 TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {
@@ -218,11 +221,22 @@ TEST_F(Exchange, RelayRequestCarriesAtMost210Characters) {
 TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(7));
-    const QList<SimFrame> frames = framesAfter(2);
-    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC"}));
-    ASSERT_EQ(frames.size(), 2);
+    const QList<SimFrame> frames = framesAfter(3);
+    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC", "ETP"}));
+    ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames[0].data, "06/10 02:00 03:00");
     EXPECT_FALSE(app.run.InsertedDlsForDownload);
+}
+
+TEST_F(Exchange, ClockWithoutAZoneIsToldTodayWithoutAChange) {
+    app.ClockTable[0].TimeZoneIndex = 5;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(6));
+    const QList<SimFrame> frames = framesAfter(2);
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames[0].code, "DLS");
+    EXPECT_EQ(frames[0].data, "20/09 01:00 01:00");
+    EXPECT_EQ(frames[1].code, "DLR");
 }
 
 TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
@@ -233,7 +247,7 @@ TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     kl::platform::Clock::pin(QDateTime(QDate(2024, 9, 20), QTime(9, 0)));
     app.settings.RepeatEnabled = true;
     EXPECT_TRUE(run(7));
-    EXPECT_EQ(codesOf(framesAfter(2)), (QList<QByteArray>{"DLC", "DLC"}));
+    EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "DLC", "ETP"}));
 }
 
 TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
@@ -244,12 +258,47 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
+TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMost) {
+    app.settings.RepeatEnabled = true;
+    ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
+    EXPECT_TRUE(run(7));
+    EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_FALSE(app.run.BlockDownloadActive);
+    EXPECT_EQ(app.run.EtpAttempts, 0);
+}
+
+TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
+    ASSERT_TRUE(startSim());
+    app.run.ArchivePending = true;
+    app.run.JustRegisteredPending = true;
+    app.run.ArchiveState = 2;
+    app.run.TemplateUserId = 30;
+    EXPECT_TRUE(run(17, ":1"));
+    const QList<SimFrame> frames = framesAfter(2);
+    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[1].data, "30");
+    EXPECT_TRUE(app.run.ExchangeDone);
+}
+
+TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
+    app.ClockTable[0].DeviceFamily = 2;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(16, "J1,Job one\r\n"));
+    EXPECT_TRUE(app.messageLog.text().contains(
+        "Tempovant Cloud API  -  > The cloud service client is not built yet"));
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
 TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     ASSERT_TRUE(startSim(R"({"default": {"silent": true}})"));
     QTimer::singleShot(200ms, [&] { app.flags.StopRequested = true; });
     EXPECT_TRUE(run(13));
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_EQ(framesAfter(1).size(), 1);
+    // The connection was still open, so the attempt ends as answered, with nothing to show.
+    EXPECT_FALSE(app.run.NetworkFailure);
     EXPECT_TRUE(app.run.RunErrorList.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "legacy/link/legacy_link.h"
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
 #include "support/socat_pty_pair.h"
@@ -33,6 +34,25 @@ TEST_F(Transports, StatusExchangeOverAPseudoTerminal) {
     EXPECT_TRUE(comTimeClock.isOpen());
     services.closeSerialPort();
     EXPECT_FALSE(comTimeClock.isOpen());
+}
+
+TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"silent": true}, {"payload": "OK"}]}})",
+                         {false, pair.firstPath()}));
+    app.ClockTable[0].ConnectionType = "S";
+    app.ClockTable[0].CommPort = "1";
+    app.ClockTable[0].TimeoutSeconds = 0;
+    options.SerialDevices.Overrides[1] = pair.secondPath();
+
+    EXPECT_TRUE(run(13));
+    const QList<SimFrame> frames = framesAfter(2);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].frame, frames[1].frame);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_FALSE(app.run.NetworkFailure);
 }
 
 TEST_F(Transports, SerialPortThatIsNotANumberBecomesPortOne) {
@@ -104,6 +124,15 @@ TEST_F(Transports, AuditLogShowsNeitherMenuKeysNorTemplates) {
     EXPECT_FALSE(log.contains("CCCCCCCC"));
 }
 
+TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
+    // 0.0.0.0 would reach the simulator listening on this machine.
+    ASSERT_TRUE(startSim());
+    app.ClockTable[0].IPAddress = "0.0.0.0";
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
 TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
     app.ClockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
@@ -145,6 +174,45 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
+}
+
+TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
+    kl::test::TempProgramFolder folder;
+    kl::test::PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start({}, {false, pair.firstPath()})) << sim.errorText().toStdString();
+
+    kl::app::AppContext app;
+    app.settings.AuditLogEnabled = true;
+    app.settings.LogGeneralErrors = true;
+    app.flags.CommsBusy = true;
+    kl::settings::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "1";
+    clock.ConnectionType = "S";
+    clock.CommPort = "2";
+    clock.TimeoutSeconds = 3;
+    app.ClockTable.push_back(clock);
+    app.run.ClockLabel = "1.1";
+    app.run.CurrentCommand = 13;
+    app.run.PacketCount = 1;
+    kl::legacy::commands::DetailsDispatch details{app, kl::test::payloadEchoHandlers()};
+    kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
+    kl::legacy::link::TransportOptions options;
+    options.SerialDevices.Overrides[2] = pair.secondPath();
+    kl::legacy::link::LegacyLink link{app, details, cloud, options};
+
+    EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
+    EXPECT_FALSE(app.run.NetworkFailure);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - Online~Idle~Mains OK~Battery OK"));
+    EXPECT_TRUE(sim.waitForFrames(1));
+
+    // The command-line result files are the comms engine's, not built yet.
+    link.services().subWriteRunLogLine("line");
+    EXPECT_TRUE(folder.readFile("Logs/General Logs/Audit_20240920.log")
+                    .contains("subWriteRunLogLine is not built yet"));
 }
 
 } // namespace

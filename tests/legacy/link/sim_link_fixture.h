@@ -10,7 +10,7 @@
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
@@ -28,8 +28,10 @@ inline QString replyPayload(const QByteArray& reply) {
 }
 
 // Stand-ins for the Details handlers of the commands these tests run: the result line is the
-// reply's payload; the version handler also keeps the firmware version ("FWV:" item), the
-// download handler ends the exchange after its first block.
+// reply's payload. The version handler also keeps the firmware version ("FWV:" item); the
+// download handler takes every block as the last one and saved, so the end transaction
+// follows, and an acknowledged end transaction ends the exchange; the archive handler takes
+// the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
     const auto echo = [](app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
@@ -46,22 +48,23 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     };
     table[7] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
-        app.run.ExchangeDone = true;
+        if (app.run.ReplyMnemonic != "ETP") {
+            app.run.BlockDownloadActive = true;
+        } else if (result == "ACK") {
+            app.run.BlockDownloadActive = false;
+            app.run.ExchangeDone = true;
+        }
+        return true;
+    };
+    table[6] = table[7];
+    table[17] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        result = replyPayload(reply);
+        if (app.run.ReplyMnemonic == "FIR")
+            app.run.JustRegisteredPending = false;
         return true;
     };
     return table;
 }
-
-// The season every clock's zone has.
-class FixedZones final : public legacy::link::LinkTimeZones {
-public:
-    bool zoneSeason(qint16, bool& found, legacy::link::ZoneSeason& zone) override {
-        found = true;
-        zone = season;
-        return true;
-    }
-    legacy::link::ZoneSeason season{true, "06-Oct-2024", "06-Apr-2025"};
-};
 
 // Records the result-file calls; closes the serial port for real.
 class RecordingResultFiles final : public legacy::link::LinkServices {
@@ -69,10 +72,11 @@ public:
     explicit RecordingResultFiles(legacy::link::SerialChannel& port) : m_port(port) {}
     void closeSerialPort() override { m_port.close(); }
     void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&,
-                               const QString& clockName, const QString&,
+    // Date and time left out.
+    void subWriteResultCsvLine(const QString&, const QString&, const QString& clockId,
+                               const QString& clockName, const QString& connection,
                                const QString& message) override {
-        calls << "result: " + clockName + "," + message;
+        calls << "result: " + QStringList{clockId, clockName, connection, message}.join(',');
     }
     QStringList calls;
 
@@ -81,7 +85,8 @@ private:
 };
 
 // The legacy link wired as the program wires it, with recording result files, against one
-// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door".
+// simulated clock: clock 0 of the table is site "1", clock "2", named "Front door", in the
+// zone of table entry 0, Melbourne, whose season runs from 06-Oct-2024 to 06-Apr-2025.
 class SimLinkFixture : public ::testing::Test {
 protected:
     SimLinkFixture() {
@@ -100,6 +105,14 @@ protected:
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
+        timezones::TimeZoneRecord melbourne;
+        melbourne.ZoneName = "Melbourne";
+        melbourne.HasDaylightSaving = true;
+        melbourne.OffsetText = "GMT+10:00";
+        melbourne.UtcOffsetMinutes = 600;
+        melbourne.DstStart = "06-Oct-2024";
+        melbourne.DstEnd = "06-Apr-2025";
+        app.TimeZoneTable.push_back(melbourne);
     }
 
     // Starts the simulator (TCP unless `links` says otherwise) and points clock 0 at it.
@@ -117,7 +130,7 @@ protected:
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, clocks, services, *m_transports, timeout, zones, cloud);
+                app, clocks, services, *m_transports, timeout, cloud);
         }
         return *m_exchange;
     }
@@ -142,7 +155,6 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     app::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
-    FixedZones zones;
     legacy::link::NotBuiltCloudService cloud{app.reporter};
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+// The command profile a new installation starts with: commands 1 to 5, 8, 11 and 14 offered.
+inline const QString DefaultCommandProfile =
+    QStringLiteral("1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,F~10,F~11,T~12,F~13,F~14,T~15,F~16,F");
+
+// Run every time the dashboard loads, before it reads the settings: creates the program
+// folders that are missing (Reports, Archive, Logs, Logs/General Logs, Logs/External DataBase
+// Logs), looks for the desktop product beside the program (DatabaseFound and DatabaseFolder,
+// when its Tempovant.ini does not say it keeps its data through ODBC), and, when KVDClock.ini
+// is missing, writes the default one (see defaultSettingsFile) and sets app.FirstRunPending.
+// True when every step succeeded; a failure is reported (logged only) under frmComms and
+// gives false, and no part of a default file is left behind.
+bool blnCheckDirectoryExistence(app::AppContext& app);
+
+// The default KVDClock.ini of a first run on `today`, line for line with CRLF line ends: one
+// clock at 192.168.1.250, ten zones with the season from 1 October to the last Sunday of
+// March, `scrambledCommands` as the command profile, and the desktop product's lock and
+// folder only when `databaseFolder` is not empty.
+QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledCommands,
+                               const QString& databaseFolder);
+
+} // namespace kl::settings

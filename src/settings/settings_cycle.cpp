@@ -1,0 +1,95 @@
+#include "settings/settings_cycle.h"
+
+#include <QStringList>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "settings/ini_access.h"
+#include "settings/settings_file.h"
+
+namespace kl::settings {
+
+namespace {
+
+const QString Module = QStringLiteral("basThisApp");
+
+// The run-time error numbers of these faults in the program's first life.
+constexpr qint64 TypeMismatch = 13;
+constexpr qint64 Overflow = 6;
+
+void report(app::AppContext& app, const char* procedure, qint64 number,
+            const QString& description) {
+    app.reporter.subReportError(false, Module, QLatin1String(procedure), QString(), number,
+                                description);
+}
+
+// LocalIP with every dotted part as a plain 16-bit number; false with the fault when a part
+// is not one.
+bool normalisedAddress(const QString& address, QString& normalised, qint64& number,
+                       QString& fault) {
+    if (address.isEmpty()) {
+        normalised.clear();
+        return true;
+    }
+    QStringList parts = address.split(QLatin1Char('.'));
+    for (QString& part : parts) {
+        bool valid = false;
+        const qint32 value = app::lngStrToLong(part, valid);
+        if (!valid || value < -32768 || value > 32767) {
+            number = app::blnIsNumericText(part) ? Overflow : TypeMismatch;
+            fault = QStringLiteral("LocalIP \"%1\": \"%2\" is not a whole number from -32768 "
+                                   "to 32767")
+                        .arg(address, part);
+            return false;
+        }
+        part = QString::number(value);
+    }
+    normalised = parts.join(QLatin1Char('.'));
+    return true;
+}
+
+} // namespace
+
+bool blnReadIniFiles(app::AppContext& app) {
+    QString failure;
+    if (readSettingsFile(app, failure))
+        return true;
+    report(app, "blnReadIniFiles()", TypeMismatch, failure);
+    return false;
+}
+
+bool blnWriteOutIniFile(app::AppContext& app) {
+    QString failure;
+    if (writeSettingsFile(app, failure))
+        return true;
+    report(app, "blnWriteOutIniFile()", FileAccessErrorNumber, failure);
+    return false;
+}
+
+bool blnLoadIniFiles(app::AppContext& app) {
+    app.flags.SettingsLoading = true;
+    QString address;
+    qint64 number = 0;
+    QString fault;
+    const bool done = normalisedAddress(app.settings.LocalIP, address, number, fault);
+    if (done) {
+        app.settings.LocalIP = address;
+        if (!app.settings.EmailNotificationEnabled)
+            emit app.settingsEvents.emailNotificationOff();
+    } else {
+        report(app, "blnLoadIniFiles()", number, fault);
+    }
+    app.flags.SettingsLoading = false;
+    return done;
+}
+
+void subWriteIniAndReadBackIn(app::AppContext& app) {
+    if (blnWriteOutIniFile(app) && blnReadIniFiles(app))
+        blnLoadIniFiles(app);
+}
+
+void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool) {
+    subWriteIniAndReadBackIn(app);
+}
+
+} // namespace kl::settings

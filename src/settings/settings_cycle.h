@@ -1,0 +1,33 @@
+#pragma once
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::settings {
+
+// The settings load and save cycle over KVDClock.ini, as every window and timer uses it. Each
+// operation reports its own failures (logged, no box) under basThisApp with its name.
+
+// Loads every setting, the clock table and the time-zone table (readSettingsFile); true when
+// the load ran to its end. A failed load keeps the settings in memory as they were and
+// blocks saves until a load succeeds.
+bool blnReadIniFiles(app::AppContext& app);
+
+// Saves every setting into KVDClock.ini in one atomic replacement (writeSettingsFile); true
+// when the file was saved. Refuses after a failed load.
+bool blnWriteOutIniFile(app::AppContext& app);
+
+// The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with
+// each dotted part as a plain number ("010.000.000.001" becomes "10.0.0.1"), and alarm mails
+// that are off are announced through app.settingsEvents. False, leaving LocalIP and the
+// announcement alone, when a part of LocalIP is not a whole number from -32768 to 32767.
+bool blnLoadIniFiles(app::AppContext& app);
+
+// Saves, then reloads only when the save succeeded, then applies the fix-ups only when the
+// reload succeeded.
+void subWriteIniAndReadBackIn(app::AppContext& app);
+// The same; its argument is ignored.
+void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool leaveOpen);
+
+} // namespace kl::settings
