@@ -8,7 +8,7 @@
 #include "comms/result_lines.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "settings/command_names.h"

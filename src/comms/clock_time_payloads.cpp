@@ -95,16 +95,14 @@ bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QStrin
     if (!clock)
         return false;
     const qint16 zoneIndex = clock->TimeZoneIndex;
-    const bool found = zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size());
-    legacy::link::ZoneSeason season;
-    if (found) {
-        const timezones::TimeZoneRecord& zone = app.TimeZoneTable[size_t(zoneIndex)];
-        season = {zone.HasDaylightSaving, zone.DstStart, zone.DstEnd};
-    }
-    if (legacy::link::daylightSavingPayload(found, season, platform::Clock::now(), payload))
+    const timezones::TimeZoneRecord* zone =
+        zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size())
+            ? &app.TimeZoneTable[size_t(zoneIndex)]
+            : nullptr;
+    if (legacy::link::daylightSavingPayload(zone, platform::Clock::now(), payload))
         return true;
     failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 is "
-              u"not a pair of dates"_s.arg(season.DstStart, season.DstEnd)
+              u"not a pair of dates"_s.arg(zone->DstStart, zone->DstEnd)
                   .arg(zoneIndex);
     return false;
 }

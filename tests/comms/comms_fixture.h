@@ -13,7 +13,7 @@
 #include "legacy/link/clock_table_link.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
-#include "legacy/link/link_neighbours.h"
+#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_test_support.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
@@ -38,23 +38,6 @@ namespace kl::test {
 inline QString payloadOf(const QByteArray& reply) {
     return QString::fromLatin1(reply.mid(19, reply.size() - 24));
 }
-
-// The seasons of the zones in app.TimeZoneTable, as the exchange asks for them.
-class TableZones final : public legacy::link::LinkTimeZones {
-public:
-    explicit TableZones(app::AppContext& app) : m_app(app) {}
-    bool zoneSeason(qint16 index, bool& found, legacy::link::ZoneSeason& season) override {
-        found = index >= 0 && index < qint32(m_app.TimeZoneTable.size());
-        if (found) {
-            const timezones::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(index)];
-            season = {zone.HasDaylightSaving, zone.DstStart, zone.DstEnd};
-        }
-        return true;
-    }
-
-private:
-    app::AppContext& m_app;
-};
 
 // A cloud service that answers every command as scripted.
 class ScriptedCloud final : public legacy::link::LinkCloudService {
@@ -170,7 +153,6 @@ protected:
     // payload and the reply's payload as its result text.
     legacy::commands::DetailsTable handlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
-    TableZones zones{app};
     ScriptedCloud cloud;
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
@@ -179,8 +161,7 @@ protected:
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, resultFiles};
-    legacy::link::LegacyExchange exchange{app,     clocks, resultFiles, transports,
-                                          timeout, zones,  cloud};
+    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, cloud};
     comms::NotBuiltFamilyBranch zkTeco{app, 1};
     comms::NotBuiltFamilyBranch r7{app, 3};
     comms::NotBuiltFamilyBranch faceTerminal{app, 4};
