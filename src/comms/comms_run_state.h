@@ -84,6 +84,9 @@ struct CommsRunState {
     bool ClockingsPending = false;
     bool TemplateRequiredPending = false;
     bool JustRegisteredPending = false;
+    // The clock the three pending flags above describe: the per-clock dispatch clears them
+    // whenever it starts serving another clock, so a reader must not take them for any other.
+    qint32 PollFlagsClockIndex = -1;
     qint32 TemplateUserId = 0;
     QString TemplateType;
     qint16 TemplateCount = 0;

@@ -1,0 +1,224 @@
+#include "comms/clock_records_send.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "comms/clock_dispatch.h"
+#include "comms/dashboard_message_box.h"
+#include "comms/dashboard_progress.h"
+#include "comms/dashboard_selection.h"
+#include "comms/device_family.h"
+#include "comms/result_lines.h"
+#include "legacy/commands/record_matching.h"
+#include "legacy/link/command_catalogue.h"
+#include "legacy/link/legacy_exchange.h"
+
+namespace kl::comms {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace legacy::commands;
+
+constexpr qint64 SubscriptOutOfRange = 9;
+constexpr qint64 TypeMismatch = 13;
+
+const QString ProcedureName = u"blnFindNextClockRecsAndSend"_s;
+const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
+
+// A stored site or clock number written with four digits ("1" gives "0001"); a text that is
+// not a number stays as it is, and so never matches a line's address.
+QString fourDigits(const QString& number) {
+    bool valid = false;
+    const qint32 value = app::lngStrToLong(number, valid);
+    if (!valid)
+        return number;
+    const QString digits = QString::number(std::abs(qint64(value))).rightJustified(4, u'0');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+// The clock as the result lines of this pass name it: its numbers without leading zeros
+// ("0001" and "0002" give "1.2"), or the texts as they are when the site is not a number.
+bool shortAddress(const QString& siteText, const QString& clockText, QString& address,
+                  QString& failure) {
+    bool siteValid = false;
+    const qint32 site = app::lngStrToLong(siteText, siteValid);
+    if (!siteValid) {
+        address = siteText + u'.' + clockText;
+        return true;
+    }
+    bool clockValid = false;
+    const qint32 clock = app::lngStrToLong(clockText, clockValid);
+    if (!clockValid) {
+        failure = u"Type mismatch: the clock number \"%1\" is not a number"_s.arg(clockText);
+        return false;
+    }
+    address = QString::number(site) + u'.' + QString::number(clock);
+    return true;
+}
+
+// True when every line of the table is meant for all clocks.
+bool onlyAllClocksLines(const FileDetailsTable& table) {
+    for (const settings::FileDetailsRecord& record : table) {
+        if (!record.Key.isEmpty() && !record.Key.startsWith(u"****"_s))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// What one pass over the clock table keeps from clock to clock.
+struct ClockRecordsSender::Pass {
+    CommandCode command = 0;
+    std::optional<qint16> onlyClock;
+    bool allClocks = false;
+    qint32 total = 1;
+    qint32 number = 0;
+    qint64 upper = 0;
+    bool allClocksFile = false;
+    QString allClocksData;
+    std::optional<ClockKeyIndex> keys;
+};
+
+ClockRecordsSender::ClockRecordsSender(app::AppContext& app, const DashboardSelection& selection,
+                                       DashboardProgress& progress, ClockDispatch& dispatch,
+                                       legacy::link::LegacyExchange& legacyExchange,
+                                       legacy::link::LinkServices& resultFiles)
+    : m_app(app), m_selection(selection), m_progress(progress), m_dispatch(dispatch),
+      m_legacyExchange(legacyExchange), m_resultFiles(resultFiles) {}
+
+bool ClockRecordsSender::blnFindNextClockRecsAndSend(CommandCode command,
+                                                     std::optional<qint16> onlyClock) {
+    Pass pass;
+    pass.command = command;
+    pass.onlyClock = onlyClock;
+    pass.allClocks = !onlyClock && m_selection.allClocks();
+    if (pass.allClocks)
+        pass.total = qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
+                                          [](const auto& clock) { return clock.Enabled; }));
+    pass.upper = qint64(m_app.FileDetailsTable.size()) - 1;
+    if (pass.upper <= 0)
+        return true;
+
+    bool found = false;
+    qint64 index = -1;
+    if (!blnSearchWildCards(m_app, 0, pass.upper, FirstAllClocksKey, found, index,
+                            pass.allClocksData))
+        MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
+               platform::MsgBoxStyle::Critical, BoxTitle);
+    pass.allClocksFile = onlyAllClocksLines(m_app.FileDetailsTable);
+    pass.keys.emplace(m_app.FileDetailsTable);
+
+    for (qint16 clockIndex = 0; clockIndex < qint32(m_app.ClockTable.size()); ++clockIndex) {
+        bool chosen = false;
+        if (!chooseClock(pass, clockIndex, chosen))
+            return false;
+        const bool enabled = m_app.ClockTable[size_t(clockIndex)].Enabled;
+        if (pass.allClocks) {
+            if (enabled)
+                ++pass.number;
+            m_progress.subUpdateProgress(QString(), clockIndex, pass.number, pass.total);
+        } else {
+            m_progress.subUpdateProgress(QString(), 1, pass.number, pass.total);
+        }
+        if (!enabled || !chosen)
+            continue;
+
+        const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+        const QString siteText = fourDigits(clock.SiteNumber);
+        const QString clockText = fourDigits(clock.ClockNumber);
+        bool hasLines = false;
+        if (!gatherPayload(pass, clockIndex, siteText, clockText, hasLines))
+            return false;
+        if (hasLines && !sendToClock(pass, clockIndex, siteText, clockText))
+            return false;
+        if (!m_app.flags.CommsBusy)
+            break;
+    }
+    m_progress.subUpdateProgress(u"Done"_s, 1, pass.number, pass.total);
+    return true;
+}
+
+bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& chosen) {
+    if (pass.onlyClock) {
+        chosen = clockIndex == *pass.onlyClock;
+        return true;
+    }
+    QString failure;
+    if (m_selection.isChosen(clockIndex, chosen, failure))
+        return true;
+    return fail(SubscriptOutOfRange, failure);
+}
+
+// Fills CurrentPayload, PacketCount and ClockLabel for the clock; `hasLines` is false for a
+// clock that no line of a file with clock-addressed lines is meant for.
+bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
+                                       const QString& clockText, bool& hasLines) {
+    CommsRunState& run = m_app.run;
+    hasLines = true;
+    if (pass.allClocksFile) {
+        run.CurrentPayload = pass.allClocksData;
+    } else if (!blnSearchSpecificCards(m_app, *pass.keys, 0, pass.upper,
+                                       siteText + u'.' + clockText)) {
+        hasLines = false;
+        return true;
+    }
+    QString failure;
+    if (!shortAddress(siteText, clockText, run.ClockLabel, failure))
+        return fail(TypeMismatch, failure);
+    run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
+    if (m_app.flags.UnattendedMode) {
+        if (pass.allClocksFile)
+            writeClockResultLine(m_app, m_resultFiles, clockIndex, run.CommandLineCommandName);
+        run.LastResultOk = true;
+    }
+    return true;
+}
+
+// R7-series clocks and face terminals build their own requests from the upload file; every
+// other clock is sent the gathered lines in the legacy frame protocol.
+bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
+                                     const QString& clockText) {
+    CommsRunState& run = m_app.run;
+    const qint16 family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
+    if (family == DeviceFamily::R7 || family == DeviceFamily::FaceTerminal) {
+        // The dispatch leaves the command's own outcome in LastResultOk; only a failure of
+        // the dispatch itself changes it here.
+        if (!m_dispatch.blnSendCommandsToClock(clockIndex, pass.command))
+            run.LastResultOk = false;
+        // Their request builders load the upload file again, in file order; the clocks after
+        // them take their lines from that table.
+        pass.keys.emplace(m_app.FileDetailsTable);
+        return true;
+    }
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(pass.command);
+    if (!row)
+        return fail(SubscriptOutOfRange,
+                    u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
+                        pass.command));
+    if (m_legacyExchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, siteText,
+                                        clockText, clockIndex)) {
+        if (m_app.flags.UnattendedMode)
+            writeClockResultLine(m_app, m_resultFiles, clockIndex, u"Success"_s);
+        return true;
+    }
+    if (m_app.flags.UnattendedMode)
+        writeClockResultLine(m_app, m_resultFiles, clockIndex, u"FAILED"_s);
+    // A file of clock-addressed lines keeps quiet about a failed send while the repeat
+    // schedule runs; a file of all-clocks lines tells the user even then.
+    if (pass.allClocksFile || (!m_app.flags.UnattendedMode && !m_app.settings.RepeatEnabled))
+        MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
+               platform::MsgBoxStyle::Critical, BoxTitle);
+    return true;
+}
+
+bool ClockRecordsSender::fail(qint64 number, const QString& description) {
+    m_app.reporter.subReportError(false, u"frmComms"_s, ProcedureName + u"()"_s, QString(), number,
+                                  description);
+    return false;
+}
+
+} // namespace kl::comms

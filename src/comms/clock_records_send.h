@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "legacy/link/command_code.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LegacyExchange;
+class LinkServices;
+} // namespace kl::legacy::link
+
+namespace kl::comms {
+
+class ClockDispatch;
+class DashboardProgress;
+struct DashboardSelection;
+
+using legacy::link::CommandCode;
+
+// Sends an upload command whose lines come from the sorted and numbered upload-file table
+// (app.FileDetailsTable): each clock gets the lines meant for every clock and then its own.
+class ClockRecordsSender {
+public:
+    ClockRecordsSender(app::AppContext& app, const DashboardSelection& selection,
+                       DashboardProgress& progress, ClockDispatch& dispatch,
+                       legacy::link::LegacyExchange& legacyExchange,
+                       legacy::link::LinkServices& resultFiles);
+    ClockRecordsSender(const ClockRecordsSender&) = delete;
+    ClockRecordsSender& operator=(const ClockRecordsSender&) = delete;
+
+    // Goes through the clock table and sends `command` to every enabled clock that is chosen
+    // and has lines: the clocks chosen in the dashboard's selector, or only `onlyClock` when
+    // given. R7-series and face-terminal clocks go through the per-clock dispatch, which builds
+    // their requests itself; every other clock gets its lines as the payload of a legacy
+    // exchange, counted into packets. Ends early when CommsBusy is cleared (a refused upload,
+    // STOP). A file without lines sends nothing and returns true at once. False after a
+    // failure it has reported; a failed send only shows its box and the run goes on.
+    bool blnFindNextClockRecsAndSend(CommandCode command, std::optional<qint16> onlyClock = {});
+
+private:
+    struct Pass;
+
+    bool chooseClock(const Pass& pass, qint16 clockIndex, bool& chosen);
+    bool gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
+                       const QString& clockText, bool& hasLines);
+    bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
+                     const QString& clockText);
+    bool fail(qint64 number, const QString& description);
+
+    app::AppContext& m_app;
+    const DashboardSelection& m_selection;
+    DashboardProgress& m_progress;
+    ClockDispatch& m_dispatch;
+    legacy::link::LegacyExchange& m_legacyExchange;
+    legacy::link::LinkServices& m_resultFiles;
+};
+
+} // namespace kl::comms

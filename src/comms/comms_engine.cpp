@@ -1,0 +1,210 @@
+#include "comms/comms_engine.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "app/app_context.h"
+#include "comms/dashboard_message_box.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/command_catalogue.h"
+
+namespace kl::comms {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr qint64 SubscriptOutOfRange = 9;
+
+const QString StartBoxTitle = u"StartComms"_s;
+const QString RecordsFailedText =
+    u"Sends to clocks were not successful.  Please check the data file."_s;
+const QString ListFailedText =
+    u"Sends to clocks list were not successful.  Please check the data file."_s;
+const QString CancelledText = u"Command was cancelled at your request"_s;
+
+// The commands whose payload an unattended run still builds, by entry; every other command
+// with a payload goes out with an empty one (the time payloads of legacy clocks are built per
+// clock by the dispatch anyway).
+constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {4,  10, 11, 12,
+                                                                            14, 15, 16, 17};
+constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {4, 10, 11, 16, 27, 28, 30};
+
+bool listed(std::initializer_list<CommandCode> commands, CommandCode command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+} // namespace
+
+CommsEngine::CommsEngine(app::AppContext& app, legacy::commands::DetailsDispatch& details,
+                         DispatchPeers peers)
+    : m_app(app), m_details(details), m_progress(app.ClockTable),
+      m_dispatch(app, m_selection, peers),
+      m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
+}
+
+void CommsEngine::subStartComms(CommandCode command) {
+    if (m_app.flags.CommsBusy) {
+        m_app.flags.CommsBusy = false;
+        return;
+    }
+    if (!m_selection.CommandHighlighted) {
+        MsgBox(m_app.flags, u"No commands selected to send to clocks."_s,
+               platform::MsgBoxStyle::Information, StartBoxTitle);
+        return;
+    }
+    resetRunState(Entry::Dashboard, command);
+    if (!buildPayload(Entry::Dashboard, command, u"subStartComms"_s))
+        return;
+
+    const bool quiet = m_app.flags.UnattendedMode || m_app.settings.RepeatEnabled;
+    CommsRunState& run = m_app.run;
+    if (run.RecordsFileMode) {
+        if (!m_records.blnFindNextClockRecsAndSend(command) && !quiet)
+            showStartBox(RecordsFailedText);
+    } else if (run.ContinueRun) {
+        if (!blnSendCommandsToClockList(command) && !quiet)
+            showStartBox(ListFailedText);
+    } else if (!quiet) {
+        showStartBox(CancelledText);
+    }
+    m_app.flags.CommsBusy = false;
+}
+
+void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+    if (m_app.flags.CommsBusy) {
+        m_app.flags.CommsBusy = false;
+        return;
+    }
+    resetRunState(Entry::Repeat, command);
+    if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
+        return;
+
+    CommsRunState& run = m_app.run;
+    if (run.RecordsFileMode) {
+        // The schedule calls once per clock, so the lines go to this clock alone; going over
+        // every clock here would send each of them the file once per clock of the schedule.
+        if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex))
+            showStartBox(RecordsFailedText);
+    } else if (run.ContinueRun) {
+        run.PacketCount = 1;
+        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command))
+            showStartBox(ListFailedText);
+    } else {
+        showStartBox(CancelledText);
+    }
+    m_app.flags.CommsBusy = false;
+}
+
+bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
+    const bool allClocks = m_selection.allClocks();
+    const qint32 total =
+        allClocks ? qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
+                                         [](const auto& clock) { return clock.Enabled; }))
+                  : 1;
+    qint32 served = 0;
+    m_app.run.PacketCount = 1;
+    for (qint16 clockIndex = 0; clockIndex < qint32(m_app.ClockTable.size()); ++clockIndex) {
+        if (allClocks) {
+            if (m_app.ClockTable[size_t(clockIndex)].Enabled)
+                ++served;
+            m_progress.subUpdateProgress(QString(), clockIndex, served, total);
+        } else {
+            m_progress.subUpdateProgress(QString(), 1, 0, 1);
+        }
+        if (m_app.flags.StopRequested)
+            break;
+        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command) || !m_app.flags.CommsBusy)
+            break;
+    }
+    m_progress.subUpdateProgress(u"Done"_s, 0, 1, 1);
+    return true;
+}
+
+void CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+                                              qint32 employeeIndex) {
+    CommsRunState& run = m_app.run;
+    run.PacketCount = 1;
+    if (m_app.flags.StopRequested) {
+        m_app.flags.CommsBusy = false;
+        return;
+    }
+    run.SelectedEmployeeIndex = employeeIndex;
+    if (m_app.flags.CommsBusy) {
+        m_app.flags.CommsBusy = false;
+        return;
+    }
+    resetRunState(Entry::Window, command);
+    if (!buildPayload(Entry::Window, command, u"subStartCommsToClkOnList"_s))
+        return;
+
+    if (run.ContinueRun) {
+        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command))
+            showStartBox(ListFailedText);
+    } else {
+        showStartBox(CancelledText);
+    }
+    m_app.flags.CommsBusy = false;
+}
+
+bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
+    return m_dispatch.blnSendCommandsToClock(clockIndex, command);
+}
+
+bool CommsEngine::blnFindNextClockRecsAndSend(CommandCode command) {
+    return m_records.blnFindNextClockRecsAndSend(command);
+}
+
+// The archive exchange of new templates leaves its state behind when it ends; every entry
+// starts it afresh, so a later command's exchange is never steered by an old archive (or,
+// before any dashboard run, sent round without end).
+void CommsEngine::resetRunState(Entry entry, CommandCode command) {
+    CommsRunState& run = m_app.run;
+    if (entry != Entry::Repeat)
+        run.ReplyFlags[0] = false;
+    run.ArchivePending = false;
+    run.ArchiveState = 1;
+    run.EtpAttempts = 0;
+    run.DownloadBuffer.clear();
+    run.DownloadBlockCount = 0;
+    m_app.flags.CommsBusy = true;
+    run.CurrentCommand = command;
+    run.ContinueRun = true;
+    run.RecordsFileMode = false;
+}
+
+// Fills CurrentPayload from the command's payload builder when its catalogue row carries a
+// payload. An unattended run builds only the payloads it needs; the per-clock dispatch
+// builds the time payloads of legacy clocks itself. False after a reported failure.
+bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& procedure) {
+    CommsRunState& run = m_app.run;
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
+    if (!row)
+        return failStart(
+            procedure,
+            u"Subscript out of range: command %1 is not in the command catalogue"_s.arg(command));
+    bool build = row->PayloadFlag.compare(QLatin1StringView("T"), Qt::CaseInsensitive) == 0;
+    if (build && m_app.flags.UnattendedMode) {
+        if (entry == Entry::Dashboard)
+            build = listed(DashboardUnattendedPayloads, command);
+        else if (entry == Entry::Window)
+            build = listed(WindowUnattendedPayloads, command);
+    }
+    run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
+    return true;
+}
+
+void CommsEngine::showStartBox(const QString& prompt) {
+    MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
+}
+
+// A failure that ends a run still ends it cleanly: CommsBusy is cleared, so the next start
+// runs instead of only clearing the flag.
+bool CommsEngine::failStart(const QString& procedure, const QString& description) {
+    m_app.reporter.subReportError(false, u"frmComms"_s, procedure + u"()"_s, QString(),
+                                  SubscriptOutOfRange, description);
+    m_app.flags.CommsBusy = false;
+    return false;
+}
+
+} // namespace kl::comms

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+
+#include "comms/clock_dispatch.h"
+#include "comms/clock_records_send.h"
+#include "comms/dashboard_progress.h"
+#include "comms/dashboard_selection.h"
+
+namespace kl::legacy::commands {
+class DetailsDispatch;
+}
+
+namespace kl::comms {
+
+// Runs commands on clocks: the one way the program does it. It starts a run from the
+// dashboard (or the command line), from the repeat schedule or from a window, builds the
+// command's payload, carries the run across the chosen clocks and hands each clock to the
+// per-clock dispatch. The run's state is app.run and app.flags; the dashboard window shows
+// selection() and progress() and holds nothing the runs need.
+//
+// Every wait inside a run lets events run, so a start can arrive in the middle of a run: it
+// ends the run in progress after its current step (by clearing CommsBusy) and starts
+// nothing. Every way out of a run leaves CommsBusy cleared.
+class CommsEngine final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CommsEngine)
+
+public:
+    CommsEngine(app::AppContext& app, legacy::commands::DetailsDispatch& details,
+                DispatchPeers peers);
+
+    DashboardSelection& selection() { return m_selection; }
+    DashboardProgress& progress() { return m_progress; }
+
+    // The dashboard's Start, its command-list double-click and the command line: runs
+    // `command` on the clocks chosen in the clock selector, or sends an upload file's lines
+    // clock by clock when the payload builder says so. Refused with a box when the command
+    // list has no highlighted entry. Its boxes stay silent in unattended and repeat mode.
+    void subStartComms(CommandCode command);
+
+    // The repeat schedule: runs `command` on the clock at `clockIndex`; an upload file's lines
+    // go to that clock only. Its boxes are shown also while the schedule runs.
+    void subStartRepeatComms(qint16 clockIndex, CommandCode command);
+
+    // The clock loop of subStartComms: `command` to each clock in table order, with progress,
+    // until STOP, a cleared CommsBusy or a failed dispatch. True unless a failure was reported.
+    bool blnSendCommandsToClockList(CommandCode command);
+
+    // The windows' entry: runs `command` on the clock at `clockIndex` for the employee at
+    // `employeeIndex` (0 when the command concerns none). Starts nothing while STOP is set;
+    // never goes through the upload-file lines. The caller reads CommandSucceeded and
+    // LastResultOk afterwards.
+    void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32 employeeIndex);
+
+    // The per-clock dispatch and the upload-file pass, for the run's own layers.
+    bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
+    bool blnFindNextClockRecsAndSend(CommandCode command);
+
+private:
+    enum class Entry { Dashboard, Repeat, Window };
+
+    void resetRunState(Entry entry, CommandCode command);
+    bool buildPayload(Entry entry, CommandCode command, const QString& procedure);
+    void showStartBox(const QString& prompt);
+    bool failStart(const QString& procedure, const QString& description);
+
+    app::AppContext& m_app;
+    legacy::commands::DetailsDispatch& m_details;
+    DashboardSelection m_selection;
+    DashboardProgress m_progress;
+    ClockDispatch m_dispatch;
+    ClockRecordsSender m_records;
+};
+
+} // namespace kl::comms

@@ -1,0 +1,33 @@
+#include "comms/dashboard_progress.h"
+
+namespace kl::comms {
+
+void DashboardProgress::subUpdateProgress(const QString& caption, qint32 clockIndex, qint32 number,
+                                          qint32 total) {
+    if (!caption.isEmpty()) {
+        m_display.Label = caption;
+        m_display.BarVisible = false;
+    } else if (total == 1) {
+        m_display.Label = QStringLiteral("Clock 1 of 1");
+        m_display.BarMaximum = 1;
+        m_display.BarValue = 0.5;
+        m_display.FrameVisible = true;
+        m_display.BarVisible = true;
+    } else {
+        if (clockIndex < 0 || clockIndex >= qint32(m_clocks.size()))
+            return;
+        const settings::ClockRecord& clock = m_clocks[size_t(clockIndex)];
+        m_display.Label = QStringLiteral("Clock %1 of %2 (%3.%4)")
+                              .arg(number)
+                              .arg(total)
+                              .arg(clock.SiteNumber, clock.ClockNumber) +
+                          clock.ClockName;
+        m_display.BarMaximum = total;
+        m_display.BarValue = number;
+        m_display.FrameVisible = true;
+        m_display.BarVisible = true;
+    }
+    emit changed();
+}
+
+} // namespace kl::comms

@@ -1,0 +1,29 @@
+#include "comms/family_branches.h"
+
+#include "app/app_context.h"
+#include "comms/device_family.h"
+
+namespace kl::comms {
+
+bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
+    const QString family = deviceFamilyText(m_family);
+    app::subShowProgressInfo(m_app,
+                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
+                                 QStringLiteral(" - ") + family +
+                                 QStringLiteral(" is not served yet: command ") +
+                                 QString::number(command) + QStringLiteral(" not done"),
+                             false);
+    return true;
+}
+
+void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+    m_app.run.BioUploadFailed = true;
+    app::subShowProgressInfo(m_app,
+                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
+                                 QStringLiteral(" - The biometric template push is not built yet: "
+                                                "templates not sent to clock index ") +
+                                 QString::number(clockIndex),
+                             false);
+}
+
+} // namespace kl::comms
