@@ -24,7 +24,7 @@ QByteArray stamp(const QDateTime& at, const QString& format) {
     return QLocale::c().toString(at, format).toLatin1();
 }
 
-void appendItem(QByteArray& record, QByteArrayView item) {
+template <typename Out> void appendItem(Out& record, QByteArrayView item) {
     record += item;
     record += ItemEnd;
 }
@@ -45,7 +45,7 @@ bool readClockingTime(QByteArrayView text, QByteArray& hhmmss) {
             if (!ok || value < 0 || value > limits[i])
                 return false;
         }
-        appendPadded(hhmmss, value, 2);
+        hhmmss += QByteArray::number(value).rightJustified(2, '0');
     }
     return true;
 }
@@ -119,13 +119,13 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
     return true;
 }
 
-LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
         return context.unreadable(
             SubscriptOutOfRange, QStringLiteral("An ADP line needs five fields: ") + line.forLog());
-    QDate date;
+    const ClockingDate& date = line.date();
     QByteArray time;
-    if (!readClockingDate(line.field(4), date) || !readClockingTime(line.field(5), time))
+    if (!date.valid || !readClockingTime(line.field(5), time))
         return context.unreadable(TypeMismatch,
                                   QStringLiteral("The clocking date or time cannot be read: ") +
                                       line.forLog());
@@ -136,7 +136,10 @@ LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, QByte
     appendItem(out, line.field(3));
     appendItem(out, rightText(line.field(1), 4));
     appendItem(out, directionCode(line.field(2)));
-    appendItem(out, QLocale::c().toString(date, QStringLiteral("yyyyMMdd")).toLatin1());
+    out.appendNumber(date.year, 4);
+    out.appendNumber(date.month, 2);
+    out.appendNumber(date.day, 2);
+    out += ItemEnd;
     appendItem(out, time);
     appendItem(out, stamp(context.fileTime, QStringLiteral("yyyyMMdd")));
     appendItem(out, stamp(context.fileTime, QStringLiteral("HHmmss")));

@@ -40,7 +40,7 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
                      const QDateTime& fileTime, QByteArray& record, RuntimeFailure& failure);
 
 // One TEVEN record; the context's fileTime is the file's time.
-LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
 // "TRAIL", the item separator, and the record count: `eventCount` TEVEN records plus the
 // HEADR and TRAIL records.

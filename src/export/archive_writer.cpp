@@ -1,14 +1,11 @@
 #include "export/archive_writer.h"
 
-#include <exception>
-
-#include <QFileInfo>
-
-#include "app/app_context.h"
 #include "app/file_helpers.h"
 #include "export/destination_file.h"
+#include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "export/slot_context.h"
+#include "export/writer_run.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 
@@ -16,7 +13,6 @@ namespace kl::exporting {
 
 namespace {
 
-const QString Module = QStringLiteral("basThisApp");
 const QString Procedure = QStringLiteral("blnWritePacketToArchiveFile");
 const QString ArchiveFolder = QStringLiteral("Archive");
 
@@ -26,32 +22,22 @@ QString slotArchiveFolder(int slot) {
     return app::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
 }
 
-class ArchiveRun {
+class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(app::AppContext& app, const ExportServices& services, const QString& text)
-        : m_app(app), m_services(services), m_text(text.toLatin1()) {}
+    ArchiveRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
 
     bool run();
 
 private:
     bool archiveSlot(int slot);
-    bool fail(const RuntimeFailure& failure);
-
-    app::AppContext& m_app;
-    const ExportServices& m_services;
-    const QByteArray m_text;
 };
 
 bool ArchiveRun::run() {
     QString failure;
     if (!app::subCreateFolder(platform::programPath(ArchiveFolder), failure))
         return fail({PathFileAccessError, failure});
-    const settings::SettingsRecord& settings = m_app.settings;
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        if (settings.TransFileFormat[slot] == SlotNotUsed ||
-            settings.ClockImportExportDir[slot].isEmpty())
-            continue;
-        if (!archiveSlot(slot))
+        if (isSlotConfigured(slot) && !archiveSlot(slot))
             return false;
     }
     return true;
@@ -65,9 +51,8 @@ bool ArchiveRun::archiveSlot(int slot) {
     subFileArchive(m_app, name, folder, name, folderReady);
 
     LayoutContext context(m_app.log);
-    RiteqEmployeeTable employeeTable;
-    if (!prepareSlotContext(m_app, m_services.employees, format, slot, m_text, employeeTable,
-                            context))
+    EmployeeCardIndex employees;
+    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);
 
     // Each retry numbers the name of the attempt before, so the numbers add up.
@@ -77,50 +62,27 @@ bool ArchiveRun::archiveSlot(int slot) {
     };
     QString chosen;
     QString path;
-    switch (findFreeName(m_app, folder, formName, false, chosen, path)) {
-    case FreeNameResult::LockedOut:
+    if (!chooseFile(folder, formName, false, chosen, path))
         return false;
-    case FreeNameResult::Exhausted:
-        return fail({PathFileAccessError,
-                     QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
-    case FreeNameResult::Found:
-        break;
-    }
 
-    QByteArray body;
-    if (!format.archiveFirstLine.isEmpty() && !QFileInfo::exists(path)) {
-        body += QByteArrayView(format.archiveFirstLine.data(), format.archiveFirstLine.size());
-        body += "\r\n";
-    }
-    body.reserve(body.size() + m_text.size() * 5 / 4);
+    beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
-    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, body,
+    layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
                written);
-    QString failure;
-    if (!appendAndFlush(path, body, failure))
-        return fail({PathFileAccessError, failure});
-    return true;
-}
-
-bool ArchiveRun::fail(const RuntimeFailure& failure) {
-    m_app.reporter.subReportError(false, Module, Procedure, {}, failure.number,
-                                  failure.description);
-    return false;
+    return appendRecords(path);
 }
 
 } // namespace
 
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
+bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
+    return runTrapped(app, Procedure,
+                      [&] { return blnWritePacketToArchiveFile(app, ClockingText(text)); });
+}
+
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    try {
-        return ArchiveRun(app, services, text).run();
-    } catch (const std::exception& error) {
-        app.reporter.subReportError(false, Module, Procedure, {}, 0,
-                                    QString::fromLocal8Bit(error.what()));
-        return false;
-    }
+    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text).run(); });
 }
 
 void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,
@@ -129,7 +91,7 @@ void subFileArchive(app::AppContext& app, const QString& fileName, const QString
     QString failure;
     if (!app::subCreateFolder(folder, failure)) {
         app.reporter.subReportError(
-            false, Module,
+            false, WriterModule,
             QStringLiteral("subFileArchive(%1, %2, %3)").arg(fileName, folder, targetName), {},
             PathFileAccessError, failure);
         return;

@@ -23,8 +23,9 @@ namespace kl::exporting {
 // after a failure (a folder or file that cannot be written, every numbered alternate in use,
 // RITEQ v2 without employee data, a clock not in the table), reported as a run-time failure;
 // the slots after it are not archived.
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text);
+bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text);
+// The same for a text already read (see the export writer).
+bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text);
 
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is

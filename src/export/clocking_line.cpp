@@ -1,5 +1,8 @@
 #include "export/clocking_line.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "app/value_helpers.h"
 
 namespace kl::exporting {
@@ -34,45 +37,83 @@ bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) 
     return digits > 0 && digits <= maxDigits;
 }
 
-enum class DayFirstForm { Matched, NotThisForm };
-
-// The common form "d/m/yyyy", read without the general date reader's cost. Reports whether
-// the text had this form at all, so other forms can still go to the general reader.
-DayFirstForm readDayFirstDate(QByteArrayView text, QDate& date, bool& valid) {
+// The common form "d/m/yyyy", read without the general date reader's cost. False when the
+// text does not have this form at all, so other forms can still go to the general reader.
+bool readDayFirstDate(QByteArrayView text, ClockingDate& date) {
     qsizetype pos = 0;
-    int day = 0;
-    int month = 0;
-    int year = 0;
-    if (!readDigits(text, pos, 2, day) || pos >= text.size() || text[pos++] != '/')
-        return DayFirstForm::NotThisForm;
-    if (!readDigits(text, pos, 2, month) || pos >= text.size() || text[pos++] != '/')
-        return DayFirstForm::NotThisForm;
+    if (!readDigits(text, pos, 2, date.day) || pos >= text.size() || text[pos++] != '/')
+        return false;
+    if (!readDigits(text, pos, 2, date.month) || pos >= text.size() || text[pos++] != '/')
+        return false;
     const qsizetype yearStart = pos;
-    if (!readDigits(text, pos, 4, year) || pos - yearStart != 4 || pos != text.size())
-        return DayFirstForm::NotThisForm;
-    valid = QDate::isValid(year, month, day);
+    if (!readDigits(text, pos, 4, date.year) || pos - yearStart != 4 || pos != text.size())
+        return false;
+    date.valid = QDate::isValid(date.year, date.month, date.day);
+    return true;
+}
+
+TimeShape timeShapeOf(QByteArrayView time) {
+    qsizetype colons[2] = {};
+    int count = 0;
+    for (qsizetype i = 0; i < time.size(); ++i) {
+        if (time[i] != ':')
+            continue;
+        if (count == 2)
+            return TimeShape::Other;
+        colons[count++] = i;
+    }
+    if (count != 2 || !isNumeric(time.first(colons[0])) ||
+        !isNumeric(time.sliced(colons[0] + 1, colons[1] - colons[0] - 1)))
+        return TimeShape::Other;
+    return isNumeric(time.sliced(colons[1] + 1)) ? TimeShape::AllNumeric
+                                                 : TimeShape::HourMinuteNumeric;
+}
+
+ClockingDate readClockingDate(QByteArrayView text) {
+    ClockingDate date;
+    if (readDayFirstDate(text, date))
+        return date;
+    bool valid = false;
+    const QDate read = app::funcStrToDate(QString::fromLatin1(text), valid).date();
     if (valid)
-        date = QDate(year, month, day);
-    return DayFirstForm::Matched;
+        date = {true, read.year(), read.month(), read.day()};
+    else
+        date = {};
+    return date;
 }
 
 } // namespace
 
 ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == ',') {
-            m_fields.append(text.sliced(start, i - start));
-            start = i + 1;
-        }
+    // Two passes without branches on the bytes (the compiler turns the first into vector
+    // code): a backlog of a hundred thousand clockings goes through here once per call.
+    const auto* bytes = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype length = text.size();
+    unsigned commas = 0;
+    unsigned unsafe = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const uchar c = bytes[i];
+        commas += c == ',';
+        unsafe |= unsigned(c < 0x20) | unsigned(c == 0x7F) | unsigned(uchar(c - 0x80) < 0x20) |
+                  unsigned(c == '"');
     }
-    m_fields.append(text.sliced(start));
+    m_unsafe = unsafe != 0;
+    m_fieldStarts.resize(commas + 2);
+    qint32* starts = m_fieldStarts.data();
+    starts[0] = 0;
+    unsigned field = 1;
+    for (qsizetype i = 0; i < length; ++i) {
+        starts[field] = qint32(i + 1);
+        field += bytes[i] == ',';
+    }
+    starts[commas + 1] = qint32(length + 1);
+    m_date = readClockingDate(this->field(4));
+    m_timeShape = timeShapeOf(this->field(5));
 }
 
-QByteArrayView ClockingLine::field(qsizetype number) const {
-    if (number < 1 || number > m_fields.size())
-        return {};
-    return m_fields[number - 1];
+QByteArrayView ClockingLine::fieldsThrough(qsizetype last) const {
+    const qsizetype through = std::clamp<qsizetype>(last, 1, fieldCount());
+    return m_text.first(m_fieldStarts[through] - 1);
 }
 
 QString ClockingLine::forLog() const {
@@ -88,16 +129,26 @@ QString ClockingLine::forLog() const {
     return shown;
 }
 
-void forEachClockingLine(QByteArrayView text, const std::function<void(QByteArrayView)>& visit) {
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(QByteArrayView("\r\n"), start);
-        if (end < 0)
-            end = text.size();
-        const QByteArrayView line = text.sliced(start, end - start);
+ClockingText::ClockingText(const QString& text) : m_bytes(text.toLatin1()) {
+    const char* const begin = m_bytes.constData();
+    const char* const end = begin + m_bytes.size();
+    m_lines.reserve(size_t(m_bytes.count('\n') + 1));
+    const char* start = begin;
+    while (start <= end) {
+        // The next CR that a LF follows; a lone CR stays inside the line.
+        const char* lineEnd = start;
+        for (;;) {
+            lineEnd = static_cast<const char*>(std::memchr(lineEnd, '\r', size_t(end - lineEnd)));
+            if (!lineEnd || (lineEnd + 1 < end && lineEnd[1] == '\n'))
+                break;
+            ++lineEnd;
+        }
+        if (!lineEnd)
+            lineEnd = end;
+        const QByteArrayView line(start, lineEnd - start);
         if (!isBlankLine(line))
-            visit(line);
-        start = end + 2;
+            m_lines.emplace_back(line);
+        start = lineEnd + 2;
     }
 }
 
@@ -113,70 +164,30 @@ bool isUnsafeFieldValue(QByteArrayView text) {
     return text.contains(',') || hasUnsafeCharacter(text);
 }
 
-bool isNumeric(QByteArrayView text) {
-    if (text.isEmpty())
-        return false;
-    bool allDigits = true;
-    for (char c : text)
-        allDigits = allDigits && isDigit(c);
-    return allDigits || app::blnIsNumericText(QString::fromLatin1(text));
-}
-
-bool readClockingDate(QByteArrayView text, QDate& date) {
+bool readWholeNumber(QByteArrayView text, qint64& value) {
+    if (readDigitsOnly(text, value))
+        return true;
     bool valid = false;
-    if (readDayFirstDate(text, date, valid) == DayFirstForm::Matched)
-        return valid;
-    const QDateTime read = app::funcStrToDate(QString::fromLatin1(text), valid);
-    if (valid)
-        date = read.date();
+    const double number = app::funcStrToDouble(QString::fromLatin1(text), valid);
+    valid = valid && std::fabs(number) < 9.0e15;
+    value = valid ? static_cast<qint64>(std::nearbyint(number)) : 0;
     return valid;
 }
 
-bool applyYearNumberRule(const QDate& date, YearRuleDate& result) {
-    result.year = date.year() < 2005 ? date.year() + 10 : date.year();
-    result.month = date.month();
-    result.day = date.day();
-    return QDate::isValid(result.year, result.month, result.day);
-}
-
-void appendCalendarYearRule(QByteArray& out, QByteArrayView field, const QDate& date) {
-    if (date.year() >= 2005) {
-        out += field;
-        return;
+bool isNumeric(QByteArrayView text) {
+    // Digits with at most one decimal point, the clocks' own numbers (0001.0002), are read
+    // here; every other form goes to the program's general number reader.
+    int digits = 0;
+    int points = 0;
+    for (char c : text) {
+        if (isDigit(c))
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else
+            return app::blnIsNumericText(QString::fromLatin1(text));
     }
-    const QDate moved = date.addYears(10);
-    appendPadded(out, moved.day(), 2);
-    out += '/';
-    appendPadded(out, moved.month(), 2);
-    out += '/';
-    appendPadded(out, moved.year(), 4);
-}
-
-QByteArrayView midText(QByteArrayView text, qsizetype start, qsizetype length) {
-    const qsizetype from = start - 1;
-    if (from >= text.size())
-        return {};
-    return text.sliced(from, std::min(length, text.size() - from));
-}
-
-QByteArrayView rightText(QByteArrayView text, qsizetype count) {
-    return text.size() <= count ? text : text.sliced(text.size() - count);
-}
-
-void appendPadded(QByteArray& out, int value, int width) {
-    char digits[12];
-    int count = 0;
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0)
-        out += '-';
-    for (int pad = count; pad < width; ++pad)
-        out += '0';
-    while (count > 0)
-        out += digits[--count];
+    return (digits > 0 && points <= 1) || app::blnIsNumericText(QString::fromLatin1(text));
 }
 
 } // namespace kl::exporting

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <vector>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,17 +10,50 @@
 
 namespace kl::exporting {
 
-// One clocking of a clocking text, as Latin-1 bytes without its line end, split at ",".
-// Fields are numbered from 1 as payroll people number them: 1 clock reference, 2 direction,
-// 3 card, 4 date, 5 time, 6 to 11 job fields, 12 notes.
+// Field 4 of a clocking line read as a date, as year, month and day numbers.
+struct ClockingDate {
+    bool valid = false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+// How field 5, the time, is built: three parts separated by ":", and which are numeric.
+enum class TimeShape : quint8 {
+    // Not three parts, or the hour or the minute is not numeric.
+    Other,
+    // Three parts; hour and minute numeric, the seconds not.
+    HourMinuteNumeric,
+    // Three numeric parts.
+    AllNumeric,
+};
+
+// One clocking of a clocking text, as Latin-1 bytes without its line end, split at "," and
+// read once: every destination of a writer call lays out the same parsed line. Fields are
+// numbered from 1 as payroll people number them: 1 clock reference, 2 direction, 3 card,
+// 4 date, 5 time, 6 to 11 job fields, 12 notes.
 class ClockingLine {
 public:
     explicit ClockingLine(QByteArrayView text);
 
     QByteArrayView text() const { return m_text; }
-    qsizetype fieldCount() const { return m_fields.size(); }
+    qsizetype fieldCount() const { return m_fieldStarts.size() - 1; }
     // Field `number` (from 1); empty when the line has fewer fields.
-    QByteArrayView field(qsizetype number) const;
+    QByteArrayView field(qsizetype number) const {
+        if (number < 1 || number > fieldCount())
+            return {};
+        const qint32 start = m_fieldStarts[number - 1];
+        return m_text.sliced(start, m_fieldStarts[number] - 1 - start);
+    }
+    // The line from its start to the end of field `last` (at most the whole line).
+    QByteArrayView fieldsThrough(qsizetype last) const;
+    // Field 4 read as a date: the clocks' day-first "d/m/yyyy" or any other form the program
+    // reads as a date; not valid for text that is no date, such as 31/02/2024.
+    const ClockingDate& date() const { return m_date; }
+    TimeShape timeShape() const { return m_timeShape; }
+    // The line holds a double quote or a control character (C0, DEL, C1), which would break
+    // a comma-separated line or the line structure of a file.
+    bool hasUnsafeCharacter() const { return m_unsafe; }
 
     // The line for a log line: Latin-1, with every control character shown as "[hh]" so a
     // line end inside a clocking cannot forge log lines.
@@ -28,50 +61,90 @@ public:
 
 private:
     QByteArrayView m_text;
-    QVarLengthArray<QByteArrayView, 16> m_fields;
+    // Where each field starts, and one past the end of the line as the last entry.
+    QVarLengthArray<qint32, 14> m_fieldStarts;
+    ClockingDate m_date;
+    TimeShape m_timeShape = TimeShape::Other;
+    bool m_unsafe = false;
 };
 
-// Calls `visit` for every line of `text` that is not blank (empty or only blanks). Lines are
+// The non-blank lines of a clocking text (blank: empty or only blanks), read once. Lines are
 // separated by CR LF only: a lone CR or LF stays inside its line, where the character check
 // refuses it, so a line end smuggled into a card or a note cannot start a clocking of its own.
-void forEachClockingLine(QByteArrayView text, const std::function<void(QByteArrayView)>& visit);
+class ClockingText {
+public:
+    explicit ClockingText(const QString& text);
 
-// True when `text` holds a character that would break a comma-separated line or the line
-// structure of a file: a double quote or a control character (C0, DEL, C1).
+    const std::vector<ClockingLine>& lines() const { return m_lines; }
+    // The text was empty (not merely blank).
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    // The bytes of the whole text, for sizing output.
+    qsizetype byteCount() const { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    std::vector<ClockingLine> m_lines;
+};
+
+// True when `text` holds a double quote or a control character.
 bool hasUnsafeCharacter(QByteArrayView text);
 
 // As hasUnsafeCharacter, and also a comma: for values that replace a whole field.
 bool isUnsafeFieldValue(QByteArrayView text);
 
+// A text of 1 to 18 digits and nothing else, as its value; false for any other text.
+inline bool readDigitsOnly(QByteArrayView text, qint64& value) {
+    value = 0;
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// A numeric text as a whole number (halves to even), as the program reads numbers; false
+// when it is no number or too large.
+bool readWholeNumber(QByteArrayView text, qint64& value);
+
+// The first `c` in `text` at or after `from`; -1 when there is none. Fields are short, so a
+// plain loop beats a library search.
+inline qsizetype findByte(QByteArrayView text, char c, qsizetype from = 0) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // True when the text reads completely as a number, as the program reads numbers everywhere.
 bool isNumeric(QByteArrayView text);
-
-// Field 4 read as a date: the clocks' day-first "d/m/yyyy" or any other form the program
-// reads as a date. False for text that is no date, such as 31/02/2024.
-bool readClockingDate(QByteArrayView text, QDate& date);
 
 // A clocking date with the year-number rule applied: before 2005 the year gets ten added,
 // day and month kept. False when that makes an impossible date (29 February 2004 would be
 // 29 February 2014): such a clocking is refused rather than written with a date no payroll
 // program can read.
-struct YearRuleDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
-bool applyYearNumberRule(const QDate& date, YearRuleDate& result);
-
-// Appends field 4 with the calendar rule: before 2005 the date moves on ten calendar years
-// (29 February becomes 28 February) and is written "dd/mm/yyyy"; later dates stay as they
-// came. `date` is the field read as a date.
-void appendCalendarYearRule(QByteArray& out, QByteArrayView field, const QDate& date);
+inline bool applyYearNumberRule(const ClockingDate& date, ClockingDate& result) {
+    result = date;
+    if (date.year < 2005) {
+        result.year += 10;
+        result.valid = QDate::isValid(result.year, result.month, result.day);
+    }
+    return result.valid;
+}
 
 // VB's Mid: `length` characters from position `start` (from 1), fewer at the end of the text.
-QByteArrayView midText(QByteArrayView text, qsizetype start, qsizetype length);
+inline QByteArrayView midText(QByteArrayView text, qsizetype start, qsizetype length) {
+    const qsizetype from = start - 1;
+    if (from >= text.size())
+        return {};
+    return text.sliced(from, std::min(length, text.size() - from));
+}
 // VB's Right: the last `count` characters, or the whole text when it is shorter.
-QByteArrayView rightText(QByteArrayView text, qsizetype count);
-
-// Appends `value` in decimal with at least `width` digits, zero-padded.
-void appendPadded(QByteArray& out, int value, int width);
+inline QByteArrayView rightText(QByteArrayView text, qsizetype count) {
+    return text.size() <= count ? text : text.sliced(text.size() - count);
+}
 
 } // namespace kl::exporting

@@ -35,46 +35,71 @@ constexpr LineChecks ByNameChecks{.maxLength = MaxCheckedLineLength,
                                   .validDate = true,
                                   .time = TimeCheck::ThreeNumericParts};
 
-// Writes fields `first` to `last` joined by ",", the date with the calendar-year rule, and
+// Field 4 with the calendar rule: before 2005 the date moves on ten calendar years (29
+// February becomes 28 February) and is written "dd/mm/yyyy"; later dates stay as they came.
+void appendCalendarYearRule(RecordBuffer& out, const ClockingLine& line) {
+    const ClockingDate& date = line.date();
+    if (date.year >= 2005) {
+        out += line.field(4);
+        return;
+    }
+    const QDate moved = QDate(date.year, date.month, date.day).addYears(10);
+    out.appendNumber(moved.day(), 2);
+    out += '/';
+    out.appendNumber(moved.month(), 2);
+    out += '/';
+    out.appendNumber(moved.year(), 4);
+}
+
+// Writes fields 1 to `last` joined by ",", the date with the calendar-year rule, and
 // `replacedField1` in place of field 1 when given.
-void appendFields(const ClockingLine& line, const QDate& date, qsizetype last, QByteArray& out,
+void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
                   const QByteArray* replacedField1 = nullptr) {
+    if (line.date().year >= 2005) {
+        // The date stays as it came, so the fields go out as one piece of the line.
+        const QByteArrayView fields = line.fieldsThrough(last);
+        if (!replacedField1) {
+            out += fields;
+            return;
+        }
+        out += *replacedField1;
+        out += fields.sliced(line.field(1).size());
+        return;
+    }
     for (qsizetype number = 1; number <= last; ++number) {
         if (number > 1)
             out += ',';
         if (number == 1 && replacedField1)
             out += *replacedField1;
         else if (number == 4)
-            appendCalendarYearRule(out, line.field(4), date);
+            appendCalendarYearRule(out, line);
         else
             out += line.field(number);
     }
 }
 
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
-                           LayoutContext& context, QByteArray& out) {
+                           LayoutContext& context, RecordBuffer& out) {
     if (!passesChecks(line, checks)) {
         context.writeLog(PruningBadTransaction);
         return LineVerdict::Refused;
     }
-    QDate date;
-    readClockingDate(line.field(4), date);
     const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
-    appendFields(line, date, std::min(line.fieldCount(), lastWritten), out);
+    appendFields(line, std::min(line.fieldCount(), lastWritten), out);
     return LineVerdict::Written;
 }
 
 } // namespace
 
-LineVerdict txtLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict txtLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     return checkedTxtLine(line, TxtChecks, context, out);
 }
 
-LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     return checkedTxtLine(line, ShiftharborChecks, context, out);
 }
 
-LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
         return context.unreadable(SubscriptOutOfRange,
                                   QStringLiteral("An Ascender line needs five fields: ") +
@@ -83,35 +108,30 @@ LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, QByte
         context.writeLog(PruningBadTransaction);
         return LineVerdict::Refused;
     }
-    QDate date;
-    readClockingDate(line.field(4), date);
-    appendFields(line, date, line.fieldCount(), out);
+    appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
 
-LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (!passesChecks(line, ByNameChecks)) {
         context.writeLog(PruningBadTransaction);
         return LineVerdict::Refused;
     }
-    if (isUnsafeFieldValue(context.clockName))
+    if (context.clockName.isUnsafe())
         return context.refuse(line);
-    QDate date;
-    readClockingDate(line.field(4), date);
-    appendFields(line, date, line.fieldCount(), out, &context.clockName);
+    appendFields(line, line.fieldCount(), out, &context.clockName.text());
     return LineVerdict::Written;
 }
 
-LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 4)
         return context.unreadable(SubscriptOutOfRange,
                                   QStringLiteral("The clocking line has no date field: ") +
                                       line.forLog());
-    QDate date;
-    if (!readClockingDate(line.field(4), date))
+    if (!line.date().valid)
         return context.unreadable(
             TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
-    appendFields(line, date, line.fieldCount(), out);
+    appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
 

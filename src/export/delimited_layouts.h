@@ -9,14 +9,14 @@ namespace kl::exporting {
 
 // "TXT", "CSV", "MIZZISOFT" and any format no other layout claims: checked, fields 1 to 11,
 // and field 12 (notes) when the slot has notes on.
-LineVerdict txtLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict txtLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // "SHIFTHARBOR": as "TXT", and field 1 must be a 9-character number.
-LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // "Ascender": light checks, every field written.
-LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // "TXT (By Name)": field 1 replaced by the clock's name; also its archive layout.
-LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // The archive's plain layout: no checks, every field written.
-LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
 } // namespace kl::exporting

@@ -51,13 +51,13 @@ FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
     return FreeNameResult::Exhausted;
 }
 
-bool appendAndFlush(const QString& path, const QByteArray& bytes, QString& failure) {
+bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         failure = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace kl::app {
@@ -41,6 +41,6 @@ FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
 
 // Appends `bytes` to `path`, creating the file when missing, and flushes it. False with
 // `failure` set when the file cannot be opened or not every byte was written.
-bool appendAndFlush(const QString& path, const QByteArray& bytes, QString& failure);
+bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure);
 
 } // namespace kl::exporting

@@ -1,62 +1,55 @@
 #include "export/employee_mapping.h"
 
-#include <QFile>
+#include <QStringList>
 
-#include "export/destination_file.h"
+#include "app/app_context.h"
+#include "platform/text_lines.h"
+#include "settings/data_paths.h"
+#include "settings/employee_record.h"
 
 namespace kl::exporting {
 
-void RiteqEmployeeTable::reset(const QStringList& cardIds) {
-    m_employees.clear();
+void EmployeeCardIndex::build(const std::vector<settings::EmployeeRecord>& employees) {
+    m_employees = &employees;
     m_firstByFoldedCard.clear();
-    m_employees.reserve(cardIds.size());
-    for (const QString& card : cardIds) {
-        const QString folded = card.toCaseFolded();
+    m_firstByFoldedCard.reserve(qsizetype(employees.size()));
+    for (size_t i = 0; i < employees.size(); ++i) {
+        const QString folded = employees[i].CardId.toCaseFolded();
         if (!m_firstByFoldedCard.contains(folded))
-            m_firstByFoldedCard.insert(folded, qsizetype(m_employees.size()));
-        m_employees.push_back({card, {}, {}});
+            m_firstByFoldedCard.insert(folded, qsizetype(i));
     }
 }
 
-void RiteqEmployeeTable::clearMapping() {
-    for (RiteqEmployee& employee : m_employees) {
+qsizetype EmployeeCardIndex::firstIndexOf(const QString& card) const {
+    return m_firstByFoldedCard.value(card.toCaseFolded(), -1);
+}
+
+const settings::EmployeeRecord* EmployeeCardIndex::findFirst(const QString& card) const {
+    const qsizetype index = firstIndexOf(card);
+    return index < 0 ? nullptr : &(*m_employees)[size_t(index)];
+}
+
+bool blnGetRiteqEmployeeMappingDetails(app::AppContext& app) {
+    for (settings::EmployeeRecord& employee : app.EmployeeTable) {
         employee.PayrollId.clear();
         employee.SiteClockMask.clear();
     }
-}
-
-RiteqEmployee* RiteqEmployeeTable::findFirst(const QString& card) {
-    const auto found = m_firstByFoldedCard.constFind(card.toCaseFolded());
-    return found == m_firstByFoldedCard.cend() ? nullptr : &m_employees[*found];
-}
-
-const RiteqEmployee* RiteqEmployeeTable::findFirst(const QString& card) const {
-    return const_cast<RiteqEmployeeTable*>(this)->findFirst(card);
-}
-
-bool NoEmployeeFile::blnGetEmployeeFile(QStringList& cardIds) {
-    cardIds.clear();
-    return false;
-}
-
-bool blnGetRiteqEmployeeMappingDetails(const QString& dataFolder, RiteqEmployeeTable& employees) {
-    employees.clearMapping();
-    QFile file(destinationPath(dataFolder, EmployeeMappingFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    QStringList lines;
+    QString failure;
+    const QString path = settings::dataFilePath(app.settings, EmployeeMappingFileName);
+    if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
         return false;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    for (QByteArray line : content.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QStringList columns = QString::fromLatin1(line).split(QLatin1Char(','));
+    EmployeeCardIndex index;
+    index.build(app.EmployeeTable);
+    for (const QString& line : lines) {
+        const QStringList columns = line.split(QLatin1Char(','));
         if (line.size() < 4 || columns.size() != 3)
             continue;
-        if (RiteqEmployee* employee = employees.findFirst(columns[0])) {
-            employee->PayrollId = columns[1];
-            employee->SiteClockMask = columns[2];
-        }
+        const qsizetype employee = index.firstIndexOf(columns[0]);
+        if (employee < 0)
+            continue;
+        app.EmployeeTable[size_t(employee)].PayrollId = columns[1];
+        app.EmployeeTable[size_t(employee)].SiteClockMask = columns[2];
     }
     return true;
 }

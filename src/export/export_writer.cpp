@@ -1,14 +1,14 @@
 #include "export/export_writer.h"
 
-#include <exception>
-
 #include <QFileInfo>
 
-#include "app/app_context.h"
 #include "export/adp_layout.h"
 #include "export/destination_file.h"
+#include "export/employee_mapping.h"
 #include "export/export_formats.h"
+#include "export/integration_queue.h"
 #include "export/slot_context.h"
+#include "export/writer_run.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
 
@@ -16,7 +16,6 @@ namespace kl::exporting {
 
 namespace {
 
-const QString Module = QStringLiteral("basThisApp");
 const QString Procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
 
 const settings::ClockRecord NoClock;
@@ -27,36 +26,26 @@ AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot
             settings.ADPTestMode[slot]};
 }
 
-// One call of the writer: the text as Latin-1 bytes and the services, shared by its steps.
-class ExportRun {
+class ExportRun : public WriterRun {
 public:
-    ExportRun(app::AppContext& app, const ExportServices& services, const QString& text)
-        : m_app(app), m_services(services), m_text(text.toLatin1()) {}
+    ExportRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
 
     bool run();
 
 private:
     bool writeQueue();
     bool writeSlot(int slot);
-    bool appendTo(const QString& path, const QByteArray& bytes);
-    bool fail(const RuntimeFailure& failure);
-
-    app::AppContext& m_app;
-    const ExportServices& m_services;
-    const QByteArray m_text;
 };
 
 bool ExportRun::run() {
-    const settings::SettingsRecord& settings = m_app.settings;
     bool configured = false;
-    if (isQueueWritten(m_services.integration)) {
+    if (isQueueWritten(m_app.ExtDbSettings)) {
         configured = true;
         if (!writeQueue())
             return false;
     }
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        if (settings.TransFileFormat[slot] == SlotNotUsed ||
-            settings.ClockImportExportDir[slot].isEmpty())
+        if (!isSlotConfigured(slot))
             continue;
         configured = true;
         if (!writeSlot(slot))
@@ -66,7 +55,7 @@ bool ExportRun::run() {
 }
 
 bool ExportRun::writeQueue() {
-    const QString& mode = m_services.integration.ConnectionType;
+    const QString& mode = m_app.ExtDbSettings.ConnectionType;
     LayoutContext context(m_app.log);
     const settings::ClockRecord* clock = &NoClock;
     if (queueNeedsClockRecord(mode) && !exportClock(m_app, clock, context.failure))
@@ -75,37 +64,29 @@ bool ExportRun::writeQueue() {
 
     QString name;
     QString path;
-    switch (findFreeName(
-        m_app, platform::programFolder(), [&](int counter) { return queueFileName(mode, counter); },
-        false, name, path)) {
-    case FreeNameResult::LockedOut:
+    if (!chooseFile(
+            platform::programFolder(), [&](int counter) { return queueFileName(mode, counter); },
+            false, name, path))
         return false;
-    case FreeNameResult::Exhausted:
-        return fail({PathFileAccessError, QStringLiteral("Every numbered alternate of the "
-                                                         "queue file %1 is in use")
-                                              .arg(queueFileName(mode, 0))});
-    case FreeNameResult::Found:
-        break;
-    }
-    QByteArray body;
+    beginRecords({}, path);
     qsizetype written = 0;
-    layOutText(m_text, queueLine, context, UnreadableLine::StopsWriter, body, written);
-    return appendTo(path, body);
+    layOutText(m_text, queueLine, context, UnreadableLine::StopsWriter, m_body, written);
+    return appendRecords(path);
 }
 
 bool ExportRun::writeSlot(int slot) {
     const settings::SettingsRecord& settings = m_app.settings;
     const ExportFormat& format = exportFormatOf(settings.TransFileFormat[slot]);
     const QString& folder = settings.ClockImportExportDir[slot];
+    // The device is cleared only when every configured destination got the clockings.
     if (!QFileInfo(folder).isDir())
         return fail({PathNotFound, QStringLiteral("The folder of export slot %1 does not exist: %2")
                                        .arg(slot)
                                        .arg(folder)});
 
     LayoutContext context(m_app.log);
-    RiteqEmployeeTable employeeTable;
-    if (!prepareSlotContext(m_app, m_services.employees, format, slot, m_text, employeeTable,
-                            context))
+    EmployeeCardIndex employees;
+    if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);
 
     const AdpSlotSettings adp = adpSettingsOf(settings, slot);
@@ -116,63 +97,39 @@ bool ExportRun::writeSlot(int slot) {
     };
     QString name;
     QString path;
-    switch (findFreeName(m_app, folder, formName, format.isAdp, name, path)) {
-    case FreeNameResult::LockedOut:
+    if (!chooseFile(folder, formName, format.isAdp, name, path))
         return false;
-    case FreeNameResult::Exhausted:
-        return fail({PathFileAccessError,
-                     QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
-    case FreeNameResult::Found:
-        break;
-    }
 
-    QByteArray body;
+    beginRecords(format.exportFirstLine, path);
     if (format.isAdp) {
-        if (!adpHeaderRecord(adp, name, context.fileTime, body, context.failure))
+        QByteArray header;
+        if (!adpHeaderRecord(adp, name, context.fileTime, header, context.failure))
             return fail(context.failure);
-        body += "\r\n";
-    } else if (!format.exportFirstLine.isEmpty() && !QFileInfo::exists(path)) {
-        body += QByteArrayView(format.exportFirstLine.data(), format.exportFirstLine.size());
-        body += "\r\n";
+        m_body += header;
+        m_body += "\r\n";
     }
     qsizetype written = 0;
-    body.reserve(body.size() + m_text.size() * 5 / 4);
-    if (!layOutText(m_text, format.exportLayout, context, UnreadableLine::StopsWriter, body,
+    if (!layOutText(m_text, format.exportLayout, context, UnreadableLine::StopsWriter, m_body,
                     written))
         return fail(context.failure);
     if (format.isAdp) {
-        body += adpTrailerRecord(written);
-        body += "\r\n";
+        m_body += adpTrailerRecord(written);
+        m_body += "\r\n";
     }
-    return appendTo(path, body);
-}
-
-bool ExportRun::appendTo(const QString& path, const QByteArray& bytes) {
-    QString failure;
-    if (!appendAndFlush(path, bytes, failure))
-        return fail({PathFileAccessError, failure});
-    return true;
-}
-
-bool ExportRun::fail(const RuntimeFailure& failure) {
-    m_app.reporter.subReportError(false, Module, Procedure, {}, failure.number,
-                                  failure.description);
-    return false;
+    return appendRecords(path);
 }
 
 } // namespace
 
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text) {
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
+    return runTrapped(app, Procedure,
+                      [&] { return blnWritePacketToEmpRecsFile(app, ClockingText(text)); });
+}
+
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    try {
-        return ExportRun(app, services, text).run();
-    } catch (const std::exception& error) {
-        app.reporter.subReportError(false, Module, Procedure, {}, 0,
-                                    QString::fromLocal8Bit(error.what()));
-        return false;
-    }
+    return runTrapped(app, Procedure, [&] { return ExportRun(app, text).run(); });
 }
 
 } // namespace kl::exporting

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-#include "export/employee_mapping.h"
-#include "export/integration_queue.h"
+#include "export/clocking_line.h"
 
 namespace kl::app {
 struct AppContext;
@@ -11,15 +10,9 @@ struct AppContext;
 
 namespace kl::exporting {
 
-// What the writers need from subsystems that own it: the integration link's settings and
-// the employee file.
-struct ExportServices {
-    IntegrationLink integration;
-    EmployeeFileReader& employees;
-};
-
 // Writes a clocking text (TransactionLine lines separated by CR LF) to the integration queue
-// file, when the link is on, and to every configured export slot in its payroll format,
+// file, when the link of app.ExtDbSettings is on, and to every configured export slot in its
+// payroll format (a RITEQ v2 slot reloads app.EmployeeTable with its employee mapping),
 // appending to existing files and creating missing ones with their first line. The clock
 // whose clockings these are is app.run.ExportClockIndex.
 //
@@ -33,7 +26,10 @@ struct ExportServices {
 //   employee data, or the clock is not in the table (reported as a run-time failure).
 // What was written before a stop stays written; the destinations after it get nothing.
 // Lines a format refuses are logged and skipped without changing the result.
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ExportServices& services,
-                                 const QString& text);
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text);
+// The same for a text already read. A source hands one text to this writer and then to the
+// archive writer; reading it once into a ClockingText for both saves reading a large
+// backlog twice.
+bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text);
 
 } // namespace kl::exporting

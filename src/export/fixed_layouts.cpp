@@ -1,8 +1,5 @@
 #include "export/fixed_layouts.h"
 
-#include <cmath>
-
-#include "app/value_helpers.h"
 #include "export/line_checks.h"
 
 namespace kl::exporting {
@@ -19,7 +16,7 @@ constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
 // Reads field 4 with the year-number rule for a layout that needs `fieldsNeeded` fields.
 // False with `verdict` set when the line cannot be written.
 bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContext& context,
-                  YearRuleDate& date, LineVerdict& verdict) {
+                  ClockingDate& date, LineVerdict& verdict) {
     if (line.fieldCount() < fieldsNeeded) {
         verdict = context.unreadable(
             SubscriptOutOfRange,
@@ -27,13 +24,12 @@ bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContex
                 line.forLog());
         return false;
     }
-    QDate read;
-    if (!readClockingDate(line.field(4), read)) {
+    if (!line.date().valid) {
         verdict = context.unreadable(
             TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
         return false;
     }
-    if (!applyYearNumberRule(read, date)) {
+    if (!applyYearNumberRule(line.date(), date)) {
         verdict = context.refuse(line);
         return false;
     }
@@ -41,27 +37,19 @@ bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContex
 }
 
 // year, "-", month, "-", day, `separator`, hour, ":", minute, ":", second (time by position).
-void appendDateTime(QByteArray& out, const YearRuleDate& date, char separator,
+void appendDateTime(RecordBuffer& out, const ClockingDate& date, char separator,
                     QByteArrayView time) {
-    appendPadded(out, date.year, 4);
+    out.appendNumber(date.year, 4);
     out += '-';
-    appendPadded(out, date.month, 2);
+    out.appendNumber(date.month, 2);
     out += '-';
-    appendPadded(out, date.day, 2);
+    out.appendNumber(date.day, 2);
     out += separator;
     out += midText(time, 1, 2);
     out += ':';
     out += midText(time, 4, 2);
     out += ':';
     out += midText(time, 7, 2);
-}
-
-// A numeric text as a whole number, halves to even; `valid` false when it is no number or
-// too large for 64 bits.
-qint64 wholeNumber(QByteArrayView text, bool& valid) {
-    const double value = app::funcStrToDouble(QString::fromLatin1(text), valid);
-    valid = valid && std::fabs(value) < 9.0e15;
-    return valid ? static_cast<qint64>(std::nearbyint(value)) : 0;
 }
 
 bool allDigits(QByteArrayView text) {
@@ -74,9 +62,16 @@ bool allDigits(QByteArrayView text) {
     return true;
 }
 
+// `value` with at least `width` digits, zero-padded, after its sign.
+void appendWholeNumber(RecordBuffer& out, qint64 value, int width) {
+    if (value < 0)
+        out += '-';
+    out.appendNumber(value < 0 ? -value : value, width);
+}
+
 // A card of digits as a number of at least 11 digits with leading zeros; any other numeric
 // text rounded to a whole number first; a card that is no number as it came.
-void appendPayGlobalCard(QByteArray& out, QByteArrayView card) {
+void appendPayGlobalCard(RecordBuffer& out, QByteArrayView card) {
     if (allDigits(card)) {
         qsizetype firstSignificant = 0;
         while (firstSignificant < card.size() - 1 && card[firstSignificant] == '0')
@@ -87,33 +82,31 @@ void appendPayGlobalCard(QByteArray& out, QByteArrayView card) {
         out += digits;
         return;
     }
-    bool valid = false;
-    const qint64 number = wholeNumber(card, valid);
-    if (!valid) {
+    qint64 number = 0;
+    if (!readWholeNumber(card, number)) {
         out += card;
         return;
     }
-    if (number < 0)
-        out += '-';
-    out += QByteArray::number(std::llabs(number)).rightJustified(11, '0');
+    appendWholeNumber(out, number, 11);
 }
 
 // The hour read as a number: "08" gives 8.
-void appendHourAsNumber(QByteArray& out, QByteArrayView hour) {
-    bool valid = false;
-    out += QByteArray::number(allDigits(hour) ? hour.toLongLong() : wholeNumber(hour, valid));
+void appendHourAsNumber(RecordBuffer& out, QByteArrayView hour) {
+    qint64 value = 0;
+    readWholeNumber(hour, value);
+    appendWholeNumber(out, value, 1);
 }
 
 // day without a leading zero, "/", two-digit month, "/", year.
-void appendKronosDate(QByteArray& out, const YearRuleDate& date) {
-    appendPadded(out, date.day, 1);
+void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
+    out.appendNumber(date.day, 1);
     out += '/';
-    appendPadded(out, date.month, 2);
+    out.appendNumber(date.month, 2);
     out += '/';
-    appendPadded(out, date.year, 4);
+    out.appendNumber(date.year, 4);
 }
 
-bool kronosLineReady(const ClockingLine& line, LayoutContext& context, YearRuleDate& date,
+bool kronosLineReady(const ClockingLine& line, LayoutContext& context, ClockingDate& date,
                      LineVerdict& verdict) {
     if (!passesChecks(line, KronosChecks)) {
         context.writeLog(PruningBadTransaction);
@@ -125,8 +118,8 @@ bool kronosLineReady(const ClockingLine& line, LayoutContext& context, YearRuleD
 
 // The time's parts before the first and second ":" (the checks made sure there are three).
 void splitHourMinute(QByteArrayView time, QByteArrayView& hour, QByteArrayView& minute) {
-    const qsizetype first = time.indexOf(':');
-    const qsizetype second = time.indexOf(':', first + 1);
+    const qsizetype first = findByte(time, ':');
+    const qsizetype second = findByte(time, ':', first + 1);
     hour = time.first(first);
     minute = time.sliced(first + 1, second - first - 1);
 }
@@ -147,8 +140,8 @@ QByteArrayView drakeDirectionCode(const ClockingLine& line) {
 
 } // namespace
 
-LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!readRuleDate(line, 5, context, date, verdict))
         return verdict;
@@ -160,8 +153,9 @@ LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, QByt
     return LineVerdict::Written;
 }
 
-LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
+                               RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!readRuleDate(line, 5, context, date, verdict))
         return verdict;
@@ -171,8 +165,8 @@ LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
     return LineVerdict::Written;
 }
 
-LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!kronosLineReady(line, context, date, verdict))
         return verdict;
@@ -191,8 +185,8 @@ LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, Q
     return LineVerdict::Written;
 }
 
-LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!kronosLineReady(line, context, date, verdict))
         return verdict;
@@ -211,8 +205,8 @@ LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, 
     return LineVerdict::Written;
 }
 
-LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!readRuleDate(line, 5, context, date, verdict))
         return verdict;
@@ -220,9 +214,9 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, QByteArr
     out += '\x02';
     out += rightText(line.field(1), 1);
     out += '1';
-    appendPadded(out, date.year, 4);
-    appendPadded(out, date.month, 2);
-    appendPadded(out, date.day, 2);
+    out.appendNumber(date.year, 4);
+    out.appendNumber(date.month, 2);
+    out.appendNumber(date.day, 2);
     out += midText(time, 1, 2);
     out += midText(time, 4, 2);
     out += QByteArrayView("          ");
@@ -233,8 +227,8 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, QByteArr
     return LineVerdict::Written;
 }
 
-LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
-    YearRuleDate date;
+LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    ClockingDate date;
     LineVerdict verdict;
     if (!readRuleDate(line, 7, context, date, verdict))
         return verdict;
@@ -244,11 +238,11 @@ LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, QByteArr
     out += midText(time, 1, 2);
     out += midText(time, 4, 2);
     out += ',';
-    appendPadded(out, date.day, 2);
+    out.appendNumber(date.day, 2);
     out += '/';
-    appendPadded(out, date.month, 2);
+    out.appendNumber(date.month, 2);
     out += '/';
-    appendPadded(out, date.year, 4);
+    out.appendNumber(date.year, 4);
     out += ',';
     out += line.field(3);
     out += ',';

@@ -4,6 +4,7 @@
 #include "export/line_checks.h"
 #include "export/slot_context.h"
 #include "settings/clock_record.h"
+#include "settings/ext_db_settings.h"
 
 namespace kl::exporting {
 
@@ -14,7 +15,6 @@ const QString CloudPushMode = QStringLiteral("Tempovant Cloud (Push)");
 const QString CloudApiV2Mode = QStringLiteral("Tempovant Cloud APIv2");
 const QString DesktopV2Mode = QStringLiteral("TempovantV2");
 const QString DesktopV3Mode = QStringLiteral("TempovantV3");
-const QByteArray NotSet = QByteArrayLiteral("[NOT SET]");
 
 // The cloud clocks' family, whose clockings already carry the clock's cloud identity.
 constexpr qint16 CloudClockFamily = 2;
@@ -31,17 +31,9 @@ bool isMode(const QString& connectionType, const QString& mode) {
     return connectionType.compare(mode, Qt::CaseInsensitive) == 0;
 }
 
-QByteArray firstNonEmpty(const QString& first, const QString& second) {
-    if (!first.isEmpty())
-        return first.toLatin1();
-    if (!second.isEmpty())
-        return second.toLatin1();
-    return NotSet;
-}
-
 } // namespace
 
-bool isQueueWritten(const IntegrationLink& link) {
+bool isQueueWritten(const settings::ExtDbSettingsRecord& link) {
     return link.Enabled && !isMode(link.ConnectionType, NotUsedMode);
 }
 
@@ -60,20 +52,21 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
                           LayoutContext& context) {
     context.queueClockField = QueueClockField::Identifier;
     if (isMode(connectionType, CloudPushMode)) {
-        context.queueIdentifier = firstNonEmpty(clock.SerialNumber, {});
+        context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.SerialNumber, {}));
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
     } else if (isMode(connectionType, CloudApiV2Mode) && clock.DeviceFamily == CloudClockFamily) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
-        context.queueIdentifier = firstNonEmpty(clock.ClockName, {});
+        context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {
-        context.queueIdentifier = firstNonEmpty(clock.SerialNumber.trimmed(), clock.ClockName);
+        context.queueIdentifier =
+            FieldReplacement(firstNonEmptyOrNotSet(clock.SerialNumber.trimmed(), clock.ClockName));
     } else {
-        context.queueIdentifier = clockNameOrAddress(clock);
+        context.queueIdentifier = FieldReplacement(clockNameOrAddress(clock));
     }
 }
 
-LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (!passesChecks(line, QueueChecks))
         return context.refuse(line);
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
@@ -83,9 +76,9 @@ LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArr
         out += line.text();
         return LineVerdict::Written;
     }
-    if (isUnsafeFieldValue(context.queueIdentifier))
+    if (context.queueIdentifier.isUnsafe())
         return context.refuse(line);
-    out += context.queueIdentifier;
+    out += context.queueIdentifier.text();
     out += line.text().sliced(line.field(1).size());
     return LineVerdict::Written;
 }

@@ -6,19 +6,14 @@
 
 namespace kl::settings {
 struct ClockRecord;
-}
+struct ExtDbSettingsRecord;
+} // namespace kl::settings
 
 namespace kl::exporting {
 
-// The integration link's settings that decide whether and where clockings are queued for the
-// cloud upload or the database worker (ExtDbSettings.Enabled and ConnectionType).
-struct IntegrationLink {
-    bool Enabled = false;
-    QString ConnectionType;
-};
-
-// The queue is written while the link is enabled and its mode is not "-NOT USED-".
-bool isQueueWritten(const IntegrationLink& link);
+// The queue for the cloud upload or the database worker is written while the integration
+// link is enabled and its mode is not "-NOT USED-".
+bool isQueueWritten(const settings::ExtDbSettingsRecord& link);
 
 // "API_Transactions.txt" for "Tempovant Cloud APIv2", "DB_Transactions.txt" for every other
 // mode; the numbered alternates put the counter before the ".".
@@ -33,6 +28,6 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
                           LayoutContext& context);
 
 // The queue's line: checked, field 1 replaced by the clock identifier, every field kept.
-LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
 } // namespace kl::exporting

@@ -2,25 +2,6 @@
 
 namespace kl::exporting {
 
-namespace {
-
-bool timePasses(QByteArrayView time, TimeCheck check) {
-    if (check == TimeCheck::None)
-        return true;
-    const qsizetype first = time.indexOf(':');
-    const qsizetype second = first < 0 ? -1 : time.indexOf(':', first + 1);
-    if (second < 0 || time.indexOf(':', second + 1) >= 0)
-        return false;
-    const QByteArrayView hour = time.first(first);
-    const QByteArrayView minute = time.sliced(first + 1, second - first - 1);
-    const QByteArrayView seconds = time.sliced(second + 1);
-    if (!isNumeric(hour) || !isNumeric(minute))
-        return false;
-    return check == TimeCheck::ThreePartsHourMinuteNumeric || isNumeric(seconds);
-}
-
-} // namespace
-
 bool passesChecks(const ClockingLine& line, const LineChecks& checks) {
     if (checks.maxLength > 0 && line.text().size() > checks.maxLength)
         return false;
@@ -34,10 +15,17 @@ bool passesChecks(const ClockingLine& line, const LineChecks& checks) {
         return false;
     if (checks.cardRequired && line.field(3).isEmpty())
         return false;
-    QDate date;
-    if (checks.validDate && !readClockingDate(line.field(4), date))
+    if (checks.validDate && !line.date().valid)
         return false;
-    return timePasses(line.field(5), checks.time);
+    switch (checks.time) {
+    case TimeCheck::None:
+        return true;
+    case TimeCheck::ThreeNumericParts:
+        return line.timeShape() == TimeShape::AllNumeric;
+    case TimeCheck::ThreePartsHourMinuteNumeric:
+        return line.timeShape() != TimeShape::Other;
+    }
+    return false;
 }
 
 } // namespace kl::exporting

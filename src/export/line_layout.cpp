@@ -18,35 +18,30 @@ LineVerdict LayoutContext::unreadable(qint64 number, const QString& description)
     return LineVerdict::Unreadable;
 }
 
-bool layOutText(QByteArrayView text, LineLayout layout, LayoutContext& context,
-                UnreadableLine unreadable, QByteArray& out, qsizetype& written) {
-    bool stopped = false;
-    forEachClockingLine(text, [&](QByteArrayView lineText) {
-        if (stopped)
-            return;
-        const ClockingLine line(lineText);
-        if (hasUnsafeCharacter(lineText)) {
+bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
+                UnreadableLine unreadable, RecordBuffer& out, qsizetype& written) {
+    for (const ClockingLine& line : text.lines()) {
+        if (line.hasUnsafeCharacter()) {
             context.refuse(line);
-            return;
+            continue;
         }
         const qsizetype before = out.size();
         switch (layout(line, context, out)) {
         case LineVerdict::Written:
             out += "\r\n";
             ++written;
-            return;
+            continue;
         case LineVerdict::Refused:
             break;
         case LineVerdict::Unreadable:
             if (unreadable == UnreadableLine::StopsWriter)
-                stopped = true;
-            else
-                context.writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
+                return false;
+            context.writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
             break;
         }
         out.truncate(before);
-    });
-    return !stopped;
+    }
+    return true;
 }
 
 } // namespace kl::exporting

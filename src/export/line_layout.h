@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "export/clocking_line.h"
+#include "export/record_buffer.h"
 
 namespace kl::app {
 class LogWriter;
@@ -12,7 +13,7 @@ class LogWriter;
 
 namespace kl::exporting {
 
-class RiteqEmployeeTable;
+class EmployeeCardIndex;
 
 // What a layout did with one clocking line.
 enum class LineVerdict {
@@ -25,13 +26,14 @@ enum class LineVerdict {
     Unreadable,
 };
 
-// A run-time failure as the error report shows it: a VB error number and a description.
+// A run-time failure as the error report shows it: an error number and a description.
 struct RuntimeFailure {
     qint64 number = 0;
     QString description;
 };
 
-// The VB run-time error numbers the writers report, so reports read as they always did.
+// The run-time error numbers the writers report, the ones support staff know from the
+// program's reports.
 constexpr qint64 SubscriptOutOfRange = 9;
 constexpr qint64 TypeMismatch = 13;
 constexpr qint64 PathFileAccessError = 75;
@@ -47,6 +49,23 @@ enum class QueueClockField {
     LineFieldWhenPresent,
 };
 
+// A value that replaces a whole field of every line (a clock's name or identifier), checked
+// once: a comma, quote or control character in it would shift or forge fields, so lines
+// that would carry it are refused.
+class FieldReplacement {
+public:
+    FieldReplacement() = default;
+    explicit FieldReplacement(QByteArray text)
+        : m_text(std::move(text)), m_unsafe(isUnsafeFieldValue(m_text)) {}
+
+    const QByteArray& text() const { return m_text; }
+    bool isUnsafe() const { return m_unsafe; }
+
+private:
+    QByteArray m_text;
+    bool m_unsafe = false;
+};
+
 // What the layouts of one destination know beyond the line itself. The writer fills it once
 // per destination.
 struct LayoutContext {
@@ -55,12 +74,12 @@ struct LayoutContext {
     // The slot writes field 12 (notes) in the delimited layouts.
     bool notesEnabled = false;
     // The by-name layout's field 1: the clock's name, IP address or "[NOT SET]".
-    QByteArray clockName;
+    FieldReplacement clockName;
     // The queue's field 1 rule and the clock identifier it uses.
     QueueClockField queueClockField = QueueClockField::Identifier;
-    QByteArray queueIdentifier;
-    // RITEQ v2: the employees with their mapping, loaded for this destination.
-    const RiteqEmployeeTable* employees = nullptr;
+    FieldReplacement queueIdentifier;
+    // RITEQ v2: the employee table with its mapping, loaded for this destination.
+    const EmployeeCardIndex* employees = nullptr;
     // ADP: the moment the file name was formed, written into every record.
     QDateTime fileTime;
     // Filled when a layout answers Unreadable.
@@ -80,7 +99,7 @@ private:
 
 // A layout: from one non-blank clocking line to one record of its file.
 using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& context,
-                                   QByteArray& out);
+                                   RecordBuffer& out);
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
@@ -94,12 +113,12 @@ enum class UnreadableLine {
     SkippedAndLogged,
 };
 
-// Appends every non-blank line of `text` through `layout` to `out`, each record followed by
-// CR LF, and counts the records in `written`. A line holding a double quote or a control
-// character is refused and logged before its layout sees it. False, with the context's
-// failure set, when a line is unreadable and that stops the writer; `out` then keeps what
-// was laid out before that line.
-bool layOutText(QByteArrayView text, LineLayout layout, LayoutContext& context,
-                UnreadableLine unreadable, QByteArray& out, qsizetype& written);
+// Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
+// counts the records in `written`. A line holding a double quote or a control character is
+// refused and logged before its layout sees it. False, with the context's failure set, when
+// a line is unreadable and that stops the writer; `out` then keeps what was laid out before
+// that line.
+bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
+                UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 
 } // namespace kl::exporting

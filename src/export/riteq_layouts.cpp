@@ -1,9 +1,7 @@
 #include "export/riteq_layouts.h"
 
-#include <cmath>
-
-#include "app/value_helpers.h"
 #include "export/employee_mapping.h"
+#include "settings/employee_record.h"
 
 namespace kl::exporting {
 
@@ -17,57 +15,53 @@ void logCardTooLong(LayoutContext& context, QByteArrayView card) {
 }
 
 // The event code of job field 2's last character, "," after it; false (logged) for none.
-bool appendEventCode(const ClockingLine& line, LayoutContext& context, QByteArray& head) {
+bool appendEventCode(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     const QByteArrayView job = line.field(7);
     if (job.isEmpty()) {
         context.writeLog(QStringLiteral("Problem no Job Code "));
         return false;
     }
-    static constexpr const char* Codes[] = {"SW", "SB", "EB", "EW"};
+    static constexpr QByteArrayView Codes[] = {"SW", "SB", "EB", "EW"};
     const char last = job.back();
     if (last < '1' || last > '4') {
         context.writeLog(QStringLiteral("Problem Unknown Job Code ") + QLatin1Char(last));
         return false;
     }
-    head += Codes[last - '1'];
-    head += ',';
+    out += Codes[last - '1'];
+    out += ',';
     return true;
 }
 
 // The site number: the clock reference's part before its first "." as a whole number.
 bool readSiteNumber(QByteArrayView reference, qint64& site) {
-    const qsizetype dot = reference.indexOf('.');
-    bool valid = false;
-    const double value = app::funcStrToDouble(
-        QString::fromLatin1(dot < 0 ? reference : reference.first(dot)), valid);
-    site = valid ? static_cast<qint64>(std::nearbyint(value)) : 0;
-    return valid;
+    const qsizetype dot = findByte(reference, '.');
+    const QByteArrayView part = dot < 0 ? reference : reference.first(dot);
+    return readWholeNumber(part, site) && site >= 0;
 }
 
-// The shared tail of both layouts: the date and time part is read for every line, then a
-// good line is written and a bad one logged.
+// The shared tail of both layouts, after the site, employee and event code: the date and
+// time part is read for every line, then a good line is finished and a bad one logged (the
+// writer drops what a line that is not written left in the buffer).
 LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool good,
-                         const QByteArray& head, QByteArray& out) {
+                         RecordBuffer& out) {
     if (line.fieldCount() < 7)
         return context.unreadable(SubscriptOutOfRange,
                                   QStringLiteral("A RITEQ line needs seven fields: ") +
                                       line.forLog());
-    QDate read;
-    if (!readClockingDate(line.field(4), read))
+    if (!line.date().valid)
         return context.unreadable(
             TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
-    YearRuleDate date;
-    if (!applyYearNumberRule(read, date))
+    ClockingDate date;
+    if (!applyYearNumberRule(line.date(), date))
         return context.refuse(line);
     if (!good) {
         context.writeLog(QStringLiteral("Problem record skipped ") + line.forLog());
         return LineVerdict::Refused;
     }
     const QByteArrayView time = line.field(5);
-    out += head;
-    appendPadded(out, date.year, 4);
-    appendPadded(out, date.month, 2);
-    appendPadded(out, date.day, 2);
+    out.appendNumber(date.year, 4);
+    out.appendNumber(date.month, 2);
+    out.appendNumber(date.day, 2);
     out += midText(time, 1, 2);
     out += midText(time, 4, 2);
     out += midText(time, 7, 2);
@@ -77,10 +71,9 @@ LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool 
 
 } // namespace
 
-LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return finishRecord(line, context, false, {}, out);
-    QByteArray head;
+        return finishRecord(line, context, false, out);
     bool good = true;
     const QByteArrayView reference = line.field(1);
     if (reference.size() == 9) {
@@ -88,8 +81,8 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, QByteArr
         if (!readSiteNumber(reference, site))
             return context.unreadable(
                 TypeMismatch, QStringLiteral("The site number cannot be read: ") + line.forLog());
-        head += QByteArray::number(site);
-        head += ',';
+        out.appendNumber(site, 1);
+        out += ',';
     } else {
         context.writeLog(QStringLiteral("Problem with Site.Clock ") +
                          QString::fromLatin1(reference));
@@ -99,38 +92,37 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, QByteArr
         logCardTooLong(context, line.field(3));
         good = false;
     } else if (good) {
-        head += line.field(3);
-        head += ',';
+        out += line.field(3);
+        out += ',';
     }
-    good = good && appendEventCode(line, context, head);
-    return finishRecord(line, context, good, head, out);
+    good = good && appendEventCode(line, context, out);
+    return finishRecord(line, context, good, out);
 }
 
-LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, QByteArray& out) {
+LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return finishRecord(line, context, false, {}, out);
-    QByteArray head;
+        return finishRecord(line, context, false, out);
     bool good = true;
     const QByteArrayView card = line.field(3);
     if (card.size() > MaxRiteqCardLength) {
         logCardTooLong(context, card);
         good = false;
-    } else if (const RiteqEmployee* employee =
+    } else if (const settings::EmployeeRecord* employee =
                    context.employees ? context.employees->findFirst(QString::fromLatin1(card))
                                      : nullptr) {
         const QByteArray site = employee->SiteClockMask.toLatin1();
         const QByteArray payrollId = employee->PayrollId.toLatin1();
         if (isUnsafeFieldValue(site) || isUnsafeFieldValue(payrollId))
             return context.refuse(line);
-        head += site;
-        head += ',';
-        head += payrollId;
-        head += ',';
+        out += site;
+        out += ',';
+        out += payrollId;
+        out += ',';
     } else {
         good = false;
     }
-    good = good && appendEventCode(line, context, head);
-    return finishRecord(line, context, good, head, out);
+    good = good && appendEventCode(line, context, out);
+    return finishRecord(line, context, good, out);
 }
 
 } // namespace kl::exporting

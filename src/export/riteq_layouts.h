@@ -9,9 +9,9 @@ namespace kl::exporting {
 // "Problem record skipped " and the line.
 
 // "RITEQ": the site number from the clock reference and the card.
-LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 // "RITEQ v2": the site value and payroll ID that employee_mapping.txt gives the card's
 // employee (the context's employees).
-LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, QByteArray& out);
+LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out);
 
 } // namespace kl::exporting

@@ -3,24 +3,14 @@
 #include "app/app_context.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
+#include "settings/employee_file.h"
 
 namespace kl::exporting {
 
 namespace {
 
-bool hasClockingLines(QByteArrayView text) {
-    bool found = false;
-    forEachClockingLine(text, [&](QByteArrayView) { found = true; });
-    return found;
-}
-
-bool loadEmployees(app::AppContext& app, EmployeeFileReader& employees,
-                   RiteqEmployeeTable& employeeTable) {
-    QStringList cards;
-    if (!employees.blnGetEmployeeFile(cards))
-        return false;
-    employeeTable.reset(cards);
-    return blnGetRiteqEmployeeMappingDetails(app.settings.ClockImportExportDir[0], employeeTable);
+bool loadEmployees(app::AppContext& app) {
+    return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app);
 }
 
 } // namespace
@@ -37,17 +27,21 @@ bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock
     return true;
 }
 
-QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
-    if (!clock.ClockName.isEmpty())
-        return clock.ClockName.toLatin1();
-    if (!clock.IPAddress.isEmpty())
-        return clock.IPAddress.toLatin1();
+QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second) {
+    if (!first.isEmpty())
+        return first.toLatin1();
+    if (!second.isEmpty())
+        return second.toLatin1();
     return QByteArrayLiteral("[NOT SET]");
 }
 
-bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, QByteArrayView text,
-                        RiteqEmployeeTable& employeeTable, LayoutContext& context) {
+QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
+    return firstNonEmptyOrNotSet(clock.ClockName, clock.IPAddress);
+}
+
+bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+                        const ClockingText& text, EmployeeCardIndex& employees,
+                        LayoutContext& context) {
     if (!format.note.isEmpty())
         context.writeLog(format.note);
     context.notesEnabled = app.settings.NotesEnabled[slot];
@@ -55,12 +49,12 @@ bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
         const settings::ClockRecord* clock = nullptr;
         if (!exportClock(app, clock, context.failure))
             return false;
-        context.clockName = clockNameOrAddress(*clock);
+        context.clockName = FieldReplacement(clockNameOrAddress(*clock));
     }
     if (format.needsEmployees) {
-        if (!loadEmployees(app, employees, employeeTable)) {
+        if (!loadEmployees(app)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
-            if (hasClockingLines(text)) {
+            if (!text.lines().empty()) {
                 context.failure = {PathNotFound,
                                    QStringLiteral("Employee.txt or employee_mapping.txt is "
                                                   "missing for the RITEQ v2 export of slot %1")
@@ -68,7 +62,8 @@ bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
                 return false;
             }
         }
-        context.employees = &employeeTable;
+        employees.build(app.EmployeeTable);
+        context.employees = &employees;
     }
     return true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 
 #include "export/line_layout.h"
 
@@ -15,24 +14,29 @@ struct ClockRecord;
 namespace kl::exporting {
 
 struct ExportFormat;
-class EmployeeFileReader;
-class RiteqEmployeeTable;
+class ClockingText;
+class EmployeeCardIndex;
 
 // The clock whose clockings are being written (app.run.ExportClockIndex). False with
 // `failure` set when the index lies outside the clock table.
 bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
                  RuntimeFailure& failure);
 
+// `first` when it is not empty, else `second`, else "[NOT SET]": how a clock is named in a
+// line when a value it should have is missing.
+QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second);
+
 // The clock's name when it has one, else its IP address, else "[NOT SET]".
 QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
 
 // Readies the context for export slot `slot` of `format`: logs the format's note, sets the
-// notes switch, the clock's name for the by-name layout and, for RITEQ v2, loads Employee.txt
-// and employee_mapping.txt into `employeeTable`. Without that employee data it logs "Error
-// Employee.txt doesn't exist!"; when `text` holds clockings that is a failure, because
-// the slot would get none of them while the device is cleared.
-bool prepareSlotContext(app::AppContext& app, EmployeeFileReader& employees,
-                        const ExportFormat& format, int slot, QByteArrayView text,
-                        RiteqEmployeeTable& employeeTable, LayoutContext& context);
+// notes switch, the clock's name for the by-name layout and, for RITEQ v2, reloads the
+// employee table from Employee.txt with employee_mapping.txt and indexes it in `employees`.
+// Without that employee data it logs "Error Employee.txt doesn't exist!"; when `text` holds
+// clockings that is a failure, because the slot would get none of them while the device is
+// cleared.
+bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+                        const ClockingText& text, EmployeeCardIndex& employees,
+                        LayoutContext& context);
 
 } // namespace kl::exporting

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
-
 #include <QDir>
 #include <QFile>
 
 #include "app/app_context.h"
 #include "app/log_maintenance.h"
+#include "support/held_file.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
@@ -42,18 +41,6 @@ public:
     bool pblnCancelSelMade() const override { return false; }
 
     QStringList calls;
-};
-
-// Holds a lock on a file the way another program using it would.
-class HeldFile {
-public:
-    explicit HeldFile(const QString& path) : m_file(path) {
-        if (m_file.open(QIODevice::ReadWrite))
-            ::flock(m_file.handle(), LOCK_EX);
-    }
-
-private:
-    QFile m_file;
 };
 
 class LogMaintenanceTest : public ::testing::Test {
@@ -125,7 +112,7 @@ TEST_F(LogMaintenanceTest, FullMaintenanceSkipsAFileInUseReportsItAndStillCloses
     app.settings.LogGeneralErrors = true;
     create({General + "Audit_20261101.log", General + "Audit_20261102.log",
             External + "LoadClockingsAudit_20261012.log"});
-    const HeldFile held(folder.filePath(General + "Audit_20261101.log"));
+    const kl::test::HeldFile held(folder.filePath(General + "Audit_20261101.log"));
 
     kl::app::subStartSystemMaintenance(app);
 
@@ -155,7 +142,7 @@ TEST_F(LogMaintenanceTest, QuickMaintenanceSkipsAFileInUseAndFinishes) {
     const QDateTime old(Today.addDays(-40), QTime(12, 0));
     createModified(General + "held.log", old);
     createModified(General + "free.log", old);
-    const HeldFile held(folder.filePath(General + "held.log"));
+    const kl::test::HeldFile held(folder.filePath(General + "held.log"));
 
     kl::app::subStartQuickSystemMaintenance(app);
 

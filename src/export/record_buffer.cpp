@@ -1,0 +1,38 @@
+#include "export/record_buffer.h"
+
+#include <cstring>
+
+namespace kl::exporting {
+
+void RecordBuffer::appendAnyNumber(qint64 value, int width) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    const int length = std::max(count, width);
+    reserve(m_size + length);
+    char* out = m_data + m_size;
+    for (int pad = count; pad < width; ++pad)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    m_size += length;
+}
+
+void RecordBuffer::appendLong(QByteArrayView bytes) {
+    reserve(m_size + bytes.size());
+    std::memcpy(m_data + m_size, bytes.data(), size_t(bytes.size()));
+    m_size += bytes.size();
+}
+
+void RecordBuffer::reserve(qsizetype needed) {
+    if (needed <= m_capacity)
+        return;
+    m_capacity = std::max(needed + 256, m_capacity * 2);
+    m_storage.resize(m_capacity);
+    m_data = m_storage.data();
+}
+
+} // namespace kl::exporting

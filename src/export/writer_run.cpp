@@ -1,0 +1,54 @@
+#include "export/writer_run.h"
+
+#include <QFileInfo>
+
+#include "export/destination_file.h"
+#include "export/export_formats.h"
+
+namespace kl::exporting {
+
+WriterRun::WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure)
+    : m_app(app), m_text(text), m_body(text.byteCount() * 5 / 4), m_procedure(procedure) {}
+
+bool WriterRun::isSlotConfigured(int slot) const {
+    return m_app.settings.TransFileFormat[slot] != SlotNotUsed &&
+           !m_app.settings.ClockImportExportDir[slot].isEmpty();
+}
+
+bool WriterRun::chooseFile(const QString& folder,
+                           const std::function<QString(int counter)>& formName, bool mustBeNew,
+                           QString& name, QString& path) {
+    switch (findFreeName(m_app, folder, formName, mustBeNew, name, path)) {
+    case FreeNameResult::LockedOut:
+        return false;
+    case FreeNameResult::Exhausted:
+        return fail({PathFileAccessError,
+                     QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
+    case FreeNameResult::Found:
+        break;
+    }
+    return true;
+}
+
+void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
+    m_body.clear();
+    if (firstLine.isEmpty() || QFileInfo::exists(path))
+        return;
+    m_body += QByteArrayView(firstLine.data(), firstLine.size());
+    m_body += "\r\n";
+}
+
+bool WriterRun::appendRecords(const QString& path) {
+    QString failure;
+    if (!appendAndFlush(path, m_body.bytes(), failure))
+        return fail({PathFileAccessError, failure});
+    return true;
+}
+
+bool WriterRun::fail(const RuntimeFailure& failure) {
+    m_app.reporter.subReportError(false, WriterModule, m_procedure, {}, failure.number,
+                                  failure.description);
+    return false;
+}
+
+} // namespace kl::exporting

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+#include <QString>
+
+#include "app/app_context.h"
+#include "export/export_writer.h"
+#include "export/line_layout.h"
+
+namespace kl::exporting {
+
+struct ExportFormat;
+
+// What one call of the export or the archive writer shares between its destinations: the
+// parsed text, one reused record buffer and the error report of its procedure.
+class WriterRun {
+public:
+    WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure);
+
+protected:
+    // A slot is configured when it has a format other than "-" and a folder.
+    bool isSlotConfigured(int slot) const;
+    // Finds the file a destination writes to (see findFreeName). False when it cannot: after
+    // the lockout, or with every numbered alternate in use (reported).
+    bool chooseFile(const QString& folder, const std::function<QString(int counter)>& formName,
+                    bool mustBeNew, QString& name, QString& path);
+    // Starts the records of a destination: `firstLine` and CR LF when the file at `path` does
+    // not exist yet (and the format has a first line).
+    void beginRecords(QLatin1StringView firstLine, const QString& path);
+    // Appends the records to `path` and flushes; a failure is reported.
+    bool appendRecords(const QString& path);
+    // Reports `failure` as a run-time failure of the writer and answers false.
+    bool fail(const RuntimeFailure& failure);
+
+    app::AppContext& m_app;
+    const ClockingText& m_text;
+    // The records of the destination being written; reused, so the memory is touched once.
+    RecordBuffer m_body;
+
+private:
+    QString m_procedure;
+};
+
+// The module every writer reports its run-time failures under.
+inline const QString WriterModule = QStringLiteral("basThisApp");
+
+// Runs `write`; a library exception (such as memory running out for a huge backlog) is
+// reported as a run-time failure of `procedure` instead of leaving the writer.
+template <typename Write>
+bool runTrapped(app::AppContext& app, const QString& procedure, Write&& write) {
+    try {
+        return write();
+    } catch (const std::exception& error) {
+        app.reporter.subReportError(false, WriterModule, procedure, {}, 0,
+                                    QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+}
+
+} // namespace kl::exporting

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "legacy/link/serial_channel.h"
+
+namespace kl::platform {
+class ProfileFiles;
+}
+
+namespace kl::legacy::link {
+
+// The installation's serial devices: a clock's CommPort n is /dev/ttyS<n-1> unless
+// SerialPorts.ini in the program folder names another device under [SerialPorts] as
+// "CommPort<n>=<device path>" (a USB adapter, or a pseudo-terminal standing in for a clock).
+// A missing file means no overrides; lines that name no port number or no path are ignored.
+// False, with the reason in `failure`, only when the file exists but cannot be read.
+bool blnReadSerialPorts(platform::ProfileFiles& profiles, SerialDevicePaths& devices,
+                        QString& failure);
+
+} // namespace kl::legacy::link

@@ -1,0 +1,144 @@
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/app_context.h"
+#include "export/archive_writer.h"
+#include "export/clocking_line.h"
+#include "export/export_writer.h"
+
+namespace {
+
+constexpr int ClockingCount = 100'000;
+
+QString clockingText() {
+    QByteArray text;
+    text.reserve(ClockingCount * 48);
+    for (int i = 0; i < ClockingCount; ++i) {
+        text += "0001.0002,";
+        text += i % 2 ? "O," : "I,";
+        text += QByteArray::number(10000 + i % 90000);
+        text += ",05/03/2024,08:";
+        text += QByteArray::number(10 + i % 50);
+        text += ":00,,";
+        text += QByteArray::number(1 + i % 4);
+        text += ",,,,\r\n";
+    }
+    return QString::fromLatin1(text);
+}
+
+qint64 folderBytes(const QString& path) {
+    qint64 total = 0;
+    QDir dir(path);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        total += info.isDir() ? folderBytes(info.filePath()) : info.size();
+    return total;
+}
+
+struct Trial {
+    double writersSeconds = 0;
+    double copySeconds = 0;
+    qint64 bytes = 0;
+    bool ok = false;
+};
+
+// One download of 100,000 clockings through five export slots of different formats and their
+// archive copies, as a clocking source hands them over: the text read once for both writers.
+// Then the same bytes, every file written, copied with cp.
+Trial runTrial(bool withQueue, const QString& text) {
+    QTemporaryDir home;
+    QTemporaryDir copyTarget;
+    qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
+    kl::app::AppContext app;
+    app.ClockTable.push_back({});
+    app.ClockTable[0].ClockName = QStringLiteral("Front Door");
+    app.ExtDbSettings.Enabled = withQueue;
+    app.ExtDbSettings.ConnectionType = QStringLiteral("PeopleSoft");
+    const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
+    for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
+        const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
+        QDir().mkpath(folder);
+        app.settings.ClockImportExportDir[slot] = folder;
+        app.settings.TransFileFormat[slot] = QString::fromLatin1(formats[slot]);
+    }
+
+    Trial trial;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const kl::exporting::ClockingText clockings(text);
+        trial.ok = kl::exporting::blnWritePacketToEmpRecsFile(app, clockings) &&
+                   kl::exporting::blnWritePacketToArchiveFile(app, clockings);
+    }
+    trial.writersSeconds = timer.nsecsElapsed() / 1e9;
+
+    trial.bytes = folderBytes(home.path());
+    timer.restart();
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-r"), home.path(), copyTarget.filePath("copy")});
+    trial.copySeconds = timer.nsecsElapsed() / 1e9;
+    qunsetenv("KESTRELINK_HOME");
+    return trial;
+}
+
+// The argument 1 adds the integration queue to the five slots. One trial before the timed
+// ones lets the allocator and the file system settle, as they have in a program that runs
+// for months.
+void BM_ExportAndArchive100k(benchmark::State& state) {
+    const QString text = clockingText();
+    const bool withQueue = state.range(0) == 1;
+    runTrial(withQueue, text);
+    double writersSeconds = 0;
+    double copySeconds = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const Trial trial = runTrial(withQueue, text);
+        if (!trial.ok)
+            state.SkipWithError("the writers failed");
+        state.SetIterationTime(trial.writersSeconds);
+        writersSeconds += trial.writersSeconds;
+        copySeconds += trial.copySeconds;
+        bytes = trial.bytes;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["bytes_written"] = static_cast<double>(bytes);
+    state.counters["cp_ms"] = copySeconds / iterations * 1e3;
+    state.counters["writers_over_cp"] = writersSeconds / copySeconds;
+}
+BENCHMARK(BM_ExportAndArchive100k)
+    ->ArgName("queue")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+void BM_Parse(benchmark::State& state) {
+    const QString text = clockingText();
+    for (auto _ : state) {
+        kl::exporting::ClockingText parsed(text);
+        benchmark::DoNotOptimize(parsed.lines().size());
+    }
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+void BM_Latin1(benchmark::State& state) {
+    const QString text = clockingText();
+    for (auto _ : state) {
+        QByteArray b = text.toLatin1();
+        benchmark::DoNotOptimize(b.size());
+    }
+}
+BENCHMARK(BM_Latin1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

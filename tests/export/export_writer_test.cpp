@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "export_fixture.h"
+#include "settings/running_version.h"
+#include "support/held_file.h"
+
+using kl::test::HeldFile;
+
+namespace {
+
+const QByteArray LateBus = "0001.0002,I,1234,05/03/2004,08:30:00,,,,,,,late bus\r\n";
+const QByteArray TwoClockings = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n"
+                                "0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n";
+
+class ExportWriterTest : public kl::test::ExportFixture {
+protected:
+    QString slotFolder(int slot) const {
+        const QString path = folder.filePath(QStringLiteral("slot%1").arg(slot));
+        QDir().mkpath(path);
+        return path;
+    }
+    QByteArray slotFile(int slot, const QString& name) const {
+        return folder.readFile(QStringLiteral("slot%1/%2").arg(slot).arg(name));
+    }
+};
+
+TEST_F(ExportWriterTest, TxtSlotWritesThePartsLineWithNotesOff) {
+    useSlot(0, "TXT");
+    EXPECT_TRUE(exportText(LateBus));
+    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,I,1234,05/03/2014,08:30:00,,,,,,\r\n");
+}
+
+TEST_F(ExportWriterTest, ByNameSlotPutsTheClocksNameInFront) {
+    useSlot(0, "TXT (By Name)");
+    EXPECT_TRUE(exportText("0001.0002,O,77,31/01/2024,17:02:10,,,,,,\r\n"));
+    EXPECT_EQ(dataFile("TransactionsByName.txt"), "Front Door,O,77,31/01/2024,17:02:10,,,,,,\r\n");
+}
+
+TEST_F(ExportWriterTest, ByNameFallsBackToTheAddressThenToNotSet) {
+    useSlot(0, "TXT (By Name)");
+    app.ClockTable[0].ClockName.clear();
+    EXPECT_TRUE(exportText("0001.0002,O,77,31/01/2024,17:02:10,,,,,,"));
+    app.ClockTable[0].IPAddress.clear();
+    EXPECT_TRUE(exportText("0001.0002,O,77,31/01/2024,17:02:10,,,,,,"));
+    EXPECT_EQ(dataFile("TransactionsByName.txt"), "192.168.1.250,O,77,31/01/2024,17:02:10,,,,,,\r\n"
+                                                  "[NOT SET],O,77,31/01/2024,17:02:10,,,,,,\r\n");
+}
+
+TEST_F(ExportWriterTest, EveryFormatNamesAndBeginsItsFile) {
+    const struct {
+        const char* format;
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"TXT", "Transactions.txt", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+        {"csv", "Transactions.csv", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+        {"MIZZISOFT", "m2401310830.dat", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+        {"SHIFTHARBOR", "Transactions.csv", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+        {"Ascender", "Transactions.csv", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+        {"PayGlobal", "MasterClockFile.txt", "0001.0002   00000001234 2024-03-05T08:30:00\r\n"},
+        {"Payroll Metrics", "PayrollMetrics.csv",
+         "Employee Number,Clock Time\r\n1234,2024-03-05 08:30:00\r\n"},
+        {"KRONOS", "Punches.txt",
+         "Employee ID,Scan Date,Scan Time,Cost Centre\r\n1234,5/03/2024,8:30,\r\n"},
+        {"AMANO", "amano.dat",
+         QByteArray("\x02"
+                    "21202403050830") +
+             QByteArray(10, ' ') + "1234" + QByteArray(36, ' ') + "\x17\r\r\n"},
+        {"Drake v1", "TRANS.MNT", "i,0830,05/03/2024,1234,002,,0,1,,,,,,0,,,,\r\n"},
+        {"RITEQ", "Riteq202401310830.txt", "TTIF=1.1\r\n1,1234,SW,20240305083000,,,,\r\n"},
+        {"Something else", "Transactions.txt", "0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString slot = folder.filePath(c.format);
+        QDir().mkpath(slot);
+        useSlot(0, c.format, slot);
+        EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,\r\n"));
+        EXPECT_EQ(QDir(slot).entryList(QDir::Files), QStringList(c.name));
+        EXPECT_EQ(folder.readFile(QStringLiteral("%1/%2").arg(c.format, c.name)), c.content);
+    }
+}
+
+TEST_F(ExportWriterTest, OneParsedTextServesBothWriters) {
+    useSlot(0, "CSV");
+    const kl::exporting::ClockingText clockings(QString::fromLatin1(TwoClockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToEmpRecsFile(app, clockings));
+    EXPECT_TRUE(kl::exporting::blnWritePacketToArchiveFile(app, clockings));
+    EXPECT_EQ(dataFile("Transactions.csv"), TwoClockings);
+    EXPECT_EQ(folder.readFile("Archive/Primary/Transactions_20240131.csv"), TwoClockings);
+}
+
+TEST_F(ExportWriterTest, ExistingFilesAreAppendedToWithoutASecondFirstLine) {
+    useSlot(0, "KRONOS");
+    folder.writeFile("data/Punches.txt", "Employee ID,Scan Date,Scan Time,Cost Centre\r\nold\r\n");
+    EXPECT_TRUE(exportText(TwoClockings));
+    EXPECT_EQ(dataFile("Punches.txt"), "Employee ID,Scan Date,Scan Time,Cost Centre\r\nold\r\n"
+                                       "1234,5/03/2024,8:30,\r\n1234,5/03/2024,17:45,\r\n");
+}
+
+TEST_F(ExportWriterTest, TwoSlotsWithTheSameFormatAndFolderAppendTwice) {
+    useSlot(0, "TXT");
+    useSlot(3, "TXT");
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
+    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n"
+                                            "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+}
+
+TEST_F(ExportWriterTest, ASlotWithoutFormatOrFolderIsNotWritten) {
+    app.settings.ClockImportExportDir[1] = dataFolder();
+    app.settings.TransFileFormat[2] = "TXT";
+    EXPECT_FALSE(exportText(TwoClockings));
+    EXPECT_TRUE(dataFiles().isEmpty());
+}
+
+TEST_F(ExportWriterTest, EmptyTextWithZeroLengthExportsOffTouchesNothing) {
+    app.settings.CreateZeoLengthExportsEnabled = false;
+    useSlot(0, "KRONOS");
+    EXPECT_TRUE(exportText(""));
+    EXPECT_TRUE(dataFiles().isEmpty());
+}
+
+TEST_F(ExportWriterTest, ZeroLengthExportCreatesFirstLinesAndLeavesExistingFiles) {
+    useSlot(0, "KRONOS");
+    useSlot(1, "TXT");
+    useSlot(2, "ADP", slotFolder(2));
+    folder.writeFile("data/Transactions.txt", "kept\r\n");
+    app.settings.ServerID[2] = "S1";
+    app.settings.ClientID[2] = "C9";
+    EXPECT_TRUE(exportText(""));
+    EXPECT_EQ(dataFile("Punches.txt"), "Employee ID,Scan Date,Scan Time,Cost Centre\r\n");
+    EXPECT_EQ(dataFile("Transactions.txt"), "kept\r\n");
+    EXPECT_TRUE(slotFile(2, "S1_20240131083005_C9.SAP").endsWith("\r\nTRAIL|\"2\r\n"));
+}
+
+TEST_F(ExportWriterTest, AMissingSlotFolderFailsSoTheDeviceKeepsItsClockings) {
+    useSlot(0, "TXT");
+    useSlot(1, "TXT", folder.filePath("gone"));
+    useSlot(2, "CSV");
+    EXPECT_FALSE(exportText(TwoClockings));
+    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_TRUE(logged("Error 76 in basThisApp:blnWritePacketToEmpRecsFile()"));
+    EXPECT_TRUE(logged("The folder of export slot 1 does not exist"));
+}
+
+TEST_F(ExportWriterTest, AFileInUseMovesToTheNextNumberedAlternate) {
+    useSlot(0, "KRONOS");
+    folder.writeFile("data/Punches.txt", "held\r\n");
+    const HeldFile held(dataPath("Punches.txt"));
+    EXPECT_TRUE(exportText(TwoClockings));
+    EXPECT_EQ(dataFile("Punches1.txt"), "Employee ID,Scan Date,Scan Time,Cost Centre\r\n"
+                                        "1234,5/03/2024,8:30,\r\n1234,5/03/2024,17:45,\r\n");
+
+    const HeldFile heldToo(dataPath("Punches1.txt"));
+    EXPECT_TRUE(exportText(TwoClockings));
+    EXPECT_EQ(dataFile("Punches2.txt"), "Employee ID,Scan Date,Scan Time,Cost Centre\r\n"
+                                        "1234,5/03/2024,8:30,\r\n1234,5/03/2024,17:45,\r\n");
+    EXPECT_EQ(dataFile("Punches.txt"), "held\r\n");
+}
+
+TEST_F(ExportWriterTest, ATimeStampedNameTakesItsNumberBeforeTheDot) {
+    useSlot(0, "RITEQ");
+    const HeldFile held(dataPath("Riteq202401310830.txt"));
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"));
+    EXPECT_EQ(dataFile("Riteq2024013108301.txt"), "TTIF=1.1\r\n1,1234,SW,20240305083000,,,,\r\n");
+}
+
+TEST_F(ExportWriterTest, LockoutStopsTheWriterAndLeavesLaterSlotsUntouched) {
+    app.settings.LockoutEnabled = true;
+    useSlot(0, "TXT");
+    useSlot(1, "KRONOS", slotFolder(1));
+    useSlot(2, "CSV", slotFolder(2));
+    folder.writeFile("slot1/Punches.txt", "held\r\n");
+    const HeldFile held(folder.filePath("slot1/Punches.txt"));
+    EXPECT_FALSE(exportText(TwoClockings));
+    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_EQ(QDir(slotFolder(1)).entryList(QDir::Files), QStringList({"Punches.txt"}));
+    EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
+    EXPECT_EQ(logTexts(), QStringList({"*** Transaction file already in use, lockout activated ***",
+                                       " Transaction file already in use!"}));
+    EXPECT_TRUE(app.messageLog.text().contains("Transaction file already in use!"));
+}
+
+TEST_F(ExportWriterTest, NumberedAlternatesAreBoundedAndThenTheWriterFails) {
+    useSlot(0, "TXT");
+    std::vector<std::unique_ptr<HeldFile>> held;
+    held.push_back(std::make_unique<HeldFile>(dataPath("Transactions.txt")));
+    for (int counter = 1; counter <= 99; ++counter)
+        held.push_back(std::make_unique<HeldFile>(
+            dataPath(QStringLiteral("Transactions%1.txt").arg(counter))));
+    EXPECT_FALSE(exportText(TwoClockings));
+    EXPECT_FALSE(QFileInfo::exists(dataPath("Transactions100.txt")));
+    EXPECT_TRUE(logged("Every numbered alternate of"));
+}
+
+TEST_F(ExportWriterTest, MoreLinesThanASixteenBitCounterAllExport) {
+    useSlot(0, "TXT");
+    QByteArray text;
+    for (int i = 0; i < 40'000; ++i)
+        text += "0001.0002,I," + QByteArray::number(i) + ",05/03/2024,08:30:00,,,,,,\r\n";
+    EXPECT_TRUE(exportText(text));
+    EXPECT_EQ(dataFile("Transactions.txt"), text);
+}
+
+TEST_F(ExportWriterTest, AnImpossibleYearRuleDateIsRefusedAndLogged) {
+    useSlot(0, "PayGlobal");
+    EXPECT_TRUE(exportText("0001.0002,I,1234,29/02/2004,08:30:00\r\n"
+                           "0001.0002,I,1234,28/02/2004,08:30:00\r\n"));
+    EXPECT_EQ(dataFile("MasterClockFile.txt"), "0001.0002   00000001234 2014-02-28T08:30:00\r\n");
+    EXPECT_EQ(logTexts(),
+              QStringList({"Pruning bad transaction - 0001.0002,I,1234,29/02/2004,08:30:00"}));
+}
+
+TEST_F(ExportWriterTest, LinesWithQuotesOrControlCharactersAreRefusedEverywhere) {
+    useQueue("PeopleSoft");
+    useSlot(0, "TXT");
+    useSlot(1, "AMANO");
+    const QByteArray text = "0001.0002,I,12\"34,05/03/2024,08:30:00,,,,,,\r\n"
+                            "0001.0002,I,1234\n0001.0002,I,99,05/03/2024,08:30:00,,,,,,\r\n"
+                            "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01\r\n";
+    EXPECT_TRUE(exportText(text));
+    EXPECT_EQ(dataFile("Transactions.txt"), "");
+    EXPECT_EQ(dataFile("amano.dat"), "");
+    EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "");
+    EXPECT_EQ(logTexts().count("Pruning bad transaction - 0001.0002,I,1234[0A]0001.0002,I,99,"
+                               "05/03/2024,08:30:00,,,,,,"),
+              3);
+}
+
+TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
+    useSlot(0, "TXT");
+    useSlot(1, "PayGlobal", slotFolder(1));
+    useSlot(2, "CSV", slotFolder(2));
+    EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n0001.0002,I,1234\r\n"));
+    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+    EXPECT_TRUE(QDir(slotFolder(1)).isEmpty());
+    EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
+    EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));
+}
+
+TEST_F(ExportWriterTest, RiteqV2WithoutEmployeeDataFailsWhenThereAreClockings) {
+    useSlot(0, "RITEQ v2");
+    EXPECT_TRUE(exportText(""));
+    EXPECT_EQ(dataFile("Riteq202401310830.txt"), "TTIF=1.1\r\n");
+    EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"));
+    EXPECT_EQ(logTexts().count("Error Employee.txt doesn't exist!"), 2);
+}
+
+TEST_F(ExportWriterTest, RiteqV2WritesTheMappedEmployee) {
+    useSlot(0, "RITEQ v2");
+    writeEmployees({"1234"});
+    folder.writeFile("data/employee_mapping.txt", "1234,P77,SYD\r\n");
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,"));
+    EXPECT_EQ(dataFile("Riteq202401310830.txt"), "TTIF=1.1\r\nSYD,P77,SW,20240305083000,,,,\r\n");
+    EXPECT_EQ(logTexts(), QStringList({"RITEQ v2 export"}));
+}
+
+// The integration queue, by mode: its file and the clock identifier in field 1.
+struct QueueCase {
+    const char* name;
+    const char* mode;
+    qint16 family;
+    QString serial;
+    QString clockName;
+    QString address;
+    const char* file;
+    QByteArray line;
+};
+
+void PrintTo(const QueueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const QueueCase QueueCases[] = {
+    {"PeopleSoftUsesTheName", "PeopleSoft", 0, "", "Front Door", "10.0.0.1", "DB_Transactions.txt",
+     "Front Door,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"PeopleSoftFallsBackToTheAddress", "PeopleSoft", 0, "", "", "10.0.0.1", "DB_Transactions.txt",
+     "10.0.0.1,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"PeopleSoftWithNeither", "peoplesoft", 0, "", "", "", "DB_Transactions.txt",
+     "[NOT SET],I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"ApiV1PullWritesTheDatabaseQueue", "Tempovant Cloud APIv1(Pull)", 0, "", "Front Door", "",
+     "DB_Transactions.txt", "Front Door,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"CloudPushUsesTheSerial", "Tempovant Cloud (Push)", 0, "SN-1", "Front Door", "",
+     "DB_Transactions.txt", "SN-1,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"CloudPushWithoutSerial", "Tempovant Cloud (Push)", 0, "", "Front Door", "",
+     "DB_Transactions.txt", "[NOT SET],I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"TempovantV2KeepsTheAddress", "TempovantV2", 0, "SN-1", "Front Door", "",
+     "DB_Transactions.txt", "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"TempovantV3KeepsTheAddress", "TempovantV3", 0, "", "", "", "DB_Transactions.txt",
+     "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"ApiV2UsesTheTrimmedSerial", "Tempovant Cloud APIv2", 3, " SN-7 ", "Front Door", "",
+     "API_Transactions.txt", "SN-7,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"ApiV2FallsBackToTheName", "Tempovant Cloud APIv2", 3, "  ", "Front Door", "",
+     "API_Transactions.txt", "Front Door,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+    {"ApiV2CloudClockKeepsItsField", "Tempovant Cloud APIv2", 2, "SN-7", "Front Door", "",
+     "API_Transactions.txt", "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,late bus"},
+};
+
+class QueueTest : public kl::test::ExportFixture,
+                  public ::testing::WithParamInterface<QueueCase> {};
+
+TEST_P(QueueTest, AppendsToTheModesQueueWithItsClockIdentifier) {
+    const QueueCase& c = GetParam();
+    useQueue(c.mode);
+    kl::settings::ClockRecord& clock = app.ClockTable[0];
+    clock.DeviceFamily = c.family;
+    clock.SerialNumber = c.serial;
+    clock.ClockName = c.clockName;
+    clock.IPAddress = c.address;
+    folder.writeFile(c.file, "earlier\r\n");
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,late bus\r\n"));
+    EXPECT_EQ(folder.readFile(c.file), "earlier\r\n" + c.line + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, QueueTest, ::testing::ValuesIn(QueueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueueTest, ACloudClockWithAnEmptyFieldGetsItsName) {
+    useQueue("Tempovant Cloud APIv2");
+    app.ClockTable[0].DeviceFamily = 2;
+    EXPECT_TRUE(exportText(",I,1234,05/03/2024,08:30:00,,,,,,"));
+    EXPECT_EQ(folder.readFile("API_Transactions.txt"),
+              "Front Door,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+}
+
+TEST_F(QueueTest, NoQueueWhenTheLinkIsOffOrNotUsed) {
+    app.ExtDbSettings.ConnectionType = "PeopleSoft";
+    EXPECT_FALSE(exportText(TwoClockings));
+    useQueue("-not used-");
+    EXPECT_FALSE(exportText(TwoClockings));
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*Transactions*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(QueueTest, BadLinesArePrunedWithTheLine) {
+    useQueue("TempovantV2");
+    const QByteArray bad[] = {
+        "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,,notes,extra",
+        "0001.0002,IN,1234,05/03/2024,08:30:00,,,,,,",
+        "0001.0002,I,,05/03/2024,08:30:00,,,,,,",
+        "0001.0002,I,1234,31/02/2024,08:30:00,,,,,,",
+        "0001.0002,I,1234,05/03/2024,08:30,,,,,,",
+    };
+    QByteArray text;
+    QStringList expectedLog;
+    for (const QByteArray& line : bad) {
+        text += line + "\r\n";
+        expectedLog << "Pruning bad transaction - " + QString::fromLatin1(line);
+    }
+    text += "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n  \r\n";
+    EXPECT_TRUE(exportText(text));
+    EXPECT_EQ(folder.readFile("DB_Transactions.txt"),
+              "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+    EXPECT_EQ(logTexts(), expectedLog);
+}
+
+TEST_F(QueueTest, AQueueInUseGoesToItsNumberedAlternate) {
+    useQueue("Tempovant Cloud APIv2");
+    const HeldFile held(folder.filePath("API_Transactions.txt"));
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
+    EXPECT_EQ(folder.readFile("API_Transactions1.txt"),
+              "SN-77,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+}
+
+TEST_F(QueueTest, AClockNameWithACommaIsRefusedRatherThanShiftingFields) {
+    useQueue("PeopleSoft");
+    app.ClockTable[0].ClockName = "Front, Door";
+    EXPECT_TRUE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
+    EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "");
+    EXPECT_EQ(logTexts(), QStringList({"Pruning bad transaction - "
+                                       "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"}));
+}
+
+TEST_F(QueueTest, AClockIndexOutsideTheTableFails) {
+    useQueue("PeopleSoft");
+    app.run.ExportClockIndex = 4;
+    EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
+    EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));
+}
+
+class AdpTest : public kl::test::ExportFixture {
+protected:
+    AdpTest() {
+        useSlot(0, "ADP");
+        app.settings.ServerID[0] = "S1";
+        app.settings.ClientID[0] = "C9";
+        app.settings.ClientName[0] = "acme";
+        app.settings.ContactName[0] = "Jo Bloggs";
+        app.settings.ContactPhone[0] = "555 0100";
+        app.settings.ContactEmail[0] = "jo@example.com";
+    }
+
+    QByteArray header(const QByteArray& fileName, const QByteArray& time, char mode = 'P') const {
+        return "HEADR|\"ACME|\"ACME|\"Jo Bloggs|\"555 0100|\"jo@example.com|\"" + fileName +
+               "|\"20240131|\"" + time + "|\"" + mode + "|\"" +
+               kl::settings::strRunningVersion().toLatin1() + "|\"|\"|\"\r\n";
+    }
+};
+
+TEST_F(AdpTest, WritesHeaderEventsAndTrailer) {
+    EXPECT_TRUE(exportText("0001.0002,I,40721,31/01/2024,08:30:00,,,,,,\r\n"
+                           "0001.0002,r,40721,01/06/2003,17:02:10,,,,,,\r\n"
+                           "0001.0002,X,40721,31/01/2024,8:05,,,,,,\r\n"
+                           "0001.0002,,40721,31/01/2024,09:00:00,,,,,,\r\n"));
+    EXPECT_EQ(dataFiles(), QStringList({"S1_20240131083005_C9.SAP"}));
+    EXPECT_EQ(dataFile("S1_20240131083005_C9.SAP"),
+              header("S1_20240131083005_C9.SAP", "083005") +
+                  "TEVEN|\"|\"|\"|\"40721|\"0002|\"P10|\"20240131|\"083000|\"20240131|\"083005|\"|"
+                  "\"|\"|\"|\"\r\n"
+                  "TEVEN|\"|\"|\"|\"40721|\"0002|\"P20|\"20030601|\"170210|\"20240131|\"083005|\"|"
+                  "\"|\"|\"|\"\r\n"
+                  "TEVEN|\"|\"|\"|\"40721|\"0002|\"P01|\"20240131|\"080500|\"20240131|\"083005|\"|"
+                  "\"|\"|\"|\"\r\n"
+                  "TEVEN|\"|\"|\"|\"40721|\"0002|\"P01|\"20240131|\"090000|\"20240131|\"083005|\"|"
+                  "\"|\"|\"|\"\r\n"
+                  "TRAIL|\"6\r\n");
+}
+
+TEST_F(AdpTest, ZeroLengthExportInTestModeHoldsHeaderAndTrailerOfTwo) {
+    app.settings.ADPTestMode[0] = true;
+    EXPECT_TRUE(exportText(""));
+    EXPECT_EQ(dataFile("S1_20240131083005_C9.SAP"),
+              header("S1_20240131083005_C9.SAP", "083005", 'T') + "TRAIL|\"2\r\n");
+}
+
+TEST_F(AdpTest, ASecondExportInTheSameSecondWaitsForANewName) {
+    EXPECT_TRUE(exportText("0001.0002,I,1,31/01/2024,08:30:00,,,,,,"));
+    // The clock moves on only while the writer waits and lets events run.
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [this] { clock.advance(std::chrono::seconds(1)); });
+    tick.start(20);
+    EXPECT_TRUE(exportText("0001.0002,O,1,31/01/2024,08:30:01,,,,,,"));
+    tick.stop();
+    const QStringList files = dataFiles();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(dataFile(files[0]).count("TRAIL"), 1);
+    EXPECT_EQ(dataFile(files[1]).count("TRAIL"), 1);
+    EXPECT_TRUE(
+        dataFile(files[1]).startsWith(header(files[1].toLatin1(), files[1].mid(11, 6).toLatin1())));
+}
+
+TEST_F(AdpTest, NeverAppendsASecondTrailerToAnExistingFile) {
+    folder.writeFile("data/S1_20240131083005_C9.SAP", "earlier export\r\n");
+    EXPECT_TRUE(exportText("0001.0002,I,1,31/01/2024,08:30:00,,,,,,"));
+    EXPECT_EQ(dataFile("S1_20240131083005_C9.SAP"), "earlier export\r\n");
+    EXPECT_EQ(dataFiles(), QStringList({"S1_20240131083005_C9.SAP", "S1_20240131083005_C91.SAP"}));
+    EXPECT_TRUE(dataFile("S1_20240131083005_C91.SAP")
+                    .startsWith(header("S1_20240131083005_C91.SAP", "083005")));
+}
+
+TEST_F(AdpTest, AHeaderSettingWithAQuoteFails) {
+    app.settings.ContactName[0] = "Jo \"the boss\"";
+    EXPECT_FALSE(exportText("0001.0002,I,1,31/01/2024,08:30:00,,,,,,"));
+    EXPECT_TRUE(dataFiles().isEmpty());
+}
+
+} // namespace
