@@ -80,6 +80,7 @@ struct ClockRecordsSender::Pass {
     qint64 upper = 0;
     bool allClocksFile = false;
     QString allClocksData;
+    std::optional<ClockKeyIndex> keys;
 };
 
 ClockRecordsSender::ClockRecordsSender(app::AppContext& app, const DashboardSelection& selection,
@@ -109,6 +110,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(CommandCode command,
         MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
                platform::MsgBoxStyle::Critical, BoxTitle);
     pass.allClocksFile = onlyAllClocksLines(m_app.FileDetailsTable);
+    pass.keys.emplace(m_app.FileDetailsTable);
 
     for (qint16 clockIndex = 0; clockIndex < qint32(m_app.ClockTable.size()); ++clockIndex) {
         bool chosen = false;
@@ -159,7 +161,8 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     hasLines = true;
     if (pass.allClocksFile) {
         run.CurrentPayload = pass.allClocksData;
-    } else if (!blnSearchSpecificCards(m_app, 0, pass.upper, siteText + u'.' + clockText)) {
+    } else if (!blnSearchSpecificCards(m_app, *pass.keys, 0, pass.upper,
+                                       siteText + u'.' + clockText)) {
         hasLines = false;
         return true;
     }
@@ -177,7 +180,7 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
 
 // R7-series clocks and face terminals build their own requests from the upload file; every
 // other clock is sent the gathered lines in the legacy frame protocol.
-bool ClockRecordsSender::sendToClock(const Pass& pass, qint16 clockIndex, const QString& siteText,
+bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
     CommsRunState& run = m_app.run;
     const qint16 family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
@@ -186,6 +189,9 @@ bool ClockRecordsSender::sendToClock(const Pass& pass, qint16 clockIndex, const 
         // the dispatch itself changes it here.
         if (!m_dispatch.blnSendCommandsToClock(clockIndex, pass.command))
             run.LastResultOk = false;
+        // Their request builders load the upload file again, in file order; the clocks after
+        // them take their lines from that table.
+        pass.keys.emplace(m_app.FileDetailsTable);
         return true;
     }
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(pass.command);

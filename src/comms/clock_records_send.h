@@ -48,7 +48,7 @@ private:
     bool chooseClock(const Pass& pass, qint16 clockIndex, bool& chosen);
     bool gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
                        const QString& clockText, bool& hasLines);
-    bool sendToClock(const Pass& pass, qint16 clockIndex, const QString& siteText,
+    bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
     bool fail(qint64 number, const QString& description);
 

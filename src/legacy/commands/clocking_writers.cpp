@@ -8,11 +8,6 @@ namespace kl::legacy::commands {
 
 namespace {
 
-exporting::ExportServices servicesOf(const app::AppContext& app,
-                                     exporting::EmployeeFileReader& employees) {
-    return {{app.ExtDbSettings.Enabled, app.ExtDbSettings.ConnectionType}, employees};
-}
-
 bool reportNotBuilt(app::AppContext& app, const QString& procedure) {
     app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
                                 QString(), 0,
@@ -23,11 +18,11 @@ bool reportNotBuilt(app::AppContext& app, const QString& procedure) {
 } // namespace
 
 bool ExportClockingWriters::blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
-    return exporting::blnWritePacketToEmpRecsFile(app, servicesOf(app, m_employees), text);
+    return exporting::blnWritePacketToEmpRecsFile(app, text);
 }
 
 bool ExportClockingWriters::blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
-    return exporting::blnWritePacketToArchiveFile(app, servicesOf(app, m_employees), text);
+    return exporting::blnWritePacketToArchiveFile(app, text);
 }
 
 bool NotBuiltClockingWriters::blnWritePacketToEmpRecsFile(app::AppContext& app, const QString&) {

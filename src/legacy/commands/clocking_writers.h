@@ -5,9 +5,6 @@
 namespace kl::app {
 struct AppContext;
 }
-namespace kl::exporting {
-class EmployeeFileReader;
-}
 
 namespace kl::legacy::commands {
 
@@ -24,18 +21,11 @@ public:
     virtual bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) = 0;
 };
 
-// The clocking export subsystem's writers, with the integration link's settings taken from
-// app.ExtDbSettings at every call and the employee file read through `employees`.
+// The clocking export subsystem's writers.
 class ExportClockingWriters final : public ClockingWriters {
 public:
-    explicit ExportClockingWriters(exporting::EmployeeFileReader& employees)
-        : m_employees(employees) {}
-
     bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) override;
     bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) override;
-
-private:
-    exporting::EmployeeFileReader& m_employees;
 };
 
 // Stands in until the program wires the export writers: every write is reported as not done

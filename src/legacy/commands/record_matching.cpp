@@ -213,25 +213,44 @@ bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const Q
     return true;
 }
 
-bool blnSearchSpecificCards(app::AppContext& app, qint64 first, qint64 last,
-                            const QString& clockKey) {
+ClockKeyIndex::ClockKeyIndex(const FileDetailsTable& table) {
+    m_keys.reserve(table.size());
+    for (const settings::FileDetailsRecord& record : table)
+        m_keys.push_back(clockKeyOf(clockPart(record.Key)));
+}
+
+ClockKeyIndex::ClockKey ClockKeyIndex::clockKeyOf(QStringView text) {
+    constexpr int CharsPerWord = 4;
+    constexpr int BitsPerChar = 16;
+    ClockKey key;
+    const qsizetype length = std::min(text.size(), ClockKeyLength + 1);
+    for (qsizetype i = 0; i < std::min(length, ClockKeyLength); ++i)
+        key.words[size_t(i / CharsPerWord)] |= quint64(folded(text[i].unicode()))
+                                               << (BitsPerChar * (i % CharsPerWord));
+    key.words[2] |= quint64(length) << BitsPerChar;
+    return key;
+}
+
+bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qint64 first,
+                            qint64 last, const QString& clockKey) {
     const FileDetailsTable& table = app.FileDetailsTable;
     QString& payload = app.run.CurrentPayload;
     payload.clear();
-    if (first <= last && !inTable(table, first, last)) {
+    if (first <= last && (!inTable(table, first, last) || last >= keys.size())) {
         reportRange(app, u"blnSearchSpecificCards"_s, first, last, table);
         return false;
     }
+    const ClockKeyIndex::ClockKey clock = ClockKeyIndex::clockKeyOf(clockKey);
+    const ClockKeyIndex::ClockKey allClocks = ClockKeyIndex::clockKeyOf(AllClocksKey);
     bool taken = false;
     for (qint64 i = first; i <= last; ++i) {
-        const settings::FileDetailsRecord& record = table[size_t(i)];
-        const QStringView part = clockPart(record.Key);
-        if (sameKey(part, clockKey)) {
+        const ClockKeyIndex::ClockKey& key = keys.at(i);
+        if (key == clock) {
             taken = true;
-            appendLine(payload, record.Payload);
+            appendLine(payload, table[size_t(i)].Payload);
         }
-        if (sameKey(part, AllClocksKey))
-            appendLine(payload, record.Payload);
+        if (key == allClocks)
+            appendLine(payload, table[size_t(i)].Payload);
     }
     return taken;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include <QString>
@@ -49,11 +50,40 @@ bool blnBinarySearchRecs(app::AppContext& app, const FileDetailsTable& table, qi
 bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const QString& key,
                         bool& found, qint64& index, QString& data);
 
+// The part of each key of a table that names its clock (the first nine characters), folded
+// to one letter case and kept side by side in one block. Gathering compares every line's key
+// once per clock; reading them from here instead of from each record's own string keeps a
+// run over hundreds of clocks and tens of thousands of lines fast. It stays valid while the
+// table keeps its order and its keys their first nine characters (the numbering only
+// appends); a table loaded anew needs a new index.
+class ClockKeyIndex {
+public:
+    explicit ClockKeyIndex(const FileDetailsTable& table);
+
+    qsizetype size() const { return qsizetype(m_keys.size()); }
+
+    // A key's first nine characters folded, four to a word, and its length in the last
+    // word; a text longer than nine characters (which no key can match) has the length ten.
+    struct ClockKey {
+        std::array<quint64, 3> words{};
+        bool operator==(const ClockKey& other) const {
+            return ((words[0] ^ other.words[0]) | (words[1] ^ other.words[1]) |
+                    (words[2] ^ other.words[2])) == 0;
+        }
+    };
+    static ClockKey clockKeyOf(QStringView text);
+    const ClockKey& at(qsizetype entry) const { return m_keys[size_t(entry)]; }
+
+private:
+    std::vector<ClockKey> m_keys;
+};
+
 // Gathers into app.run.CurrentPayload, in table order, the payloads of entries `first` to
-// `last` whose key (its first nine characters) is `clockKey` or the all-clocks key, each
-// without its outer blanks and with CR LF. True when at least one entry had `clockKey`.
-bool blnSearchSpecificCards(app::AppContext& app, qint64 first, qint64 last,
-                            const QString& clockKey);
+// `last` of app.FileDetailsTable whose key (its first nine characters) is `clockKey` or the
+// all-clocks key, each without its outer blanks and with CR LF. `keys` is the index of the
+// table. True when at least one entry had `clockKey`.
+bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qint64 first,
+                            qint64 last, const QString& clockKey);
 
 // The number of requests the legacy exchange cuts `payload` into: 0 for a payload of blanks,
 // else one per 1,024 characters, each cut back to end with its last line feed.

@@ -8,7 +8,6 @@
 
 #include "comms/comms_engine.h"
 #include "comms/family_branches.h"
-#include "export/employee_mapping.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/sim_link_fixture.h"
 
@@ -85,8 +84,7 @@ protected:
     LegacyClockSim sim;
     QStringList lines;
 
-    exporting::NoEmployeeFile employees;
-    legacy::commands::ExportClockingWriters writers{employees};
+    legacy::commands::ExportClockingWriters writers;
     legacy::commands::DetailsDispatch details{app, legacy::commands::legacyDetailsTable(writers)};
     legacy::link::NotBuiltCloudService cloud{app.reporter};
     legacy::link::SerialChannel comTimeClock;

@@ -1,0 +1,276 @@
+#include "comms/comms_fixture.h"
+
+#include "comms/device_family.h"
+
+namespace kl::test {
+namespace {
+
+using comms::DeviceFamily::Cloud;
+
+class Dispatch : public CommsFixture {
+protected:
+    bool dispatch(qint16 clockIndex, legacy::link::CommandCode command) {
+        app.flags.CommsBusy = true;
+        app.run.CurrentCommand = command;
+        app.run.PacketCount = 1;
+        return engine.blnSendCommandsToClock(clockIndex, command);
+    }
+};
+
+TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Disabled", false);
+    addClock("1", "2", "Other");
+    engine.selection().WhatClocksPosition = 1;
+    engine.selection().ClockIndexList = QStringList{"", "1"};
+    app.run.LastResultOk = true;
+    app.flags.UnattendedMode = true;
+
+    for (const qint16 clock : {0, 1}) {
+        engine.selection().ClockIndexList[1] = clock == 0 ? "1" : "0";
+        SCOPED_TRACE(clock);
+        EXPECT_TRUE(dispatch(clock, 13));
+        EXPECT_EQ(app.run.ExportClockIndex, clock);
+    }
+    EXPECT_TRUE(app.run.LastResultOk);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_TRUE(resultFiles.calls.isEmpty());
+    EXPECT_FALSE(auditLog().contains("Command to Clock"));
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(Dispatch, SelectorEntryWithoutClockIndexIsAReportedFailure) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    engine.selection().WhatClocksPosition = 2;
+    engine.selection().ClockIndexList = QStringList{"", "0"};
+    EXPECT_FALSE(dispatch(0, 13));
+    EXPECT_FALSE(dispatch(1, 13));
+    EXPECT_EQ(auditLog().count("blnSendCommandsToClock()"), 2);
+}
+
+TEST_F(Dispatch, LegacyClockSkipsCloudCommands) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    app.flags.UnattendedMode = true;
+    EXPECT_TRUE(dispatch(0, 20));
+    EXPECT_EQ(
+        messageLines(),
+        QStringList{"Tempovant VQ & R5-Series  - Skipped command (not applicable to this device)"});
+    EXPECT_EQ(resultMessages(), QStringList{"FAILED!"});
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_TRUE(auditLog().contains("Command to Clock = "));
+}
+
+TEST_F(Dispatch, CommandOutsideTheCatalogueFailsOnALegacyClock) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    app.flags.UnattendedMode = true;
+    EXPECT_FALSE(dispatch(0, 80));
+    EXPECT_TRUE(resultFiles.calls.isEmpty());
+    EXPECT_TRUE(auditLog().contains("blnSendCommandsToClock()"));
+}
+
+TEST_F(Dispatch, FrameAddressesOfAllClocksAndOfTheSiteChange) {
+    ASSERT_TRUE(startSim());
+    addClock("*", "*", "Every clock");
+    addClock("01", "2", "Padded");
+    ASSERT_TRUE(dispatch(0, 13));
+    ASSERT_TRUE(dispatch(1, 13));
+    EXPECT_EQ(app.run.ClockLabel, "01.2");
+    ASSERT_TRUE(dispatch(1, 36));
+    ASSERT_TRUE(sim.waitForFrames(3));
+    EXPECT_EQ(addressesSeen(), QStringList({"****.****", "0001.0002", "9999.9999"}));
+    EXPECT_EQ(codesSeen(), QStringList({"STA", "STA", "CSC"}));
+}
+
+TEST_F(Dispatch, SiteNumberThatIsNotANumberFails) {
+    ASSERT_TRUE(startSim());
+    addClock("North", "1", "Front");
+    EXPECT_FALSE(dispatch(0, 13));
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+struct CloudCase {
+    const char* name;
+    bool integrationEnabled;
+    legacy::link::CommandCode command;
+    bool succeeds;
+    QStringList lines;
+    const char* result;
+};
+
+void PrintTo(const CloudCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CloudClocks : public Dispatch, public ::testing::WithParamInterface<CloudCase> {};
+
+TEST_P(CloudClocks, AreServedByTheCloudService) {
+    const CloudCase& c = GetParam();
+    app.ExtDbSettings.Enabled = c.integrationEnabled;
+    app.flags.UnattendedMode = true;
+    cloud.succeeds = c.succeeds;
+    cloud.answer = "Subscription OK";
+    settings::ClockRecord clock;
+    clock.Enabled = true;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "1";
+    clock.DeviceFamily = Cloud;
+    app.ClockTable.push_back(clock);
+
+    EXPECT_TRUE(dispatch(0, c.command));
+    EXPECT_EQ(messageLines(), c.lines);
+    EXPECT_EQ(resultMessages(), QStringList{c.result});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CloudClocks,
+    ::testing::Values(
+        CloudCase{"CommandNotRequired",
+                  true,
+                  5,
+                  true,
+                  {"Tempovant Cloud API - Command not required"},
+                  "FAILED!"},
+        CloudCase{"IntegrationDisabled", false, 0, true, {}, "FAILED!"},
+        CloudCase{
+            "PollSucceeds", true, 0, true, {"Tempovant Cloud API - Subscription OK"}, "Success"},
+        CloudCase{"DownloadFails",
+                  true,
+                  7,
+                  false,
+                  {"Tempovant Cloud API -  > Error Code401 Unauthorised. Check API Credentials"},
+                  "FAILED!"},
+        CloudCase{"UploadFails",
+                  true,
+                  21,
+                  false,
+                  {"Tempovant Cloud API  -  > Error Code401 Unauthorised. Check API Credentials"},
+                  "FAILED!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
+    app.flags.UnattendedMode = true;
+    for (const qint16 family : {1, 3, 4}) {
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = QString::number(family);
+        clock.DeviceFamily = family;
+        app.ClockTable.push_back(clock);
+    }
+    for (qint16 clock = 0; clock < 3; ++clock)
+        EXPECT_TRUE(dispatch(clock, 13));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "FAILED!", "FAILED!"}));
+    const QString log = app.messageLog.text();
+    EXPECT_TRUE(log.contains("Clock # 1.1 - ZKTeco VF-Series is not served yet"));
+    EXPECT_TRUE(log.contains("Clock # 1.3 - Tempovant R7-Series is not served yet"));
+    EXPECT_TRUE(log.contains("Clock # 1.4 - Uface Series is not served yet"));
+}
+
+TEST_F(Dispatch, TemplateUploadWithoutEmployeesSaysSo) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    app.settings.ClockImportExportDir[0] = folder.path();
+    folder.writeFile("Employee.txt", "");
+    EXPECT_TRUE(dispatch(0, 25));
+    EXPECT_EQ(messageLines(), QStringList{"Clock # 1.1 - No employees in file to send"});
+
+    folder.writeFile("Employee.txt", "****.****,1001,Ann Smith\r\n");
+    app.messageLog.clear();
+    EXPECT_TRUE(dispatch(0, 25));
+    EXPECT_EQ(messageLines(), QStringList{"Clock # 1.1 - No biometric images to send"});
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    app.flags.UnattendedMode = true;
+    app.run.CommandLineCommandName = "Read TimeClock Settings";
+    handlers[9] = [](app::AppContext& context, QString& result, QByteArray& reply,
+                     legacy::commands::DetailsDirection) {
+        result = payloadOf(reply);
+        context.run.TestSerialNumber = "SN12345";
+        context.run.ExchangeDone = true;
+        return true;
+    };
+    EXPECT_TRUE(dispatch(0, 9));
+    EXPECT_EQ(resultMessages(), QStringList({"Read TimeClock Settings", "Processing...",
+                                             "SerialNumber:SN12345", "Success"}));
+}
+
+TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
+    ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "DLC"}]}})"));
+    addClock("1", "1", "Front");
+    addClock("1", "2", "Back");
+    handlers[0] = [](app::AppContext& context, QString& result, QByteArray& reply,
+                     legacy::commands::DetailsDirection direction) {
+        if (direction == legacy::commands::DetailsDirection::In) {
+            result = payloadOf(reply);
+            context.run.ClockingsPending = result == "DLC";
+        }
+        return true;
+    };
+    ASSERT_TRUE(dispatch(0, 0));
+    ASSERT_TRUE(app.run.ClockingsPending);
+    EXPECT_EQ(app.run.PollFlagsClockIndex, 0);
+
+    // Another command on the polled clock keeps what its poll said.
+    ASSERT_TRUE(dispatch(0, 13));
+    EXPECT_TRUE(app.run.ClockingsPending);
+
+    // Serving the next clock forgets it.
+    ASSERT_TRUE(dispatch(1, 13));
+    EXPECT_FALSE(app.run.ClockingsPending);
+    EXPECT_EQ(app.run.PollFlagsClockIndex, 1);
+}
+
+struct PayloadCase {
+    const char* name;
+    QDateTime at;
+    bool hasDaylightSaving;
+    legacy::link::CommandCode command;
+    const char* data;
+};
+
+void PrintTo(const PayloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LegacyPayloads : public Dispatch, public ::testing::WithParamInterface<PayloadCase> {};
+
+TEST_P(LegacyPayloads, ReachTheClockAsTheProtocolWantsThem) {
+    const PayloadCase& c = GetParam();
+    platform::Clock::pin(c.at);
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front").TimeZoneIndex = 1;
+    timezones::TimeZoneRecord zone;
+    zone.HasDaylightSaving = c.hasDaylightSaving;
+    zone.DstStart = "02-Oct-2022";
+    zone.DstEnd = "02-Apr-2023";
+    app.TimeZoneTable.push_back(zone);
+
+    ASSERT_TRUE(dispatch(0, c.command));
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(sim.frames().constFirst().data, QByteArray(c.data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LegacyPayloads,
+                         ::testing::Values(PayloadCase{"DaylightSavingWithoutSeason",
+                                                       QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2)),
+                                                       false, 2, "05/03 01:00 01:00"},
+                                           PayloadCase{"DaylightSavingBeforeTheStart",
+                                                       QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2)),
+                                                       true, 2, "02/10 02:00 03:00"},
+                                           PayloadCase{"DaylightSavingAfterTheStart",
+                                                       QDateTime(QDate(2022, 10, 20), QTime(9, 0)),
+                                                       true, 2, "02/04 03:00 02:00"},
+                                           PayloadCase{"SetTimeInTheLocalZone",
+                                                       QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2)),
+                                                       false, 1, "08:01:02 05/03/2222"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kl::test

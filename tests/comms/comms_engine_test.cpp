@@ -1,0 +1,391 @@
+#include "comms/comms_fixture.h"
+
+#include "legacy/commands/record_matching.h"
+#include "settings/upload_file.h"
+
+namespace kl::test {
+namespace {
+
+using legacy::commands::DetailsDirection;
+using legacy::link::CommandCode;
+
+constexpr CommandCode GetStatus = 13;
+constexpr CommandCode UploadLevelMessages = 12;
+
+class RunDriver : public CommsFixture {
+protected:
+    // Three clocks 1.1 "A", 1.2 "B" and 1.3 "C" at the simulator.
+    void addThreeClocks(bool secondEnabled = true) {
+        addClock("1", "1", "A");
+        addClock("1", "2", "B", secondEnabled);
+        addClock("1", "3", "C");
+    }
+    void selectClock(qint16 clockIndex) {
+        engine.selection().WhatClocksPosition = 1;
+        engine.selection().ClockIndexList = QStringList{"", QString::number(clockIndex)};
+    }
+    QStringList boxesAsked() const {
+        QStringList prompts;
+        for (const ScriptedDialogs::Asked& asked : dialogs.asked())
+            prompts << asked.title + ": " + asked.text;
+        return prompts;
+    }
+};
+
+TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks(false);
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 2 (1.1)A", "Clock 1 of 2 (1.2)B",
+                                           "Clock 2 of 2 (1.3)C", "Done"}));
+    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0003"}));
+    EXPECT_EQ(codesSeen(), QStringList({"STA", "STA"}));
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    selectClock(2);
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(progressLabels,
+              QStringList({"Clock 1 of 1", "Clock 1 of 1", "Clock 1 of 1", "Done"}));
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0003"});
+}
+
+TEST_F(RunDriver, StopDuringTheFirstClockEndsTheList) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    handlers[GetStatus] = [](app::AppContext& context, QString& result, QByteArray& reply,
+                             DetailsDirection) {
+        result = payloadOf(reply);
+        context.flags.StopRequested = true;
+        return true;
+    };
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
+    EXPECT_EQ(progressLabels.constLast(), "Done");
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+TEST_F(RunDriver, StartDuringARunEndsItAndTheNextStartRuns) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    bool startedAgain = false;
+    handlers[GetStatus] = [&](app::AppContext&, QString& result, QByteArray& reply,
+                              DetailsDirection) {
+        result = payloadOf(reply);
+        if (!startedAgain) {
+            startedAgain = true;
+            engine.subStartComms(GetStatus);
+        }
+        return true;
+    };
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Done"}));
+    EXPECT_FALSE(app.flags.CommsBusy);
+
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0001", "0001.0002", "0001.0003"}));
+}
+
+TEST_F(RunDriver, NothingStartsWithoutAHighlightedCommand) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    engine.selection().CommandHighlighted = false;
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(boxesAsked(), QStringList{"StartComms: No commands selected to send to clocks."});
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+// A run that fails on a command the catalogue does not have must not leave the busy flag
+// behind, or the next start would only clear it.
+TEST_F(RunDriver, EveryStarterLeavesTheBusyFlagClearAfterAFailure) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A");
+    const std::vector<std::pair<const char*, std::function<void(CommandCode)>>> starters = {
+        {"subStartComms()",
+         [&](CommandCode c) {
+             engine.subStartComms(c);
+         }},
+        {"subStartRepeatComms()",
+         [&](CommandCode c) {
+             engine.subStartRepeatComms(0, c);
+         }},
+        {"subStartCommsToClkOnList()",
+         [&](CommandCode c) {
+             engine.subNewStartCommsToClkOnList(0, c, 0);
+         }},
+    };
+    qsizetype frames = 0;
+    for (const auto& [procedure, start] : starters) {
+        SCOPED_TRACE(procedure);
+        start(80);
+        EXPECT_FALSE(app.flags.CommsBusy);
+        EXPECT_TRUE(auditLog().contains(procedure));
+        start(GetStatus);
+        ASSERT_TRUE(sim.waitForFrames(++frames));
+        EXPECT_EQ(sim.frames().size(), frames);
+    }
+}
+
+// An archive exchange of new templates that ended leaves its state behind; no later run may
+// take its requests from it.
+TEST_F(RunDriver, EveryEntryStartsTheArchiveExchangeAfresh) {
+    const std::vector<std::function<void()>> starts = {
+        [&] { engine.subStartComms(GetStatus); },
+        [&] { engine.subStartRepeatComms(0, GetStatus); },
+        [&] { engine.subNewStartCommsToClkOnList(0, GetStatus, 0); },
+    };
+    for (const auto& start : starts) {
+        app.run.ArchivePending = true;
+        app.run.ArchiveState = 0;
+        start();
+        EXPECT_FALSE(app.run.ArchivePending);
+        EXPECT_EQ(app.run.ArchiveState, 1);
+    }
+}
+
+struct PayloadRule {
+    const char* name;
+    int entry; // 0 dashboard, 1 repeat, 2 window
+    bool unattended;
+    CommandCode command;
+    bool built;
+};
+
+void PrintTo(const PayloadRule& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PayloadRules : public RunDriver, public ::testing::WithParamInterface<PayloadRule> {};
+
+TEST_P(PayloadRules, DecideWhichPayloadsAreBuilt) {
+    const PayloadRule& c = GetParam();
+    app.flags.UnattendedMode = c.unattended;
+    QList<CommandCode> built;
+    handlers[c.command] = [&](app::AppContext&, QString& result, QByteArray&,
+                              DetailsDirection direction) {
+        if (direction == DetailsDirection::Out) {
+            built << c.command;
+            result = "built";
+        }
+        return true;
+    };
+    if (c.entry == 0)
+        engine.subStartComms(c.command);
+    else if (c.entry == 1)
+        engine.subStartRepeatComms(0, c.command);
+    else
+        engine.subNewStartCommsToClkOnList(0, c.command, 0);
+    EXPECT_EQ(!built.isEmpty(), c.built);
+    EXPECT_EQ(app.run.CurrentPayload, c.built ? "built" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PayloadRules,
+    ::testing::Values(PayloadRule{"DashboardAttended", 0, false, 26, true},
+                      PayloadRule{"DashboardUnattendedUpload", 0, true, 10, true},
+                      PayloadRule{"DashboardUnattendedRelay", 0, true, 14, true},
+                      PayloadRule{"DashboardUnattendedSetTime", 0, true, 1, false},
+                      PayloadRule{"DashboardUnattendedTemplateCheck", 0, true, 30, false},
+                      PayloadRule{"DashboardWithoutPayloadFlag", 0, false, 13, false},
+                      PayloadRule{"RepeatUnattendedAlwaysBuilds", 1, true, 26, true},
+                      PayloadRule{"WindowUnattendedTemplateCheck", 2, true, 30, true},
+                      PayloadRule{"WindowUnattendedDelete", 2, true, 26, false},
+                      PayloadRule{"WindowUnattendedLevelMessages", 2, true, 12, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunDriver, FailedRepeatDispatchIsToldEvenWhileTheScheduleRuns) {
+    app.settings.RepeatEnabled = true;
+    engine.subStartRepeatComms(3, GetStatus);
+    EXPECT_EQ(boxesAsked(),
+              QStringList{"StartComms: Sends to clocks list were not successful.  Please check "
+                          "the data file."});
+    EXPECT_FALSE(app.flags.CommsBusy);
+
+    app.flags.UnattendedMode = true;
+    engine.subStartRepeatComms(3, GetStatus);
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+}
+
+// The upload handlers load the file, sort and number it, and switch the run to the records.
+class RecordsRun : public RunDriver {
+protected:
+    void useUploadFile(const QStringList& lines) {
+        folder.writeFile("LevelMessages.txt", lines.join("\r\n").toLatin1() + "\r\n");
+        handlers[UploadLevelMessages] = [this](app::AppContext& context, QString& result,
+                                               QByteArray& reply, DetailsDirection direction) {
+            if (direction == DetailsDirection::In) {
+                result = payloadOf(reply);
+                return true;
+            }
+            if (settings::blnLoadFileDetails(context, folder.filePath("LevelMessages.txt")) &&
+                legacy::commands::blnSortFileDetails(context))
+                legacy::commands::blnResequenceInputFile(context);
+            context.run.RecordsFileMode = true;
+            return true;
+        };
+    }
+    QStringList dataSeenBy(const QByteArray& address) const {
+        QStringList data;
+        for (const SimFrame& frame : sim.frames())
+            if (frame.site + '.' + frame.clock == address)
+                data << QString::fromLatin1(frame.data);
+        return data;
+    }
+};
+
+TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    useUploadFile({"0001.0002,A1", "****.****,W1", "0001.0001,B1", "0001.0002,A2", "****.****,W2"});
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"W2\r\nW1\r\nB1\r\n"});
+    EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W2\r\nW1\r\nA1\r\nA2\r\n"});
+    EXPECT_TRUE(dataSeenBy("0001.0003").isEmpty());
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B",
+                                           "Clock 3 of 3 (1.3)C", "Done"}));
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+TEST_F(RecordsRun, FileForAllClocksGoesWholeToEveryClock) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks(false);
+    useUploadFile({"****.****,L1", "****.****,L2", "****.****,L3"});
+    app.flags.UnattendedMode = true;
+    app.run.CommandLineCommandName = "Upload Level Messages";
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"L3\r\nL1\r\nL2\r\n"});
+    EXPECT_EQ(dataSeenBy("0001.0003"), QStringList{"L3\r\nL1\r\nL2\r\n"});
+    EXPECT_TRUE(dataSeenBy("0001.0002").isEmpty());
+    const QStringList messages = resultMessages();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.constFirst(), "Upload Level Messages");
+    EXPECT_EQ(messages.count("Success"), 2);
+}
+
+TEST_F(RecordsRun, LongPayloadGoesInCountedPackets) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A");
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << "****.****," +
+                     QString("Message %1 ").arg(i, 2, 10, QChar('0')).leftJustified(98, '.');
+    useUploadFile(lines);
+    engine.subStartComms(UploadLevelMessages);
+    const QStringList data = dataSeenBy("0001.0001");
+    // 30 lines of 100 characters: 10 lines (1,000 characters) fit a packet of 1,024.
+    ASSERT_EQ(data.size(), 3);
+    EXPECT_EQ(data[0].size(), 1000);
+    EXPECT_EQ(data[1].size(), 1000);
+    EXPECT_EQ(data[2].size(), 1000);
+}
+
+TEST_F(RecordsRun, RepeatScheduleSendsTheLinesToItsClockOnly) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    useUploadFile({"0001.0002,A1", "****.****,W1", "0001.0001,B1"});
+    engine.subStartRepeatComms(1, UploadLevelMessages);
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0002"});
+    EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W1\r\nA1\r\n"});
+    EXPECT_EQ(progressLabels,
+              QStringList({"Clock 1 of 1", "Clock 1 of 1", "Clock 1 of 1", "Done"}));
+}
+
+TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
+    ASSERT_TRUE(startSim(R"({"replies": {"ULM": [{"payload": "NACK"}]}})"));
+    addThreeClocks();
+    useUploadFile({"****.****,W1"});
+    auto load = handlers[UploadLevelMessages];
+    handlers[UploadLevelMessages] = [load](app::AppContext& context, QString& result,
+                                           QByteArray& reply, DetailsDirection direction) {
+        const bool ok = load(context, result, reply, direction);
+        if (direction == DetailsDirection::In && result == "NACK")
+            context.flags.CommsBusy = false;
+        return ok;
+    };
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
+    EXPECT_EQ(progressLabels.constLast(), "Done");
+}
+
+TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A").DeviceFamily = 3;
+    useUploadFile({"****.****,W1"});
+    app.run.LastResultOk = true;
+    engine.subStartComms(UploadLevelMessages);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.1 - Tempovant R7-Series is not served yet"));
+}
+
+class SingleCommandEntry : public RunDriver {};
+
+TEST_F(SingleCommandEntry, StartsNothingWhileStopIsSet) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A");
+    app.flags.StopRequested = true;
+    app.flags.CommsBusy = true;
+    app.run.SelectedEmployeeIndex = 3;
+    engine.subNewStartCommsToClkOnList(0, GetStatus, 7);
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_EQ(app.run.SelectedEmployeeIndex, 3);
+    EXPECT_EQ(app.run.PacketCount, 1);
+
+    app.flags.StopRequested = false;
+    engine.subNewStartCommsToClkOnList(0, GetStatus, 7);
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
+    EXPECT_EQ(app.run.SelectedEmployeeIndex, 7);
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+TEST_F(SingleCommandEntry, BusyRefusalStillTakesTheEmployee) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A");
+    app.flags.CommsBusy = true;
+    engine.subNewStartCommsToClkOnList(0, GetStatus, 9);
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_EQ(app.run.SelectedEmployeeIndex, 9);
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    handlers[UploadLevelMessages] = [](app::AppContext& context, QString& result, QByteArray&,
+                                       DetailsDirection direction) {
+        if (direction == DetailsDirection::Out) {
+            result = "1~Hello";
+            context.run.RecordsFileMode = true;
+        }
+        return true;
+    };
+    engine.subNewStartCommsToClkOnList(2, UploadLevelMessages, 0);
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(addressesSeen(), QStringList{"0001.0003"});
+    EXPECT_EQ(sim.frames().constFirst().data, "1~Hello");
+}
+
+TEST_F(SingleCommandEntry, StopWhileBuildingThePayloadCancels) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "A");
+    handlers[UploadLevelMessages] = [](app::AppContext& context, QString&, QByteArray&,
+                                       DetailsDirection) {
+        context.run.ContinueRun = false;
+        return true;
+    };
+    engine.subNewStartCommsToClkOnList(0, UploadLevelMessages, 0);
+    EXPECT_EQ(boxesAsked(), QStringList{"StartComms: Command was cancelled at your request"});
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "app/app_context.h"
+#include "comms/comms_engine.h"
+#include "comms/family_branches.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/link/clock_table_link.h"
+#include "legacy/link/legacy_exchange.h"
+#include "legacy/link/legacy_transports.h"
+#include "legacy/link/link_cloud_service.h"
+#include "legacy/link/link_test_support.h"
+#include "legacy/link/reply_reception.h"
+#include "legacy/link/reply_timeout.h"
+#include "legacy/link/serial_channel.h"
+#include "support/legacy_clock_sim.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+    *os << '[' << texts.join("|").toStdString() << ']';
+}
+
+namespace kl::test {
+
+// The reply's payload as a Details handler sees it: after the nineteen header characters,
+// before ETX and the checksum.
+inline QString payloadOf(const QByteArray& reply) {
+    return QString::fromLatin1(reply.mid(19, reply.size() - 24));
+}
+
+// A cloud service that answers every command as scripted.
+class ScriptedCloud final : public legacy::link::LinkCloudService {
+public:
+    bool blnTempovantCloudAPI(legacy::link::CommandCode command, QString& result,
+                              QString&) override {
+        commands << command;
+        result = answer;
+        return succeeds;
+    }
+    QString lastStatusText() override { return statusText; }
+
+    bool succeeds = false;
+    QString answer;
+    QString statusText = "Error Code401 Unauthorised. Check API Credentials";
+    QList<legacy::link::CommandCode> commands;
+};
+
+// The comms engine wired to the real legacy link, with a scripted cloud, the placeholder
+// family branches and recording result files, in a temporary program folder with the clock
+// pinned. Clocks are added with addClock() and reach the simulator over TCP on 127.0.0.1.
+class CommsFixture : public ::testing::Test {
+protected:
+    CommsFixture() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.settings.CommsIntegrityCheckEbabled = true;
+        app.settings.LocalTimeZone = "0";
+        timezones::TimeZoneRecord zone;
+        zone.ZoneName = "Local";
+        app.TimeZoneTable.push_back(zone);
+        engine.selection().CommandHighlighted = true;
+        QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
+                         [this] { progressLabels << engine.progress().display().Label; });
+    }
+
+    // Adds an enabled (or disabled) clock reached over TCP at the simulator's port.
+    settings::ClockRecord& addClock(const QString& site, const QString& clock, const QString& name,
+                                    bool enabled = true) {
+        settings::ClockRecord record;
+        record.Enabled = enabled;
+        record.SiteNumber = site;
+        record.ClockNumber = clock;
+        record.ClockName = name;
+        record.ConnectionType = "N";
+        record.IPAddress = "127.0.0.1";
+        record.RemotePort = QString::number(sim.port());
+        record.TimeoutSeconds = 2;
+        app.ClockTable.push_back(record);
+        return app.ClockTable.back();
+    }
+
+    legacy::commands::DetailsTable forwardingTable() {
+        using legacy::commands::DetailsDirection;
+        legacy::commands::DetailsTable table;
+        for (legacy::link::CommandCode command = 0; command < 76; ++command)
+            table[command] = [this, command](app::AppContext& context, QString& result,
+                                             QByteArray& reply, DetailsDirection direction) {
+                const auto handler = handlers.find(command);
+                if (handler != handlers.end())
+                    return handler->second(context, result, reply, direction);
+                if (direction == DetailsDirection::In)
+                    result = payloadOf(reply);
+                return true;
+            };
+        return table;
+    }
+
+    bool startSim(const QByteArray& scenario = {}) {
+        if (sim.start(scenario))
+            return true;
+        ADD_FAILURE() << sim.errorText().toStdString();
+        return false;
+    }
+
+    // The site and clock of every frame the simulator received, as "0001.0002".
+    QStringList addressesSeen() const {
+        QStringList seen;
+        for (const SimFrame& frame : sim.frames())
+            seen << QString::fromLatin1(frame.site + '.' + frame.clock);
+        return seen;
+    }
+    QStringList codesSeen() const {
+        QStringList seen;
+        for (const SimFrame& frame : sim.frames())
+            seen << QString::fromLatin1(frame.code);
+        return seen;
+    }
+    QStringList messageLines() const {
+        QStringList lines;
+        for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
+            lines << line.mid(9); // without the time
+        return lines;
+    }
+    QByteArray auditLog() const {
+        return folder.readFile("Logs/General Logs/Audit_" +
+                               platform::Clock::today().toString("yyyyMMdd") + ".log");
+    }
+    // The message of every result-file line, in order.
+    QStringList resultMessages() const {
+        QStringList messages;
+        for (const QString& call : resultFiles.calls)
+            if (call.startsWith("result: "))
+                messages << call.section(',', 5);
+        return messages;
+    }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
+    ScriptedDialogs dialogs;
+    app::AppContext app;
+    // The Details handlers of the test, by command; a command without one gets an empty
+    // payload and the reply's payload as its result text.
+    legacy::commands::DetailsTable handlers;
+    legacy::commands::DetailsDispatch details{app, forwardingTable()};
+    ScriptedCloud cloud;
+    legacy::link::SerialChannel comTimeClock;
+    legacy::link::ClockTableLink clocks{app};
+    RecordingServices resultFiles;
+    legacy::link::ReplyTimeout timeout{app, clocks, resultFiles};
+    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
+                                              timeout, details, resultFiles};
+    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, cloud};
+    comms::NotBuiltFamilyBranch zkTeco{app, 1};
+    comms::NotBuiltFamilyBranch r7{app, 3};
+    comms::NotBuiltFamilyBranch faceTerminal{app, 4};
+    comms::NotBuiltTemplatePush templates{app};
+    comms::CommsEngine engine{
+        app, details,
+        comms::DispatchPeers{exchange, resultFiles, cloud, zkTeco, r7, faceTerminal, templates}};
+    QStringList progressLabels;
+    LegacyClockSim sim;
+};
+
+} // namespace kl::test

@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <random>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "app/app_context.h"
+#include "legacy/commands/record_matching.h"
+
+namespace {
+
+using namespace kl::legacy::commands;
+
+constexpr int Clocks = 200;
+constexpr int Lines = 50'000;
+// A thousand lines are meant for every clock, the rest spread evenly over the clocks.
+constexpr int AllClocksLines = 1'000;
+
+QString clockKey(int clock) {
+    return QStringLiteral("0001.%1").arg(clock + 1, 4, 10, QLatin1Char('0'));
+}
+
+// An employee file as the loader leaves it: the lines in a shuffled file order, then the
+// spare record.
+FileDetailsTable uploadTable() {
+    std::mt19937 random(50'000);
+    FileDetailsTable table;
+    table.reserve(Lines + 1);
+    for (int i = 0; i < Lines; ++i) {
+        const QString key = i < AllClocksLines ? AllClocksKey : clockKey(i % Clocks);
+        table.push_back({key, QStringLiteral("%1,Employee number %1,Welcome ").arg(100000 + i)});
+    }
+    std::shuffle(table.begin(), table.end(), random);
+    table.emplace_back();
+    return table;
+}
+
+// One upload run's matching: sort and number once, gather the all-clocks lines, then every
+// clock's lines and packet count.
+void MatchUploadFileForAllClocks(benchmark::State& state) {
+    kl::app::AppContext app;
+    const FileDetailsTable loaded = uploadTable();
+    qint64 packets = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.FileDetailsTable = loaded;
+        state.ResumeTiming();
+
+        const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
+        if (!blnSortFileDetails(app) || !blnResequenceInputFile(app))
+            state.SkipWithError("sorting failed");
+        bool found = false;
+        qint64 index = -1;
+        QString allClocksLines;
+        blnSearchWildCards(app, 0, upper, FirstAllClocksKey, found, index, allClocksLines);
+        const ClockKeyIndex keys(app.FileDetailsTable);
+        packets = 0;
+        for (int clock = 0; clock < Clocks; ++clock) {
+            if (!blnSearchSpecificCards(app, keys, 0, upper, clockKey(clock)))
+                state.SkipWithError("a clock got no lines");
+            packets += lngFindNoOfPacketsToSend(app.run.CurrentPayload);
+        }
+        benchmark::DoNotOptimize(packets);
+    }
+    state.counters["packets"] = double(packets);
+}
+BENCHMARK(MatchUploadFileForAllClocks)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

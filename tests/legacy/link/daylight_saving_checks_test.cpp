@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "app/app_context.h"
+#include "legacy/link/daylight_saving_checks.h"
+#include "support/pinned_clock.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::legacy::link {
+namespace {
+
+timezones::TimeZoneRecord zone(bool hasDaylightSaving, const QString& start, const QString& end) {
+    timezones::TimeZoneRecord record;
+    record.HasDaylightSaving = hasDaylightSaving;
+    record.DstStart = start;
+    record.DstEnd = end;
+    return record;
+}
+
+// Ten zones without daylight saving; the clock and the local setting pick one of them.
+class DaylightSavingChecks : public ::testing::Test {
+protected:
+    DaylightSavingChecks() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.TimeZoneTable.assign(10, zone(false, "02-Oct-2022", "02-Apr-2023"));
+        app.ClockTable.emplace_back();
+    }
+
+    // The zone at `index` gets the season 02-Oct-2022 to 02-Apr-2023.
+    void giveSeason(qsizetype index) {
+        app.TimeZoneTable[size_t(index)] = zone(true, "02-Oct-2022", "02-Apr-2023");
+    }
+    QByteArray auditLog(const QDate& day) const {
+        return folder.readFile("Logs/General Logs/Audit_" + day.toString("yyyyMMdd") + ".log");
+    }
+
+    test::TempProgramFolder folder;
+    app::AppContext app;
+};
+
+struct Instant {
+    const char* name;
+    QDateTime at;
+    bool inSeason;
+};
+
+void PrintTo(const Instant& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SeasonInstants : public DaylightSavingChecks,
+                       public ::testing::WithParamInterface<Instant> {};
+
+TEST_P(SeasonInstants, LocalAndClockZonesAgreeWithTheSeason) {
+    test::PinnedClock pinned(GetParam().at);
+    giveSeason(3);
+    app.settings.LocalTimeZone = "3";
+    app.ClockTable[0].TimeZoneIndex = 3;
+    EXPECT_EQ(blnIsDaylightSavingNow(app), GetParam().inSeason);
+    EXPECT_EQ(blnIsClockDaylightSavingNow(app, 0), GetParam().inSeason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Season2022, SeasonInstants,
+    ::testing::Values(
+        Instant{"DayBeforeStartAtMidnight", QDateTime(QDate(2022, 10, 1), QTime(0, 0)), false},
+        Instant{"DayBeforeStartLate", QDateTime(QDate(2022, 10, 1), QTime(23, 59, 59)), false},
+        Instant{"FirstDayBeforeChange", QDateTime(QDate(2022, 10, 2), QTime(2, 59, 59)), false},
+        Instant{"FirstDayAtChange", QDateTime(QDate(2022, 10, 2), QTime(3, 0, 0)), false},
+        Instant{"FirstDayAfterChange", QDateTime(QDate(2022, 10, 2), QTime(3, 0, 1)), true},
+        Instant{"MidSeason", QDateTime(QDate(2023, 1, 15), QTime(12, 0)), true},
+        Instant{"LastDayBeforeChange", QDateTime(QDate(2023, 4, 2), QTime(2, 59, 59)), true},
+        Instant{"LastDayAtChange", QDateTime(QDate(2023, 4, 2), QTime(3, 0, 0)), false},
+        Instant{"DayAfterEnd", QDateTime(QDate(2023, 4, 3), QTime(1, 0)), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DaylightSavingChecks, ZoneWithoutDaylightSavingIsNeverInSeason) {
+    test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
+    app.settings.LocalTimeZone = "3";
+    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+}
+
+TEST_F(DaylightSavingChecks, LocalZoneIsFoundByItsPosition) {
+    test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
+    giveSeason(3);
+    app.settings.LocalTimeZone = "3";
+    EXPECT_TRUE(blnIsDaylightSavingNow(app));
+    app.settings.LocalTimeZone = "4";
+    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    app.settings.LocalTimeZone = "12";
+    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_TRUE(auditLog(QDate(2023, 1, 15)).isEmpty());
+}
+
+TEST_F(DaylightSavingChecks, ClockZoneOutsideTheTableIsNotInSeason) {
+    test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
+    giveSeason(9);
+    app.ClockTable[0].TimeZoneIndex = 10;
+    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 0));
+    app.ClockTable[0].TimeZoneIndex = 9;
+    EXPECT_TRUE(blnIsClockDaylightSavingNow(app, 0));
+}
+
+TEST_F(DaylightSavingChecks, SameFirstAndLastDayFollowsTheFirstDayRule) {
+    app.TimeZoneTable[0] = zone(true, "02-Oct-2022", "02-Oct-2022");
+    app.settings.LocalTimeZone = "0";
+    test::PinnedClock pinned(QDateTime(QDate(2022, 10, 2), QTime(2, 0)));
+    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    pinned.advance(std::chrono::hours(2));
+    EXPECT_TRUE(blnIsDaylightSavingNow(app));
+}
+
+TEST_F(DaylightSavingChecks, TextsThatAreNotDatesOrNumbersAreReportedAndGiveFalse) {
+    const QDate day(2023, 1, 15);
+    test::PinnedClock pinned(QDateTime(day, QTime(12, 0)));
+    app.TimeZoneTable[2] = zone(true, "sometime", "02-Apr-2023");
+    app.ClockTable[0].TimeZoneIndex = 2;
+    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 0));
+    app.settings.LocalTimeZone = "Melbourne";
+    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 5));
+
+    const QByteArray log = auditLog(day);
+    EXPECT_TRUE(log.contains("\"sometime\"")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\"Melbourne\" is not a number")) << log.toStdString();
+    EXPECT_TRUE(log.contains("there is no clock 5")) << log.toStdString();
+    EXPECT_EQ(log.count("frmComms"), 3) << log.toStdString();
+}
+
+} // namespace
+} // namespace kl::legacy::link
