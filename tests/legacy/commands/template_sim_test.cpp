@@ -155,3 +155,67 @@ TEST_F(TemplatePushTest, ProfileFormatGetsOnlyThePoll) {
 }
 
 } // namespace
+
+namespace {
+
+// Every single-request command, run from a window on clock 1.2, with the request the clock
+// received and the line its answer gave.
+TEST_F(TemplateSimTest, SingleRequestsFromAWindow) {
+    ASSERT_TRUE(
+        startSim(R"({"templateFormat": "ANSI378", "templates": {"30": [")" + FirstTemplate + R"("]},
+                             "replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}]}})"));
+    addClock("2");
+    app.settings.RemoteRelayPeriodInMin = "05";
+    app.settings.RemoteRelayChannel = "0";
+    app.run.NewSiteClock = "00010007";
+    app.run.TemplateUserId = 30;
+    app.EmployeeTable.resize(1);
+    app.EmployeeTable[0].Status = "1";
+    const struct {
+        kl::legacy::commands::CommandCode command;
+        QString request;
+        QString line;
+    } cases[] = {
+        {2, "0001.0002 DLS 06/10 02:00 03:00", " Day light saving has been set. "},
+        {3, "0001.0002 VER ", "FWV is 001.001.070   Ver Date is 15-01-2024"},
+        {5, "0001.0002 RSC ", "Now Reset"},
+        {14, "0001.0002 RRO 05", "Activate Remote Relay OK - RRO"},
+        {32, "0001.0002 FUR 0", "Firmware Upload Completed"},
+        {35, "0001.0002 FIR 30", "(ANSI378)Biometric Images(1) available "},
+        {27, "0001.0002 DFT 30:1", " Received Template (348 bytes)"},
+        {30, "0001.0002 TAR 30", "Bio Image Available - TAR"},
+        {31, "0001.0002 SBS 30,1", "Set Bio Status - SBS"},
+        {33, "0001.0002 INA ", "Unavailable Biometric Image OK - INA"},
+        {34, "0001.0002 INV 30", "Available Biometric Image OK - INV"},
+        {26, "0001.0002 DET 30", "Delete biometric Image OK - DET"},
+        {30, "0001.0002 TAR 30", "Bio Image not Available -TAR"},
+        {36, "9999.9999 CSC 00010007", "Set New Site.Clock - CSC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        lines.clear();
+        const qsizetype before = sim.frames().size();
+        engine.subNewStartCommsToClkOnList(0, c.command, 0);
+        EXPECT_EQ(received().mid(before), QStringList{c.request});
+        EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - " + c.line});
+    }
+    EXPECT_EQ(folder.readFile("data/BioImages/30_0_ANSI378.tem"), QByteArray(348, char(0x11)));
+    expectNoTemplateInTheAuditLog();
+}
+
+TEST_F(TemplateSimTest, RelayAndFunctionKeyFilesReachTheClock) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:009.009.099~VDT:20240115"}]}})"));
+    addClock("2");
+    folder.writeFile("data/Relay.txt", "****.****,1,08:00,5\r\n");
+    folder.writeFile("data/Functionkeys.txt", "0001.0002,F1,Lunch\r\n");
+    engine.subStartComms(4);
+    engine.subStartComms(11);
+    EXPECT_EQ(received(), (QStringList{"0001.0002 VER ", "0001.0002 SRE 1,08:00,5\r\n",
+                                       "0001.0002 UFK F1,Lunch\r\n"}));
+    EXPECT_EQ(
+        clockLines(),
+        (QStringList{"Clock # 1.2 - FWV is 009.009.099   Ver Date is 15-01-2024",
+                     "Clock # 1.2 - Relay Upload OK", "Clock # 1.2 - Function Keys Upload OK"}));
+}
+
+} // namespace
