@@ -23,8 +23,9 @@ const QString ListFailedText =
     u"Sends to clocks list were not successful.  Please check the data file."_s;
 const QString CancelledText = u"Command was cancelled at your request"_s;
 
-// The commands whose payload is built even in an unattended run: the uploads, whose data
-// the command line needs, and for the windows the template commands.
+// The commands whose payload an unattended run still builds, by entry; every other command
+// with a payload goes out with an empty one (the time payloads of legacy clocks are built per
+// clock by the dispatch anyway).
 constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {4,  10, 11, 12,
                                                                             14, 15, 16, 17};
 constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {4, 10, 11, 16, 27, 28, 30};
