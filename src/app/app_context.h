@@ -88,6 +88,9 @@ struct AppContext {
     qint32 FileDetailsCount = 0;
     qint32 FileLoadError = 0;
     std::vector<settings::RegionRecord> RegionTable;
+    // The jobs of the last job upload file, which the cloud service sends to cloud clocks;
+    // JobCount is its size.
+    std::vector<settings::JobRecord> JobTable;
     std::vector<settings::NamePair> ModelTable;
     std::vector<settings::NamePair> DocumentTable;
     // The tooltip of the main window's export path warning: the last problem the export

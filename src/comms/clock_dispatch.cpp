@@ -6,6 +6,7 @@
 #include "comms/device_family.h"
 #include "comms/family_branches.h"
 #include "comms/result_lines.h"
+#include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_cloud_service.h"
@@ -28,6 +29,7 @@ constexpr CommandCode SetTimeCommand = 1;
 constexpr CommandCode SetDaylightSavingCommand = 2;
 constexpr CommandCode GetVersionCommand = 3;
 constexpr CommandCode DownloadWithClearCommand = 7;
+constexpr CommandCode WriteSettingsCommand = 8;
 constexpr CommandCode ReadSettingsCommand = 9;
 constexpr CommandCode UploadTemplatesCommand = 25;
 constexpr CommandCode ChangeSiteClockCommand = 36;
@@ -157,6 +159,11 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
         else
             show(u"Clock # "_s + run.ClockLabel + u" - No biometric images to send"_s);
         return true;
+    case WriteSettingsCommand:
+        // Each clock is sent its own settings file; without one the run ends here.
+        if (!legacy::commands::blnLoadClockSettingsFor(m_app, serving.clockIndex))
+            return true;
+        return sendLegacyCommand(serving);
     case ChangeSiteClockCommand:
         // The new site and clock number go to every clock on the line at once.
         serving.siteText = u"9999"_s;

@@ -201,8 +201,10 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
                         pass.command));
     if (m_legacyExchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, siteText,
                                         clockText, clockIndex)) {
+        // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
-            writeClockResultLine(m_app, m_resultFiles, clockIndex, u"Success"_s);
+            writeClockResultLine(m_app, m_resultFiles, clockIndex,
+                                 run.LastResultOk ? u"Success"_s : u"FAILED"_s);
         return true;
     }
     if (m_app.flags.UnattendedMode)

@@ -68,7 +68,7 @@ void CommsEngine::subStartComms(CommandCode command) {
     } else if (!quiet) {
         showStartBox(CancelledText);
     }
-    m_app.flags.CommsBusy = false;
+    endRun();
 }
 
 void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
@@ -93,7 +93,7 @@ void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
     } else {
         showStartBox(CancelledText);
     }
-    m_app.flags.CommsBusy = false;
+    endRun();
 }
 
 bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
@@ -144,7 +144,7 @@ void CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode com
     } else {
         showStartBox(CancelledText);
     }
-    m_app.flags.CommsBusy = false;
+    endRun();
 }
 
 bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
@@ -194,6 +194,13 @@ bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& 
     return true;
 }
 
+// Every way out of a run: the run is no longer busy, and an archive exchange it prepared
+// steers no exchange after it.
+void CommsEngine::endRun() {
+    m_app.flags.CommsBusy = false;
+    m_app.run.ArchivePending = false;
+}
+
 void CommsEngine::showStartBox(const QString& prompt) {
     MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
 }
@@ -203,7 +210,7 @@ void CommsEngine::showStartBox(const QString& prompt) {
 bool CommsEngine::failStart(const QString& procedure, const QString& description) {
     m_app.reporter.subReportError(false, u"frmComms"_s, procedure + u"()"_s, QString(),
                                   SubscriptOutOfRange, description);
-    m_app.flags.CommsBusy = false;
+    endRun();
     return false;
 }
 

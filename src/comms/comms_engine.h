@@ -62,6 +62,7 @@ private:
 
     void resetRunState(Entry entry, CommandCode command);
     bool buildPayload(Entry entry, CommandCode command, const QString& procedure);
+    void endRun();
     void showStartBox(const QString& prompt);
     bool failStart(const QString& procedure, const QString& description);
 

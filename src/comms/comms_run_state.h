@@ -97,6 +97,15 @@ struct CommsRunState {
     bool BioUploadFailed = false;
     qint32 ArchiveState = 0;
     bool ArchivePending = false;
+    // Replies in a row that left the archive exchange where it was (a refused template, a
+    // count reply without a count); the exchange gives up after a few.
+    qint16 ArchiveRepeats = 0;
+
+    // Set by the clock service tools before they run their commands.
+    // The new site and clock number of a site-and-clock change, four digits each.
+    QString NewSiteClock;
+    // True while a firmware upload is under way; its first notice says so to the clock.
+    bool FirmwareUploadStart = false;
 };
 
 } // namespace kl::comms

@@ -10,6 +10,16 @@ struct FileDetailsRecord {
     QString Payload; // characters 11 to the end
 };
 
+// One job, as the job lists of the clocks and the cloud hold it.
+struct JobRecord {
+    QString JobId;
+    QString Status; // a synchronisation's mark
+    qint16 ActivityLevel = 0;
+    bool TriggerNext = false;
+    QString Name;
+    QString JobNumber;
+};
+
 // One line of Regions.txt: the clock that a region's employees go to.
 struct RegionRecord {
     bool Valid = false; // true for every loaded entry

@@ -500,3 +500,70 @@ TEST(LegacyClockSim, AnswersOverAPseudoTerminalPairAlsoAfterTheHostReopensItsPor
 }
 
 } // namespace
+
+namespace {
+
+// Requests in turn, one connection each, as the host makes them; the payloads of the replies.
+QList<QByteArray> payloadsOf(const LegacyClockSim& sim,
+                             const QList<std::pair<QByteArray, QByteArray>>& requests) {
+    QList<QByteArray> payloads;
+    char sequence = '1';
+    for (const auto& [code, data] : requests) {
+        payloads.append(exchangeOverTcp(sim, requestFrame(code, sequence, data)).payload());
+        sequence = sequence == '9' ? '1' : char(sequence + 1);
+    }
+    return payloads;
+}
+
+} // namespace
+
+TEST(LegacyClockSim, HandsOverANewRegistrationTemplateByTemplate) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(R"({"templateFormat": "ANSI378",
+                              "templates": {"30": ["0FA3", "b1c2"]},
+                              "newRegistrations": [30]})"))
+        << sim.errorText().toStdString();
+
+    const QList<QByteArray> payloads = payloadsOf(sim, {{"HYG", ""},
+                                                        {"FIR", "30"},
+                                                        {"DFT", "30:1"},
+                                                        {"DFT", "30:2"},
+                                                        {"DFT", "30:3"},
+                                                        {"INV", "30"},
+                                                        {"HYG", ""},
+                                                        {"FIR", "31"}});
+
+    EXPECT_EQ(payloads, (QList<QByteArray>{"TPF:ANSI378~WJR:30:2", "ANSI378~ANSI378:2", "0FA3",
+                                           "B1C2", "NACK", "ACK", "TPF:ANSI378~ACK", "NACK"}));
+}
+
+TEST(LegacyClockSim, KeepsTemplatesItIsSentAndStopsAskingForThem) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(R"({"templateRequests": [25], "clockings": ["a"]})"))
+        << sim.errorText().toStdString();
+
+    const QList<QByteArray> payloads = payloadsOf(sim, {{"HYG", ""},
+                                                        {"UFD", "25:1-2,0fa3"},
+                                                        {"UFD", "25:2-2,zz"},
+                                                        {"UFD", "25:2-2,B1C2"},
+                                                        {"HYG", ""},
+                                                        {"TAR", "25"},
+                                                        {"DFT", "25:1"},
+                                                        {"FIR", "25"},
+                                                        {"DET", "25"},
+                                                        {"TAR", "25"}});
+
+    EXPECT_EQ(payloads, (QList<QByteArray>{"DLC~UFD:25", "ACK", "NACK", "ACK", "DLC", "ACK", "0FA3",
+                                           "BIO:2", "ACK", "NACK"}));
+}
+
+TEST(LegacyClockSim, SettingsWriteReplacesWhatTheSettingsReadSends) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(R"({"settings": "SerialNumber=A123~Volume=3"})"))
+        << sim.errorText().toStdString();
+
+    const QList<QByteArray> payloads =
+        payloadsOf(sim, {{"RCS", ""}, {"WCS", "Volume=5\r\n"}, {"RCS", ""}});
+
+    EXPECT_EQ(payloads, (QList<QByteArray>{"SerialNumber=A123~Volume=3", "ACK", "Volume=5\r\n"}));
+}

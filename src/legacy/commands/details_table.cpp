@@ -1,53 +1,66 @@
 #include "legacy/commands/details_table.h"
 
-#include "app/app_context.h"
+#include "legacy/commands/clock_settings_handlers.h"
+#include "legacy/commands/clock_state_handlers.h"
+#include "legacy/commands/clocking_writers.h"
+#include "legacy/commands/download_handlers.h"
+#include "legacy/commands/template_archive.h"
+#include "legacy/commands/template_handlers.h"
+#include "legacy/commands/upload_file_handlers.h"
 
 namespace kl::legacy::commands {
 
 namespace {
 
-DetailsHandler notBuilt(const QString& name) {
-    return [name](app::AppContext& app, QString&, QByteArray&, DetailsDirection) {
-        app.reporter.subReportError(false, QStringLiteral("frmComms"), name + QStringLiteral("()"),
-                                    QString(), 0, name + QStringLiteral(" is not built yet"));
-        return false;
+using DownloadHandler = bool (*)(app::AppContext&, ClockingWriters&, QString&, QByteArray&,
+                                 DetailsDirection);
+
+DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
+    return [handler, &writers](app::AppContext& app, QString& result, QByteArray& reply,
+                               DetailsDirection direction) {
+        return handler(app, writers, result, reply, direction);
     };
 }
 
 } // namespace
 
-DetailsTable legacyDetailsTable() {
+DetailsTable legacyDetailsTable(ClockingWriters& writers) {
     return {
-        {0, notBuilt(QStringLiteral("blnDetailsHowYouGoing"))},
-        {1, notBuilt(QStringLiteral("blnDetailsSetDate"))},
-        {2, notBuilt(QStringLiteral("blnDetailsSetDaySav"))},
-        {3, notBuilt(QStringLiteral("blnDetailsGetVer"))},
-        {4, notBuilt(QStringLiteral("blnDetailsSetRelay"))},
-        {5, notBuilt(QStringLiteral("blnDetailsResetClock"))},
-        {6, notBuilt(QStringLiteral("blnDetailsDwnReq"))},
-        {7, notBuilt(QStringLiteral("blnDetailsDownClr"))},
-        {8, notBuilt(QStringLiteral("blnDetailsClkWriteSets"))},
-        {9, notBuilt(QStringLiteral("blnDetailsClkReadSets"))},
-        {10, notBuilt(QStringLiteral("blnDetailsUploadEmp"))},
-        {11, notBuilt(QStringLiteral("blnDetailsSetFunctionKeys"))},
-        {12, notBuilt(QStringLiteral("blnDetailsUploadLevels"))},
-        {13, notBuilt(QStringLiteral("blnDetailsGetStatus"))},
-        {14, notBuilt(QStringLiteral("blnDetailsActivateRemoteRelay"))},
-        {15, notBuilt(QStringLiteral("blnDetailsUploadDepartmentCodes"))},
-        {16, notBuilt(QStringLiteral("blnDetailsUploadJobCosting"))},
-        {17, notBuilt(QStringLiteral("blnDetailsArchiveNewTemplates"))},
-        {26, notBuilt(QStringLiteral("blnDetailsDeleteBioImage"))},
-        {27, notBuilt(QStringLiteral("blnDetailsRetrieveBioImage"))},
-        {28, notBuilt(QStringLiteral("blnDetailsSendBioImage"))},
-        {30, notBuilt(QStringLiteral("blnDetailsIsTemplateAvalible"))},
-        {31, notBuilt(QStringLiteral("blnDetailsSetBioStatus"))},
-        {32, notBuilt(QStringLiteral("blnDetailsFirmwareUpload"))},
-        {33, notBuilt(QStringLiteral("blnDetailsSendBioNotAvailable"))},
-        {34, notBuilt(QStringLiteral("blnDetailsAvailableBioNotValid"))},
-        {35, notBuilt(QStringLiteral("blnDetailsImageInfo"))},
-        {36, notBuilt(QStringLiteral("blnDetailsChangeSiteClock"))},
-        {37, notBuilt(QStringLiteral("blnDetailsClkMenuKeys"))},
+        {0, blnDetailsHowYouGoing},
+        {1, blnDetailsSetDate},
+        {2, blnDetailsSetDaySav},
+        {3, blnDetailsGetVer},
+        {4, blnDetailsSetRelay},
+        {5, blnDetailsResetClock},
+        {6, withWriters(blnDetailsDwnReq, writers)},
+        {7, withWriters(blnDetailsDownClr, writers)},
+        {8, blnDetailsClkWriteSets},
+        {9, blnDetailsClkReadSets},
+        {10, blnDetailsUploadEmp},
+        {11, blnDetailsSetFunctionKeys},
+        {12, blnDetailsUploadLevels},
+        {13, blnDetailsGetStatus},
+        {14, blnDetailsActivateRemoteRelay},
+        {15, blnDetailsUploadDepartmentCodes},
+        {16, blnDetailsUploadJobCosting},
+        {17, blnDetailsArchiveNewTemplates},
+        {26, blnDetailsDeleteBioImage},
+        {27, blnDetailsRetrieveBioImage},
+        {28, blnDetailsSendBioImage},
+        {30, blnDetailsIsTemplateAvalible},
+        {31, blnDetailsSetBioStatus},
+        {32, blnDetailsFirmwareUpload},
+        {33, blnDetailsSendBioNotAvailable},
+        {34, blnDetailsAvailableBioNotValid},
+        {35, blnDetailsImageInfo},
+        {36, blnDetailsChangeSiteClock},
+        {37, blnDetailsClkMenuKeys},
     };
+}
+
+DetailsTable legacyDetailsTable() {
+    static NotBuiltClockingWriters notWired;
+    return legacyDetailsTable(notWired);
 }
 
 } // namespace kl::legacy::commands

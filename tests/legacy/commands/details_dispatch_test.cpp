@@ -34,17 +34,6 @@ protected:
     AppContext app;
 };
 
-TEST_F(Details, NoBuiltInHandlerPretendsToSucceed) {
-    DetailsDispatch dispatch(app);
-    for (CommandCode command = 0; command <= 52; ++command) {
-        SCOPED_TRACE(command);
-        QByteArray reply = "reply";
-        EXPECT_TRUE(dispatch.strGetExtraDetails(command).isEmpty());
-        EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply).isEmpty());
-    }
-    EXPECT_TRUE(dialogs.asked().empty());
-}
-
 TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
     DetailsDispatch dispatch(app);
     EXPECT_TRUE(dispatch.strGetExtraDetails(20).isEmpty());
@@ -52,37 +41,17 @@ TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
-TEST_F(Details, RepliesToInsertedRequestsGoToTheirHandlers) {
-    using kl::comms::CommsRunState;
-    const struct {
-        const char* name;
-        CommandCode command;
-        bool CommsRunState::*flag;
-        const char* handler;
-    } cases[] = {
-        {"RelayWithVersionAhead", 4, &CommsRunState::InsertedVerForRelay, "blnDetailsGetVer"},
-        {"EmployeesWithVersionAhead", 10, &CommsRunState::InsertedVerForEmployees,
-         "blnDetailsGetVer"},
-        {"DownloadWithDaylightAhead", 6, &CommsRunState::InsertedDlsForDownload,
-         "blnDetailsSetDaySav"},
-        {"ClearingDownloadWithDaylightAhead", 7, &CommsRunState::InsertedDlsForDownload,
-         "blnDetailsSetDaySav"},
-        {"RelayAlone", 4, nullptr, "blnDetailsSetRelay"},
-        {"DownloadAlone", 7, nullptr, "blnDetailsDownClr"},
-    };
+TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
     DetailsDispatch dispatch(app);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        app.run = {};
-        if (c.flag)
-            app.run.*c.flag = true;
-        folder.writeFile("Logs/General Logs/Audit_20261211.log", {});
-        QByteArray reply = "reply";
-        dispatch.strFormatIncomingDetails(c.command, reply);
-        EXPECT_EQ(auditLog(), QByteArray("02:05:09 PM: ") + c.handler +
-                                  " is not built yet\r\n02:05:09 PM: " + FormattingProblem +
-                                  "\r\n");
+    for (const CommandCode command : {18, 19, 21, 22, 23, 24, 25, 29, 38, 52, 100}) {
+        SCOPED_TRACE(command);
+        QByteArray reply = "00019999000100021A\x02"
+                           "ACK\x03"
+                           "1234";
+        EXPECT_TRUE(dispatch.strGetExtraDetails(command).isEmpty());
+        EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply).isEmpty());
     }
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 class PluggedHandlers : public Details {

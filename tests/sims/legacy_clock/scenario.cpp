@@ -43,6 +43,26 @@ ReplyStep readStep(const json& object) {
     return step;
 }
 
+// Users may be written as numbers or texts; the clock speaks them as decimal text.
+QByteArray userOf(const json& value) {
+    return value.is_number_integer() ? QByteArray::number(value.get<qint64>()) : latin1(value);
+}
+
+void readTemplateMemory(const json& root, TemplateMemory& memory) {
+    if (root.contains("templateFormat"))
+        memory.format = latin1(root.at("templateFormat"));
+    const json templatesByUser = root.value("templates", json::object());
+    for (const auto& [user, templates] : templatesByUser.items()) {
+        QList<QByteArray>& held = memory.templates[QByteArray::fromStdString(user)];
+        for (const json& hex : templates)
+            held.append(latin1(hex).toUpper());
+    }
+    for (const json& user : root.value("newRegistrations", json::array()))
+        memory.newRegistrations.append(userOf(user));
+    for (const json& user : root.value("templateRequests", json::array()))
+        memory.requests.append(userOf(user));
+}
+
 } // namespace
 
 bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
@@ -69,6 +89,9 @@ bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
         for (const json& line : root.value("clockings", json::array()))
             parsed.clockings.append(latin1(line));
         parsed.clockingsPerBlock = root.value("clockingsPerBlock", 10);
+        if (root.contains("settings"))
+            parsed.settings = latin1(root.at("settings"));
+        readTemplateMemory(root, parsed.templates);
         if (parsed.clockingsPerBlock < 1)
             throw std::invalid_argument("\"clockingsPerBlock\" must be at least 1");
         scenario = std::move(parsed);

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include "template_store.h"
+
 namespace kl::sims::legacy_clock {
 
 // How the clock answers one request. Without a payload the clock's own behaviour gives it
@@ -40,6 +42,10 @@ struct Scenario {
     // Clockings the clock holds, one transaction line each (without line end).
     QList<QByteArray> clockings;
     int clockingsPerBlock = 10;
+    // The clock's settings as "Read TimeClock Settings" sends them; a settings write replaces
+    // them with its data.
+    QByteArray settings;
+    TemplateMemory templates;
 };
 
 // Reads a scenario from its JSON text (README.md describes the members). False with a reason

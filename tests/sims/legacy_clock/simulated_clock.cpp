@@ -28,7 +28,8 @@ QByteArray timeReply(const QByteArray& data) {
 
 } // namespace
 
-SimulatedClock::SimulatedClock(Scenario scenario) : m_scenario(std::move(scenario)) {}
+SimulatedClock::SimulatedClock(Scenario scenario)
+    : m_scenario(std::move(scenario)), m_templates(std::move(m_scenario.templates)) {}
 
 ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
     if (!request.layoutValid || !request.crcValid)
@@ -77,10 +78,41 @@ QByteArray SimulatedClock::ownPayload(const RequestFrame& request) {
     if (code == "ETP")
         return endTransaction();
     if (code == "HYG")
-        return m_scenario.clockings.isEmpty() ? "ACK" : "DLC";
+        return pollAnswer();
     if (code == "STD")
         return timeReply(request.data);
+    if (code == "RCS")
+        return m_scenario.settings;
+    if (code == "WCS")
+        m_scenario.settings = request.data;
+    if (code == "FIR")
+        return m_templates.templateInfo(request.data);
+    if (code == "DFT")
+        return m_templates.templateOf(request.data);
+    if (code == "INV")
+        return m_templates.registrationTaken(request.data);
+    if (code == "UFD")
+        return m_templates.receiveTemplate(request.data);
+    if (code == "DET")
+        return m_templates.deleteTemplates(request.data);
+    if (code == "TAR")
+        return m_templates.hasTemplates(request.data);
+    if (code == "INA")
+        return m_templates.requestUnavailable();
     return "ACK";
+}
+
+// The poll lists what the clock has for the host: its template format, the clockings it
+// holds ("DLC"), its template requests and new registrations; "ACK" when it has nothing.
+QByteArray SimulatedClock::pollAnswer() const {
+    QList<QByteArray> items;
+    if (!m_templates.format().isEmpty())
+        items.append("TPF:" + m_templates.format());
+    QList<QByteArray> work = m_templates.pollItems();
+    if (!m_scenario.clockings.isEmpty())
+        work.prepend("DLC");
+    items.append(work.isEmpty() ? QList<QByteArray>{"ACK"} : work);
+    return items.join('~');
 }
 
 QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clearAtEnd) {

@@ -10,6 +10,7 @@
 #include "reply_frame.h"
 #include "request_frame.h"
 #include "scenario.h"
+#include "template_store.h"
 
 namespace kl::sims::legacy_clock {
 
@@ -43,6 +44,7 @@ private:
     QByteArray nextBlock(const RequestFrame& request);
     QByteArray currentBlock();
     QByteArray endTransaction();
+    QByteArray pollAnswer() const;
     ReplyHeader headerFor(const RequestFrame& request, const ReplyStep& step);
 
     struct ScriptPosition {
@@ -51,6 +53,7 @@ private:
     };
 
     Scenario m_scenario;
+    TemplateStore m_templates;
     std::map<QByteArray, ScriptPosition> m_scriptPositions;
     int m_repliesSent = 0;
 

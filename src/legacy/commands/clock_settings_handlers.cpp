@@ -1,0 +1,137 @@
+#include "legacy/commands/clock_settings_handlers.h"
+
+#include <QFileInfo>
+
+#include "app/app_context.h"
+#include "comms/dashboard_message_box.h"
+#include "legacy/commands/handler_support.h"
+#include "platform/text_lines.h"
+#include "settings/clock_files.h"
+#include "settings/clock_names.h"
+#include "settings/upload_file.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+void findSerialNumber(comms::CommsRunState& run) {
+    for (const QString& line : run.ClockReplyText.split(u"\r\n"_s)) {
+        const QStringList parts = line.split(u'=');
+        if (parts.size() == 2 && sameText(parts[0], "SerialNumber"_L1)) {
+            run.TestSerialNumber = parts[1];
+            return;
+        }
+    }
+}
+
+void takeWriteReply(app::AppContext& app, QString& result, const QByteArray& reply,
+                    const QString& accepted, const QString& refused) {
+    if (hasResultWord(reply, "ACK"_L1)) {
+        app.run.CommandSucceeded = 1;
+        result = accepted;
+        return;
+    }
+    app.run.CommandSucceeded = 0;
+    result = refused;
+    markRefused(app);
+}
+
+} // namespace
+
+bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out)
+        return true;
+    if (reply.isEmpty() ||
+        !settings::blnWriteClockFile(app, QString(), QString::fromLatin1(reply))) {
+        // Without a kept file another request would only bring the same settings again.
+        result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
+                                  : u"  Clock Set Read Fail: settings file not written"_s;
+        run.ExchangeDone = true;
+        run.CommandSucceeded = 0;
+        markRefused(app);
+        return true;
+    }
+    run.ClockReplyText = replyPayload(reply);
+    findSerialNumber(run);
+    run.CommandSucceeded = 1;
+    run.ExchangeDone = true;
+    result += u"  Successful Clock Set Read"_s;
+    return true;
+}
+
+bool blnDetailsClkWriteSets(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction) {
+    if (direction == DetailsDirection::Out) {
+        app.run.RecordsFileMode = false;
+        app.run.ClockReplyText.clear();
+        return true;
+    }
+    takeWriteReply(app, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
+    return true;
+}
+
+bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction) {
+    if (direction == DetailsDirection::Out) {
+        result = u"[SECURITY]\rConfigKey="_s + app.settings.SettingConfigKey + u"\rBioKey="_s +
+                 app.settings.SettingBioKey + u'\r';
+        app.run.ClockReplyText = result;
+        return true;
+    }
+    takeWriteReply(app, result, reply, u"Clock Set Menu Keys OK"_s, u"Clock Set Menu Keys Fail"_s);
+    return true;
+}
+
+bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex) {
+    app.run.ClockReplyText.clear();
+    QString address;
+    QString failure;
+    if (clockIndex < 0 || clockIndex >= qint32(app.ClockTable.size())) {
+        failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
+    } else {
+        const settings::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];
+        settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
+    }
+    if (address.isEmpty()) {
+        app.flags.CommsBusy = false;
+        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, TypeMismatchError, failure);
+    }
+    const QString path =
+        settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
+    if (blnLoadFileDetailsFromAllFile(app, path))
+        return true;
+    app.flags.CommsBusy = false;
+    return false;
+}
+
+bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path) {
+    comms::CommsRunState& run = app.run;
+    app.FileLoadError = 0;
+    run.ClockReplyText.clear();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
+            comms::MsgBox(app.flags,
+                          u"No Clock Settings data files were found.  The file path it was "
+                          u"looking for was :"_s +
+                              path,
+                          platform::MsgBoxStyle::Information, u"LoadEmployeeFileDetails"_s);
+        return false;
+    }
+    QStringList lines;
+    QString failure;
+    const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
+    if (status != platform::TextReadStatus::Read) {
+        if (status == platform::TextReadStatus::InUse)
+            app.FileLoadError = settings::FileLockedError;
+        return handlerFailure(app, u"blnLoadFileDetailsFromAllFile"_s, FileAccessError, failure);
+    }
+    for (const QString& line : lines)
+        run.ClockReplyText += line + u"\r\n"_s;
+    return true;
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "legacy/commands/details_handler.h"
+
+namespace kl::legacy::commands {
+
+// The Details handlers that move a legacy clock's settings between the clock and its
+// settings file "Time Clock Settings/Clock<site>-<clock>.ini" in the program folder, and the
+// one that writes the clock's menu keys. Both writes send ClockReplyText as their data.
+
+// "Read TimeClock Settings" (RCS): keeps the reply as the clock's settings file, one line per
+// "~" field, and picks out its "SerialNumber=" line. A file that cannot be written ends the
+// exchange with a failure line.
+bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction);
+
+// "Write TimeClock Settings" (WCS). Each clock gets its own file, loaded for it by
+// blnLoadClockSettingsFor just before its exchange; the run's payload is empty.
+bool blnDetailsClkWriteSets(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction);
+
+// The menu keys (WCS): "[SECURITY]", "ConfigKey=<key>", "BioKey=<key>", each ended by a
+// single CR, built from the settings and kept in ClockReplyText.
+bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction);
+
+// Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
+// settings write sends to that clock. False when there is no file (a box says so unless the
+// program runs unattended or on its repeat schedule), when it cannot be read, or when the
+// clock's site or clock number is not a number (reported); the run then ends (CommsBusy is
+// cleared) and ClockReplyText is empty, so no clock is sent another clock's settings.
+bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex);
+
+// Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF.
+bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path);
+
+} // namespace kl::legacy::commands

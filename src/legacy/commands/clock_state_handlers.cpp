@@ -1,0 +1,290 @@
+#include "legacy/commands/clock_state_handlers.h"
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "legacy/commands/handler_support.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString TransmissionFail = u"  Transmission Fail: Terminated Download"_s;
+
+void clearPendingFlags(comms::CommsRunState& run) {
+    run.TemplateRequiredPending = false;
+    run.ClockingsPending = false;
+    run.JustRegisteredPending = false;
+}
+
+// One poll reply: the items separated by "~", each examined by every check in turn.
+class PollReply {
+public:
+    PollReply(app::AppContext& app, QString& text) : m_app(app), m_run(app.run), m_text(text) {}
+
+    bool read(const QString& item) {
+        if (sameText(item, "NACK"_L1)) {
+            clearPendingFlags(m_run);
+            m_text = u"NOT SUPPORTED"_s;
+        }
+        if (sameText(item, "ACK"_L1)) {
+            clearPendingFlags(m_run);
+            append(u"TCD Idle"_s);
+        }
+        if (startsWithTag(item, "TPF"_L1))
+            m_run.TemplateType = item.mid(4);
+        if (sameText(item, "DLC"_L1)) {
+            m_run.ClockingsPending = true;
+            append(u"User Record(s) Available"_s);
+        }
+        if (startsWithTag(item, "UFD"_L1) && !readTemplateRequest(item.mid(4)))
+            return false;
+        if (!m_run.TemplateRequiredPending && startsWithTag(item, "WJR"_L1) &&
+            !readRegistration(item.mid(4)))
+            return false;
+        if (startsWithTag(item, "UPS"_L1))
+            append(item.mid(4) == u"0"_s ? u"UPS Alarm: No Mains, Battery Low"_s
+                                         : u"UPS Alarm: No Mains"_s);
+        return true;
+    }
+
+private:
+    void append(const QString& text) {
+        if (!m_text.isEmpty())
+            m_text += u", "_s;
+        m_text += text;
+    }
+
+    QString withTemplateType() const {
+        return m_run.TemplateType.isEmpty() ? QString() : u' ' + m_run.TemplateType;
+    }
+
+    bool readTemplateRequest(const QString& user) {
+        append(u"Template Request ID:"_s + user + withTemplateType());
+        if (!readLong(user, m_run.TemplateUserId))
+            return fail(u"Type mismatch: template request user \""_s + user + u'"');
+        m_run.TemplateRequiredPending = true;
+        return true;
+    }
+
+    bool readRegistration(const QString& registration) {
+        if (!m_text.isEmpty())
+            m_text += u", "_s;
+        const QStringList parts = registration.split(u':');
+        if (parts.size() != 2) {
+            m_text += u"Template Error ID:"_s + registration;
+            return true;
+        }
+        if (!app::blnIsNumericText(parts[0]))
+            return true;
+        m_text += u"Template Available ID:"_s + parts[0] + u'_' + parts[1] + withTemplateType();
+        if (!readLong(parts[0], m_run.TemplateUserId) ||
+            !readFirstDigit(parts[1], m_run.TemplateIndex))
+            return fail(u"Type mismatch: registration \""_s + registration + u'"');
+        m_run.JustRegisteredPending = true;
+        return true;
+    }
+
+    bool fail(const QString& description) {
+        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, TypeMismatchError, description);
+    }
+
+    app::AppContext& m_app;
+    comms::CommsRunState& m_run;
+    QString& m_text;
+};
+
+} // namespace
+
+bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        clearPendingFlags(run);
+        run.TemplateType.clear();
+        return true;
+    }
+    if (isBlankReply(reply)) {
+        result = u"Poll request failed. "_s;
+        return true;
+    }
+    run.LastResultOk = true;
+    run.TemplateType.clear();
+    QString text;
+    PollReply poll(app, text);
+    for (const QString& item : replyPayload(reply).split(u'~')) {
+        if (!poll.read(item))
+            return false;
+    }
+    run.PollAnswered = true;
+    result = u"Poll Request ("_s + text + u')';
+    return true;
+}
+
+bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
+                       DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return true;
+    // The clock's time and date fill at most these characters; a shorter payload lets the
+    // window run on into the frame's end.
+    const QString window = QString::fromLatin1(reply.mid(19, 19));
+    const QStringList fields = window.isEmpty() ? QStringList() : window.split(u'~');
+    if (!window.isEmpty())
+        result = u"Time is "_s + fields[0];
+    if (fields.size() < 2) {
+        result += u"Time & Date has not been set. "_s;
+        markRefused(app);
+        return true;
+    }
+    app.run.CommandSucceeded = 1;
+    result += u"   Date is "_s + fields[1];
+    return true;
+}
+
+bool blnDetailsSetDaySav(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return true;
+    if (hasResultWord(reply, "ACK"_L1)) {
+        result += u" Day light saving has been set. "_s;
+        return true;
+    }
+    result += u" Day light saving has not been set. "_s;
+    // Put ahead of a download, the request is the download's helper: whether the clockings
+    // came is the download's own outcome.
+    if (!app.run.InsertedDlsForDownload)
+        markRefused(app);
+    return true;
+}
+
+bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
+                      DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out)
+        return true;
+    if (reply.isEmpty()) {
+        result += TransmissionFail;
+        markRefused(app);
+        return true;
+    }
+    const QString payload = replyPayload(reply);
+    run.TestFirmwareVersion = payload;
+    const QStringList fields = payload.split(u'~');
+    if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
+        return handlerFailure(app, u"blnDetailsGetVer"_s, TypeMismatchError,
+                              u"Invalid version reply \""_s + payload + u'"');
+    const QString version = fields[0].mid(4);
+    const QString date = fields[1].mid(4);
+    run.LegacyFirmwareVersion = version;
+    result = u"FWV is "_s + version + u"   Ver Date is "_s + date.right(2) + u'-' + date.mid(4, 2) +
+             u'-' + date.left(4);
+    if (fields.size() == 3)
+        result += u' ' + fields[2];
+    else if (fields.size() == 4)
+        result += u' ' + fields[2] + u' ' + fields[3];
+    run.CommandSucceeded = 1;
+    return true;
+}
+
+bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& reply,
+                          DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return true;
+    if (hasResultWord(reply, "ACK"_L1)) {
+        result = u"Now Reset"_s;
+        return true;
+    }
+    result = u"Reset Problem ans was "_s + QString::fromLatin1(reply);
+    markRefused(app);
+    return true;
+}
+
+bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    run.AlarmMainsFail = false;
+    if (direction == DetailsDirection::Out)
+        return true;
+    if (isBlankReply(reply)) {
+        result += u"Status request failed. "_s;
+        markRefused(app);
+        return true;
+    }
+    run.CommandSucceeded = 1;
+    const QString payload = replyPayload(reply);
+    const QStringList fields = payload.split(u'~');
+    if (fields.size() < 2)
+        return handlerFailure(app, u"blnDetailsGetStatus"_s, SubscriptOutOfRangeError,
+                              u"Status reply without fields \""_s + payload + u'"');
+    const QString third = fields.value(2);
+    result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);
+    if (sameText(third, "MAINS FAIL"_L1))
+        run.AlarmMainsFail = true;
+    return true;
+}
+
+bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteArray& reply,
+                                   DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
+        result = app.settings.RemoteRelayPeriodInMin;
+        qint32 channel = 0;
+        if (readLong(app.settings.RemoteRelayChannel, channel) && channel != 0)
+            result += u',' + app.settings.RemoteRelayChannel;
+        return true;
+    }
+    const QString failed = u"Activate Remote Relay FAILED! - "_s + run.ReplyMnemonic;
+    if (reply.isEmpty()) {
+        result = failed;
+        markRefused(app);
+    } else if (hasResultWord(reply, "ACK"_L1)) {
+        result = u"Activate Remote Relay OK - "_s + run.ReplyMnemonic;
+        run.CommandSucceeded = 1;
+    } else if (isNackReply(reply)) {
+        result = failed;
+        markRefused(app);
+    }
+    return true;
+}
+
+bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray& reply,
+                              DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        result = run.FirmwareUploadStart ? u"1"_s : u"0"_s;
+        return true;
+    }
+    if (hasResultWord(reply, "ACK"_L1)) {
+        run.CommandSucceeded = 1;
+        result = run.FirmwareUploadStart ? u"Firmware Upload Initiated"_s
+                                         : u"Firmware Upload Completed"_s;
+        return true;
+    }
+    run.CommandSucceeded = 0;
+    result = u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(reply);
+    markRefused(app);
+    return true;
+}
+
+bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray& reply,
+                               DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        result = run.NewSiteClock;
+        return true;
+    }
+    if (hasResultWord(reply, "ACK"_L1)) {
+        run.CommandSucceeded = 1;
+        result = u"Set New Site.Clock - "_s + run.ReplyMnemonic;
+        return true;
+    }
+    run.CommandSucceeded = 0;
+    result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
+    app.flags.CommsBusy = false;
+    markRefused(app);
+    return true;
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "legacy/commands/details_handler.h"
+
+namespace kl::legacy::commands {
+
+// The Details handlers of the single-request commands that ask a clock for its state or
+// change one thing: poll (HYG), set time and date (STD), daylight saving (DLS), version
+// (VER), soft reset (RSC), status (STA), remote relay (RRO), firmware upload notice (FUR) and
+// change of site and clock number (CSC). Each follows the DetailsHandler contract.
+
+bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& reply,
+                           DetailsDirection direction);
+bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
+                       DetailsDirection direction);
+bool blnDetailsSetDaySav(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction);
+bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
+                      DetailsDirection direction);
+bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& reply,
+                          DetailsDirection direction);
+bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction);
+bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteArray& reply,
+                                   DetailsDirection direction);
+bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray& reply,
+                              DetailsDirection direction);
+bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray& reply,
+                               DetailsDirection direction);
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,84 @@
+#include "legacy/commands/handler_support.h"
+
+#include <limits>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+constexpr qsizetype ResultWordStart = 19;
+constexpr qsizetype ResultWordLength = 3;
+constexpr qsizetype ReplyFrameCharacters = 24;
+
+} // namespace
+
+QString resultWord(const QByteArray& reply) {
+    return QString::fromLatin1(reply.mid(ResultWordStart, ResultWordLength));
+}
+
+bool hasResultWord(const QByteArray& reply, QLatin1StringView word) {
+    return sameText(resultWord(reply), word);
+}
+
+bool isNackReply(const QByteArray& reply) {
+    return sameText(QString::fromLatin1(reply.mid(ResultWordStart, 4)), QLatin1StringView("NACK"));
+}
+
+QString replyPayload(const QByteArray& reply) {
+    const qsizetype length = reply.size() - ReplyFrameCharacters;
+    if (length <= 0)
+        return QString();
+    return QString::fromLatin1(reply.mid(ResultWordStart, length));
+}
+
+bool isBlankReply(const QByteArray& reply) {
+    return app::blnIsBlankText(QString::fromLatin1(reply));
+}
+
+bool sameText(const QString& text, QLatin1StringView other) {
+    return text.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool startsWithTag(const QString& item, QLatin1StringView tag) {
+    return item.size() > tag.size() && item.startsWith(tag, Qt::CaseInsensitive);
+}
+
+bool handlerFailure(app::AppContext& app, const QString& handler, qint64 number,
+                    const QString& description) {
+    app.reporter.subReportError(false, QStringLiteral("frmComms"), handler + QStringLiteral("()"),
+                                QString(), number, description);
+    return false;
+}
+
+bool readLong(const QString& text, qint32& value) {
+    bool valid = false;
+    const qint32 number = app::lngStrToLong(text, valid);
+    if (valid)
+        value = number;
+    return valid;
+}
+
+bool readInteger(const QString& text, qint16& value) {
+    qint32 number = 0;
+    if (!readLong(text, number) || number < std::numeric_limits<qint16>::min() ||
+        number > std::numeric_limits<qint16>::max())
+        return false;
+    value = static_cast<qint16>(number);
+    return true;
+}
+
+bool readFirstDigit(const QString& text, qint16& value) {
+    if (text.isEmpty() || text.front() < QLatin1Char('0') || text.front() > QLatin1Char('9'))
+        return false;
+    value = static_cast<qint16>(text.front().unicode() - '0');
+    return true;
+}
+
+void markRefused(app::AppContext& app) {
+    app.run.LastResultOk = false;
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::legacy::commands {
+
+// Reading a reply as the Details handlers receive it: the frame without SOH and EOT.
+// Counted from 1, characters 20 to 22 hold the result word ("ACK", "EOT", "NAC" of a NACK),
+// and the payload runs from character 20 to the last six (ETX and the four checksum digits
+// are never part of it).
+
+// The three characters from position 20 (fewer when the reply is shorter).
+QString resultWord(const QByteArray& reply);
+// Whether the result word is `word`, without regard to case.
+bool hasResultWord(const QByteArray& reply, QLatin1StringView word);
+// Whether the four characters from position 20 read "NACK", without regard to case.
+bool isNackReply(const QByteArray& reply);
+// The payload as Latin-1 text; empty when the reply is too short to hold one.
+QString replyPayload(const QByteArray& reply);
+// Empty, or blanks only.
+bool isBlankReply(const QByteArray& reply);
+
+// Texts of a reply are compared without regard to case.
+bool sameText(const QString& text, QLatin1StringView other);
+bool startsWithTag(const QString& item, QLatin1StringView tag);
+
+// A handler's own run-time failure: reported without a box under "<handler>()" in module
+// "frmComms". Always false, so a handler can `return handlerFailure(...)`.
+bool handlerFailure(app::AppContext& app, const QString& handler, qint64 number,
+                    const QString& description);
+
+// The number error codes that handlers report.
+constexpr qint64 TypeMismatchError = 13;
+constexpr qint64 OverflowError = 6;
+constexpr qint64 SubscriptOutOfRangeError = 9;
+constexpr qint64 FileAccessError = 75;
+
+// A whole number read from a reply or a file as the clock writes it; false when the text is
+// not a number or does not fit.
+bool readLong(const QString& text, qint32& value);
+bool readInteger(const QString& text, qint16& value);
+// The first character of `text` as a digit; false when it is none.
+bool readFirstDigit(const QString& text, qint16& value);
+
+// The clock refused, or the command's data could not be kept: the clock's outcome is a
+// failure, which the command-line result file must say ("FAILED!", never "Success").
+void markRefused(app::AppContext& app);
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,167 @@
+#include "legacy/commands/template_archive.h"
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "legacy/commands/handler_support.h"
+#include "legacy/commands/template_handlers.h"
+#include "settings/template_files.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString Handler = u"blnDetailsArchiveNewTemplates"_s;
+
+enum ArchiveStep : qint32 { Poll = 1, Count = 2, Templates = 3, FinalNotice = 4 };
+
+// Nothing further for this clock: the exchange sends no further request, and a next clock
+// of the run starts with its poll.
+void endArchive(comms::CommsRunState& run) {
+    run.JustRegisteredPending = false;
+    run.ArchiveState = Poll;
+    run.ArchiveRepeats = 0;
+}
+
+void moveTo(comms::CommsRunState& run, qint32 state) {
+    run.ArchiveState = state;
+    run.ArchiveRepeats = 0;
+}
+
+// The reply left the archive where it was, so the same request goes again; only a few times.
+void stayed(app::AppContext& app, QString& result) {
+    comms::CommsRunState& run = app.run;
+    if (++run.ArchiveRepeats < MaxArchiveRepeats)
+        return;
+    result += u"  Archive request abandoned"_s;
+    endArchive(run);
+    run.ExchangeDone = true;
+    markRefused(app);
+}
+
+bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
+    comms::CommsRunState& run = app.run;
+    QString text;
+    for (const QString& item : payload.split(u'~')) {
+        if (sameText(item, "NACK"_L1)) {
+            text = u"NOT SUPPORTED"_s;
+            continue;
+        }
+        if (!startsWithTag(item, "WJR"_L1))
+            continue;
+        const QString registration = item.mid(4);
+        if (!text.isEmpty())
+            text += u", "_s;
+        const QStringList parts = registration.split(u':');
+        if (parts.size() != 2) {
+            text += u"Template Error ID:"_s + registration;
+            continue;
+        }
+        if (!readLong(parts[0], run.TemplateUserId) || !readFirstDigit(parts[1], run.TemplateIndex))
+            return handlerFailure(app, Handler, TypeMismatchError,
+                                  u"Type mismatch: registration \""_s + registration + u'"');
+        text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
+        run.JustRegisteredPending = true;
+        moveTo(run, Count);
+    }
+    run.ExchangeDone = !run.JustRegisteredPending;
+    result = u"Archive Request ("_s + text + u')';
+    return true;
+}
+
+bool readCount(app::AppContext& app, QString& result, const QString& payload) {
+    comms::CommsRunState& run = app.run;
+    for (const QString& item : payload.split(u'~')) {
+        if (item.isEmpty()) {
+            run.TemplateCount = 0;
+            continue;
+        }
+        const QStringList parts = item.split(u':');
+        if (parts.size() == 1)
+            continue;
+        if (parts.size() != 2 || !app::blnIsNumericText(parts[1])) {
+            run.TemplateCount = 0;
+            continue;
+        }
+        result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
+        if (!readInteger(parts[1], run.TemplateCount))
+            return handlerFailure(app, Handler, OverflowError,
+                                  u"Overflow: template count "_s + parts[1]);
+        run.TemplateIndex = 0;
+        moveTo(run, Templates);
+    }
+    if (run.ArchiveState == Count)
+        stayed(app, result);
+    return true;
+}
+
+void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply) {
+    comms::CommsRunState& run = app.run;
+    if (isNackReply(reply)) {
+        result += u"  Received NACK"_s;
+        run.DownloadBlockCount = 0;
+        run.DownloadBuffer.clear();
+        stayed(app, result);
+        return;
+    }
+    run.DownloadBuffer = replyPayload(reply);
+    result += receivedTemplateText(run.DownloadBuffer.size());
+    // A template that cannot be kept is logged by the writer; the others are still fetched.
+    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId), run.TemplateIndex,
+                                      run.DownloadBuffer);
+    ++run.TemplateIndex;
+    run.ArchiveRepeats = 0;
+    if (run.TemplateIndex >= run.TemplateCount)
+        moveTo(run, FinalNotice);
+}
+
+void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
+    if (hasResultWord(reply, "ACK"_L1)) {
+        moveTo(app.run, Poll);
+        return;
+    }
+    endArchive(app.run);
+    markRefused(app);
+}
+
+} // namespace
+
+bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
+                                   DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        run.ArchivePending = true;
+        run.JustRegisteredPending = false;
+        run.TemplateIndex = 0;
+        run.TemplateCount = 0;
+        run.TemplateUserId = 0;
+        moveTo(run, Poll);
+        return true;
+    }
+    if (isBlankReply(reply)) {
+        result += u"Archive request failed. "_s;
+        stayed(app, result);
+        return true;
+    }
+    // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
+    // earlier clock or run left behind.
+    if (sameText(run.ReplyMnemonic, "HYG"_L1))
+        moveTo(run, Poll);
+    switch (run.ArchiveState) {
+    case Poll:
+        return readPoll(app, result, replyPayload(reply));
+    case Count:
+        return readCount(app, result, replyPayload(reply));
+    case Templates:
+        readTemplate(app, result, reply);
+        return true;
+    case FinalNotice:
+        readFinalNotice(app, reply);
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "legacy/commands/details_handler.h"
+
+namespace kl::legacy::commands {
+
+// "Archive New Biometric Images" (row 17): fetches every template of each user who has just
+// registered on the clock and keeps it as a template file, until the clock reports no further
+// new registration. The exchange chooses each next request from ArchiveState while
+// ArchivePending is set; every reply comes back here:
+//   1 poll (HYG)           a "WJR:<user>:<n>" item names a new registration -> 2
+//   2 count (FIR <user>)   a "<x>:<count>" item -> 3 with index 0
+//   3 template (DFT <user>:<index + 1>)  each template kept; the last -> 4
+//   4 final notice (INV <user>)          "ACK" -> 1, a new poll looks for the next user
+// Every run, and every clock of a run, starts at state 1: a poll reply is always read as one.
+// A state that does not move on (refused templates, count replies without a count) ends the
+// exchange after MaxArchiveRepeats replies.
+bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
+                                   DetailsDirection direction);
+
+constexpr qint16 MaxArchiveRepeats = 3;
+
+} // namespace kl::legacy::commands

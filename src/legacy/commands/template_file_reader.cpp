@@ -1,0 +1,128 @@
+#include "legacy/commands/template_file_reader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_context.h"
+#include "app/file_helpers.h"
+#include "app/value_helpers.h"
+#include "legacy/commands/handler_support.h"
+#include "platform/text_lines.h"
+#include "settings/bio_file_names.h"
+#include "settings/credential_crypt.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+const QString Procedure = u"blnReadPacketFromBioFile"_s;
+
+QString expectedName(const comms::CommsRunState& run, const QString& user) {
+    if (sameText(run.TemplateType, "ANSI378"_L1))
+        return user + u'_' + QString::number(run.TemplateIndex) + u"_ANSI378.tem"_s;
+    if (sameText(run.TemplateType, "ANSI378+"_L1))
+        return user + u"_ANSI378+.tem"_s;
+    return user + u'_' + QString::number(run.TemplateIndex) + u".tem"_s;
+}
+
+QString findTemplateFile(const QString& folder, const QString& name) {
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString& candidate : names) {
+        if (candidate.startsWith(name, Qt::CaseInsensitive))
+            return QDir(folder).filePath(candidate);
+    }
+    return QString();
+}
+
+// A member read as the profile writes it: text stays text, a number or a flag becomes its
+// JSON text, anything missing or null is empty.
+QString textMember(const Json& object, const char* name) {
+    const auto member = object.find(name);
+    if (member == object.end() || member->is_null())
+        return QString();
+    if (member->is_string())
+        return QString::fromStdString(member->get<std::string>());
+    return QString::fromStdString(member->dump());
+}
+
+// Fills the employee from the profile's members. False, reported, when the profile holds
+// more templates than a profile has places for.
+bool fillEmployee(app::AppContext& app, const Json& profile, const QString& profileText) {
+    settings::EmployeeRecord& employee = app.CurrentEmployee;
+    employee.CardId = textMember(profile, "CardID");
+    employee.Pin = textMember(profile, "Pin");
+    const QString special = textMember(profile, "SpecialUser");
+    if (!special.isEmpty())
+        employee.SpecialUser = app::blnStrToBool(special);
+    employee.UserType = textMember(profile, "Type");
+    const auto fingers = profile.find("RegisteredFingers");
+    employee.Ansi378PlusCount =
+        fingers != profile.end() && fingers->is_number_integer() ? fingers->get<qint32>() : 0;
+    employee.ProfileText = profileText;
+    const auto templates = profile.find("BioTemplates");
+    if (employee.Ansi378PlusCount <= 0 || templates == profile.end() || !templates->is_array())
+        return true;
+    if (templates->size() > settings::ProfileTemplateCount)
+        return handlerFailure(
+            app, Procedure, SubscriptOutOfRangeError,
+            u"Subscript out of range: the profile holds %1 templates"_s.arg(templates->size()));
+    // Another profile's templates must never ride along with this one's.
+    employee.BioTemplateImage.fill(QString());
+    for (size_t i = 0; i < templates->size(); ++i)
+        employee.BioTemplateImage[i] = textMember((*templates)[i], "Image");
+    return true;
+}
+
+bool readProfile(app::AppContext& app, const QString& path, QString& text) {
+    QStringList lines;
+    QString failure;
+    if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
+        return handlerFailure(app, Procedure, FileAccessError, failure);
+    text = settings::strProfileEncryption(app, lines.isEmpty() ? QString() : lines.back(), false);
+    try {
+        const Json profile = Json::parse(text.toStdString(), nullptr, false);
+        if (profile.is_object())
+            return fillEmployee(app, profile, text);
+    } catch (const Json::exception& error) {
+        return handlerFailure(app, Procedure, TypeMismatchError, QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
+bool readTemplateBytes(app::AppContext& app, const QString& path, QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return handlerFailure(app, Procedure, FileAccessError, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return handlerFailure(app, Procedure, FileAccessError, file.errorString());
+    text = QString::fromLatin1(bytes.toHex().toUpper());
+    return true;
+}
+
+} // namespace
+
+bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber) {
+    const QString folder = settings::bioImagesFolder(app.settings);
+    QString failure;
+    if (!app::subCreateFolder(folder, failure))
+        return handlerFailure(app, Procedure, FileAccessError, failure);
+    const QString path = findTemplateFile(folder, expectedName(app.run, userNumber));
+    if (path.isEmpty())
+        return false;
+    QString text;
+    const bool read = sameText(app.run.TemplateType, "ANSI378+"_L1)
+                          ? readProfile(app, path, text)
+                          : readTemplateBytes(app, path, text);
+    if (!read || text.isEmpty())
+        return false;
+    app.run.TemplateText = text;
+    return true;
+}
+
+} // namespace kl::legacy::commands

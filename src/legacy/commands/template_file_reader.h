@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::legacy::commands {
+
+// Reads the template file of user `userNumber` (decimal, no leading zeros) for the run's
+// TemplateType and TemplateIndex from the data folder's BioImages into TemplateText:
+//   "ANSI378"   <user>_<index>_ANSI378.tem, its bytes as upper-case hex digit pairs;
+//   "ANSI378+"  <user>_ANSI378+.tem, the user's encrypted profile: its last line decrypted,
+//               and when that is a JSON object, app.CurrentEmployee filled from it;
+//   any other   <user>_<index>.tem, its bytes as hex digit pairs.
+// The first file, in name order, whose name begins with the expected name (without regard to
+// case) is read. True when the text read is not empty; false, TemplateText unchanged, when
+// there is no such file or it is empty. A file that cannot be read, or a profile with more
+// than six templates, is reported under "blnReadPacketFromBioFile()" and gives false.
+bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber);
+
+} // namespace kl::legacy::commands

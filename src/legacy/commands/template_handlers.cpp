@@ -1,0 +1,216 @@
+#include "legacy/commands/template_handlers.h"
+
+#include <QLocale>
+
+#include "app/app_context.h"
+#include "app/value_helpers.h"
+#include "legacy/commands/handler_support.h"
+#include "legacy/commands/template_file_reader.h"
+#include "platform/clock.h"
+#include "settings/ini_access.h"
+#include "settings/template_files.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A single request answered "ACK" or refused; a refusal ends the run.
+struct Acknowledged {
+    QString accepted;
+    QString refused;
+    // TAR and SBS tell the caller through TemplateAvailable.
+    bool setsAvailable;
+};
+
+bool readAcknowledgement(app::AppContext& app, const Acknowledged& texts, QString& result,
+                         const QByteArray& reply) {
+    comms::CommsRunState& run = app.run;
+    if (hasResultWord(reply, "ACK"_L1)) {
+        if (texts.setsAvailable)
+            run.TemplateAvailable = 1;
+        result = texts.accepted + run.ReplyMnemonic;
+        return true;
+    }
+    result = texts.refused + run.ReplyMnemonic;
+    app.flags.CommsBusy = false;
+    markRefused(app);
+    return true;
+}
+
+QString userNumber(const comms::CommsRunState& run) {
+    return QString::number(run.TemplateUserId);
+}
+
+void endTemplateTransfer(comms::CommsRunState& run) {
+    run.BlockDownloadActive = false;
+    run.ExchangeDone = true;
+    run.EtpAttempts = 0;
+    run.DownloadBlockCount = 0;
+    run.DownloadBuffer.clear();
+}
+
+} // namespace
+
+QString receivedTemplateText(qsizetype digits) {
+    const QString bytes = digits % 2 == 0 ? QString::number(digits / 2)
+                                          : QLocale::c().toString(double(digits) / 2, 'f', 1);
+    return u" Received Template ("_s + bytes + u" bytes)"_s;
+}
+
+bool blnDetailsDeleteBioImage(app::AppContext& app, QString& result, QByteArray& reply,
+                              DetailsDirection direction) {
+    if (direction == DetailsDirection::Out) {
+        result = userNumber(app.run);
+        return true;
+    }
+    return readAcknowledgement(
+        app, {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false},
+        result, reply);
+}
+
+bool blnDetailsIsTemplateAvalible(app::AppContext& app, QString& result, QByteArray& reply,
+                                  DetailsDirection direction) {
+    app.run.TemplateAvailable = 0;
+    if (direction == DetailsDirection::Out) {
+        result = userNumber(app.run);
+        return true;
+    }
+    return readAcknowledgement(
+        app, {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true}, result, reply);
+}
+
+bool blnDetailsSetBioStatus(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    run.TemplateAvailable = 0;
+    if (direction == DetailsDirection::Out) {
+        const qint32 index = run.SelectedEmployeeIndex;
+        if (index < 0 || index >= qint32(app.EmployeeTable.size()))
+            return handlerFailure(app, u"blnDetailsSetBioStatus"_s, SubscriptOutOfRangeError,
+                                  u"Subscript out of range: there is no employee %1"_s.arg(index));
+        result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
+        return true;
+    }
+    return readAcknowledgement(
+        app, {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true}, result, reply);
+}
+
+bool blnDetailsSendBioNotAvailable(app::AppContext& app, QString& result, QByteArray& reply,
+                                   DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return true;
+    return readAcknowledgement(
+        app,
+        {u"Unavailable Biometric Image OK - "_s, u"Unavailable Biometric Image failed -"_s, false},
+        result, reply);
+}
+
+bool blnDetailsAvailableBioNotValid(app::AppContext& app, QString& result, QByteArray& reply,
+                                    DetailsDirection direction) {
+    if (direction == DetailsDirection::Out) {
+        result = userNumber(app.run);
+        return true;
+    }
+    return readAcknowledgement(
+        app, {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false},
+        result, reply);
+}
+
+bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    run.TemplateAvailable = 0;
+    if (direction == DetailsDirection::Out) {
+        result = userNumber(run);
+        run.TemplateType.clear();
+        return true;
+    }
+    for (const QString& item : replyPayload(reply).split(u'~')) {
+        if (sameText(item, "NACK"_L1)) {
+            result = u"Unavailable Biometric Image - "_s + run.ReplyMnemonic;
+            markRefused(app);
+            continue;
+        }
+        if (sameText(item, "ANSI378"_L1)) {
+            result += u"(ANSI378)"_s;
+            run.TemplateType = u"ANSI378"_s;
+            continue;
+        }
+        const QStringList parts = item.split(u':');
+        if (parts.size() != 2 || !app::blnIsNumericText(parts[1]))
+            continue;
+        result += u"Biometric Images("_s + parts[1] + u") available "_s;
+        if (!readInteger(parts[1], run.TemplateCount))
+            return handlerFailure(app, u"blnDetailsImageInfo"_s, OverflowError,
+                                  u"Overflow: template count "_s + parts[1]);
+        run.TemplateAvailable = 1;
+    }
+    return true;
+}
+
+bool blnDetailsRetrieveBioImage(app::AppContext& app, QString& result, QByteArray& reply,
+                                DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out) {
+        run.TemplateAvailable = 0;
+        result = userNumber(run) + u':' + QString::number(run.TemplateIndex + 1);
+        return true;
+    }
+    if (isNackReply(reply)) {
+        result += u"  Received NACK"_s;
+        run.TemplateAvailable = 0;
+        endTemplateTransfer(run);
+        markRefused(app);
+        return true;
+    }
+    run.EtpAttempts = 0;
+    run.ExchangeDone = true;
+    run.BlockDownloadActive = false;
+    run.ReplyFlags[0] = false;
+    run.DownloadBuffer = replyPayload(reply);
+    result += receivedTemplateText(run.DownloadBuffer.size());
+    if (!settings::blnWritePacketToBioFile(app, userNumber(run), run.TemplateIndex,
+                                           run.DownloadBuffer)) {
+        result += u"  Transmission Fail: Terminated Download"_s;
+        endTemplateTransfer(run);
+        markRefused(app);
+        return true;
+    }
+    run.TemplateAvailable = 1;
+    // The repeat schedule pushes templates again when this stamp differs from the last push.
+    settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
+                                  app::strGeneralDateTime(platform::Clock::now()),
+                                  settings::kvdClockIniPath());
+    return true;
+}
+
+bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction) {
+    comms::CommsRunState& run = app.run;
+    const QString user = userNumber(run);
+    if (direction == DetailsDirection::Out) {
+        app::subShowProgressInfo(app,
+                                 u"Clock # "_s + run.ClockLabel + u" - Uploading (ID#"_s + user +
+                                     u") Biometric Template...."_s,
+                                 false);
+        result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
+                 QString::number(run.TemplateCount);
+        if (!blnReadPacketFromBioFile(app, user))
+            return false;
+        result += u',' + run.TemplateText;
+        return true;
+    }
+    if (hasResultWord(reply, "ACK"_L1)) {
+        run.PollAnswered = true;
+        result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + run.ReplyMnemonic;
+        return true;
+    }
+    result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + run.ReplyMnemonic;
+    app.flags.CommsBusy = false;
+    markRefused(app);
+    return true;
+}
+
+} // namespace kl::legacy::commands

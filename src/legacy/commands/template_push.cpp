@@ -1,0 +1,125 @@
+#include "legacy/commands/template_push.h"
+
+#include <limits>
+
+#include "app/app_context.h"
+#include "app/file_helpers.h"
+#include "legacy/commands/handler_support.h"
+#include "settings/bio_file_names.h"
+#include "settings/clock_names.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr CommandCode PollCommand = 0;
+constexpr CommandCode SendTemplateCommand = 28;
+
+// The count field that says how many templates of the clock's format an employee has; none
+// for a format that is not sent template by template.
+const qint32 settings::EmployeeRecord::*countFieldFor(const QString& templateType) {
+    if (sameText(templateType, "ANSI378"_L1))
+        return &settings::EmployeeRecord::Ansi378Count;
+    if (templateType.isEmpty())
+        return &settings::EmployeeRecord::ImageCount;
+    return nullptr;
+}
+
+} // namespace
+
+void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+    const bool partOfRun = m_app.flags.CommsBusy;
+    m_app.flags.StopRequested = false;
+    const bool polled = sendTemplates(clockIndex);
+    if (polled && partOfRun && !m_app.flags.StopRequested)
+        m_app.flags.CommsBusy = true;
+}
+
+// True once the clock was polled, however the push ended.
+bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
+    comms::CommsRunState& run = m_app.run;
+    if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
+        return fail(SubscriptOutOfRangeError,
+                    u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
+    const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    if (!markEmployeesOf(clock))
+        return false;
+    QString failure;
+    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
+        return fail(FileAccessError, failure);
+    if (!clock.Enabled)
+        return false;
+
+    m_app.flags.CommsBusy = false;
+    run.PollAnswered = false;
+    m_runCommand(clockIndex, PollCommand, 0);
+    if (!run.PollAnswered) {
+        run.BioUploadFailed = true;
+        return true;
+    }
+    const auto countField = countFieldFor(run.TemplateType);
+    if (!countField)
+        return true;
+    for (size_t e = 0; e < m_app.EmployeeTable.size(); ++e) {
+        const settings::EmployeeRecord& employee = m_app.EmployeeTable[e];
+        const qint32 count = employee.*countField;
+        if (count > 0 && employee.Selected && !employee.MarkedForClock &&
+            !sendEmployeeTemplates(clockIndex, e, count))
+            return true;
+    }
+    return true;
+}
+
+bool LegacyTemplatePush::markEmployeesOf(const settings::ClockRecord& clock) {
+    QString address;
+    QString failure;
+    if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
+        return fail(TypeMismatchError, failure);
+    for (settings::EmployeeRecord& employee : m_app.EmployeeTable) {
+        employee.Selected =
+            employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
+            employee.SiteClockMask.compare(address, Qt::CaseInsensitive) == 0;
+        if (employee.Selected)
+            employee.MarkedForClock = false;
+    }
+    return true;
+}
+
+// Sends every template of the employee at `employee`, then marks every entry of the same
+// card, so a card listed once per clock is sent once. False after a reported failure.
+bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count) {
+    comms::CommsRunState& run = m_app.run;
+    const QString name = m_app.EmployeeTable[employee].Name;
+    const QString card = m_app.EmployeeTable[employee].CardId;
+    if (count > std::numeric_limits<qint16>::max())
+        return fail(OverflowError, u"Overflow: %1 templates"_s.arg(count));
+    run.TemplateCount = static_cast<qint16>(count);
+    if (!readLong(card, run.TemplateUserId))
+        return fail(TypeMismatchError, u"Type mismatch: card number \""_s + card + u'"');
+    for (qint16 index = 0; index < count; ++index) {
+        run.TemplateIndex = index;
+        run.TemplateAvailable = 0;
+        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                              u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
+                                  QString::number(index + 1) + u" of "_s + QString::number(count));
+        run.PollAnswered = false;
+        m_runCommand(clockIndex, SendTemplateCommand, qint32(employee));
+        if (!run.PollAnswered)
+            run.BioUploadFailed = true;
+    }
+    run.TemplateIndex = static_cast<qint16>(count);
+    for (settings::EmployeeRecord& other : m_app.EmployeeTable) {
+        if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
+            other.MarkedForClock = true;
+    }
+    return true;
+}
+
+bool LegacyTemplatePush::fail(qint64 number, const QString& description) {
+    handlerFailure(m_app, u"subSendAllBioImages"_s, number, description);
+    return false;
+}
+
+} // namespace kl::legacy::commands

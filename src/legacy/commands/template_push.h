@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+
+#include "comms/family_branches.h"
+
+namespace kl::settings {
+struct ClockRecord;
+}
+
+namespace kl::legacy::commands {
+
+using link::CommandCode;
+
+// Runs one command on one clock as a run of its own, for the employee at an index of the
+// employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList).
+using SingleCommandRun =
+    std::function<void(qint16 clockIndex, CommandCode command, qint32 employeeIndex)>;
+
+// Gives a legacy clock the stored templates of every employee that belongs to it: polls the
+// clock for its template format, then sends each template with its own UFD run. The outcome
+// is BioUploadFailed (set when the poll or a template was not acknowledged) and the result
+// lines of the runs.
+class LegacyTemplatePush final : public comms::TemplatePush {
+public:
+    LegacyTemplatePush(app::AppContext& app, SingleCommandRun runCommand)
+        : m_app(app), m_runCommand(std::move(runCommand)) {}
+
+    // When the push is one clock of a run over several clocks, the run goes on to the next
+    // clock afterwards (unless STOP was pressed): the nested runs end the run's busy state,
+    // and it is given back.
+    void subSendAllBioImages(qint16 clockIndex) override;
+
+private:
+    bool sendTemplates(qint16 clockIndex);
+    bool markEmployeesOf(const settings::ClockRecord& clock);
+    bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
+    bool fail(qint64 number, const QString& description);
+
+    app::AppContext& m_app;
+    SingleCommandRun m_runCommand;
+};
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,300 @@
+#include "legacy/commands/upload_file_handlers.h"
+
+#include "app/app_context.h"
+#include "comms/dashboard_message_box.h"
+#include "legacy/commands/handler_support.h"
+#include "legacy/commands/record_matching.h"
+#include "settings/data_paths.h"
+#include "settings/employee_converters.h"
+#include "settings/employee_file.h"
+#include "settings/reference_lists.h"
+#include "settings/template_files.h"
+#include "settings/upload_file.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// When a box of the handler is asked for.
+enum class Boxes {
+    // Of the dashboard's message routine, which shows nothing only in unattended mode.
+    InEveryMode,
+    // Only with someone at the dashboard: neither unattended nor on the repeat schedule.
+    Attended,
+};
+
+// How one upload command loads its file.
+struct UploadFile {
+    QString handler;
+    QString fileName;
+    QString sortFailure;
+    QString resequenceFailure;
+    QString boxTitle;
+    Boxes boxes;
+    // A held file is named in a progress line (all but the function keys).
+    bool namesHeldFile;
+    // The handler's result when the file is missing: the run ends either way.
+    bool resultWhenMissing;
+};
+
+// What an empty reply to a packet means.
+enum class EmptyReply {
+    // Nothing of its own: it is no "ACK", so the packet failed.
+    NotAccepted,
+    // The failure text, without a box, and the run goes on.
+    Failed,
+    // The transfer broke off: the run ends.
+    EndsRun,
+};
+
+// How one upload command reads the clock's answer to a packet.
+struct UploadAnswers {
+    QString accepted;
+    QString failed;
+    // The answer "NAC": counted as uploaded with this text (level messages only).
+    QString partlyAccepted;
+    // The code of the request answered follows the texts.
+    bool withMnemonic;
+    EmptyReply emptyReply;
+    // A refusal ends the run and, with someone at the dashboard, asks for this box; without
+    // a title it does neither.
+    QString refusalBox;
+    QString refusalBoxTitle;
+};
+
+const QString ClockRecsSort = u"Clock recs sort was not successful.  Please check file."_s;
+const QString ClockRecsResequence =
+    u"Clock recs resequencing was not successful.  Please check file."_s;
+
+bool attended(const app::AppContext& app) {
+    return !app.flags.UnattendedMode && !app.settings.RepeatEnabled;
+}
+
+void askBox(app::AppContext& app, Boxes boxes, const QString& prompt, const QString& title) {
+    if (boxes == Boxes::Attended && !attended(app))
+        return;
+    comms::MsgBox(app.flags, prompt, platform::MsgBoxStyle::Information, title);
+}
+
+// The employee file that the upload sends: converted first from a payroll system's list
+// into the program folder's Employee.txt when export destination 0 takes that format.
+QString employeeUploadSource(app::AppContext& app) {
+    const QString& format = app.settings.TransFileFormat[0];
+    if (sameText(format, "KRONOS"_L1)) {
+        settings::blnLoadRegions(app);
+        settings::blnConvertKronosToEmployeeTxt(app);
+        settings::blnExportEnrollmentConfirmation(app, 0);
+    } else if (sameText(format, "SHIFTHARBOR"_L1)) {
+        settings::blnLoadRegions(app);
+        settings::blnConvertShiftharborToEmployeeTxt(app);
+    }
+    return settings::employeeUploadFilePath(app.settings);
+}
+
+// Every line of the sorted table after the spare record, all clocks' lines alike: job number
+// and name are the first two comma-separated fields of the line's payload.
+bool copyJobs(app::AppContext& app, const QString& handler) {
+    app.JobTable.clear();
+    for (size_t entry = 1; entry < app.FileDetailsTable.size(); ++entry) {
+        const QStringList fields = app.FileDetailsTable[entry].Payload.split(u',');
+        if (fields.size() < 2)
+            return handlerFailure(
+                app, handler, SubscriptOutOfRangeError,
+                u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
+        settings::JobRecord job;
+        job.JobNumber = fields[0];
+        job.Name = fields[1];
+        app.JobTable.push_back(job);
+    }
+    return true;
+}
+
+bool loadUploadFile(app::AppContext& app, const UploadFile& file, const QString& path) {
+    if (!settings::blnLoadFileDetails(app, path)) {
+        if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
+            app::subShowProgressInfo(
+                app, file.fileName + u" file has been locked by other application"_s, false);
+        app.flags.CommsBusy = false;
+        // A held file is a failure whatever the command: nothing of it may reach a clock.
+        return app.FileLoadError == settings::FileLockedError ? false : file.resultWhenMissing;
+    }
+    const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
+    if (!blnKeySort(app, app.FileDetailsTable, 0, upper)) {
+        askBox(app, file.boxes, file.sortFailure, file.boxTitle);
+        return true;
+    }
+    if (!blnResequenceInputFile(app)) {
+        askBox(app, file.boxes, file.resequenceFailure, file.boxTitle);
+        return true;
+    }
+    app.run.RecordsFileMode = true;
+    return true;
+}
+
+bool readAnswer(app::AppContext& app, const UploadAnswers& answers, QString& result,
+                const QByteArray& reply) {
+    const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
+    if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
+        result = u"  Transmission Fail: Terminated Download"_s;
+        app.flags.CommsBusy = false;
+        markRefused(app);
+        return true;
+    }
+    if (reply.isEmpty() && answers.emptyReply == EmptyReply::Failed) {
+        result = answers.failed + mnemonic;
+        markRefused(app);
+        return true;
+    }
+    if (hasResultWord(reply, "ACK"_L1)) {
+        result = answers.accepted + mnemonic;
+        return true;
+    }
+    if (!answers.partlyAccepted.isEmpty() && hasResultWord(reply, "NAC"_L1)) {
+        result = answers.partlyAccepted + mnemonic;
+        return true;
+    }
+    result = answers.failed + mnemonic;
+    markRefused(app);
+    if (answers.refusalBoxTitle.isEmpty())
+        return true;
+    app.flags.CommsBusy = false;
+    askBox(app, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
+    return true;
+}
+
+const UploadFile RelayFile{
+    u"blnDetailsSetRelay"_s,  u"Relay.txt"_s,     ClockRecsSort, ClockRecsResequence,
+    u"strDetailsUploadEmp"_s, Boxes::InEveryMode, true,          false};
+const UploadAnswers RelayAnswers{
+    u"Relay Upload OK"_s, u"Relay Upload Fail"_s, {}, false, EmptyReply::NotAccepted, {}, {}};
+
+const UploadFile EmployeeFile{
+    u"blnDetailsUploadEmp"_s, u"Employee.txt"_s, ClockRecsSort, ClockRecsResequence,
+    u"strDetailsUploadEmp"_s, Boxes::Attended,   true,          true};
+const UploadAnswers EmployeeAnswers{
+    u"Employee Upload OK - "_s,
+    u"Employee Upload Fail - "_s,
+    {},
+    true,
+    EmptyReply::EndsRun,
+    u"Employee.txt file is not formated correctly. Please check before uploading employee "
+    u"records."_s,
+    u"DetailsUploadEmp"_s};
+
+const UploadFile FunctionKeysFile{
+    u"blnDetailsSetFunctionKeys"_s, u"Functionkeys.txt"_s, ClockRecsSort, ClockRecsResequence,
+    u"strDetailsUploadEmp"_s,       Boxes::Attended,       false,         false};
+const UploadAnswers FunctionKeysAnswers{u"Function Keys Upload OK"_s,
+                                        u"Function Keys Fail"_s,
+                                        {},
+                                        false,
+                                        EmptyReply::NotAccepted,
+                                        {},
+                                        {}};
+
+const UploadFile LevelsFile{
+    u"blnDetailsUploadLevels"_s,
+    u"LevelMessages.txt"_s,
+    u"Clock Level Messages sort was not successful.  Please check file."_s,
+    u"Clock Level Messages resequencing was not successful.  Please check file."_s,
+    u"blnDetailsUploadLevels"_s,
+    Boxes::InEveryMode,
+    true,
+    true};
+const UploadAnswers LevelsAnswers{
+    u"Level Messages Uploaded OK - "_s,
+    u"Level Messages Upload Fail - "_s,
+    u"Level Messages Uploaded OK but not 100% supported - "_s,
+    true,
+    EmptyReply::Failed,
+    u"LevelMessages.txt file is not formated correctly. Please check before uploading level "
+    u"messages records."_s,
+    u"blnDetailsUploadLevels"_s};
+
+const UploadFile DepartmentsFile{
+    u"blnDetailsUploadDepartmentCodes"_s,
+    u"Department.txt"_s,
+    u"Clock Department Codes sort was not successful.  Please check file."_s,
+    u"Clock Department Codes resequencing was not successful.  Please check file."_s,
+    u"blnDetailsUploadDepartmentCodes"_s,
+    Boxes::InEveryMode,
+    true,
+    true};
+const UploadAnswers DepartmentsAnswers{
+    u"Department Code(s) Uploaded OK - "_s,
+    u"Department Code(s) Upload Fail - "_s,
+    {},
+    true,
+    EmptyReply::Failed,
+    u"Department.txt file is not formated correctly. Please check before uploading department "
+    u"codes."_s,
+    u"blnDetailsUploadDepartmentCodes"_s};
+
+const UploadFile JobsFile{u"blnDetailsUploadJobCosting"_s,
+                          u"JobCosting.txt"_s,
+                          u"Clock job costing sort was not successful.  Please check file."_s,
+                          u"Clock job costing resequencing was not successful.  Please check "
+                          u"file."_s,
+                          u"strDetailsUploadJobCosting"_s,
+                          Boxes::InEveryMode,
+                          true,
+                          true};
+const UploadAnswers JobsAnswers{
+    u"Job costing Upload OK - "_s,
+    u"Job costing Upload Fail - "_s,
+    {},
+    true,
+    EmptyReply::Failed,
+    u"JobCosting.txt file is not formated correctly. Please check before uploading job costing "
+    u"records."_s,
+    u"strDetailsUploadJobCosting"_s};
+
+bool uploadHandler(app::AppContext& app, const UploadFile& file, const UploadAnswers& answers,
+                   QString& result, const QByteArray& reply, DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return loadUploadFile(app, file, settings::dataFilePath(app.settings, file.fileName));
+    return readAnswer(app, answers, result, reply);
+}
+
+} // namespace
+
+bool blnDetailsSetRelay(app::AppContext& app, QString& result, QByteArray& reply,
+                        DetailsDirection direction) {
+    return uploadHandler(app, RelayFile, RelayAnswers, result, reply, direction);
+}
+
+bool blnDetailsUploadEmp(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction) {
+    if (direction == DetailsDirection::Out)
+        return loadUploadFile(app, EmployeeFile, employeeUploadSource(app));
+    return readAnswer(app, EmployeeAnswers, result, reply);
+}
+
+bool blnDetailsSetFunctionKeys(app::AppContext& app, QString& result, QByteArray& reply,
+                               DetailsDirection direction) {
+    return uploadHandler(app, FunctionKeysFile, FunctionKeysAnswers, result, reply, direction);
+}
+
+bool blnDetailsUploadLevels(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction) {
+    return uploadHandler(app, LevelsFile, LevelsAnswers, result, reply, direction);
+}
+
+bool blnDetailsUploadDepartmentCodes(app::AppContext& app, QString& result, QByteArray& reply,
+                                     DetailsDirection direction) {
+    return uploadHandler(app, DepartmentsFile, DepartmentsAnswers, result, reply, direction);
+}
+
+bool blnDetailsUploadJobCosting(app::AppContext& app, QString& result, QByteArray& reply,
+                                DetailsDirection direction) {
+    if (direction == DetailsDirection::In)
+        return readAnswer(app, JobsAnswers, result, reply);
+    const QString path = settings::dataFilePath(app.settings, JobsFile.fileName);
+    if (!loadUploadFile(app, JobsFile, path))
+        return false;
+    return !app.run.RecordsFileMode || copyJobs(app, JobsFile.handler);
+}
+
+} // namespace kl::legacy::commands

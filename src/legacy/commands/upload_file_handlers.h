@@ -1,0 +1,32 @@
+#pragma once
+
+#include "legacy/commands/details_handler.h"
+
+namespace kl::legacy::commands {
+
+// The Details handlers of the six commands that upload a file to the clocks: relay events
+// (Relay.txt), employees (Employee.txt), function keys (Functionkeys.txt), level messages
+// (LevelMessages.txt), department codes (Department.txt) and jobs (JobCosting.txt).
+//
+// Out, once per run, they build no payload: they load the file into app.FileDetailsTable,
+// sort and number it and set RecordsFileMode, so the run sends each clock its own lines. A
+// file that is missing or held by another program ends the run (CommsBusy cleared) and is
+// never sent: a held file is named in a progress line and the handler fails. The job upload
+// also fills app.JobTable for the cloud clocks.
+//
+// In, they turn the clock's answer to one packet into a result text; a refusal of employees,
+// level messages, departments or jobs ends the run.
+bool blnDetailsSetRelay(app::AppContext& app, QString& result, QByteArray& reply,
+                        DetailsDirection direction);
+bool blnDetailsUploadEmp(app::AppContext& app, QString& result, QByteArray& reply,
+                         DetailsDirection direction);
+bool blnDetailsSetFunctionKeys(app::AppContext& app, QString& result, QByteArray& reply,
+                               DetailsDirection direction);
+bool blnDetailsUploadLevels(app::AppContext& app, QString& result, QByteArray& reply,
+                            DetailsDirection direction);
+bool blnDetailsUploadDepartmentCodes(app::AppContext& app, QString& result, QByteArray& reply,
+                                     DetailsDirection direction);
+bool blnDetailsUploadJobCosting(app::AppContext& app, QString& result, QByteArray& reply,
+                                DetailsDirection direction);
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,117 @@
+#include "handler_test_support.h"
+
+#include "legacy/commands/clock_settings_handlers.h"
+
+namespace {
+
+using kl::legacy::commands::blnLoadClockSettingsFor;
+
+constexpr kl::legacy::commands::CommandCode WriteSettings = 8;
+constexpr kl::legacy::commands::CommandCode ReadSettings = 9;
+constexpr kl::legacy::commands::CommandCode MenuKeys = 37;
+
+const QString SettingsFile = "Time Clock Settings/Clock0001-0002.ini";
+
+class ClockSettingsHandlers : public kl::test::HandlerTest {
+protected:
+    ClockSettingsHandlers() {
+        kl::settings::ClockRecord clock;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "2";
+        app.ClockTable.push_back(clock);
+    }
+};
+
+TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial) {
+    const struct {
+        const char* name;
+        QByteArray payload;
+        QByteArray file;
+        QString serial;
+    } cases[] = {
+        {"SerialAlone", "SerialNumber=A123", "SerialNumber=A123\r\n", "A123"},
+        {"KeyInAnyCase", "serialnumber=A123", "serialnumber=A123\r\n", "A123"},
+        {"BlankBeforeEquals", "SerialNumber = A123", "SerialNumber = A123\r\n", "unchanged"},
+        {"FieldsWithoutLineEnds", "Volume=3~SerialNumber=A123", "Volume=3\r\nSerialNumber=A123\r\n",
+         "unchanged"},
+        {"LinesInOneField", "Volume=3\r\nSerialNumber=A123", "Volume=3\r\nSerialNumber=A123\r\n",
+         "A123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.run.TestSerialNumber = "unchanged";
+        app.run.ExchangeDone = false;
+        EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
+        EXPECT_EQ(folder.readFile(SettingsFile), c.file);
+        EXPECT_EQ(app.run.TestSerialNumber, c.serial);
+        EXPECT_EQ(app.run.ClockReplyText, QString::fromLatin1(c.payload));
+        EXPECT_EQ(app.run.CommandSucceeded, 1);
+        EXPECT_TRUE(app.run.ExchangeDone);
+    }
+}
+
+TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure) {
+    // A file where the folder belongs: nothing can be written into it.
+    folder.writeFile("Time Clock Settings", "in the way");
+    app.run.LastResultOk = true;
+    EXPECT_EQ(reply(ReadSettings, "SerialNumber=A123"),
+              "Clock # 1.1 -   Clock Set Read Fail: settings file not written");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(app.run.TestSerialNumber.isEmpty());
+}
+
+TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
+    folder.writeFile(SettingsFile, "A=1\r\nB=2");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(WriteSettings).isEmpty());
+    EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+
+    EXPECT_TRUE(blnLoadClockSettingsFor(app, 0));
+    EXPECT_EQ(app.run.ClockReplyText, "A=1\r\nB=2\r\n");
+    EXPECT_TRUE(app.flags.CommsBusy);
+}
+
+TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
+    app.run.ClockReplyText = "another clock's settings";
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "LoadEmployeeFileDetails");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "No Clock Settings data files were found.  The file path it was looking for was :" +
+                  folder.filePath(SettingsFile));
+
+    app.settings.RepeatEnabled = true;
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+}
+
+TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
+    app.ClockTable[0].SiteNumber = "one";
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(auditLog().contains("blnDetailsClkWriteSets()"));
+}
+
+TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
+    EXPECT_EQ(dispatch.strGetExtraDetails(MenuKeys), "[SECURITY]\rConfigKey=\rBioKey=\r");
+    app.settings.SettingConfigKey = "C0nf1g";
+    app.settings.SettingBioKey = "B10";
+    EXPECT_EQ(dispatch.strGetExtraDetails(MenuKeys), "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+    EXPECT_EQ(app.run.ClockReplyText, "[SECURITY]\rConfigKey=C0nf1g\rBioKey=B10\r");
+}
+
+TEST_F(ClockSettingsHandlers, SettingsWritesTellAcceptanceAndRefusal) {
+    EXPECT_EQ(reply(WriteSettings, "ACK"), "Clock # 1.1 - Clock Set Upload OK");
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_EQ(reply(WriteSettings, "NACK"), "Clock # 1.1 - Clock Set Upload Fail");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_EQ(reply(MenuKeys, "ACK"), "Clock # 1.1 - Clock Set Menu Keys OK");
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_EQ(reply(MenuKeys, "NACK"), "Clock # 1.1 - Clock Set Menu Keys Fail");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+}
+
+} // namespace

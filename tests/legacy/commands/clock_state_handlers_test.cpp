@@ -1,0 +1,219 @@
+#include "handler_test_support.h"
+
+namespace {
+
+using kl::comms::CommsRunState;
+
+using ClockStateHandlers = kl::test::HandlerTest;
+
+struct PollCase {
+    const char* name;
+    QByteArray payload;
+    QString line;
+    QString templateType;
+    bool templateRequired;
+    bool clockings;
+    bool justRegistered;
+    qint32 userId;
+    qint16 index;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PollReplies : public kl::test::HandlerTest, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(PollReplies, GiveTheirLineAndPendingValues) {
+    const PollCase& c = GetParam();
+    EXPECT_TRUE(dispatch.strGetExtraDetails(0).isEmpty());
+
+    EXPECT_EQ(reply(0, c.payload), "Clock # 1.1 - " + c.line);
+
+    const CommsRunState& run = app.run;
+    EXPECT_EQ(run.TemplateType, c.templateType);
+    EXPECT_EQ(run.TemplateRequiredPending, c.templateRequired);
+    EXPECT_EQ(run.ClockingsPending, c.clockings);
+    EXPECT_EQ(run.JustRegisteredPending, c.justRegistered);
+    EXPECT_EQ(run.TemplateUserId, c.userId);
+    EXPECT_EQ(run.TemplateIndex, c.index);
+    EXPECT_TRUE(run.PollAnswered);
+    EXPECT_TRUE(run.LastResultOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, PollReplies,
+    ::testing::Values(
+        PollCase{"Idle", "ACK", "Poll Request (TCD Idle)", "", false, false, false, 0, 0},
+        PollCase{"NotSupportedThenClockings", "NACK~DLC",
+                 "Poll Request (NOT SUPPORTED, User Record(s) Available)", "", false, true, false,
+                 0, 0},
+        PollCase{"TemplateRequest", "TPF:ANSI378~UFD:25",
+                 "Poll Request (Template Request ID:25 ANSI378)", "ANSI378", true, false, false, 25,
+                 0},
+        PollCase{"RequestHidesRegistration", "UFD:25~WJR:30:2",
+                 "Poll Request (Template Request ID:25)", "", true, false, false, 25, 0},
+        PollCase{"Registration", "WJR:30:2", "Poll Request (Template Available ID:30_2)", "", false,
+                 false, true, 30, 2},
+        PollCase{"RegistrationWithoutIndex", "WJR:30", "Poll Request (Template Error ID:30)", "",
+                 false, false, false, 0, 0},
+        PollCase{"UpsBatteryLow", "UPS:0", "Poll Request (UPS Alarm: No Mains, Battery Low)", "",
+                 false, false, false, 0, 0},
+        PollCase{"UpsOnBattery", "UPS:1", "Poll Request (UPS Alarm: No Mains)", "", false, false,
+                 false, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
+    app.run.TemplateRequiredPending = app.run.ClockingsPending = app.run.JustRegisteredPending =
+        true;
+    app.run.TemplateType = "ANSI378";
+    EXPECT_TRUE(dispatch.strGetExtraDetails(0).isEmpty());
+    EXPECT_FALSE(app.run.TemplateRequiredPending || app.run.ClockingsPending ||
+                 app.run.JustRegisteredPending);
+    EXPECT_TRUE(app.run.TemplateType.isEmpty());
+}
+
+TEST_F(ClockStateHandlers, EmptyOrBlankPollReplyFailsAndLeavesTheOutcome) {
+    for (const QByteArray& text : {QByteArray(), QByteArray("   ")}) {
+        EXPECT_EQ(rawReply(0, text), "Clock # 1.1 - Poll request failed. ");
+        EXPECT_FALSE(app.run.LastResultOk);
+        EXPECT_FALSE(app.run.PollAnswered);
+    }
+}
+
+TEST_F(ClockStateHandlers, PollItemsThatAreNoNumbersAreReportedFailures) {
+    for (const QByteArray& payload : {QByteArray("UFD:x"), QByteArray("WJR:30:x")}) {
+        SCOPED_TRACE(payload.constData());
+        EXPECT_TRUE(reply(0, payload).isEmpty());
+        EXPECT_TRUE(auditLog().contains("blnDetailsHowYouGoing()"));
+    }
+}
+
+TEST_F(ClockStateHandlers, SetTimeShowsTheTimeTheClockKeeps) {
+    EXPECT_EQ(reply(1, "10:15:00~01/02/2024"),
+              "Clock # 1.1 - Time is 10:15:00   Date is 01/02/2024");
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+TEST_F(ClockStateHandlers, SetTimeAnsweredWithoutADateIsNotSet) {
+    app.run.LastResultOk = true;
+    EXPECT_EQ(reply(1, "ACK"), "Clock # 1.1 - Time is ACK\x03"
+                               "1234Time & Date has not been set. ");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_FALSE(app.run.LastResultOk);
+}
+
+TEST_F(ClockStateHandlers, DaylightSavingReplyAheadOfADownloadGoesToItsOwnHandler) {
+    app.run.InsertedDlsForDownload = true;
+    app.run.LastResultOk = true;
+    EXPECT_EQ(reply(6, "ACK"), "Clock # 1.1 -  Day light saving has been set. ");
+    EXPECT_EQ(reply(7, "NACK"), "Clock # 1.1 -  Day light saving has not been set. ");
+    // The download's own outcome decides.
+    EXPECT_TRUE(app.run.LastResultOk);
+}
+
+TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
+    const struct {
+        QByteArray payload;
+        QString line;
+    } cases[] = {
+        {"FWV:001.001.070~VDT:20240115", "FWV is 001.001.070   Ver Date is 15-01-2024"},
+        {"FWV:001.001.070~VDT:20240115~R7", "FWV is 001.001.070   Ver Date is 15-01-2024 R7"},
+        {"FWV:001.001.070~VDT:20240115~R7~FP", "FWV is 001.001.070   Ver Date is 15-01-2024 R7 FP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload.constData());
+        app.run.CommandSucceeded = 0;
+        EXPECT_EQ(reply(3, c.payload), "Clock # 1.1 - " + c.line);
+        EXPECT_EQ(app.run.LegacyFirmwareVersion, "001.001.070");
+        EXPECT_EQ(app.run.TestFirmwareVersion, c.payload);
+        EXPECT_EQ(app.run.CommandSucceeded, 1);
+    }
+}
+
+TEST_F(ClockStateHandlers, VersionAheadOfARelayUploadAnswersAsAVersion) {
+    app.run.InsertedVerForRelay = true;
+    EXPECT_EQ(reply(4, "FWV:001.001.070~VDT:20240115"),
+              "Clock # 1.1 - FWV is 001.001.070   Ver Date is 15-01-2024");
+    app.run.InsertedVerForRelay = false;
+    EXPECT_EQ(reply(4, "ACK"), "Clock # 1.1 - Relay Upload OK");
+}
+
+TEST_F(ClockStateHandlers, VersionReplyTooShortIsAReportedFailure) {
+    EXPECT_TRUE(reply(3, "FWV").isEmpty());
+    EXPECT_TRUE(auditLog().contains("blnDetailsGetVer()"));
+}
+
+TEST_F(ClockStateHandlers, ResetRefusalQuotesTheWholeReply) {
+    EXPECT_EQ(reply(5, "ACK"), "Clock # 1.1 - Now Reset");
+    EXPECT_EQ(reply(5, "NACK"), "Clock # 1.1 - Reset Problem ans was " +
+                                    QString::fromLatin1(kl::test::clockReply("NACK")));
+}
+
+TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
+    EXPECT_EQ(reply(13, "A~B~MAINS FAIL~D"), "Clock # 1.1 - A B MAINS FAIL D");
+    EXPECT_TRUE(app.run.AlarmMainsFail);
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_EQ(reply(13, "A~B"), "Clock # 1.1 - A B  ");
+    EXPECT_FALSE(app.run.AlarmMainsFail);
+    EXPECT_TRUE(reply(13, "AB").isEmpty());
+}
+
+TEST_F(ClockStateHandlers, RemoteRelayPayloadNamesTheChannelOnlyWhenChosen) {
+    app.settings.RemoteRelayPeriodInMin = "05";
+    app.settings.RemoteRelayChannel = "0";
+    EXPECT_EQ(dispatch.strGetExtraDetails(14), "05");
+    app.settings.RemoteRelayPeriodInMin = "10";
+    app.settings.RemoteRelayChannel = "2";
+    EXPECT_EQ(dispatch.strGetExtraDetails(14), "10,2");
+}
+
+TEST_F(ClockStateHandlers, RemoteRelayAnswers) {
+    app.run.ReplyMnemonic = "RRO";
+    EXPECT_EQ(reply(14, "NACK"), "Clock # 1.1 - Activate Remote Relay FAILED! - RRO");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_EQ(reply(14, "ACK"), "Clock # 1.1 - Activate Remote Relay OK - RRO");
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_EQ(reply(14, "BUSY"), "Clock # 1.1 - ");
+}
+
+TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
+    app.run.FirmwareUploadStart = true;
+    EXPECT_EQ(dispatch.strGetExtraDetails(32), "1");
+    EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Initiated");
+    app.run.FirmwareUploadStart = false;
+    EXPECT_EQ(dispatch.strGetExtraDetails(32), "0");
+    EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Completed");
+    EXPECT_EQ(reply(32, "NACK"), "Clock # 1.1 - Firmware Problem (Possible in Use) " +
+                                     QString::fromLatin1(kl::test::clockReply("NACK")));
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+}
+
+TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
+    app.run.NewSiteClock = "00020003";
+    app.run.ReplyMnemonic = "CSC";
+    EXPECT_EQ(dispatch.strGetExtraDetails(36), "00020003");
+    EXPECT_EQ(reply(36, "ACK"), "Clock # 1.1 - Set New Site.Clock - CSC");
+    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_EQ(reply(36, "NACK"), "Clock # 1.1 - Set New Site.Clock not Available -CSC");
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+}
+
+// A clock that refuses leaves a failed outcome behind, so that an unattended run writes
+// "FAILED!" for it and never "Success"; an accepting reply leaves the outcome as it was.
+TEST_F(ClockStateHandlers, EveryRefusalLeavesAFailedOutcome) {
+    const kl::legacy::commands::CommandCode refusable[] = {1,  2,  4,  5,  8,  10, 11, 12, 14, 15,
+                                                           16, 26, 28, 30, 31, 32, 33, 34, 36, 37};
+    for (const auto command : refusable) {
+        SCOPED_TRACE(command);
+        app.run.LastResultOk = true;
+        reply(command, "ACK");
+        EXPECT_EQ(app.run.LastResultOk, command != 1) << "accepted";
+        app.run.LastResultOk = true;
+        reply(command, "NACK");
+        EXPECT_EQ(app.run.LastResultOk, command == 12) << "refused";
+    }
+}
+
+} // namespace

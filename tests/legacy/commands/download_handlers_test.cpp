@@ -1,0 +1,174 @@
+#include "handler_test_support.h"
+
+namespace {
+
+using kl::legacy::commands::CommandCode;
+
+constexpr CommandCode NoClear = 6;
+constexpr CommandCode WithClear = 7;
+
+const QString TransmissionFail = "Clock # 1.1 -   Transmission Fail: Terminated Download";
+
+class DownloadHandlers : public kl::test::HandlerTest {
+protected:
+    // One reply to the request `code`, as the exchange hands it over.
+    QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
+        app.run.ReplyMnemonic = code;
+        return reply(command, payload);
+    }
+
+    // The blocks "A1" ... and the clock's EOT, as replies to the download and its NBRs.
+    QStringList blocksThenEnd(CommandCode command, int blocks) {
+        QStringList lines;
+        for (int block = 1; block <= blocks; ++block)
+            lines << answer(command, block == 1 ? "DLC" : "NBR",
+                            "A" + QByteArray::number(block) + "\r\n");
+        lines << answer(command, "NBR", "EOT");
+        return lines;
+    }
+
+    QString clockings(int blocks) {
+        QString text;
+        for (int block = 1; block <= blocks; ++block)
+            text += "A" + QString::number(block) + "\r\n";
+        return text;
+    }
+};
+
+TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
+    EXPECT_EQ(answer(WithClear, "DLC", "A"), "Clock # 1.1 -   Received Block 1");
+    EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
+    EXPECT_EQ(app.run.DownloadBuffer, "AB");
+    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now().addSecs(30));
+}
+
+TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
+    const QStringList lines = blocksThenEnd(NoClear, 51);
+    EXPECT_EQ(lines[50], "Clock # 1.1 -   Received Block 51");
+    EXPECT_EQ(lines[51], "Clock # 1.1 -   Received EOT");
+    EXPECT_EQ(writers.exported, QStringList{clockings(51)});
+    EXPECT_TRUE(dialogs.asked().empty());
+
+    EXPECT_EQ(answer(NoClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Slow downloading?");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "Kestrelink has noticed 'Download Clockings With No Clear' is taking a long time! "
+              "\r\nWe suggest you use the 'Download Clockings' command instead to correct this "
+              "problem.");
+    EXPECT_FALSE(app.run.SlowDownloadFlag);
+    EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now());
+}
+
+TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
+    blocksThenEnd(NoClear, 50);
+    answer(NoClear, "ETP", "ACK");
+    EXPECT_TRUE(dialogs.asked().empty());
+
+    app.settings.RepeatEnabled = true;
+    blocksThenEnd(NoClear, 60);
+    answer(NoClear, "ETP", "ACK");
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_TRUE(app.run.SlowDownloadFlag);
+}
+
+TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
+    const QStringList lines = blocksThenEnd(WithClear, 2);
+    EXPECT_EQ(lines.last(), "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
+    EXPECT_EQ(writers.exported, QStringList{clockings(2)});
+    EXPECT_EQ(writers.archived, QStringList{clockings(2)});
+    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_FALSE(app.run.ExchangeDone);
+
+    EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_FALSE(app.run.BlockDownloadActive);
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
+    EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
+    EXPECT_EQ(writers.exported, QStringList{QString()});
+    EXPECT_TRUE(app.run.BlockDownloadActive);
+}
+
+TEST_F(DownloadHandlers, UnsavedClockingsEndTheDownloadWithoutEndTransaction) {
+    const struct {
+        const char* name;
+        CommandCode command;
+        bool exportSucceeds;
+        QString line;
+    } cases[] = {
+        {"ClearExportFails", WithClear, false, TransmissionFail},
+        {"ClearArchiveFails", WithClear, true, TransmissionFail},
+        {"NoClearExportFails", NoClear, false,
+         "Clock # 1.1 -   Received EOT  Transmission Fail: Terminated Download"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writers.exportSucceeds = c.exportSucceeds;
+        writers.archiveSucceeds = false;
+        app.run.CommandSucceeded = 0;
+        app.run.LastResultOk = true;
+        EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
+        EXPECT_FALSE(app.run.BlockDownloadActive);
+        EXPECT_FALSE(app.run.ReplyFlags[0]);
+        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+        EXPECT_EQ(app.run.CommandSucceeded, 0);
+        EXPECT_FALSE(app.run.LastResultOk);
+    }
+}
+
+TEST_F(DownloadHandlers, EndAnsweredWithAnotherEndIsNotSavedAgain) {
+    for (const CommandCode command : {NoClear, WithClear}) {
+        SCOPED_TRACE(command);
+        writers.exported.clear();
+        blocksThenEnd(command, 2);
+        app.run.EtpAttempts = 1;
+
+        EXPECT_EQ(answer(command, "ETP", "EOT"), "Clock # 1.1 -   Received EOT");
+
+        EXPECT_EQ(writers.exported, QStringList{clockings(2)});
+        // The end transaction goes again, counted towards the exchange's limit.
+        EXPECT_TRUE(app.run.BlockDownloadActive);
+        EXPECT_FALSE(app.run.ExchangeDone);
+        EXPECT_EQ(app.run.EtpAttempts, 1);
+        answer(command, "ETP", "ACK");
+    }
+}
+
+TEST_F(DownloadHandlers, BlocksAfterTheEndTransactionAreSavedWithoutTheEarlierOnes) {
+    blocksThenEnd(WithClear, 1);
+    answer(WithClear, "ETP", "B1\r\n");
+    answer(WithClear, "NBR", "EOT");
+    EXPECT_EQ(writers.exported, (QStringList{"A1\r\n", "B1\r\n"}));
+}
+
+TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
+    answer(WithClear, "DLC", "A1\r\n");
+    app.run.LastResultOk = true;
+    EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(writers.exported.isEmpty());
+
+    blocksThenEnd(NoClear, 1);
+    EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
+    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_EQ(writers.exported.size(), 1);
+}
+
+TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
+    answer(WithClear, "DLC", "A1\r\n");
+    EXPECT_EQ(rawReply(WithClear, QByteArray()), TransmissionFail);
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+    EXPECT_EQ(app.run.DownloadBlockCount, 0);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "app/app_context.h"
+#include "legacy/commands/clocking_writers.h"
+#include "legacy/commands/details_dispatch.h"
+#include "legacy/commands/details_table.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+
+// Texts in failure messages as text, not as arrays of characters.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace kl::test {
+
+// A reply as the handlers receive it, the frame without SOH and EOT: the host's address, the
+// clock's site and clock number, echo character and sequence digit, STX, the payload, ETX and
+// four checksum digits (the handlers never check them).
+inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site = "0001",
+                             const QByteArray& clock = "0002") {
+    return "00019999" + site + clock + "A1\x02" + payload +
+           "\x03"
+           "1234";
+}
+
+// Writers that keep what they were handed and answer as told.
+class RecordingWriters final : public legacy::commands::ClockingWriters {
+public:
+    bool blnWritePacketToEmpRecsFile(app::AppContext&, const QString& text) override {
+        exported << text;
+        return exportSucceeds;
+    }
+    bool blnWritePacketToArchiveFile(app::AppContext&, const QString& text) override {
+        archived << text;
+        return archiveSucceeds;
+    }
+
+    bool exportSucceeds = true;
+    bool archiveSucceeds = true;
+    QStringList exported;
+    QStringList archived;
+};
+
+// The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted
+// boxes in a program folder of their own, whose "data" folder is export destination 0; the
+// clock's reply says it is 0001.0002.
+class HandlerTest : public ::testing::Test {
+protected:
+    HandlerTest() {
+        QDir().mkpath(folder.filePath("data"));
+        app.settings.ClockImportExportDir[0] = folder.filePath("data");
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.run.ClockLabel = "1.1";
+        app.flags.CommsBusy = true;
+    }
+
+    QString reply(legacy::commands::CommandCode command, const QByteArray& payload) {
+        QByteArray text = clockReply(payload);
+        return dispatch.strFormatIncomingDetails(command, text);
+    }
+    QString rawReply(legacy::commands::CommandCode command, QByteArray text) {
+        return dispatch.strFormatIncomingDetails(command, text);
+    }
+    void writeData(const QString& name, const QByteArray& bytes) const {
+        folder.writeFile("data/" + name, bytes);
+    }
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    ScriptedDialogs dialogs;
+    app::AppContext app;
+    RecordingWriters writers;
+    legacy::commands::DetailsDispatch dispatch{app, legacy::commands::legacyDetailsTable(writers)};
+};
+
+} // namespace kl::test

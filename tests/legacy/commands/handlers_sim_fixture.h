@@ -1,0 +1,112 @@
+#pragma once
+
+#include <memory>
+
+#include <QRegularExpression>
+
+#include "handler_test_support.h"
+
+#include "comms/comms_engine.h"
+#include "comms/family_branches.h"
+#include "legacy/commands/template_push.h"
+#include "legacy/link/sim_link_fixture.h"
+
+namespace kl::test {
+
+// The program's run of a command, wired as the program wires it, against the legacy clock
+// simulator: the comms engine with the real handler table, the export and archive writers
+// writing slot 0 ("TXT" into the data folder) and the template push. Clocks are added with
+// addClock and all point at the one simulator, which answers each by its own numbers; the
+// dashboard's selector shows "All clocks".
+class HandlersSimTest : public ::testing::Test {
+protected:
+    HandlersSimTest() {
+        QDir().mkpath(folder.filePath("data"));
+        app.settings.ClockImportExportDir[0] = folder.filePath("data");
+        app.settings.TransFileFormat[0] = "TXT";
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.settings.CommsIntegrityCheckEbabled = true;
+        timezones::TimeZoneRecord melbourne;
+        melbourne.ZoneName = "Melbourne";
+        melbourne.HasDaylightSaving = true;
+        melbourne.OffsetText = "GMT+10:00";
+        melbourne.UtcOffsetMinutes = 600;
+        melbourne.DstStart = "06-Oct-2024";
+        melbourne.DstEnd = "06-Apr-2025";
+        app.TimeZoneTable.push_back(melbourne);
+        app.settings.LocalTimeZone = "0";
+        engine.selection().CommandHighlighted = true;
+        QObject::connect(&app.messageLog, &app::MessageLog::changed, [this](const QString& text) {
+            // Each new line is put on top, after the time and a blank.
+            lines << text.section(QStringLiteral("\r\n"), 0, 0).mid(9);
+        });
+    }
+
+    bool startSim(const QByteArray& scenario) {
+        if (!sim.start(scenario)) {
+            ADD_FAILURE() << sim.errorText().toStdString();
+            return false;
+        }
+        return true;
+    }
+
+    // A legacy clock on the network at the simulator's port, site "1".
+    void addClock(const QString& clockNumber) {
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = clockNumber;
+        clock.ClockName = "Door " + clockNumber;
+        clock.ConnectionType = "N";
+        clock.IPAddress = "127.0.0.1";
+        clock.RemotePort = QString::number(sim.port());
+        clock.TimeoutSeconds = 5;
+        app.ClockTable.push_back(clock);
+    }
+
+    // The message lines about clocks, oldest first.
+    QStringList clockLines() const { return lines.filter(QRegularExpression("^Clock # ")); }
+    // The frames the clock received, as "<site>.<clock> <code> <data>".
+    QStringList received() const {
+        QStringList requests;
+        for (const SimFrame& frame : sim.frames())
+            requests << QString::fromLatin1(frame.site + '.' + frame.clock + ' ' + frame.code +
+                                            ' ' + frame.data);
+        return requests;
+    }
+    QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
+    ScriptedDialogs dialogs;
+    app::AppContext app;
+    LegacyClockSim sim;
+    QStringList lines;
+
+    legacy::commands::ExportClockingWriters writers;
+    legacy::commands::DetailsDispatch details{app, legacy::commands::legacyDetailsTable(writers)};
+    legacy::link::NotBuiltCloudService cloud{app.reporter};
+    legacy::link::SerialChannel comTimeClock;
+    legacy::link::ClockTableLink clocks{app};
+    RecordingResultFiles services{comTimeClock};
+    legacy::link::ReplyTimeout timeout{app, clocks, services};
+    legacy::link::ReplyReception reception{app, clocks, details, timeout};
+    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
+                                              timeout, details, services,     {}};
+    legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, cloud};
+    comms::NotBuiltFamilyBranch zkTeco{app, 1};
+    comms::NotBuiltFamilyBranch r7{app, 3};
+    comms::NotBuiltFamilyBranch faceTerminal{app, 4};
+    std::unique_ptr<comms::CommsEngine> enginePointer;
+    legacy::commands::LegacyTemplatePush push{
+        app, [this](qint16 clockIndex, legacy::commands::CommandCode command, qint32 employee) {
+            enginePointer->subNewStartCommsToClkOnList(clockIndex, command, employee);
+        }};
+    comms::CommsEngine& engine =
+        *(enginePointer = std::make_unique<comms::CommsEngine>(
+              app, details,
+              comms::DispatchPeers{exchange, services, cloud, zkTeco, r7, faceTerminal, push}));
+};
+
+} // namespace kl::test

@@ -1,0 +1,257 @@
+// The handlers in the program's runs against the legacy clock simulator.
+
+#include "handlers_sim_fixture.h"
+
+#include "settings/data_files_fixture.h"
+
+namespace {
+
+using kl::test::HandlersSimTest;
+
+TEST_F(HandlersSimTest, PollRepliesGiveTheirLinesAndPendingValues) {
+    ASSERT_TRUE(startSim(R"({"replies": {"HYG": [
+        {"payload": "ACK"}, {"payload": "NACK~DLC"}, {"payload": "TPF:ANSI378~UFD:25"},
+        {"payload": "WJR:30:2"}, {"payload": "UPS:0"}]}})"));
+    addClock("2");
+    const struct {
+        QString line;
+        bool clockings;
+        bool templateRequired;
+        bool justRegistered;
+        QString templateType;
+    } polls[] = {
+        {"Clock # 1.2 - Poll Request (TCD Idle)", false, false, false, ""},
+        {"Clock # 1.2 - Poll Request (NOT SUPPORTED, User Record(s) Available)", true, false, false,
+         ""},
+        {"Clock # 1.2 - Poll Request (Template Request ID:25 ANSI378)", false, true, false,
+         "ANSI378"},
+        {"Clock # 1.2 - Poll Request (Template Available ID:30_2)", false, false, true, ""},
+        {"Clock # 1.2 - Poll Request (UPS Alarm: No Mains, Battery Low)", false, false, false, ""},
+    };
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.line.toStdString());
+        lines.clear();
+        engine.subStartComms(0);
+        EXPECT_EQ(clockLines(), QStringList{poll.line});
+        EXPECT_EQ(app.run.ClockingsPending, poll.clockings);
+        EXPECT_EQ(app.run.TemplateRequiredPending, poll.templateRequired);
+        EXPECT_EQ(app.run.JustRegisteredPending, poll.justRegistered);
+        EXPECT_EQ(app.run.TemplateType, poll.templateType);
+        EXPECT_TRUE(app.run.LastResultOk);
+    }
+    EXPECT_EQ(app.run.TemplateUserId, 30);
+    EXPECT_EQ(app.run.TemplateIndex, 2);
+}
+
+TEST_F(HandlersSimTest, TimeAndStatusReplies) {
+    ASSERT_TRUE(startSim(R"({"replies": {"STD": [{"payload": "10:15:00~01/02/2024"}],
+                                         "STA": [{"payload": "Online~Idle~MAINS FAIL~Battery OK"}]}})"));
+    addClock("2");
+    engine.subStartComms(1);
+    engine.subStartComms(13);
+    EXPECT_EQ(clockLines(), (QStringList{"Clock # 1.2 - Time is 10:15:00   Date is 01/02/2024",
+                                         "Clock # 1.2 - Online Idle MAINS FAIL Battery OK"}));
+    EXPECT_TRUE(app.run.AlarmMainsFail);
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+// A scenario whose clock holds `count` clockings of card 1001, one minute apart, sent one per
+// block, with `replies` as its script.
+QByteArray clockingsScenario(int count, const QByteArray& replies = "{}") {
+    QByteArray clockings;
+    for (int i = 0; i < count; ++i)
+        clockings += QStringLiteral("%1\"0001.0002,I,1001,20/09/2024,%2:%3:00,,,,,,\"")
+                         .arg(i == 0 ? "" : ",")
+                         .arg(8 + i / 60, 2, 10, QLatin1Char('0'))
+                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                         .toLatin1();
+    return R"({"clockingsPerBlock": 1, "replies": )" + replies + R"(, "clockings": [)" + clockings +
+           "]}";
+}
+
+QStringList blockLines(int count) {
+    QStringList blocks;
+    for (int block = 1; block <= count; ++block)
+        blocks << "Clock # 1.2 -   Received Block " + QString::number(block);
+    return blocks;
+}
+
+TEST_F(HandlersSimTest, LongDownloadWithoutClearEndsWithTheAdvice) {
+    ASSERT_TRUE(startSim(clockingsScenario(51)));
+    addClock("2");
+    engine.subStartComms(6);
+
+    const QStringList expected = QStringList{"Clock # 1.2 -  Day light saving has been set. "} +
+                                 blockLines(51) +
+                                 QStringList{"Clock # 1.2 -   Received EOT",
+                                             "Clock # 1.2 -   Received ACK  Download Complete"};
+    EXPECT_EQ(clockLines(), expected);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Slow downloading?");
+    EXPECT_FALSE(app.run.SlowDownloadFlag);
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+}
+
+TEST_F(HandlersSimTest, FailedExportNeverTellsTheClockToClear) {
+    ASSERT_TRUE(startSim(clockingsScenario(2)));
+    addClock("2");
+    app.settings.ClockImportExportDir[0] = folder.filePath("no such folder");
+    app.settings.RepeatEnabled = true;
+    engine.subStartComms(7);
+
+    const QStringList end{"Clock # 1.2 -   Transmission Fail: Terminated Download"};
+    EXPECT_EQ(clockLines(), blockLines(2) + end);
+    EXPECT_EQ(received(), (QStringList{"0001.0002 DLC ", "0001.0002 NBR ", "0001.0002 NBR "}));
+}
+
+// The clock answers the first end transaction with another EOT: it is asked again, and the
+// clockings it sent are written once.
+TEST_F(HandlersSimTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
+    ASSERT_TRUE(startSim(clockingsScenario(3, R"({"ETP": [{"payload": "EOT"}, {}]})")));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    engine.subStartComms(7);
+
+    const QStringList ends{"Clock # 1.2 -   Received EOT: Clock Memory Cleared",
+                           "Clock # 1.2 -   Received EOT",
+                           "Clock # 1.2 -   Received ACK  Download Complete"};
+    EXPECT_EQ(clockLines(), blockLines(3) + ends);
+    EXPECT_EQ(received().filter(" ETP ").size(), 2);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+    for (const char* time : {"08:00:00", "08:01:00", "08:02:00"})
+        EXPECT_EQ(exported.count(time), 1) << time;
+    const QByteArray archived = folder.readFile("Archive/Primary/Transactions_20240920.txt");
+    EXPECT_EQ(archived.count("\r\n"), 3) << archived.constData();
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
+    ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    app.settings.ClockImportExportDir[0] = folder.filePath("no such folder");
+    engine.subStartComms(5);
+    engine.subStartComms(7);
+    engine.subStartComms(5);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              (QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+}
+
+TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
+    ASSERT_TRUE(startSim(R"({"replies": {"UDC": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Department.txt", "0001.0002,D1,Sales\r\n");
+    engine.subStartComms(15);
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+}
+
+TEST_F(HandlersSimTest, SettingsReadKeepsTheClocksFileAndItsSerial) {
+    ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
+    addClock("2");
+    engine.subStartComms(9);
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 -   Successful Clock Set Read"});
+    EXPECT_EQ(app.run.TestSerialNumber, "A123");
+    EXPECT_EQ(folder.readFile("Time Clock Settings/Clock0001-0002.ini"), "SerialNumber=A123\r\n");
+}
+
+TEST_F(HandlersSimTest, SettingsReadWritesOneLinePerField) {
+    ASSERT_TRUE(startSim(R"({"settings": "Volume=3~Language=EN~Relay=2"})"));
+    addClock("2");
+    engine.subStartComms(9);
+    EXPECT_EQ(folder.readFile("Time Clock Settings/Clock0001-0002.ini"),
+              "Volume=3\r\nLanguage=EN\r\nRelay=2\r\n");
+}
+
+TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
+    ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
+    addClock("2");
+    folder.writeFile("Time Clock Settings", "a file where the folder belongs");
+    engine.subStartComms(9);
+    EXPECT_EQ(clockLines(),
+              QStringList{"Clock # 1.2 -   Clock Set Read Fail: settings file not written"});
+    EXPECT_EQ(received(), QStringList{"0001.0002 RCS "});
+}
+
+TEST_F(HandlersSimTest, SettingsWriteSendsEachClockItsOwnFile) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("Time Clock Settings/Clock0001-0002.ini", "Volume=2\r\n");
+    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\nRelay=1\n");
+    engine.subStartComms(8);
+    EXPECT_EQ(received(),
+              (QStringList{"0001.0002 WCS Volume=2\r\n", "0001.0003 WCS Volume=3\r\nRelay=1\r\n"}));
+    EXPECT_EQ(clockLines(), (QStringList{"Clock # 1.2 - Clock Set Upload OK",
+                                         "Clock # 1.3 - Clock Set Upload OK"}));
+}
+
+TEST_F(HandlersSimTest, MenuKeysReachTheClockButNotTheAuditLog) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    app.settings.SettingConfigKey = "Cfg7731";
+    app.settings.SettingBioKey = "Bio4410";
+    engine.subStartComms(37);
+    EXPECT_EQ(received(),
+              QStringList{"0001.0002 WCS [SECURITY]\rConfigKey=Cfg7731\rBioKey=Bio4410\r"});
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Clock Set Menu Keys OK"});
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_FALSE(auditLog().isEmpty());
+    EXPECT_FALSE(auditLog().contains("Cfg7731"));
+    EXPECT_FALSE(auditLog().contains("Bio4410"));
+}
+
+TEST_F(HandlersSimTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {
+    ASSERT_TRUE(startSim(R"({"replies": {"ULM": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("data/LevelMessages.txt", "****.****,1,Welcome\r\n");
+    engine.subStartComms(12);
+    EXPECT_EQ(
+        clockLines(),
+        (QStringList{"Clock # 1.2 - Level Messages Uploaded OK but not 100% supported - ULM",
+                     "Clock # 1.3 - Level Messages Uploaded OK but not 100% supported - ULM"}));
+    EXPECT_EQ(received(),
+              (QStringList{"0001.0002 ULM 1,Welcome\r\n", "0001.0003 ULM 1,Welcome\r\n"}));
+}
+
+TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
+                                         "UED": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("data/Employee.txt", "****.****,30,Ann Lee\r\n");
+    engine.subStartComms(10);
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Employee Upload Fail - UED");
+    EXPECT_TRUE(received().filter("0001.0003").isEmpty());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "DetailsUploadEmp");
+}
+
+TEST_F(HandlersSimTest, JobUploadFillsTheJobTable) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    folder.writeFile("data/JobCosting.txt",
+                     "0001.0002,J7,Painting\r\n****.****,J1,Welding\r\n0009.0009,J2,Sanding\r\n");
+    engine.subStartComms(16);
+    EXPECT_EQ(app.JobTable.size(), 3u);
+    EXPECT_EQ(received(), QStringList{"0001.0002 UJC J1,Welding\r\nJ7,Painting\r\n"});
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Job costing Upload OK - UJC"});
+}
+
+TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    folder.writeFile("data/Department.txt", "****.****,D1,Sales\r\n");
+    const kl::test::HeldLock lock(folder.filePath("data/Department.txt"));
+    engine.subStartComms(15);
+    EXPECT_TRUE(lines.contains("Department.txt file has been locked by other application"));
+    EXPECT_TRUE(received().isEmpty());
+}
+
+} // namespace

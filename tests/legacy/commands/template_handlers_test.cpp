@@ -1,0 +1,315 @@
+#include "handler_test_support.h"
+
+#include "legacy/commands/template_archive.h"
+#include "legacy/commands/template_file_reader.h"
+#include "settings/credential_crypt.h"
+
+namespace {
+
+using kl::legacy::commands::blnReadPacketFromBioFile;
+using kl::legacy::commands::CommandCode;
+
+constexpr CommandCode Archive = 17;
+constexpr CommandCode Delete = 26;
+constexpr CommandCode Retrieve = 27;
+constexpr CommandCode Send = 28;
+constexpr CommandCode Available = 30;
+constexpr CommandCode SetStatus = 31;
+constexpr CommandCode NotAvailable = 33;
+constexpr CommandCode NotValid = 34;
+constexpr CommandCode Info = 35;
+
+// A template of 348 bytes as the clock sends it: 696 hex digits.
+QByteArray plainTemplate(char digit) {
+    return QByteArray(696, digit);
+}
+
+class TemplateHandlers : public kl::test::HandlerTest {
+protected:
+    QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
+        app.run.ReplyMnemonic = code;
+        return reply(command, payload);
+    }
+    void writeTemplate(const QString& name, const QByteArray& bytes) const {
+        writeData("BioImages/" + name, bytes);
+    }
+    QByteArray readTemplate(const QString& name) const {
+        return folder.readFile("data/BioImages/" + name);
+    }
+};
+
+TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
+    app.run.TemplateUserId = 30;
+    app.EmployeeTable.resize(2);
+    app.EmployeeTable[1].Status = "1";
+    app.run.SelectedEmployeeIndex = 1;
+    const struct {
+        CommandCode command;
+        const char* code;
+        QString payload;
+        QString accepted;
+        QString refused;
+        qint16 availableWhenAccepted;
+    } cases[] = {
+        {Delete, "DET", "30", "Delete biometric Image OK - DET",
+         "Delete biometric Image failed -DET", 0},
+        {Available, "TAR", "30", "Bio Image Available - TAR", "Bio Image not Available -TAR", 1},
+        {SetStatus, "SBS", "30,1", "Set Bio Status - SBS", "Set Bio Status not Available -SBS", 1},
+        {NotAvailable, "INA", "", "Unavailable Biometric Image OK - INA",
+         "Unavailable Biometric Image failed -INA", 0},
+        {NotValid, "INV", "30", "Available Biometric Image OK - INV",
+         "Available Biometric Image failed -INV", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(dispatch.strGetExtraDetails(c.command), c.payload);
+        app.flags.CommsBusy = true;
+        app.run.TemplateAvailable = 0;
+        EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
+        EXPECT_EQ(app.run.TemplateAvailable, c.availableWhenAccepted);
+        EXPECT_TRUE(app.flags.CommsBusy);
+        EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
+        EXPECT_EQ(app.run.TemplateAvailable, 0);
+        EXPECT_FALSE(app.flags.CommsBusy);
+    }
+}
+
+TEST_F(TemplateHandlers, ImageInfoGivesCountAndFormat) {
+    app.run.TemplateType = "old";
+    app.run.TemplateUserId = 30;
+    EXPECT_EQ(dispatch.strGetExtraDetails(Info), "30");
+    EXPECT_TRUE(app.run.TemplateType.isEmpty());
+
+    EXPECT_EQ(answer(Info, "FIR", "ANSI378~ANSI378:2"),
+              "Clock # 1.1 - (ANSI378)Biometric Images(2) available ");
+    EXPECT_EQ(app.run.TemplateType, "ANSI378");
+    EXPECT_EQ(app.run.TemplateCount, 2);
+    EXPECT_EQ(app.run.TemplateAvailable, 1);
+
+    app.run.TemplateType.clear();
+    EXPECT_EQ(answer(Info, "FIR", "ANSI378:3"), "Clock # 1.1 - Biometric Images(3) available ");
+    EXPECT_TRUE(app.run.TemplateType.isEmpty());
+    EXPECT_EQ(app.run.TemplateCount, 3);
+
+    EXPECT_EQ(answer(Info, "FIR", "ANSI378~NACK"),
+              "Clock # 1.1 - Unavailable Biometric Image - FIR");
+}
+
+TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
+    app.run.TemplateUserId = 30;
+    app.run.TemplateIndex = 1;
+    EXPECT_EQ(dispatch.strGetExtraDetails(Retrieve), "30:2");
+    EXPECT_EQ(answer(Retrieve, "DFT", plainTemplate('A')),
+              "Clock # 1.1 -  Received Template (348 bytes)");
+    EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
+    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(
+        folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
+}
+
+TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
+    app.run.TemplateType = "ANSI378";
+    EXPECT_EQ(answer(Retrieve, "DFT", QByteArray(697, '1')),
+              "Clock # 1.1 -  Received Template (348.5 bytes)");
+}
+
+TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
+    EXPECT_EQ(answer(Retrieve, "DFT", "NACK"), "Clock # 1.1 -   Received NACK");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_EQ(app.run.TemplateAvailable, 0);
+
+    // A plain template must be 348 or 2,488 bytes; nothing else is kept.
+    EXPECT_EQ(answer(Retrieve, "DFT", "0FA3"),
+              "Clock # 1.1 -  Received Template (2 bytes)  Transmission Fail: Terminated Download");
+    EXPECT_EQ(app.run.TemplateAvailable, 0);
+    EXPECT_FALSE(folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics"));
+}
+
+TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
+    app.run.TemplateUserId = 30;
+    app.run.TemplateIndex = 0;
+    app.run.TemplateCount = 2;
+    app.run.TemplateType = "ANSI378";
+    writeTemplate("30_0_ANSI378.tem", QByteArray("\x0F\xA3", 2));
+    EXPECT_EQ(dispatch.strGetExtraDetails(Send), "30:1-2,0FA3");
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.1 - Uploading (ID#30) Biometric Template...."));
+
+    app.run.ReplyMnemonic = "UFD";
+    EXPECT_EQ(reply(Send, "ACK"), "Clock # 1.1 - Sent Biometric Template (ID#30) OK - UFD");
+    EXPECT_TRUE(app.run.PollAnswered);
+    EXPECT_EQ(reply(Send, "NACK"), "Clock # 1.1 - Sending Biometric Template (ID#30) failed -UFD");
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+TEST_F(TemplateHandlers, TemplateWithoutItsFileIsNotSent) {
+    app.run.TemplateUserId = 30;
+    app.run.TemplateType = "ANSI378";
+    writeTemplate("30_1_ANSI378.tem", "\x01");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(Send).isEmpty());
+    EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
+}
+
+TEST_F(TemplateHandlers, TemplateFileIsFoundByTheBeginningOfItsName) {
+    app.run.TemplateIndex = 1;
+    writeTemplate("30_1.TEM.old", "\x12\x34");
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
+    EXPECT_EQ(app.run.TemplateText, "1234");
+}
+
+TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
+    app.run.TemplateType = "ANSI378+";
+    app.CurrentEmployee.Pin = "old pin";
+    app.CurrentEmployee.BioTemplateImage[3] = "another employee's";
+    const QString profile =
+        R"({"CardID":"30","SpecialUser":"Y","Type":"1",)"
+        R"("RegisteredFingers":2,"BioTemplates":[{"Image":"A"},{"Image":"B"}]})";
+    writeTemplate("30_ANSI378+.tem",
+                  kl::settings::strProfileEncryption(app, profile, true).toLatin1() + "\r\n");
+
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
+
+    const kl::settings::EmployeeRecord& employee = app.CurrentEmployee;
+    EXPECT_EQ(employee.CardId, "30");
+    EXPECT_EQ(employee.Pin, "");
+    EXPECT_TRUE(employee.SpecialUser);
+    EXPECT_EQ(employee.UserType, "1");
+    EXPECT_EQ(employee.Ansi378PlusCount, 2);
+    EXPECT_EQ(employee.BioTemplateImage, (std::array<QString, 6>{"A", "B", "", "", "", ""}));
+    EXPECT_EQ(employee.ProfileText, profile);
+    EXPECT_EQ(app.run.TemplateText, profile);
+}
+
+TEST_F(TemplateHandlers, ProfileThatIsNoObjectLeavesTheEmployee) {
+    app.run.TemplateType = "ANSI378+";
+    app.CurrentEmployee.CardId = "77";
+    writeTemplate("30_ANSI378+.tem",
+                  kl::settings::strProfileEncryption(app, "not json", true).toLatin1());
+    ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
+    EXPECT_EQ(app.CurrentEmployee.CardId, "77");
+    EXPECT_EQ(app.run.TemplateText, "not json");
+}
+
+TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
+    app.run.TemplateType = "ANSI378+";
+    app.run.TemplateText = "before";
+    const QString profile = R"({"CardID":"30","RegisteredFingers":7,"BioTemplates":[)"
+                            R"({"Image":"1"},{"Image":"2"},{"Image":"3"},{"Image":"4"},)"
+                            R"({"Image":"5"},{"Image":"6"},{"Image":"7"}]})";
+    writeTemplate("30_ANSI378+.tem",
+                  kl::settings::strProfileEncryption(app, profile, true).toLatin1());
+    EXPECT_FALSE(blnReadPacketFromBioFile(app, "30"));
+    EXPECT_EQ(app.run.TemplateText, "before");
+    EXPECT_TRUE(auditLog().contains("blnReadPacketFromBioFile()"));
+}
+
+class ArchiveExchange : public TemplateHandlers {
+protected:
+    ArchiveExchange() {
+        app.run.ArchiveState = 0;
+        EXPECT_TRUE(dispatch.strGetExtraDetails(Archive).isEmpty());
+    }
+};
+
+TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
+    EXPECT_TRUE(app.run.ArchivePending);
+    EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2"),
+              "Clock # 1.1 - Archive Request (Template Available ID:30_2)");
+    EXPECT_EQ(app.run.ArchiveState, 2);
+    EXPECT_EQ(answer(Archive, "FIR", "ANSI378:2"),
+              "Clock # 1.1 - Biometric Images(2) available - FIR");
+    EXPECT_EQ(app.run.ArchiveState, 3);
+    EXPECT_EQ(answer(Archive, "DFT", plainTemplate('1')),
+              "Clock # 1.1 -  Received Template (348 bytes)");
+    EXPECT_EQ(answer(Archive, "DFT", plainTemplate('2')),
+              "Clock # 1.1 -  Received Template (348 bytes)");
+    EXPECT_EQ(app.run.ArchiveState, 4);
+    EXPECT_EQ(answer(Archive, "INV", "ACK"), "Clock # 1.1 - ");
+    EXPECT_EQ(app.run.ArchiveState, 1);
+    EXPECT_FALSE(app.run.ExchangeDone);
+    // The exchange clears it as it sends the next poll.
+    app.run.JustRegisteredPending = false;
+    EXPECT_EQ(answer(Archive, "HYG", "ACK"), "Clock # 1.1 - Archive Request ()");
+    EXPECT_TRUE(app.run.ExchangeDone);
+
+    EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
+    EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0x22)));
+}
+
+TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
+    EXPECT_EQ(answer(Archive, "HYG", "NACK"), "Clock # 1.1 - Archive Request (NOT SUPPORTED)");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_EQ(answer(Archive, "HYG", "WJR:30"),
+              "Clock # 1.1 - Archive Request (Template Error ID:30)");
+    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_FALSE(app.run.JustRegisteredPending);
+}
+
+TEST_F(ArchiveExchange, LastOfSeveralRegistrationsIsFetched) {
+    EXPECT_EQ(answer(Archive, "HYG", "WJR:30:2~WJR:31:1"),
+              "Clock # 1.1 - Archive Request (Template Available ID:30_2, Template Available "
+              "ID:31_1)");
+    EXPECT_EQ(app.run.TemplateUserId, 31);
+    EXPECT_FALSE(app.run.ExchangeDone);
+}
+
+TEST_F(ArchiveExchange, CountWithATrailingSeparatorFetchesOneTemplate) {
+    answer(Archive, "HYG", "WJR:30:2");
+    answer(Archive, "FIR", "ANSI378:2~");
+    EXPECT_EQ(app.run.TemplateCount, 0);
+    EXPECT_EQ(app.run.ArchiveState, 3);
+    answer(Archive, "DFT", plainTemplate('1'));
+    EXPECT_EQ(app.run.ArchiveState, 4);
+}
+
+TEST_F(ArchiveExchange, EmptyReplyChangesNothing) {
+    answer(Archive, "HYG", "WJR:30:2");
+    EXPECT_EQ(rawReply(Archive, {}), "Clock # 1.1 - Archive request failed. ");
+    EXPECT_EQ(app.run.ArchiveState, 2);
+    EXPECT_TRUE(app.run.JustRegisteredPending);
+}
+
+// A clock that keeps refusing a template, or never gives a count, cannot hold the exchange
+// for ever: after the third such reply nothing further is asked.
+TEST_F(ArchiveExchange, RepeatedRefusalsEndTheExchange) {
+    const struct {
+        const char* name;
+        const char* code;
+        QByteArray payload;
+        qint32 state;
+    } cases[] = {{"RefusedTemplate", "DFT", "NACK", 3}, {"NoCount", "FIR", "ANSI378", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(Archive, "HYG", "WJR:30:2");
+        if (c.state == 3)
+            answer(Archive, "FIR", "ANSI378:2");
+        for (int repeat = 1; repeat < kl::legacy::commands::MaxArchiveRepeats; ++repeat) {
+            answer(Archive, c.code, c.payload);
+            EXPECT_EQ(app.run.ArchiveState, c.state);
+            EXPECT_TRUE(app.run.JustRegisteredPending);
+        }
+        EXPECT_TRUE(answer(Archive, c.code, c.payload).endsWith("  Archive request abandoned"));
+        EXPECT_FALSE(app.run.JustRegisteredPending);
+        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_EQ(app.run.ArchiveState, 1);
+    }
+}
+
+TEST_F(ArchiveExchange, RefusedFinalNoticeEndsItReadyForTheNextClock) {
+    answer(Archive, "HYG", "WJR:30:1");
+    answer(Archive, "FIR", "ANSI378:1");
+    answer(Archive, "DFT", plainTemplate('1'));
+    EXPECT_EQ(answer(Archive, "INV", "NACK"), "Clock # 1.1 - ");
+    EXPECT_FALSE(app.run.JustRegisteredPending);
+    EXPECT_EQ(app.run.ArchiveState, 1);
+}
+
+TEST_F(ArchiveExchange, PollReplyIsReadAsOneWhateverStateWasLeft) {
+    app.run.ArchiveState = 3;
+    EXPECT_EQ(answer(Archive, "HYG", "WJR:31:1"),
+              "Clock # 1.1 - Archive Request (Template Available ID:31_1)");
+    EXPECT_EQ(app.run.ArchiveState, 2);
+}
+
+} // namespace

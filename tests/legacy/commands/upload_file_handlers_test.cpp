@@ -1,0 +1,156 @@
+#include "handler_test_support.h"
+
+#include "settings/data_files_fixture.h"
+
+namespace {
+
+using kl::legacy::commands::CommandCode;
+
+constexpr CommandCode Relay = 4;
+constexpr CommandCode Employees = 10;
+constexpr CommandCode FunctionKeys = 11;
+constexpr CommandCode LevelMessages = 12;
+constexpr CommandCode Departments = 15;
+constexpr CommandCode Jobs = 16;
+
+using UploadFileHandlers = kl::test::HandlerTest;
+
+TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
+    writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(LevelMessages).isEmpty());
+    EXPECT_TRUE(app.run.RecordsFileMode);
+    EXPECT_TRUE(app.flags.CommsBusy);
+    QStringList keys;
+    for (const auto& record : app.FileDetailsTable)
+        keys << record.Key;
+    EXPECT_EQ(keys, (QStringList{"", "****.****-1", "0001.0002-1", "0001.0002-2"}));
+}
+
+TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
+    writeData("JobCosting.txt", "0001.0002,J7,Painting,x\r\n****.****,J1, Welding\r\n"
+                                "0009.0009,J2,Sanding\r\n");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(Jobs).isEmpty());
+    ASSERT_EQ(app.JobTable.size(), 3u);
+    QStringList jobs;
+    for (const auto& job : app.JobTable)
+        jobs << job.JobNumber + "|" + job.Name;
+    EXPECT_EQ(jobs, (QStringList{"J1| Welding", "J7|Painting", "J2|Sanding"}));
+}
+
+TEST_F(UploadFileHandlers, JobLineWithoutANameStopsTheCopyWithAReport) {
+    writeData("JobCosting.txt", "****.****,J1,Welding\r\n0001.0002,J7\r\n");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(Jobs).isEmpty());
+    EXPECT_TRUE(app.run.RecordsFileMode);
+    ASSERT_EQ(app.JobTable.size(), 1u);
+    EXPECT_TRUE(auditLog().contains("blnDetailsUploadJobCosting()"));
+}
+
+// A file that another program is writing is never sent, whatever the command: the run ends
+// with the file named, and the payload stays empty.
+TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
+    const struct {
+        CommandCode command;
+        const char* file;
+        bool named;
+    } cases[] = {{Relay, "Relay.txt", true},
+                 {Employees, "Employee.txt", true},
+                 {FunctionKeys, "Functionkeys.txt", false},
+                 {LevelMessages, "LevelMessages.txt", true},
+                 {Departments, "Department.txt", true},
+                 {Jobs, "JobCosting.txt", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeData(c.file, "****.****,line one\r\n");
+        const kl::test::HeldLock lock(folder.filePath(QStringLiteral("data/") + c.file));
+        app.flags.CommsBusy = true;
+        app.messageLog.clear();
+        EXPECT_TRUE(dispatch.strGetExtraDetails(c.command).isEmpty());
+        EXPECT_FALSE(app.flags.CommsBusy);
+        EXPECT_FALSE(app.run.RecordsFileMode);
+        EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
+                                                 " file has been locked by other application"),
+                  c.named);
+    }
+}
+
+TEST_F(UploadFileHandlers, MissingFunctionKeysFileEndsTheRunSilently) {
+    app.settings.RepeatEnabled = true;
+    EXPECT_TRUE(dispatch.strGetExtraDetails(FunctionKeys).isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
+}
+
+TEST_F(UploadFileHandlers, KronosEmployeesAreConvertedIntoTheProgramFolder) {
+    app.settings.TransFileFormat[0] = "KRONOS";
+    writeData("Employee.txt", "0009.0009,99,Data folder\r\n");
+    writeData("TC-Employees.txt", "Number,First,Last,Region\r\n30,Ann,Lee,North\r\n");
+    EXPECT_TRUE(dispatch.strGetExtraDetails(Employees).isEmpty());
+    ASSERT_EQ(app.FileDetailsTable.size(), 2u);
+    EXPECT_EQ(app.FileDetailsTable[1].Key, "****.****-1");
+    EXPECT_TRUE(app.FileDetailsTable[1].Payload.startsWith("30,"));
+}
+
+TEST_F(UploadFileHandlers, AnswersToAPacket) {
+    const struct {
+        CommandCode command;
+        const char* code;
+        QByteArray payload;
+        QString line;
+        bool runGoesOn;
+        const char* box;
+    } cases[] = {
+        {Relay, "SRE", "ACK", "Relay Upload OK", true, ""},
+        {Relay, "ARE", "BUSY", "Relay Upload Fail", true, ""},
+        {FunctionKeys, "UFK", "ACK", "Function Keys Upload OK", true, ""},
+        {FunctionKeys, "UFK", "NACK", "Function Keys Fail", true, ""},
+        {LevelMessages, "ULM", "ACK", "Level Messages Uploaded OK - ULM", true, ""},
+        {LevelMessages, "ULM", "NACK", "Level Messages Uploaded OK but not 100% supported - ULM",
+         true, ""},
+        {LevelMessages, "ULM", "BUSY", "Level Messages Upload Fail - ULM", false,
+         "blnDetailsUploadLevels"},
+        {Employees, "AED", "ACK", "Employee Upload OK - AED", true, ""},
+        {Employees, "UED", "NACK", "Employee Upload Fail - UED", false, "DetailsUploadEmp"},
+        {Departments, "ADC", "ACK", "Department Code(s) Uploaded OK - ADC", true, ""},
+        {Departments, "UDC", "NACK", "Department Code(s) Upload Fail - UDC", false,
+         "blnDetailsUploadDepartmentCodes"},
+        {Jobs, "AJC", "ACK", "Job costing Upload OK - AJC", true, ""},
+        {Jobs, "UJC", "NACK", "Job costing Upload Fail - UJC", false, "strDetailsUploadJobCosting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        app.flags.CommsBusy = true;
+        const size_t boxes = dialogs.asked().size();
+        app.run.ReplyMnemonic = c.code;
+        EXPECT_EQ(reply(c.command, c.payload), "Clock # 1.1 - " + c.line);
+        EXPECT_EQ(app.flags.CommsBusy, c.runGoesOn);
+        if (*c.box) {
+            ASSERT_EQ(dialogs.asked().size(), boxes + 1);
+            EXPECT_EQ(dialogs.asked().back().title, c.box);
+        } else {
+            EXPECT_EQ(dialogs.asked().size(), boxes);
+        }
+    }
+}
+
+TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
+    app.run.ReplyMnemonic = "AED";
+    EXPECT_EQ(rawReply(Employees, {}), "Clock # 1.1 -   Transmission Fail: Terminated Download");
+    EXPECT_FALSE(app.flags.CommsBusy);
+
+    app.flags.CommsBusy = true;
+    app.run.ReplyMnemonic = "ULM";
+    EXPECT_EQ(rawReply(LevelMessages, {}), "Clock # 1.1 - Level Messages Upload Fail - ULM");
+    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(UploadFileHandlers, RefusalBoxesWaitForNobodyOnTheRepeatSchedule) {
+    app.settings.RepeatEnabled = true;
+    app.run.ReplyMnemonic = "UED";
+    reply(Employees, "NACK");
+    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+} // namespace
