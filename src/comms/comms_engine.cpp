@@ -175,7 +175,8 @@ void CommsEngine::resetRunState(Entry entry, CommandCode command) {
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a
 // payload. An unattended run builds only the payloads it needs; the per-clock dispatch
-// builds the time payloads of legacy clocks itself. False after a reported failure.
+// builds the time payloads of legacy clocks itself. False, with the run ended, after a
+// reported failure or when the builder ended the run.
 bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& procedure) {
     CommsRunState& run = m_app.run;
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
@@ -191,6 +192,13 @@ bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& 
             build = listed(WindowUnattendedPayloads, command);
     }
     run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
+    // A builder that could not make the payload (a missing or held upload file) ends the run
+    // by clearing CommsBusy. No clock may then get the command without its payload, nor a
+    // result line that says it succeeded.
+    if (!m_app.flags.CommsBusy) {
+        endRun();
+        return false;
+    }
     return true;
 }
 

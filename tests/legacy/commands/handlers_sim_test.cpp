@@ -254,4 +254,18 @@ TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
     EXPECT_TRUE(received().isEmpty());
 }
 
+TEST_F(HandlersSimTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsNoSuccess) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "****.****,1234,John Smith\r\n");
+    const kl::test::HeldLock lock(folder.filePath("data/Employee.txt"));
+    engine.subStartComms(4);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_TRUE(services.calls.filter("Success").isEmpty())
+        << services.calls.join('|').toStdString();
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
 } // namespace
