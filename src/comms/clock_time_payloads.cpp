@@ -95,8 +95,10 @@ bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QStrin
     if (!clock)
         return false;
     const qint16 zoneIndex = clock->TimeZoneIndex;
-    const bool found = zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size());
-    const timezones::TimeZoneRecord* zone = found ? &app.TimeZoneTable[size_t(zoneIndex)] : nullptr;
+    const timezones::TimeZoneRecord* zone =
+        zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size())
+            ? &app.TimeZoneTable[size_t(zoneIndex)]
+            : nullptr;
     if (legacy::link::daylightSavingPayload(zone, platform::Clock::now(), payload))
         return true;
     failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 is "

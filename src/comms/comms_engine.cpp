@@ -23,8 +23,9 @@ const QString ListFailedText =
     u"Sends to clocks list were not successful.  Please check the data file."_s;
 const QString CancelledText = u"Command was cancelled at your request"_s;
 
-// The commands whose payload is built even in an unattended run: the uploads, whose data
-// the command line needs, and for the windows the template commands.
+// The commands whose payload an unattended run still builds, by entry; every other command
+// with a payload goes out with an empty one (the time payloads of legacy clocks are built per
+// clock by the dispatch anyway).
 constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {4,  10, 11, 12,
                                                                             14, 15, 16, 17};
 constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {4, 10, 11, 16, 27, 28, 30};
@@ -174,7 +175,8 @@ void CommsEngine::resetRunState(Entry entry, CommandCode command) {
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a
 // payload. An unattended run builds only the payloads it needs; the per-clock dispatch
-// builds the time payloads of legacy clocks itself. False after a reported failure.
+// builds the time payloads of legacy clocks itself. False, with the run ended, after a
+// reported failure or when the builder ended the run.
 bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& procedure) {
     CommsRunState& run = m_app.run;
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
@@ -190,6 +192,13 @@ bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& 
             build = listed(WindowUnattendedPayloads, command);
     }
     run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
+    // A builder that could not make the payload (a missing or held upload file) ends the run
+    // by clearing CommsBusy. No clock may then get the command without its payload, nor a
+    // result line that says it succeeded.
+    if (!m_app.flags.CommsBusy) {
+        endRun();
+        return false;
+    }
     return true;
 }
 

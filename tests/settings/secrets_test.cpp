@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <sys/stat.h>
 
 #include "app/app_context.h"
@@ -57,7 +59,12 @@ TEST_F(Secrets, ScramblingDiffersEachTimeAndRoundTrips) {
         const QString second = strEncryptXOR(app, ScramblerKey, plain);
         ASSERT_EQ(first.size(), plain.size() * 2);
         if (!plain.isEmpty()) {
-            EXPECT_NE(first, second);
+            // Markers are drawn at random from a small range, so two texts can match by
+            // chance; twenty cannot all be alike.
+            QSet<QString> seen{first, second};
+            for (int i = 0; i < 18; ++i)
+                seen.insert(strEncryptXOR(app, ScramblerKey, plain));
+            EXPECT_GT(seen.size(), 1);
         }
         for (QChar c : first) {
             EXPECT_GE(c.unicode(), 33);

@@ -35,7 +35,7 @@ void takeWriteReply(app::AppContext& app, QString& result, const QByteArray& rep
     }
     app.run.CommandSucceeded = 0;
     result = refused;
-    subMarkRefused(app);
+    markRefused(app);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& re
                                   : u"  Clock Set Read Fail: settings file not written"_s;
         run.ExchangeDone = true;
         run.CommandSucceeded = 0;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     run.ClockReplyText = replyPayload(reply);

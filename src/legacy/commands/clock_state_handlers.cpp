@@ -134,7 +134,7 @@ bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
         result = u"Time is "_s + fields[0];
     if (fields.size() < 2) {
         result += u"Time & Date has not been set. "_s;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     app.run.CommandSucceeded = 1;
@@ -154,7 +154,7 @@ bool blnDetailsSetDaySav(app::AppContext& app, QString& result, QByteArray& repl
     // Put ahead of a download, the request is the download's helper: whether the clockings
     // came is the download's own outcome.
     if (!app.run.InsertedDlsForDownload)
-        subMarkRefused(app);
+        markRefused(app);
     return true;
 }
 
@@ -165,7 +165,7 @@ bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
         return true;
     if (reply.isEmpty()) {
         result += TransmissionFail;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     const QString payload = replyPayload(reply);
@@ -196,7 +196,7 @@ bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& rep
         return true;
     }
     result = u"Reset Problem ans was "_s + QString::fromLatin1(reply);
-    subMarkRefused(app);
+    markRefused(app);
     return true;
 }
 
@@ -208,7 +208,7 @@ bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& repl
         return true;
     if (isBlankReply(reply)) {
         result += u"Status request failed. "_s;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     run.CommandSucceeded = 1;
@@ -238,13 +238,13 @@ bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteA
     const QString failed = u"Activate Remote Relay FAILED! - "_s + run.ReplyMnemonic;
     if (reply.isEmpty()) {
         result = failed;
-        subMarkRefused(app);
+        markRefused(app);
     } else if (hasResultWord(reply, "ACK"_L1)) {
         result = u"Activate Remote Relay OK - "_s + run.ReplyMnemonic;
         run.CommandSucceeded = 1;
     } else if (isNackReply(reply)) {
         result = failed;
-        subMarkRefused(app);
+        markRefused(app);
     }
     return true;
 }
@@ -264,7 +264,7 @@ bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray&
     }
     run.CommandSucceeded = 0;
     result = u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(reply);
-    subMarkRefused(app);
+    markRefused(app);
     return true;
 }
 
@@ -283,7 +283,7 @@ bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray
     run.CommandSucceeded = 0;
     result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    subMarkRefused(app);
+    markRefused(app);
     return true;
 }
 

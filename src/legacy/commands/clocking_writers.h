@@ -5,6 +5,7 @@
 namespace kl::app {
 struct AppContext;
 }
+
 namespace kl::legacy::commands {
 
 // Where a clocking download hands the clockings it collected (CR LF separated transaction
@@ -20,8 +21,7 @@ public:
     virtual bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) = 0;
 };
 
-// The clocking export subsystem's writers, which take the integration link's settings and
-// the employees from `app` at every call.
+// The clocking export subsystem's writers.
 class ExportClockingWriters final : public ClockingWriters {
 public:
     bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) override;

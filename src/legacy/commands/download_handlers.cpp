@@ -33,7 +33,7 @@ void abandonDownload(app::AppContext& app, QString& result, const QString& why) 
     result += why;
     resetDownload(app.run);
     app.run.ReplyFlags[0] = false;
-    subMarkRefused(app);
+    markRefused(app);
 }
 
 bool answersEndTransaction(const comms::CommsRunState& run) {
@@ -57,7 +57,7 @@ void takeRefusal(app::AppContext& app, QString& result) {
     if (answersEndTransaction(app.run)) {
         result += u"  Received NACK"_s;
         app.run.ExchangeDone = false;
-        subMarkRefused(app);
+        markRefused(app);
         return;
     }
     abandonDownload(app, result, u"  Received NACK"_s);

@@ -77,7 +77,7 @@ bool readFirstDigit(const QString& text, qint16& value) {
     return true;
 }
 
-void subMarkRefused(app::AppContext& app) {
+void markRefused(app::AppContext& app) {
     app.run.LastResultOk = false;
 }
 

@@ -50,6 +50,6 @@ bool readFirstDigit(const QString& text, qint16& value);
 
 // The clock refused, or the command's data could not be kept: the clock's outcome is a
 // failure, which the command-line result file must say ("FAILED!", never "Success").
-void subMarkRefused(app::AppContext& app);
+void markRefused(app::AppContext& app);
 
 } // namespace kl::legacy::commands

@@ -37,7 +37,7 @@ void stayed(app::AppContext& app, QString& result) {
     result += u"  Archive request abandoned"_s;
     endArchive(run);
     run.ExchangeDone = true;
-    subMarkRefused(app);
+    markRefused(app);
 }
 
 bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
@@ -122,7 +122,7 @@ void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
         return;
     }
     endArchive(app.run);
-    subMarkRefused(app);
+    markRefused(app);
 }
 
 } // namespace

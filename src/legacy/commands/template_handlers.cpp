@@ -35,7 +35,7 @@ bool readAcknowledgement(app::AppContext& app, const Acknowledged& texts, QStrin
     }
     result = texts.refused + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    subMarkRefused(app);
+    markRefused(app);
     return true;
 }
 
@@ -130,7 +130,7 @@ bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& repl
     for (const QString& item : replyPayload(reply).split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
             result = u"Unavailable Biometric Image - "_s + run.ReplyMnemonic;
-            subMarkRefused(app);
+            markRefused(app);
             continue;
         }
         if (sameText(item, "ANSI378"_L1)) {
@@ -162,7 +162,7 @@ bool blnDetailsRetrieveBioImage(app::AppContext& app, QString& result, QByteArra
         result += u"  Received NACK"_s;
         run.TemplateAvailable = 0;
         endTemplateTransfer(run);
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     run.EtpAttempts = 0;
@@ -175,7 +175,7 @@ bool blnDetailsRetrieveBioImage(app::AppContext& app, QString& result, QByteArra
                                            run.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(run);
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     run.TemplateAvailable = 1;
@@ -209,7 +209,7 @@ bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& r
     }
     result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    subMarkRefused(app);
+    markRefused(app);
     return true;
 }
 

@@ -139,12 +139,12 @@ bool readAnswer(app::AppContext& app, const UploadAnswers& answers, QString& res
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
         app.flags.CommsBusy = false;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::Failed) {
         result = answers.failed + mnemonic;
-        subMarkRefused(app);
+        markRefused(app);
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
@@ -156,7 +156,7 @@ bool readAnswer(app::AppContext& app, const UploadAnswers& answers, QString& res
         return true;
     }
     result = answers.failed + mnemonic;
-    subMarkRefused(app);
+    markRefused(app);
     if (answers.refusalBoxTitle.isEmpty())
         return true;
     app.flags.CommsBusy = false;

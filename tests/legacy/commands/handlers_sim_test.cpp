@@ -141,6 +141,16 @@ TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 }
 
+TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
+    ASSERT_TRUE(startSim(R"({"replies": {"UDC": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Department.txt", "0001.0002,D1,Sales\r\n");
+    engine.subStartComms(15);
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+}
+
 TEST_F(HandlersSimTest, SettingsReadKeepsTheClocksFileAndItsSerial) {
     ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
     addClock("2");
@@ -242,6 +252,20 @@ TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
     engine.subStartComms(15);
     EXPECT_TRUE(lines.contains("Department.txt file has been locked by other application"));
     EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(HandlersSimTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsNoSuccess) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "****.****,1234,John Smith\r\n");
+    const kl::test::HeldLock lock(folder.filePath("data/Employee.txt"));
+    engine.subStartComms(4);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_TRUE(services.calls.filter("Success").isEmpty())
+        << services.calls.join('|').toStdString();
+    EXPECT_FALSE(app.flags.CommsBusy);
 }
 
 } // namespace

@@ -1,0 +1,113 @@
+#include "handler_test_support.h"
+
+#include "legacy/commands/template_push.h"
+
+namespace {
+
+using kl::legacy::commands::CommandCode;
+
+// The push with its runs recorded instead of made: every poll is answered with the template
+// format `pollFormat`, every template acknowledged unless its number is in `refused`.
+class TemplatePushRuns : public kl::test::HandlerTest {
+protected:
+    TemplatePushRuns() {
+        kl::settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "2";
+        app.ClockTable.push_back(clock);
+    }
+
+    void addEmployee(const QString& mask, const QString& card, const QString& name, qint32 images) {
+        kl::settings::EmployeeRecord employee;
+        employee.SiteClockMask = mask;
+        employee.CardId = card;
+        employee.Name = name;
+        employee.ImageCount = images;
+        app.EmployeeTable.push_back(employee);
+    }
+
+    kl::legacy::commands::LegacyTemplatePush push{
+        app, [this](qint16 clockIndex, CommandCode command, qint32 employee) {
+            runs << QString("%1 %2 %3:%4-%5")
+                            .arg(clockIndex)
+                            .arg(command)
+                            .arg(app.run.TemplateUserId)
+                            .arg(app.run.TemplateIndex + 1)
+                            .arg(app.run.TemplateCount) +
+                        (command == 28 ? QString(" #%1").arg(employee) : QString());
+            if (command == 0) {
+                app.run.PollAnswered = true;
+                app.run.TemplateType = pollFormat;
+            } else {
+                app.run.PollAnswered = !refused.contains(runs.size() - 1);
+            }
+            app.flags.CommsBusy = false;
+        }};
+    QStringList runs;
+    QString pollFormat;
+    QList<qsizetype> refused;
+};
+
+TEST_F(TemplatePushRuns, EmployeesOfTheClockAreSentOncePerCard) {
+    addEmployee("****.****", "0030", "Ann Lee", 2);
+    addEmployee("0001.0002", "40", "Bo Chan", 1);
+    addEmployee("0001.0003", "50", "Other Clock", 1);
+    addEmployee("0001.0002", "0030", "Ann Lee again", 5);
+    push.subSendAllBioImages(0);
+    EXPECT_EQ(runs,
+              (QStringList{"0 0 0:1-0", "0 28 30:1-2 #0", "0 28 30:2-2 #0", "0 28 40:1-1 #1"}));
+    EXPECT_FALSE(app.run.BioUploadFailed);
+    EXPECT_TRUE(app.EmployeeTable[3].MarkedForClock);
+    EXPECT_FALSE(app.EmployeeTable[2].Selected);
+    const QByteArray log = auditLog();
+    EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 1 of 2"));
+    EXPECT_TRUE(log.contains("Sending Ann Lee ID:0030 template 2 of 2"));
+}
+
+TEST_F(TemplatePushRuns, DisabledClockIsNeitherPolledNorFailed) {
+    addEmployee("****.****", "30", "Ann Lee", 1);
+    app.ClockTable[0].Enabled = false;
+    push.subSendAllBioImages(0);
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_FALSE(app.run.BioUploadFailed);
+    EXPECT_TRUE(app.EmployeeTable[0].Selected);
+}
+
+TEST_F(TemplatePushRuns, RefusedTemplateFailsThePushAndTheRestAreSent) {
+    addEmployee("****.****", "30", "Ann Lee", 3);
+    refused = {2};
+    push.subSendAllBioImages(0);
+    EXPECT_EQ(runs.size(), 4);
+    EXPECT_TRUE(app.run.BioUploadFailed);
+    EXPECT_EQ(app.run.TemplateIndex, 3);
+}
+
+TEST_F(TemplatePushRuns, AnsiTemplatesUseTheirOwnCount) {
+    addEmployee("****.****", "30", "Ann Lee", 4);
+    app.EmployeeTable[0].Ansi378Count = 1;
+    pollFormat = "ANSI378";
+    push.subSendAllBioImages(0);
+    EXPECT_EQ(runs, (QStringList{"0 0 0:1-0", "0 28 30:1-1 #0"}));
+}
+
+TEST_F(TemplatePushRuns, CardThatIsNoNumberEndsThePushWithAReport) {
+    addEmployee("****.****", "A30", "Ann Lee", 1);
+    addEmployee("****.****", "40", "Bo Chan", 1);
+    push.subSendAllBioImages(0);
+    EXPECT_EQ(runs, QStringList{"0 0 0:1-0"});
+    EXPECT_TRUE(auditLog().contains("subSendAllBioImages()"));
+}
+
+TEST_F(TemplatePushRuns, RunOverSeveralClocksGoesOnAfterThePush) {
+    addEmployee("****.****", "30", "Ann Lee", 1);
+    app.flags.CommsBusy = true;
+    push.subSendAllBioImages(0);
+    EXPECT_TRUE(app.flags.CommsBusy);
+
+    app.flags.CommsBusy = false;
+    push.subSendAllBioImages(0);
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+} // namespace
