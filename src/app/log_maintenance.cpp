@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/waits.h"
 #include "platform/clock.h"
 #include "platform/file_in_use.h"
@@ -23,7 +24,6 @@ const QString PleaseWait = QStringLiteral("Please wait....");
 constexpr qint32 BandDays = 30;
 constexpr qint32 PauseMilliseconds = 100;
 // Error number of a file that cannot be deleted: "Permission denied".
-constexpr qint64 PermissionDenied = 70;
 
 struct LogFamily {
     QString folder;
@@ -72,7 +72,7 @@ void removeFamilyBand(AppContext& app, const LogFamily& family, qint32 retention
         if (inBand && !platform::removeFileUnlessInUse(file.absoluteFilePath(), failure))
             app.reporter.subReportError(false, Module,
                                         QStringLiteral("subStartSystemMaintenance()"), QString(),
-                                        PermissionDenied, failure);
+                                        app::ErrorNumber::PermissionDenied, failure);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "comms/clock_dispatch.h"
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "comms/clock_time_payloads.h"
 #include "comms/dashboard_selection.h"
 #include "comms/device_family.h"
@@ -21,9 +22,6 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr qint64 SubscriptOutOfRange = 9;
-constexpr qint64 TypeMismatch = 13;
 
 constexpr CommandCode SetTimeCommand = 1;
 constexpr CommandCode SetDaylightSavingCommand = 2;
@@ -75,12 +73,12 @@ bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode comman
     CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
     if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
-        return fail(SubscriptOutOfRange,
+        return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     bool chosen = false;
     QString failure;
     if (!m_selection.isChosen(clockIndex, chosen, failure))
-        return fail(SubscriptOutOfRange, failure);
+        return fail(app::ErrorNumber::SubscriptOutOfRange, failure);
     if (!m_app.ClockTable[size_t(clockIndex)].Enabled || !chosen)
         return true;
 
@@ -88,7 +86,7 @@ bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode comman
     const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     if (!frameAddressPart(clock.SiteNumber, serving.siteText, failure) ||
         !frameAddressPart(clock.ClockNumber, serving.clockText, failure))
-        return fail(TypeMismatch, failure);
+        return fail(app::ErrorNumber::TypeMismatch, failure);
     run.ClockLabel = clock.SiteNumber + u'.' + clock.ClockNumber;
     run.CurrentClockIndex = clockIndex;
     resetPollFlagsFor(clockIndex);
@@ -171,14 +169,15 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
         return sendLegacyCommand(serving);
     case SetDaylightSavingCommand:
         if (!legacyDaylightSavingPayload(m_app, serving.clockIndex, run.CurrentPayload, failure))
-            return fail(TypeMismatch, failure);
+            return fail(app::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case SetTimeCommand: {
         qint32 shift = 0;
         if (!clockTimeShiftMinutes(m_app, serving.clockIndex, shift, failure))
-            return fail(SubscriptOutOfRange, failure);
+            return fail(app::ErrorNumber::SubscriptOutOfRange, failure);
         if (!legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
-            return fail(TypeMismatch, u"Type mismatch: the set-time text is no date"_s);
+            return fail(app::ErrorNumber::TypeMismatch,
+                        u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
     case ReadSettingsCommand:
@@ -210,7 +209,7 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
 bool ClockDispatch::sendLegacyCommand(Serving& serving) {
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
-        return fail(SubscriptOutOfRange,
+        return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         serving.command));
     m_peers.legacyExchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 #include "comms/clock_dispatch.h"
 #include "comms/dashboard_message_box.h"
@@ -21,9 +22,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace legacy::commands;
-
-constexpr qint64 SubscriptOutOfRange = 9;
-constexpr qint64 TypeMismatch = 13;
 
 const QString ProcedureName = u"blnFindNextClockRecsAndSend"_s;
 const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
@@ -150,7 +148,7 @@ bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& 
     QString failure;
     if (m_selection.isChosen(clockIndex, chosen, failure))
         return true;
-    return fail(SubscriptOutOfRange, failure);
+    return fail(app::ErrorNumber::SubscriptOutOfRange, failure);
 }
 
 // Fills CurrentPayload, PacketCount and ClockLabel for the clock; `hasLines` is false for a
@@ -168,7 +166,7 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     }
     QString failure;
     if (!shortAddress(siteText, clockText, run.ClockLabel, failure))
-        return fail(TypeMismatch, failure);
+        return fail(app::ErrorNumber::TypeMismatch, failure);
     run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
     if (m_app.flags.UnattendedMode) {
         if (pass.allClocksFile)
@@ -196,7 +194,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     }
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(pass.command);
     if (!row)
-        return fail(SubscriptOutOfRange,
+        return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         pass.command));
     if (m_legacyExchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, siteText,

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "comms/dashboard_message_box.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
@@ -13,8 +14,6 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr qint64 SubscriptOutOfRange = 9;
 
 const QString StartBoxTitle = u"StartComms"_s;
 const QString RecordsFailedText =
@@ -217,7 +216,7 @@ void CommsEngine::showStartBox(const QString& prompt) {
 // runs instead of only clearing the flag.
 bool CommsEngine::failStart(const QString& procedure, const QString& description) {
     m_app.reporter.subReportError(false, u"frmComms"_s, procedure + u"()"_s, QString(),
-                                  SubscriptOutOfRange, description);
+                                  app::ErrorNumber::SubscriptOutOfRange, description);
     endRun();
     return false;
 }

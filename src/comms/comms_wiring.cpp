@@ -1,6 +1,7 @@
 #include "comms/comms_wiring.h"
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "comms/device_family.h"
 #include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
@@ -31,7 +32,7 @@ legacy::link::TransportOptions readTransportOptions(app::AppContext& app) {
     if (!legacy::link::blnReadSerialPorts(app.profiles, options.SerialDevices, failure))
         app.reporter.subReportError(false, QStringLiteral("frmComms"),
                                     QStringLiteral("Form_Load()"), QString(),
-                                    settings::FileAccessErrorNumber, failure);
+                                    app::ErrorNumber::PathFileAccess, failure);
     return options;
 }
 

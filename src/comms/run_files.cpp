@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/file_helpers.h"
 #include "platform/clock.h"
 #include "platform/file_in_use.h"
@@ -45,14 +46,14 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
     QString failure;
     if (!appendLine(m_app.run.StatusFilePath, line, failure))
         m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      settings::FileAccessErrorNumber, failure);
+                                      app::ErrorNumber::PathFileAccess, failure);
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
     if (!appendLine(m_app.run.RunLogPath, text, failure))
         m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      settings::FileAccessErrorNumber, failure);
+                                      app::ErrorNumber::PathFileAccess, failure);
 }
 
 void RunFiles::subFinishRunLog() {
@@ -71,7 +72,7 @@ void RunFiles::writeStatusHeader() {
     QString failure;
     if (!appendLine(m_app.run.StatusFilePath, StatusHeader, failure))
         m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      settings::FileAccessErrorNumber, failure);
+                                      app::ErrorNumber::PathFileAccess, failure);
 }
 
 void RunFiles::writeRunLine(const QString& message) {

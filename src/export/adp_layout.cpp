@@ -108,7 +108,7 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
     record.clear();
     for (const QByteArray& item : items) {
         if (hasUnsafeCharacter(item)) {
-            failure = {PathFileAccessError,
+            failure = {app::ErrorNumber::PathFileAccess,
                        QStringLiteral("An ADP header setting holds a quote or a control "
                                       "character: ") +
                            QString::fromLatin1(item)};
@@ -121,12 +121,13 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
 
 LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
-        return context.unreadable(
-            SubscriptOutOfRange, QStringLiteral("An ADP line needs five fields: ") + line.forLog());
+        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
+                                  QStringLiteral("An ADP line needs five fields: ") +
+                                      line.forLog());
     const ClockingDate& date = line.date();
     QByteArray time;
     if (!date.valid || !readClockingTime(line.field(5), time))
-        return context.unreadable(TypeMismatch,
+        return context.unreadable(app::ErrorNumber::TypeMismatch,
                                   QStringLiteral("The clocking date or time cannot be read: ") +
                                       line.forLog());
     appendItem(out, "TEVEN");

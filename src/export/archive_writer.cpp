@@ -35,7 +35,7 @@ private:
 bool ArchiveRun::run() {
     QString failure;
     if (!app::subCreateFolder(platform::programPath(ArchiveFolder), failure))
-        return fail({PathFileAccessError, failure});
+        return fail({app::ErrorNumber::PathFileAccess, failure});
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
         if (isSlotConfigured(slot) && !archiveSlot(slot))
             return false;
@@ -93,7 +93,7 @@ void subFileArchive(app::AppContext& app, const QString& fileName, const QString
         app.reporter.subReportError(
             false, WriterModule,
             QStringLiteral("subFileArchive(%1, %2, %3)").arg(fileName, folder, targetName), {},
-            PathFileAccessError, failure);
+            app::ErrorNumber::PathFileAccess, failure);
         return;
     }
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,

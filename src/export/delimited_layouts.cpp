@@ -101,7 +101,7 @@ LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, Re
 
 LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
-        return context.unreadable(SubscriptOutOfRange,
+        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An Ascender line needs five fields: ") +
                                       line.forLog());
     if (!passesChecks(line, AscenderChecks)) {
@@ -125,12 +125,13 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 4)
-        return context.unreadable(SubscriptOutOfRange,
+        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("The clocking line has no date field: ") +
                                       line.forLog());
     if (!line.date().valid)
-        return context.unreadable(
-            TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
+        return context.unreadable(app::ErrorNumber::TypeMismatch,
+                                  QStringLiteral("The clocking date cannot be read: ") +
+                                      line.forLog());
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }

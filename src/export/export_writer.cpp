@@ -80,9 +80,10 @@ bool ExportRun::writeSlot(int slot) {
     const QString& folder = settings.ClockImportExportDir[slot];
     // The device is cleared only when every configured destination got the clockings.
     if (!QFileInfo(folder).isDir())
-        return fail({PathNotFound, QStringLiteral("The folder of export slot %1 does not exist: %2")
-                                       .arg(slot)
-                                       .arg(folder)});
+        return fail({app::ErrorNumber::PathNotFound,
+                     QStringLiteral("The folder of export slot %1 does not exist: %2")
+                         .arg(slot)
+                         .arg(folder)});
 
     LayoutContext context(m_app.log);
     EmployeeCardIndex employees;

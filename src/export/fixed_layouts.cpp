@@ -19,14 +19,15 @@ bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContex
                   ClockingDate& date, LineVerdict& verdict) {
     if (line.fieldCount() < fieldsNeeded) {
         verdict = context.unreadable(
-            SubscriptOutOfRange,
+            app::ErrorNumber::SubscriptOutOfRange,
             QStringLiteral("The clocking line needs %1 fields: ").arg(fieldsNeeded) +
                 line.forLog());
         return false;
     }
     if (!line.date().valid) {
-        verdict = context.unreadable(
-            TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
+        verdict = context.unreadable(app::ErrorNumber::TypeMismatch,
+                                     QStringLiteral("The clocking date cannot be read: ") +
+                                         line.forLog());
         return false;
     }
     if (!applyYearNumberRule(line.date(), date)) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "app/error_numbers.h"
 #include "export/clocking_line.h"
 #include "export/record_buffer.h"
 
@@ -34,10 +35,6 @@ struct RuntimeFailure {
 
 // The run-time error numbers the writers report, the ones support staff know from the
 // program's reports.
-constexpr qint64 SubscriptOutOfRange = 9;
-constexpr qint64 TypeMismatch = 13;
-constexpr qint64 PathFileAccessError = 75;
-constexpr qint64 PathNotFound = 76;
 
 // How the queue fills field 1 for the integration mode.
 enum class QueueClockField {

@@ -45,12 +45,13 @@ bool readSiteNumber(QByteArrayView reference, qint64& site) {
 LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool good,
                          RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return context.unreadable(SubscriptOutOfRange,
+        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("A RITEQ line needs seven fields: ") +
                                       line.forLog());
     if (!line.date().valid)
-        return context.unreadable(
-            TypeMismatch, QStringLiteral("The clocking date cannot be read: ") + line.forLog());
+        return context.unreadable(app::ErrorNumber::TypeMismatch,
+                                  QStringLiteral("The clocking date cannot be read: ") +
+                                      line.forLog());
     ClockingDate date;
     if (!applyYearNumberRule(line.date(), date))
         return context.refuse(line);
@@ -79,8 +80,9 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
     if (reference.size() == 9) {
         qint64 site = 0;
         if (!readSiteNumber(reference, site))
-            return context.unreadable(
-                TypeMismatch, QStringLiteral("The site number cannot be read: ") + line.forLog());
+            return context.unreadable(app::ErrorNumber::TypeMismatch,
+                                      QStringLiteral("The site number cannot be read: ") +
+                                          line.forLog());
         out.appendNumber(site, 1);
         out += ',';
     } else {

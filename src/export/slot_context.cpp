@@ -19,7 +19,7 @@ bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock
                  RuntimeFailure& failure) {
     const qint32 index = app.run.ExportClockIndex;
     if (index < 0 || index >= qint32(app.ClockTable.size())) {
-        failure = {SubscriptOutOfRange,
+        failure = {app::ErrorNumber::SubscriptOutOfRange,
                    QStringLiteral("Subscript out of range: no clock at index %1").arg(index)};
         return false;
     }
@@ -55,7 +55,7 @@ bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int sl
         if (!loadEmployees(app)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
             if (!text.lines().empty()) {
-                context.failure = {PathNotFound,
+                context.failure = {app::ErrorNumber::PathNotFound,
                                    QStringLiteral("Employee.txt or employee_mapping.txt is "
                                                   "missing for the RITEQ v2 export of slot %1")
                                        .arg(slot)};

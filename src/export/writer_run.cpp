@@ -22,7 +22,7 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
-        return fail({PathFileAccessError,
+        return fail({app::ErrorNumber::PathFileAccess,
                      QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
     case FreeNameResult::Found:
         break;
@@ -41,7 +41,7 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
     if (!appendAndFlush(path, m_body.bytes(), failure))
-        return fail({PathFileAccessError, failure});
+        return fail({app::ErrorNumber::PathFileAccess, failure});
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/file_helpers.h"
 #include "app/value_helpers.h"
 #include "platform/atomic_file.h"
@@ -25,7 +26,6 @@ constexpr qsizetype ClockPartStart = 12;
 constexpr qsizetype AddressPartLength = 4;
 constexpr qsizetype DataFieldStart = 19;
 constexpr qsizetype ReplyTrailerLength = 5;
-constexpr qint64 InvalidArgumentErrorNumber = 5;
 
 QString readableJson(QString json) {
     const QString indent = QStringLiteral("\r\n    ");
@@ -53,7 +53,7 @@ bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString&
         const qsizetype dataLength = reply.size() - ReplyTrailerLength - DataFieldStart;
         if (dataLength < 0) {
             app.reporter.subReportError(false, Module, procedure, QString(),
-                                        InvalidArgumentErrorNumber,
+                                        app::ErrorNumber::InvalidArgument,
                                         QStringLiteral("The reply is too short for its data"));
             return false;
         }
@@ -81,8 +81,8 @@ bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString&
     QString failure;
     if (!app::subCreateFolder(folder, failure) ||
         !platform::replaceFileAtomically(path, bytes, DataFileMode, failure)) {
-        app.reporter.subReportError(false, Module, procedure, QString(), FileAccessErrorNumber,
-                                    failure);
+        app.reporter.subReportError(false, Module, procedure, QString(),
+                                    app::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 
 namespace kl::settings {
@@ -13,9 +14,6 @@ const QString Module = QStringLiteral("basThisApp");
 
 // The run-time error numbers these faults carried in the program's first life, kept so the
 // reports read as before.
-constexpr qint64 SubscriptOutOfRange = 9;
-constexpr qint64 TypeMismatch = 13;
-constexpr qint64 Overflow = 6;
 
 constexpr qint16 CloudDeviceFamily = 2;
 
@@ -28,11 +26,13 @@ bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
     bool valid = false;
     const qint32 number = app::lngStrToLong(text, valid);
     if (!valid && !app::blnIsNumericText(text)) {
-        fault = {TypeMismatch, QStringLiteral("\"%1\" is not a number").arg(text)};
+        fault = {app::ErrorNumber::TypeMismatch,
+                 QStringLiteral("\"%1\" is not a number").arg(text)};
         return false;
     }
     if (!valid || number < -32768 || number > 32767) {
-        fault = {Overflow, QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
+        fault = {app::ErrorNumber::Overflow,
+                 QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
         return false;
     }
     value = static_cast<qint16>(number);
@@ -62,10 +62,11 @@ void report(app::AppContext& app, const QString& procedure, const NumberFault& f
 const ClockRecord* clockAt(app::AppContext& app, qint32 clockIndex, const QString& procedure) {
     if (clockIndex >= 0 && clockIndex < qint32(app.ClockTable.size()))
         return &app.ClockTable[clockIndex];
-    report(app, procedure,
-           {SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
-                                     .arg(clockIndex)
-                                     .arg(app.ClockTable.size())});
+    report(
+        app, procedure,
+        {app::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
+                                                    .arg(clockIndex)
+                                                    .arg(app.ClockTable.size())});
     return nullptr;
 }
 

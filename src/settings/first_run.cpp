@@ -150,7 +150,7 @@ bool blnCheckDirectoryExistence(app::AppContext& app) {
     QString failure;
     for (const char* folder : ProgramFolders) {
         if (!app::subCreateFolder(platform::programPath(QLatin1String(folder)), failure)) {
-            report(app, FileAccessErrorNumber, failure);
+            report(app, app::ErrorNumber::PathFileAccess, failure);
             return false;
         }
     }
@@ -158,7 +158,7 @@ bool blnCheckDirectoryExistence(app::AppContext& app) {
     if (QFile::exists(kvdClockIniPath()))
         return true;
     if (!writeDefaultSettingsFile(app, failure)) {
-        report(app, FileAccessErrorNumber,
+        report(app, app::ErrorNumber::PathFileAccess,
                QStringLiteral("the default KVDClock.ini could not be written: ") + failure);
         return false;
     }

@@ -33,8 +33,8 @@ QString strGetIniFileDetail(app::AppContext& app, const QString& section, const 
     std::optional<QString> value;
     QString failure;
     if (!app.profiles.readValue(kvdClockIniPath(), section, key, value, failure)) {
-        app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileDetail"), FileAccessErrorNumber,
-                                     failure);
+        app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileDetail"),
+                                     app::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     return value.value_or(QString()).left(DetailValueLimit);
@@ -44,8 +44,8 @@ QString strGetIniFileSection(app::AppContext& app, const QString& section) {
     QStringList lines;
     QString failure;
     if (!app.profiles.readSection(kvdClockIniPath(), section, lines, failure)) {
-        app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileSection"), FileAccessErrorNumber,
-                                     failure);
+        app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileSection"),
+                                     app::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     QString text;
@@ -63,8 +63,8 @@ QString strIniFileRead(app::AppContext& app, const QString& section, const QStri
     std::optional<QString> value;
     QString failure;
     if (!app.profiles.readValue(file, section, key, value, failure)) {
-        app.reporter.subReportError(false, Module, procedure, QString(), FileAccessErrorNumber,
-                                    failure);
+        app.reporter.subReportError(false, Module, procedure, QString(),
+                                    app::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     return value.value_or(QString()).left(bufferSize - 1);
@@ -88,8 +88,8 @@ void subWriteIniFileItem(app::AppContext& app, const QString& section, const QSt
     const qint32 result = lngWriteIniString(app, section, key, value, file, &failure);
     writeAudit(app, QStringLiteral("lngValue: ") + QString::number(result));
     if (result == 0)
-        app.reporter.subReportError(false, Module, procedure, QString(), FileAccessErrorNumber,
-                                    failure);
+        app.reporter.subReportError(false, Module, procedure, QString(),
+                                    app::ErrorNumber::PathFileAccess, failure);
     writeAudit(app, QStringLiteral("exit ") + procedure);
 }
 

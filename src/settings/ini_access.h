@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/error_numbers.h"
+
 #include <QString>
 
 namespace kl::app {
@@ -13,7 +15,6 @@ QString kvdClockIniPath();
 QString tempovantIniPath();
 
 // The error number of a file that cannot be read or written, in reports and boxes.
-constexpr qint64 FileAccessErrorNumber = 75;
 
 // One key of KVDClock.ini: at most 254 characters, empty when missing or empty. A file that
 // exists but cannot be read gives empty text after the error box

@@ -33,7 +33,7 @@ void subAppendAuditFile(app::AppContext& app, const QString& path, const QString
         return;
     app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                 QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
-                                FileAccessErrorNumber, file.errorString());
+                                app::ErrorNumber::PathFileAccess, file.errorString());
 }
 
 } // namespace kl::settings

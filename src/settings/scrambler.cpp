@@ -3,13 +3,13 @@
 #include <QRandomGenerator>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 
 namespace kl::settings {
 
 namespace {
 
 // The error the old scrambler raised for a character code out of range, or an empty key.
-constexpr qint64 InvalidArgumentNumber = 5;
 const QString InvalidArgument = QStringLiteral("Invalid procedure call or argument");
 
 // One class of XOR results: results from `low` on get a marker drawn from
@@ -52,8 +52,8 @@ int offsetOfMarker(int marker) {
 
 QString strEncryptXOR(app::AppContext& app, const QString& key, const QString& plain) {
     if (key.isEmpty() && !plain.isEmpty()) {
-        app.reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"), InvalidArgumentNumber,
-                                     InvalidArgument);
+        app.reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"),
+                                     app::ErrorNumber::InvalidArgument, InvalidArgument);
         return QString();
     }
     const QByteArray keyCodes = key.toLatin1();
@@ -76,8 +76,8 @@ QString strDecryptXOR(app::AppContext& app, const QString& key, const QString& s
     for (qsizetype i = 0; i + 1 < scrambled.size(); i += 2) {
         const int code = scrambled[i + 1].unicode() + offsetOfMarker(scrambled[i].unicode());
         if (keyCodes.isEmpty() || code < 0 || code > 255) {
-            app.reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"), InvalidArgumentNumber,
-                                         InvalidArgument);
+            app.reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"),
+                                         app::ErrorNumber::InvalidArgument, InvalidArgument);
             return QString();
         }
         plain += QChar(code ^ quint8(keyCodes[(i / 2) % keyCodes.size()]));

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 #include "settings/ini_access.h"
 #include "settings/settings_file.h"
@@ -14,8 +15,6 @@ namespace {
 const QString Module = QStringLiteral("basThisApp");
 
 // The run-time error numbers of these faults in the program's first life.
-constexpr qint64 TypeMismatch = 13;
-constexpr qint64 Overflow = 6;
 
 void report(app::AppContext& app, const char* procedure, qint64 number,
             const QString& description) {
@@ -36,7 +35,8 @@ bool normalisedAddress(const QString& address, QString& normalised, qint64& numb
         bool valid = false;
         const qint32 value = app::lngStrToLong(part, valid);
         if (!valid || value < -32768 || value > 32767) {
-            number = app::blnIsNumericText(part) ? Overflow : TypeMismatch;
+            number = app::blnIsNumericText(part) ? app::ErrorNumber::Overflow
+                                                 : app::ErrorNumber::TypeMismatch;
             fault = QStringLiteral("LocalIP \"%1\": \"%2\" is not a whole number from -32768 "
                                    "to 32767")
                         .arg(address, part);
@@ -54,7 +54,7 @@ bool blnReadIniFiles(app::AppContext& app) {
     QString failure;
     if (readSettingsFile(app, failure))
         return true;
-    report(app, "blnReadIniFiles()", TypeMismatch, failure);
+    report(app, "blnReadIniFiles()", app::ErrorNumber::TypeMismatch, failure);
     return false;
 }
 
@@ -62,7 +62,7 @@ bool blnWriteOutIniFile(app::AppContext& app) {
     QString failure;
     if (writeSettingsFile(app, failure))
         return true;
-    report(app, "blnWriteOutIniFile()", FileAccessErrorNumber, failure);
+    report(app, "blnWriteOutIniFile()", app::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 

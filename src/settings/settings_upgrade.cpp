@@ -20,7 +20,7 @@ bool blnUpdateIniFile(app::AppContext& app) {
                                 stored, failure)) {
         app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                     QStringLiteral("blnUpdateIniFile()"), QString(),
-                                    FileAccessErrorNumber, failure);
+                                    app::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     app.settings.Version = strGetIniFileDetail(app, DetailsSection, QStringLiteral("Version"));

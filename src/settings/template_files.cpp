@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/file_name_case.h"
@@ -23,7 +24,6 @@ constexpr qsizetype VerifyTemplateDigits = 696;    // a 348-byte plain template
 constexpr qsizetype IdentifyTemplateDigits = 4976; // a 2488-byte plain template
 constexpr qsizetype MaxByteTemplateDigits = 32'767;
 constexpr qint16 LastFingerIndex = 5;
-constexpr qint64 OverflowErrorNumber = 6;
 
 enum class TemplateKind { Ansi378, Ansi378Plus, Plain };
 
@@ -158,7 +158,7 @@ bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qi
     } else {
         if (templateText.size() > MaxByteTemplateDigits) {
             app.reporter.subReportError(
-                false, Module, procedure, QString(), OverflowErrorNumber,
+                false, Module, procedure, QString(), app::ErrorNumber::Overflow,
                 QStringLiteral("The template text is longer than 32,767 characters"));
             return false;
         }
@@ -175,8 +175,8 @@ bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qi
 
     QString failure;
     if (!writeArchiveFile(app, fileName, bytes, failure)) {
-        app.reporter.subReportError(false, Module, procedure, QString(), FileAccessErrorNumber,
-                                    failure);
+        app.reporter.subReportError(false, Module, procedure, QString(),
+                                    app::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     // Finger 0 starts a new set of this kind: the old fingers go once the new one is safe.
@@ -199,7 +199,7 @@ bool blnWriteUserProfileFile(app::AppContext& app, const QString& cardNumber,
     if (!writeArchiveFile(app, fileName, platform::latin1CrlfLines({profileText}), failure)) {
         app.reporter.subReportError(false, Module,
                                     QStringLiteral("blnWriteUserProfileFile(%1)").arg(cardNumber),
-                                    QString(), FileAccessErrorNumber, failure);
+                                    QString(), app::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     return true;

@@ -49,7 +49,7 @@ bool blnLoadFileDetails(app::AppContext& app, const QString& path) {
         resetTable(app);
         app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                     QStringLiteral("blnLoadFileDetails(%1)").arg(path), QString(),
-                                    FileAccessErrorNumber, failure);
+                                    app::ErrorNumber::PathFileAccess, failure);
         return false;
     }
 

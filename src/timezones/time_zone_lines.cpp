@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 #include "settings/ini_access.h"
 
@@ -11,7 +12,6 @@ namespace kl::timezones {
 namespace {
 
 // The run-time error number a text that is not a number raised in the program's first life.
-constexpr qint64 TypeMismatch = 13;
 
 bool readTwoDigits(const QString& offsetText, qsizetype from, qint32& number) {
     const QString digits = offsetText.mid(from, 2);
@@ -84,7 +84,7 @@ bool blnReadIniTimeZones(app::AppContext& app, std::vector<TimeZoneRecord>& tabl
         if (!readLine(lines[i], table[i], failure)) {
             app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                         QStringLiteral("blnReadIniTimeZones()"), QString(),
-                                        TypeMismatch, failure);
+                                        app::ErrorNumber::TypeMismatch, failure);
             stoppedEarly = true;
             return true;
         }

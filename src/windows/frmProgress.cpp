@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
@@ -35,7 +36,6 @@ constexpr int CaptionAndBorders = 465;
 constexpr int ClientWidth = 7260;
 
 // VB's "Invalid property value": the bar refuses a maximum or a value.
-constexpr qint64 InvalidPropertyValue = 380;
 
 QRect twipsRect(int left, int top, int width, int height) {
     return QRect(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
@@ -125,7 +125,7 @@ void frmProgress::subFormProgressUpdate(const QString& caption, const QString& t
         m_barUpdater->setMaximum(maximum);
     if (!maximumTaken || value < 0 || value > maximum) {
         m_app.reporter.subReportError(false, Module, QStringLiteral("subFormProgressUpdate()"),
-                                      QString(), InvalidPropertyValue,
+                                      QString(), app::ErrorNumber::InvalidPropertyValue,
                                       QStringLiteral("Invalid property value"));
         return;
     }

@@ -98,7 +98,8 @@ bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex) {
     }
     if (address.isEmpty()) {
         app.flags.CommsBusy = false;
-        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, TypeMismatchError, failure);
+        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, app::ErrorNumber::TypeMismatch,
+                              failure);
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
@@ -127,7 +128,8 @@ bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path) {
     if (status != platform::TextReadStatus::Read) {
         if (status == platform::TextReadStatus::InUse)
             app.FileLoadError = settings::FileLockedError;
-        return handlerFailure(app, u"blnLoadFileDetailsFromAllFile"_s, FileAccessError, failure);
+        return handlerFailure(app, u"blnLoadFileDetailsFromAllFile"_s,
+                              app::ErrorNumber::PathFileAccess, failure);
     }
     for (const QString& line : lines)
         run.ClockReplyText += line + u"\r\n"_s;

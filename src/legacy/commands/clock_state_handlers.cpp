@@ -87,7 +87,8 @@ private:
     }
 
     bool fail(const QString& description) {
-        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, TypeMismatchError, description);
+        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, app::ErrorNumber::TypeMismatch,
+                              description);
     }
 
     app::AppContext& m_app;
@@ -172,7 +173,7 @@ bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
     run.TestFirmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
-        return handlerFailure(app, u"blnDetailsGetVer"_s, TypeMismatchError,
+        return handlerFailure(app, u"blnDetailsGetVer"_s, app::ErrorNumber::TypeMismatch,
                               u"Invalid version reply \""_s + payload + u'"');
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
@@ -215,7 +216,7 @@ bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& repl
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
-        return handlerFailure(app, u"blnDetailsGetStatus"_s, SubscriptOutOfRangeError,
+        return handlerFailure(app, u"blnDetailsGetStatus"_s, app::ErrorNumber::SubscriptOutOfRange,
                               u"Status reply without fields \""_s + payload + u'"');
     const QString third = fields.value(2);
     result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/error_numbers.h"
+
 #include <QByteArray>
 #include <QLatin1StringView>
 #include <QString>
@@ -36,10 +38,6 @@ bool handlerFailure(app::AppContext& app, const QString& handler, qint64 number,
                     const QString& description);
 
 // The number error codes that handlers report.
-constexpr qint64 TypeMismatchError = 13;
-constexpr qint64 OverflowError = 6;
-constexpr qint64 SubscriptOutOfRangeError = 9;
-constexpr qint64 FileAccessError = 75;
 
 // A whole number read from a reply or a file as the clock writes it; false when the text is
 // not a number or does not fit.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 #include "legacy/link/request_packets.h"
 
@@ -14,7 +15,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr qsizetype ClockKeyLength = 9;
-constexpr qint64 SubscriptOutOfRange = 9;
 
 // Keys are plain Latin-1 addresses, and a run compares every key with every clock, so the
 // comparisons fold ASCII letters inline and leave other characters to Qt's case folding.
@@ -79,7 +79,7 @@ bool inTable(const FileDetailsTable& table, qint64 first, qint64 last) {
 void reportRange(app::AppContext& app, const QString& procedure, qint64 first, qint64 last,
                  const FileDetailsTable& table) {
     app.reporter.subReportError(
-        false, u"frmComms"_s, procedure + u"()"_s, QString(), SubscriptOutOfRange,
+        false, u"frmComms"_s, procedure + u"()"_s, QString(), app::ErrorNumber::SubscriptOutOfRange,
         u"Subscript out of range: entries %1 to %2 of a table of %3"_s.arg(first).arg(last).arg(
             table.size()));
 }

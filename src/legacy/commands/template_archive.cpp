@@ -59,7 +59,7 @@ bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
             continue;
         }
         if (!readLong(parts[0], run.TemplateUserId) || !readFirstDigit(parts[1], run.TemplateIndex))
-            return handlerFailure(app, Handler, TypeMismatchError,
+            return handlerFailure(app, Handler, app::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
         run.JustRegisteredPending = true;
@@ -86,7 +86,7 @@ bool readCount(app::AppContext& app, QString& result, const QString& payload) {
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app, Handler, OverflowError,
+            return handlerFailure(app, Handler, app::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateIndex = 0;
         moveTo(run, Templates);

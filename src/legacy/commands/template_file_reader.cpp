@@ -69,7 +69,7 @@ bool fillEmployee(app::AppContext& app, const Json& profile, const QString& prof
         return true;
     if (templates->size() > settings::ProfileTemplateCount)
         return handlerFailure(
-            app, Procedure, SubscriptOutOfRangeError,
+            app, Procedure, app::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the profile holds %1 templates"_s.arg(templates->size()));
     // Another profile's templates must never ride along with this one's.
     employee.BioTemplateImage.fill(QString());
@@ -82,14 +82,15 @@ bool readProfile(app::AppContext& app, const QString& path, QString& text) {
     QStringList lines;
     QString failure;
     if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
-        return handlerFailure(app, Procedure, FileAccessError, failure);
+        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, failure);
     text = settings::strProfileEncryption(app, lines.isEmpty() ? QString() : lines.back(), false);
     try {
         const Json profile = Json::parse(text.toStdString(), nullptr, false);
         if (profile.is_object())
             return fillEmployee(app, profile, text);
     } catch (const Json::exception& error) {
-        return handlerFailure(app, Procedure, TypeMismatchError, QString::fromUtf8(error.what()));
+        return handlerFailure(app, Procedure, app::ErrorNumber::TypeMismatch,
+                              QString::fromUtf8(error.what()));
     }
     return true;
 }
@@ -97,10 +98,10 @@ bool readProfile(app::AppContext& app, const QString& path, QString& text) {
 bool readTemplateBytes(app::AppContext& app, const QString& path, QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return handlerFailure(app, Procedure, FileAccessError, file.errorString());
+        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return handlerFailure(app, Procedure, FileAccessError, file.errorString());
+        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, file.errorString());
     text = QString::fromLatin1(bytes.toHex().toUpper());
     return true;
 }
@@ -111,7 +112,7 @@ bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber) {
     const QString folder = settings::bioImagesFolder(app.settings);
     QString failure;
     if (!app::subCreateFolder(folder, failure))
-        return handlerFailure(app, Procedure, FileAccessError, failure);
+        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, failure);
     const QString path = findTemplateFile(folder, expectedName(app.run, userNumber));
     if (path.isEmpty())
         return false;

@@ -88,7 +88,8 @@ bool blnDetailsSetBioStatus(app::AppContext& app, QString& result, QByteArray& r
     if (direction == DetailsDirection::Out) {
         const qint32 index = run.SelectedEmployeeIndex;
         if (index < 0 || index >= qint32(app.EmployeeTable.size()))
-            return handlerFailure(app, u"blnDetailsSetBioStatus"_s, SubscriptOutOfRangeError,
+            return handlerFailure(app, u"blnDetailsSetBioStatus"_s,
+                                  app::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
         result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
         return true;
@@ -143,7 +144,7 @@ bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& repl
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app, u"blnDetailsImageInfo"_s, OverflowError,
+            return handlerFailure(app, u"blnDetailsImageInfo"_s, app::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateAvailable = 1;
     }

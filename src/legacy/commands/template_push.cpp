@@ -41,14 +41,14 @@ void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
 bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
     comms::CommsRunState& run = m_app.run;
     if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
-        return fail(SubscriptOutOfRangeError,
+        return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     if (!markEmployeesOf(clock))
         return false;
     QString failure;
     if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
-        return fail(FileAccessError, failure);
+        return fail(app::ErrorNumber::PathFileAccess, failure);
     if (!clock.Enabled)
         return false;
 
@@ -76,7 +76,7 @@ bool LegacyTemplatePush::markEmployeesOf(const settings::ClockRecord& clock) {
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
-        return fail(TypeMismatchError, failure);
+        return fail(app::ErrorNumber::TypeMismatch, failure);
     for (settings::EmployeeRecord& employee : m_app.EmployeeTable) {
         employee.Selected =
             employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
@@ -94,10 +94,11 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
     const QString name = m_app.EmployeeTable[employee].Name;
     const QString card = m_app.EmployeeTable[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
-        return fail(OverflowError, u"Overflow: %1 templates"_s.arg(count));
+        return fail(app::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
     run.TemplateCount = static_cast<qint16>(count);
     if (!readLong(card, run.TemplateUserId))
-        return fail(TypeMismatchError, u"Type mismatch: card number \""_s + card + u'"');
+        return fail(app::ErrorNumber::TypeMismatch,
+                    u"Type mismatch: card number \""_s + card + u'"');
     for (qint16 index = 0; index < count; ++index) {
         run.TemplateIndex = index;
         run.TemplateAvailable = 0;

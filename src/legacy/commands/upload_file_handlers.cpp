@@ -101,7 +101,7 @@ bool copyJobs(app::AppContext& app, const QString& handler) {
         const QStringList fields = app.FileDetailsTable[entry].Payload.split(u',');
         if (fields.size() < 2)
             return handlerFailure(
-                app, handler, SubscriptOutOfRangeError,
+                app, handler, app::ErrorNumber::SubscriptOutOfRange,
                 u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
         settings::JobRecord job;
         job.JobNumber = fields[0];

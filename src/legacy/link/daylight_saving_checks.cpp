@@ -1,6 +1,7 @@
 #include "legacy/link/daylight_saving_checks.h"
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/value_helpers.h"
 #include "platform/clock.h"
 
@@ -9,9 +10,6 @@ namespace kl::legacy::link {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr qint64 SubscriptOutOfRange = 9;
-constexpr qint64 TypeMismatch = 13;
 
 bool report(app::AppContext& app, qint64 number, const QString& description) {
     app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(), number, description);
@@ -29,7 +27,7 @@ bool zoneIsInDaylightSaving(app::AppContext& app, qint64 zoneIndex) {
     const QDate start = app::funcStrToDate(zone.DstStart, startValid).date();
     const QDate end = app::funcStrToDate(zone.DstEnd, endValid).date();
     if (!startValid || !endValid)
-        return report(app, TypeMismatch,
+        return report(app, app::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 "
                       u"is not a pair of dates"_s.arg(zone.DstStart, zone.DstEnd)
                           .arg(zoneIndex));
@@ -54,7 +52,7 @@ bool blnIsDaylightSavingNow(app::AppContext& app) {
     bool valid = false;
     const qint32 zoneIndex = app::lngStrToLong(app.settings.LocalTimeZone, valid);
     if (!valid)
-        return report(app, TypeMismatch,
+        return report(app, app::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the local time zone \"%1\" is not a number"_s.arg(
                           app.settings.LocalTimeZone));
     return zoneIsInDaylightSaving(app, zoneIndex);
@@ -62,7 +60,7 @@ bool blnIsDaylightSavingNow(app::AppContext& app) {
 
 bool blnIsClockDaylightSavingNow(app::AppContext& app, qint16 clockIndex) {
     if (clockIndex < 0 || clockIndex >= qint64(app.ClockTable.size()))
-        return report(app, SubscriptOutOfRange,
+        return report(app, app::ErrorNumber::SubscriptOutOfRange,
                       u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     return zoneIsInDaylightSaving(app, app.ClockTable[size_t(clockIndex)].TimeZoneIndex);
 }

@@ -4,15 +4,13 @@
 #include <QLocale>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "legacy/link/crc16.h"
 #include "platform/clock.h"
 
 namespace kl::legacy::link {
 
 namespace {
-
-constexpr qint64 FileNotFoundErrorNumber = 53;
-constexpr qint64 FileAccessErrorNumber = 75;
 
 QString lastFourDecimalDigits(quint16 crc) {
     return QString::number(crc).rightJustified(4, QLatin1Char('0')).right(4);
@@ -34,14 +32,15 @@ void functionComputeFirmwareCRC(app::AppContext& app, const QString& path) {
     };
     QFile image(path);
     if (!image.open(QIODevice::ReadOnly)) {
-        reportFailure(image.exists() ? FileAccessErrorNumber : FileNotFoundErrorNumber,
+        reportFailure(image.exists() ? app::ErrorNumber::PathFileAccess
+                                     : app::ErrorNumber::FileNotFound,
                       image.errorString());
         return;
     }
     info.FileSize = static_cast<qint32>(image.size());
     const QByteArray bytes = image.readAll();
     if (bytes.size() != image.size()) {
-        reportFailure(FileAccessErrorNumber, image.errorString());
+        reportFailure(app::ErrorNumber::PathFileAccess, image.errorString());
         return;
     }
     const quint16 crc = crc16Xmodem(bytes);

@@ -2,13 +2,12 @@
 
 #include <limits>
 
+#include "app/error_numbers.h"
 #include "app/error_reporter.h"
 
 namespace kl::legacy::link {
 
 namespace {
-
-constexpr qint64 OverflowErrorNumber = 6;
 
 int hexDigitValue(QChar c) {
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -35,7 +34,7 @@ qint32 lngConvHexStrToLong(app::ErrorReporter& reporter, const QString& text) {
         result = result * 16 + digit;
         if (result > std::numeric_limits<qint32>::max()) {
             reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                    OverflowErrorNumber, QStringLiteral("Overflow"));
+                                    app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
             return 0;
         }
     }

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -29,9 +30,6 @@ constexpr qint16 ZkFamily = 1;
 constexpr qint16 CloudFamily = 2;
 constexpr CommandCode UploadJobsCommand = 16;
 constexpr qint16 MaxEtpAttempts = 3;
-
-constexpr qint64 TypeMismatchErrorNumber = 13;
-constexpr qint64 SubscriptErrorNumber = 9;
 
 bool is(const QString& code, QLatin1StringView other) {
     return code.compare(other, Qt::CaseInsensitive) == 0;
@@ -166,7 +164,7 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::Clo
     }
     QString payload;
     if (!daylightSavingPayload(zoneOf(clock), platform::Clock::now(), payload))
-        return fail(call, TypeMismatchErrorNumber,
+        return fail(call, app::ErrorNumber::TypeMismatch,
                     u"Type mismatch: the daylight-saving season of time zone "_s +
                         QString::number(clock.TimeZoneIndex) + u" holds no date"_s);
     keepPending(call);
@@ -224,7 +222,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
         if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
-            fail(call, SubscriptErrorNumber, failure);
+            fail(call, app::ErrorNumber::SubscriptOutOfRange, failure);
             return Step::Failed;
         }
         call.reformatted = true;
@@ -406,7 +404,7 @@ LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
 
 bool LegacyExchange::readFirmware(Call& call) {
     if (!firmwareNumber(m_app.run.LegacyFirmwareVersion, call.firmware))
-        return fail(call, TypeMismatchErrorNumber,
+        return fail(call, app::ErrorNumber::TypeMismatch,
                     u"Type mismatch: firmware version \""_s + m_app.run.LegacyFirmwareVersion +
                         u'"');
     call.firmwareRead = true;
@@ -441,7 +439,7 @@ void LegacyExchange::addErrorListLine(const settings::ClockRecord& clock, const 
 const settings::ClockRecord* LegacyExchange::clockOf(Call& call) {
     if (call.clockIndex >= 0 && static_cast<size_t>(call.clockIndex) < m_app.ClockTable.size())
         return &m_app.ClockTable[call.clockIndex];
-    fail(call, SubscriptErrorNumber, u"Subscript out of range"_s);
+    fail(call, app::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
 }
 

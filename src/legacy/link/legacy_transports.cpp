@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "app/network_probes.h"
 #include "app/value_helpers.h"
 #include "legacy/commands/details_dispatch.h"
@@ -25,9 +26,6 @@ using std::chrono::milliseconds;
 
 constexpr CommandCode DownloadBiometricImages = 27;
 constexpr CommandCode UploadBiometricImage = 28;
-
-constexpr qint64 OverflowErrorNumber = 6;
-constexpr qint64 SubscriptErrorNumber = 9;
 
 // A frame leaves a 9,600 baud line at about a character per millisecond; the wait allows
 // twice that and a second more.
@@ -101,7 +99,7 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
     const qint32 port = app::lngStrToLong(clock->CommPort, valid);
     if (!valid || port < std::numeric_limits<qint16>::min() ||
         port > std::numeric_limits<qint16>::max()) {
-        report(procedure, OverflowErrorNumber, QStringLiteral("Overflow"));
+        report(procedure, app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         endAttemptWithoutReply();
         return;
     }
@@ -270,7 +268,8 @@ void LegacyTransports::endAttemptWithoutReply() {
 settings::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
     if (clockIndex >= 0 && static_cast<size_t>(clockIndex) < m_app.ClockTable.size())
         return &m_app.ClockTable[clockIndex];
-    report(procedure, SubscriptErrorNumber, QStringLiteral("Subscript out of range"));
+    report(procedure, app::ErrorNumber::SubscriptOutOfRange,
+           QStringLiteral("Subscript out of range"));
     return nullptr;
 }
 

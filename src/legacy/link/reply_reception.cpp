@@ -1,6 +1,7 @@
 #include "legacy/link/reply_reception.h"
 
 #include "app/app_context.h"
+#include "app/error_numbers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
@@ -19,9 +20,6 @@ constexpr qsizetype SerialEchoAndSequenceIndex = 17;
 
 // Longer deliveries overflow the TCP receive loop's 16-bit counter.
 constexpr qsizetype MaxTcpDelivery = 32'767;
-
-constexpr qint64 OverflowErrorNumber = 6;
-constexpr qint64 TypeMismatchErrorNumber = 13;
 
 QByteArray characterAt(const QByteArray& text, qsizetype index) {
     return text.mid(index, 1);
@@ -47,7 +45,7 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
     const QString procedure = QStringLiteral("ipSocket_OnReceive()");
     if (received.size() > MaxTcpDelivery) {
         m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                      OverflowErrorNumber, QStringLiteral("Overflow"));
+                                      app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         return;
     }
     const ReplyAssembler::TcpResult result = m_assembler.feedTcp(received);
@@ -123,7 +121,7 @@ ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsiz
 // frame is not accepted.
 void ReplyReception::reportNotADigit(const QString& procedure) {
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                  TypeMismatchErrorNumber, QStringLiteral("Type mismatch"));
+                                  app::ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
 void ReplyReception::audit(const QString& text) {
