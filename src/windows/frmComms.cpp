@@ -30,6 +30,7 @@ using namespace Qt::StringLiterals;
 
 // A progress bar counts in whole steps; the dashboard's bar can stand half way (0.5 of 1).
 constexpr int BarStepsPerUnit = 2;
+constexpr int MessageLogRefreshMs = 100;
 
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
@@ -94,9 +95,17 @@ frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::Com
     applyColours();
     applyButtonStyles();
 
-    connect(&app.messageLog, &app::MessageLog::changed, m_txtCurrentProgressInfo,
-            &QPlainTextEdit::setPlainText);
-    m_txtCurrentProgressInfo->setPlainText(app.messageLog.text());
+    // A download adds a line every few milliseconds; laying the whole log out again for each
+    // one stalled the window, so the view follows the log at most every 100 ms.
+    m_tmrMessageLogRefresh = named(new QTimer(this), u"tmrMessageLogRefresh"_s);
+    m_tmrMessageLogRefresh->setSingleShot(true);
+    m_tmrMessageLogRefresh->setInterval(MessageLogRefreshMs);
+    connect(m_tmrMessageLogRefresh, &QTimer::timeout, this, &frmComms::refreshMessageLog);
+    connect(&app.messageLog, &app::MessageLog::changed, this, [this] {
+        if (!m_tmrMessageLogRefresh->isActive())
+            m_tmrMessageLogRefresh->start();
+    });
+    refreshMessageLog();
     connect(&engine.progress(), &comms::DashboardProgress::changed, this, &frmComms::showProgress);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &frmComms::showLists);
     connect(&dashboard, &comms::Dashboard::buttonsChanged, this, &frmComms::showButtons);
@@ -380,6 +389,10 @@ void frmComms::markPending(QGroupBox* frame, QLineEdit* text) {
     text->setText(u"Pending"_s);
     m_cmdDoDailyRepeat->show();
     m_cmdDoPeriodicRepeat->show();
+}
+
+void frmComms::refreshMessageLog() {
+    m_txtCurrentProgressInfo->setPlainText(m_app.messageLog.text());
 }
 
 bool frmComms::eventFilter(QObject* watched, QEvent* event) {

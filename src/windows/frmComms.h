@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QComboBox;
@@ -53,6 +54,7 @@ private:
     void showLists();
     void showButtons();
     void showProgress();
+    void refreshMessageLog();
     void showExtDbLabels();
     void markPending(QGroupBox* frame, QLineEdit* text);
     bool handleKey(QEvent* event);
@@ -81,6 +83,8 @@ private:
     QPushButton* m_cmdDoDailyRepeat = nullptr;
     QGroupBox* m_frameProgressInfo = nullptr;
     QPlainTextEdit* m_txtCurrentProgressInfo = nullptr;
+    // Brings the message log's view up to date at most every MessageLogRefreshMs.
+    QTimer* m_tmrMessageLogRefresh = nullptr;
     QPushButton* m_cmdClearResponse = nullptr;
     QFrame* m_frameProgress = nullptr;
     QLabel* m_lblProgress = nullptr;
