@@ -1,10 +1,9 @@
 #include "app/clock_caption.h"
+#include "comms/device_family.h"
 
 namespace kl::app {
 
 namespace {
-
-constexpr qint16 CloudFamily = 2;
 
 QString orNotSet(const QString& value) {
     return value.isEmpty() ? QStringLiteral("[Not Set]") : value;
@@ -13,8 +12,8 @@ QString orNotSet(const QString& value) {
 QString connectionDetail(const settings::ClockRecord& clock) {
     const QString type = clock.ConnectionType.toUpper();
     if (type == QLatin1String("N"))
-        return clock.DeviceFamily == CloudFamily ? QStringLiteral("[NA]")
-                                                 : orNotSet(clock.IPAddress);
+        return clock.DeviceFamily == comms::DeviceFamily::Cloud ? QStringLiteral("[NA]")
+                                                                : orNotSet(clock.IPAddress);
     if (type == QLatin1String("D"))
         return orNotSet(clock.HostName);
     if (type == QLatin1String("G"))

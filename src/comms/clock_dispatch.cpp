@@ -9,6 +9,7 @@
 #include "comms/result_lines.h"
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/link/command_catalogue.h"
+#include "legacy/link/command_code.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_cloud_service.h"
 #include "platform/clock.h"
@@ -19,26 +20,16 @@
 
 namespace kl::comms {
 
+namespace Command = legacy::link::Command;
+
 namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr CommandCode SetTimeCommand = 1;
-constexpr CommandCode SetDaylightSavingCommand = 2;
-constexpr CommandCode GetVersionCommand = 3;
-constexpr CommandCode DownloadWithClearCommand = 7;
-constexpr CommandCode WriteSettingsCommand = 8;
-constexpr CommandCode ReadSettingsCommand = 9;
-constexpr CommandCode UploadTemplatesCommand = 25;
-constexpr CommandCode ChangeSiteClockCommand = 36;
-// Commands of cloud clocks, which legacy clocks skip.
-constexpr CommandCode FirstCloudOnlyCommand = 18;
-constexpr CommandCode LastCloudOnlyCommand = 24;
-
 // The commands a cloud clock takes; every other number is not required there.
 bool isCloudCommand(CommandCode command) {
-    return command == 0 || command == DownloadWithClearCommand || command == 16 ||
-           (command >= FirstCloudOnlyCommand && command <= LastCloudOnlyCommand);
+    return command == 0 || command == Command::DownloadWithClear || command == 16 ||
+           (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly);
 }
 
 // The four characters of a frame's site or clock part: "****" for a stored "*", else the
@@ -137,7 +128,7 @@ bool ClockDispatch::serveCloudClock(Serving& serving) {
         show(family + u" - "_s + result);
     } else {
         const QString separator =
-            serving.command == DownloadWithClearCommand ? u" -  > "_s : u"  -  > "_s;
+            serving.command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         show(family + separator + m_peers.cloud.lastStatusText());
     }
     return true;
@@ -147,7 +138,7 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
     CommsRunState& run = m_app.run;
     QString failure;
     switch (serving.command) {
-    case UploadTemplatesCommand:
+    case Command::UploadTemplates:
         settings::blnGetEmployeeFile(m_app);
         settings::subCheckEmployeeImages(m_app);
         if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
@@ -157,21 +148,21 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
         else
             show(u"Clock # "_s + run.ClockLabel + u" - No biometric images to send"_s);
         return true;
-    case WriteSettingsCommand:
+    case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
         if (!legacy::commands::blnLoadClockSettingsFor(m_app, serving.clockIndex))
             return true;
         return sendLegacyCommand(serving);
-    case ChangeSiteClockCommand:
+    case Command::ChangeSiteClock:
         // The new site and clock number go to every clock on the line at once.
         serving.siteText = u"9999"_s;
         serving.clockText = u"9999"_s;
         return sendLegacyCommand(serving);
-    case SetDaylightSavingCommand:
+    case Command::SetDaylightSaving:
         if (!legacyDaylightSavingPayload(m_app, serving.clockIndex, run.CurrentPayload, failure))
             return fail(app::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
-    case SetTimeCommand: {
+    case Command::SetTime: {
         qint32 shift = 0;
         if (!clockTimeShiftMinutes(m_app, serving.clockIndex, shift, failure))
             return fail(app::ErrorNumber::SubscriptOutOfRange, failure);
@@ -180,14 +171,14 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
                         u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
-    case ReadSettingsCommand:
+    case Command::ReadSettings:
         if (!sendLegacyCommand(serving))
             return false;
         if (run.LastResultOk && m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_peers.resultFiles, serving.clockIndex,
                                  u"SerialNumber:"_s + run.TestSerialNumber);
         return true;
-    case GetVersionCommand:
+    case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (run.LastResultOk && m_app.flags.UnattendedMode)
@@ -195,7 +186,8 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
                                  u"Version:"_s + run.TestFirmwareVersion);
         return true;
     default:
-        if (serving.command >= FirstCloudOnlyCommand && serving.command <= LastCloudOnlyCommand) {
+        if (serving.command >= Command::FirstCloudOnly &&
+            serving.command <= Command::LastCloudOnly) {
             show(deviceFamilyText(DeviceFamily::Legacy) +
                  u"  - Skipped command (not applicable to this device)"_s);
             return true;

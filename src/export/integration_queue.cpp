@@ -1,5 +1,6 @@
 #include "export/integration_queue.h"
 
+#include "comms/device_family.h"
 #include "export/destination_file.h"
 #include "export/line_checks.h"
 #include "export/slot_context.h"
@@ -17,7 +18,6 @@ const QString DesktopV2Mode = QStringLiteral("TempovantV2");
 const QString DesktopV3Mode = QStringLiteral("TempovantV3");
 
 // The cloud clocks' family, whose clockings already carry the clock's cloud identity.
-constexpr qint16 CloudClockFamily = 2;
 
 constexpr LineChecks QueueChecks{.maxLength = MaxCheckedLineLength,
                                  .minFields = 10,
@@ -55,7 +55,8 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
         context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.SerialNumber, {}));
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
-    } else if (isMode(connectionType, CloudApiV2Mode) && clock.DeviceFamily == CloudClockFamily) {
+    } else if (isMode(connectionType, CloudApiV2Mode) &&
+               clock.DeviceFamily == comms::DeviceFamily::Cloud) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
         context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {

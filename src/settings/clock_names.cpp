@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/error_numbers.h"
 #include "app/value_helpers.h"
+#include "comms/device_family.h"
 
 namespace kl::settings {
 
@@ -14,8 +15,6 @@ const QString Module = QStringLiteral("basThisApp");
 
 // The run-time error numbers these faults carried in the program's first life, kept so the
 // reports read as before.
-
-constexpr qint16 CloudDeviceFamily = 2;
 
 struct NumberFault {
     qint64 number = 0;
@@ -102,7 +101,7 @@ QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
         clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
-    if (clock->DeviceFamily == CloudDeviceFamily)
+    if (clock->DeviceFamily == comms::DeviceFamily::Cloud)
         return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))

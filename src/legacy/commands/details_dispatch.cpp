@@ -1,19 +1,11 @@
 #include "legacy/commands/details_dispatch.h"
 
 #include "app/app_context.h"
+#include "legacy/link/command_code.h"
 
 namespace kl::legacy::commands {
 
-namespace {
-
-constexpr CommandCode SetDaylightSavings = 2;
-constexpr CommandCode GetVersion = 3;
-constexpr CommandCode SetRelayEvents = 4;
-constexpr CommandCode DownloadClockingsNoClear = 6;
-constexpr CommandCode DownloadClockings = 7;
-constexpr CommandCode UploadEmployees = 10;
-
-} // namespace
+namespace Command = legacy::link::Command;
 
 DetailsDispatch::DetailsDispatch(app::AppContext& app, DetailsTable table)
     : m_app(app), m_table(std::move(table)) {}
@@ -37,12 +29,12 @@ QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArra
 
 CommandCode DetailsDispatch::routedCommand(CommandCode command) const {
     const comms::CommsRunState& run = m_app.run;
-    if ((command == SetRelayEvents && run.InsertedVerForRelay) ||
-        (command == UploadEmployees && run.InsertedVerForEmployees))
-        return GetVersion;
-    if ((command == DownloadClockingsNoClear || command == DownloadClockings) &&
+    if ((command == Command::SetRelayEvents && run.InsertedVerForRelay) ||
+        (command == Command::UploadEmployees && run.InsertedVerForEmployees))
+        return Command::GetVersion;
+    if ((command == Command::DownloadNoClear || command == Command::DownloadWithClear) &&
         run.InsertedDlsForDownload)
-        return SetDaylightSavings;
+        return Command::SetDaylightSaving;
     return command;
 }
 

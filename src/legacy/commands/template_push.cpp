@@ -5,17 +5,17 @@
 #include "app/app_context.h"
 #include "app/file_helpers.h"
 #include "legacy/commands/handler_support.h"
+#include "legacy/link/command_code.h"
 #include "settings/bio_file_names.h"
 #include "settings/clock_names.h"
 
 namespace kl::legacy::commands {
 
+namespace Command = legacy::link::Command;
+
 namespace {
 
 using namespace Qt::StringLiterals;
-
-constexpr CommandCode PollCommand = 0;
-constexpr CommandCode SendTemplateCommand = 28;
 
 // The count field that says how many templates of the clock's format an employee has; none
 // for a format that is not sent template by template.
@@ -54,7 +54,7 @@ bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
 
     m_app.flags.CommsBusy = false;
     run.PollAnswered = false;
-    m_runCommand(clockIndex, PollCommand, 0);
+    m_runCommand(clockIndex, Command::Poll, 0);
     if (!run.PollAnswered) {
         run.BioUploadFailed = true;
         return true;
@@ -106,7 +106,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
                               u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
                                   QString::number(index + 1) + u" of "_s + QString::number(count));
         run.PollAnswered = false;
-        m_runCommand(clockIndex, SendTemplateCommand, qint32(employee));
+        m_runCommand(clockIndex, Command::UploadTemplate, qint32(employee));
         if (!run.PollAnswered)
             run.BioUploadFailed = true;
     }

@@ -6,6 +6,8 @@
 
 #include "app/app_context.h"
 #include "app/error_numbers.h"
+#include "comms/device_family.h"
+#include "legacy/link/command_code.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -25,10 +27,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr qint16 LegacyFamily = 0;
-constexpr qint16 ZkFamily = 1;
-constexpr qint16 CloudFamily = 2;
-constexpr CommandCode UploadJobsCommand = 16;
 constexpr qint16 MaxEtpAttempts = 3;
 
 bool is(const QString& code, QLatin1StringView other) {
@@ -139,7 +137,7 @@ bool LegacyExchange::insertRequests(Call& call) {
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    const bool legacyClock = clock->DeviceFamily == LegacyFamily;
+    const bool legacyClock = clock->DeviceFamily == comms::DeviceFamily::Legacy;
 
     run.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
     run.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
@@ -193,14 +191,14 @@ bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const
 // matching; the families that do not take them skip them here.
 void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
     comms::CommsRunState& run = m_app.run;
-    if (clock.DeviceFamily == ZkFamily &&
+    if (clock.DeviceFamily == comms::DeviceFamily::ZkTeco &&
         isAnyOf(call.code, {"SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1, "UJC"_L1, "UED"_L1})) {
         run.ExchangeDone = true;
         show(u"Clock # "_s + run.ClockLabel +
              u" - Skipped command not supported on ZKTeco VF-Series"_s);
         return;
     }
-    if (clock.DeviceFamily != CloudFamily)
+    if (clock.DeviceFamily != comms::DeviceFamily::Cloud)
         return;
     const QString cloud = u"Tempovant Cloud API"_s;
     if (isAnyOf(call.code, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
@@ -209,7 +207,7 @@ void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& c
     } else if (is(call.code, "UJC"_L1)) {
         QString result;
         QString extra;
-        if (m_cloud.blnTempovantCloudAPI(UploadJobsCommand, result, extra))
+        if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra))
             show(cloud + u" - "_s + result);
         else
             show(cloud + u"  -  > "_s + m_cloud.lastStatusText());

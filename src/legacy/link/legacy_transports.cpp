@@ -9,6 +9,7 @@
 #include "app/network_probes.h"
 #include "app/value_helpers.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/link/command_code.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
@@ -23,9 +24,6 @@ namespace kl::legacy::link {
 namespace {
 
 using std::chrono::milliseconds;
-
-constexpr CommandCode DownloadBiometricImages = 27;
-constexpr CommandCode UploadBiometricImage = 28;
 
 // A frame leaves a 9,600 baud line at about a character per millisecond; the wait allows
 // twice that and a second more.
@@ -139,7 +137,8 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     const settings::ClockRecord clock = *record;
 
     run.TimeoutTicks = clock.TimeoutSeconds;
-    if (run.CurrentCommand == DownloadBiometricImages || run.CurrentCommand == UploadBiometricImage)
+    if (run.CurrentCommand == Command::DownloadTemplates ||
+        run.CurrentCommand == Command::UploadTemplate)
         run.TimeoutTicks = static_cast<qint16>(clock.TimeoutSeconds + TcpTemplateExtraSeconds);
     const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
 

@@ -10,13 +10,6 @@
 
 namespace kl::legacy::link {
 
-namespace {
-
-constexpr CommandCode DownloadBiometricImages = 27;
-constexpr CommandCode UploadBiometricImage = 28;
-
-} // namespace
-
 ReplyTimeout::ReplyTimeout(app::AppContext& app, LinkClockTable& clocks, LinkServices& services)
     : m_app(app), m_clocks(clocks), m_services(services) {
     m_tmrTimeOut.setInterval(TickInterval);
@@ -45,7 +38,8 @@ void ReplyTimeout::tmrTimeOut_Timer() {
         return;
     }
     qint32 limit = clock.TimeoutSeconds;
-    if (run.CurrentCommand == DownloadBiometricImages || run.CurrentCommand == UploadBiometricImage)
+    if (run.CurrentCommand == Command::DownloadTemplates ||
+        run.CurrentCommand == Command::UploadTemplate)
         limit += TemplateExtraSeconds;
     if (run.TimeoutTicks <= limit)
         return;
