@@ -11,6 +11,8 @@
 
 #include "platform/event_pump.h"
 
+#include "support/child_process.h"
+
 namespace kl::test {
 
 namespace {
@@ -59,13 +61,7 @@ DnsmasqServer::DnsmasqServer(const QString& listenAddress, quint16 port, const Q
 }
 
 DnsmasqServer::~DnsmasqServer() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    stopChildProcess(m_process);
 }
 
 bool DnsmasqServer::start(const QString& listenAddress, const QStringList& records) {

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "platform/event_pump.h"
+#include "support/child_process.h"
 
 namespace kl::test {
 
@@ -94,13 +95,7 @@ bool LegacyClockSim::readUntilReady(std::chrono::milliseconds timeout) {
 }
 
 void LegacyClockSim::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopChildProcess(m_process);
 }
 
 QList<SimFrame> LegacyClockSim::frames() const {

@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
+#include "support/child_process.h"
+
 namespace kl::test {
 
 SocatPtyPair::~SocatPtyPair() {
@@ -40,13 +42,7 @@ bool SocatPtyPair::start(std::chrono::milliseconds timeout) {
 }
 
 void SocatPtyPair::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopChildProcess(m_process);
 }
 
 } // namespace kl::test
