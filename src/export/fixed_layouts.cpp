@@ -166,7 +166,12 @@ LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
     return LineVerdict::Written;
 }
 
-LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+namespace {
+
+// The KRONOS export and its archive copy differ only in how the hour is written (the export
+// drops a leading zero) and in which job field ends the line.
+LineVerdict kronosLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out,
+                       bool hourAsNumber, int lastField) {
     ClockingDate date;
     LineVerdict verdict;
     if (!kronosLineReady(line, context, date, verdict))
@@ -178,32 +183,25 @@ LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, R
     out += ',';
     appendKronosDate(out, date);
     out += ',';
-    appendHourAsNumber(out, hour);
+    if (hourAsNumber)
+        appendHourAsNumber(out, hour);
+    else
+        out += hour;
     out += ':';
     out += minute;
     out += ',';
-    out += line.field(6);
+    out += line.field(lastField);
     return LineVerdict::Written;
 }
 
+} // namespace
+
+LineVerdict kronosExportLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    return kronosLine(line, context, out, true, 6);
+}
+
 LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    ClockingDate date;
-    LineVerdict verdict;
-    if (!kronosLineReady(line, context, date, verdict))
-        return verdict;
-    QByteArrayView hour;
-    QByteArrayView minute;
-    splitHourMinute(line.field(5), hour, minute);
-    out += line.field(3);
-    out += ',';
-    appendKronosDate(out, date);
-    out += ',';
-    out += hour;
-    out += ':';
-    out += minute;
-    out += ',';
-    out += line.field(7);
-    return LineVerdict::Written;
+    return kronosLine(line, context, out, false, 7);
 }
 
 LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
