@@ -18,4 +18,8 @@ namespace kl::platform {
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                            QString& failure);
 
+// The same for a file that holds secrets: afterwards it has mode 0600, also when it had a
+// wider one before (a copy restored from a backup, a file another program wrote).
+bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure);
+
 } // namespace kl::platform

@@ -15,10 +15,11 @@ namespace kl::platform {
 // the file's size, modification time and identity on disk stay the same, so a settings load
 // reads the file once however many keys it asks for. No file is held open between calls.
 //
-// Every write replaces the file atomically (replaceFileAtomically); a file a write creates
-// gets mode 0600, as the INI files written here hold stored credentials. Inside a batch the
-// writes of one file collect in memory, are seen at once by every read of that file, and
-// reach the disk in one replacement when the batch is committed.
+// Every write replaces the file atomically and leaves it with mode 0600, whatever mode it had,
+// as the INI files written here hold stored credentials. Only a regular file of at most
+// 16 MiB is read: a FIFO, a device or a link to one is refused instead of blocking the read.
+// Inside a batch the writes of one file collect in memory, are seen at once by every read of
+// that file, and reach the disk in one replacement when the batch is committed.
 class ProfileFiles {
 public:
     // The value of `key`, trimmed, in `value`: nothing when the file, the section or the key
@@ -44,6 +45,10 @@ public:
     // when the file cannot be read or replaced; the file is then unchanged.
     bool removeValue(const QString& path, const QString& section, const QString& key,
                      QString& failure);
+
+    // Removes every key line of `section` in one pass (see ProfileText::removeSectionKeys);
+    // like removeValue otherwise.
+    bool removeSectionKeys(const QString& path, const QString& section, QString& failure);
 
     // Batches nest per file: an inner commit or discard only closes its level, and the
     // outermost one decides. A commit writes nothing when no key changed, and fails when a

@@ -18,7 +18,9 @@ namespace kl::platform {
 // Bytes are Latin-1 characters, so every byte survives a round trip.
 class ProfileText {
 public:
-    // Splits `bytes` into lines; CRLF and LF line ends are both accepted and kept.
+    // Splits `bytes` into lines; CR LF, LF and a lone CR all end a line and are kept. A NUL
+    // ends what a line says (its name or value), as it ends a C string; the bytes after it are
+    // kept until the line is rewritten.
     static ProfileText parse(const QByteArray& bytes);
 
     QByteArray serialize() const;
@@ -43,6 +45,11 @@ public:
     // Removes every line of `key` in `section`, so no later duplicate can stand in for it; the
     // section header and every other line keep their bytes. False when there was no such key.
     bool removeKey(const QString& section, const QString& key);
+
+    // Removes, in one pass, every line of `section` that sectionLines reports with a "=", so
+    // the section can be written whole again; its header, comments, blank lines and lines
+    // without "=" stay. False when there was no such line.
+    bool removeSectionKeys(const QString& section);
 
 private:
     struct Line {
