@@ -162,19 +162,19 @@ bool ProfileFiles::removeValue(const QString& path, const QString& section, cons
     return true;
 }
 
-bool ProfileFiles::removeSectionKeys(const QString& path, const QString& section,
-                                     QString& failure) {
+bool ProfileFiles::removeSectionKeys(const QString& path, const QString& section, QString& failure,
+                                     const ProfileText::LineFilter& remove) {
     const QString file = absolute(path);
     Entry* entry = current(file, failure);
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
-        if (entry->text.removeSectionKeys(section))
+        if (entry->text.removeSectionKeys(section, remove))
             entry->changed = true;
         return true;
     }
     Entry changed = *entry;
-    if (!changed.text.removeSectionKeys(section))
+    if (!changed.text.removeSectionKeys(section, remove))
         return true;
     if (!store(file, changed, failure))
         return false;

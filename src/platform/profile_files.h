@@ -46,9 +46,10 @@ public:
     bool removeValue(const QString& path, const QString& section, const QString& key,
                      QString& failure);
 
-    // Removes every key line of `section` in one pass (see ProfileText::removeSectionKeys);
+    // Removes the key lines of `section` in one pass (see ProfileText::removeSectionKeys);
     // like removeValue otherwise.
-    bool removeSectionKeys(const QString& path, const QString& section, QString& failure);
+    bool removeSectionKeys(const QString& path, const QString& section, QString& failure,
+                           const ProfileText::LineFilter& remove = {});
 
     // Batches nest per file: an inner commit or discard only closes its level, and the
     // outermost one decides. A commit writes nothing when no key changed, and fails when a

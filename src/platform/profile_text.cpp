@@ -22,6 +22,19 @@ QByteArray visibleText(const QByteArray& line) {
     return nul < 0 ? line : line.left(nul);
 }
 
+// A section line as sectionLines reports it: "key=value" with blanks around key and value
+// dropped, or the trimmed text; nothing for a blank line or a comment.
+std::optional<QString> reportedLine(const QByteArray& line) {
+    const QByteArray trimmed = visibleText(line).trimmed();
+    if (trimmed.isEmpty() || isComment(trimmed))
+        return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0)
+        return QString::fromLatin1(trimmed);
+    return QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
+           QString::fromLatin1(trimmed.mid(equals + 1)).trimmed();
+}
+
 // The end of the line that starts at `start`: the first CR or LF, or the end of the bytes.
 qsizetype lineEndAt(const QByteArray& bytes, qsizetype start) {
     for (qsizetype at = start; at < bytes.size(); ++at) {
@@ -132,16 +145,8 @@ std::optional<QStringList> ProfileText::sectionLines(const QString& section) con
         return std::nullopt;
     QStringList lines;
     for (size_t i = 1; i < block->lines.size(); ++i) {
-        const QByteArray trimmed = visibleText(block->lines[i].text).trimmed();
-        if (trimmed.isEmpty() || isComment(trimmed))
-            continue;
-        const qsizetype equals = trimmed.indexOf('=');
-        if (equals < 0) {
-            lines.append(QString::fromLatin1(trimmed));
-            continue;
-        }
-        lines.append(QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
-                     QString::fromLatin1(trimmed.mid(equals + 1)).trimmed());
+        if (std::optional<QString> line = reportedLine(block->lines[i].text))
+            lines.append(std::move(*line));
     }
     return lines;
 }
@@ -218,21 +223,22 @@ bool ProfileText::removeKey(const QString& section, const QString& key) {
     return true;
 }
 
-bool ProfileText::removeSectionKeys(const QString& section) {
+bool ProfileText::removeSectionKeys(const QString& section, const LineFilter& remove) {
     const auto sectionAt = m_sections.constFind(fold(section));
     if (sectionAt == m_sections.constEnd())
         return false;
     Block& block = m_blocks[*sectionAt];
     // Line 0 is the section header.
     const auto removed =
-        std::remove_if(block.lines.begin() + 1, block.lines.end(), [](const Line& line) {
-            const QByteArray trimmed = visibleText(line.text).trimmed();
-            return !isComment(trimmed) && trimmed.contains('=');
+        std::remove_if(block.lines.begin() + 1, block.lines.end(), [&remove](const Line& line) {
+            const std::optional<QString> reported = reportedLine(line.text);
+            return reported && reported->contains(QLatin1Char('=')) &&
+                   (!remove || remove(*reported));
         });
     if (removed == block.lines.end())
         return false;
     block.lines.erase(removed, block.lines.end());
-    block.keyLines.clear();
+    reindexKeys(block);
     return true;
 }
 

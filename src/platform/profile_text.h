@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,10 +47,13 @@ public:
     // section header and every other line keep their bytes. False when there was no such key.
     bool removeKey(const QString& section, const QString& key);
 
-    // Removes, in one pass, every line of `section` that sectionLines reports with a "=", so
-    // the section can be written whole again; its header, comments, blank lines and lines
-    // without "=" stay. False when there was no such line.
-    bool removeSectionKeys(const QString& section);
+    // Takes a line as sectionLines reports it.
+    using LineFilter = std::function<bool(const QString& line)>;
+
+    // Removes, in one pass, every line of `section` that sectionLines reports with a "=" (and
+    // that `remove` accepts, when given), so the section can be written whole again; its
+    // header, comments, blank lines and lines without "=" stay. False when nothing went.
+    bool removeSectionKeys(const QString& section, const LineFilter& remove = {});
 
 private:
     struct Line {

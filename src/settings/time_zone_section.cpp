@@ -83,7 +83,7 @@ void writeTimeZoneSection(SettingsKeyWriter& out,
                           bool readStoppedEarly) {
     platform::pumpEvents();
     if (!readStoppedEarly)
-        out.removeAllKeys(timezones::TimeZoneSection);
+        out.removeSectionKeys(timezones::TimeZoneSection);
     for (size_t position = 0; position < table.size(); ++position)
         out.text(timezones::TimeZoneSection, QString::number(position), zoneLine(table[position]));
 }

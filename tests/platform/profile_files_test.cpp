@@ -216,6 +216,16 @@ TEST_F(Profile, RemovesEveryKeyOfASectionAndKeepsTheRest) {
     EXPECT_EQ(read(), "[Z]\r\n; zones\r\nno equals\r\n0=new\r\n\r\n[Y]\r\nold=kept\r\n");
 }
 
+TEST_F(Profile, RemovesOnlyTheSectionKeysAFilterAccepts) {
+    write("[Z]\r\n0=a\r\n1 = b\r\n2=c\r\n");
+    QString failure;
+    ASSERT_TRUE(files.removeSectionKeys(path(), "Z", failure,
+                                        [](const QString& line) { return line != "1=b"; }));
+    EXPECT_EQ(read(), "[Z]\r\n1 = b\r\n");
+    set("Z", "1", "changed");
+    EXPECT_EQ(read(), "[Z]\r\n1=changed\r\n");
+}
+
 TEST_F(Profile, RefusesFilesThatAreNoRegularFileOrTooLarge) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", path("zero.ini")));
