@@ -142,19 +142,19 @@ bool ProfileFiles::writeValue(const QString& path, const QString& section, const
     return true;
 }
 
-bool ProfileFiles::removeValue(const QString& path, const QString& section, const QString& key,
-                               QString& failure) {
+bool ProfileFiles::removeLines(const QString& path, QString& failure,
+                               const std::function<bool(ProfileText&)>& remove) {
     const QString file = absolute(path);
     Entry* entry = current(file, failure);
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
-        if (entry->text.removeKey(section, key))
+        if (remove(entry->text))
             entry->changed = true;
         return true;
     }
     Entry changed = *entry;
-    if (!changed.text.removeKey(section, key))
+    if (!remove(changed.text))
         return true;
     if (!store(file, changed, failure))
         return false;
@@ -162,24 +162,16 @@ bool ProfileFiles::removeValue(const QString& path, const QString& section, cons
     return true;
 }
 
+bool ProfileFiles::removeValue(const QString& path, const QString& section, const QString& key,
+                               QString& failure) {
+    return removeLines(path, failure,
+                       [&](ProfileText& text) { return text.removeKey(section, key); });
+}
+
 bool ProfileFiles::removeSectionKeys(const QString& path, const QString& section, QString& failure,
                                      const ProfileText::LineFilter& remove) {
-    const QString file = absolute(path);
-    Entry* entry = current(file, failure);
-    if (!entry)
-        return false;
-    if (entry->batchDepth > 0) {
-        if (entry->text.removeSectionKeys(section, remove))
-            entry->changed = true;
-        return true;
-    }
-    Entry changed = *entry;
-    if (!changed.text.removeSectionKeys(section, remove))
-        return true;
-    if (!store(file, changed, failure))
-        return false;
-    *entry = std::move(changed);
-    return true;
+    return removeLines(path, failure,
+                       [&](ProfileText& text) { return text.removeSectionKeys(section, remove); });
 }
 
 void ProfileFiles::beginBatch(const QString& path) {

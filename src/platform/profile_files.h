@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QHash>
@@ -79,6 +80,9 @@ private:
     static bool stampOf(const QString& path, FileStamp& stamp, QString& failure);
     Entry* current(const QString& path, QString& failure);
     bool store(const QString& path, Entry& entry, QString& failure);
+    // Applies `remove` (true when it removed a line) like a write: in the batch, or stored.
+    bool removeLines(const QString& path, QString& failure,
+                     const std::function<bool(ProfileText&)>& remove);
 
     QHash<QString, Entry> m_files;
 };
