@@ -9,6 +9,7 @@
 #include "comms/dashboard.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "windows/clocks/clock_settings_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"
@@ -55,7 +56,10 @@ int main(int argc, char* argv[]) {
     kl::app::blnReadSettingsAtStart(app);
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
-    kl::comms::Dashboard dashboard(app, comms, comms.neighbours());
+    kl::comms::DashboardPorts ports = comms.neighbours();
+    kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::comms::Dashboard dashboard(
+        app, comms, {ports.scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -70,8 +74,9 @@ int main(int argc, char* argv[]) {
     app.setProgressWindow(&progressWindow);
 
     kl::windows::MainWindow mainWindow(app);
-    mainWindow.attachDashboard(dashboard,
-                               new kl::windows::frmComms(app, dashboard, comms.engine()));
+    auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
+    mainWindow.attachDashboard(dashboard, dashboardView);
+    settingsWindows.attach(mainWindow, dashboardView);
     mainWindow.MDIForm_Load();
     QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,
                      &kl::windows::MainWindow::show);
