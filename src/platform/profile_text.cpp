@@ -112,6 +112,20 @@ std::optional<QString> ProfileText::value(const QString& section, const QString&
     return QString::fromLatin1(line.mid(line.indexOf('=') + 1)).trimmed();
 }
 
+std::optional<qsizetype> ProfileText::keyLineNumber(const QString& section,
+                                                    const QString& key) const {
+    const Block* block = findBlock(section);
+    if (!block)
+        return std::nullopt;
+    const auto found = block->keyLines.constFind(fold(key));
+    if (found == block->keyLines.constEnd())
+        return std::nullopt;
+    qsizetype linesBefore = 0;
+    for (const Block* earlier = m_blocks.data(); earlier != block; ++earlier)
+        linesBefore += static_cast<qsizetype>(earlier->lines.size());
+    return linesBefore + *found + 1;
+}
+
 std::optional<QStringList> ProfileText::sectionLines(const QString& section) const {
     const Block* block = findBlock(section);
     if (!block)
