@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "app/clsSelection.h"
 #include "settings/ini_access.h"
@@ -283,6 +284,46 @@ TEST_F(DashboardTest, SettingsWithoutAHubToOpenResumeAtOnceAndSaySo) {
     EXPECT_TRUE(neighbours.calls.contains("subFormStartMaintenance"));
     EXPECT_FALSE(app.flags.RepeatOnHold);
     EXPECT_TRUE(app.messageLog.text().contains("The settings windows are not available"));
+}
+
+// Enter opens Settings in the middle of a download that clears: the stop is said in the
+// message log and the audit log, the log is not wiped for a hub that never opened, and the
+// clock is never told to clear.
+TEST_F(DashboardTest, SettingsOpenedDuringADownloadStopItSayingSoAndTheClockKeepsItsClockings) {
+    QStringList clockings;
+    for (int minute = 0; minute < 6; ++minute)
+        clockings << QString("\"0001.0001,I,1001,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
+    ASSERT_TRUE(startSim(QString(R"({"site": "0001", "clock": "0001", "clockingsPerBlock": 2,
+                                     "replies": {"NBR": [{"delayMs": 1500}]},
+                                     "clockings": [%1]})")
+                             .arg(clockings.join(','))
+                             .toLatin1()));
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    writeSite();
+    ASSERT_TRUE(load());
+    app.messageLog.prepend("a line from before");
+    QTimer enterDuringTheDownload;
+    QObject::connect(&enterDuringTheDownload, &QTimer::timeout, [&] {
+        for (const auto& frame : sim.frames()) {
+            if (frame.code == "NBR") {
+                enterDuringTheDownload.stop();
+                dashboard->Form_KeyPress(13);
+                return;
+            }
+        }
+    });
+    enterDuringTheDownload.start(10);
+    dashboard->cmdStart_Click();
+
+    QList<QByteArray> codes;
+    for (const auto& frame : sim.frames())
+        codes << frame.code;
+    EXPECT_TRUE(codes.contains("NBR")) << codes.join(' ').toStdString();
+    EXPECT_FALSE(codes.contains("ETP")) << codes.join(' ').toStdString();
+    const QString aborted = "**** Aborted via Settings !!!****";
+    EXPECT_TRUE(app.messageLog.text().contains(aborted)) << app.messageLog.text().toStdString();
+    EXPECT_TRUE(app.messageLog.text().contains("a line from before"));
+    EXPECT_TRUE(auditLog().contains(aborted.toLatin1()));
 }
 
 TEST_F(DashboardTest, ADownloadThatClearsIsRefusedWhileAnExportFolderIsMissing) {
