@@ -61,10 +61,17 @@ private:
         QHash<QString, qsizetype> keyLines; // folded key -> index in `lines`, first one wins
     };
 
+    // Where a key's line is: its block and its index in the block's lines.
+    struct KeyLine {
+        const Block* block;
+        qsizetype index;
+    };
+
     static QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
     static std::optional<QString> sectionName(const QByteArray& line);
     static std::optional<QString> keyName(const QByteArray& line);
     const Block* findBlock(const QString& section) const;
+    std::optional<KeyLine> findKeyLine(const QString& section, const QString& key) const;
     void reindexKeys(Block& block);
     void appendLine(Block& block, const QByteArray& text);
     void indexKey(Block& block, qsizetype lineIndex);
