@@ -32,23 +32,31 @@ QString destinationPath(const QString& folder, const QString& name) {
     return app::strFileAppendName(folder, QStringLiteral("/"), name);
 }
 
-FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
-                            const std::function<QString(int counter)>& formName, bool mustBeNew,
-                            QString& name, QString& path) {
+FreeNameResult firstFreeName(const QString& folder,
+                             const std::function<QString(int counter)>& formName, bool mustBeNew,
+                             bool stopWhenInUse, QString& name, QString& path) {
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
         if (platform::isFileInUse(path)) {
-            if (app.settings.LockoutEnabled) {
-                reportLockout(app);
+            if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
-            }
             continue;
         }
         if (!mustBeNew || !QFileInfo::exists(path))
             return FreeNameResult::Found;
     }
     return FreeNameResult::Exhausted;
+}
+
+FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
+                            const std::function<QString(int counter)>& formName, bool mustBeNew,
+                            QString& name, QString& path) {
+    const FreeNameResult result =
+        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path);
+    if (result == FreeNameResult::LockedOut)
+        reportLockout(app);
+    return result;
 }
 
 bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure) {

@@ -42,7 +42,8 @@ bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
             clocks.push_back(std::move(clock));
             break;
         case ClockLineResult::Bad:
-            failure = QStringLiteral("[CLOCKS] %1: %2").arg(line.left(equals), fieldFailure);
+            failure = settingsKeyPlace(app, ClocksSection, line.left(equals)) +
+                      QStringLiteral(": ") + fieldFailure;
             return false;
         }
     }
