@@ -1,5 +1,3 @@
-#include <optional>
-
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -11,7 +9,6 @@
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
-#include "platform/regional_settings.h"
 #include "support/legacy_clock_sim.h"
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"
@@ -27,9 +24,6 @@ namespace {
 // window, the default clock is pointed at a clock (the simulator), and the dashboard reaches it.
 class NewUserTest : public ::testing::Test {
 public:
-    NewUserTest() { kl::platform::pinUserShortDateFormat(QString("dd/MM/yyyy")); }
-    ~NewUserTest() override { kl::platform::pinUserShortDateFormat(std::nullopt); }
-
     template <typename Widget = QWidget> Widget* control(const char* name) const {
         auto* widget = window->findChild<Widget*>(name);
         EXPECT_NE(widget, nullptr) << name;
