@@ -29,6 +29,7 @@ void resetDownload(comms::CommsRunState& run) {
     run.DownloadBlockCount = 0;
     run.DownloadBuffer.clear();
     run.ReplyFlags[0] = false;
+    run.DownloadSaved = false;
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
@@ -168,6 +169,7 @@ bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& 
         run.ExchangeDone = true;
         run.DownloadBlockCount = 0;
         run.DownloadBuffer.clear();
+        run.DownloadSaved = false;
         result += u"  Download Complete"_s;
         run.ResyncHoldTime = platform::Clock::now();
         run.CommandSucceeded = 1;

@@ -56,8 +56,9 @@ private:
     commands::DetailsDispatch& m_details;
     ReplyTimeout& m_timeout;
     ReplyAssembler m_assembler;
-    QByteArray m_requestSite;
-    QByteArray m_requestClock;
+    // Until the first request names its clock, any clock's reply is taken.
+    QByteArray m_requestSite = QByteArrayLiteral("****");
+    QByteArray m_requestClock = QByteArrayLiteral("****");
     bool m_replyTaken = false;
 };
 
