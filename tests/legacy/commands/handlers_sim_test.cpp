@@ -166,6 +166,19 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
+// An unreadable version reply leaves no earlier clock's version to shape the upload by.
+TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "GARBAGE"}]}})"));
+    addClock("2");
+    app.run.LegacyFirmwareVersion = "001.001.070";
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "0001.0002,1001,Ann Lee,0001\r\n");
+    engine.subStartComms(10);
+    EXPECT_EQ(received(), QStringList{"0001.0002 VER "});
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+}
+
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
     addClock("2");
