@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -471,6 +472,39 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsWritesTheExportBeforeTheClockI
     EXPECT_EQ(resultMessages().filter("Success").size(), 2)
         << resultMessages().join('\n').toStdString();
     EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
+}
+
+// The first clock does not listen, the second holds three blocks: the run still ends, the
+// second clock's clockings are exported once and it is cleared.
+TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExportsEachClockingOnce) {
+    QStringList clockings;
+    for (int minute = 0; minute < 6; ++minute)
+        clockings << QString("\"0001.0002,I,2002,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
+    ASSERT_TRUE(sim.start(QString(R"({"site": "0001", "clock": "0002", "clockingsPerBlock": 2,
+                                      "clockings": [%1]})")
+                              .arg(clockings.join(','))
+                              .toLatin1()))
+        << sim.errorText().toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 offline = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", offline), tcpClock("2", "Office", sim.port())};
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    EXPECT_EQ(exitCode, 0);
+
+    const QByteArray exported = folder.readFile("Data/Transactions.txt");
+    for (int minute = 0; minute < 6; ++minute)
+        EXPECT_EQ(exported.count(QString("08:0%1:00").arg(minute).toLatin1()), 1) << minute;
+    QList<QByteArray> codes;
+    for (const auto& frame : sim.frames())
+        codes << frame.code;
+    EXPECT_EQ(codes, QList<QByteArray>({"DLS", "DLC", "NBR", "NBR", "NBR", "ETP"}));
+    // Told to clear, and asked nothing after the end transaction was acknowledged.
+    EXPECT_EQ(codes.count("ETP"), 1);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1);
 }
 
 } // namespace
