@@ -139,12 +139,15 @@ TEST_F(ExportWriterTest, ZeroLengthExportCreatesFirstLinesAndLeavesExistingFiles
     EXPECT_TRUE(slotFile(2, "S1_20240131083005_C9.SAP").endsWith("\r\nTRAIL|\"2\r\n"));
 }
 
-TEST_F(ExportWriterTest, AMissingSlotFolderFailsSoTheDeviceKeepsItsClockings) {
+TEST_F(ExportWriterTest, AMissingSlotFolderFailsAndTakesBackWhatWasWritten) {
+    useQueue("PeopleSoft");
     useSlot(0, "TXT");
     useSlot(1, "TXT", folder.filePath("gone"));
     useSlot(2, "CSV");
+    folder.writeFile("DB_Transactions.txt", "earlier\r\n");
     EXPECT_FALSE(exportText(TwoClockings));
-    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_TRUE(dataFiles().isEmpty());
+    EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "earlier\r\n");
     EXPECT_TRUE(logged("Error 76 in basThisApp:blnWritePacketToEmpRecsFile()"));
     EXPECT_TRUE(logged("The folder of export slot 1 does not exist"));
 }
@@ -171,7 +174,7 @@ TEST_F(ExportWriterTest, ATimeStampedNameTakesItsNumberBeforeTheDot) {
     EXPECT_EQ(dataFile("Riteq2024013108301.txt"), "TTIF=1.1\r\n1,1234,SW,20240305083000,,,,\r\n");
 }
 
-TEST_F(ExportWriterTest, LockoutStopsTheWriterAndLeavesLaterSlotsUntouched) {
+TEST_F(ExportWriterTest, LockoutStopsTheWriterAndTakesBackTheEarlierSlots) {
     app.settings.LockoutEnabled = true;
     useSlot(0, "TXT");
     useSlot(1, "KRONOS", slotFolder(1));
@@ -179,7 +182,7 @@ TEST_F(ExportWriterTest, LockoutStopsTheWriterAndLeavesLaterSlotsUntouched) {
     folder.writeFile("slot1/Punches.txt", "held\r\n");
     const HeldFile held(folder.filePath("slot1/Punches.txt"));
     EXPECT_FALSE(exportText(TwoClockings));
-    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_TRUE(dataFiles().isEmpty());
     EXPECT_EQ(QDir(slotFolder(1)).entryList(QDir::Files), QStringList({"Punches.txt"}));
     EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
     EXPECT_EQ(logTexts(), QStringList({"*** Transaction file already in use, lockout activated ***",
@@ -237,8 +240,9 @@ TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
     useSlot(0, "TXT");
     useSlot(1, "PayGlobal", slotFolder(1));
     useSlot(2, "CSV", slotFolder(2));
+    folder.writeFile("data/Transactions.txt", "earlier\r\n");
     EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n0001.0002,I,1234\r\n"));
-    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+    EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n");
     EXPECT_TRUE(QDir(slotFolder(1)).isEmpty());
     EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
     EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));

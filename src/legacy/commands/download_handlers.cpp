@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "comms/dashboard_message_box.h"
+#include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
@@ -42,13 +43,23 @@ bool answersEndTransaction(const comms::CommsRunState& run) {
 
 // Export first, then archive; both must hold the clockings before the clock may forget them.
 // The buffer is emptied once they are safe, so no later reply can write them again.
-bool saveClockings(app::AppContext& app, ClockingWriters& writers) {
+// `rejected` gets the lines the export kept in its reject file instead.
+bool saveClockings(app::AppContext& app, ClockingWriters& writers, qsizetype& rejected) {
     comms::CommsRunState& run = app.run;
-    if (!writers.blnWritePacketToEmpRecsFile(app, run.DownloadBuffer) ||
-        !writers.blnWritePacketToArchiveFile(app, run.DownloadBuffer))
+    const exporting::ClockingSaveResult saved = writers.saveClockings(app, run.DownloadBuffer);
+    rejected = saved.rejected;
+    if (!saved.exported || !saved.archived)
         return false;
     run.DownloadBuffer.clear();
     return true;
+}
+
+// The result line's count of lines the export refused; nothing when there were none.
+QString rejectedNote(qsizetype rejected) {
+    if (rejected == 0)
+        return {};
+    return u"  %1 clocking line(s) rejected, kept in "_s.arg(rejected) +
+           exporting::RejectedTransactionsFile;
 }
 
 // A refusal: of the end transaction, the clockings are saved and it is asked again (within
@@ -107,8 +118,10 @@ bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& r
         run.ExchangeDone = false;
         run.BlockDownloadActive = true;
         run.ReplyFlags[0] = true;
-        if (!saveClockings(app, writers))
+        qsizetype rejected = 0;
+        if (!saveClockings(app, writers, rejected))
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
         takeRefusal(app, result);
     } else {
@@ -145,10 +158,12 @@ bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& 
         run.ExchangeDone = false;
         run.BlockDownloadActive = true;
         run.EtpAttempts = 0;
-        if (saveClockings(app, writers))
+        qsizetype rejected = 0;
+        if (saveClockings(app, writers, rejected))
             result += u"  Received EOT: Clock Memory Cleared"_s;
         else
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
         takeRefusal(app, result);
     } else {
