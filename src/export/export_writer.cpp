@@ -76,9 +76,9 @@ bool ExportRun::keepRejectedLines() {
         return true;
     const QString folder = settings::strDataFolder(m_app.settings);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return fail({app::ErrorNumber::PathNotFound,
-                     QStringLiteral("No data folder to keep the rejected clockings in: %1")
-                         .arg(folder)});
+        return fail(
+            {app::ErrorNumber::PathNotFound,
+             QStringLiteral("No data folder to keep the rejected clockings in: %1").arg(folder)});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
     return appendRecords(settings::dataFilePath(m_app.settings, RejectedTransactionsFile));

@@ -115,7 +115,8 @@ using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& cont
                                    RecordBuffer& out);
 
 // Reasons in the reject file for lines refused whatever their format.
-inline constexpr QLatin1StringView UnsafeClockName("the clock's name or identifier would add fields");
+inline constexpr QLatin1StringView
+    UnsafeClockName("the clock's name or identifier would add fields");
 inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after adding ten years");
 
 // The log line of lines that the shared checks refuse, without the line.
@@ -133,9 +134,9 @@ enum class UnreadableLine {
 // Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
 // counts the records in `written`. A line holding a double quote or a control character is
 // refused and logged before its layout sees it (unless the context copies raw lines); every
-// refused line goes to the context's rejected lines when it has them. False, with the context's failure set, when
-// a line is unreadable and that stops the writer; `out` then keeps what was laid out before
-// that line.
+// refused line goes to the context's rejected lines when it has them. False, with the context's
+// failure set, when a line is unreadable and that stops the writer; `out` then keeps what was laid
+// out before that line.
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 

@@ -62,8 +62,8 @@ bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QSt
     QString failure;
     if (unit.sync(failure))
         return true;
-    app.reporter.subReportError(false, WriterModule, procedure, {}, app::ErrorNumber::PathFileAccess,
-                                failure);
+    app.reporter.subReportError(false, WriterModule, procedure, {},
+                                app::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 

@@ -113,8 +113,9 @@ void AppendTransaction::rollBack(std::size_t mark) {
         File& file = m_files[append.file];
         if (::ftruncate(file.fd, append.sizeBefore) == 0)
             ::fdatasync(file.fd);
-        const bool stillAppended = std::any_of(m_appends.begin(), m_appends.end(),
-                                               [&](const Append& a) { return a.file == append.file; });
+        const bool stillAppended =
+            std::any_of(m_appends.begin(), m_appends.end(),
+                        [&](const Append& a) { return a.file == append.file; });
         if (file.created && !stillAppended) {
             ::close(file.fd);
             file.fd = -1;

@@ -268,23 +268,25 @@ TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
         EXPECT_TRUE(saved.exported);
         EXPECT_TRUE(saved.archived);
         EXPECT_EQ(saved.rejected, 1);
-        EXPECT_EQ(dataFile("Rejected_Transactions.txt"),
-                  "31/01/2024 08:30:05 - " + QByteArray(c.file) + " - " + c.reason + " - " + c.kept +
-                      "\r\n");
+        EXPECT_EQ(dataFile("Rejected_Transactions.txt"), "31/01/2024 08:30:05 - " +
+                                                             QByteArray(c.file) + " - " + c.reason +
+                                                             " - " + c.kept + "\r\n");
         EXPECT_FALSE(dataFile(c.file).contains(",1234,"));
         EXPECT_TRUE(dataFile(c.file).contains("99"));
     }
     const QByteArray raw = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01";
     useSlot(0, "TXT");
     EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(raw)).rejected, 1);
-    EXPECT_TRUE(folder.readFile("Archive/Primary/Transactions_20240131.txt").endsWith(raw + "\r\n"));
+    EXPECT_TRUE(
+        folder.readFile("Archive/Primary/Transactions_20240131.txt").endsWith(raw + "\r\n"));
 
     useSlot(0, "TXT (By Name)");
     app.ClockTable[0].ClockName = "Front, Door";
     EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings)).rejected, 2);
-    EXPECT_TRUE(dataFile("Rejected_Transactions.txt")
-                    .endsWith(" - TransactionsByName.txt - the clock's name or identifier would add "
-                              "fields - 0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n"));
+    EXPECT_TRUE(
+        dataFile("Rejected_Transactions.txt")
+            .endsWith(" - TransactionsByName.txt - the clock's name or identifier would add "
+                      "fields - 0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n"));
 }
 
 TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {
