@@ -1,6 +1,5 @@
 #include "export/destination_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "app/app_context.h"
@@ -57,19 +56,6 @@ FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
     if (result == FreeNameResult::LockedOut)
         reportLockout(app);
     return result;
-}
-
-bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        failure = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
 }
 
 } // namespace kl::exporting

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QByteArrayView>
 #include <QString>
 
 namespace kl::app {
@@ -45,9 +44,5 @@ FreeNameResult firstFreeName(const QString& folder,
 FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path);
-
-// Appends `bytes` to `path`, creating the file when missing, and flushes it. False with
-// `failure` set when the file cannot be opened or not every byte was written.
-bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure);
 
 } // namespace kl::exporting

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace kl::platform {
@@ -17,5 +18,13 @@ namespace kl::platform {
 // replaced.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                            QString& failure);
+
+// Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
+// the system refuses a write, such as on a full disk; what was written stays.
+bool writeAll(int fd, QByteArrayView bytes);
+
+// Makes the creation, renaming or removal of entries in `folder` durable. False when the
+// folder cannot be opened or flushed.
+bool syncFolder(const QString& folder);
 
 } // namespace kl::platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -505,6 +507,61 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
     EXPECT_EQ(resultMessages().filter("Success").size(), 1)
         << resultMessages().join('\n').toStdString();
     EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1);
+}
+
+// kill -9 at seeded-random moments of a clearing download, each followed by a rerun to its
+// end: every clocking ends up in the export and the archive, no line is cut, and a clocking
+// is there twice only when the kill came after the save was on the disk (no save journal
+// left) but before the clock heard the end transaction that clears it.
+TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine) {
+    std::mt19937 random(15);
+    const QRegularExpression wholeLine("^0001\\.0001,I,\\d+,02/03/2026,08:\\d\\d:00,,,,,,$");
+    const auto savedLines = [this] {
+        QByteArray bytes = folder.readFile("Data/Transactions.txt");
+        for (const QString& name : QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files))
+            bytes += folder.readFile("Archive/Primary/" + name);
+        return QString::fromLatin1(bytes).split("\r\n", Qt::SkipEmptyParts);
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QStringList clockings;
+        QStringList cards;
+        for (int i = 0; i < 60; ++i) {
+            cards << QString::number(1000 * (round + 1) + i);
+            clockings << QString("\"0001.0001,I,%1,02/03/2026,08:%2:00,,,,,,\"")
+                             .arg(cards.last())
+                             .arg(i, 2, 10, QLatin1Char('0'));
+        }
+        kl::test::LegacyClockSim clock;
+        ASSERT_TRUE(clock.start(QString(R"({"site": "0001", "clock": "0001",
+                                            "clockingsPerBlock": 6, "clockings": [%1]})")
+                                    .arg(clockings.join(','))
+                                    .toLatin1()))
+            << clock.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", clock.port())};
+
+        startProgram({"RTVWITHCLEAR"});
+        // Most kills fall near the end, where the save and the end transaction are.
+        clock.waitForFrames(std::uniform_int_distribution<int>(4, 13)(random));
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        program.kill();
+        program.waitForFinished();
+        QTest::qWait(50);
+        bool cleared = false;
+        for (const auto& frame : clock.frames())
+            cleared = cleared || frame.code == "ETP";
+        const bool onDisk =
+            !QFile::exists(folder.filePath("SaveInProgress.journal")) &&
+            folder.readFile("Data/Transactions.txt").contains("," + cards[0].toLatin1() + ",");
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        const QStringList lines = savedLines();
+        for (const QString& line : lines)
+            EXPECT_TRUE(wholeLine.match(line).hasMatch()) << line.toStdString();
+        const qsizetype copies = onDisk && !cleared ? 2 : 1;
+        for (const QString& card : cards)
+            EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "comms/dashboard_message_box.h"
+#include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
@@ -41,14 +42,17 @@ void abandonDownload(app::AppContext& app, QString& result, const QString& why) 
 
 // The export holds the clockings, so the clock may forget them: the end transaction follows.
 // A failed archive copy is told, but the export stays the record. The buffer is emptied once
-// the clockings are safe, and nothing of this exchange is written again.
+// the clockings are safe, and nothing of this exchange is written again. `rejected` gets the
+// lines the export kept in its reject file instead.
 bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString& handler,
-                   QString& archiveNote) {
+                   QString& archiveNote, qsizetype& rejected) {
     comms::CommsRunState& run = app.run;
-    if (!writers.blnWritePacketToEmpRecsFile(app, run.DownloadBuffer))
+    const exporting::ClockingSaveResult saved = writers.saveClockings(app, run.DownloadBuffer);
+    rejected = saved.rejected;
+    if (!saved.exported)
         return false;
     run.DownloadSaved = true;
-    if (!writers.blnWritePacketToArchiveFile(app, run.DownloadBuffer)) {
+    if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
         markRefused(app);
         app.reporter.subReportError(
@@ -57,6 +61,14 @@ bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString
     }
     run.DownloadBuffer.clear();
     return true;
+}
+
+// The result line's count of lines the export refused; nothing when there were none.
+QString rejectedNote(qsizetype rejected) {
+    if (rejected == 0)
+        return {};
+    return u"  %1 clocking line(s) rejected, kept in "_s.arg(rejected) +
+           exporting::RejectedTransactionsFile;
 }
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
@@ -141,10 +153,12 @@ bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& r
         run.BlockDownloadActive = true;
         run.ReplyFlags[0] = true;
         QString archiveNote;
-        if (saveClockings(app, writers, u"blnDetailsDwnReq"_s, archiveNote))
+        qsizetype rejected = 0;
+        if (saveClockings(app, writers, u"blnDetailsDwnReq"_s, archiveNote, rejected))
             result += archiveNote;
         else
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
         abandonDownload(app, result, u"  Received NACK"_s);
     } else {
@@ -180,10 +194,12 @@ bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& 
         run.BlockDownloadActive = true;
         run.EtpAttempts = 0;
         QString archiveNote;
-        if (saveClockings(app, writers, u"blnDetailsDownClr"_s, archiveNote))
+        qsizetype rejected = 0;
+        if (saveClockings(app, writers, u"blnDetailsDownClr"_s, archiveNote, rejected))
             result += u"  Received EOT: Clock Memory Cleared"_s + archiveNote;
         else
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
         abandonDownload(app, result, u"  Received NACK"_s);
     } else {

@@ -89,6 +89,17 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(app.run.CommandSucceeded, 1);
 }
 
+TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
+    writers.rejected = 2;
+    EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clocking line(s) rejected, "
+              "kept in Rejected_Transactions.txt");
+    answer(WithClear, "ETP", "ACK");
+    EXPECT_EQ(blocksThenEnd(NoClear, 1).last(),
+              "Clock # 1.1 -   Received EOT  2 clocking line(s) rejected, kept in "
+              "Rejected_Transactions.txt");
+}
+
 TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
