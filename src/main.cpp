@@ -5,10 +5,14 @@
 #include "app/app_context.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
+#include "comms/run_files.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "settings/data_paths.h"
+#include "windows/clocks/clock_settings_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"
@@ -21,6 +25,12 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// Boxes are shown only where someone can see them.
+bool personAtDisplay() {
+    return displayNamed() && QApplication::platformName() != QLatin1String("offscreen") &&
+           QApplication::platformName() != QLatin1String("minimal");
+}
+
 // The command line as the program received it, words joined by single blanks, taken before
 // Qt removes the options it knows.
 QString commandLineOf(int argc, char* argv[]) {
@@ -28,6 +38,36 @@ QString commandLineOf(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         words << QString::fromLocal8Bit(argv[i]);
     return words.join(QLatin1Char(' '));
+}
+
+// The program folder cannot be ours: a command-line run says why in the run files where a
+// folder takes them; the window says it in a box to a person at a display. Standard error
+// says it either way.
+int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bool commandLineMode,
+                const QString& commandLine) {
+    using kl::comms::CommandLineExit::ProgramFolderHeld;
+    using kl::comms::CommandLineExit::ProgramFolderUnusable;
+    const bool held = claim == kl::app::SingleInstance::Claim::HeldByRunningCopy;
+    const QString reason =
+        held ? QStringLiteral("Another copy of Kestrelink holds the program folder %1: nothing "
+                              "was run")
+                   .arg(kl::platform::programFolder())
+             : failure;
+    if (commandLineMode) {
+        kl::app::AppContext app;
+        kl::comms::RunFiles files(app);
+        return kl::comms::refuseCommandLineRun(files, kl::settings::rawDataFolder(app), commandLine,
+                                               {reason},
+                                               held ? ProgramFolderHeld : ProgramFolderUnusable);
+    }
+    kl::comms::sayOnStandardError(reason);
+    if (personAtDisplay()) {
+        kl::windows::WidgetDialogs dialogs;
+        dialogs.messageBox(reason,
+                           kl::platform::MsgBoxStyle::OkOnly | kl::platform::MsgBoxStyle::Critical,
+                           QStringLiteral("Kestrelink"));
+    }
+    return ProgramFolderUnusable;
 }
 
 } // namespace
@@ -42,12 +82,16 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrelink"));
 
-    // A second copy only asks the first to come to the front: it reads and writes nothing.
+    // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());
-    if (!instance.claim()) {
+    QString claimFailure;
+    const kl::app::SingleInstance::Claim claim = instance.claim(claimFailure);
+    if (claim == kl::app::SingleInstance::Claim::HeldByRunningCopy && !commandLineMode) {
         instance.activateRunningCopy();
         return 0;
     }
+    if (claim != kl::app::SingleInstance::Claim::Claimed)
+        return refuseStart(claim, claimFailure, commandLineMode, commandLine);
 
     kl::app::AppContext app;
     app.HelpFilePath = kl::app::helpFilePath();
@@ -55,14 +99,14 @@ int main(int argc, char* argv[]) {
     kl::app::blnReadSettingsAtStart(app);
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
-    kl::comms::Dashboard dashboard(app, comms, comms.neighbours());
+    kl::comms::DashboardPorts ports = comms.neighbours();
+    kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::comms::Dashboard dashboard(
+        app, comms, {ports.scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
     kl::windows::WidgetDialogs widgetDialogs;
-    const bool personAtDisplay = displayNamed() &&
-                                 QApplication::platformName() != QLatin1String("offscreen") &&
-                                 QApplication::platformName() != QLatin1String("minimal");
     if (!commandLineMode)
         kl::platform::setDialogs(&widgetDialogs);
 
@@ -70,8 +114,9 @@ int main(int argc, char* argv[]) {
     app.setProgressWindow(&progressWindow);
 
     kl::windows::MainWindow mainWindow(app);
-    mainWindow.attachDashboard(dashboard,
-                               new kl::windows::frmComms(app, dashboard, comms.engine()));
+    auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
+    mainWindow.attachDashboard(dashboard, dashboardView);
+    settingsWindows.attach(mainWindow, dashboardView);
     mainWindow.MDIForm_Load();
     QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,
                      &kl::windows::MainWindow::show);
@@ -82,11 +127,15 @@ int main(int argc, char* argv[]) {
     int exitCode = 0;
     if (!dashboard.Form_Load()) {
         // The settings could not be set up: the program ends at once, without the clean-up.
-        if (commandLineMode)
-            dashboard.reportCommandLineSetUpFailure(commandLine);
-        exitCode = 1;
+        if (commandLineMode) {
+            exitCode = dashboard.reportCommandLineSetUpFailure(commandLine);
+        } else {
+            kl::comms::sayOnStandardError(dashboard.setUpFailureText());
+            exitCode = kl::comms::CommandLineExit::SettingsRefused;
+        }
     } else if (commandLineMode) {
-        dashboard.runCommandLine(commandLine, personAtDisplay ? &widgetDialogs : nullptr);
+        exitCode =
+            dashboard.runCommandLine(commandLine, personAtDisplay() ? &widgetDialogs : nullptr);
     } else {
         dashboard.startDashboardMode();
         exitCode = QApplication::exec();

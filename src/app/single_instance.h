@@ -12,7 +12,9 @@ namespace kl::app {
 
 // One running copy per program folder. The first copy holds a lock file in the program
 // folder and listens on a local socket; a later copy finds the lock held, asks the first to
-// come to the front and ends without touching any file. Nothing is ever killed.
+// come to the front and ends without touching any file. Nothing is ever killed. Only a lock
+// held by a copy that is alive means "another copy runs": a program folder that is missing,
+// is no folder or cannot be written is a failure of its own.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -21,8 +23,15 @@ public:
     explicit SingleInstance(const QString& programFolder);
     ~SingleInstance() override;
 
-    // True when this is the only copy; it then keeps the lock and listens for later copies.
-    bool claim();
+    enum class Claim {
+        // This is the only copy: it keeps the lock and listens for later copies.
+        Claimed,
+        // A copy that is alive holds the lock.
+        HeldByRunningCopy,
+        // The lock cannot be taken at all; the reason names the folder and what is wrong.
+        FolderUnusable,
+    };
+    Claim claim(QString& failure);
     // Asks the copy that holds the lock to come to the front; true when it was reached.
     bool activateRunningCopy() const;
 
@@ -31,6 +40,10 @@ signals:
     void activationRequested();
 
 private:
+    bool lockHeldByLiveCopy() const;
+    QString unusableReason() const;
+
+    QString m_programFolder;
     QString m_serverName;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;

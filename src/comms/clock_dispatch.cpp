@@ -8,6 +8,7 @@
 #include "comms/family_branches.h"
 #include "comms/result_lines.h"
 #include "legacy/commands/clock_settings_handlers.h"
+#include "legacy/commands/handler_support.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/command_code.h"
 #include "legacy/link/legacy_exchange.h"
@@ -21,6 +22,7 @@
 namespace kl::comms {
 
 namespace Command = legacy::link::Command;
+using legacy::commands::clockTextForLine;
 
 namespace {
 
@@ -30,6 +32,13 @@ using namespace Qt::StringLiterals;
 bool isCloudCommand(CommandCode command) {
     return command == 0 || command == Command::DownloadWithClear || command == 16 ||
            (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly);
+}
+
+bool appliesToLegacyClocks(CommandCode command) {
+    if (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly)
+        return false;
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
+    return !row || !row->WireCode.isEmpty();
 }
 
 // The four characters of a frame's site or clock part: "****" for a stored "*", else the
@@ -176,18 +185,19 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
             return false;
         if (run.LastResultOk && m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_peers.resultFiles, serving.clockIndex,
-                                 u"SerialNumber:"_s + run.TestSerialNumber);
+                                 u"SerialNumber:"_s + clockTextForLine(run.TestSerialNumber, true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (run.LastResultOk && m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_peers.resultFiles, serving.clockIndex,
-                                 u"Version:"_s + run.TestFirmwareVersion);
+                                 u"Version:"_s + clockTextForLine(run.TestFirmwareVersion, true));
         return true;
     default:
-        if (serving.command >= Command::FirstCloudOnly &&
-            serving.command <= Command::LastCloudOnly) {
+        // The cloud-only commands, and every command without a request code of its own (the
+        // dealer commands among them), are nothing a legacy clock takes.
+        if (!appliesToLegacyClocks(serving.command)) {
             show(deviceFamilyText(DeviceFamily::Legacy) +
                  u"  - Skipped command (not applicable to this device)"_s);
             return true;

@@ -46,6 +46,10 @@ const CommandLineKeyword* findCommandLineKeyword(const QString& word) {
     return nullptr;
 }
 
+QString commandLineKeyword(const QString& commandLine) {
+    return subSplitDelimited(commandLine.toUpper(), u" "_s, MaxCommandLineWords).value(0);
+}
+
 QString commandLineUsageText() {
     const QStringList lines = {
         u"KESTRELINK.EXE "_s,

@@ -36,6 +36,9 @@ inline constexpr QLatin1StringView ShowWindowSwitch{"/S"};
 // a word that is no keyword. "/?" is not in the table: it asks for the usage text.
 const CommandLineKeyword* findCommandLineKeyword(const QString& word);
 
+// The keyword of a command line: its first blank-separated word in upper case.
+QString commandLineKeyword(const QString& commandLine);
+
 // The usage text, lines joined by CR LF, with no line end after the last line.
 QString commandLineUsageText();
 

@@ -102,7 +102,6 @@ bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
                                          [](const auto& clock) { return clock.Enabled; }))
                   : 1;
     qint32 served = 0;
-    m_app.run.PacketCount = 1;
     for (qint16 clockIndex = 0; clockIndex < qint32(m_app.ClockTable.size()); ++clockIndex) {
         if (allClocks) {
             if (m_app.ClockTable[size_t(clockIndex)].Enabled)
@@ -113,6 +112,9 @@ bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
         }
         if (m_app.flags.StopRequested)
             break;
+        // Each clock starts from one request per pass: an inserted request that failed on
+        // the clock before must not make this clock's passes longer.
+        m_app.run.PacketCount = 1;
         if (!m_dispatch.blnSendCommandsToClock(clockIndex, command) || !m_app.flags.CommsBusy)
             break;
     }

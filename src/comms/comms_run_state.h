@@ -71,7 +71,13 @@ struct CommsRunState {
 
     // Clocking downloads.
     QString DownloadBuffer;
-    qint16 DownloadBlockCount = 0;
+    qint32 DownloadBlockCount = 0;
+    // Characters of template data received by the template archive exchange.
+    qint64 DownloadCharacters = 0;
+    // When the download (or the template archive) of the clock being served must end.
+    QDateTime DownloadDeadline;
+    // The clockings of this exchange are in the export files: nothing of it is saved again.
+    bool DownloadSaved = false;
     bool BlockDownloadActive = false;
     // The first makes the next request the end transaction; the second is written before
     // each attempt and read by nothing.

@@ -9,6 +9,7 @@
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
 #include "comms/command_line.h"
+#include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard_message_box.h"
 #include "comms/updater.h"
@@ -37,9 +38,11 @@ const QString SettingsSetUpFailureText =
     u"Please check with vendor."_s;
 const QString DateFormatText =
     u"Your Computer System date format must be 'DD/MM/YYYY', 'D/MM/YYYY' or 'dd-mmm-yy'\r\n"
-    u"Please check your Windows Regional Settings within Control Panel."_s;
+    u"Please check the date format of your locale (LC_TIME)."_s;
 const QString NoCommandText = u"No commands selected to send to clocks."_s;
 const QString AbortedViaStopText = u"**** Aborted via STOP !!!**** "_s;
+const QString AbortedViaSettingsText = u"**** Aborted via Settings !!!**** "_s;
+const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
 const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
 
 // The milliseconds of the dashboard's timers.
@@ -87,11 +90,14 @@ bool Dashboard::Form_Load() {
     m_tmrSystem.start();
     subInitaliseForm();
     if (!setUpSettings()) {
-        MsgBox(m_app.flags, SettingsSetUpFailureText, Style::OkOnly | Style::Critical,
-               u"Initialising"_s);
+        MsgBox(m_app.flags, SettingsSetUpFailureText + u"\r\n\r\n"_s + m_setUpFailure,
+               Style::OkOnly | Style::Critical, u"Initialising"_s);
         return false;
     }
-    if (blnCheckRegionalDateFormat(platform::strUserShortDateFormat()))
+    // The lists were built before a first run's settings file existed.
+    if (m_app.FirstRunPending)
+        subLoadSettings();
+    if (blnCheckRegionalDateFormat(platform::strShortDateFormatInUse()))
         MsgBox(m_app.flags, DateFormatText, Style::OkOnly | Style::Critical,
                u"Kestrelink date format error"_s);
     m_app.flags.SettingsLoading = false;
@@ -116,10 +122,12 @@ void Dashboard::subInitaliseForm() {
 // Folders and (on a first run) the default file, then read, write and read again: the
 // write brings a file of an older layout up to date before the load's fix-ups.
 bool Dashboard::setUpSettings() {
-    if (!settings::blnCheckDirectoryExistence(m_app) || !settings::blnReadIniFiles(m_app))
+    m_setUpFailure.clear();
+    if (!settings::blnCheckDirectoryExistence(m_app, &m_setUpFailure) ||
+        !settings::blnReadIniFiles(m_app, &m_setUpFailure))
         return false;
     settings::blnWriteOutIniFile(m_app);
-    if (!settings::blnLoadIniFiles(m_app))
+    if (!settings::blnLoadIniFiles(m_app, &m_setUpFailure))
         return false;
     if (!m_app.settings.DatabaseFolder.isEmpty())
         settings::subWriteIniAndReadBackIn(m_app);
@@ -144,9 +152,9 @@ void Dashboard::startDashboardMode() {
     }
 }
 
-void Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
+int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
     const QString upper = commandLine.toUpper();
-    const QString keyword = subSplitDelimited(upper, u" "_s, MaxCommandLineWords).value(0);
+    const QString keyword = commandLineKeyword(commandLine);
     m_app.flags.UnattendedMode = true;
     RunFiles& files = m_comms.runFiles();
     files.setPaths();
@@ -160,7 +168,7 @@ void Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* us
         if (usageDialogs)
             usageDialogs->messageBox(usage, Style::OkOnly, u"Kestrelink"_s);
         unload();
-        return;
+        return finishedRunExitCode(files);
     }
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
@@ -168,7 +176,7 @@ void Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* us
         files.subFinishRunLog();
         files.writeRunLine(u"Finished "_s + keyword);
         unload();
-        return;
+        return finishedRunExitCode(files);
     }
 
     m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
@@ -196,6 +204,7 @@ void Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* us
     files.subFinishRunLog();
     files.writeRunLine(u"Finished "_s + keyword);
     unload();
+    return finishedRunExitCode(files);
 }
 
 // A run that does nothing says so in both run files, so the calling program never takes
@@ -224,17 +233,15 @@ void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
     m_comms.engine().subStartComms(command);
 }
 
-void Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
-    RunFiles& files = m_comms.runFiles();
-    files.setPaths();
-    files.subClearRunFiles();
-    files.writeStatusHeader();
-    files.writeRunLine(SettingsSetUpFailureText);
-    files.subWriteRunLogLine(SettingsSetUpFailureText);
-    files.subFinishRunLog();
-    files.writeRunLine(
-        u"Finished "_s +
-        subSplitDelimited(commandLine.toUpper(), u" "_s, MaxCommandLineWords).value(0));
+int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
+    // The settings were not loaded, so the data folder is read from the file on its own.
+    return refuseCommandLineRun(m_comms.runFiles(), settings::rawDataFolder(m_app), commandLine,
+                                {SettingsSetUpFailureText, m_setUpFailure},
+                                CommandLineExit::SettingsRefused);
+}
+
+QString Dashboard::setUpFailureText() const {
+    return SettingsSetUpFailureText + u" "_s + m_setUpFailure;
 }
 
 void Dashboard::setHighlightedCommand(qsizetype row) {
@@ -290,6 +297,10 @@ void Dashboard::mselItemOut_psubSelCallback(const QString&, bool, qint32, const 
     if (!settings::blnReadIniFiles(m_app) || !settings::blnLoadIniFiles(m_app))
         return;
     subLoadSettings();
+    resumeAfterSettings();
+}
+
+void Dashboard::resumeAfterSettings() {
     m_app.flags.RepeatOnHold = false;
     if (m_app.ExtDbSettings.Enabled) {
         m_ports.externalDb.loadWorker();
@@ -370,7 +381,7 @@ void Dashboard::butStdApp_Click(int index) {
         m_app.flags.StopRequested = true;
     } else if (index == ExitRequestIndex) {
         if (m_app.settings.RepeatEnabled) {
-            m_app.flags.StopRequested = true;
+            stopRun(AbortedViaExitText);
             m_app.flags.RepeatOnHold = true;
         }
         subOpenPanel(2);
@@ -390,7 +401,7 @@ void Dashboard::cmdCloseSettings_Click() {
 }
 
 void Dashboard::cmdMaintenance_Click() {
-    m_app.flags.StopRequested = true;
+    stopRun(AbortedViaSettingsText);
     m_app.flags.RepeatOnHold = true;
     if (m_app.ExtDbSettings.Enabled) {
         m_ports.externalDb.subShutdownExtDataBase();
@@ -398,9 +409,10 @@ void Dashboard::cmdMaintenance_Click() {
     }
     if (m_ports.windows.subFormStartMaintenance(newSelection()))
         return;
-    // Without the hub nobody would ever call back: resume at once, as after its Close, so the
-    // schedule and the worker are not left on hold.
-    mselItemOut_psubSelCallback(u"cmdMaintenance"_s, false, 0, QString(), QString());
+    // Without the hub nobody would ever call back: resume at once, so the schedule and the
+    // worker are not left on hold. Nothing was edited, so the settings and the message log
+    // stay as they are.
+    resumeAfterSettings();
     app::subShowProgressInfo(m_app, u"The settings windows are not available in this version"_s,
                              false);
 }
@@ -507,6 +519,7 @@ void Dashboard::unload() {
     if (m_unloading)
         return;
     m_unloading = true;
+    stopRun(AbortedViaExitText);
     subCleanUpExit();
     for (QTimer* timer :
          {&m_tmrSystemCheck, &m_tmrSystem, &m_tmrFlash, &m_tmrRepeat, &m_tmrRunWizard})
@@ -534,6 +547,17 @@ void Dashboard::subCleanUpExit() {
     }
     m_comms.linkServices().closeSerialPort();
     platform::pumpEvents();
+}
+
+// A stop is never silent: while a command runs, the stop and its cause are logged and shown.
+// The run ends at its next step, and a download that ends early has not told the clock to
+// clear anything.
+void Dashboard::stopRun(const QString& abortedText) {
+    if (m_app.flags.CommsBusy && !m_app.flags.StopRequested) {
+        audit(m_app, abortedText);
+        app::subShowProgressInfo(m_app, abortedText, false);
+    }
+    m_app.flags.StopRequested = true;
 }
 
 void Dashboard::tmrSystemCheck_Timer() {

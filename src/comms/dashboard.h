@@ -58,7 +58,7 @@ public:
     // program folders and (on a first run) the default settings file, then reads, writes and
     // reads the settings again, and checks the short-date format. False when the settings
     // could not be set up: the program must end at once, without the exit clean-up (a box
-    // "Initialising" says so unless unattended).
+    // "Initialising" says so, naming the file, line and key at fault, unless unattended).
     bool Form_Load();
 
     // Dashboard mode after the load: the worker window, the flash timer, a waiting update,
@@ -69,12 +69,16 @@ public:
     // Command-line mode: runs the command named by the first word of `commandLine` on every
     // enabled clock, writes CMD_STATUS.TXT and ERROR.TXT in the data folder and unloads the
     // dashboard. "/?" prints the usage text to standard output, and shows it in a box
-    // through `usageDialogs` when that is given (a person at a display).
-    void runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs);
+    // through `usageDialogs` when that is given (a person at a display). Returns the exit
+    // code (CommandLineExit).
+    int runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs);
 
-    // The settings could not be set up in command-line mode: the run files say so when the
-    // data folder is known, so the calling program is not left without an answer.
-    void reportCommandLineSetUpFailure(const QString& commandLine);
+    // The settings could not be set up in command-line mode: standard error and fresh run
+    // files in the data folder that KVDClock.ini names (else the program folder) say why,
+    // so the calling program is not left without an answer. Returns the exit code.
+    int reportCommandLineSetUpFailure(const QString& commandLine);
+    // Why the settings could not be set up, after a Form_Load that failed.
+    QString setUpFailureText() const;
 
     // What the window shows.
     const QList<CommandListEntry>& commandEntries() const { return m_commands; }
@@ -141,6 +145,8 @@ signals:
 private:
     void subInitaliseForm();
     bool setUpSettings();
+    void resumeAfterSettings();
+    void stopRun(const QString& abortedText);
     void runClockCommand(const QString& keyword, CommandCode command);
     void startOrRefuse(CommandCode command);
     void refuseClockingsDownload();
@@ -165,6 +171,7 @@ private:
     std::unique_ptr<app::clsSelection> m_mselItemOut;
     bool m_workerLoaded = false;
     bool m_unloading = false;
+    QString m_setUpFailure;
 
     QTimer m_tmrSystemCheck;
     QTimer m_tmrSystem;

@@ -1,39 +1,58 @@
 #include "comms/run_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include "app/app_context.h"
 #include "app/error_numbers.h"
 #include "app/file_helpers.h"
+#include "export/destination_file.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_in_use.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
-#include "settings/ini_access.h"
 
 namespace kl::comms {
 
 using namespace Qt::StringLiterals;
 
-QString RunFiles::runFilePath(const QString& folder, QLatin1StringView name) {
+namespace {
+
+QString statusFileName(int counter) {
+    return exporting::numberedName(RunFiles::StatusFileName, counter);
+}
+
+} // namespace
+
+QString RunFiles::runFilePath(const QString& folder, const QString& name) {
     if (folder.trimmed().isEmpty())
         return QString();
     return app::strFileAppendName(folder, u"/"_s, name);
 }
 
+void RunFiles::setPaths(const QString& dataFolder) {
+    m_folder = dataFolder;
+    m_app.run.RunLogPath = runFilePath(dataFolder, RunLogName);
+    m_app.run.StatusFilePath = runFilePath(dataFolder, StatusFileName);
+    m_statusBytes.clear();
+    m_runLogBytes.clear();
+    m_writeFailures.clear();
+}
+
 void RunFiles::setPaths() {
-    const QString folder = settings::strDataFolder(m_app.settings);
-    m_app.run.RunLogPath = runFilePath(folder, RunLogName);
-    m_app.run.StatusFilePath = runFilePath(folder, StatusFileName);
+    setPaths(settings::strDataFolder(m_app.settings));
 }
 
 void RunFiles::subClearRunFiles() {
-    const QString folder = settings::strDataFolder(m_app.settings);
+    QStringList paths = {m_app.run.RunLogPath, runFilePath(m_folder, FinishedRunLogName),
+                         m_app.run.StatusFilePath};
+    for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter)
+        paths << runFilePath(m_folder, statusFileName(counter));
     QString ignored;
-    for (const QString& path : {m_app.run.RunLogPath, runFilePath(folder, FinishedRunLogName),
-                                m_app.run.StatusFilePath}) {
-        if (!path.isEmpty())
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && QFileInfo::exists(path))
             platform::removeFileUnlessInUse(path, ignored);
     }
 }
@@ -41,38 +60,32 @@ void RunFiles::subClearRunFiles() {
 void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
                                      const QString& clockId, const QString& clockName,
                                      const QString& connection, const QString& message) {
-    const QString line =
-        QStringList{date, time, clockId, clockName, connection, message}.join(u',');
-    QString failure;
-    if (!appendLine(m_app.run.StatusFilePath, line, failure))
-        m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      app::ErrorNumber::PathFileAccess, failure);
+    writeStatusLine(QStringList{date, time, clockId, clockName, connection, message}.join(u','));
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
-    if (!appendLine(m_app.run.RunLogPath, text, failure))
-        m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      app::ErrorNumber::PathFileAccess, failure);
+    if (!appendLine(m_app.run.RunLogPath, m_runLogBytes, text, failure))
+        lineLost(failure);
 }
 
 void RunFiles::subFinishRunLog() {
-    const QString errorFile =
-        runFilePath(settings::strDataFolder(m_app.settings), FinishedRunLogName);
+    const QString errorFile = runFilePath(m_folder, FinishedRunLogName);
     subWriteRunLogLine(u"Finished"_s);
     if (errorFile.isEmpty() || m_app.run.RunLogPath.isEmpty())
         return;
     QString ignored;
     platform::removeFileUnlessInUse(errorFile, ignored);
     // The rename refuses to overwrite, so an ERROR.TXT that could not go stays untouched.
-    QFile::rename(m_app.run.RunLogPath, errorFile);
+    if (!QFile::rename(m_app.run.RunLogPath, errorFile) && QFileInfo::exists(m_app.run.RunLogPath))
+        noteWriteFailure(errorFile +
+                         u" could not be replaced (in use by another program?): "
+                         u"the notices of this run are in "_s +
+                         m_app.run.RunLogPath);
 }
 
 void RunFiles::writeStatusHeader() {
-    QString failure;
-    if (!appendLine(m_app.run.StatusFilePath, StatusHeader, failure))
-        m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                      app::ErrorNumber::PathFileAccess, failure);
+    writeStatusLine(StatusHeader);
 }
 
 void RunFiles::writeRunLine(const QString& message) {
@@ -83,7 +96,35 @@ void RunFiles::writeRunLine(const QString& message) {
                           message);
 }
 
-bool RunFiles::appendLine(const QString& path, const QString& text, QString& failure) {
+void RunFiles::writeStatusLine(const QString& line) {
+    QString failure;
+    if (!takeFreeStatusFile(failure) ||
+        !appendLine(m_app.run.StatusFilePath, m_statusBytes, line, failure))
+        lineLost(failure);
+}
+
+// A result file held by the calling program is never written over: the results move to
+// the first numbered alternate that is free, taking every line of this run with them.
+bool RunFiles::takeFreeStatusFile(QString& failure) {
+    const QString current = m_app.run.StatusFilePath;
+    if (current.isEmpty() || !platform::isFileInUse(current))
+        return true;
+    QString name;
+    QString path;
+    if (exporting::firstFreeName(m_folder, statusFileName, false, false, name, path) !=
+        exporting::FreeNameResult::Found) {
+        failure = current + u": the file is in use by another program, and so is every "
+                            u"numbered alternate"_s;
+        return false;
+    }
+    m_app.run.StatusFilePath = path;
+    subWriteRunLogLine(QFileInfo(current).fileName() +
+                       u" is in use by another program: the results of this run are in "_s + name);
+    return true;
+}
+
+bool RunFiles::appendLine(const QString& path, QByteArray& written, const QString& text,
+                          QString& failure) {
     if (path.isEmpty()) {
         failure = u"No data folder is set, so the command-line run files cannot be written"_s;
         return false;
@@ -92,13 +133,22 @@ bool RunFiles::appendLine(const QString& path, const QString& text, QString& fai
         failure = path + u": the file is in use by another program"_s;
         return false;
     }
-    QFile file(path);
-    const QByteArray bytes = platform::latin1CrlfLines({text});
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
-        file.flush())
-        return true;
-    failure = path + u": "_s + file.errorString();
-    return false;
+    const QByteArray bytes = written + platform::latin1CrlfLines({text});
+    if (!platform::replaceFileAtomically(path, bytes, settings::DataFileMode, failure))
+        return false;
+    written = bytes;
+    return true;
+}
+
+void RunFiles::lineLost(const QString& failure) {
+    m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
+                                  app::ErrorNumber::PathFileAccess, failure);
+    noteWriteFailure(failure);
+}
+
+void RunFiles::noteWriteFailure(const QString& failure) {
+    if (!m_writeFailures.contains(failure))
+        m_writeFailures << failure;
 }
 
 } // namespace kl::comms

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "legacy/link/link_services.h"
 
@@ -13,8 +15,11 @@ namespace kl::comms {
 // The two files a command-line run leaves in the data folder for the program that started
 // it: the result file CMD_STATUS.TXT, one comma-separated line per event of the run, and the
 // run log KTRLNK.TMP, a plain list of notices that takes the name ERROR.TXT when the run
-// ends. Every write opens and closes its file, so the calling program may read either file
-// while the run goes on. Text is Latin-1, every line ends in CR LF, nothing is quoted.
+// ends. Every write replaces its file as a whole through the atomic writer (a full disk
+// leaves the file as it was, never cut or empty), so the calling program may read either
+// file while the run goes on. A result file that the calling program holds locked is left
+// alone: the results go to the first numbered alternate that is free (CMD_STATUS1.TXT ...),
+// and the run log says so. Text is Latin-1, every line ends in CR LF, nothing is quoted.
 class RunFiles final : public legacy::link::RunFileLines {
 public:
     static constexpr QLatin1StringView RunLogName{"KTRLNK.TMP"};
@@ -28,13 +33,16 @@ public:
     // `name` in the data folder `folder`, joined with one "/" unless the folder ends in a
     // separator. An empty folder names no file at all (empty text): writes to it fail and are
     // reported, and nothing lands in the root folder.
-    static QString runFilePath(const QString& folder, QLatin1StringView name);
+    static QString runFilePath(const QString& folder, const QString& name);
 
-    // Points RunLogPath and StatusFilePath at the data folder of the current settings.
+    // Points RunLogPath and StatusFilePath at `dataFolder` and starts a new run: nothing
+    // written yet, no write failure yet.
+    void setPaths(const QString& dataFolder);
+    // The same with the data folder of the current settings.
     void setPaths();
 
-    // Deletes the run log, ERROR.TXT and the result file; each on its own, a missing or
-    // locked file passed over without a report.
+    // Deletes the run log, ERROR.TXT, the result file and its numbered alternates; each on
+    // its own, a missing or locked file passed over without a report.
     void subClearRunFiles();
     // Appends the six texts joined by "," as one line of the result file. A failure is
     // reported (module frmComms, no box) and the line is lost.
@@ -44,7 +52,8 @@ public:
     // Appends `text` as one line of the run log; a failure is reported like the above.
     void subWriteRunLogLine(const QString& text) override;
     // Appends "Finished" to the run log and puts it in place of ERROR.TXT. An ERROR.TXT that
-    // another program holds stays as it is, and the run log then keeps its name.
+    // another program holds stays as it is, and the run log then keeps its name (a write
+    // failure, since the caller would read the old ERROR.TXT).
     void subFinishRunLog();
 
     // Writes the header line of the result file.
@@ -53,10 +62,24 @@ public:
     // fields and `message`.
     void writeRunLine(const QString& message);
 
+    // Every way in which the run files of this run were not written in full, each once, in
+    // the order met; empty when every line reached its file.
+    const QStringList& writeFailures() const { return m_writeFailures; }
+
 private:
-    bool appendLine(const QString& path, const QString& text, QString& failure);
+    void writeStatusLine(const QString& line);
+    bool takeFreeStatusFile(QString& failure);
+    static bool appendLine(const QString& path, QByteArray& written, const QString& text,
+                           QString& failure);
+    void lineLost(const QString& failure);
+    void noteWriteFailure(const QString& failure);
 
     app::AppContext& m_app;
+    QString m_folder;
+    // What this run has written into each file: every write stores it whole.
+    QByteArray m_statusBytes;
+    QByteArray m_runLogBytes;
+    QStringList m_writeFailures;
 };
 
 } // namespace kl::comms

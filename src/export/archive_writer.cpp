@@ -1,6 +1,7 @@
 #include "export/archive_writer.h"
 
 #include "app/file_helpers.h"
+#include "export/delimited_layouts.h"
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
@@ -24,7 +25,8 @@ QString slotArchiveFolder(int slot) {
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
+    ArchiveRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+        : WriterRun(app, text, unit, Procedure) {}
 
     bool run();
 
@@ -36,11 +38,15 @@ bool ArchiveRun::run() {
     QString failure;
     if (!app::subCreateFolder(platform::programPath(ArchiveFolder), failure))
         return fail({app::ErrorNumber::PathFileAccess, failure});
+    bool configured = false;
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        if (isSlotConfigured(slot) && !archiveSlot(slot))
+        if (!isSlotConfigured(slot))
+            continue;
+        configured = true;
+        if (!archiveSlot(slot))
             return false;
     }
-    return true;
+    return configured;
 }
 
 bool ArchiveRun::archiveSlot(int slot) {
@@ -51,6 +57,8 @@ bool ArchiveRun::archiveSlot(int slot) {
     subFileArchive(m_app, name, folder, name, folderReady);
 
     LayoutContext context(m_app.log);
+    // The plain copy keeps every line as the device sent it.
+    context.refusesUnsafeLines = format.archiveLayout != plainArchiveLine;
     EmployeeCardIndex employees;
     if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);
@@ -82,7 +90,19 @@ bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text).run(); });
+    platform::AppendTransaction unit(saveJournalPath());
+    if (!writeArchiveFiles(app, text, unit))
+        return false;
+    unit.finish();
+    return true;
+}
+
+bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
+                       platform::AppendTransaction& unit) {
+    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
+        return true;
+    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text, unit).run(); }) &&
+           syncUnit(app, unit, Procedure);
 }
 
 void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,

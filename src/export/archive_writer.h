@@ -7,6 +7,9 @@
 namespace kl::app {
 struct AppContext;
 }
+namespace kl::platform {
+class AppendTransaction;
+}
 
 namespace kl::exporting {
 
@@ -14,18 +17,26 @@ namespace kl::exporting {
 // configured export slot one archive file in the program folder's Archive/Primary (slot 0)
 // or Archive/Alternate<n>, named and laid out by the slot's format (most per day, RITEQ and
 // MIZZISOFT per minute, "TXT (By Name)" and "Drake v1" undated), created with its first line
-// when missing and appended to otherwise.
+// when missing and appended to otherwise. The plain layout copies every line as it came, even
+// one the export refused for a quote or a control character.
 //
-// True when the text is empty and zero-length exports are off (nothing is created), when no
-// slot is configured (nothing to archive is no failure), or when every configured slot got
-// its copy. A line its layout cannot read is logged and skipped, and the other lines and
-// slots are still archived. False when an archive file was in use with LockoutEnabled on, or
-// after a failure (a folder or file that cannot be written, every numbered alternate in use,
-// RITEQ v2 without employee data, a clock not in the table), reported as a run-time failure;
-// the slots after it are not archived.
+// All or nothing, and on the disk before it returns true, as the export writer.
+//
+// True when the text is empty and zero-length exports are off (nothing is created), or when
+// every configured slot got its copy. A line its layout cannot read is logged and skipped,
+// and the other lines and slots are still archived. False when the text is not empty and no
+// slot is configured (nothing holds a copy), when an archive file was in use with
+// LockoutEnabled on, or after a failure (a folder or file that cannot be written or flushed,
+// every numbered alternate in use, RITEQ v2 without employee data, a clock not in the table),
+// reported as a run-time failure; then no archive file keeps anything of the call.
 bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text);
 // The same for a text already read (see the export writer).
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text);
+
+// The writer's work as a part of `unit`: as above, with the files flushed but the unit not
+// finished (see writeExportFiles).
+bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
+                       platform::AppendTransaction& unit);
 
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is

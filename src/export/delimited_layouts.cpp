@@ -80,10 +80,8 @@ void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
 
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
                            LayoutContext& context, RecordBuffer& out) {
-    if (!passesChecks(line, checks)) {
-        context.writeLog(PruningBadTransaction);
-        return LineVerdict::Refused;
-    }
+    if (const QLatin1StringView why = failedCheck(line, checks); !why.isEmpty())
+        return context.prune(why);
     const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
     appendFields(line, std::min(line.fieldCount(), lastWritten), out);
     return LineVerdict::Written;
@@ -104,21 +102,17 @@ LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, Recor
         return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An Ascender line needs five fields: ") +
                                       line.forLog());
-    if (!passesChecks(line, AscenderChecks)) {
-        context.writeLog(PruningBadTransaction);
-        return LineVerdict::Refused;
-    }
+    if (const QLatin1StringView why = failedCheck(line, AscenderChecks); !why.isEmpty())
+        return context.prune(why);
     appendFields(line, line.fieldCount(), out);
     return LineVerdict::Written;
 }
 
 LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (!passesChecks(line, ByNameChecks)) {
-        context.writeLog(PruningBadTransaction);
-        return LineVerdict::Refused;
-    }
+    if (const QLatin1StringView why = failedCheck(line, ByNameChecks); !why.isEmpty())
+        return context.prune(why);
     if (context.clockName.isUnsafe())
-        return context.refuse(line);
+        return context.refuse(line, UnsafeClockName);
     appendFields(line, line.fieldCount(), out, &context.clockName.text());
     return LineVerdict::Written;
 }

@@ -1,6 +1,5 @@
 #include "export/destination_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "app/app_context.h"
@@ -32,17 +31,15 @@ QString destinationPath(const QString& folder, const QString& name) {
     return app::strFileAppendName(folder, QStringLiteral("/"), name);
 }
 
-FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
-                            const std::function<QString(int counter)>& formName, bool mustBeNew,
-                            QString& name, QString& path) {
+FreeNameResult firstFreeName(const QString& folder,
+                             const std::function<QString(int counter)>& formName, bool mustBeNew,
+                             bool stopWhenInUse, QString& name, QString& path) {
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
         if (platform::isFileInUse(path)) {
-            if (app.settings.LockoutEnabled) {
-                reportLockout(app);
+            if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
-            }
             continue;
         }
         if (!mustBeNew || !QFileInfo::exists(path))
@@ -51,17 +48,14 @@ FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
     return FreeNameResult::Exhausted;
 }
 
-bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        failure = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
+                            const std::function<QString(int counter)>& formName, bool mustBeNew,
+                            QString& name, QString& path) {
+    const FreeNameResult result =
+        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path);
+    if (result == FreeNameResult::LockedOut)
+        reportLockout(app);
+    return result;
 }
 
 } // namespace kl::exporting

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <QByteArrayView>
 #include <QString>
 
 namespace kl::app {
@@ -31,6 +30,13 @@ enum class FreeNameResult {
     Exhausted,
 };
 
+// The first name for `counter` 0, 1, 2 ... up to the bound whose file in `folder` is not in
+// use (and, with `mustBeNew`, does not exist yet), in `name` and `path`. With
+// `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing.
+FreeNameResult firstFreeName(const QString& folder,
+                             const std::function<QString(int counter)>& formName, bool mustBeNew,
+                             bool stopWhenInUse, QString& name, QString& path);
+
 // Where a destination writes when its file may be in use. `formName` gives the name for a
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer
 // with LockoutEnabled on, else moves on to the next counter. With `mustBeNew` an existing file
@@ -38,9 +44,5 @@ enum class FreeNameResult {
 FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path);
-
-// Appends `bytes` to `path`, creating the file when missing, and flushes it. False with
-// `failure` set when the file cannot be opened or not every byte was written.
-bool appendAndFlush(const QString& path, QByteArrayView bytes, QString& failure);
 
 } // namespace kl::exporting

@@ -7,10 +7,12 @@
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "export/integration_queue.h"
+#include "export/rejected_lines.h"
 #include "export/slot_context.h"
 #include "export/writer_run.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "settings/data_paths.h"
 
 namespace kl::exporting {
 
@@ -28,13 +30,21 @@ AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot
 
 class ExportRun : public WriterRun {
 public:
-    ExportRun(app::AppContext& app, const ClockingText& text) : WriterRun(app, text, Procedure) {}
+    ExportRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+        : WriterRun(app, text, unit, Procedure),
+          m_rejected(text.lines().size(), platform::Clock::now()) {}
 
     bool run();
+    qsizetype rejectedLines() const { return m_rejected.lineCount(); }
 
 private:
     bool writeQueue();
     bool writeSlot(int slot);
+    bool keepRejectedLines();
+    // Lays the text out for the destination `name`, keeping the lines it refuses.
+    bool layOut(LineLayout layout, const QString& name, LayoutContext& context, qsizetype& written);
+
+    RejectedLines m_rejected;
 };
 
 bool ExportRun::run() {
@@ -51,7 +61,27 @@ bool ExportRun::run() {
         if (!writeSlot(slot))
             return false;
     }
-    return configured;
+    return configured && keepRejectedLines();
+}
+
+bool ExportRun::layOut(LineLayout layout, const QString& name, LayoutContext& context,
+                       qsizetype& written) {
+    context.rejected = &m_rejected;
+    context.destination = name;
+    return layOutText(m_text, layout, context, UnreadableLine::StopsWriter, m_body, written);
+}
+
+bool ExportRun::keepRejectedLines() {
+    if (m_rejected.lineCount() == 0)
+        return true;
+    const QString folder = settings::strDataFolder(m_app.settings);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return fail(
+            {app::ErrorNumber::PathNotFound,
+             QStringLiteral("No data folder to keep the rejected clockings in: %1").arg(folder)});
+    m_body.clear();
+    m_body += QByteArrayView(m_rejected.records());
+    return appendRecords(settings::dataFilePath(m_app.settings, RejectedTransactionsFile));
 }
 
 bool ExportRun::writeQueue() {
@@ -70,7 +100,7 @@ bool ExportRun::writeQueue() {
         return false;
     beginRecords({}, path);
     qsizetype written = 0;
-    layOutText(m_text, queueLine, context, UnreadableLine::StopsWriter, m_body, written);
+    layOut(queueLine, name, context, written);
     return appendRecords(path);
 }
 
@@ -112,8 +142,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += "\r\n";
     }
     qsizetype written = 0;
-    if (!layOutText(m_text, format.exportLayout, context, UnreadableLine::StopsWriter, m_body,
-                    written))
+    if (!layOut(format.exportLayout, name, context, written))
         return fail(context.failure);
     if (format.isAdp) {
         m_body += adpTrailerRecord(written);
@@ -132,7 +161,28 @@ bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
 bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ExportRun(app, text).run(); });
+    platform::AppendTransaction unit(saveJournalPath());
+    qsizetype rejected = 0;
+    if (!writeExportFiles(app, text, unit, rejected))
+        return false;
+    unit.finish();
+    return true;
+}
+
+bool writeExportFiles(app::AppContext& app, const ClockingText& text,
+                      platform::AppendTransaction& unit, qsizetype& rejected) {
+    rejected = 0;
+    if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
+        return true;
+    return runTrapped(app, Procedure,
+                      [&] {
+                          ExportRun run(app, text, unit);
+                          if (!run.run())
+                              return false;
+                          rejected = run.rejectedLines();
+                          return true;
+                      }) &&
+           syncUnit(app, unit, Procedure);
 }
 
 } // namespace kl::exporting

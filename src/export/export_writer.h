@@ -7,6 +7,9 @@
 namespace kl::app {
 struct AppContext;
 }
+namespace kl::platform {
+class AppendTransaction;
+}
 
 namespace kl::exporting {
 
@@ -16,20 +19,35 @@ namespace kl::exporting {
 // appending to existing files and creating missing ones with their first line. The clock
 // whose clockings these are is app.run.ExportClockIndex.
 //
+// All or nothing: on any failure every file the call touched is cut back to the size it had
+// (files it created are removed), so no cut line is left for a retry to join and no file gains
+// a second copy when a later one fails. On success every file is on the disk (flushed, with
+// the folder of every new file) before the writer returns.
+//
+// Lines a destination refuses (its format's checks, a quote or a control character, a date
+// the year rule makes impossible, a clock name that would add fields) are logged, skipped in
+// that file, and kept whole with the reason in Rejected_Transactions.txt in the data folder;
+// they do not change the result.
+//
 // True when the text is empty and zero-length exports are off (nothing is written), or when
 // the queue or a slot was configured and every one of them got its lines. False, and the
 // device must keep its clockings, when:
 // - the text is not empty and nothing is configured;
 // - a destination's file was in use with LockoutEnabled on (logged and shown);
-// - a configured slot's folder does not exist, a file cannot be written, every numbered
-//   alternate is in use, a line lacks a field its format reads, a RITEQ v2 slot has no
-//   employee data, or the clock is not in the table (reported as a run-time failure).
-// What was written before a stop stays written; the destinations after it get nothing.
-// Lines a format refuses are logged and skipped without changing the result.
+// - a configured slot's folder does not exist, a file cannot be written or flushed, every
+//   numbered alternate is in use, a line lacks a field its format reads, a RITEQ v2 slot has
+//   no employee data, the clock is not in the table, or refused lines have no data folder to
+//   go to (reported as a run-time failure).
 bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text);
 // The same for a text already read. A source hands one text to this writer and then to the
 // archive writer; reading it once into a ClockingText for both saves reading a large
 // backlog twice.
 bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text);
+
+// The writer's work as a part of `unit`: as above, with the files flushed but the unit not
+// finished, so the caller can add to it and roll it back. `rejected` gets the number of lines
+// kept in the reject file.
+bool writeExportFiles(app::AppContext& app, const ClockingText& text,
+                      platform::AppendTransaction& unit, qsizetype& rejected);
 
 } // namespace kl::exporting

@@ -31,7 +31,7 @@ bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContex
         return false;
     }
     if (!applyYearNumberRule(line.date(), date)) {
-        verdict = context.refuse(line);
+        verdict = context.refuse(line, NoDateAfterYearRule);
         return false;
     }
     return true;
@@ -109,9 +109,8 @@ void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
 
 bool kronosLineReady(const ClockingLine& line, LayoutContext& context, ClockingDate& date,
                      LineVerdict& verdict) {
-    if (!passesChecks(line, KronosChecks)) {
-        context.writeLog(PruningBadTransaction);
-        verdict = LineVerdict::Refused;
+    if (const QLatin1StringView why = failedCheck(line, KronosChecks); !why.isEmpty()) {
+        verdict = context.prune(why);
         return false;
     }
     return readRuleDate(line, 10, context, date, verdict);

@@ -68,8 +68,8 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
 }
 
 LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
-    if (!passesChecks(line, QueueChecks))
-        return context.refuse(line);
+    if (const QLatin1StringView why = failedCheck(line, QueueChecks); !why.isEmpty())
+        return context.refuse(line, why);
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||
                              (context.queueClockField == QueueClockField::LineFieldWhenPresent &&
                               !line.field(1).isEmpty());
@@ -78,7 +78,7 @@ LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBu
         return LineVerdict::Written;
     }
     if (context.queueIdentifier.isUnsafe())
-        return context.refuse(line);
+        return context.refuse(line, UnsafeClockName);
     out += context.queueIdentifier.text();
     out += line.text().sliced(line.field(1).size());
     return LineVerdict::Written;

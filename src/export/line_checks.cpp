@@ -2,30 +2,35 @@
 
 namespace kl::exporting {
 
-bool passesChecks(const ClockingLine& line, const LineChecks& checks) {
+QLatin1StringView failedCheck(const ClockingLine& line, const LineChecks& checks) {
     if (checks.maxLength > 0 && line.text().size() > checks.maxLength)
-        return false;
+        return QLatin1StringView("longer than 250 characters");
     if (checks.minFields > 0 && line.fieldCount() < checks.minFields)
-        return false;
+        return QLatin1StringView("too few fields");
     if (checks.maxFields > 0 && line.fieldCount() > checks.maxFields)
-        return false;
+        return QLatin1StringView("too many fields");
     if (checks.numericClockReference && (line.field(1).size() != 9 || !isNumeric(line.field(1))))
-        return false;
+        return QLatin1StringView("clock reference is not a 9-character number");
     if (checks.singleCharDirection && line.field(2).size() > 1)
-        return false;
+        return QLatin1StringView("direction longer than one character");
     if (checks.cardRequired && line.field(3).isEmpty())
-        return false;
+        return QLatin1StringView("no card");
     if (checks.validDate && !line.date().valid)
-        return false;
+        return QLatin1StringView("no valid date");
+    const QLatin1StringView badTime("time is not hours, minutes and seconds");
     switch (checks.time) {
     case TimeCheck::None:
-        return true;
+        break;
     case TimeCheck::ThreeNumericParts:
-        return line.timeShape() == TimeShape::AllNumeric;
+        if (line.timeShape() != TimeShape::AllNumeric)
+            return badTime;
+        break;
     case TimeCheck::ThreePartsHourMinuteNumeric:
-        return line.timeShape() != TimeShape::Other;
+        if (line.timeShape() == TimeShape::Other)
+            return badTime;
+        break;
     }
-    return false;
+    return {};
 }
 
 } // namespace kl::exporting

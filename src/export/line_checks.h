@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLatin1StringView>
+
 #include "export/clocking_line.h"
 
 namespace kl::exporting {
@@ -35,6 +37,7 @@ struct LineChecks {
 // The length every checked consumer allows a line.
 constexpr qsizetype MaxCheckedLineLength = 250;
 
-bool passesChecks(const ClockingLine& line, const LineChecks& checks);
+// Why the line fails `checks`, for the reject file; empty when it passes them.
+QLatin1StringView failedCheck(const ClockingLine& line, const LineChecks& checks);
 
 } // namespace kl::exporting

@@ -1,6 +1,7 @@
 #include "export/line_layout.h"
 
 #include "app/log_writer.h"
+#include "export/rejected_lines.h"
 
 namespace kl::exporting {
 
@@ -8,9 +9,19 @@ void LayoutContext::writeLog(const QString& text) {
     m_log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
 }
 
-LineVerdict LayoutContext::refuse(const ClockingLine& line) {
-    writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
+LineVerdict LayoutContext::refusedFor(QLatin1StringView reason) {
+    refusal = reason;
     return LineVerdict::Refused;
+}
+
+LineVerdict LayoutContext::refuse(const ClockingLine& line, QLatin1StringView reason) {
+    writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
+    return refusedFor(reason);
+}
+
+LineVerdict LayoutContext::prune(QLatin1StringView reason) {
+    writeLog(PruningBadTransaction);
+    return refusedFor(reason);
 }
 
 LineVerdict LayoutContext::unreadable(qint64 number, const QString& description) {
@@ -20,18 +31,22 @@ LineVerdict LayoutContext::unreadable(qint64 number, const QString& description)
 
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written) {
-    for (const ClockingLine& line : text.lines()) {
-        if (line.hasUnsafeCharacter()) {
-            context.refuse(line);
-            continue;
-        }
+    const std::vector<ClockingLine>& lines = text.lines();
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const ClockingLine& line = lines[index];
         const qsizetype before = out.size();
-        switch (layout(line, context, out)) {
+        const LineVerdict verdict =
+            context.refusesUnsafeLines && line.hasUnsafeCharacter()
+                ? context.refuse(line, QLatin1StringView("quote or control character"))
+                : layout(line, context, out);
+        switch (verdict) {
         case LineVerdict::Written:
             out += "\r\n";
             ++written;
             continue;
         case LineVerdict::Refused:
+            if (context.rejected)
+                context.rejected->add(index, line, context.destination, context.refusal);
             break;
         case LineVerdict::Unreadable:
             if (unreadable == UnreadableLine::StopsWriter)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QString>
 
 #include "app/error_numbers.h"
@@ -15,6 +16,7 @@ class LogWriter;
 namespace kl::exporting {
 
 class EmployeeCardIndex;
+class RejectedLines;
 
 // What a layout did with one clocking line.
 enum class LineVerdict {
@@ -81,12 +83,26 @@ struct LayoutContext {
     QDateTime fileTime;
     // Filled when a layout answers Unreadable.
     RuntimeFailure failure;
+    // Why the last refused line was refused, set with the Refused answer.
+    QLatin1StringView refusal;
+    // The export writer's destinations keep the lines they refuse here, so a device that is
+    // cleared loses none; the archive keeps none (nullptr).
+    RejectedLines* rejected = nullptr;
+    // The file being written, named in the reject file.
+    QString destination;
+    // A line holding a quote or a control character is refused before its layout sees it;
+    // off for a layout that keeps a raw copy of every line.
+    bool refusesUnsafeLines = true;
 
     // One audit line (General Logs, Audit_).
     void writeLog(const QString& text);
+    // Answers Refused for `reason`; the layout has logged what it logs.
+    LineVerdict refusedFor(QLatin1StringView reason);
     // Logs "Pruning bad transaction - " and the line; the answer for lines refused by the
-    // safety checks (unsafe characters, impossible dates).
-    LineVerdict refuse(const ClockingLine& line);
+    // safety checks (unsafe characters, impossible dates) and by the queue's checks.
+    LineVerdict refuse(const ClockingLine& line, QLatin1StringView reason);
+    // Logs "Pruning bad transaction" alone; the answer for lines a format's checks refuse.
+    LineVerdict prune(QLatin1StringView reason);
     // Records the failure and answers Unreadable.
     LineVerdict unreadable(qint64 number, const QString& description);
 
@@ -97,6 +113,11 @@ private:
 // A layout: from one non-blank clocking line to one record of its file.
 using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& context,
                                    RecordBuffer& out);
+
+// Reasons in the reject file for lines refused whatever their format.
+inline constexpr QLatin1StringView
+    UnsafeClockName("the clock's name or identifier would add fields");
+inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after adding ten years");
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
@@ -112,9 +133,10 @@ enum class UnreadableLine {
 
 // Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
 // counts the records in `written`. A line holding a double quote or a control character is
-// refused and logged before its layout sees it. False, with the context's failure set, when
-// a line is unreadable and that stops the writer; `out` then keeps what was laid out before
-// that line.
+// refused and logged before its layout sees it (unless the context copies raw lines); every
+// refused line goes to the context's rejected lines when it has them. False, with the context's
+// failure set, when a line is unreadable and that stops the writer; `out` then keeps what was laid
+// out before that line.
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 

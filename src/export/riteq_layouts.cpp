@@ -14,22 +14,24 @@ void logCardTooLong(LayoutContext& context, QByteArrayView card) {
                      QStringLiteral(" too long (Max 5 digits required)"));
 }
 
-// The event code of job field 2's last character, "," after it; false (logged) for none.
-bool appendEventCode(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+using L = QLatin1StringView;
+
+// The event code of job field 2's last character, "," after it; the problem (logged) for none.
+L appendEventCode(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     const QByteArrayView job = line.field(7);
     if (job.isEmpty()) {
         context.writeLog(QStringLiteral("Problem no Job Code "));
-        return false;
+        return L("no job code");
     }
     static constexpr QByteArrayView Codes[] = {"SW", "SB", "EB", "EW"};
     const char last = job.back();
     if (last < '1' || last > '4') {
         context.writeLog(QStringLiteral("Problem Unknown Job Code ") + QLatin1Char(last));
-        return false;
+        return L("unknown job code");
     }
     out += Codes[last - '1'];
     out += ',';
-    return true;
+    return {};
 }
 
 // The site number: the clock reference's part before its first "." as a whole number.
@@ -39,10 +41,13 @@ bool readSiteNumber(QByteArrayView reference, qint64& site) {
     return readWholeNumber(part, site) && site >= 0;
 }
 
+const L TooFewFields("too few fields");
+const L CardTooLong("card longer than 5 characters");
+
 // The shared tail of both layouts, after the site, employee and event code: the date and
-// time part is read for every line, then a good line is finished and a bad one logged (the
-// writer drops what a line that is not written left in the buffer).
-LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool good,
+// time part is read for every line, then a good line (no `problem`) is finished and a bad one
+// logged (the writer drops what a line that is not written left in the buffer).
+LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, L problem,
                          RecordBuffer& out) {
     if (line.fieldCount() < 7)
         return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
@@ -54,10 +59,10 @@ LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool 
                                       line.forLog());
     ClockingDate date;
     if (!applyYearNumberRule(line.date(), date))
-        return context.refuse(line);
-    if (!good) {
+        return context.refuse(line, NoDateAfterYearRule);
+    if (!problem.isEmpty()) {
         context.writeLog(QStringLiteral("Problem record skipped ") + line.forLog());
-        return LineVerdict::Refused;
+        return context.refusedFor(problem);
     }
     const QByteArrayView time = line.field(5);
     out.appendNumber(date.year, 4);
@@ -74,8 +79,8 @@ LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, bool 
 
 LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return finishRecord(line, context, false, out);
-    bool good = true;
+        return finishRecord(line, context, TooFewFields, out);
+    L problem;
     const QByteArrayView reference = line.field(1);
     if (reference.size() == 9) {
         qint64 site = 0;
@@ -88,43 +93,45 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
     } else {
         context.writeLog(QStringLiteral("Problem with Site.Clock ") +
                          QString::fromLatin1(reference));
-        good = false;
+        problem = L("clock reference is not 9 characters");
     }
-    if (good && line.field(3).size() > MaxRiteqCardLength) {
+    if (problem.isEmpty() && line.field(3).size() > MaxRiteqCardLength) {
         logCardTooLong(context, line.field(3));
-        good = false;
-    } else if (good) {
+        problem = CardTooLong;
+    } else if (problem.isEmpty()) {
         out += line.field(3);
         out += ',';
     }
-    good = good && appendEventCode(line, context, out);
-    return finishRecord(line, context, good, out);
+    if (problem.isEmpty())
+        problem = appendEventCode(line, context, out);
+    return finishRecord(line, context, problem, out);
 }
 
 LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return finishRecord(line, context, false, out);
-    bool good = true;
+        return finishRecord(line, context, TooFewFields, out);
+    L problem;
     const QByteArrayView card = line.field(3);
     if (card.size() > MaxRiteqCardLength) {
         logCardTooLong(context, card);
-        good = false;
+        problem = CardTooLong;
     } else if (const settings::EmployeeRecord* employee =
                    context.employees ? context.employees->findFirst(QString::fromLatin1(card))
                                      : nullptr) {
         const QByteArray site = employee->SiteClockMask.toLatin1();
         const QByteArray payrollId = employee->PayrollId.toLatin1();
         if (isUnsafeFieldValue(site) || isUnsafeFieldValue(payrollId))
-            return context.refuse(line);
+            return context.refuse(line, L("the employee mapping would add fields"));
         out += site;
         out += ',';
         out += payrollId;
         out += ',';
     } else {
-        good = false;
+        problem = L("no employee with this card");
     }
-    good = good && appendEventCode(line, context, out);
-    return finishRecord(line, context, good, out);
+    if (problem.isEmpty())
+        problem = appendEventCode(line, context, out);
+    return finishRecord(line, context, problem, out);
 }
 
 } // namespace kl::exporting

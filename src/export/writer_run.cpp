@@ -4,11 +4,14 @@
 
 #include "export/destination_file.h"
 #include "export/export_formats.h"
+#include "platform/program_folder.h"
 
 namespace kl::exporting {
 
-WriterRun::WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure)
-    : m_app(app), m_text(text), m_body(text.byteCount() * 5 / 4), m_procedure(procedure) {}
+WriterRun::WriterRun(app::AppContext& app, const ClockingText& text,
+                     platform::AppendTransaction& unit, const QString& procedure)
+    : m_app(app), m_text(text), m_unit(unit), m_body(text.byteCount() * 5 / 4),
+      m_procedure(procedure) {}
 
 bool WriterRun::isSlotConfigured(int slot) const {
     return m_app.settings.TransFileFormat[slot] != SlotNotUsed &&
@@ -40,7 +43,7 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
-    if (!appendAndFlush(path, m_body.bytes(), failure))
+    if (!m_unit.append(path, m_body.bytes(), failure))
         return fail({app::ErrorNumber::PathFileAccess, failure});
     return true;
 }
@@ -48,6 +51,19 @@ bool WriterRun::appendRecords(const QString& path) {
 bool WriterRun::fail(const RuntimeFailure& failure) {
     m_app.reporter.subReportError(false, WriterModule, m_procedure, {}, failure.number,
                                   failure.description);
+    return false;
+}
+
+QString saveJournalPath() {
+    return platform::programPath(QStringLiteral("SaveInProgress.journal"));
+}
+
+bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QString& procedure) {
+    QString failure;
+    if (unit.sync(failure))
+        return true;
+    app.reporter.subReportError(false, WriterModule, procedure, {},
+                                app::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 

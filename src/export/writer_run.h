@@ -8,16 +8,19 @@
 #include "app/app_context.h"
 #include "export/export_writer.h"
 #include "export/line_layout.h"
+#include "platform/append_transaction.h"
 
 namespace kl::exporting {
 
 struct ExportFormat;
 
 // What one call of the export or the archive writer shares between its destinations: the
-// parsed text, one reused record buffer and the error report of its procedure.
+// parsed text, one reused record buffer, the unit its appends belong to and the error report
+// of its procedure.
 class WriterRun {
 public:
-    WriterRun(app::AppContext& app, const ClockingText& text, const QString& procedure);
+    WriterRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
+              const QString& procedure);
 
 protected:
     // A slot is configured when it has a format other than "-" and a folder.
@@ -29,13 +32,14 @@ protected:
     // Starts the records of a destination: `firstLine` and CR LF when the file at `path` does
     // not exist yet (and the format has a first line).
     void beginRecords(QLatin1StringView firstLine, const QString& path);
-    // Appends the records to `path` and flushes; a failure is reported.
+    // Appends the records to `path` within the unit; a failure is reported.
     bool appendRecords(const QString& path);
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
 
     app::AppContext& m_app;
     const ClockingText& m_text;
+    platform::AppendTransaction& m_unit;
     // The records of the destination being written; reused, so the memory is touched once.
     RecordBuffer m_body;
 
@@ -58,5 +62,12 @@ bool runTrapped(app::AppContext& app, const QString& procedure, Write&& write) {
         return false;
     }
 }
+
+// The journal of the unit a save's appends belong to, in the program folder.
+QString saveJournalPath();
+
+// Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
+// rolls the unit back).
+bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QString& procedure);
 
 } // namespace kl::exporting

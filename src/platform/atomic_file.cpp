@@ -19,8 +19,10 @@ QString systemError(const QString& path, const char* step, int error) {
         .arg(path, QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
+} // namespace
+
+bool writeAll(int fd, QByteArrayView bytes) {
+    const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
@@ -35,14 +37,17 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// Makes the rename itself durable; a folder that cannot be synced only loses that guarantee.
-void syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool syncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::fsync(fd);
+        return false;
+    const bool synced = ::fsync(fd) == 0;
     ::close(fd);
+    return synced;
 }
+
+namespace {
 
 constexpr mode_t PrivateFileMode = 0600;
 
@@ -89,7 +94,9 @@ bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMod
         ::unlink(temporary.constData());
         return false;
     }
-    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    // The file is replaced either way; a folder that cannot be synced only loses the
+    // guarantee that the rename survives a power cut.
+    syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace kl::platform {
@@ -21,5 +22,13 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t 
 // The same for a file that holds secrets: afterwards it has mode 0600, also when it had a
 // wider one before (a copy restored from a backup, a file another program wrote).
 bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure);
+
+// Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
+// the system refuses a write, such as on a full disk; what was written stays.
+bool writeAll(int fd, QByteArrayView bytes);
+
+// Makes the creation, renaming or removal of entries in `folder` durable. False when the
+// folder cannot be opened or flushed.
+bool syncFolder(const QString& folder);
 
 } // namespace kl::platform

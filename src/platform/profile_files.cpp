@@ -99,6 +99,13 @@ bool ProfileFiles::readValue(const QString& path, const QString& section, const 
     return true;
 }
 
+std::optional<qsizetype> ProfileFiles::keyLineNumber(const QString& path, const QString& section,
+                                                     const QString& key) {
+    QString ignored;
+    const Entry* entry = current(absolute(path), ignored);
+    return entry ? entry->text.keyLineNumber(section, key) : std::nullopt;
+}
+
 bool ProfileFiles::readSection(const QString& path, const QString& section, QStringList& lines,
                                QString& failure) {
     lines.clear();

@@ -35,6 +35,11 @@ public:
     bool readSection(const QString& path, const QString& section, QStringList& lines,
                      QString& failure);
 
+    // The line number of `key` in the file (see ProfileText::keyLineNumber): nothing when the
+    // file, the section or the key is missing, or the file cannot be read.
+    std::optional<qsizetype> keyLineNumber(const QString& path, const QString& section,
+                                           const QString& key);
+
     // Sets `key`, creating the file, the section or the key when missing. False, with the
     // reason, when the name or value cannot be stored, the file cannot be read, or the file
     // cannot be replaced (read-only, folder gone, disk full); the file is then unchanged.

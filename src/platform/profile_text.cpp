@@ -128,15 +128,34 @@ const ProfileText::Block* ProfileText::findBlock(const QString& section) const {
     return found == m_sections.constEnd() ? nullptr : &m_blocks[*found];
 }
 
-std::optional<QString> ProfileText::value(const QString& section, const QString& key) const {
+std::optional<ProfileText::KeyLine> ProfileText::findKeyLine(const QString& section,
+                                                             const QString& key) const {
     const Block* block = findBlock(section);
     if (!block)
         return std::nullopt;
     const auto found = block->keyLines.constFind(fold(key));
     if (found == block->keyLines.constEnd())
         return std::nullopt;
-    const QByteArray line = visibleText(block->lines[*found].text);
+    return KeyLine{block, *found};
+}
+
+std::optional<QString> ProfileText::value(const QString& section, const QString& key) const {
+    const std::optional<KeyLine> found = findKeyLine(section, key);
+    if (!found)
+        return std::nullopt;
+    const QByteArray line = visibleText(found->block->lines[found->index].text);
     return QString::fromLatin1(line.mid(line.indexOf('=') + 1)).trimmed();
+}
+
+std::optional<qsizetype> ProfileText::keyLineNumber(const QString& section,
+                                                    const QString& key) const {
+    const std::optional<KeyLine> found = findKeyLine(section, key);
+    if (!found)
+        return std::nullopt;
+    qsizetype linesBefore = 0;
+    for (const Block* earlier = m_blocks.data(); earlier != found->block; ++earlier)
+        linesBefore += static_cast<qsizetype>(earlier->lines.size());
+    return linesBefore + found->index + 1;
 }
 
 std::optional<QStringList> ProfileText::sectionLines(const QString& section) const {

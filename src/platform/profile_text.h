@@ -34,6 +34,10 @@ public:
     // comments; nothing when the section is missing.
     std::optional<QStringList> sectionLines(const QString& section) const;
 
+    // The line number (1 for the first line of the file) of the line that holds `key`, the
+    // one value() reads; nothing when the section or the key is missing.
+    std::optional<qsizetype> keyLineNumber(const QString& section, const QString& key) const;
+
     // Sets `key` to `value`: an existing key's line is rewritten in place as
     // "<key as spelt in the file>=<value>", a new key goes after the last line of its
     // section, and a new section goes to the end of the file. New lines take the file's line
@@ -68,10 +72,17 @@ private:
         QHash<QString, qsizetype> keyLines; // folded key -> index in `lines`, first one wins
     };
 
+    // Where a key's line is: its block and its index in the block's lines.
+    struct KeyLine {
+        const Block* block;
+        qsizetype index;
+    };
+
     static QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
     static std::optional<QString> sectionName(const QByteArray& line);
     static std::optional<QString> keyName(const QByteArray& line);
     const Block* findBlock(const QString& section) const;
+    std::optional<KeyLine> findKeyLine(const QString& section, const QString& key) const;
     void reindexKeys(Block& block);
     void appendLine(Block& block, const QByteArray& text);
     void indexKey(Block& block, qsizetype lineIndex);

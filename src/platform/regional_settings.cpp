@@ -1,7 +1,5 @@
 #include "platform/regional_settings.h"
 
-#include <QLocale>
-
 namespace kl::platform {
 
 namespace {
@@ -13,13 +11,13 @@ std::optional<QString>& pinnedFormat() {
 
 } // namespace
 
-QString strUserShortDateFormat() {
+QString strShortDateFormatInUse() {
     if (pinnedFormat())
         return *pinnedFormat();
-    return QLocale::system().dateFormat(QLocale::ShortFormat);
+    return QStringLiteral("dd/MM/yyyy");
 }
 
-void pinUserShortDateFormat(std::optional<QString> format) {
+void pinShortDateFormatInUse(std::optional<QString> format) {
     pinnedFormat() = std::move(format);
 }
 

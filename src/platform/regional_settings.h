@@ -6,12 +6,13 @@
 
 namespace kl::platform {
 
-// The user's short-date format as the regional settings give it: the LC_TIME locale's
-// (LC_ALL, LC_TIME or LANG), in Qt's notation such as "dd/MM/yyyy". Tests pin it, since the
-// system locale is read once per process.
-QString strUserShortDateFormat();
+// The short-date format the program reads and writes dates in. Every date is formatted with
+// a fixed format in the C locale, never with the user's locale (LC_TIME), so this is
+// "dd/MM/yyyy" (Qt's notation) whatever the system's regional settings say. Tests pin
+// another format to show what the start-up check does with it.
+QString strShortDateFormatInUse();
 
-// Makes strUserShortDateFormat answer `format`; nothing goes back to the system's.
-void pinUserShortDateFormat(std::optional<QString> format);
+// Makes strShortDateFormatInUse answer `format`; nothing goes back to the program's own.
+void pinShortDateFormatInUse(std::optional<QString> format);
 
 } // namespace kl::platform

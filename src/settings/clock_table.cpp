@@ -79,7 +79,8 @@ bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
             clocks.push_back(std::move(clock));
             break;
         case ClockLineResult::Bad:
-            failure = QStringLiteral("[CLOCKS] %1: %2").arg(key, fieldFailure);
+            failure =
+                settingsKeyPlace(app, ClocksSection, key) + QStringLiteral(": ") + fieldFailure;
             return false;
         }
     }

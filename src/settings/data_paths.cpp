@@ -4,6 +4,8 @@
 #include "platform/file_name_case.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
+#include "settings/ini_access.h"
+#include "settings/settings_keys.h"
 #include "settings/settings_record.h"
 
 namespace kl::settings {
@@ -25,6 +27,14 @@ QString printable(const QString& text) {
 
 QString strDataFolder(const SettingsRecord& settings) {
     return settings.ClockImportExportDir[0];
+}
+
+QString rawDataFolder(app::AppContext& app) {
+    std::optional<QString> folder;
+    QString ignored;
+    app.profiles.readValue(kvdClockIniPath(), DataSection, QStringLiteral("ClockImportExportDir0"),
+                           folder, ignored);
+    return folder && !folder->isEmpty() ? *folder : platform::programFolder();
 }
 
 QString dataFilePath(const SettingsRecord& settings, const QString& fileName) {

@@ -21,6 +21,11 @@ constexpr mode_t DataFileMode = 0644;
 // template archive BioImages and the data-folder reference lists live there.
 QString strDataFolder(const SettingsRecord& settings);
 
+// The data folder as KVDClock.ini names it (the key ClockImportExportDir0 of [DATA]), read on
+// its own so that it is known even when the settings cannot be loaded; the program folder
+// when the key is empty or the file cannot be read. For saying why nothing ran.
+QString rawDataFolder(app::AppContext& app);
+
 // `fileName` in the data folder, spelt as the file on disk is when one exists under another
 // letter case (see findFileIgnoringCase).
 QString dataFilePath(const SettingsRecord& settings, const QString& fileName);

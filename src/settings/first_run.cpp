@@ -146,22 +146,23 @@ QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledComma
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
-bool blnCheckDirectoryExistence(app::AppContext& app) {
+bool blnCheckDirectoryExistence(app::AppContext& app, QString* reason) {
     QString failure;
+    const auto fail = [&](const QString& text) {
+        report(app, app::ErrorNumber::PathFileAccess, text);
+        if (reason)
+            *reason = text;
+        return false;
+    };
     for (const char* folder : ProgramFolders) {
-        if (!app::subCreateFolder(platform::programPath(QLatin1String(folder)), failure)) {
-            report(app, app::ErrorNumber::PathFileAccess, failure);
-            return false;
-        }
+        if (!app::subCreateFolder(platform::programPath(QLatin1String(folder)), failure))
+            return fail(failure);
     }
     checkDesktopProduct(app);
     if (QFile::exists(kvdClockIniPath()))
         return true;
-    if (!writeDefaultSettingsFile(app, failure)) {
-        report(app, app::ErrorNumber::PathFileAccess,
-               QStringLiteral("the default KVDClock.ini could not be written: ") + failure);
-        return false;
-    }
+    if (!writeDefaultSettingsFile(app, failure))
+        return fail(QStringLiteral("the default KVDClock.ini could not be written: ") + failure);
     app.FirstRunPending = true;
     return true;
 }

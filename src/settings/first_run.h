@@ -19,8 +19,9 @@ inline const QString DefaultCommandProfile =
 // when its Tempovant.ini does not say it keeps its data through ODBC), and, when KVDClock.ini
 // is missing, writes the default one (see defaultSettingsFile) and sets app.FirstRunPending.
 // True when every step succeeded; a failure is reported (logged only) under frmComms and
-// gives false, and no part of a default file is left behind.
-bool blnCheckDirectoryExistence(app::AppContext& app);
+// gives false, with its text in `reason` when given, and no part of a default file is left
+// behind.
+bool blnCheckDirectoryExistence(app::AppContext& app, QString* reason = nullptr);
 
 // The default KVDClock.ini of a first run on `today`, line for line with CRLF line ends: one
 // clock at 192.168.1.250, ten zones with the season from 1 October to the last Sunday of

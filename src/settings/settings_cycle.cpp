@@ -7,6 +7,7 @@
 #include "app/value_helpers.h"
 #include "settings/ini_access.h"
 #include "settings/settings_file.h"
+#include "settings/settings_keys.h"
 
 namespace kl::settings {
 
@@ -24,8 +25,8 @@ void report(app::AppContext& app, const char* procedure, qint64 number,
 
 // LocalIP with every dotted part as a plain 16-bit number; false with the fault when a part
 // is not one.
-bool normalisedAddress(const QString& address, QString& normalised, qint64& number,
-                       QString& fault) {
+bool normalisedAddress(app::AppContext& app, const QString& address, QString& normalised,
+                       qint64& number, QString& fault) {
     if (address.isEmpty()) {
         normalised.clear();
         return true;
@@ -37,9 +38,10 @@ bool normalisedAddress(const QString& address, QString& normalised, qint64& numb
         if (!valid || value < -32768 || value > 32767) {
             number = app::blnIsNumericText(part) ? app::ErrorNumber::Overflow
                                                  : app::ErrorNumber::TypeMismatch;
-            fault = QStringLiteral("LocalIP \"%1\": \"%2\" is not a whole number from -32768 "
+            fault = QStringLiteral("%1 = \"%2\": \"%3\" is not a whole number from -32768 "
                                    "to 32767")
-                        .arg(address, part);
+                        .arg(settingsKeyPlace(app, DataSection, QStringLiteral("LocalIP")), address,
+                             part);
             return false;
         }
         part = QString::number(value);
@@ -50,11 +52,13 @@ bool normalisedAddress(const QString& address, QString& normalised, qint64& numb
 
 } // namespace
 
-bool blnReadIniFiles(app::AppContext& app) {
+bool blnReadIniFiles(app::AppContext& app, QString* reason) {
     QString failure;
     if (readSettingsFile(app, failure))
         return true;
     report(app, "blnReadIniFiles()", app::ErrorNumber::TypeMismatch, failure);
+    if (reason)
+        *reason = failure;
     return false;
 }
 
@@ -66,18 +70,20 @@ bool blnWriteOutIniFile(app::AppContext& app) {
     return false;
 }
 
-bool blnLoadIniFiles(app::AppContext& app) {
+bool blnLoadIniFiles(app::AppContext& app, QString* reason) {
     app.flags.SettingsLoading = true;
     QString address;
     qint64 number = 0;
     QString fault;
-    const bool done = normalisedAddress(app.settings.LocalIP, address, number, fault);
+    const bool done = normalisedAddress(app, app.settings.LocalIP, address, number, fault);
     if (done) {
         app.settings.LocalIP = address;
         if (!app.settings.EmailNotificationEnabled)
             emit app.settingsEvents.emailNotificationOff();
     } else {
         report(app, "blnLoadIniFiles()", number, fault);
+        if (reason)
+            *reason = fault;
     }
     app.flags.SettingsLoading = false;
     return done;

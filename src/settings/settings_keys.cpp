@@ -22,6 +22,13 @@ QString folderFromStored(const QString& stored) {
 
 } // namespace
 
+QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key) {
+    const QString path = kvdClockIniPath();
+    const std::optional<qsizetype> line = app.profiles.keyLineNumber(path, section, key);
+    const QString file = line ? QStringLiteral("%1 line %2").arg(path).arg(*line) : path;
+    return QStringLiteral("%1: [%2] %3").arg(file, section, key);
+}
+
 QString SettingsKeyReader::text(const QString& section, const QString& key) {
     return strGetIniFileDetail(m_app, section, key);
 }
@@ -48,9 +55,8 @@ bool SettingsKeyReader::wholeNumber16(const QString& section, const QString& key
     const qint32 number = app::lngStrToLong(stored, valid);
     if (!valid || number < -32768 || number > 32767) {
         if (m_failure.isEmpty()) {
-            m_failure =
-                QStringLiteral("[%1] %2 = \"%3\" is not a whole number from -32768 to 32767")
-                    .arg(section, key, stored);
+            m_failure = QStringLiteral("%1 = \"%2\" is not a whole number from -32768 to 32767")
+                            .arg(settingsKeyPlace(m_app, section, key), stored);
         }
         return false;
     }

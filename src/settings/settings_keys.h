@@ -15,9 +15,15 @@ inline const QString DetailsSection = QStringLiteral("DETAILS");
 inline const QString DataSection = QStringLiteral("DATA");
 inline const QString ClocksSection = QStringLiteral("CLOCKS");
 
+// Where `key` of `section` stands in KVDClock.ini, for a message about its value: the file's
+// path, the key's line number when the file holds the key (a missing key stood for its
+// default), then the section and the key: "/srv/kestrelink/KVDClock.ini line 12: [DATA]
+// MaxLogSize".
+QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key);
+
 // Reads single keys of KVDClock.ini (through strGetIniFileDetail, values whole) with the
-// value conventions of the settings file. The first conversion that
-// fails is kept; the load that uses the reader ends on it.
+// value conventions of the settings file. The first conversion that fails is kept; the load
+// that uses the reader ends on it.
 class SettingsKeyReader {
 public:
     explicit SettingsKeyReader(app::AppContext& app) : m_app(app) {}

@@ -210,6 +210,10 @@ void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     showRepeatMode();
 }
 
+void MainWindow::addChildWindow(QWidget* window) {
+    m_content->addWidget(window, 1);
+}
+
 void MainWindow::MDIForm_Load() {
     settings::SettingsRecord& s = m_app.settings;
     if (s.AppWidth == 0)

@@ -31,6 +31,10 @@ public:
     // icons and repeat mode. Closing the main window then unloads the dashboard.
     void attachDashboard(comms::Dashboard& dashboard, QWidget* view);
 
+    // Shows `window` (taken over) in the dashboard's place below the header; the opener
+    // hides the dashboard while it is there.
+    void addChildWindow(QWidget* window);
+
     // Sizes and places the window from AppWidth and AppHeight (12000 by 8000 twips when not
     // known yet), centred on the screen unless larger than it.
     void MDIForm_Load();

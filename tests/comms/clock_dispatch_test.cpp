@@ -62,6 +62,16 @@ TEST_F(Dispatch, LegacyClockSkipsCloudCommands) {
     EXPECT_TRUE(auditLog().contains("Command to Clock = "));
 }
 
+TEST_F(Dispatch, LegacyClockSkipsCommandsWithoutARequestCode) {
+    ASSERT_TRUE(startSim());
+    addClock("1", "1", "Front");
+    EXPECT_TRUE(dispatch(0, 45));
+    EXPECT_EQ(
+        messageLines(),
+        QStringList{"Tempovant VQ & R5-Series  - Skipped command (not applicable to this device)"});
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
 TEST_F(Dispatch, CommandOutsideTheCatalogueFailsOnALegacyClock) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "Front");
@@ -192,7 +202,8 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
     handlers[9] = [](app::AppContext& context, QString& result, QByteArray& reply,
                      legacy::commands::DetailsDirection) {
         result = payloadOf(reply);
-        context.run.TestSerialNumber = "SN12345";
+        // Text from the clock cannot add a field or a line to the result file.
+        context.run.TestSerialNumber = "SN1,23\r\n45";
         context.run.ExchangeDone = true;
         return true;
     };

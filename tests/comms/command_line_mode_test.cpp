@@ -86,11 +86,12 @@ TEST_F(CommandLineModeTest, SettingsThatCannotBeSetUpStillLeaveTheRunFiles) {
     writeSite();
     folder.writeFile("Logs", "not a folder");
     ASSERT_FALSE(load());
-    dashboard->reportCommandLineSetUpFailure("STATUS");
+    EXPECT_EQ(dashboard->reportCommandLineSetUpFailure("STATUS"), 1);
     const QString failure = "There was a problem setting up configuration details and therefore "
                             "cannot proceed.  Please check with vendor.";
-    EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({failure, "Finished"}));
-    EXPECT_EQ(resultMessages(), QStringList({failure, "Finished STATUS"}));
+    const QString reason = "Cannot create the folder " + folder.filePath("Logs") + ": File exists";
+    EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({failure, reason, "Finished"}));
+    EXPECT_EQ(resultMessages(), QStringList({failure, reason, "Finished STATUS"}));
 }
 
 } // namespace

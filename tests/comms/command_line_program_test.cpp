@@ -1,16 +1,25 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/socat_pty_pair.h"
 #include "support/temp_program_folder.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -37,13 +46,35 @@ protected:
     // Starts the program with `arguments` and returns at once.
     void startProgram(const QStringList& arguments) {
         folder.writeFile("KVDClock.ini", site.kvdClockIni());
+        startWithoutSettings(arguments);
+    }
+    // The same with the program folder as it stands, KVDClock.ini or not.
+    void startWithoutSettings(const QStringList& arguments) {
+        setEnvironment(program);
+        program.start(KL_KESTRELINK_PATH, arguments);
+    }
+    void setEnvironment(QProcess& process) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KESTRELINK_HOME", folder.path());
+        environment.insert("KESTRELINK_HOME", home.isEmpty() ? folder.path() : home);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
             environment.insert(it.key(), it.value());
-        program.setProcessEnvironment(environment);
-        program.start(KL_KESTRELINK_PATH, arguments);
+        process.setProcessEnvironment(environment);
+    }
+
+    // Runs the program with `arguments` in a mount namespace of its own, after the shell
+    // commands `mounts` have run there; false when the program did not end.
+    bool runWithPrivateMounts(const QString& mounts, const QStringList& arguments) {
+        folder.writeFile("KVDClock.ini", site.kvdClockIni());
+        setEnvironment(program);
+        program.start("unshare", QStringList{"--mount", "--", "sh", "-ec",
+                                             mounts + "\nexec \"$0\" \"$@\"", KL_KESTRELINK_PATH} +
+                                     arguments);
+        return programEnded();
+    }
+    // Mounting needs root: the suite runs as root; elsewhere the test cannot be made.
+    static bool privateMountsAvailable() {
+        return ::geteuid() == 0 && QProcess::execute("unshare", {"--mount", "true"}) == 0;
     }
 
     // Waits for the program to end; false when it did not end within a minute.
@@ -56,6 +87,7 @@ protected:
         exitStatus = program.exitStatus();
         exitCode = program.exitCode();
         standardOutput = program.readAllStandardOutput();
+        m_standardError = QString::fromLocal8Bit(program.readAllStandardError());
         return true;
     }
 
@@ -86,9 +118,15 @@ protected:
     kl::test::LegacyClockSim sim;
     QProcess program;
     QMap<QString, QString> extraEnvironment;
+    // KESTRELINK_HOME when not the fixture's folder.
+    QString home;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
+    QString m_standardError;
+
+public:
+    const QString& standardError() const { return m_standardError; }
 };
 
 const QString Header = "Date,Time,ClockID,ClockName,ClockNetwork,Message";
@@ -206,25 +244,174 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
 }
 
-// Boxes that would stop a run for a person are never shown: a short-date format that is not
-// accepted and settings that cannot be set up both end in the run files instead.
-TEST_F(CommandLineProgramTest, NoBoxEverWaitsAndAFailedSetUpStillLeavesTheRunFiles) {
-    // A short-date format of "M/d/yy", which is not accepted.
-    extraEnvironment["LC_ALL"] = "en_US.UTF-8";
-    ASSERT_TRUE(runProgram({"FOO"}));
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(resultMessages(), QStringList({"Finished FOO"}));
+// Exit codes of command-line mode, as the README gives them to calling programs.
+constexpr int SettingsRefused = 1;
+constexpr int ProgramFolderHeld = 2;
+constexpr int ProgramFolderUnusable = 3;
+constexpr int RunFilesIncomplete = 4;
 
-    // A file where the log folder belongs: the program folders cannot be made.
-    QFile::remove(folder.filePath("Data/ERROR.TXT"));
-    QDir(folder.filePath("Logs")).removeRecursively();
-    folder.writeFile("Logs", "not a folder");
+const QString SetUpFailure = "There was a problem setting up configuration details and "
+                             "therefore cannot proceed.  Please check with vendor.";
+
+// A run that could not run at all leaves standard error and fresh run files in `dataFolder`
+// saying why, never an earlier run's files.
+void expectRefusedRun(const CommandLineProgramTest& test, const QString& dataFolder,
+                      const QString& reason) {
+    EXPECT_TRUE(test.standardError().contains(reason)) << test.standardError().toStdString();
+    const auto lines = [&dataFolder](const char* name) {
+        QFile file(QDir(dataFolder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    };
+    const QStringList errors = lines("ERROR.TXT");
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.filter(reason).size() == 1) << errors.join('\n').toStdString();
+    EXPECT_EQ(errors.last(), "Finished");
+    const QStringList results = lines("CMD_STATUS.TXT");
+    ASSERT_GE(results.size(), 3) << results.join('\n').toStdString();
+    EXPECT_EQ(results.first(), Header);
+    EXPECT_EQ(results.filter(reason).size(), 1) << results.join('\n').toStdString();
+    EXPECT_TRUE(results.last().endsWith(",,,,Finished STATUS"));
+    EXPECT_TRUE(results.filter("an earlier run").isEmpty());
+}
+
+// Boxes that would stop a run for a person are never shown: settings that cannot be set up
+// end the run with exit code 1, the file, line and key at fault on standard error and in
+// the run files of the data folder that KVDClock.ini names.
+TEST_F(CommandLineProgramTest, SettingsThatCannotBeSetUpEndTheRunSayingWhy) {
+    struct Case {
+        const char* name;
+        QStringList data;
+        bool logsAFile;
+        QString reason;
+    };
+    site.moreData = {"MaxLogSize=99999"};
+    const qsizetype line =
+        QString::fromLatin1(site.kvdClockIni()).split("\r\n").indexOf("MaxLogSize=99999") + 1;
+    const QString ini = folder.filePath("KVDClock.ini");
+    const QList<Case> cases = {
+        {"a number out of range", site.moreData, false,
+         QString("%1 line %2: [DATA] MaxLogSize").arg(ini).arg(line)},
+        {"a folder that cannot be made", {}, true, folder.filePath("Logs")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.moreData = c.data;
+        if (c.logsAFile) {
+            QDir(folder.filePath("Logs")).removeRecursively();
+            folder.writeFile("Logs", "not a folder");
+        }
+        folder.writeFile("Data/ERROR.TXT", "an earlier run\r\nFinished\r\n");
+        folder.writeFile("Data/CMD_STATUS.TXT", "an earlier run\r\n");
+        ASSERT_TRUE(runProgram({"STATUS"}));
+        EXPECT_EQ(exitCode, SettingsRefused);
+        expectRefusedRun(*this, folder.filePath("Data"), c.reason);
+        EXPECT_EQ(dataLines("ERROR.TXT").first(), SetUpFailure);
+    }
+}
+
+TEST_F(CommandLineProgramTest, ARunWhileTheDashboardIsOpenRunsNothingAndSaysSo) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    QProcess dashboard;
+    setEnvironment(dashboard);
+    dashboard.start(KL_KESTRELINK_PATH, QStringList());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return QFile::exists(folder.filePath(".kestrelink.lock")); }, 10'000));
+    folder.writeFile("Data/ERROR.TXT", "an earlier run\r\nFinished\r\n");
+
     ASSERT_TRUE(runProgram({"STATUS"}));
-    EXPECT_EQ(exitCode, 1);
-    const QString failure = "There was a problem setting up configuration details and therefore "
-                            "cannot proceed.  Please check with vendor.";
-    EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({failure, "Finished"}));
-    EXPECT_EQ(resultMessages(), QStringList({failure, "Finished STATUS"}));
+    EXPECT_EQ(exitCode, ProgramFolderHeld);
+    expectRefusedRun(*this, folder.filePath("Data"),
+                     "Another copy of Kestrelink holds the program folder " + folder.path());
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_EQ(dashboard.state(), QProcess::Running);
+    dashboard.terminate();
+    dashboard.waitForFinished(5000);
+}
+
+// A program folder that is missing or no folder leaves nowhere for run files: standard
+// error and the exit code say it.
+TEST_F(CommandLineProgramTest, AProgramFolderThatIsNoFolderEndsTheRunWithTheReason) {
+    folder.writeFile("AFile", "x");
+    const QList<QPair<QString, QString>> cases = {
+        {folder.filePath("Missing"), "does not exist"},
+        {folder.filePath("AFile"), "is not a folder"},
+    };
+    for (const auto& [programFolder, what] : cases) {
+        SCOPED_TRACE(what.toStdString());
+        home = programFolder;
+        startWithoutSettings({"STATUS"});
+        ASSERT_TRUE(programEnded());
+        EXPECT_EQ(exitCode, ProgramFolderUnusable);
+        EXPECT_TRUE(standardError().contains("The program folder " + programFolder +
+                                             " cannot be used: it " + what))
+            << standardError().toStdString();
+        EXPECT_FALSE(QDir(folder.filePath("Missing")).exists());
+    }
+}
+
+// A read-only program folder (a read-only bind mount, which binds root too) is not taken for
+// another copy: the run says why in the data folder, which lies elsewhere.
+TEST_F(CommandLineProgramTest, AReadOnlyProgramFolderEndsTheRunWithTheReasonInTheDataFolder) {
+    if (!privateMountsAvailable())
+        GTEST_SKIP() << "a read-only mount needs root and a private mount namespace";
+    QTemporaryDir data;
+    site.dataFolder = data.path();
+    QFile::remove(folder.filePath(".kestrelink.lock"));
+    ASSERT_TRUE(runWithPrivateMounts(QString("mount --bind -o ro '%1' '%1'").arg(folder.path()),
+                                     {"STATUS"}));
+    EXPECT_EQ(exitCode, ProgramFolderUnusable);
+    expectRefusedRun(*this, data.path(),
+                     "The program folder " + folder.path() +
+                         " cannot be used: the lock file "
+                         ".kestrelink.lock cannot be created in it");
+}
+
+// On a full disk the run files are not cut to nothing: they are not written at all, and
+// standard error and the exit code say so.
+TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndTheExitCode) {
+    if (!privateMountsAvailable())
+        GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    const QString data = folder.filePath("Data");
+    const QString seen = folder.filePath("Seen");
+    QDir().mkpath(seen);
+    ASSERT_TRUE(
+        runWithPrivateMounts(QString("mount -t tmpfs -o size=16k tmpfs '%1'\n"
+                                     "dd if=/dev/zero of='%1/filler' bs=4096 2>/dev/null || true\n"
+                                     "\"$0\" \"$@\" && status=0 || status=$?\n"
+                                     "rm '%1/filler'\ncp -a '%1/.' '%2/'\nexit $status")
+                                 .arg(data, seen),
+                             {"STATUS"}));
+    EXPECT_EQ(exitCode, RunFilesIncomplete);
+    EXPECT_TRUE(standardError().contains("No space left on device"))
+        << standardError().toStdString();
+    for (const char* name : {"ERROR.TXT", "KTRLNK.TMP", "CMD_STATUS.TXT"})
+        EXPECT_FALSE(QFile::exists(QDir(seen).filePath(name))) << name;
+}
+
+// The lists are built once the first-run file exists, so STATUS runs on its clock; inside
+// the loopback-only namespace of the suite 192.168.1.250 cannot be reached and the clock
+// times out.
+TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        if (interface.flags().testFlag(QNetworkInterface::IsUp) &&
+            !interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            GTEST_SKIP() << "runs only where no packet can leave the machine: "
+                         << interface.name().toStdString() << " is up";
+    }
+    startWithoutSettings({"STATUS"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    const QStringList results =
+        QString::fromLatin1(folder.readFile("CMD_STATUS.TXT")).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_TRUE(results.filter("No commands selected").isEmpty())
+        << results.join('\n').toStdString();
+    EXPECT_FALSE(results.filter("0001.0001,NA,IP:192.168.1.250,Time out!").isEmpty())
+        << results.join('\n').toStdString();
+    EXPECT_TRUE(results.last().endsWith("Finished STATUS"));
 }
 
 // Two clocks, each with clockings of its own; each clock is told to clear its clockings only
@@ -287,6 +474,94 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsWritesTheExportBeforeTheClockI
     EXPECT_EQ(resultMessages().filter("Success").size(), 2)
         << resultMessages().join('\n').toStdString();
     EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
+}
+
+// The first clock does not listen, the second holds three blocks: the run still ends, the
+// second clock's clockings are exported once and it is cleared.
+TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExportsEachClockingOnce) {
+    QStringList clockings;
+    for (int minute = 0; minute < 6; ++minute)
+        clockings << QString("\"0001.0002,I,2002,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
+    ASSERT_TRUE(sim.start(QString(R"({"site": "0001", "clock": "0002", "clockingsPerBlock": 2,
+                                      "clockings": [%1]})")
+                              .arg(clockings.join(','))
+                              .toLatin1()))
+        << sim.errorText().toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 offline = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", offline), tcpClock("2", "Office", sim.port())};
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    EXPECT_EQ(exitCode, 0);
+
+    const QByteArray exported = folder.readFile("Data/Transactions.txt");
+    for (int minute = 0; minute < 6; ++minute)
+        EXPECT_EQ(exported.count(QString("08:0%1:00").arg(minute).toLatin1()), 1) << minute;
+    QList<QByteArray> codes;
+    for (const auto& frame : sim.frames())
+        codes << frame.code;
+    EXPECT_EQ(codes, QList<QByteArray>({"DLS", "DLC", "NBR", "NBR", "NBR", "ETP"}));
+    // Told to clear, and asked nothing after the end transaction was acknowledged.
+    EXPECT_EQ(codes.count("ETP"), 1);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1);
+}
+
+// kill -9 at seeded-random moments of a clearing download, each followed by a rerun to its
+// end: every clocking ends up in the export and the archive, no line is cut, and a clocking
+// is there twice only when the kill came after the save was on the disk (no save journal
+// left) but before the clock heard the end transaction that clears it.
+TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine) {
+    std::mt19937 random(15);
+    const QRegularExpression wholeLine("^0001\\.0001,I,\\d+,02/03/2026,08:\\d\\d:00,,,,,,$");
+    const auto savedLines = [this] {
+        QByteArray bytes = folder.readFile("Data/Transactions.txt");
+        for (const QString& name : QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files))
+            bytes += folder.readFile("Archive/Primary/" + name);
+        return QString::fromLatin1(bytes).split("\r\n", Qt::SkipEmptyParts);
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QStringList clockings;
+        QStringList cards;
+        for (int i = 0; i < 60; ++i) {
+            cards << QString::number(1000 * (round + 1) + i);
+            clockings << QString("\"0001.0001,I,%1,02/03/2026,08:%2:00,,,,,,\"")
+                             .arg(cards.last())
+                             .arg(i, 2, 10, QLatin1Char('0'));
+        }
+        kl::test::LegacyClockSim clock;
+        ASSERT_TRUE(clock.start(QString(R"({"site": "0001", "clock": "0001",
+                                            "clockingsPerBlock": 6, "clockings": [%1]})")
+                                    .arg(clockings.join(','))
+                                    .toLatin1()))
+            << clock.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", clock.port())};
+
+        startProgram({"RTVWITHCLEAR"});
+        // Most kills fall near the end, where the save and the end transaction are.
+        clock.waitForFrames(std::uniform_int_distribution<int>(4, 13)(random));
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        program.kill();
+        program.waitForFinished();
+        QTest::qWait(50);
+        bool cleared = false;
+        for (const auto& frame : clock.frames())
+            cleared = cleared || frame.code == "ETP";
+        const bool onDisk =
+            !QFile::exists(folder.filePath("SaveInProgress.journal")) &&
+            folder.readFile("Data/Transactions.txt").contains("," + cards[0].toLatin1() + ",");
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+        const QStringList lines = savedLines();
+        for (const QString& line : lines)
+            EXPECT_TRUE(wholeLine.match(line).hasMatch()) << line.toStdString();
+        const qsizetype copies = onDisk && !cleared ? 2 : 1;
+        for (const QString& card : cards)
+            EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "app/clsSelection.h"
 #include "settings/ini_access.h"
@@ -36,6 +37,12 @@ TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterT
     EXPECT_EQ(kl::settings::strGetIniFileDetail(app, "CLOCKS", "Clock0").section(',', 5, 5),
               "192.168.1.250");
 
+    // The command list comes from the settings file just written.
+    ASSERT_FALSE(dashboard->commandEntries().isEmpty());
+    EXPECT_EQ(dashboard->highlightedCommand(), 0);
+    // The program's own date format passes the start-up check: no box.
+    EXPECT_TRUE(dialogs.asked().empty());
+
     dashboard->startDashboardMode();
     EXPECT_EQ(showRequests.size(), 1);
     EXPECT_EQ(neighbours.calls, QStringList({"subAutoTimeZoneUpdate"}));
@@ -51,21 +58,53 @@ TEST_F(DashboardTest, SettingsThatCannotBeSetUpEndTheLoadWithTheInitialisingBox)
     EXPECT_FALSE(load());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Initialising");
-    EXPECT_EQ(dialogs.asked()[0].text,
-              "There was a problem setting up configuration details and therefore cannot "
-              "proceed.  Please check with vendor.");
+    EXPECT_TRUE(dialogs.asked()[0].text.startsWith(
+        "There was a problem setting up configuration details and therefore cannot "
+        "proceed.  Please check with vendor.\r\n\r\n"));
+    EXPECT_TRUE(dialogs.asked()[0].text.contains(folder.filePath("Logs")))
+        << dialogs.asked()[0].text.toStdString();
     EXPECT_EQ(dialogs.asked()[0].style, 16);
 }
 
+// The box names the file, the line and the key the load refused.
+TEST_F(DashboardTest, ASettingsValueRefusedIsNamedByFileLineAndKeyInTheBox) {
+    struct Case {
+        const char* name;
+        QStringList data;
+        QString place;
+    };
+    const QString ini = folder.filePath("KVDClock.ini");
+    const QList<Case> cases = {
+        {"number out of range", {"MaxLogSize=99999"}, "[DATA] MaxLogSize = \"99999\""},
+        {"address part not a number", {"LocalIP=10.0.x.1"}, "[DATA] LocalIP = \"10.0.x.1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.moreData = c.data;
+        writeSite();
+        const size_t boxesBefore = dialogs.asked().size();
+        EXPECT_FALSE(load());
+        // The line in the file as it stands after the load (a load may save it first).
+        const QStringList lines =
+            QString::fromLatin1(folder.readFile("KVDClock.ini")).split("\r\n");
+        const qsizetype line = lines.indexOf(c.data.first()) + 1;
+        ASSERT_GT(line, 0);
+        ASSERT_EQ(dialogs.asked().size(), boxesBefore + 1);
+        const QString text = dialogs.asked().back().text;
+        EXPECT_TRUE(text.contains(QString("%1 line %2: %3").arg(ini).arg(line).arg(c.place)))
+            << text.toStdString();
+    }
+}
+
 TEST_F(DashboardTest, AShortDateFormatNotAcceptedOnlyWarns) {
-    kl::platform::pinUserShortDateFormat(QString("M/d/yy"));
+    kl::platform::pinShortDateFormatInUse(QString("M/d/yy"));
     writeSite();
     ASSERT_TRUE(load());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "Kestrelink date format error");
     EXPECT_EQ(dialogs.asked()[0].text,
               "Your Computer System date format must be 'DD/MM/YYYY', 'D/MM/YYYY' or "
-              "'dd-mmm-yy'\r\nPlease check your Windows Regional Settings within Control Panel.");
+              "'dd-mmm-yy'\r\nPlease check the date format of your locale (LC_TIME).");
     EXPECT_EQ(dialogs.asked()[0].style, 16);
     EXPECT_FALSE(app.flags.SettingsLoading);
 }
@@ -245,6 +284,46 @@ TEST_F(DashboardTest, SettingsWithoutAHubToOpenResumeAtOnceAndSaySo) {
     EXPECT_TRUE(neighbours.calls.contains("subFormStartMaintenance"));
     EXPECT_FALSE(app.flags.RepeatOnHold);
     EXPECT_TRUE(app.messageLog.text().contains("The settings windows are not available"));
+}
+
+// Enter opens Settings in the middle of a download that clears: the stop is said in the
+// message log and the audit log, the log is not wiped for a hub that never opened, and the
+// clock is never told to clear.
+TEST_F(DashboardTest, SettingsOpenedDuringADownloadStopItSayingSoAndTheClockKeepsItsClockings) {
+    QStringList clockings;
+    for (int minute = 0; minute < 6; ++minute)
+        clockings << QString("\"0001.0001,I,1001,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
+    ASSERT_TRUE(startSim(QString(R"({"site": "0001", "clock": "0001", "clockingsPerBlock": 2,
+                                     "replies": {"NBR": [{"delayMs": 1500}]},
+                                     "clockings": [%1]})")
+                             .arg(clockings.join(','))
+                             .toLatin1()));
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    writeSite();
+    ASSERT_TRUE(load());
+    app.messageLog.prepend("a line from before");
+    QTimer enterDuringTheDownload;
+    QObject::connect(&enterDuringTheDownload, &QTimer::timeout, [&] {
+        for (const auto& frame : sim.frames()) {
+            if (frame.code == "NBR") {
+                enterDuringTheDownload.stop();
+                dashboard->Form_KeyPress(13);
+                return;
+            }
+        }
+    });
+    enterDuringTheDownload.start(10);
+    dashboard->cmdStart_Click();
+
+    QList<QByteArray> codes;
+    for (const auto& frame : sim.frames())
+        codes << frame.code;
+    EXPECT_TRUE(codes.contains("NBR")) << codes.join(' ').toStdString();
+    EXPECT_FALSE(codes.contains("ETP")) << codes.join(' ').toStdString();
+    const QString aborted = "**** Aborted via Settings !!!****";
+    EXPECT_TRUE(app.messageLog.text().contains(aborted)) << app.messageLog.text().toStdString();
+    EXPECT_TRUE(app.messageLog.text().contains("a line from before"));
+    EXPECT_TRUE(auditLog().contains(aborted.toLatin1()));
 }
 
 TEST_F(DashboardTest, ADownloadThatClearsIsRefusedWhileAnExportFolderIsMissing) {

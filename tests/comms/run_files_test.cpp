@@ -109,17 +109,35 @@ TEST_F(RunFilesTest, ClearingRemovesTheThreeFilesAndPassesOverALockedOne) {
     EXPECT_TRUE(exists("AAA_LastRun.TXT"));
 }
 
-TEST_F(RunFilesTest, AResultFileHeldByTheReaderLosesTheLineWithOneReport) {
+// The calling program holding CMD_STATUS.TXT locked: the results of the run, header and all,
+// go to the first numbered alternate that is free, and the run log says where.
+TEST_F(RunFilesTest, AResultFileHeldByTheReaderSendsTheResultsToTheNextFreeNumberedName) {
     files.writeStatusHeader();
     {
         LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"));
+        LockedFile another(folder.filePath("Data/CMD_STATUS1.TXT"));
         files.writeRunLine("Start STATUS");
     }
     files.writeRunLine("Finished STATUS");
+    files.subFinishRunLog();
 
-    EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
-                                      "11032026,07:05:09,,,,Finished STATUS\r\n");
-    EXPECT_EQ(auditLog().count("in use by another program"), 1);
+    EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n");
+    EXPECT_EQ(data("CMD_STATUS2.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
+                                       "11032026,07:05:09,,,,Start STATUS\r\n"
+                                       "11032026,07:05:09,,,,Finished STATUS\r\n");
+    EXPECT_EQ(data("ERROR.TXT"), "CMD_STATUS.TXT is in use by another program: the results of "
+                                 "this run are in CMD_STATUS2.TXT\r\nFinished\r\n");
+    EXPECT_TRUE(files.writeFailures().isEmpty());
+}
+
+// A run's files never mix with an earlier run's: clearing also removes the numbered
+// alternates an earlier run wrote.
+TEST_F(RunFilesTest, ClearingAlsoRemovesTheResultFilesNumberedAlternates) {
+    for (const char* name : {"CMD_STATUS1.TXT", "CMD_STATUS7.TXT"})
+        folder.writeFile(QString("Data/") + name, "an earlier run\r\n");
+    files.subClearRunFiles();
+    EXPECT_FALSE(exists("CMD_STATUS1.TXT"));
+    EXPECT_FALSE(exists("CMD_STATUS7.TXT"));
 }
 
 TEST_F(RunFilesTest, AMissingDataFolderWritesNothingAndReportsEveryLine) {
@@ -131,6 +149,8 @@ TEST_F(RunFilesTest, AMissingDataFolderWritesNothingAndReportsEveryLine) {
 
     EXPECT_FALSE(QDir(folder.filePath("Gone")).exists());
     EXPECT_EQ(auditLog().count("in frmComms:"), 3);
+    // The caller is told once per cause, not once per line.
+    EXPECT_EQ(files.writeFailures().size(), 2) << files.writeFailures().join('\n').toStdString();
 }
 
 TEST_F(RunFilesTest, AnEmptyDataFolderNeverWritesIntoTheRootFolder) {

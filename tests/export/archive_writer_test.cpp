@@ -48,8 +48,8 @@ TEST_F(ArchiveWriterTest, ZeroLengthCreatesFirstLinesAndEmptyFilesAndKeepsExisti
     EXPECT_TRUE(logged("Payroll Metrics export"));
 }
 
-TEST_F(ArchiveWriterTest, NothingConfiguredIsNoFailure) {
-    EXPECT_TRUE(archiveText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
+TEST_F(ArchiveWriterTest, NothingConfiguredHoldsNoCopyAndFails) {
+    EXPECT_FALSE(archiveText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_TRUE(QFileInfo(folder.filePath("Archive")).isDir());
     EXPECT_TRUE(QDir(folder.filePath("Archive")).isEmpty());
 }
@@ -156,7 +156,7 @@ TEST_F(ArchiveWriterTest, NumberedAlternatesAddUpWhileFilesAreInUse) {
     EXPECT_EQ(archived("Alternate1/TRANS1.MNT"), "i,0830,05/03/2024,2,002,,0,,,,,,,0,,,,\r\n");
 }
 
-TEST_F(ArchiveWriterTest, LockoutStopsBeforeTheLaterSlots) {
+TEST_F(ArchiveWriterTest, LockoutStopsBeforeTheLaterSlotsAndTakesBackTheEarlierOnes) {
     app.settings.LockoutEnabled = true;
     useSlot(0, "TXT");
     useSlot(1, "CSV");
@@ -164,7 +164,7 @@ TEST_F(ArchiveWriterTest, LockoutStopsBeforeTheLaterSlots) {
     folder.writeFile("Archive/Alternate1/Transactions_20240131.csv", "held\r\n");
     const HeldFile held(folder.filePath("Archive/Alternate1/Transactions_20240131.csv"));
     EXPECT_FALSE(archiveText("0001.0002,I,2,05/03/2024,08:30:00,,,,,,"));
-    EXPECT_EQ(archiveFiles("Primary"), QStringList({"Transactions_20240131.txt"}));
+    EXPECT_EQ(archiveFiles("Primary"), QStringList());
     EXPECT_EQ(archiveFiles("Alternate1"), QStringList({"Transactions_20240131.csv"}));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Archive/Alternate2")));
     EXPECT_TRUE(logged("*** Transaction file already in use, lockout activated ***"));

@@ -3,9 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
+#include "export/clocking_save.h"
 #include "export_fixture.h"
 #include "settings/running_version.h"
 #include "support/held_file.h"
@@ -139,12 +141,15 @@ TEST_F(ExportWriterTest, ZeroLengthExportCreatesFirstLinesAndLeavesExistingFiles
     EXPECT_TRUE(slotFile(2, "S1_20240131083005_C9.SAP").endsWith("\r\nTRAIL|\"2\r\n"));
 }
 
-TEST_F(ExportWriterTest, AMissingSlotFolderFailsSoTheDeviceKeepsItsClockings) {
+TEST_F(ExportWriterTest, AMissingSlotFolderFailsAndTakesBackWhatWasWritten) {
+    useQueue("PeopleSoft");
     useSlot(0, "TXT");
     useSlot(1, "TXT", folder.filePath("gone"));
     useSlot(2, "CSV");
+    folder.writeFile("DB_Transactions.txt", "earlier\r\n");
     EXPECT_FALSE(exportText(TwoClockings));
-    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_TRUE(dataFiles().isEmpty());
+    EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "earlier\r\n");
     EXPECT_TRUE(logged("Error 76 in basThisApp:blnWritePacketToEmpRecsFile()"));
     EXPECT_TRUE(logged("The folder of export slot 1 does not exist"));
 }
@@ -171,7 +176,7 @@ TEST_F(ExportWriterTest, ATimeStampedNameTakesItsNumberBeforeTheDot) {
     EXPECT_EQ(dataFile("Riteq2024013108301.txt"), "TTIF=1.1\r\n1,1234,SW,20240305083000,,,,\r\n");
 }
 
-TEST_F(ExportWriterTest, LockoutStopsTheWriterAndLeavesLaterSlotsUntouched) {
+TEST_F(ExportWriterTest, LockoutStopsTheWriterAndTakesBackTheEarlierSlots) {
     app.settings.LockoutEnabled = true;
     useSlot(0, "TXT");
     useSlot(1, "KRONOS", slotFolder(1));
@@ -179,7 +184,7 @@ TEST_F(ExportWriterTest, LockoutStopsTheWriterAndLeavesLaterSlotsUntouched) {
     folder.writeFile("slot1/Punches.txt", "held\r\n");
     const HeldFile held(folder.filePath("slot1/Punches.txt"));
     EXPECT_FALSE(exportText(TwoClockings));
-    EXPECT_EQ(dataFiles(), QStringList({"Transactions.txt"}));
+    EXPECT_TRUE(dataFiles().isEmpty());
     EXPECT_EQ(QDir(slotFolder(1)).entryList(QDir::Files), QStringList({"Punches.txt"}));
     EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
     EXPECT_EQ(logTexts(), QStringList({"*** Transaction file already in use, lockout activated ***",
@@ -233,12 +238,80 @@ TEST_F(ExportWriterTest, LinesWithQuotesOrControlCharactersAreRefusedEverywhere)
               3);
 }
 
+// Lines the export refuses stay out of the payroll file but are kept whole, with the file
+// and the reason, in the reject file; the plain archive copy keeps the line as it came.
+TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
+    const QByteArray longCard(250, '7');
+    const struct {
+        const char* format;
+        const char* file;
+        QByteArray line;
+        QByteArray kept;
+        const char* reason;
+    } cases[] = {
+        {"TXT", "Transactions.txt", "0001.0002,I,12\"34,05/03/2024,08:30:00,,,,,,",
+         "0001.0002,I,12\"34,05/03/2024,08:30:00,,,,,,", "quote or control character"},
+        {"TXT", "Transactions.txt", "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01",
+         "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,[01]", "quote or control character"},
+        {"PayGlobal", "MasterClockFile.txt", "0001.0002,I,1234,29/02/2004,08:30:00",
+         "0001.0002,I,1234,29/02/2004,08:30:00", "no such date after adding ten years"},
+        {"TXT", "Transactions.txt", "0001.0002,I," + longCard + ",05/03/2024,08:30:00,,,,,,",
+         "0001.0002,I," + longCard + ",05/03/2024,08:30:00,,,,,,", "longer than 250 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QFile::remove(dataPath("Rejected_Transactions.txt"));
+        QDir(folder.filePath("Archive")).removeRecursively();
+        useSlot(0, c.format);
+        const kl::exporting::ClockingSaveResult saved = kl::exporting::saveClockings(
+            app, QString::fromLatin1("0001.0002,I,99,05/03/2024,08:30:00,,,,,,\r\n" + c.line));
+        EXPECT_TRUE(saved.exported);
+        EXPECT_TRUE(saved.archived);
+        EXPECT_EQ(saved.rejected, 1);
+        EXPECT_EQ(dataFile("Rejected_Transactions.txt"), "31/01/2024 08:30:05 - " +
+                                                             QByteArray(c.file) + " - " + c.reason +
+                                                             " - " + c.kept + "\r\n");
+        EXPECT_FALSE(dataFile(c.file).contains(",1234,"));
+        EXPECT_TRUE(dataFile(c.file).contains("99"));
+    }
+    const QByteArray raw = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01";
+    useSlot(0, "TXT");
+    EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(raw)).rejected, 1);
+    EXPECT_TRUE(
+        folder.readFile("Archive/Primary/Transactions_20240131.txt").endsWith(raw + "\r\n"));
+
+    useSlot(0, "TXT (By Name)");
+    app.ClockTable[0].ClockName = "Front, Door";
+    EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings)).rejected, 2);
+    EXPECT_TRUE(
+        dataFile("Rejected_Transactions.txt")
+            .endsWith(" - TransactionsByName.txt - the clock's name or identifier would add "
+                      "fields - 0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n"));
+}
+
+TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {
+    app.settings.LockoutEnabled = true;
+    useSlot(0, "TXT");
+    useSlot(1, "CSV", slotFolder(1));
+    folder.writeFile("Archive/Alternate1/Transactions_20240131.csv", "held\r\n");
+    const HeldFile held(folder.filePath("Archive/Alternate1/Transactions_20240131.csv"));
+    const kl::exporting::ClockingSaveResult saved =
+        kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings));
+    EXPECT_TRUE(saved.exported);
+    EXPECT_FALSE(saved.archived);
+    EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings);
+    EXPECT_EQ(slotFile(1, "Transactions.csv"), TwoClockings);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("Archive/Primary/Transactions_20240131.txt")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("SaveInProgress.journal")));
+}
+
 TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
     useSlot(0, "TXT");
     useSlot(1, "PayGlobal", slotFolder(1));
     useSlot(2, "CSV", slotFolder(2));
+    folder.writeFile("data/Transactions.txt", "earlier\r\n");
     EXPECT_FALSE(exportText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n0001.0002,I,1234\r\n"));
-    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n");
+    EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n");
     EXPECT_TRUE(QDir(slotFolder(1)).isEmpty());
     EXPECT_TRUE(QDir(slotFolder(2)).isEmpty());
     EXPECT_TRUE(logged("Error 9 in basThisApp:blnWritePacketToEmpRecsFile()"));

@@ -77,6 +77,18 @@ TEST_F(Profile, IgnoresCommentsAndKeysBeforeAnySection) {
     EXPECT_EQ(value("", "k"), std::nullopt);
 }
 
+// The line a message names is the one whose value is read: the first of two equal keys, in
+// the first of two equal sections, counting every line of the file from 1.
+TEST_F(Profile, NamesTheLineNumberOfTheKeyThatIsRead) {
+    write("; top\r\nk=outside\r\n[A]\r\n\r\n;k=commented\r\nk=first\r\nk=second\r\n[B]\n"
+          "x=1\n[a]\nk=third\n");
+    EXPECT_EQ(files.keyLineNumber(path(), "a", "K"), 6);
+    EXPECT_EQ(files.keyLineNumber(path(), "B", "x"), 9);
+    EXPECT_EQ(files.keyLineNumber(path(), "A", "missing"), std::nullopt);
+    EXPECT_EQ(files.keyLineNumber(path(), "C", "k"), std::nullopt);
+    EXPECT_EQ(files.keyLineNumber(path("none.ini"), "A", "k"), std::nullopt);
+}
+
 TEST_F(Profile, ReadsAWholeSectionWithoutALimit) {
     QByteArray text = "[CLOCKS]\r\n";
     for (int i = 0; i < 600; ++i)

@@ -30,9 +30,8 @@ protected:
     DashboardFixture() {
         QDir().mkpath(folder.filePath("Data"));
         site.dataFolder = folder.filePath("Data");
-        platform::pinUserShortDateFormat(QString("dd/MM/yyyy"));
     }
-    ~DashboardFixture() override { platform::pinUserShortDateFormat(std::nullopt); }
+    ~DashboardFixture() override { platform::pinShortDateFormatInUse(std::nullopt); }
 
     // Starts the simulator with `scenario` and points `clocks` TCP clocks at it.
     bool startSim(const QByteArray& scenario = {}, int clocks = 1) {

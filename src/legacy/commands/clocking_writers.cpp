@@ -1,36 +1,21 @@
 #include "legacy/commands/clocking_writers.h"
 
 #include "app/app_context.h"
-#include "export/archive_writer.h"
-#include "export/export_writer.h"
 
 namespace kl::legacy::commands {
 
-namespace {
+exporting::ClockingSaveResult ExportClockingWriters::saveClockings(app::AppContext& app,
+                                                                   const QString& text) {
+    return exporting::saveClockings(app, text);
+}
 
-bool reportNotBuilt(app::AppContext& app, const QString& procedure) {
+exporting::ClockingSaveResult NotBuiltClockingWriters::saveClockings(app::AppContext& app,
+                                                                     const QString&) {
+    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
     app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
                                 QString(), 0,
                                 procedure + QStringLiteral(" is not wired: clockings not written"));
-    return false;
-}
-
-} // namespace
-
-bool ExportClockingWriters::blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
-    return exporting::blnWritePacketToEmpRecsFile(app, text);
-}
-
-bool ExportClockingWriters::blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
-    return exporting::blnWritePacketToArchiveFile(app, text);
-}
-
-bool NotBuiltClockingWriters::blnWritePacketToEmpRecsFile(app::AppContext& app, const QString&) {
-    return reportNotBuilt(app, QStringLiteral("blnWritePacketToEmpRecsFile"));
-}
-
-bool NotBuiltClockingWriters::blnWritePacketToArchiveFile(app::AppContext& app, const QString&) {
-    return reportNotBuilt(app, QStringLiteral("blnWritePacketToArchiveFile"));
+    return {};
 }
 
 } // namespace kl::legacy::commands

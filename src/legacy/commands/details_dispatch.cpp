@@ -1,6 +1,7 @@
 #include "legacy/commands/details_dispatch.h"
 
 #include "app/app_context.h"
+#include "legacy/commands/handler_support.h"
 #include "legacy/link/command_code.h"
 
 namespace kl::legacy::commands {
@@ -21,8 +22,12 @@ QString DetailsDispatch::strGetExtraDetails(CommandCode command) {
 QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArray& reply) {
     QString text;
     QString line;
+    // A reply that cannot be read is no success, whatever came before it.
     if (callHandler(routedCommand(command), text, reply, DetailsDirection::In))
-        line = QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") + text;
+        line = QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") +
+               clockTextForLine(text);
+    else
+        markRefused(m_app);
     emit replyReceived();
     return line;
 }

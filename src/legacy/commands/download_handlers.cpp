@@ -1,7 +1,10 @@
 #include "legacy/commands/download_handlers.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
 #include "comms/dashboard_message_box.h"
+#include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
@@ -26,49 +29,75 @@ void resetDownload(comms::CommsRunState& run) {
     run.EtpAttempts = 0;
     run.DownloadBlockCount = 0;
     run.DownloadBuffer.clear();
+    run.ReplyFlags[0] = false;
+    run.DownloadSaved = false;
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
 void abandonDownload(app::AppContext& app, QString& result, const QString& why) {
     result += why;
     resetDownload(app.run);
-    app.run.ReplyFlags[0] = false;
     markRefused(app);
 }
 
-bool answersEndTransaction(const comms::CommsRunState& run) {
-    return sameText(run.ReplyMnemonic, "ETP"_L1);
-}
-
-// Export first, then archive; both must hold the clockings before the clock may forget them.
-// The buffer is emptied once they are safe, so no later reply can write them again.
-bool saveClockings(app::AppContext& app, ClockingWriters& writers) {
+// The export holds the clockings, so the clock may forget them: the end transaction follows.
+// A failed archive copy is told, but the export stays the record. The buffer is emptied once
+// the clockings are safe, and nothing of this exchange is written again. `rejected` gets the
+// lines the export kept in its reject file instead.
+bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString& handler,
+                   QString& archiveNote, qsizetype& rejected) {
     comms::CommsRunState& run = app.run;
-    if (!writers.blnWritePacketToEmpRecsFile(app, run.DownloadBuffer) ||
-        !writers.blnWritePacketToArchiveFile(app, run.DownloadBuffer))
+    const exporting::ClockingSaveResult saved = writers.saveClockings(app, run.DownloadBuffer);
+    rejected = saved.rejected;
+    if (!saved.exported)
         return false;
+    run.DownloadSaved = true;
+    if (!saved.archived) {
+        archiveNote = u"  Archive Copy Failed"_s;
+        markRefused(app);
+        app.reporter.subReportError(
+            false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
+            u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
+    }
     run.DownloadBuffer.clear();
     return true;
 }
 
-// A refusal: of the end transaction, the clockings are saved and it is asked again (within
-// the exchange's limit); of a block request, the download ends without an end transaction.
-void takeRefusal(app::AppContext& app, QString& result) {
-    if (answersEndTransaction(app.run)) {
-        result += u"  Received NACK"_s;
-        app.run.ExchangeDone = false;
-        markRefused(app);
-        return;
-    }
-    abandonDownload(app, result, u"  Received NACK"_s);
+// The result line's count of lines the export refused; nothing when there were none.
+QString rejectedNote(qsizetype rejected) {
+    if (rejected == 0)
+        return {};
+    return u"  %1 clocking line(s) rejected, kept in "_s.arg(rejected) +
+           exporting::RejectedTransactionsFile;
 }
 
-void takeBlock(comms::CommsRunState& run, QString& result, const QByteArray& reply) {
+// After the save only ACK ends the exchange: any other reply is a refused end transaction,
+// which the exchange sends again (within its limit) without anything being written again.
+void takeUnacknowledgedEnd(comms::CommsRunState& run, QString& result, const QByteArray& reply) {
+    if (hasResultWord(reply, "EOT"_L1))
+        result += u"  Received EOT"_s;
+    else if (isNackReply(reply))
+        result += u"  Received NACK"_s;
+    else
+        result += u"  End Transaction Not Acknowledged"_s;
+    run.BlockDownloadActive = true;
+    run.ExchangeDone = false;
+}
+
+// False when the block took the download past one of its bounds; it then ends, told.
+bool takeBlock(app::AppContext& app, QString& result, const QByteArray& reply) {
+    comms::CommsRunState& run = app.run;
     run.BlockDownloadActive = false;
     run.DownloadBuffer += replyPayload(reply);
     run.ExchangeDone = false;
     ++run.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(run.DownloadBlockCount);
+    QString why;
+    if (!downloadLimitReached(app, run.DownloadBlockCount, run.DownloadBuffer.size(), why))
+        return true;
+    abandonDownload(app, result,
+                    u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
+    return false;
 }
 
 void adviseClearingDownload(app::AppContext& app) {
@@ -85,6 +114,22 @@ void adviseClearingDownload(app::AppContext& app) {
 
 } // namespace
 
+QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds) {
+    return start.addSecs(std::max<qint64>(1, timeoutSeconds) * DownloadSecondsPerTimeoutSecond);
+}
+
+bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
+                          QString& why) {
+    const QDateTime& deadline = app.run.DownloadDeadline;
+    if (blocks > MaxDownloadBlocks)
+        why = QString::number(MaxDownloadBlocks) + u" blocks"_s;
+    else if (characters > MaxDownloadCharacters)
+        why = QString::number(MaxDownloadCharacters) + u" characters"_s;
+    else if (deadline.isValid() && platform::Clock::now() > deadline)
+        why = u"time"_s;
+    return !why.isEmpty();
+}
+
 bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& result,
                       QByteArray& reply, DetailsDirection direction) {
     comms::CommsRunState& run = app.run;
@@ -99,22 +144,26 @@ bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& r
         result += u"  Download Complete"_s;
         run.ResyncHoldTime = platform::Clock::now();
         adviseClearingDownload(app);
+    } else if (run.DownloadSaved) {
+        takeUnacknowledgedEnd(run, result, reply);
     } else if (hasResultWord(reply, "EOT"_L1)) {
         result += u"  Received EOT"_s;
-        if (answersEndTransaction(run))
-            return true;
         run.EtpAttempts = 0;
         run.ExchangeDone = false;
         run.BlockDownloadActive = true;
         run.ReplyFlags[0] = true;
-        if (!saveClockings(app, writers))
+        QString archiveNote;
+        qsizetype rejected = 0;
+        if (saveClockings(app, writers, u"blnDetailsDwnReq"_s, archiveNote, rejected))
+            result += archiveNote;
+        else
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
-        takeRefusal(app, result);
+        abandonDownload(app, result, u"  Received NACK"_s);
     } else {
         run.ReplyFlags[0] = false;
-        takeBlock(run, result, reply);
-        if (run.DownloadBlockCount > SlowDownloadBlocks)
+        if (takeBlock(app, result, reply) && run.DownloadBlockCount > SlowDownloadBlocks)
             run.SlowDownloadFlag = true;
     }
     return true;
@@ -134,25 +183,27 @@ bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& 
         run.ExchangeDone = true;
         run.DownloadBlockCount = 0;
         run.DownloadBuffer.clear();
+        run.DownloadSaved = false;
         result += u"  Download Complete"_s;
         run.ResyncHoldTime = platform::Clock::now();
         run.CommandSucceeded = 1;
+    } else if (run.DownloadSaved) {
+        takeUnacknowledgedEnd(run, result, reply);
     } else if (hasResultWord(reply, "EOT"_L1)) {
-        if (answersEndTransaction(run)) {
-            result += u"  Received EOT"_s;
-            return true;
-        }
         run.ExchangeDone = false;
         run.BlockDownloadActive = true;
         run.EtpAttempts = 0;
-        if (saveClockings(app, writers))
-            result += u"  Received EOT: Clock Memory Cleared"_s;
+        QString archiveNote;
+        qsizetype rejected = 0;
+        if (saveClockings(app, writers, u"blnDetailsDownClr"_s, archiveNote, rejected))
+            result += u"  Received EOT: Clock Memory Cleared"_s + archiveNote;
         else
             abandonDownload(app, result, TransmissionFail);
+        result += rejectedNote(rejected);
     } else if (isNackReply(reply)) {
-        takeRefusal(app, result);
+        abandonDownload(app, result, u"  Received NACK"_s);
     } else {
-        takeBlock(run, result, reply);
+        takeBlock(app, result, reply);
     }
     return true;
 }

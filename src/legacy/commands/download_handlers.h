@@ -1,18 +1,41 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "legacy/commands/details_handler.h"
 
 namespace kl::legacy::commands {
 
 class ClockingWriters;
 
+// Bounds of one clock's clocking download and of its template archive. A legacy clock holds
+// at most some tens of thousands of clockings, each a block of its own at worst and some
+// tens of characters long: the block and character limits lie far above any real memory, and
+// a clock that used its whole reply time-out on every request would still get an hour per
+// second of it. Only a clock that never ends its transfer reaches one of them.
+constexpr qint32 MaxDownloadBlocks = 100'000;
+constexpr qint64 MaxDownloadCharacters = 16 * 1024 * 1024;
+constexpr qint64 DownloadSecondsPerTimeoutSecond = 3'600;
+
+// The moment a download (or template archive) that starts at `start` must end, for a clock
+// whose reply time-out is `timeoutSeconds` (below one second counts as one).
+QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds);
+
+// Whether the current transfer has gone past one of the bounds above, with `blocks` replies
+// and `characters` characters received so far; `why` then names the bound.
+bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
+                          QString& why);
+
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They collect the blocks the clock sends into
 // DownloadBuffer; at the clock's EOT they hand the clockings to `writers` (export, then
-// archive) and only when both succeed let the exchange send the end transaction ETP, after
-// which a DLC clock clears its clockings. Every block is exported once: a clock that answers
-// the end transaction with another EOT gets the end transaction again (the exchange gives up
-// after its third) but its clockings are not written a second time.
+// archive) and, once the export holds them, let the exchange send the end transaction ETP,
+// after which a DLC clock clears its clockings. A failed archive copy is reported but does not
+// hold the end transaction back: the export is the record, and withholding it would export
+// the same clockings again at every later download. Every block is exported once: after the
+// save, any reply to the end transaction but ACK counts as a refused end transaction (the
+// exchange gives up after its third) and nothing is written again. A download that passes one
+// of the bounds above ends without the end transaction, so the clock keeps its clockings.
 bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& result,
                       QByteArray& reply, DetailsDirection direction);
 bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& result,

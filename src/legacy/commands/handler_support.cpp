@@ -38,6 +38,16 @@ bool isBlankReply(const QByteArray& reply) {
     return app::blnIsBlankText(QString::fromLatin1(reply));
 }
 
+QString clockTextForLine(const QString& text, bool dropCommas) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(dropCommas && c == QLatin1Char(',')))
+            kept += c;
+    }
+    return kept;
+}
+
 bool sameText(const QString& text, QLatin1StringView other) {
     return text.compare(other, Qt::CaseInsensitive) == 0;
 }

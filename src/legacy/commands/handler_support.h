@@ -28,6 +28,11 @@ QString replyPayload(const QByteArray& reply);
 // Empty, or blanks only.
 bool isBlankReply(const QByteArray& reply);
 
+// Text from a clock as a message or log line may carry it: without control characters
+// (0x00 to 0x1F, CR and LF among them, and 0x7F), so it can neither end the line nor start
+// another. For a field of a comma-separated line, `dropCommas` also removes its commas.
+QString clockTextForLine(const QString& text, bool dropCommas = false);
+
 // Texts of a reply are compared without regard to case.
 bool sameText(const QString& text, QLatin1StringView other);
 bool startsWithTag(const QString& item, QLatin1StringView tag);

@@ -259,16 +259,7 @@ qint32 lngFindNoOfPacketsToSend(const QString& payload) {
     if (app::blnIsBlankText(payload))
         return 0;
     // Counted with the exchange's own cutting, so the count always matches what it sends.
-    const QString anyCode;
-    qint32 count = 0;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype before = start;
-        link::nextPacketData(payload, anyCode, start);
-        ++count;
-        if (start == before)
-            return count;
-    }
+    return link::countPackets(payload);
 }
 
 } // namespace kl::legacy::commands

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/value_helpers.h"
+#include "legacy/commands/download_handlers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_handlers.h"
 #include "settings/template_files.h"
@@ -100,12 +101,12 @@ void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply
     comms::CommsRunState& run = app.run;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
-        run.DownloadBlockCount = 0;
         run.DownloadBuffer.clear();
         stayed(app, result);
         return;
     }
     run.DownloadBuffer = replyPayload(reply);
+    run.DownloadCharacters += run.DownloadBuffer.size();
     result += receivedTemplateText(run.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
     settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId), run.TemplateIndex,
@@ -114,6 +115,20 @@ void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply
     run.ArchiveRepeats = 0;
     if (run.TemplateIndex >= run.TemplateCount)
         moveTo(run, FinalNotice);
+}
+
+// A clock that keeps reporting new registrations, or sends templates without end, is held to
+// the bounds of a clocking download.
+bool limitReached(app::AppContext& app, QString& result) {
+    comms::CommsRunState& run = app.run;
+    QString why;
+    if (!downloadLimitReached(app, run.DownloadBlockCount, run.DownloadCharacters, why))
+        return false;
+    result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
+    endArchive(run);
+    run.ExchangeDone = true;
+    markRefused(app);
+    return true;
 }
 
 void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
@@ -139,6 +154,7 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
         moveTo(run, Poll);
         return true;
     }
+    ++run.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
         stayed(app, result);
@@ -148,20 +164,26 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
     // earlier clock or run left behind.
     if (sameText(run.ReplyMnemonic, "HYG"_L1))
         moveTo(run, Poll);
+    bool read = true;
     switch (run.ArchiveState) {
     case Poll:
-        return readPoll(app, result, replyPayload(reply));
+        read = readPoll(app, result, replyPayload(reply));
+        break;
     case Count:
-        return readCount(app, result, replyPayload(reply));
+        read = readCount(app, result, replyPayload(reply));
+        break;
     case Templates:
         readTemplate(app, result, reply);
-        return true;
+        break;
     case FinalNotice:
         readFinalNotice(app, reply);
-        return true;
+        break;
     default:
-        return true;
+        break;
     }
+    if (read && !run.ExchangeDone)
+        limitReached(app, result);
+    return read;
 }
 
 } // namespace kl::legacy::commands

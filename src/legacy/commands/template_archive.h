@@ -14,7 +14,8 @@ namespace kl::legacy::commands {
 //   4 final notice (INV <user>)          "ACK" -> 1, a new poll looks for the next user
 // Every run, and every clock of a run, starts at state 1: a poll reply is always read as one.
 // A state that does not move on (refused templates, count replies without a count) ends the
-// exchange after MaxArchiveRepeats replies.
+// exchange after MaxArchiveRepeats replies. The exchange as a whole is held to the bounds of
+// a clocking download (replies, template characters, time) and ends, as a failure, at them.
 bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
                                    DetailsDirection direction);
 

@@ -1,5 +1,7 @@
 #include "legacy/commands/upload_file_handlers.h"
 
+#include <algorithm>
+
 #include "app/app_context.h"
 #include "comms/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
@@ -111,6 +113,27 @@ bool copyJobs(app::AppContext& app, const QString& handler) {
     return true;
 }
 
+bool holdsControlCharacter(const QString& text) {
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// A control character in a line could end the request frame it travels in and start another
+// (a line of the file once made a whole reset request): such a line is refused and logged,
+// and the others go.
+void refuseLinesWithControlCharacters(app::AppContext& app, const UploadFile& file) {
+    FileDetailsTable& table = app.FileDetailsTable;
+    const auto refused = std::remove_if(table.begin(), table.end(), [&](const auto& record) {
+        if (!holdsControlCharacter(record.Key) && !holdsControlCharacter(record.Payload))
+            return false;
+        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                            file.fileName + u" line refused, it holds a control character: "_s +
+                                clockTextForLine(record.Key + u',' + record.Payload));
+        return true;
+    });
+    table.erase(refused, table.end());
+}
+
 bool loadUploadFile(app::AppContext& app, const UploadFile& file, const QString& path) {
     if (!settings::blnLoadFileDetails(app, path)) {
         if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
@@ -120,6 +143,7 @@ bool loadUploadFile(app::AppContext& app, const UploadFile& file, const QString&
         // A held file is a failure whatever the command: nothing of it may reach a clock.
         return app.FileLoadError == settings::FileLockedError ? false : file.resultWhenMissing;
     }
+    refuseLinesWithControlCharacters(app, file);
     const qint64 upper = qint64(app.FileDetailsTable.size()) - 1;
     if (!blnKeySort(app, app.FileDetailsTable, 0, upper)) {
         askBox(app, file.boxes, file.sortFailure, file.boxTitle);

@@ -46,4 +46,20 @@ QString auditFrameText(QByteArrayView text, const QString& requestCode) {
     return app::withSecretsMasked(latin1);
 }
 
+QString auditReceivedText(QByteArrayView text, const QString& requestCode) {
+    const QString shown = auditFrameText(text, requestCode);
+    QString escaped;
+    for (const QChar c : shown) {
+        if (escaped.size() >= MaxAuditCharacters)
+            return escaped + QStringLiteral("...");
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            escaped += QLatin1Char('<') +
+                       QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')) +
+                       QLatin1Char('>');
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace kl::legacy::link

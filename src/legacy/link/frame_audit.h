@@ -11,4 +11,10 @@ namespace kl::legacy::link {
 // data as its length only. `requestCode` is the code of the request sent or answered.
 QString auditFrameText(QByteArrayView text, const QString& requestCode);
 
+// Text received from a clock as the audit log may show it: auditFrameText's form, every
+// control character written as "<hh>" (its code in hexadecimal) so a clock cannot break or
+// forge a log line, and at most MaxAuditCharacters characters of it, "..." marking the cut.
+constexpr qsizetype MaxAuditCharacters = 2048;
+QString auditReceivedText(QByteArrayView text, const QString& requestCode);
+
 } // namespace kl::legacy::link

@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/error_numbers.h"
 #include "comms/device_family.h"
+#include "legacy/commands/download_handlers.h"
 #include "legacy/link/command_code.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
@@ -53,6 +54,8 @@ struct LegacyExchange::Call {
     QString pendingFollowOn;
     QString pendingPayload;
     qsizetype packetStart = 0;
+    // Requests still to be sent in this pass.
+    qint32 requestsLeft = 0;
     bool morePasses = true;
     bool firmwareRead = false;
     qint32 firmware = 0;
@@ -83,6 +86,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
+    startTransferState(*clock);
     if (m_app.flags.UnattendedMode) {
         const QDateTime now = platform::Clock::now();
         m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), u"ddMMyyyy"_s),
@@ -116,17 +120,33 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
             call.morePasses = false;
         run.PacketCount += run.InsertedVerForRelay + run.InsertedVerForEmployees +
                            run.InsertedDlsForDownload + run.ArchivePending;
-        // Changes made during the pass count from the next pass on.
-        const qint32 requests = run.PacketCount;
-        for (qint32 request = 0; request < requests; ++request) {
+        // Changes made during the pass count from the next pass on; only reformatted
+        // upload data, which needs fewer packets, shortens the pass in hand. A pass ends
+        // once the exchange is done, so nothing is asked of a clock after its last reply.
+        for (call.requestsLeft = run.PacketCount; call.requestsLeft > 0;) {
+            --call.requestsLeft;
             const Step step = sendRequest(call);
             if (step == Step::Failed)
                 return false;
-            if (step == Step::EndPass)
+            if (step == Step::EndPass || run.ExchangeDone)
                 break;
         }
     }
     return call.result;
+}
+
+// Every exchange starts a transfer of its own: nothing a download or template archive of an
+// earlier clock or command left behind is saved, continued or ended here.
+void LegacyExchange::startTransferState(const settings::ClockRecord& clock) {
+    comms::CommsRunState& run = m_app.run;
+    run.BlockDownloadActive = false;
+    run.ReplyFlags[0] = false;
+    run.EtpAttempts = 0;
+    run.DownloadBuffer.clear();
+    run.DownloadBlockCount = 0;
+    run.DownloadCharacters = 0;
+    run.DownloadSaved = false;
+    run.DownloadDeadline = commands::downloadDeadline(platform::Clock::now(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides
@@ -142,6 +162,9 @@ bool LegacyExchange::insertRequests(Call& call) {
     run.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
     run.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
     if (run.InsertedVerForRelay || run.InsertedVerForEmployees) {
+        // A version reply that cannot be read must not leave another clock's version behind:
+        // the upload's form would then follow that clock's firmware.
+        run.LegacyFirmwareVersion.clear();
         keepPending(call);
         call.code = u"VER"_s;
         call.followOn.clear();
@@ -224,6 +247,9 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
             return Step::Failed;
         }
         call.reformatted = true;
+        // The shorter lines may need fewer packets; the last one is never sent twice.
+        run.PacketCount = countPackets(run.CurrentPayload);
+        call.requestsLeft = run.PacketCount - 1;
     }
 
     run.SendFinished = false;
@@ -256,6 +282,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         run.SendFinished = false;
         run.TimeoutTicks = 0;
         run.NetworkFailure = true;
+        const bool doneBefore = run.ExchangeDone;
         m_transports.subSendCommandByType(frame, call.clockIndex);
         if (!waitForAttempt(call))
             return Step::Failed;
@@ -267,6 +294,8 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             return Step::EndPass;
         if (!run.NetworkFailure)
             return Step::Next;
+        // A time-out that is followed by another attempt does not end the exchange.
+        run.ExchangeDone = doneBefore;
     }
 }
 
@@ -311,8 +340,12 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.EtpAttempts = 0;
             run.ExchangeDone = true;
             run.BlockDownloadActive = false;
+            run.ReplyFlags[0] = false;
             run.DownloadBuffer.clear();
             run.DownloadBlockCount = 0;
+            // The clockings are saved, but whether the clock let them go is not known.
+            run.LastResultOk = false;
+            show(u"Clock # "_s + run.ClockLabel + u" -  > End Transaction Not Acknowledged"_s);
         }
     } else if (!call.followOn.isEmpty()) {
         // A command without a follow-on code repeats its own code: a request never goes out

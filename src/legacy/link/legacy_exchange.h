@@ -51,6 +51,7 @@ private:
     // How a request ends: the pass goes on, the pass ends, or the call fails.
     enum class Step { Next, EndPass, Failed };
 
+    void startTransferState(const settings::ClockRecord& clock);
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock);
     const timezones::TimeZoneRecord* zoneOf(const settings::ClockRecord& clock) const;

@@ -1,5 +1,6 @@
 #include "legacy/link/legacy_transports.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QLocale>
@@ -35,6 +36,12 @@ milliseconds secondsToMilliseconds(qint32 seconds) {
     return milliseconds(static_cast<qint64>(seconds) * 1000);
 }
 
+// As on the serial line, where the time-out fires at the first tick at the earliest: a clock
+// whose time-out is 0 (or less) still gets a second to connect and to answer.
+qint16 replySeconds(qint16 timeoutSeconds) {
+    return std::max<qint16>(1, timeoutSeconds);
+}
+
 } // namespace
 
 LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
@@ -56,6 +63,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     }
     if (m_app.flags.UnattendedMode)
         writeResultLine(clockIndex, clock->ClockName, QStringLiteral("Processing..."));
+    m_reception.expectReplyTo(frame);
 
     const QString shown = auditFrameText(frame, m_app.run.ReplyMnemonic);
     const QString letter = clock->ConnectionType.toUpper();
@@ -136,10 +144,10 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     // A copy: every wait below lets events run, and a settings load rebuilds the table.
     const settings::ClockRecord clock = *record;
 
-    run.TimeoutTicks = clock.TimeoutSeconds;
+    run.TimeoutTicks = replySeconds(clock.TimeoutSeconds);
     if (run.CurrentCommand == Command::DownloadTemplates ||
         run.CurrentCommand == Command::UploadTemplate)
-        run.TimeoutTicks = static_cast<qint16>(clock.TimeoutSeconds + TcpTemplateExtraSeconds);
+        run.TimeoutTicks = static_cast<qint16>(run.TimeoutTicks + TcpTemplateExtraSeconds);
     const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
 
     const settings::SettingsRecord& settings = m_app.settings;
@@ -150,7 +158,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     TcpChannel channel;
     quint16 port = 0;
     if (!remotePort(clock, port) ||
-        !channel.connectTo(host, port, secondsToMilliseconds(clock.TimeoutSeconds))) {
+        !channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)))) {
         failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
         platform::pumpEvents();
         run.SendFinished = true;
@@ -233,7 +241,7 @@ void LegacyTransports::takeTcpReply(TcpChannel& channel) {
     if (!m_app.flags.StopRequested)
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
-              auditFrameText(reply, run.ReplyMnemonic));
+              auditReceivedText(reply, run.ReplyMnemonic));
     if (run.TcpReplyRejected)
         return;
     if (!m_app.flags.StopRequested)

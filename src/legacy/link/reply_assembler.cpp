@@ -19,14 +19,18 @@ void repairMissingEtx(QByteArray& frame) {
 
 } // namespace
 
-QList<QByteArray> ReplyAssembler::feedSerial(QByteArrayView received) {
+QList<QByteArray> ReplyAssembler::feedSerial(QByteArrayView received, bool& tooLong) {
     QList<QByteArray> frames;
+    tooLong = false;
     for (const char c : received) {
         if (c == Soh) {
             m_rxBuffer.clear();
         } else if (c == Eot) {
             // Emptied at once, so a stray EOT cannot hand the same frame on a second time.
             frames.append(std::exchange(m_rxBuffer, QByteArray()));
+        } else if (m_rxBuffer.size() >= MaxTcpFrameLength) {
+            m_rxBuffer.clear();
+            tooLong = true;
         } else {
             m_rxBuffer.append(c);
         }
@@ -35,7 +39,9 @@ QList<QByteArray> ReplyAssembler::feedSerial(QByteArrayView received) {
 }
 
 ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
+    qsizetype consumed = 0;
     for (const char c : received) {
+        ++consumed;
         if (m_rxState == RxState::WaitingForSoh) {
             if (c == Soh) {
                 m_rxBuffer = QByteArray(1, Soh);
@@ -47,7 +53,7 @@ ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
         if (m_rxBuffer.size() > MaxTcpFrameLength) {
             m_rxBuffer.clear();
             m_rxState = RxState::WaitingForSoh;
-            return {TcpStatus::TooLong, {}};
+            return {TcpStatus::TooLong, {}, consumed};
         }
         if (c == Soh) {
             m_rxBuffer = QByteArray(1, Soh);
@@ -55,10 +61,10 @@ ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
             QByteArray frame = std::exchange(m_rxBuffer, QByteArray());
             m_rxState = RxState::WaitingForSoh;
             repairMissingEtx(frame);
-            return {TcpStatus::Frame, frame};
+            return {TcpStatus::Frame, frame, consumed};
         }
     }
-    return {TcpStatus::NeedMore, {}};
+    return {TcpStatus::NeedMore, {}, consumed};
 }
 
 } // namespace kl::legacy::link

@@ -12,23 +12,25 @@ namespace kl::legacy::link {
 // exchange runs at a time.
 class ReplyAssembler {
 public:
-    // A TCP frame longer than this, SOH included, is dropped.
+    // A frame longer than this, SOH included, is dropped.
     static constexpr qsizetype MaxTcpFrameLength = 15'360;
 
     // Every EOT completes a frame; returns the frames completed by this delivery, each
     // without its SOH and EOT, in order. An SOH starts a frame afresh, discarding anything
-    // collected before it.
-    QList<QByteArray> feedSerial(QByteArrayView received);
+    // collected before it. A frame that grows past MaxTcpFrameLength is dropped and
+    // `tooLong` set, so a clock that never ends its frame cannot fill the memory.
+    QList<QByteArray> feedSerial(QByteArrayView received, bool& tooLong);
 
     enum class TcpStatus { NeedMore, Frame, TooLong };
     struct TcpResult {
         TcpStatus status = TcpStatus::NeedMore;
         // SOH through EOT; a missing ETX is put back before the CRC digits.
         QByteArray frame;
+        // The characters of the delivery looked at; those after a frame are left unread.
+        qsizetype consumed = 0;
     };
-    // Stops at the first complete frame and ignores the rest of the delivery; the TCP
-    // transport hands over everything received so far at every turn, so a frame repeated
-    // from its SOH is assembled once.
+    // Stops at the first complete frame; the caller decides whether the rest of the delivery
+    // is still of interest (it is, after a frame that answered an earlier request).
     TcpResult feedTcp(QByteArrayView received);
 
 private:

@@ -21,8 +21,27 @@ constexpr qsizetype SerialEchoAndSequenceIndex = 17;
 // Longer deliveries overflow the TCP receive loop's 16-bit counter.
 constexpr qsizetype MaxTcpDelivery = 32'767;
 
+// The address parts of a request frame (SOH at index 0) and of a reply without its SOH.
+constexpr qsizetype RequestSiteIndex = 1;
+constexpr qsizetype ReplySiteIndex = 8;
+constexpr qsizetype AddressPartLength = 4;
+// A reply without SOH and EOT holds at least its header through STX, ETX and four CRC
+// digits, ETX standing fifth from its end.
+constexpr qsizetype MinReplyLength = 24;
+constexpr qsizetype EtxDistanceFromEnd = 5;
+constexpr char Etx = '\x03';
+
 QByteArray characterAt(const QByteArray& text, qsizetype index) {
     return text.mid(index, 1);
+}
+
+bool isWellFormed(const QByteArray& body) {
+    return body.size() >= MinReplyLength && body[body.size() - EtxDistanceFromEnd] == Etx;
+}
+
+// "****" asks any site or clock, "9999" is the broadcast: any clock may answer those.
+bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
+    return asked == "****" || asked == "9999" || asked == answered;
 }
 
 } // namespace
@@ -31,8 +50,18 @@ ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks,
                                commands::DetailsDispatch& details, ReplyTimeout& timeout)
     : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
 
+void ReplyReception::expectReplyTo(const QByteArray& requestFrame) {
+    m_requestSite = requestFrame.mid(RequestSiteIndex, AddressPartLength);
+    m_requestClock = requestFrame.mid(RequestSiteIndex + AddressPartLength, AddressPartLength);
+    m_replyTaken = false;
+}
+
 bool ReplyReception::blnProcessRecievedData(QByteArrayView received, bool integrityCheck) {
-    for (const QByteArray& body : m_assembler.feedSerial(received)) {
+    bool tooLong = false;
+    const QList<QByteArray> frames = m_assembler.feedSerial(received, tooLong);
+    if (tooLong)
+        audit(QStringLiteral("Serial Rx way too long!"));
+    for (const QByteArray& body : frames) {
         if (!takeSerialFrame(body, integrityCheck))
             return false;
     }
@@ -40,33 +69,62 @@ bool ReplyReception::blnProcessRecievedData(QByteArrayView received, bool integr
 }
 
 void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool integrityCheck) {
-    audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-          QStringLiteral(" Data=") + auditFrameText(received, m_app.run.ReplyMnemonic));
     const QString procedure = QStringLiteral("ipSocket_OnReceive()");
     if (received.size() > MaxTcpDelivery) {
+        audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()));
         m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
                                       app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+        // No reply is that long: the attempt ends rather than read a flood to its end.
+        m_app.run.TcpReplyFrame.clear();
+        m_app.run.TcpReplyRejected = true;
+        m_app.run.TcpReplyDone = true;
         return;
     }
-    const ReplyAssembler::TcpResult result = m_assembler.feedTcp(received);
-    if (result.status == ReplyAssembler::TcpStatus::TooLong) {
-        audit(QStringLiteral("IP Rx way too long!"));
-    } else if (result.status == ReplyAssembler::TcpStatus::Frame) {
-        takeTcpFrame(result.frame, integrityCheck);
+    audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
+          QStringLiteral(" Data=") + auditReceivedText(received, m_app.run.ReplyMnemonic));
+    // A frame that answered an earlier request may share the delivery with the awaited one.
+    QByteArrayView rest = received;
+    while (!rest.isEmpty()) {
+        const ReplyAssembler::TcpResult result = m_assembler.feedTcp(rest);
+        if (result.status == ReplyAssembler::TcpStatus::TooLong)
+            audit(QStringLiteral("IP Rx way too long!"));
+        if (result.status != ReplyAssembler::TcpStatus::Frame ||
+            takeTcpFrame(result.frame, integrityCheck))
+            return;
+        rest = rest.sliced(result.consumed);
     }
+}
+
+// "****" and "9999" requests may be answered by any clock; every other reply must come from
+// the clock asked, so another clock's settings or clockings are never taken for its own.
+bool ReplyReception::fromClockAsked(const QByteArray& body) const {
+    return addressPartMatches(m_requestSite, body.mid(ReplySiteIndex, AddressPartLength)) &&
+           addressPartMatches(m_requestClock,
+                              body.mid(ReplySiteIndex + AddressPartLength, AddressPartLength));
+}
+
+// A request must carry exactly one printable echo character; anything else leaves the last
+// good one in place.
+void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
+    const QByteArray echo = characterAt(body, index);
+    if (isWellFormed(body) && echo.size() == 1 && echo[0] >= ' ' && echo[0] < '\x7f')
+        m_app.run.EchoChar = echo;
 }
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
     comms::CommsRunState& run = m_app.run;
     audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
-          auditFrameText(body, run.ReplyMnemonic));
+          auditReceivedText(body, run.ReplyMnemonic));
+    // The reply to this request was taken: a repeat of it is not interpreted again.
+    if (m_replyTaken)
+        return true;
     cmdCheckCRC(m_app, m_clocks, body);
-    if (!run.CrcOk) {
+    if (!run.CrcOk || !fromClockAsked(body)) {
         // The attempt ends without a reply; the exchange tries again.
         run.SendFinished = true;
         return true;
     }
-    run.EchoChar = characterAt(body, SerialEchoAndSequenceIndex);
+    takeEchoCharacter(body, SerialEchoAndSequenceIndex);
     if (integrityCheck) {
         const Sequence sequence = sequenceAt(body, SerialEchoAndSequenceIndex);
         if (sequence == Sequence::NotADigit) {
@@ -80,6 +138,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     run.TimeoutTicks = 0;
     m_timeout.stop();
     run.NetworkFailure = false;
+    m_replyTaken = true;
     QByteArray reply = body;
     app::subShowProgressInfo(m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply),
                              false);
@@ -87,27 +146,32 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     return true;
 }
 
-void ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
+// True when the frame ended the reply wait (taken or rejected); false when it was dropped as
+// the answer to an earlier request, so the rest of the delivery is still looked at.
+bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
     comms::CommsRunState& run = m_app.run;
-    cmdCheckCRC(m_app, m_clocks, frame.mid(1, frame.size() - 2));
-    if (!run.CrcOk) {
+    const QByteArray body = frame.mid(1, frame.size() - 2);
+    cmdCheckCRC(m_app, m_clocks, body);
+    if (!run.CrcOk || !fromClockAsked(body)) {
         run.TcpReplyFrame.clear();
         run.TcpReplyRejected = true;
         run.TcpReplyDone = true;
-        return;
+        return true;
     }
-    run.EchoChar = characterAt(frame, TcpEchoIndex);
+    // The body has lost the frame's SOH.
+    takeEchoCharacter(body, TcpEchoIndex - 1);
     if (integrityCheck) {
         const Sequence sequence = sequenceAt(frame, SequenceIndex);
         if (sequence == Sequence::NotADigit) {
             reportNotADigit(QStringLiteral("ipSocket_OnReceive()"));
-            return;
+            return true;
         }
         if (sequence == Sequence::Other)
-            return;
+            return false;
     }
     run.TcpReplyFrame = frame;
     run.TcpReplyDone = true;
+    return true;
 }
 
 ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsizetype index) const {

@@ -16,15 +16,22 @@ namespace kl::legacy::link {
 class LinkClockTable;
 class ReplyTimeout;
 
-// Takes in what a clock sends back: assembles frames, tests their checksum and, with the
-// comms integrity check on, that they answer the request just sent (the sequence digit at
-// frame position 19). Every good frame sets the echo character of the next request. An
+// Takes in what a clock sends back: assembles frames, tests their checksum, that they come
+// from the clock the request was for and, with the comms integrity check on, that they answer
+// the request just sent (the sequence digit at frame position 19). Every good frame of the
+// clock asked sets the echo character of the next request, when it holds a printable one. An
 // accepted serial frame is interpreted at once and ends the attempt; an accepted TCP frame
-// is kept for the TCP transport.
+// is kept for the TCP transport. One reply is taken per request: a frame repeated after it
+// is not interpreted again.
 class ReplyReception {
 public:
     ReplyReception(app::AppContext& app, LinkClockTable& clocks, commands::DetailsDispatch& details,
                    ReplyTimeout& timeout);
+
+    // Called before each attempt with the request frame about to be sent: its site and
+    // clock texts name the clock whose reply is awaited ("****" any site or clock, "9999"
+    // the broadcast), and no reply to it has been taken yet.
+    void expectReplyTo(const QByteArray& requestFrame);
 
     // The serial port's received characters. False only after a reported failure (a
     // sequence position that holds no digit), which leaves the rest of the delivery unread.
@@ -37,8 +44,10 @@ public:
 private:
     enum class Sequence { Current, Other, NotADigit };
     Sequence sequenceAt(const QByteArray& text, qsizetype index) const;
+    bool fromClockAsked(const QByteArray& body) const;
+    void takeEchoCharacter(const QByteArray& body, qsizetype index);
     bool takeSerialFrame(const QByteArray& body, bool integrityCheck);
-    void takeTcpFrame(const QByteArray& frame, bool integrityCheck);
+    bool takeTcpFrame(const QByteArray& frame, bool integrityCheck);
     void reportNotADigit(const QString& procedure);
     void audit(const QString& text);
 
@@ -47,6 +56,10 @@ private:
     commands::DetailsDispatch& m_details;
     ReplyTimeout& m_timeout;
     ReplyAssembler m_assembler;
+    // Until the first request names its clock, any clock's reply is taken.
+    QByteArray m_requestSite = QByteArrayLiteral("****");
+    QByteArray m_requestClock = QByteArrayLiteral("****");
+    bool m_replyTaken = false;
 };
 
 } // namespace kl::legacy::link

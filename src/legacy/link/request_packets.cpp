@@ -19,4 +19,17 @@ QString nextPacketData(const QString& payload, const QString& code, qsizetype& s
     return data;
 }
 
+qint32 countPackets(const QString& payload) {
+    const QString anyCode;
+    qint32 count = 0;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype before = start;
+        nextPacketData(payload, anyCode, start);
+        ++count;
+        if (start == before)
+            return count;
+    }
+}
+
 } // namespace kl::legacy::link

@@ -15,4 +15,8 @@ constexpr qsizetype MaxPacketCharacters = 1024;
 // goes whole, in one request.
 QString nextPacketData(const QString& payload, const QString& code, qsizetype& start);
 
+// The number of requests that carry the whole of `payload`, cut as nextPacketData cuts it
+// (one for a payload that fits in a single request, an empty one included).
+qint32 countPackets(const QString& payload);
+
 } // namespace kl::legacy::link

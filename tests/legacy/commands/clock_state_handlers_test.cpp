@@ -97,8 +97,8 @@ TEST_F(ClockStateHandlers, SetTimeShowsTheTimeTheClockKeeps) {
 
 TEST_F(ClockStateHandlers, SetTimeAnsweredWithoutADateIsNotSet) {
     app.run.LastResultOk = true;
-    EXPECT_EQ(reply(1, "ACK"), "Clock # 1.1 - Time is ACK\x03"
-                               "1234Time & Date has not been set. ");
+    // The frame characters the window runs into are dropped from the line.
+    EXPECT_EQ(reply(1, "ACK"), "Clock # 1.1 - Time is ACK1234Time & Date has not been set. ");
     EXPECT_EQ(app.run.CommandSucceeded, 0);
     EXPECT_FALSE(app.run.LastResultOk);
 }
@@ -146,8 +146,8 @@ TEST_F(ClockStateHandlers, VersionReplyTooShortIsAReportedFailure) {
 
 TEST_F(ClockStateHandlers, ResetRefusalQuotesTheWholeReply) {
     EXPECT_EQ(reply(5, "ACK"), "Clock # 1.1 - Now Reset");
-    EXPECT_EQ(reply(5, "NACK"), "Clock # 1.1 - Reset Problem ans was " +
-                                    QString::fromLatin1(kl::test::clockReply("NACK")));
+    // Without the frame's control characters, which would break the message line.
+    EXPECT_EQ(reply(5, "NACK"), "Clock # 1.1 - Reset Problem ans was 0001999900010002A1NACK1234");
 }
 
 TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
@@ -184,8 +184,8 @@ TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
     app.run.FirmwareUploadStart = false;
     EXPECT_EQ(dispatch.strGetExtraDetails(32), "0");
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Completed");
-    EXPECT_EQ(reply(32, "NACK"), "Clock # 1.1 - Firmware Problem (Possible in Use) " +
-                                     QString::fromLatin1(kl::test::clockReply("NACK")));
+    EXPECT_EQ(reply(32, "NACK"),
+              "Clock # 1.1 - Firmware Problem (Possible in Use) 0001999900010002A1NACK1234");
     EXPECT_EQ(app.run.CommandSucceeded, 0);
 }
 

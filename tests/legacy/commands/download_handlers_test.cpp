@@ -1,5 +1,7 @@
 #include "handler_test_support.h"
 
+#include "legacy/commands/download_handlers.h"
+
 namespace {
 
 using kl::legacy::commands::CommandCode;
@@ -87,6 +89,17 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(app.run.CommandSucceeded, 1);
 }
 
+TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
+    writers.rejected = 2;
+    EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clocking line(s) rejected, "
+              "kept in Rejected_Transactions.txt");
+    answer(WithClear, "ETP", "ACK");
+    EXPECT_EQ(blocksThenEnd(NoClear, 1).last(),
+              "Clock # 1.1 -   Received EOT  2 clocking line(s) rejected, kept in "
+              "Rejected_Transactions.txt");
+}
+
 TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
@@ -94,22 +107,19 @@ TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
     EXPECT_TRUE(app.run.BlockDownloadActive);
 }
 
-TEST_F(DownloadHandlers, UnsavedClockingsEndTheDownloadWithoutEndTransaction) {
+TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction) {
     const struct {
         const char* name;
         CommandCode command;
-        bool exportSucceeds;
         QString line;
     } cases[] = {
-        {"ClearExportFails", WithClear, false, TransmissionFail},
-        {"ClearArchiveFails", WithClear, true, TransmissionFail},
-        {"NoClearExportFails", NoClear, false,
+        {"Clear", WithClear, TransmissionFail},
+        {"NoClear", NoClear,
          "Clock # 1.1 -   Received EOT  Transmission Fail: Terminated Download"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writers.exportSucceeds = c.exportSucceeds;
-        writers.archiveSucceeds = false;
+        writers.exportSucceeds = false;
         app.run.CommandSucceeded = 0;
         app.run.LastResultOk = true;
         EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
@@ -122,29 +132,91 @@ TEST_F(DownloadHandlers, UnsavedClockingsEndTheDownloadWithoutEndTransaction) {
     }
 }
 
-TEST_F(DownloadHandlers, EndAnsweredWithAnotherEndIsNotSavedAgain) {
+// The export is the record: a failed archive copy is told and fails the clock's result, but
+// the end transaction still follows, or every later download would export them again.
+TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
+    writers.archiveSucceeds = false;
+    app.run.LastResultOk = true;
+    EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  Archive Copy Failed");
+    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_EQ(writers.exported, QStringList{clockings(1)});
+    EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
+}
+
+// After the save, any reply to the end transaction but ACK is a refused end transaction:
+// it goes again (the exchange counts the attempts) and nothing is written a second time.
+TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
+    const struct {
+        const char* reply;
+        const char* line;
+    } replies[] = {{"EOT", "  Received EOT"},
+                   {"NACK", "  Received NACK"},
+                   {"B1\r\n", "  End Transaction Not Acknowledged"}};
     for (const CommandCode command : {NoClear, WithClear}) {
-        SCOPED_TRACE(command);
-        writers.exported.clear();
-        blocksThenEnd(command, 2);
-        app.run.EtpAttempts = 1;
+        for (const auto& r : replies) {
+            SCOPED_TRACE(std::to_string(command) + r.reply);
+            writers.exported.clear();
+            app.run.DownloadSaved = false;
+            blocksThenEnd(command, 2);
+            app.run.EtpAttempts = 1;
 
-        EXPECT_EQ(answer(command, "ETP", "EOT"), "Clock # 1.1 -   Received EOT");
+            EXPECT_EQ(answer(command, "ETP", r.reply), "Clock # 1.1 - " + QString(r.line));
+            // Even a reply to a block request after the save is no new download.
+            answer(command, "NBR", "EOT");
 
-        EXPECT_EQ(writers.exported, QStringList{clockings(2)});
-        // The end transaction goes again, counted towards the exchange's limit.
-        EXPECT_TRUE(app.run.BlockDownloadActive);
-        EXPECT_FALSE(app.run.ExchangeDone);
-        EXPECT_EQ(app.run.EtpAttempts, 1);
-        answer(command, "ETP", "ACK");
+            EXPECT_EQ(writers.exported, QStringList{clockings(2)});
+            EXPECT_TRUE(app.run.BlockDownloadActive);
+            EXPECT_FALSE(app.run.ExchangeDone);
+            EXPECT_EQ(app.run.EtpAttempts, 1);
+            EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+            EXPECT_EQ(answer(command, "ETP", "ACK"),
+                      "Clock # 1.1 -   Received ACK  Download Complete");
+            EXPECT_TRUE(app.run.ExchangeDone);
+        }
     }
 }
 
-TEST_F(DownloadHandlers, BlocksAfterTheEndTransactionAreSavedWithoutTheEarlierOnes) {
-    blocksThenEnd(WithClear, 1);
-    answer(WithClear, "ETP", "B1\r\n");
-    answer(WithClear, "NBR", "EOT");
-    EXPECT_EQ(writers.exported, (QStringList{"A1\r\n", "B1\r\n"}));
+// A clock that never ends its download is stopped at a bound, without the end transaction,
+// so it keeps its clockings; the clock's result is a failure.
+TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
+    using kl::legacy::commands::MaxDownloadBlocks;
+    using kl::legacy::commands::MaxDownloadCharacters;
+    const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
+    for (const CommandCode command : {NoClear, WithClear}) {
+        SCOPED_TRACE(command);
+        app.run.LastResultOk = true;
+        app.run.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
+        answer(command, "DLC", line);
+        app.run.DownloadBlockCount = MaxDownloadBlocks - 1;
+        EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 100000");
+        EXPECT_EQ(answer(command, "NBR", line),
+                  "Clock # 1.1 -   Received Block 100001  Download Limit Reached (100000 "
+                  "blocks): Terminated Download");
+        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_FALSE(app.run.BlockDownloadActive);
+        EXPECT_FALSE(app.run.ReplyFlags[0]);
+        EXPECT_FALSE(app.run.LastResultOk);
+
+        answer(command, "DLC", line);
+        EXPECT_EQ(answer(command, "NBR", QByteArray(MaxDownloadCharacters, 'x')),
+                  "Clock # 1.1 -   Received Block 2  Download Limit Reached (16777216 "
+                  "characters): Terminated Download");
+
+        answer(command, "DLC", line);
+        pinned.advance(std::chrono::hours(1));
+        EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 2");
+        pinned.advance(std::chrono::seconds(1));
+        EXPECT_EQ(answer(command, "NBR", line),
+                  "Clock # 1.1 -   Received Block 3  Download Limit Reached (time): Terminated "
+                  "Download");
+        EXPECT_TRUE(writers.exported.isEmpty());
+    }
+    const QDateTime now = kl::platform::Clock::now();
+    EXPECT_EQ(kl::legacy::commands::downloadDeadline(now, 0), now.addSecs(3600));
+    EXPECT_EQ(kl::legacy::commands::downloadDeadline(now, 5), now.addSecs(5 * 3600));
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {

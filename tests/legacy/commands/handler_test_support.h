@@ -36,17 +36,17 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
 // Writers that keep what they were handed and answer as told.
 class RecordingWriters final : public legacy::commands::ClockingWriters {
 public:
-    bool blnWritePacketToEmpRecsFile(app::AppContext&, const QString& text) override {
+    exporting::ClockingSaveResult saveClockings(app::AppContext&, const QString& text) override {
         exported << text;
-        return exportSucceeds;
-    }
-    bool blnWritePacketToArchiveFile(app::AppContext&, const QString& text) override {
+        if (!exportSucceeds)
+            return {};
         archived << text;
-        return archiveSucceeds;
+        return {true, archiveSucceeds, rejected};
     }
 
     bool exportSucceeds = true;
     bool archiveSucceeds = true;
+    qsizetype rejected = 0;
     QStringList exported;
     QStringList archived;
 };

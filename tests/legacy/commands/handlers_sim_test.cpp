@@ -126,6 +126,59 @@ TEST_F(HandlersSimTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
     EXPECT_EQ(app.run.CommandSucceeded, 1);
 }
 
+// A clock that answers the end transaction with a block: the end transaction is refused
+// three times, the clockings stay exported once, and the clock's result is a failure.
+TEST_F(HandlersSimTest, AClockAnsweringTheEndTransactionWithABlockEndsTheRunAsAFailure) {
+    ASSERT_TRUE(startSim(clockingsScenario(
+        3, R"({"ETP": [{"payload": "0001.0002,I,1001,20/09/2024,09:00:00,,,,,,\r\n"}]})")));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(7);
+
+    EXPECT_EQ(received().filter(" ETP ").size(), 3);
+    EXPECT_EQ(received().last(), "0001.0002 ETP ");
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -  > End Transaction Not Acknowledged");
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+    EXPECT_FALSE(exported.contains("09:00:00"));
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// A clock that never ends its download: the run stops at the time bound (an hour per second
+// of the clock's five-second time-out; here each reply seems to take an hour, the
+// daylight-saving request's included), asks no end transaction, exports nothing and fails.
+TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
+    ASSERT_TRUE(startSim(
+        R"({"replies": {"DLC": [{"payload": "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,\r\n"}],
+                                         "NBR": [{"payload": "0001.0002,I,1001,20/09/2024,08:01:00,,,,,,\r\n"}]}})"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                     [this] { pinned.advance(std::chrono::hours(1)); });
+    engine.subStartComms(7);
+
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received Block 6  Download Limit Reached "
+                                   "(time): Terminated Download");
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// An unreadable version reply leaves no earlier clock's version to shape the upload by.
+TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "GARBAGE"}]}})"));
+    addClock("2");
+    app.run.LegacyFirmwareVersion = "001.001.070";
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "0001.0002,1001,Ann Lee,0001\r\n");
+    engine.subStartComms(10);
+    EXPECT_EQ(received(), QStringList{"0001.0002 VER "});
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+}
+
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
     ASSERT_TRUE(startSim(clockingsScenario(1, R"({"RSC": [{"payload": "NACK"}, {}]})")));
     addClock("2");

@@ -26,6 +26,20 @@ TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     EXPECT_EQ(keys, (QStringList{"", "****.****-1", "0001.0002-1", "0001.0002-2"}));
 }
 
+// A line holding a control character could make a frame of its own: it is refused and
+// logged, and the other lines go.
+TEST_F(UploadFileHandlers, LinesWithControlCharactersAreRefusedAndLogged) {
+    writeData("LevelMessages.txt", "0001.0002,Hello\r\n0001.0002,Bad\x01"
+                                   "00010002000199991\x30RSC\x02\x03"
+                                   "ABCD\x04\r\n****.****,Tab\there\r\n");
+    dispatch.strGetExtraDetails(LevelMessages);
+    QStringList payloads;
+    for (const auto& record : app.FileDetailsTable)
+        payloads << record.Payload;
+    EXPECT_EQ(payloads, (QStringList{"", "Hello"}));
+    EXPECT_EQ(auditLog().count("LevelMessages.txt line refused, it holds a control character"), 2);
+}
+
 TEST_F(UploadFileHandlers, JobsOfEveryClockBecomeTheJobTable) {
     writeData("JobCosting.txt", "0001.0002,J7,Painting,x\r\n****.****,J1, Welding\r\n"
                                 "0009.0009,J2,Sanding\r\n");

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "legacy/link/request_packets.h"
 #include "link_test_support.h"
 #include "sim_link_fixture.h"
 
@@ -258,14 +259,53 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
-TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMost) {
+TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails) {
     app.settings.RepeatEnabled = true;
+    app.run.LastResultOk = true;
     ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
     EXPECT_TRUE(run(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
     EXPECT_TRUE(app.run.ExchangeDone);
     EXPECT_FALSE(app.run.BlockDownloadActive);
     EXPECT_EQ(app.run.EtpAttempts, 0);
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
+}
+
+// Hostile or confused replies over TCP: a stale frame ahead of the awaited one in the same
+// read still lets the awaited one be taken at once; a reply naming another clock is never
+// taken, so the request fails after three attempts.
+TEST_F(Exchange, OnlyTheAwaitedReplyOfTheClockAskedIsTaken) {
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"staleFirst": true, "payload": "OK"},
+                                                  {"site": "0009", "payload": "THEIRS"}]}})"));
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(1).size(), 1);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
+    EXPECT_FALSE(app.run.NetworkFailure);
+
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(4).size(), 4);
+    EXPECT_FALSE(app.messageLog.text().contains("THEIRS"));
+    EXPECT_TRUE(app.run.NetworkFailure);
+    EXPECT_TRUE(app.run.RunErrorList.contains("Command=STA"));
+}
+
+// Firmware that shortens the lines shortens the upload: every packet goes once.
+TEST_F(Exchange, ReformattedUploadSendsEachOfItsFewerPacketsOnce) {
+    QString lines;
+    for (int line = 0; line < 40; ++line)
+        lines += QString("%1,Employee Name Of Some Length,0001,").arg(1000 + line) +
+                 QString(60, 'x') + "\r\n";
+    const qint32 packets = kl::legacy::link::countPackets(lines);
+    ASSERT_EQ(packets, 4);
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.069~VDT:20240115"}]}})"));
+    EXPECT_TRUE(run(10, lines, packets));
+
+    const QList<SimFrame> frames = framesAfter(3);
+    EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"VER", "UED", "AED"}));
+    ASSERT_EQ(frames.size(), 3);
+    EXPECT_NE(frames[1].data, frames[2].data);
 }
 
 TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "legacy/link/legacy_link.h"
 #include "sim_link_fixture.h"
 #include "support/dnsmasq_server.h"
@@ -53,6 +55,34 @@ TEST_F(Transports, SilentSerialClockIsAskedAgainOnAFreshlyOpenedPort) {
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 -  > Timed Out"));
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
     EXPECT_FALSE(app.run.NetworkFailure);
+}
+
+// A clock that sends its reply twice has it taken once.
+TEST_F(Transports, SerialReplyReceivedTwiceIsTakenOnce) {
+    kl::test::SocatPtyPair pair;
+    ASSERT_TRUE(pair.start()) << pair.errorText().toStdString();
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"duplicate": true, "payload": "OK"}, {}]}})",
+                         {false, pair.firstPath()}));
+    app.ClockTable[0].ConnectionType = "S";
+    app.ClockTable[0].CommPort = "1";
+    options.SerialDevices.Overrides[1] = pair.secondPath();
+
+    EXPECT_TRUE(run(13));
+    QTest::qWait(100);
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 - OK"), 1);
+    // The next request takes its own reply.
+    EXPECT_TRUE(run(13));
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - ACK"));
+    EXPECT_EQ(framesAfter(2).size(), 2);
+}
+
+// A time-out of 0 seconds still gives a TCP clock a second to answer, as on the serial line.
+TEST_F(Transports, TcpClockWithATimeOutOfZeroGetsASecond) {
+    ASSERT_TRUE(startSim(R"({"replies": {"STA": [{"delayMs": 300, "payload": "OK"}]}})"));
+    app.ClockTable[0].TimeoutSeconds = 0;
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(framesAfter(1).size(), 1);
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.2 - OK"));
 }
 
 TEST_F(Transports, SerialPortThatIsNotANumberBecomesPortOne) {

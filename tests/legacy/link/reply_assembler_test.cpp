@@ -12,24 +12,42 @@ namespace {
 
 const QByteArray Frame = replyFrame('A', '3');
 
+QList<QByteArray> feedSerial(ReplyAssembler& assembler, const QByteArray& received) {
+    bool tooLong = false;
+    const QList<QByteArray> frames = assembler.feedSerial(received, tooLong);
+    EXPECT_FALSE(tooLong);
+    return frames;
+}
+
 TEST(SerialAssembly, FrameSplitOverThreeDeliveriesGivesOneFrame) {
     ReplyAssembler assembler;
-    EXPECT_TRUE(assembler.feedSerial("noise" + Frame.first(7)).isEmpty());
-    EXPECT_TRUE(assembler.feedSerial(Frame.sliced(7, 10)).isEmpty());
-    EXPECT_EQ(assembler.feedSerial(Frame.sliced(17)), QList<QByteArray>{replyBody(Frame)});
+    EXPECT_TRUE(feedSerial(assembler, "noise" + Frame.first(7)).isEmpty());
+    EXPECT_TRUE(feedSerial(assembler, Frame.sliced(7, 10)).isEmpty());
+    EXPECT_EQ(feedSerial(assembler, Frame.sliced(17)), QList<QByteArray>{replyBody(Frame)});
 }
 
 TEST(SerialAssembly, EveryFrameOfADeliveryIsHandedOn) {
     ReplyAssembler assembler;
     const QByteArray second = replyFrame('B', '4');
-    EXPECT_EQ(assembler.feedSerial(Frame + second),
+    EXPECT_EQ(feedSerial(assembler, Frame + second),
               (QList<QByteArray>{replyBody(Frame), replyBody(second)}));
 }
 
 TEST(SerialAssembly, StrayEndOfTransmissionDoesNotRepeatTheLastFrame) {
     ReplyAssembler assembler;
-    assembler.feedSerial(Frame);
-    EXPECT_EQ(assembler.feedSerial("\x04"), QList<QByteArray>{QByteArray()});
+    feedSerial(assembler, Frame);
+    EXPECT_EQ(feedSerial(assembler, "\x04"), QList<QByteArray>{QByteArray()});
+}
+
+TEST(SerialAssembly, FrameThatNeverEndsIsDroppedAtTheLimit) {
+    ReplyAssembler assembler;
+    bool tooLong = false;
+    EXPECT_TRUE(
+        assembler
+            .feedSerial("\x01" + QByteArray(ReplyAssembler::MaxTcpFrameLength + 1, 'x'), tooLong)
+            .isEmpty());
+    EXPECT_TRUE(tooLong);
+    EXPECT_EQ(feedSerial(assembler, Frame), QList<QByteArray>{replyBody(Frame)});
 }
 
 TEST(TcpAssembly, FrameSplitOverThreeDeliveriesGivesOneFrame) {
@@ -62,6 +80,7 @@ TEST(TcpAssembly, TwoFramesInOneDeliveryGiveTheFirstAndDropTheRest) {
     ReplyAssembler assembler;
     const ReplyAssembler::TcpResult result = assembler.feedTcp(Frame + replyFrame('B', '4'));
     EXPECT_EQ(result.frame, Frame);
+    EXPECT_EQ(result.consumed, Frame.size());
     EXPECT_EQ(assembler.feedTcp("").status, TcpStatus::NeedMore);
 }
 

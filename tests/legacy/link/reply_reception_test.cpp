@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
@@ -21,6 +22,15 @@ constexpr bool IntegrityOff = false;
 
 // Frame position 18 holds 'A', position 19 the sequence digit '3' of the request just sent.
 const QByteArray Frame = replyFrame('A', '3');
+
+// Received text as the audit log shows it: control characters as "<hh>".
+QByteArray escaped(const QByteArray& text) {
+    QByteArray shown;
+    for (const char c : text)
+        shown += (c >= 0 && c < 0x20) ? "<" + QByteArray::number(c, 16).rightJustified(2, '0') + ">"
+                                      : QByteArray(1, c);
+    return shown;
+}
 
 class Reception : public ::testing::Test {
 protected:
@@ -65,7 +75,7 @@ TEST_F(Reception, SerialFrameSplitOverThreeDeliveriesIsInterpretedOnce) {
     EXPECT_FALSE(timeout.isRunning());
     EXPECT_EQ(clocks.watchdogReloads, 1);
     EXPECT_TRUE(auditLog().contains("  Serial packet received CLOCK -> HOST " +
-                                    kl::test::replyBody(Frame)));
+                                    escaped(kl::test::replyBody(Frame))));
 }
 
 TEST_F(Reception, SerialFrameForAnotherRequestIsDroppedAndTheTimeOutGoesOn) {
@@ -114,7 +124,7 @@ TEST_F(Reception, TcpFrameIsKeptForTheTransportNotInterpreted) {
     EXPECT_TRUE(app.messageLog.text().isEmpty());
     EXPECT_EQ(clocks.watchdogReloads, 1);
     EXPECT_TRUE(auditLog().contains("IP packet Lenght =" + QByteArray::number(Frame.size()) +
-                                    " Data=" + Frame));
+                                    " Data=" + escaped(Frame)));
 }
 
 TEST_F(Reception, TcpFrameWithoutEtxIsRepairedAndAccepted) {
@@ -156,9 +166,13 @@ TEST_F(Reception, OverlongTcpFrameIsLoggedAndDropped) {
     EXPECT_EQ(app.run.TcpReplyFrame, Frame);
 }
 
+// A flood ends the attempt; only its length reaches the audit log.
 TEST_F(Reception, TcpDeliveryBeyondTheReceiveLoopsReachIsAReportedFailure) {
     reception.subProcessIPReceivedData(Frame + QByteArray(32'768 - Frame.size(), 'x'), IntegrityOn);
-    EXPECT_FALSE(app.run.TcpReplyDone);
+    EXPECT_TRUE(app.run.TcpReplyDone);
+    EXPECT_TRUE(app.run.TcpReplyRejected);
+    EXPECT_TRUE(auditLog().contains("IP packet Lenght =32768\r\n"));
+    EXPECT_FALSE(auditLog().contains("xxxx"));
     EXPECT_TRUE(auditLog().contains("Error 6 in frmComms:ipSocket_OnReceive()\r\nOverflow"));
 }
 
@@ -167,6 +181,35 @@ TEST_F(Reception, EchoCharacterComesFromPosition19OnSerialAnd18OnTcp) {
     EXPECT_EQ(app.run.EchoChar, "3");
     reception.subProcessIPReceivedData(Frame, IntegrityOn);
     EXPECT_EQ(app.run.EchoChar, "A");
+}
+
+// The echo character comes only from a whole frame and must be one printable character.
+TEST_F(Reception, EchoCharacterIsTakenOnlyWhenPrintableFromAWholeFrame) {
+    reception.subProcessIPReceivedData(replyFrame('\x05', '3'), IntegrityOn);
+    EXPECT_EQ(app.run.EchoChar, "0");
+    reception.subProcessIPReceivedData(replyFrame('B', '3'), IntegrityOn);
+    EXPECT_EQ(app.run.EchoChar, "B");
+}
+
+TEST_F(Reception, AReplyFromAnotherClockIsRefused) {
+    reception.expectReplyTo(
+        kl::legacy::link::buildLegacyClockFrame("0001", "0003", 3, "0", "STA", ""));
+    reception.subProcessIPReceivedData(Frame, IntegrityOn);
+    EXPECT_TRUE(app.run.TcpReplyRejected);
+    EXPECT_TRUE(app.run.TcpReplyFrame.isEmpty());
+    EXPECT_TRUE(reception.blnProcessRecievedData(Frame, IntegrityOn));
+    EXPECT_TRUE(app.run.NetworkFailure);
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+}
+
+TEST_F(Reception, ASerialFrameRepeatedForOneRequestIsTakenOnce) {
+    EXPECT_TRUE(reception.blnProcessRecievedData(Frame + Frame, IntegrityOn));
+    EXPECT_EQ(app.messageLog.text(), "14:05:09 Clock # 1.1 - Status ACK\r\n");
+}
+
+TEST_F(Reception, AGoodTcpFrameAfterAStaleOneInTheSameReadIsTaken) {
+    reception.subProcessIPReceivedData(replyFrame('A', '2') + replyFrame('B', '3'), IntegrityOn);
+    EXPECT_EQ(app.run.TcpReplyFrame, replyFrame('B', '3'));
 }
 
 TEST_F(Reception, FetchedTemplatesReachTheAuditLogAsTheirLengthOnly) {

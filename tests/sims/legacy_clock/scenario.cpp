@@ -33,6 +33,17 @@ ReplyStep readStep(const json& object) {
             throw std::invalid_argument("\"echo\" must be one character");
         step.echo = echo.front();
     }
+    if (object.contains("site"))
+        step.site = latin1(object.at("site"));
+    if (object.contains("clock"))
+        step.clock = latin1(object.at("clock"));
+    if ((step.site && step.site->size() != 4) || (step.clock && step.clock->size() != 4))
+        throw std::invalid_argument("a step's \"site\" and \"clock\" must be four characters");
+    step.repeat = object.value("repeat", 1);
+    if (step.repeat < 1)
+        throw std::invalid_argument("\"repeat\" must be at least 1");
+    step.duplicate = object.value("duplicate", false);
+    step.staleFirst = object.value("staleFirst", false);
     for (const json& size : object.value("split", json::array()))
         step.split.append(size.get<int>());
     step.delay = std::chrono::milliseconds(object.value("delayMs", 0));

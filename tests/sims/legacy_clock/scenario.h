@@ -24,7 +24,14 @@ struct ReplyStep {
     bool wrongSequence = false; // answer with the digit after the request's sequence digit
     bool noEtx = false;
     std::optional<char> echo; // echo character at position 18 instead of the clock's own
-    QList<int> split;         // sizes of the leading pieces; the rest goes as the last piece
+    // The site and clock number the reply names instead of the ones asked for.
+    std::optional<QByteArray> site;
+    std::optional<QByteArray> clock;
+    int repeat = 1;          // the payload this many times over (for huge replies)
+    bool duplicate = false;  // the reply frame twice, back to back in one write
+    bool staleFirst = false; // ahead of the reply, in the same write, a reply to the request
+                             // before (the digit before the request's sequence digit)
+    QList<int> split;        // sizes of the leading pieces; the rest goes as the last piece
     std::chrono::milliseconds delay{0};     // before the first piece
     std::chrono::milliseconds splitGap{50}; // between pieces
     int times = 1;                          // requests this step answers before the next one

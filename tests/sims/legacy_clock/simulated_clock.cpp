@@ -17,6 +17,10 @@ char digitAfter(const QByteArray& sequence) {
     return (digit >= '1' && digit <= '8') ? static_cast<char>(digit + 1) : '1';
 }
 
+char digitBefore(char digit) {
+    return (digit >= '2' && digit <= '9') ? static_cast<char>(digit - 1) : '9';
+}
+
 // The clock answers "set time" with the time it now keeps: "HH:NN:SS DD/MM/YYYY" comes back
 // as "HH:NN:SS~DD/MM/YYYY".
 QByteArray timeReply(const QByteArray& data) {
@@ -43,9 +47,18 @@ ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
         plan.action = ReplyPlan::Action::Close;
         return plan;
     }
-    const QByteArray payload = step.payload ? *step.payload : ownPayload(request);
+    const QByteArray payload =
+        (step.payload ? *step.payload : ownPayload(request)).repeated(step.repeat);
     plan.action = ReplyPlan::Action::Send;
-    plan.frame = buildReplyFrame(headerFor(request, step), payload, {step.badCrc, step.noEtx});
+    const ReplyHeader header = headerFor(request, step);
+    plan.frame = buildReplyFrame(header, payload, {step.badCrc, step.noEtx});
+    if (step.duplicate)
+        plan.frame += plan.frame;
+    if (step.staleFirst) {
+        ReplyHeader stale = header;
+        stale.sequence = digitBefore(header.sequence);
+        plan.frame.prepend(buildReplyFrame(stale, "ACK"));
+    }
     plan.split = step.split;
     plan.splitGap = step.splitGap;
     plan.closeAfterReply = step.closeAfterReply;
@@ -163,8 +176,8 @@ ReplyHeader SimulatedClock::headerFor(const RequestFrame& request, const ReplySt
     ReplyHeader header;
     header.hostAddress = request.address;
     const bool oneClock = isAddressOfOneClock(request.site) && isAddressOfOneClock(request.clock);
-    header.site = oneClock ? request.site : m_scenario.site;
-    header.clock = oneClock ? request.clock : m_scenario.clock;
+    header.site = step.site.value_or(oneClock ? request.site : m_scenario.site);
+    header.clock = step.clock.value_or(oneClock ? request.clock : m_scenario.clock);
     header.echo = step.echo.value_or(static_cast<char>('A' + m_repliesSent % 26));
     header.sequence = step.wrongSequence ? digitAfter(request.sequence) : request.sequence.front();
     return header;

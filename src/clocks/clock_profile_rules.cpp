@@ -1,0 +1,244 @@
+#include "clocks/clock_profile_rules.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+#include "app/value_helpers.h"
+#include "comms/device_family.h"
+
+namespace kl::clocks {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString FaceTerminalPort = u"8090"_s;
+const QString ShownRemotePort = u"3001"_s;
+constexpr qint16 FallbackTimeoutSeconds = 10;
+constexpr qint32 MaxSiteOrClock = 9999;
+constexpr qint32 MaxPort = 65535;
+
+// The number of a text of at most nine digits (blanks around them allowed), or -1.
+qint32 digitsValue(const QString& text) {
+    static const QRegularExpression digits(u"^[0-9]{1,9}$"_s);
+    const QString trimmed = text.trimmed();
+    return digits.match(trimmed).hasMatch() ? trimmed.toInt() : -1;
+}
+
+// The site and clock rules share their shape: required, then digits in range.
+bool checkNumberField(const QString& text, const QString& what, const QString& field,
+                      QString& stored, ProfileProblem& problem) {
+    if (text.trimmed().isEmpty()) {
+        problem = {what + u" setting required!"_s, field};
+        return false;
+    }
+    const qint32 value = digitsValue(text);
+    if (value < 0 || value > MaxSiteOrClock) {
+        problem = {what + u" setting formating problem!"_s, field};
+        return false;
+    }
+    stored = QString::number(value);
+    return true;
+}
+
+bool checkRemotePort(const QString& text, ProfileProblem& problem) {
+    const QString field = u"txtRemoteIpPort"_s;
+    if (text.trimmed().isEmpty()) {
+        problem = {u"Remote Port# required!"_s, field};
+        return false;
+    }
+    const qint32 value = digitsValue(text);
+    if (value < 0) {
+        problem = {u"Remote Port# formating problem!"_s, field};
+        return false;
+    }
+    if (value < 1 || value > MaxPort) {
+        problem = {u"Remote Port# range (1 - 65535) required!"_s, field};
+        return false;
+    }
+    return true;
+}
+
+qint16 timeoutSecondsOf(const QString& text) {
+    bool valid = false;
+    const qint32 seconds = app::lngStrToLong(text, valid);
+    return valid && seconds >= 1 && seconds <= 32767 ? qint16(seconds) : FallbackTimeoutSeconds;
+}
+
+QString withoutCommas(QString text) {
+    return text.remove(u',');
+}
+
+bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem& problem) {
+    if (e.deviceFamily == comms::DeviceFamily::Cloud)
+        return true;
+    if (letter == u"D"_s) {
+        if (e.hostName.trimmed().isEmpty()) {
+            problem = {u"Hostname needs to be set!"_s, u"txtHostname"_s};
+            return false;
+        }
+        if (!isHostName(e.hostName.trimmed())) {
+            problem = {u"Hostname is not valid!"_s, u"txtHostname"_s};
+            return false;
+        }
+    } else if (letter == u"N"_s || letter == u"G"_s) {
+        if (e.ipAddress.isEmpty()) {
+            problem = {u"IP address needs to be set!"_s, u"txtIPadd"_s};
+            return false;
+        }
+        if (!isIPv4Address(withoutCommas(e.ipAddress))) {
+            problem = {u"IP address is not valid!"_s, u"txtIPadd"_s};
+            return false;
+        }
+    }
+    return true;
+}
+
+// R7-series clocks log in with a user name and password, face terminals with a password.
+bool checkCredentials(const ProfileEntries& e, ProfileProblem& problem) {
+    if (e.deviceFamily == comms::DeviceFamily::R7 && e.userName.isEmpty()) {
+        problem = {u"Username needs to be set!"_s, u"txtUsername"_s};
+        return false;
+    }
+    if ((e.deviceFamily == comms::DeviceFamily::R7 ||
+         e.deviceFamily == comms::DeviceFamily::FaceTerminal) &&
+        e.password.isEmpty()) {
+        problem = {u"Password needs to be set!"_s, u"txtPassword"_s};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const QList<ConnectionChoice>& connectionChoices() {
+    static const QList<ConnectionChoice> choices = {
+        {u"Ethernet - WiFi"_s, u"N"_s, u"IP Address:"_s, 3},
+        {u"RS232 Serial"_s, u"S"_s, u"Comm Port:"_s, 10},
+        {u"Dialup Modem"_s, u"M"_s, u"Phone#:"_s, 10},
+        {u"GPRS Modem"_s, u"G"_s, u"GPRS IP:"_s, 30},
+        {u"Hostname(DNS)"_s, u"D"_s, u"Hostname:"_s, 5}};
+    return choices;
+}
+
+const QList<Choice>& modelChoices() {
+    static const QList<Choice> choices = [] {
+        QList<Choice> rows;
+        for (qint16 family = comms::DeviceFamily::Legacy;
+             family <= comms::DeviceFamily::FaceTerminal; ++family)
+            rows.append({comms::deviceFamilyText(family), family});
+        return rows;
+    }();
+    return choices;
+}
+
+ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
+    ProfileEntries e;
+    e.name = clock.ClockName;
+    e.enabled = clock.Enabled;
+    // A family the list does not carry is served as a legacy clock, so it shows as one.
+    e.deviceFamily = clock.DeviceFamily >= comms::DeviceFamily::Legacy &&
+                             clock.DeviceFamily <= comms::DeviceFamily::FaceTerminal
+                         ? clock.DeviceFamily
+                         : comms::DeviceFamily::Legacy;
+    e.serialNumber = clock.SerialNumber;
+    e.timeZoneIndex = clock.TimeZoneIndex;
+    e.connectionRow = ConnectionRow::Ethernet;
+    for (qint32 row = 0; row < connectionChoices().size(); ++row) {
+        if (clock.ConnectionType.compare(connectionChoices()[row].letter, Qt::CaseInsensitive) == 0)
+            e.connectionRow = row;
+    }
+    e.ipAddress = clock.IPAddress;
+    e.phoneNumber = clock.PhoneNumber;
+    e.commPort = clock.CommPort;
+    e.hostName = clock.HostName;
+    e.remotePort = clock.RemotePort.isEmpty() ? ShownRemotePort : clock.RemotePort;
+    e.userName = clock.UserName;
+    e.password = clock.Password;
+    e.timeout = QString::number(clock.TimeoutSeconds != 0
+                                    ? clock.TimeoutSeconds
+                                    : connectionChoices()[e.connectionRow].defaultTimeoutSeconds);
+    e.site = clock.SiteNumber;
+    e.clock = clock.ClockNumber;
+    return e;
+}
+
+bool remotePortApplies(qint32 family, qint32 row, bool legacySiteUnitEnabled) {
+    const bool tcp = row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
+    if (family == comms::DeviceFamily::Legacy)
+        return tcp;
+    return family == comms::DeviceFamily::R7 && legacySiteUnitEnabled && tcp;
+}
+
+bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
+                       bool legacySiteUnitEnabled, settings::ClockRecord& clock,
+                       ProfileProblem& problem) {
+    QString site;
+    QString clockNumber;
+    if (!checkNumberField(e.site, u"Site"_s, u"txtSite"_s, site, problem))
+        return false;
+    if (remotePortApplies(e.deviceFamily, e.connectionRow, legacySiteUnitEnabled) &&
+        !checkRemotePort(e.remotePort, problem))
+        return false;
+    if (!checkNumberField(e.clock, u"Clock"_s, u"txtClock"_s, clockNumber, problem))
+        return false;
+    if (integrationMode.compare(u"PeopleSoft"_s, Qt::CaseInsensitive) == 0 &&
+        e.name.trimmed().isEmpty()) {
+        problem = {u"Clock name need to be set!"_s, u"txtName"_s};
+        return false;
+    }
+    const QString letter = e.connectionRow >= 0 && e.connectionRow < connectionChoices().size()
+                               ? connectionChoices()[e.connectionRow].letter
+                               : u"N"_s;
+    if (!checkAddress(e, letter, problem) || !checkCredentials(e, problem))
+        return false;
+
+    clock.SiteNumber = site;
+    clock.ClockNumber = clockNumber;
+    clock.TimeoutSeconds = timeoutSecondsOf(e.timeout);
+    clock.RemotePort = e.deviceFamily == comms::DeviceFamily::FaceTerminal
+                           ? FaceTerminalPort
+                           : withoutCommas(e.remotePort.trimmed());
+    clock.ClockName = withoutCommas(e.name);
+    clock.IPAddress = withoutCommas(e.ipAddress);
+    clock.PhoneNumber = withoutCommas(e.phoneNumber);
+    clock.CommPort = withoutCommas(e.commPort);
+    clock.HostName = withoutCommas(e.hostName.trimmed());
+    clock.SerialNumber = withoutCommas(e.serialNumber);
+    clock.UserName = e.userName;
+    clock.Password = e.password;
+    clock.ConnectionType = letter;
+    clock.Enabled = e.enabled;
+    clock.TimeZoneIndex = qint16(qMax(e.timeZoneIndex, 0));
+    clock.DeviceFamily = qint16(qMax(e.deviceFamily, 0));
+    return true;
+}
+
+std::vector<settings::ClockRecord>
+rebuiltClockTable(const std::vector<settings::ClockRecord>& working) {
+    std::vector<settings::ClockRecord> table;
+    for (const settings::ClockRecord& clock : working) {
+        if (clock.Kept)
+            table.push_back(clock);
+    }
+    return table;
+}
+
+bool isIPv4Address(const QString& text) {
+    static const QRegularExpression dotted(u"^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"_s);
+    const QHostAddress address(text);
+    return dotted.match(text).hasMatch() && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+bool isHostName(const QString& text) {
+    static const QRegularExpression label(u"^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"_s);
+    if (text.isEmpty() || text.size() > 253)
+        return false;
+    for (const QString& part : text.split(u'.')) {
+        if (!label.match(part).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+} // namespace kl::clocks

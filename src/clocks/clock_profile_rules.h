@@ -1,0 +1,95 @@
+#pragma once
+
+#include <vector>
+
+#include <QList>
+#include <QString>
+
+#include "clocks/clock_list_choices.h"
+#include "settings/clock_record.h"
+
+namespace kl::clocks {
+
+// One row of the connection type list: its text, the connection letter it stores, the
+// caption of the address box it shows and the time-out shown for a clock that has none.
+struct ConnectionChoice {
+    QString text;
+    QString letter;
+    QString addressLabel;
+    qint16 defaultTimeoutSeconds = 0;
+};
+
+// The connection type rows in list order: Ethernet, serial, dial-up, GPRS, host name.
+const QList<ConnectionChoice>& connectionChoices();
+namespace ConnectionRow {
+constexpr qint32 None = -1;
+constexpr qint32 Ethernet = 0;
+constexpr qint32 Serial = 1;
+constexpr qint32 Dialup = 2;
+constexpr qint32 Gprs = 3;
+constexpr qint32 HostName = 4;
+} // namespace ConnectionRow
+
+// The model rows, each numbered with its DeviceFamily, in family order.
+const QList<Choice>& modelChoices();
+
+// The profile of one clock as the editor holds it: the boxes' texts and the lists' choices
+// (-1 when a list has none).
+struct ProfileEntries {
+    QString name;
+    bool enabled = false;
+    qint32 deviceFamily = -1;
+    QString serialNumber;
+    qint32 timeZoneIndex = -1;
+    qint32 connectionRow = ConnectionRow::None;
+    QString ipAddress;
+    QString phoneNumber;
+    QString commPort;
+    QString hostName;
+    QString remotePort;
+    QString userName;
+    QString password;
+    QString timeout;
+    QString site;
+    QString clock;
+};
+
+// What the editor shows for `clock`. Nothing is invented that a save would then store as the
+// clock's own: empty addresses, numbers and credentials stay empty. Only presentation
+// defaults apply: a connection letter the list does not know shows as Ethernet, a time-out
+// of 0 shows the connection type's usual one, an empty remote port shows "3001".
+ProfileEntries profileEntriesOf(const settings::ClockRecord& clock);
+
+// Whether the remote port row applies to a clock of `family` on connection `row`: only TCP
+// connections of legacy clocks, and of R7-series clocks while legacy addressing is shown.
+bool remotePortApplies(qint32 family, qint32 row, bool legacySiteUnitEnabled);
+
+// The first rule a profile breaks: the message to show and the objectName of the box to
+// fix.
+struct ProfileProblem {
+    QString message;
+    QString field;
+};
+
+// Checks the profile and, when it passes, copies it into `clock`: site and clock numbers as
+// plain numbers ("007" becomes "7"), the remote port as typed ("8090" for a face terminal),
+// a time-out that is no whole number of seconds from 1 to 32767 as 10, commas taken out of
+// every text but the credentials (which are stored encrypted), the connection letter of the
+// chosen type. With `integrationMode` "PeopleSoft" a blank name fails. False, with `clock`
+// untouched, at the first rule broken.
+bool validateTimeClock(const ProfileEntries& entries, const QString& integrationMode,
+                       bool legacySiteUnitEnabled, settings::ClockRecord& clock,
+                       ProfileProblem& problem);
+
+// The clock table a save makes of the working copy: its kept records in working order, so
+// deleted clocks drop out and added ones come last.
+std::vector<settings::ClockRecord>
+rebuiltClockTable(const std::vector<settings::ClockRecord>& working);
+
+// A dotted IPv4 address of four parts, each 0 to 255.
+bool isIPv4Address(const QString& text);
+// A host name by RFC 1123: dot-separated labels of 1 to 63 letters, digits and hyphens, not
+// starting or ending with a hyphen, at most 253 characters in all.
+bool isHostName(const QString& text);
+
+} // namespace kl::clocks

@@ -1,0 +1,48 @@
+#include "comms/command_line_exit.h"
+
+#include <cstdio>
+
+#include "comms/command_line.h"
+#include "comms/run_files.h"
+
+namespace kl::comms {
+
+namespace {
+
+void sayWriteFailures(const RunFiles& files) {
+    for (const QString& failure : files.writeFailures())
+        sayOnStandardError(QStringLiteral("the run files were not written in full: ") + failure);
+}
+
+} // namespace
+
+void sayOnStandardError(const QString& text) {
+    std::fputs(qPrintable(QStringLiteral("kestrelink: ") + text + QLatin1Char('\n')), stderr);
+    std::fflush(stderr);
+}
+
+int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QString& commandLine,
+                         const QStringList& reasons, int exitCode) {
+    for (const QString& reason : reasons)
+        sayOnStandardError(reason);
+    files.setPaths(dataFolder);
+    files.subClearRunFiles();
+    files.writeStatusHeader();
+    for (const QString& reason : reasons) {
+        files.writeRunLine(reason);
+        files.subWriteRunLogLine(reason);
+    }
+    files.subFinishRunLog();
+    files.writeRunLine(QStringLiteral("Finished ") + commandLineKeyword(commandLine));
+    sayWriteFailures(files);
+    return exitCode;
+}
+
+int finishedRunExitCode(const RunFiles& files) {
+    if (files.writeFailures().isEmpty())
+        return CommandLineExit::Done;
+    sayWriteFailures(files);
+    return CommandLineExit::RunFilesIncomplete;
+}
+
+} // namespace kl::comms

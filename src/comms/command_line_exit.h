@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kl::comms {
+
+class RunFiles;
+
+// The exit codes of command-line mode, for the program that started the run. Whenever the
+// code is not Done, standard error says why.
+namespace CommandLineExit {
+// The run went through; the result file tells clock by clock how each command went.
+constexpr int Done = 0;
+// The settings could not be set up (a value the program refuses, a folder it cannot make):
+// nothing ran.
+constexpr int SettingsRefused = 1;
+// Another copy (the dashboard, or another run) holds the program folder: nothing ran.
+constexpr int ProgramFolderHeld = 2;
+// The program folder is missing, is no folder or cannot be written: nothing ran.
+constexpr int ProgramFolderUnusable = 3;
+// The run went through, but its run files could not be written in full.
+constexpr int RunFilesIncomplete = 4;
+} // namespace CommandLineExit
+
+// Writes "kestrelink: " and `text` as one line on standard error.
+void sayOnStandardError(const QString& text);
+
+// A command-line run that cannot run at all says why, so the calling program never reads an
+// old result as new: the reasons go to standard error and into fresh run files in
+// `dataFolder` (the previous run's files deleted first): CMD_STATUS.TXT with the header, one
+// line per reason and "Finished " with the keyword, ERROR.TXT with the reasons and
+// "Finished". Run files that cannot be written are said on standard error too. Returns
+// `exitCode`.
+int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QString& commandLine,
+                         const QStringList& reasons, int exitCode);
+
+// The exit code of a run that went through: Done, or RunFilesIncomplete with every write
+// failure of the run files said on standard error.
+int finishedRunExitCode(const RunFiles& files);
+
+} // namespace kl::comms

@@ -1,0 +1,29 @@
+#include "export/clocking_save.h"
+
+#include "export/archive_writer.h"
+#include "export/export_writer.h"
+#include "export/writer_run.h"
+#include "platform/append_transaction.h"
+
+namespace kl::exporting {
+
+ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) {
+    ClockingSaveResult result;
+    runTrapped(app, QStringLiteral("blnWritePacketToEmpRecsFile()"), [&] {
+        const ClockingText clockings(text);
+        platform::AppendTransaction unit(saveJournalPath());
+        qsizetype rejected = 0;
+        if (!writeExportFiles(app, clockings, unit, rejected))
+            return false;
+        const std::size_t exportedPart = unit.mark();
+        const bool archived = writeArchiveFiles(app, clockings, unit);
+        if (!archived)
+            unit.rollBack(exportedPart);
+        unit.finish();
+        result = {true, archived, rejected};
+        return true;
+    });
+    return result;
+}
+
+} // namespace kl::exporting

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLatin1StringView>
+#include <QString>
+
+#include "export/clocking_line.h"
+
+namespace kl::exporting {
+
+// The reject file in the data folder: every clocking line an export destination refuses is
+// kept there whole, with the destination and the reason, so a device that is cleared after
+// the save loses none of them while the payroll files stay clean.
+inline const QString RejectedTransactionsFile = QStringLiteral("Rejected_Transactions.txt");
+
+// The refused lines of one writer call, as the records of the reject file.
+class RejectedLines {
+public:
+    // `lineCount`: the lines of the text; `at`: the moment written in front of each record.
+    RejectedLines(std::size_t lineCount, const QDateTime& at);
+
+    // Keeps line `index` of the text, refused by `destination` for `reason`: one record
+    // "dd/mm/yyyy hh:mm:ss - <destination> - <reason> - <line>", control characters shown as
+    // "[hh]" so the line cannot break the file's lines.
+    void add(std::size_t index, const ClockingLine& line, const QString& destination,
+             QLatin1StringView reason);
+
+    // The lines refused by at least one destination.
+    qsizetype lineCount() const { return m_lineCount; }
+    const QByteArray& records() const { return m_records; }
+
+private:
+    QByteArray m_stamp;
+    QByteArray m_records;
+    std::vector<bool> m_refused;
+    qsizetype m_lineCount = 0;
+};
+
+} // namespace kl::exporting

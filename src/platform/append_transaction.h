@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace kl::platform {
+
+// Appends to a set of files as one unit of work, so that a failure or a crash part-way never
+// leaves a cut line or half the files written.
+//
+// Before the first byte goes to a file, its size (or that it did not exist) is noted in
+// memory and in a journal file, which is on the disk before the file changes. rollBack() cuts
+// the files back to those sizes and removes the files the unit created. A unit that a crash
+// interrupted is rolled back from its journal when the next unit with the same journal
+// begins. sync() makes the appended bytes durable; finish() then drops the journal, and only
+// after it may what was appended be taken as saved. A unit destroyed unfinished rolls back.
+class AppendTransaction {
+public:
+    // Rolls back what an interrupted unit with this journal left, first.
+    explicit AppendTransaction(QString journalPath);
+    ~AppendTransaction();
+    AppendTransaction(const AppendTransaction&) = delete;
+    AppendTransaction& operator=(const AppendTransaction&) = delete;
+
+    // Appends `bytes` to `path`, creating the file when missing. False with `failure` set when
+    // the journal cannot be written, the file cannot be opened or not every byte was written
+    // (a full disk); the bytes written so far stay until the caller rolls back.
+    bool append(const QString& path, QByteArrayView bytes, QString& failure);
+    // A point to roll back to: the appends made so far.
+    std::size_t mark() const { return m_appends.size(); }
+    // Undoes the appends after `mark`, last first, and makes that durable.
+    void rollBack(std::size_t mark = 0);
+    // Flushes every file appended to (fdatasync) and the folder of every file the unit
+    // created (fsync). False with `failure` set when one of them fails.
+    bool sync(QString& failure);
+    // Ends the unit: the files keep what they hold, the journal is removed from the disk.
+    void finish();
+
+private:
+    struct File {
+        QString path;
+        int fd = -1;
+        bool created = false;
+        bool synced = true;
+    };
+    struct Append {
+        std::size_t file = 0;
+        off_t sizeBefore = 0;
+    };
+
+    // The file's index, opening it (and journalling its state) when it is new to the unit.
+    bool openFile(const QString& path, std::size_t& index, QString& failure);
+
+    QString m_journalPath;
+    QByteArray m_journal;
+    std::vector<File> m_files;
+    std::vector<Append> m_appends;
+    bool m_finished = false;
+};
+
+// Rolls back, from its journal, a unit that a crash interrupted, and removes the journal.
+// Nothing happens when there is no journal. A file is cut back only while it is still the
+// file the journal noted and longer than it was.
+void rollBackInterruptedAppends(const QString& journalPath);
+
+} // namespace kl::platform

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QGroupBox>
+
+#include "clocks/clock_profile_rules.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::windows::clocks {
+
+// The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
+// out by its model and connection type. It only shows and reads entries; the window decides
+// what they mean. The clock service buttons sit in their places, disabled until their tools
+// exist.
+class ClockProfileEditor final : public QGroupBox {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClockProfileEditor)
+
+public:
+    ClockProfileEditor(app::AppContext& app, QWidget* parent = nullptr);
+
+    // Fills the fields from `entries` and lays them out; this is never taken for an edit.
+    void showEntries(const kl::clocks::ProfileEntries& entries);
+    // The entries as the fields hold them now.
+    kl::clocks::ProfileEntries entries() const;
+    // Moves the focus to the field named `objectName`, first showing the group that hides it.
+    void focusField(const QString& objectName);
+
+signals:
+    // The user changed a field.
+    void edited();
+
+private:
+    QWidget* buildIdentity();
+    QGroupBox* buildNetworkSettings();
+    QWidget* buildSiteClock();
+    QGroupBox* buildCloudSettings();
+    void connectEdits();
+
+    void cmbModel_Click();
+    void cmbNetworkType_Click();
+    void txtName_LostFocus();
+
+    app::AppContext& m_app;
+
+    QLineEdit* m_txtName;
+    QCheckBox* m_chbEnabled;
+    QComboBox* m_cmbModel;
+    QPushButton* m_cmdGetSerialNumber;
+    QWidget* m_frameExtraInfo;
+    QLabel* m_lblSerial;
+    QLineEdit* m_txtSerialNumber;
+    QLabel* m_lblTitleTimezone;
+    QComboBox* m_cmbState;
+
+    QGroupBox* m_frameNetworkSettings = nullptr;
+    QComboBox* m_cmbNetworkType = nullptr;
+    QLabel* m_lblConnection = nullptr;
+    QLineEdit* m_txtIPadd = nullptr;
+    QLineEdit* m_txtPhoneNo = nullptr;
+    QLineEdit* m_txtCommPort = nullptr;
+    QLineEdit* m_txtHostname = nullptr;
+    QPushButton* m_cmdPing = nullptr;
+    QLabel* m_lblRemotePort = nullptr;
+    QLineEdit* m_txtRemoteIpPort = nullptr;
+    QWidget* m_frmCredentials = nullptr;
+    QLabel* m_lblUsername = nullptr;
+    QLineEdit* m_txtUsername = nullptr;
+    QLineEdit* m_txtPassword = nullptr;
+    QWidget* m_frmSiteClock = nullptr;
+    QLineEdit* m_txtTimeout = nullptr;
+    QLineEdit* m_txtSite = nullptr;
+    QLineEdit* m_txtClock = nullptr;
+    QPushButton* m_cmdChangeSiteClock = nullptr;
+    QPushButton* m_cmdTestFTP = nullptr;
+    QPushButton* m_cmdDirectionSettings = nullptr;
+    QPushButton* m_cmdFirmwareUpload = nullptr;
+    QPushButton* m_cmdRemoveZKAdmin = nullptr;
+    QPushButton* m_cmdRemoveR7SeriesAdmin = nullptr;
+
+    QGroupBox* m_frameCloudAPI = nullptr;
+    QLineEdit* m_txtCloudSite = nullptr;
+    QLineEdit* m_txtCloudClock = nullptr;
+    QPushButton* m_cmdTestAPI = nullptr;
+};
+
+} // namespace kl::windows::clocks

@@ -1,0 +1,397 @@
+#include "windows/clocks/frmTimeClockSettings.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "app/help_topics.h"
+#include "clocks/clock_list_choices.h"
+#include "clocks/clock_profile_rules.h"
+#include "platform/dialogs.h"
+#include "settings/ini_access.h"
+#include "settings/settings_cycle.h"
+#include "windows/clocks/clock_profile_editor.h"
+#include "windows/clocks/frmTimeClockWizard.h"
+#include "windows/colours.h"
+#include "windows/frmInvisible.h"
+#include "windows/list_controls.h"
+
+namespace kl::windows::clocks {
+
+using namespace Qt::StringLiterals;
+using platform::MsgBoxAnswer;
+namespace Style = platform::MsgBoxStyle;
+
+namespace {
+
+const QString WindowName = u"frmTimeClockSettings"_s;
+const QString Caption = u"Time Clock Settings"_s;
+const QString SaveQuestion = u"Save changed settings?"_s;
+constexpr int SaveQuestionStyle = Style::YesNoCancel | Style::Question | Style::DefaultButton2;
+
+// Holds a loading flag for one fill and puts it back however the fill ends, so an error
+// partway never leaves the window deaf to the user.
+class LoadingGuard {
+public:
+    explicit LoadingGuard(bool& flag) : m_flag(flag), m_previous(flag) { m_flag = true; }
+    ~LoadingGuard() { m_flag = m_previous; }
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_previous;
+};
+
+void fillChoices(QComboBox* combo, const QList<kl::clocks::Choice>& choices,
+                 const QString& stored) {
+    for (const kl::clocks::Choice& choice : choices)
+        combo->addItem(choice.text, choice.itemData);
+    combo->setCurrentIndex(kl::clocks::rowForStoredChoice(choices, stored));
+}
+
+QToolButton* picture(QStyle::StandardPixmap icon, const QString& name, const QString& tooltip,
+                     QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    return button;
+}
+
+} // namespace
+
+frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app, QWidget* parent)
+    : QWidget(parent), m_app(app) {
+    setObjectName(WindowName);
+    setWindowTitle(Caption);
+    m_editor = new ClockProfileEditor(app, this);
+    m_profileArea = new QScrollArea(this);
+    m_profileArea->setObjectName(u"profileArea"_s);
+    m_profileArea->setWidget(m_editor);
+    m_profileArea->setWidgetResizable(true);
+    m_profileArea->setFrameShape(QFrame::NoFrame);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(buildClockList(), 2);
+    body->addWidget(m_profileArea, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildTopBar());
+    layout->addLayout(body, 1);
+    applyColours();
+
+    connect(m_editor, &ClockProfileEditor::edited, this, &frmTimeClockSettings::markChanged);
+    subLoadSettings();
+}
+
+QWidget* frmTimeClockSettings::buildTopBar() {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(u"frameMain"_s);
+    auto* heading = new QLabel(Caption, bar);
+    heading->setObjectName(u"lblHeading"_s);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    heading->setFont(font);
+    heading->setAutoFillBackground(true);
+    m_cmdCloseSettings = new QPushButton(u"Cancel"_s, bar);
+    m_cmdCloseSettings->setObjectName(u"cmdCloseSettings"_s);
+    m_cmdSave = new QPushButton(u"Save"_s, bar);
+    m_cmdSave->setObjectName(u"cmdSave"_s);
+    m_cmdSave->setEnabled(false);
+    subDrawButton(m_cmdSave, u"StdGreenButton"_s);
+    subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(heading, 1);
+    layout->addWidget(m_cmdCloseSettings);
+    layout->addWidget(m_cmdSave);
+    connect(m_cmdCloseSettings, &QPushButton::clicked, this,
+            &frmTimeClockSettings::cmdCloseSettings_Click);
+    connect(m_cmdSave, &QPushButton::clicked, this, &frmTimeClockSettings::cmdSave_Click);
+    return bar;
+}
+
+QWidget* frmTimeClockSettings::buildClockList() {
+    auto* frame = new QGroupBox(u"Time Clocks"_s, this);
+    frame->setObjectName(u"frameTimeClocks"_s);
+    frame->setToolTip(u"Edit System Settings"_s);
+    m_imgAddClock =
+        picture(QStyle::SP_FileDialogNewFolder, u"imgAddClock"_s, u"Add Time Clock"_s, frame);
+    m_imgDelClock = picture(QStyle::SP_TrashIcon, u"imgDelClock"_s, u"Delete Time Clock"_s, frame);
+    auto* lblAddClock = new QLabel(u"Add"_s, frame);
+    lblAddClock->setObjectName(u"lblAddClock"_s);
+    m_lblDelClock = new QLabel(u"Delete"_s, frame);
+    m_lblDelClock->setObjectName(u"lblDelClock"_s);
+    auto* pictures = new QGridLayout;
+    pictures->addWidget(m_imgAddClock, 0, 0, Qt::AlignHCenter);
+    pictures->addWidget(lblAddClock, 1, 0, Qt::AlignHCenter);
+    pictures->addWidget(m_imgDelClock, 0, 1, Qt::AlignHCenter);
+    pictures->addWidget(m_lblDelClock, 1, 1, Qt::AlignHCenter);
+    pictures->setColumnStretch(2, 1);
+
+    m_cboSrchSortBy = new QComboBox(frame);
+    m_cboSrchSortBy->setObjectName(u"cboSrchSortBy"_s);
+    m_cboDisplayOrder = new QComboBox(frame);
+    m_cboDisplayOrder->setObjectName(u"cboDisplayOrder"_s);
+    auto* choices = new QFormLayout;
+    choices->addRow(u"Sort by:"_s, m_cboSrchSortBy);
+    choices->addRow(u"Display As:"_s, m_cboDisplayOrder);
+
+    m_lstTimeClocks = new QListWidget(frame);
+    m_lstTimeClocks->setObjectName(u"lstTimeClocks"_s);
+    m_lstTimeClocks->setSortingEnabled(true);
+
+    auto* layout = new QVBoxLayout(frame);
+    layout->addLayout(pictures);
+    layout->addLayout(choices);
+    layout->addWidget(m_lstTimeClocks, 1);
+
+    connect(m_imgAddClock, &QToolButton::clicked, this, &frmTimeClockSettings::imgAddClock_Click);
+    connect(m_imgDelClock, &QToolButton::clicked, this, &frmTimeClockSettings::imgDelClock_Click);
+    connect(m_lstTimeClocks, &QListWidget::currentRowChanged, this,
+            &frmTimeClockSettings::lstTimeClocks_Click);
+    connect(m_cboDisplayOrder, &QComboBox::activated, this,
+            &frmTimeClockSettings::cboDisplayOrder_Click);
+    return frame;
+}
+
+void frmTimeClockSettings::applyColours() {
+    const frmInvisible& style = frmInvisible::get();
+    setBackColour(this, style.lblFormBackgroundColour.back);
+    for (auto* frame : findChildren<QGroupBox*>()) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, style.lblFormContenceColour.back);
+        frame->setPalette(palette);
+        frame->setAutoFillBackground(true);
+    }
+    auto* heading = findChild<QLabel*>(u"lblHeading"_s);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::Window, style.lblFormSubHeadingColour.back);
+    palette.setColor(QPalette::WindowText, style.lblFormSubHeadingColour.fore);
+    heading->setPalette(palette);
+}
+
+void frmTimeClockSettings::psubFormInit(QWidget* caller) {
+    m_app.openForms.subFormLoaded(WindowName);
+    m_registered = true;
+    m_caller = caller;
+}
+
+void frmTimeClockSettings::subLoadSettings() {
+    LoadingGuard loading(m_loading);
+    fillChoices(m_cboSrchSortBy, kl::clocks::sortChoices(),
+                settings::strReadIniFileItem(m_app, WindowName, u"SearchSortOrder"_s, 0));
+    fillChoices(m_cboDisplayOrder, kl::clocks::displayChoices(),
+                settings::strReadIniFileItem(m_app, WindowName, u"DisplayOrder"_s, 0));
+    m_workingClocks = m_app.ClockTable;
+    for (settings::ClockRecord& clock : m_workingClocks)
+        clock.Kept = true;
+    m_editClockIndex = -1;
+    subFillTimeClocks();
+}
+
+// Lists every kept clock of the working copy (the list places each row by its text; the
+// row's data is the clock's position) and shows the clock at m_editClockIndex, if listed.
+void frmTimeClockSettings::subFillTimeClocks() {
+    LoadingGuard loading(m_loading);
+    m_lstTimeClocks->clear();
+    const qint32 order = m_cboDisplayOrder->currentData().toInt();
+    for (size_t position = 0; position < m_workingClocks.size(); ++position) {
+        const settings::ClockRecord& clock = m_workingClocks[position];
+        if (!clock.Kept)
+            continue;
+        auto* row = new QListWidgetItem(kl::clocks::clockListText(clock, order));
+        row->setData(Qt::UserRole, qint32(position));
+        m_lstTimeClocks->addItem(row);
+    }
+    selectListRow(m_editClockIndex);
+    const bool shown = m_lstTimeClocks->currentRow() >= 0;
+    if (shown)
+        showClock(m_editClockIndex);
+    m_profileArea->setVisible(shown);
+    m_imgDelClock->setVisible(shown);
+    m_lblDelClock->setVisible(shown);
+}
+
+void frmTimeClockSettings::selectListRow(qint32 position) {
+    LoadingGuard loading(m_loading);
+    bool found = false;
+    qint32 row = -1;
+    subListComboFindItem(m_app.reporter, false, QString::number(position), false, m_lstTimeClocks,
+                         found, row);
+    m_lstTimeClocks->setCurrentRow(row);
+}
+
+void frmTimeClockSettings::showClock(qint32 position) {
+    m_editor->showEntries(kl::clocks::profileEntriesOf(m_workingClocks[size_t(position)]));
+}
+
+void frmTimeClockSettings::markChanged() {
+    m_changed = true;
+    m_cmdSave->setEnabled(true);
+}
+
+// Choosing another clock with changes pending asks first. Yes saves them (and stays on the
+// clock when they do not pass the checks); No drops the shown clock's edits; Cancel stays on
+// the shown clock with its edits.
+void frmTimeClockSettings::lstTimeClocks_Click() {
+    if (m_loading)
+        return;
+    const QListWidgetItem* row = m_lstTimeClocks->currentItem();
+    const qint32 chosen = row ? row->data(Qt::UserRole).toInt() : -1;
+    if (chosen == m_editClockIndex)
+        return;
+    if (m_changed) {
+        const MsgBoxAnswer answer =
+            platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
+        const bool saved = answer == MsgBoxAnswer::Yes &&
+                           (m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy();
+        if (answer != MsgBoxAnswer::No && !saved) {
+            selectListRow(m_editClockIndex);
+            return;
+        }
+    }
+    m_editClockIndex = chosen;
+    subFillTimeClocks();
+}
+
+void frmTimeClockSettings::cboDisplayOrder_Click() {
+    markChanged();
+    // The shown clock's edits stay in its fields: the refill shows them again.
+    const kl::clocks::ProfileEntries shown = m_editor->entries();
+    subFillTimeClocks();
+    if (m_editClockIndex >= 0)
+        m_editor->showEntries(shown);
+}
+
+void frmTimeClockSettings::cmdCloseSettings_Click() {
+    if (!m_changed) {
+        Form_Unload();
+        return;
+    }
+    const MsgBoxAnswer answer =
+        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"Application Settings"_s);
+    if (answer == MsgBoxAnswer::No) {
+        Form_Unload();
+        return;
+    }
+    if (answer != MsgBoxAnswer::Yes)
+        return;
+    if ((m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy())
+        Form_Unload();
+}
+
+void frmTimeClockSettings::cmdSave_Click() {
+    if ((m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy())
+        Form_Unload();
+}
+
+// The shown clock must pass its checks before another is added, so no clock is left
+// half-edited out of sight.
+void frmTimeClockSettings::imgAddClock_Click() {
+    if (m_editClockIndex >= 0 && !takeShownClock())
+        return;
+    frmTimeClockWizard wizard(m_app, this);
+    wizard.psubFormInit();
+    wizard.exec();
+    if (!wizard.pblnSelMade())
+        return;
+    settings::ClockRecord clock = wizard.newClock();
+    clock.Kept = true;
+    m_workingClocks.push_back(clock);
+    m_editClockIndex = qint32(m_workingClocks.size()) - 1;
+    markChanged();
+    subFillTimeClocks();
+}
+
+// The clock being deleted is not checked: its fields may be what the user wants rid of.
+void frmTimeClockSettings::imgDelClock_Click() {
+    if (m_editClockIndex < 0)
+        return;
+    const MsgBoxAnswer answer = platform::dialogs().messageBox(
+        u"You're about to delete this time clock configuration!\r\n\r\n"
+        u"Are you sure you want to continue?"_s,
+        Style::YesNo | Style::Information, u"Time Clock Configuration"_s);
+    if (answer != MsgBoxAnswer::Yes)
+        return;
+    settings::ClockRecord& clock = m_workingClocks[size_t(m_editClockIndex)];
+    clock.Kept = false;
+    if (saveWorkingCopy()) {
+        Form_Unload();
+        return;
+    }
+    clock.Kept = true;
+}
+
+// Checks the shown profile and takes it into the working copy; a problem is shown with the
+// field to fix, and the working copy keeps the clock as it was.
+bool frmTimeClockSettings::takeShownClock() {
+    kl::clocks::ProfileProblem problem;
+    if (kl::clocks::validateTimeClock(m_editor->entries(), m_app.ExtDbSettings.ConnectionType,
+                                      m_app.settings.LegacySiteUnitEnabled,
+                                      m_workingClocks[size_t(m_editClockIndex)], problem))
+        return true;
+    m_editor->focusField(problem.field);
+    m_app.reporter.subMsgCritical(problem.message, u"Validation Problem"_s);
+    return false;
+}
+
+// Makes the working copy the clock table and saves it with every other setting, then reads
+// the file back. When the file cannot be written the table goes back to what it was and the
+// window keeps its changes.
+bool frmTimeClockSettings::saveWorkingCopy() {
+    const std::vector<settings::ClockRecord> previous = m_app.ClockTable;
+    m_app.ClockTable = kl::clocks::rebuiltClockTable(m_workingClocks);
+    if (!settings::blnWriteOutIniFile(m_app)) {
+        m_app.ClockTable = previous;
+        m_app.reporter.subMsgCritical(
+            u"The time clocks were not saved: KVDClock.ini could not be written. The audit log "
+            u"tells why."_s,
+            Caption);
+        return false;
+    }
+    const QString file = settings::kvdClockIniPath();
+    settings::subWriteIniFileItem(m_app, WindowName, u"SearchSortOrder"_s,
+                                  m_cboSrchSortBy->currentData().toString(), file);
+    settings::subWriteIniFileItem(m_app, WindowName, u"DisplayOrder"_s,
+                                  m_cboDisplayOrder->currentData().toString(), file);
+    if (settings::blnReadIniFiles(m_app))
+        settings::blnLoadIniFiles(m_app);
+    m_changed = false;
+    m_cmdSave->setEnabled(false);
+    return true;
+}
+
+void frmTimeClockSettings::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmTimeClockSettings::Form_Unload() {
+    hide();
+    if (m_caller)
+        m_caller->show();
+    if (m_registered)
+        m_app.openForms.subFormUnloaded();
+    m_registered = false;
+    emit unloaded();
+    deleteLater();
+}
+
+} // namespace kl::windows::clocks

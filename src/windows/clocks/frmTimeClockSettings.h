@@ -1,0 +1,98 @@
+#pragma once
+
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "settings/clock_record.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::windows::clocks {
+
+class ClockProfileEditor;
+
+// The "Time Clock Settings" window: the configured clocks in a list on the left, the chosen
+// clock's profile on the right, Cancel and Save at the top. It edits a working copy of the
+// clock table; the live table and KVDClock.ini change only through a successful save (Save,
+// a confirmed delete, or "Yes" to "Save changed settings?"), so the comms engine never sees
+// a half-edited clock and a cancelled edit is never stored.
+class frmTimeClockSettings final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmTimeClockSettings)
+
+public:
+    // Loads the window: fills its lists, restores the display and sort choices and copies
+    // the clock table into the working copy.
+    explicit frmTimeClockSettings(app::AppContext& app, QWidget* parent = nullptr);
+
+    // Registers the window as open and remembers `caller`, which is shown again when the
+    // window unloads.
+    void psubFormInit(QWidget* caller);
+
+signals:
+    // The window has unloaded (after a save or Cancel); it deletes itself afterwards.
+    void unloaded();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* buildTopBar();
+    QWidget* buildClockList();
+    void applyColours();
+    void subLoadSettings();
+    void subFillTimeClocks();
+    void showClock(qint32 position);
+    void markChanged();
+
+    void lstTimeClocks_Click();
+    void cboDisplayOrder_Click();
+    void cmdCloseSettings_Click();
+    void cmdSave_Click();
+    void imgAddClock_Click();
+    void imgDelClock_Click();
+
+    bool takeShownClock();
+    bool saveWorkingCopy();
+    void selectListRow(qint32 position);
+    void Form_Unload();
+
+    // Set once the window is in the open-window register.
+    bool m_registered = false;
+
+    app::AppContext& m_app;
+    QPointer<QWidget> m_caller;
+    // The working copy: every clock of the table when the window loaded, then the added
+    // ones; a deleted clock stays in place with Kept cleared.
+    std::vector<settings::ClockRecord> m_workingClocks;
+    // Position in the working copy of the clock shown; -1 when none.
+    qint32 m_editClockIndex = -1;
+    // The window holds changes that are not saved.
+    bool m_changed = false;
+    // Set while the window fills its own list, so the fill is not taken for a user's choice.
+    bool m_loading = false;
+
+    QPushButton* m_cmdCloseSettings = nullptr;
+    QPushButton* m_cmdSave = nullptr;
+    QToolButton* m_imgAddClock = nullptr;
+    QToolButton* m_imgDelClock = nullptr;
+    QLabel* m_lblDelClock = nullptr;
+    QComboBox* m_cboSrchSortBy = nullptr;
+    QComboBox* m_cboDisplayOrder = nullptr;
+    QListWidget* m_lstTimeClocks = nullptr;
+    QScrollArea* m_profileArea = nullptr;
+    ClockProfileEditor* m_editor = nullptr;
+};
+
+} // namespace kl::windows::clocks

@@ -1,0 +1,312 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "clocks/clock_profile_rules.h"
+
+namespace {
+
+using kl::clocks::ProfileEntries;
+using kl::clocks::ProfileProblem;
+using kl::settings::ClockRecord;
+
+// A legacy clock on Ethernet that passes every check.
+ProfileEntries legacyClock() {
+    ProfileEntries e;
+    e.name = "Front";
+    e.enabled = true;
+    e.deviceFamily = 0;
+    e.timeZoneIndex = 2;
+    e.connectionRow = 0;
+    e.ipAddress = "127.0.0.1";
+    e.remotePort = "3001";
+    e.timeout = "3";
+    e.site = "1";
+    e.clock = "1";
+    return e;
+}
+
+struct CheckCase {
+    const char* name;
+    std::function<void(ProfileEntries&)> change;
+    QString mode;
+    QString problem; // empty: the entries pass
+    QString field;
+    std::function<void(const ClockRecord&)> expect;
+};
+
+TEST(ValidateTimeClock, ChecksAndStoresEachField) {
+    const auto stored = [](QString ClockRecord::*field, QString value) {
+        return [field, value](const ClockRecord& r) {
+            EXPECT_EQ(r.*field, value);
+        };
+    };
+    const CheckCase cases[] = {
+        {"PortZero",
+         [](auto& e) { e.remotePort = "0"; },
+         "",
+         "Remote Port# range (1 - 65535) required!",
+         "txtRemoteIpPort",
+         {}},
+        {"Port70000",
+         [](auto& e) { e.remotePort = "70000"; },
+         "",
+         "Remote Port# range (1 - 65535) required!",
+         "txtRemoteIpPort",
+         {}},
+        {"PortEmpty",
+         [](auto& e) { e.remotePort = ""; },
+         "",
+         "Remote Port# required!",
+         "txtRemoteIpPort",
+         {}},
+        {"PortFraction",
+         [](auto& e) { e.remotePort = "80.5"; },
+         "",
+         "Remote Port# formating problem!",
+         "txtRemoteIpPort",
+         {}},
+        {"PortLeadingZeroKept", [](auto& e) { e.remotePort = "080"; }, "", "", "",
+         stored(&ClockRecord::RemotePort, "080")},
+        {"SiteLeadingZeros", [](auto& e) { e.site = "007"; }, "", "", "",
+         stored(&ClockRecord::SiteNumber, "7")},
+        {"SiteWithLetter",
+         [](auto& e) { e.site = "12a"; },
+         "",
+         "Site setting formating problem!",
+         "txtSite",
+         {}},
+        {"SiteEmpty", [](auto& e) { e.site = ""; }, "", "Site setting required!", "txtSite", {}},
+        {"SiteAboveRange",
+         [](auto& e) { e.site = "10000"; },
+         "",
+         "Site setting formating problem!",
+         "txtSite",
+         {}},
+        {"ClockEmpty",
+         [](auto& e) { e.clock = " "; },
+         "",
+         "Clock setting required!",
+         "txtClock",
+         {}},
+        {"ClockLeadingZero", [](auto& e) { e.clock = "09"; }, "", "", "",
+         stored(&ClockRecord::ClockNumber, "9")},
+        {"TimeoutEmpty", [](auto& e) { e.timeout = ""; }, "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.TimeoutSeconds, 10);
+         }},
+        {"TimeoutLetters", [](auto& e) { e.timeout = "abc"; }, "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.TimeoutSeconds, 10);
+         }},
+        {"TimeoutHalfToEven", [](auto& e) { e.timeout = "2.5"; }, "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.TimeoutSeconds, 2);
+         }},
+        {"TimeoutTooLarge", [](auto& e) { e.timeout = "99999"; }, "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.TimeoutSeconds, 10);
+         }},
+        {"CommaLeavesName", [](auto& e) { e.name = "Front, Door"; }, "", "", "",
+         stored(&ClockRecord::ClockName, "Front Door")},
+        {"CredentialsKeepCommas",
+         [](auto& e) {
+             e.userName = "a,b";
+             e.password = "p,w";
+         },
+         "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.UserName, "a,b");
+             EXPECT_EQ(r.Password, "p,w");
+         }},
+        {"FaceTerminalPort",
+         [](auto& e) {
+             e.deviceFamily = 4;
+             e.remotePort = "bad";
+             e.password = "pw";
+         },
+         "", "", "", stored(&ClockRecord::RemotePort, "8090")},
+        {"FaceTerminalNeedsPassword",
+         [](auto& e) { e.deviceFamily = 4; },
+         "",
+         "Password needs to be set!",
+         "txtPassword",
+         {}},
+        {"R7NeedsUserName",
+         [](auto& e) {
+             e.deviceFamily = 3;
+             e.password = "pw";
+         },
+         "",
+         "Username needs to be set!",
+         "txtUsername",
+         {}},
+        {"PeopleSoftBlankName",
+         [](auto& e) { e.name = "  "; },
+         "PEOPLESOFT",
+         "Clock name need to be set!",
+         "txtName",
+         {}},
+        {"OtherModeEmptyName", [](auto& e) { e.name = ""; }, "-NOT USED-", "", "",
+         stored(&ClockRecord::ClockName, "")},
+        {"DialupStoredAsM",
+         [](auto& e) {
+             e.connectionRow = 2;
+             e.ipAddress = "";
+             e.phoneNumber = "555";
+         },
+         "", "", "", stored(&ClockRecord::ConnectionType, "M")},
+        {"GprsStoredAsG", [](auto& e) { e.connectionRow = 3; }, "", "", "",
+         stored(&ClockRecord::ConnectionType, "G")},
+        {"GprsNeedsAddress",
+         [](auto& e) {
+             e.connectionRow = 3;
+             e.ipAddress = "";
+         },
+         "",
+         "IP address needs to be set!",
+         "txtIPadd",
+         {}},
+        {"EthernetNeedsAddress",
+         [](auto& e) { e.ipAddress = ""; },
+         "",
+         "IP address needs to be set!",
+         "txtIPadd",
+         {}},
+        {"AddressOutOfRange",
+         [](auto& e) { e.ipAddress = "300.1.1.1"; },
+         "",
+         "IP address is not valid!",
+         "txtIPadd",
+         {}},
+        {"AddressOfThreeParts",
+         [](auto& e) { e.ipAddress = "10.1.1"; },
+         "",
+         "IP address is not valid!",
+         "txtIPadd",
+         {}},
+        {"HostNameNeeded",
+         [](auto& e) {
+             e.connectionRow = 4;
+             e.hostName = " ";
+         },
+         "",
+         "Hostname needs to be set!",
+         "txtHostname",
+         {}},
+        {"HostNameInvalid",
+         [](auto& e) {
+             e.connectionRow = 4;
+             e.hostName = "bad_host";
+         },
+         "",
+         "Hostname is not valid!",
+         "txtHostname",
+         {}},
+        {"HostNameStored",
+         [](auto& e) {
+             e.connectionRow = 4;
+             e.hostName = "gate-1.example.com";
+         },
+         "", "", "", stored(&ClockRecord::ConnectionType, "D")},
+        {"SerialHasNoPort",
+         [](auto& e) {
+             e.connectionRow = 1;
+             e.remotePort = "";
+             e.commPort = "2";
+         },
+         "", "", "", stored(&ClockRecord::ConnectionType, "S")},
+        {"CloudNeedsNoAddress",
+         [](auto& e) {
+             e.deviceFamily = 2;
+             e.ipAddress = "";
+         },
+         "", "", "",
+         [](const ClockRecord& r) {
+             EXPECT_EQ(r.DeviceFamily, 2);
+         }},
+        {"NoTypeChosen", [](auto& e) { e.connectionRow = -1; }, "", "", "",
+         stored(&ClockRecord::ConnectionType, "N")},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileEntries entries = legacyClock();
+        c.change(entries);
+        ClockRecord record;
+        record.ClockName = "untouched";
+        ProfileProblem problem;
+        const bool ok = kl::clocks::validateTimeClock(entries, c.mode, false, record, problem);
+        if (c.problem.isEmpty()) {
+            ASSERT_TRUE(ok) << problem.message.toStdString();
+            c.expect(record);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(problem.message, c.problem);
+            EXPECT_EQ(problem.field, c.field);
+            EXPECT_EQ(record.ClockName, "untouched");
+        }
+    }
+}
+
+TEST(ValidateTimeClock, R7PortCountsOnlyWithLegacyAddressing) {
+    ProfileEntries entries = legacyClock();
+    entries.deviceFamily = 3;
+    entries.userName = "admin";
+    entries.password = "pw";
+    entries.remotePort = "0";
+    ClockRecord record;
+    ProfileProblem problem;
+    EXPECT_TRUE(kl::clocks::validateTimeClock(entries, "", false, record, problem));
+    EXPECT_FALSE(kl::clocks::validateTimeClock(entries, "", true, record, problem));
+    EXPECT_EQ(problem.field, "txtRemoteIpPort");
+}
+
+TEST(ProfileEntriesOf, InventsNoStoredValues) {
+    ClockRecord empty;
+    empty.ConnectionType = "Q";
+    const ProfileEntries e = kl::clocks::profileEntriesOf(empty);
+    EXPECT_EQ(e.connectionRow, 0);
+    EXPECT_EQ(e.ipAddress, "");
+    EXPECT_EQ(e.site, "");
+    EXPECT_EQ(e.clock, "");
+    EXPECT_EQ(e.userName, "");
+    EXPECT_EQ(e.password, "");
+    EXPECT_EQ(e.remotePort, "3001");
+    EXPECT_EQ(e.timeout, "3");
+
+    const struct {
+        const char* letter;
+        qint32 row;
+        const char* timeout;
+    } cases[] = {{"n", 0, "3"}, {"D", 4, "5"}, {"S", 1, "10"}, {"M", 2, "10"}, {"g", 3, "30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        ClockRecord clock;
+        clock.ConnectionType = c.letter;
+        const ProfileEntries shown = kl::clocks::profileEntriesOf(clock);
+        EXPECT_EQ(shown.connectionRow, c.row);
+        EXPECT_EQ(shown.timeout, c.timeout);
+    }
+    ClockRecord unknownFamily;
+    unknownFamily.DeviceFamily = 9;
+    unknownFamily.TimeoutSeconds = 7;
+    EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).deviceFamily, 0);
+    EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).timeout, "7");
+}
+
+TEST(RebuiltClockTable, KeepsWorkingOrderWithoutDeletedClocks) {
+    std::vector<ClockRecord> working(4);
+    const char* names[] = {"old0", "old1", "old2", "new"};
+    for (int i = 0; i < 4; ++i) {
+        working[size_t(i)].ClockName = names[i];
+        working[size_t(i)].Kept = i != 0;
+    }
+    const auto table = kl::clocks::rebuiltClockTable(working);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].ClockName, "old1");
+    EXPECT_EQ(table[1].ClockName, "old2");
+    EXPECT_EQ(table[2].ClockName, "new");
+    EXPECT_TRUE(kl::clocks::rebuiltClockTable({ClockRecord{}}).empty());
+}
+
+} // namespace

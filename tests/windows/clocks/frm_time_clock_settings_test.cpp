@@ -1,0 +1,210 @@
+#include <functional>
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "windows/clocks/clock_window_fixture.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+namespace Field = kl::test::Field;
+
+class FrmTimeClockSettingsTest : public kl::test::ClockWindowFixture {};
+
+TEST_F(FrmTimeClockSettingsTest, OpensWithEveryClockListedAndNothingShown) {
+    addClocks({"Gate", "Canteen"});
+    site.moreSections << "[frmTimeClockSettings]"
+                      << "DisplayOrder=1a";
+    open();
+    auto* list = control<QListWidget>("lstTimeClocks");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "Canteen ");
+    EXPECT_EQ(list->item(1)->text(), "Gate ");
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(control<QComboBox>("cboDisplayOrder")->currentText(), "Name Only");
+    EXPECT_FALSE(control("frameClockProfile")->isVisible());
+    EXPECT_FALSE(control("imgDelClock")->isVisible());
+    EXPECT_FALSE(control("cmdSave")->isEnabled());
+    EXPECT_EQ(app.openForms.OpenFormRegisterTable().first(), "frmTimeClockSettings");
+
+    choose("Gate");
+    EXPECT_TRUE(control("frameClockProfile")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("txtName")->text(), "Gate");
+    EXPECT_EQ(control<QLineEdit>("txtIPadd")->text(), "127.0.0.1");
+    EXPECT_FALSE(control("cmdSave")->isEnabled()) << "showing a clock is no edit";
+}
+
+struct SaveCase {
+    const char* name;
+    std::function<void(kl::test::ClockWindowFixture&)> edit;
+    int field;
+    QString stored;
+};
+
+const SaveCase saveCases[] = {
+    {"PortWithLeadingZero", [](auto& f) { f.type("txtRemoteIpPort", "080"); }, Field::RemotePort,
+     "080"},
+    {"SiteWithLeadingZeros", [](auto& f) { f.type("txtSite", "007"); }, Field::Site, "7"},
+    {"EmptyTimeout", [](auto& f) { f.type("txtTimeout", ""); }, Field::Timeout, "10"},
+    {"NameWithComma", [](auto& f) { f.type("txtName", "Front, Door"); }, Field::Name, "Front Door"},
+    {"NewAddress", [](auto& f) { f.type("txtIPadd", "127.0.0.9"); }, Field::Address, "127.0.0.9"},
+    {"GprsLetter", [](auto& f) { f.pick("cmbNetworkType", "GPRS Modem"); }, Field::Letter, "G"},
+    {"FaceTerminal",
+     [](auto& f) {
+         f.pick("cmbModel", "Uface Series");
+         f.type("txtPassword", "secret");
+     },
+     Field::RemotePort, "8090"},
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Each case edits the only clock, saves, and checks its stored line.
+class SaveStoresTheCheckedFields : public kl::test::ClockWindowFixture,
+                                   public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveStoresTheCheckedFields, InTheClocksLine) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate"});
+    open();
+    choose("Gate");
+    GetParam().edit(*this);
+    click("cmdSave");
+    EXPECT_TRUE(closed()) << boxes().join('\n').toStdString();
+    const auto stored = storedClocks();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][GetParam().field], GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, SaveStoresTheCheckedFields, ::testing::ValuesIn(saveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrmTimeClockSettingsTest, ARefusedCheckKeepsTheEditsAndWritesNothing) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate"});
+    open();
+    const QByteArray before = folder.readFile("KVDClock.ini");
+    choose("Gate");
+    type("txtName", "Renamed");
+    // Pasted past the key filter.
+    control<QLineEdit>("txtSite")->setText("12a");
+    click("cmdSave");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxes(), QStringList{"Validation Problem: Site setting formating problem!"});
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+    EXPECT_EQ(app.ClockTable[0].ClockName, "Gate");
+    EXPECT_TRUE(control("cmdSave")->isEnabled());
+
+    // Cancel still asks, so the edits are not lost silently.
+    dialogs.queueAnswer(MsgBoxAnswer::Cancel);
+    click("cmdCloseSettings");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(dialogs.asked().back().text, "Save changed settings?");
+}
+
+TEST_F(FrmTimeClockSettingsTest, CancelAnsweredNoWritesNothing) {
+    addClocks({"Gate"});
+    open();
+    const QByteArray before = folder.readFile("KVDClock.ini");
+    choose("Gate");
+    type("txtIPadd", "127.0.0.5");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    click("cmdCloseSettings");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+    EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
+    EXPECT_EQ(app.openForms.OpenFormCount(), 0);
+}
+
+TEST_F(FrmTimeClockSettingsTest, AnotherClockWithRefusedEditsStaysOnTheShownOne) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate", "Canteen"});
+    open();
+    choose("Gate");
+    type("txtClock", "");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    choose("Canteen");
+    EXPECT_EQ(boxes().last(), "Validation Problem: Clock setting required!");
+    EXPECT_EQ(control<QLineEdit>("txtName")->text(), "Gate");
+    EXPECT_TRUE(control<QListWidget>("lstTimeClocks")->currentItem()->text().startsWith("Gate"));
+    EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "");
+}
+
+TEST_F(FrmTimeClockSettingsTest, DeletingTheOnlyClockLeavesNone) {
+    addClocks({"Gate"});
+    open();
+    choose("Gate");
+    // Its fields do not have to pass: it is going.
+    type("txtIPadd", "");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("imgDelClock");
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(app.ClockTable.empty());
+    EXPECT_TRUE(storedClocks().isEmpty());
+    EXPECT_EQ(dialogs.asked().front().title, "Time Clock Configuration");
+}
+
+TEST_F(FrmTimeClockSettingsTest, DeleteThenAddKeepsTheFileInOrder) {
+    addClocks({"old0", "old1", "old2"});
+    open();
+    choose("old0");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("imgDelClock");
+    ASSERT_TRUE(closed());
+
+    reopen();
+    onNextDialog([](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), "new");
+        pickIn(dialog->findChild<QComboBox*>("cmbModel"), "Tempovant VQ & R5-Series");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), "127.0.0.7");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
+    });
+    click("imgAddClock");
+    EXPECT_EQ(control<QLineEdit>("txtName")->text(), "new");
+    EXPECT_EQ(control<QListWidget>("lstTimeClocks")->count(), 3);
+    EXPECT_EQ(app.ClockTable.size(), 2u) << "an added clock waits for the save";
+    click("cmdSave");
+    ASSERT_TRUE(closed());
+    QStringList names;
+    for (const auto& clock : storedClocks())
+        names << clock[Field::Name];
+    EXPECT_EQ(names, QStringList({"old1", "old2", "new"}));
+    EXPECT_EQ(app.ClockTable.size(), 3u);
+}
+
+TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
+    addClocks({"Gate"});
+    open();
+    choose("Gate");
+    auto* type = control<QComboBox>("cmbNetworkType");
+    pick("cmbNetworkType", "RS232 Serial");
+    EXPECT_TRUE(control("txtCommPort")->isVisible());
+    EXPECT_EQ(control<QLabel>("lblConnection")->text(), "Comm Port:");
+
+    pick("cmbModel", "ZKTeco VF-Series");
+    EXPECT_EQ(type->currentText(), "Ethernet - WiFi");
+    EXPECT_FALSE(type->isEnabled());
+    EXPECT_FALSE(control("txtRemoteIpPort")->isVisible());
+
+    pick("cmbModel", "Tempovant VQ & R5-Series");
+    EXPECT_TRUE(type->isEnabled());
+    EXPECT_EQ(type->currentText(), "Ethernet - WiFi");
+    EXPECT_TRUE(control("txtRemoteIpPort")->isVisible());
+
+    pick("cmbModel", "Uface Series");
+    auto* direction = control<QPushButton>("cmdDirectionSettings");
+    EXPECT_TRUE(direction->isVisible());
+    EXPECT_FALSE(direction->isEnabled());
+    EXPECT_TRUE(control("txtPassword")->isVisible());
+    EXPECT_FALSE(control("txtUsername")->isVisible());
+
+    pick("cmbModel", "Tempovant Cloud API");
+    EXPECT_TRUE(control("frameCloudAPI")->isVisible());
+    EXPECT_FALSE(control("frameNetworkSettings")->isVisible());
+    EXPECT_TRUE(control("cmdSave")->isEnabled());
+}
+
+} // namespace
