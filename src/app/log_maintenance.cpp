@@ -54,13 +54,13 @@ void removeFilesOlderThan(const QString& folder, qint64 days, bool strictlyOlder
 
 // Deletes the family's files whose names carry a date N + 1 to N + 30 days ago. A rolled-over
 // file goes with its day, and "Audit_" also catches the "Import_Audit_" files of the day.
-void removeFamilyBand(AppContext& app, const LogFamily& family, qint32 retentionDays) {
+void removeFamilyBand(AppContext& app, const LogFamily& family, qint64 retentionDays) {
     const QDir dir(logFolderPath(family.folder));
     if (!dir.exists())
         return;
     const QDate today = platform::Clock::today();
     QStringList patterns;
-    for (qint32 days = retentionDays + 1; days <= retentionDays + BandDays; ++days)
+    for (qint64 days = retentionDays + 1; days <= retentionDays + BandDays; ++days)
         patterns.append(family.prefix + today.addDays(-days).toString(QStringLiteral("yyyyMMdd")));
 
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
@@ -80,7 +80,7 @@ void removeFamilyBand(AppContext& app, const LogFamily& family, qint32 retention
 
 void subStartQuickSystemMaintenance(AppContext& app) {
     subShowProgressInfo(app, QStringLiteral("Start audit log maintence..."), false);
-    const qint64 retentionDays = app.settings.CleanupOlderThanDays;
+    const qint64 retentionDays = logRetentionDays(app.settings);
     removeFilesOlderThan(GeneralLogsFolder, retentionDays, false);
     removeFilesOlderThan(ExternalDbLogsFolder, retentionDays, true);
     subShowProgressInfo(app, QStringLiteral("Audit log maintenance completed!"), false);
@@ -113,7 +113,7 @@ void subStartSystemMaintenance(AppContext& app) {
         show(info, ++value);
         if (first)
             subWaitTimer(app.tmrWait, PauseMilliseconds);
-        removeFamilyBand(app, family, app.settings.CleanupOlderThanDays);
+        removeFamilyBand(app, family, logRetentionDays(app.settings));
         info += QStringLiteral("Processed OK\r\n");
         show(info, value);
     }

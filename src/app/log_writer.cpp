@@ -1,9 +1,14 @@
 #include "app/log_writer.h"
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -26,7 +31,20 @@ QString logTimeStamp(const QTime& time) {
     return QLocale::c().toString(time, QStringLiteral("hh:mm:ss AP"));
 }
 
+constexpr mode_t LogFileMode = 0600;
+
 } // namespace
+
+qint64 logRetentionDays(const settings::SettingsRecord& settings) {
+    return std::max<qint64>(settings.CleanupOlderThanDays, 1);
+}
+
+QString withSecretsMasked(QString text) {
+    static const QRegularExpression Secret(
+        QStringLiteral("(\\b(?:\\w*(?:Key|Password)|PWD)=)[^\\r\\n~\\x03]*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return text.replace(Secret, QStringLiteral("\\1****"));
+}
 
 LogWriter::LogWriter(const settings::SettingsRecord& settings) : m_settings(settings) {}
 
@@ -43,7 +61,8 @@ void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const 
     if (!m_settings.AuditLogEnabled)
         return;
     QString failure;
-    if (writeLine(folder, prefix, text, failure) || m_reportingFailure || !m_failureHandler)
+    if (writeLine(folder, prefix, withSecretsMasked(text), failure) || m_reportingFailure ||
+        !m_failureHandler)
         return;
     m_reportingFailure = true;
     m_failureHandler(failure);
@@ -68,6 +87,10 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         failure =
             QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file.errorString());
+        return false;
+    }
+    if (::fchmod(file.handle(), LogFileMode) != 0) {
+        failure = QStringLiteral("Cannot make the log file %1 private").arg(dayPath);
         return false;
     }
     const QByteArray line =
@@ -109,11 +132,11 @@ bool LogWriter::rollOver(const QString& folderPath, const QString& dayPath, cons
     return true;
 }
 
-// Removes this family's files dated before today less CleanupOlderThanDays. The date is the
+// Removes this family's files dated before today less the retention days. The date is the
 // eight characters after the prefix; other families in the folder keep their own files.
 void LogWriter::removeOldFiles(const QString& folderPath, const QString& prefix) {
     const QString cutoff =
-        dayStampOf(platform::Clock::today().addDays(-qint64(m_settings.CleanupOlderThanDays)));
+        dayStampOf(platform::Clock::today().addDays(-logRetentionDays(m_settings)));
     QDir folder(folderPath);
     const QStringList names =
         folder.entryList({prefix + QStringLiteral("*")}, QDir::Files, QDir::Name);

@@ -20,10 +20,20 @@ inline const QString ExternalDbLogsFolder = QStringLiteral("External DataBase Lo
 // A day's log file grows to this many bytes before the next line starts a new one.
 constexpr qint64 DailyLogRolloverBytes = 1'000'000;
 
+// How many days of logs the maintenance keeps: CleanupOlderThanDays, but at least one, so a
+// limit of 0 or less never takes today's logs, the ones still being written.
+qint64 logRetentionDays(const settings::SettingsRecord& settings);
+
+// `text` with the value after every "...Key=", "...Password=" and "PWD=" (in any letter
+// case) replaced by "****", up to the end of its line, "~"-field or frame: menu keys, API
+// keys, passwords and connection-string passwords never reach a log file.
+QString withSecretsMasked(QString text);
+
 // Appends time-stamped lines to the day's file of a log family:
-// <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends.
-// Writes nothing while AuditLogEnabled is off. A failure never reaches the caller: the line
-// is lost and the failure goes to the failure handler once.
+// <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
+// (set at every write, as the lines may hold what the masking cannot recognise), secrets
+// masked (withSecretsMasked). Writes nothing while AuditLogEnabled is off. A failure never reaches
+// the caller: the line is lost and the failure goes to the failure handler once.
 class LogWriter {
 public:
     explicit LogWriter(const settings::SettingsRecord& settings);

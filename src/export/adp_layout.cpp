@@ -8,6 +8,7 @@
 #include "export/destination_file.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/safe_file_name.h"
 #include "settings/running_version.h"
 
 namespace kl::exporting {
@@ -67,6 +68,23 @@ QByteArrayView directionCode(QByteArrayView direction) {
 }
 
 } // namespace
+
+bool adpFileNamePartsAreSafe(const AdpSlotSettings& slot, RuntimeFailure& failure) {
+    const struct {
+        const char* key;
+        const QString& value;
+    } parts[] = {{"ServerID", slot.ServerID}, {"ClientID", slot.ClientID}};
+    for (const auto& part : parts) {
+        if (!part.value.isEmpty() && !platform::isSafeNamePart(part.value)) {
+            failure = {app::ErrorNumber::PathFileAccess,
+                       QStringLiteral("The ADP %1 \"%2\" cannot be part of a file name: only "
+                                      "letters, digits, \"_\" and \"-\" can")
+                           .arg(QLatin1String(part.key), part.value)};
+            return false;
+        }
+    }
+    return true;
+}
 
 QString adpFileName(const AdpSlotSettings& slot, const QDateTime& fileTime) {
     return slot.ServerID + QLatin1Char('_') +

@@ -23,6 +23,11 @@ struct AdpSlotSettings {
     bool ADPTestMode = false;
 };
 
+// False, with `failure` set, when ServerID or ClientID is not empty and not safe file-name
+// text (letters, digits, "_" and "-"): both become part of the file name, and a setting must
+// never choose another folder or a hidden file.
+bool adpFileNamePartsAreSafe(const AdpSlotSettings& slot, RuntimeFailure& failure);
+
 // ServerID, "_", the file time as "yyyyMMddHHmmss", "_", ClientID, ".SAP".
 QString adpFileName(const AdpSlotSettings& slot, const QDateTime& fileTime);
 

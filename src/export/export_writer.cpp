@@ -121,6 +121,8 @@ bool ExportRun::writeSlot(int slot) {
         return fail(context.failure);
 
     const AdpSlotSettings adp = adpSettingsOf(settings, slot);
+    if (format.isAdp && !adpFileNamePartsAreSafe(adp, context.failure))
+        return fail(context.failure);
     const auto formName = [&](int counter) {
         if (format.isAdp)
             return adpFileNameWithWait(adp, folder, counter, context.fileTime);

@@ -47,8 +47,14 @@ bool syncFolder(const QString& folder) {
     return synced;
 }
 
-bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                           QString& failure) {
+namespace {
+
+constexpr mode_t PrivateFileMode = 0600;
+
+enum class ExistingMode { Keep, Replace };
+
+bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                 ExistingMode existingMode, QString& failure) {
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = newFileMode;
     struct stat existing {};
@@ -57,7 +63,8 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t 
             failure = QStringLiteral("cannot write %1: the file is read-only").arg(path);
             return false;
         }
-        mode = existing.st_mode & 07777;
+        if (existingMode == ExistingMode::Keep)
+            mode = existing.st_mode & 07777;
     }
 
     QByteArray temporary = target + ".XXXXXX";
@@ -91,6 +98,17 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t 
     // guarantee that the rename survives a power cut.
     syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+} // namespace
+
+bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                           QString& failure) {
+    return replaceFile(path, bytes, newFileMode, ExistingMode::Keep, failure);
+}
+
+bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure) {
+    return replaceFile(path, bytes, PrivateFileMode, ExistingMode::Replace, failure);
 }
 
 } // namespace kl::platform

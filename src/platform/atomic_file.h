@@ -19,6 +19,10 @@ namespace kl::platform {
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                            QString& failure);
 
+// The same for a file that holds secrets: afterwards it has mode 0600, also when it had a
+// wider one before (a copy restored from a backup, a file another program wrote).
+bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure);
+
 // Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
 // the system refuses a write, such as on a full disk; what was written stays.
 bool writeAll(int fd, QByteArrayView bytes);

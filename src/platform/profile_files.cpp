@@ -14,7 +14,9 @@ namespace kl::platform {
 
 namespace {
 
-constexpr mode_t NewProfileMode = 0600;
+// Far beyond any settings file (thousands of zone lines take less than a megabyte), and
+// small enough that reading one never stalls the start.
+constexpr qint64 MaxProfileBytes = 16 * 1024 * 1024;
 
 QString absolute(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
@@ -30,6 +32,19 @@ bool ProfileFiles::stampOf(const QString& path, FileStamp& stamp, QString& failu
             return true;
         failure = QStringLiteral("cannot read %1: %2")
                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    // A FIFO or a device (or a link to one) would block the read or never end it.
+    if (!S_ISREG(info.st_mode)) {
+        failure = QStringLiteral("cannot read %1: it is not a regular file").arg(path);
+        return false;
+    }
+    if (info.st_size > MaxProfileBytes) {
+        failure = QStringLiteral("cannot read %1: it holds %2 bytes, more than a settings file "
+                                 "can (%3)")
+                      .arg(path)
+                      .arg(qint64(info.st_size))
+                      .arg(MaxProfileBytes);
         return false;
     }
     stamp.exists = true;
@@ -58,11 +73,18 @@ ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure
             failure = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
             return nullptr;
         }
-        entry.text = ProfileText::parse(file.readAll());
+        const QByteArray bytes = file.read(MaxProfileBytes + 1);
         if (file.error() != QFileDevice::NoError) {
             failure = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
             return nullptr;
         }
+        if (bytes.size() > MaxProfileBytes) {
+            failure = QStringLiteral("cannot read %1: it grew past %2 bytes while being read")
+                          .arg(path)
+                          .arg(MaxProfileBytes);
+            return nullptr;
+        }
+        entry.text = ProfileText::parse(bytes);
     }
     return &*m_files.insert(path, std::move(entry));
 }
@@ -95,7 +117,7 @@ bool ProfileFiles::readSection(const QString& path, const QString& section, QStr
 }
 
 bool ProfileFiles::store(const QString& path, Entry& entry, QString& failure) {
-    if (!replaceFileAtomically(path, entry.text.serialize(), NewProfileMode, failure))
+    if (!replacePrivateFileAtomically(path, entry.text.serialize(), failure))
         return false;
     QString stampFailure;
     if (!stampOf(path, entry.stamp, stampFailure))
@@ -127,24 +149,36 @@ bool ProfileFiles::writeValue(const QString& path, const QString& section, const
     return true;
 }
 
-bool ProfileFiles::removeValue(const QString& path, const QString& section, const QString& key,
-                               QString& failure) {
+bool ProfileFiles::removeLines(const QString& path, QString& failure,
+                               const std::function<bool(ProfileText&)>& remove) {
     const QString file = absolute(path);
     Entry* entry = current(file, failure);
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
-        if (entry->text.removeKey(section, key))
+        if (remove(entry->text))
             entry->changed = true;
         return true;
     }
     Entry changed = *entry;
-    if (!changed.text.removeKey(section, key))
+    if (!remove(changed.text))
         return true;
     if (!store(file, changed, failure))
         return false;
     *entry = std::move(changed);
     return true;
+}
+
+bool ProfileFiles::removeValue(const QString& path, const QString& section, const QString& key,
+                               QString& failure) {
+    return removeLines(path, failure,
+                       [&](ProfileText& text) { return text.removeKey(section, key); });
+}
+
+bool ProfileFiles::removeSectionKeys(const QString& path, const QString& section, QString& failure,
+                                     const ProfileText::LineFilter& remove) {
+    return removeLines(path, failure,
+                       [&](ProfileText& text) { return text.removeSectionKeys(section, remove); });
 }
 
 void ProfileFiles::beginBatch(const QString& path) {

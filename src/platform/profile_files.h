@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QHash>
@@ -15,10 +16,11 @@ namespace kl::platform {
 // the file's size, modification time and identity on disk stay the same, so a settings load
 // reads the file once however many keys it asks for. No file is held open between calls.
 //
-// Every write replaces the file atomically (replaceFileAtomically); a file a write creates
-// gets mode 0600, as the INI files written here hold stored credentials. Inside a batch the
-// writes of one file collect in memory, are seen at once by every read of that file, and
-// reach the disk in one replacement when the batch is committed.
+// Every write replaces the file atomically and leaves it with mode 0600, whatever mode it had,
+// as the INI files written here hold stored credentials. Only a regular file of at most
+// 16 MiB is read: a FIFO, a device or a link to one is refused instead of blocking the read.
+// Inside a batch the writes of one file collect in memory, are seen at once by every read of
+// that file, and reach the disk in one replacement when the batch is committed.
 class ProfileFiles {
 public:
     // The value of `key`, trimmed, in `value`: nothing when the file, the section or the key
@@ -50,6 +52,11 @@ public:
     bool removeValue(const QString& path, const QString& section, const QString& key,
                      QString& failure);
 
+    // Removes the key lines of `section` in one pass (see ProfileText::removeSectionKeys);
+    // like removeValue otherwise.
+    bool removeSectionKeys(const QString& path, const QString& section, QString& failure,
+                           const ProfileText::LineFilter& remove = {});
+
     // Batches nest per file: an inner commit or discard only closes its level, and the
     // outermost one decides. A commit writes nothing when no key changed, and fails when a
     // write inside the batch failed. A failed commit, or a discard, drops the collected
@@ -78,6 +85,9 @@ private:
     static bool stampOf(const QString& path, FileStamp& stamp, QString& failure);
     Entry* current(const QString& path, QString& failure);
     bool store(const QString& path, Entry& entry, QString& failure);
+    // Applies `remove` (true when it removed a line) like a write: in the batch, or stored.
+    bool removeLines(const QString& path, QString& failure,
+                     const std::function<bool(ProfileText&)>& remove);
 
     QHash<QString, Entry> m_files;
 };

@@ -15,10 +15,39 @@ bool breaksLine(const QString& text) {
            text.contains(QChar(0));
 }
 
+// What the profile calls see of a line: they read C strings, so a NUL ends it. The bytes after
+// it stay in the file until the line is rewritten.
+QByteArray visibleText(const QByteArray& line) {
+    const qsizetype nul = line.indexOf('\0');
+    return nul < 0 ? line : line.left(nul);
+}
+
+// A section line as sectionLines reports it: "key=value" with blanks around key and value
+// dropped, or the trimmed text; nothing for a blank line or a comment.
+std::optional<QString> reportedLine(const QByteArray& line) {
+    const QByteArray trimmed = visibleText(line).trimmed();
+    if (trimmed.isEmpty() || isComment(trimmed))
+        return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0)
+        return QString::fromLatin1(trimmed);
+    return QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
+           QString::fromLatin1(trimmed.mid(equals + 1)).trimmed();
+}
+
+// The end of the line that starts at `start`: the first CR or LF, or the end of the bytes.
+qsizetype lineEndAt(const QByteArray& bytes, qsizetype start) {
+    for (qsizetype at = start; at < bytes.size(); ++at) {
+        if (bytes.at(at) == '\r' || bytes.at(at) == '\n')
+            return at;
+    }
+    return bytes.size();
+}
+
 } // namespace
 
 std::optional<QString> ProfileText::sectionName(const QByteArray& line) {
-    const QByteArray trimmed = line.trimmed();
+    const QByteArray trimmed = visibleText(line).trimmed();
     if (!trimmed.startsWith('['))
         return std::nullopt;
     const qsizetype close = trimmed.indexOf(']');
@@ -28,7 +57,7 @@ std::optional<QString> ProfileText::sectionName(const QByteArray& line) {
 }
 
 std::optional<QString> ProfileText::keyName(const QByteArray& line) {
-    const QByteArray trimmed = line.trimmed();
+    const QByteArray trimmed = visibleText(line).trimmed();
     const qsizetype equals = trimmed.indexOf('=');
     if (equals <= 0 || isComment(trimmed))
         return std::nullopt;
@@ -43,22 +72,20 @@ ProfileText ProfileText::parse(const QByteArray& bytes) {
     bool lineEndSeen = false;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype newline = bytes.indexOf('\n', start);
+        const qsizetype end = lineEndAt(bytes, start);
         Line line;
-        if (newline < 0) {
-            line.text = bytes.mid(start);
-            start = bytes.size();
-        } else {
-            qsizetype textEnd = newline;
-            if (textEnd > start && bytes.at(textEnd - 1) == '\r')
-                --textEnd;
-            line.text = bytes.mid(start, textEnd - start);
-            line.end = bytes.mid(textEnd, newline + 1 - textEnd);
-            start = newline + 1;
-            if (!lineEndSeen) {
-                text.m_lineEnd = line.end;
-                lineEndSeen = true;
-            }
+        line.text = bytes.mid(start, end - start);
+        // CR LF, LF or a lone CR, as the files of older Windows and Mac programs end lines.
+        qsizetype next = end;
+        if (next < bytes.size() && bytes.at(next) == '\r')
+            ++next;
+        if (next < bytes.size() && bytes.at(next) == '\n')
+            ++next;
+        line.end = bytes.mid(end, next - end);
+        start = next;
+        if (!line.end.isEmpty() && !lineEndSeen) {
+            text.m_lineEnd = line.end;
+            lineEndSeen = true;
         }
         if (const std::optional<QString> name = sectionName(line.text)) {
             Block block;
@@ -116,7 +143,7 @@ std::optional<QString> ProfileText::value(const QString& section, const QString&
     const std::optional<KeyLine> found = findKeyLine(section, key);
     if (!found)
         return std::nullopt;
-    const QByteArray& line = found->block->lines[found->index].text;
+    const QByteArray line = visibleText(found->block->lines[found->index].text);
     return QString::fromLatin1(line.mid(line.indexOf('=') + 1)).trimmed();
 }
 
@@ -137,16 +164,8 @@ std::optional<QStringList> ProfileText::sectionLines(const QString& section) con
         return std::nullopt;
     QStringList lines;
     for (size_t i = 1; i < block->lines.size(); ++i) {
-        const QByteArray trimmed = block->lines[i].text.trimmed();
-        if (trimmed.isEmpty() || isComment(trimmed))
-            continue;
-        const qsizetype equals = trimmed.indexOf('=');
-        if (equals < 0) {
-            lines.append(QString::fromLatin1(trimmed));
-            continue;
-        }
-        lines.append(QString::fromLatin1(trimmed.left(equals)).trimmed() + QLatin1Char('=') +
-                     QString::fromLatin1(trimmed.mid(equals + 1)).trimmed());
+        if (std::optional<QString> line = reportedLine(block->lines[i].text))
+            lines.append(std::move(*line));
     }
     return lines;
 }
@@ -177,7 +196,7 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
         return false;
     }
     if (breaksLine(value)) {
-        failure = QStringLiteral("the value of %1 holds a line break").arg(key);
+        failure = QStringLiteral("the value of %1 holds a line break or a NUL character").arg(key);
         return false;
     }
     const QString folded = fold(section);
@@ -218,6 +237,25 @@ bool ProfileText::removeKey(const QString& section, const QString& key) {
             const std::optional<QString> name = keyName(line.text);
             return name && fold(*name) == folded;
         });
+    block.lines.erase(removed, block.lines.end());
+    reindexKeys(block);
+    return true;
+}
+
+bool ProfileText::removeSectionKeys(const QString& section, const LineFilter& remove) {
+    const auto sectionAt = m_sections.constFind(fold(section));
+    if (sectionAt == m_sections.constEnd())
+        return false;
+    Block& block = m_blocks[*sectionAt];
+    // Line 0 is the section header.
+    const auto removed =
+        std::remove_if(block.lines.begin() + 1, block.lines.end(), [&remove](const Line& line) {
+            const std::optional<QString> reported = reportedLine(line.text);
+            return reported && reported->contains(QLatin1Char('=')) &&
+                   (!remove || remove(*reported));
+        });
+    if (removed == block.lines.end())
+        return false;
     block.lines.erase(removed, block.lines.end());
     reindexKeys(block);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace kl::platform {
 // Bytes are Latin-1 characters, so every byte survives a round trip.
 class ProfileText {
 public:
-    // Splits `bytes` into lines; CRLF and LF line ends are both accepted and kept.
+    // Splits `bytes` into lines; CR LF, LF and a lone CR all end a line and are kept. A NUL
+    // ends what a line says (its name or value), as it ends a C string; the bytes after it are
+    // kept until the line is rewritten.
     static ProfileText parse(const QByteArray& bytes);
 
     QByteArray serialize() const;
@@ -47,6 +50,14 @@ public:
     // Removes every line of `key` in `section`, so no later duplicate can stand in for it; the
     // section header and every other line keep their bytes. False when there was no such key.
     bool removeKey(const QString& section, const QString& key);
+
+    // Takes a line as sectionLines reports it.
+    using LineFilter = std::function<bool(const QString& line)>;
+
+    // Removes, in one pass, every line of `section` that sectionLines reports with a "=" (and
+    // that `remove` accepts, when given), so the section can be written whole again; its
+    // header, comments, blank lines and lines without "=" stay. False when nothing went.
+    bool removeSectionKeys(const QString& section, const LineFilter& remove = {});
 
 private:
     struct Line {

@@ -1,7 +1,6 @@
 #include "platform/text_lines.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/file.h>
 
@@ -12,18 +11,22 @@ namespace kl::platform {
 
 namespace {
 
+// CR LF, LF and a lone CR each end a line, as the line reader of the Windows programs that
+// write these files does.
 void splitLines(const QByteArray& bytes, QStringList& lines) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     qsizetype start = 0;
     while (start < size) {
-        const void* found = std::memchr(data + start, '\n', static_cast<size_t>(size - start));
-        const qsizetype end = found ? static_cast<const char*>(found) - data : size;
-        qsizetype length = end - start;
-        if (length > 0 && data[start + length - 1] == '\r')
-            --length;
-        lines.append(QString::fromLatin1(data + start, length));
-        start = end + 1;
+        qsizetype end = start;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        lines.append(QString::fromLatin1(data + start, end - start));
+        if (end < size && data[end] == '\r')
+            ++end;
+        if (end < size && data[end] == '\n')
+            ++end;
+        start = end;
     }
 }
 

@@ -15,8 +15,8 @@ enum class TextReadStatus {
 };
 
 // Reads the text file at `path` whole, as the lines other programs write for us: every byte
-// is one Latin-1 character, lines end in CR LF or LF (a CR right before the LF or at the end
-// of the file is dropped), and a last line without a line end counts. An empty file has no
+// is one Latin-1 character, lines end in CR LF, LF or a lone CR, and a last line without a
+// line end counts. An empty file has no
 // lines. The file is read under a shared lock, so a writer that locks it cannot change it
 // halfway through; while a writer holds its lock the status is InUse. On any status other
 // than Read, `lines` is empty and `failure` says why.

@@ -80,7 +80,7 @@ bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString&
         return false;
     QString failure;
     if (!app::subCreateFolder(folder, failure) ||
-        !platform::replaceFileAtomically(path, bytes, DataFileMode, failure)) {
+        !platform::replacePrivateFileAtomically(path, bytes, failure)) {
         app.reporter.subReportError(false, Module, procedure, QString(),
                                     app::ErrorNumber::PathFileAccess, failure);
         return false;

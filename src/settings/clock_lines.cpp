@@ -109,6 +109,23 @@ QString flagText(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// A web credential as stored: its plain text, or, when it does not decrypt, nothing in
+// `plain` and the stored text in `undecrypted`.
+void readCredential(app::AppContext& app, const QString& stored, QString& plain,
+                    QString& undecrypted) {
+    QString failure;
+    if (!decryptAesHex(app, stored, plain, failure))
+        undecrypted = stored;
+}
+
+// The stored text of a credential that did not decrypt and was not typed anew, else the
+// encryption of the credential; empty when the cipher fails.
+QString credentialField(app::AppContext& app, const QString& plain, const QString& undecrypted) {
+    if (plain.isEmpty() && !undecrypted.isEmpty())
+        return undecrypted;
+    return strEncryptAES(app, plain);
+}
+
 } // namespace
 
 QString phoneNumberToLine(const QString& phone) {
@@ -145,11 +162,19 @@ QString phoneNumberFromLine(const QString& field) {
     return phone;
 }
 
+qsizetype clockLineFieldCount(const QString& value) {
+    return value.count(QLatin1Char(',')) + 1;
+}
+
+bool isClockLineValue(const QString& value) {
+    return clockLineFieldCount(value) >= ShortestLine;
+}
+
 ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
                                ClockRecord& clock, QString& failure) {
-    const QStringList fields = value.split(QLatin1Char(','));
-    if (fields.size() < ShortestLine)
+    if (!isClockLineValue(value))
         return ClockLineResult::Skipped;
+    const QStringList fields = value.split(QLatin1Char(','));
     FieldReader in(fields);
     ClockRecord read;
     read.SiteNumber = in.text(SiteField);
@@ -174,8 +199,8 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
     if (in.has(RemotePortField))
         read.RemotePort = in.text(RemotePortField);
     if (in.has(PasswordField)) {
-        read.UserName = strDecryptAES(app, in.text(UserNameField));
-        read.Password = strDecryptAES(app, in.text(PasswordField));
+        readCredential(app, in.text(UserNameField), read.UserName, read.UndecryptedUserName);
+        readCredential(app, in.text(PasswordField), read.Password, read.UndecryptedPassword);
     } else {
         read.UserName = app.keys.DefaultWebUserName;
         read.Password = app.keys.DefaultWebPassword;
@@ -199,8 +224,8 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
 
 bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
                      QString& failure) {
-    const QString userName = strEncryptAES(app, clock.UserName);
-    const QString password = strEncryptAES(app, clock.Password);
+    const QString userName = credentialField(app, clock.UserName, clock.UndecryptedUserName);
+    const QString password = credentialField(app, clock.Password, clock.UndecryptedPassword);
     if (userName.isEmpty() || password.isEmpty()) {
         failure = QStringLiteral("the web credentials of clock %1.%2 could not be encrypted")
                       .arg(clock.SiteNumber, clock.ClockNumber);

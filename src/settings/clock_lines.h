@@ -23,17 +23,23 @@ enum class ClockLineResult {
     Bad,     // a field that does not convert; the settings load fails on it
 };
 
+// The number of fields of a line's value, and whether that is enough for a clock (8 or more).
+qsizetype clockLineFieldCount(const QString& value);
+bool isClockLineValue(const QString& value);
+
 // Fills `clock` from a line's value. Fields are taken untrimmed. Lines from older versions
 // may stop early: lines of 8 to 10 fields take flag 8 set, field 9 as 0 and
 // `defaultTimeZone`; later fields take their defaults (no name, family 0, the example host
 // name, the default web credentials of the key material, direction flags off). Web
-// credentials are read only from lines that carry both.
+// credentials are read only from lines that carry both; one that does not decrypt reads as
+// empty and keeps its stored text in the record's Undecrypted field.
 ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
                                ClockRecord& clock, QString& failure);
 
 // The 24-field value of a clock's line, with the web credentials encrypted. Commas inside
 // text fields would shift every later field, so they are left out (the clock windows never
-// let one in); the phone number keeps its commas through phoneNumberToLine. False when the
+// let one in); the phone number keeps its commas through phoneNumberToLine. A credential that
+// did not decrypt and is still empty is written as its stored text. False when the
 // credentials cannot be encrypted.
 bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
                      QString& failure);

@@ -28,6 +28,11 @@ struct ClockRecord {
     QString RemotePort;
     QString UserName; // web interface credentials: plain here, encrypted in the file
     QString Password;
+    // The stored text of a web credential that did not decrypt (typed in clear, or encrypted
+    // under another key). While the credential above stays empty the save writes this text
+    // back as it is, so a key file replaced by mistake costs no stored credential.
+    QString UndecryptedUserName;
+    QString UndecryptedPassword;
     QString StatusText;      // the factory window's status line; not stored
     QString FirmwareVersion; // last read from an R7-series clock; not stored
     bool DirectionModeComplex = false;

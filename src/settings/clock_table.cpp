@@ -1,5 +1,6 @@
 #include "settings/clock_table.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include "app/app_context.h"
@@ -22,28 +23,64 @@ QString clockKey(qsizetype number) {
     return QStringLiteral("Clock") + QString::number(number);
 }
 
+// A line with a value too short for a clock (cut by hand, or by an older program) stays in
+// the file as it is, so whoever cut it can still mend it; an empty value is no loss.
+bool isKeptAsItIs(const QString& line) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return false;
+    const QString value = line.mid(equals + 1);
+    return !value.isEmpty() && !isClockLineValue(value);
+}
+
+void audit(app::AppContext& app, const QString& text) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+}
+
+void auditUndecryptedCredentials(app::AppContext& app, const QString& key,
+                                 const ClockRecord& clock) {
+    const struct {
+        const QString& stored;
+        const char* name;
+    } credentials[] = {{clock.UndecryptedUserName, "web user name"},
+                       {clock.UndecryptedPassword, "web password"}};
+    for (const auto& credential : credentials) {
+        if (!credential.stored.isEmpty())
+            audit(app, QStringLiteral("[CLOCKS] %1: the %2 does not decrypt; its stored text is "
+                                      "kept and saved back unchanged")
+                           .arg(key, QLatin1String(credential.name)));
+    }
+}
+
 } // namespace
 
 bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
                        std::vector<ClockRecord>& clocks, QString& failure) {
     clocks.clear();
     const QStringList lines = clocksSectionLines(app);
-    for (qsizetype lineNumber = 0; lineNumber < lines.size(); ++lineNumber) {
-        const QString& line = lines[lineNumber];
+    for (const QString& line : lines) {
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
+        const QString key = line.left(equals);
+        const QString value = line.mid(equals + 1);
         ClockRecord clock;
         QString fieldFailure;
-        switch (parseClockLine(app, line.mid(equals + 1), defaultTimeZone, clock, fieldFailure)) {
+        switch (parseClockLine(app, value, defaultTimeZone, clock, fieldFailure)) {
         case ClockLineResult::Skipped:
+            if (isKeptAsItIs(line))
+                audit(app, QStringLiteral("[CLOCKS] %1 skipped: it holds %2 fields and a clock "
+                                          "line needs at least 8; the line is kept as it is")
+                               .arg(key)
+                               .arg(clockLineFieldCount(value)));
             break;
         case ClockLineResult::Read:
+            auditUndecryptedCredentials(app, key, clock);
             clocks.push_back(std::move(clock));
             break;
         case ClockLineResult::Bad:
-            failure = settingsKeyPlace(app, ClocksSection, line.left(equals)) +
-                      QStringLiteral(": ") + fieldFailure;
+            failure =
+                settingsKeyPlace(app, ClocksSection, key) + QStringLiteral(": ") + fieldFailure;
             return false;
         }
     }
@@ -52,19 +89,28 @@ bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
 
 bool writeClocksSection(app::AppContext& app, SettingsKeyWriter& out, QString& failure) {
     platform::pumpEvents();
-    qsizetype written = 0;
+    QStringList values;
     for (const ClockRecord& clock : app.ClockTable) {
         if (!clock.Kept)
             continue;
-        QString value;
-        if (!formatClockLine(app, clock, value, failure))
+        if (!formatClockLine(app, clock, values.emplace_back(), failure))
             return false;
-        out.text(ClocksSection, clockKey(written++), value);
+    }
+    QSet<QString> keptKeys;
+    for (const QString& line : clocksSectionLines(app)) {
+        if (isKeptAsItIs(line))
+            keptKeys.insert(line.left(line.indexOf(QLatin1Char('='))).toCaseFolded());
     }
     platform::pumpEvents();
-    const qsizetype lineCount = clocksSectionLines(app).size();
-    for (qsizetype surplus = written; surplus < lineCount; ++surplus)
-        out.text(ClocksSection, clockKey(surplus), QString());
+    // Written whole: a second "Clock0" or an odd key such as "Clock01" would otherwise survive
+    // beside the renumbered lines and come back as one more clock at every load.
+    out.removeSectionKeys(ClocksSection, [](const QString& line) { return !isKeptAsItIs(line); });
+    qsizetype number = 0;
+    for (const QString& value : values) {
+        while (keptKeys.contains(clockKey(number).toCaseFolded()))
+            ++number;
+        out.text(ClocksSection, clockKey(number++), value);
+    }
     platform::pumpEvents();
     return true;
 }

@@ -19,16 +19,18 @@ class SettingsKeyWriter;
 
 // Reads every line of [CLOCKS] (one section read, whatever its length) into `clocks`, in file
 // order; the key names are not looked at. Empty lines, lines without "=" and lines of fewer
-// than 8 fields are skipped. False, with the line and field named in `failure`, on the first
-// field that does not convert; `clocks` then holds the clocks before it.
+// than 8 fields are skipped; a skipped line that holds a value is named in the audit log, as
+// is a web credential that does not decrypt (never its text). False, with the line and field
+// named in `failure`, on the first field that does not convert; `clocks` then holds the
+// clocks before it.
 bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
                        std::vector<ClockRecord>& clocks, QString& failure);
 
-// Writes the kept clocks of app.ClockTable as Clock0, Clock1, ... with no gaps, then gives
-// every further key of the section an empty value, so a deleted clock does not come back
-// (keys are never removed). Lets pending events run before the lines, before the surplus
-// keys and after them. False when a clock's line cannot be built; the writes go through
-// `out`, which keeps their failures.
+// Writes the section whole: the kept clocks of app.ClockTable as Clock0, Clock1, ... in table
+// order, in place of every earlier key line, so no stale or doubled line can come back as a
+// clock. A line too short for a clock stays as it is, and the clocks' numbering passes over
+// its key. Lets pending events run before, between and after. False when a clock's line
+// cannot be built; the writes go through `out`, which keeps their failures.
 bool writeClocksSection(app::AppContext& app, SettingsKeyWriter& out, QString& failure);
 
 } // namespace kl::settings

@@ -60,6 +60,10 @@ QString strDecryptAES(app::AppContext& app, const QString& hex) {
     return plain;
 }
 
+bool decryptAesHex(app::AppContext& app, const QString& hex, QString& plain, QString& failure) {
+    return decryptText(app.keys, hex, plain, failure);
+}
+
 QString strProfileEncryption(app::AppContext& app, const QString& text, bool encrypt) {
     QString result;
     QString failure;

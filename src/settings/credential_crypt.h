@@ -21,6 +21,10 @@ QString strEncryptAES(app::AppContext& app, const QString& plain);
 // decrypts to empty text and writes an audit line naming the fault, never the text itself.
 QString strDecryptAES(app::AppContext& app, const QString& hex);
 
+// The plain text of an AesHexValue like strDecryptAES, without the audit line: false, with
+// the fault (never the text) in `failure`, when the text does not decrypt.
+bool decryptAesHex(app::AppContext& app, const QString& hex, QString& plain, QString& failure);
+
 // Encrypts (`encrypt` true) or decrypts the text of a biometric profile file. A failure is
 // reported (logged, no box) under "strProfileEncryption()" and gives empty text.
 QString strProfileEncryption(app::AppContext& app, const QString& text, bool encrypt);

@@ -172,7 +172,11 @@ bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
         return false;
     }
 
-    const QString header = lines.isEmpty() ? QString() : lines.front();
+    // Spreadsheet programs start a UTF-8 export with a byte-order mark.
+    static const QString ByteOrderMark = QString::fromLatin1("\xEF\xBB\xBF");
+    QString header = lines.isEmpty() ? QString() : lines.front();
+    if (header.startsWith(ByteOrderMark))
+        header.remove(0, ByteOrderMark.size());
     const std::optional<ColumnPositions> columns = findColumns(header.split(QLatin1Char(',')));
     if (!columns) {
         importAudit(app, QStringLiteral("Bad ") + ContactsFileName +

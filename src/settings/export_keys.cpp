@@ -20,7 +20,7 @@ QString slotKey(const char* stem, int slot) {
 
 void readExportFolders(SettingsKeyReader& in, SettingsRecord& s) {
     for (int n = 0; n < ExportSlotCount; ++n)
-        s.ClockImportExportDir[n] = in.text(DataSection, slotKey("ClockImportExportDir", n));
+        s.ClockImportExportDir[n] = in.folder(DataSection, slotKey("ClockImportExportDir", n));
 }
 
 void readExportSwitches(SettingsKeyReader& in, SettingsRecord& s) {
@@ -47,8 +47,9 @@ void readExportSlots(SettingsKeyReader& in, SettingsRecord& s) {
 
 void applyExportFallbacks(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
     if (s.ClockImportExportDir[0].isEmpty())
-        s.ClockImportExportDir[0] =
-            in.textOr(DataSection, "ClockSettingsDir", platform::programFolder());
+        s.ClockImportExportDir[0] = in.folder(DataSection, "ClockSettingsDir");
+    if (s.ClockImportExportDir[0].isEmpty())
+        s.ClockImportExportDir[0] = platform::programFolder();
     if (s.TransFileFormat[0].isEmpty())
         s.TransFileFormat[0] = in.textOr(DataSection, "TransFileFormat", "TXT");
     for (int n = 1; n < ExportSlotCount; ++n) {
@@ -82,7 +83,7 @@ void writeExportSwitches(SettingsKeyWriter& out, const SettingsRecord& s) {
 void writeExportSlots(SettingsKeyWriter& out, const SettingsRecord& s) {
     for (int n = 0; n < ExportSlotCount; ++n) {
         out.text(DataSection, slotKey("TransFileFormat", n), s.TransFileFormat[n]);
-        out.text(DataSection, slotKey("ClockImportExportDir", n), s.ClockImportExportDir[n]);
+        out.folder(DataSection, slotKey("ClockImportExportDir", n), s.ClockImportExportDir[n]);
         out.text(DataSection, slotKey("ClientID", n), s.ClientID[n]);
         out.text(DataSection, slotKey("ClientName", n), s.ClientName[n]);
         out.text(DataSection, slotKey("ServerID", n), s.ServerID[n]);

@@ -9,8 +9,6 @@ namespace kl::settings {
 
 namespace {
 
-// The profile calls' 255-character buffer, one place taken by the terminator.
-constexpr qsizetype DetailValueLimit = 254;
 constexpr qint32 DefaultBufferSize = 512;
 
 const QString Module = QStringLiteral("basThisApp");
@@ -37,7 +35,7 @@ QString strGetIniFileDetail(app::AppContext& app, const QString& section, const 
                                      app::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
-    return value.value_or(QString()).left(DetailValueLimit);
+    return value.value_or(QString());
 }
 
 QString strGetIniFileSection(app::AppContext& app, const QString& section) {
@@ -108,7 +106,7 @@ QString strGetTempovantIniFileDetail(app::AppContext& app, const QString& sectio
     QString failure;
     if (!app.profiles.readValue(tempovantIniPath(), section, key, value, failure))
         return QString();
-    return value.value_or(QString()).left(DetailValueLimit);
+    return value.value_or(QString());
 }
 
 } // namespace kl::settings

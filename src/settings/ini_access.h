@@ -16,7 +16,8 @@ QString tempovantIniPath();
 
 // The error number of a file that cannot be read or written, in reports and boxes.
 
-// One key of KVDClock.ini: at most 254 characters, empty when missing or empty. A file that
+// One key of KVDClock.ini, whole however long (a long connection string must not lose its
+// end at the next save), empty when missing or empty. A file that
 // exists but cannot be read gives empty text after the error box
 // "ERROR - strGetIniFileDetail".
 QString strGetIniFileDetail(app::AppContext& app, const QString& section, const QString& key);
@@ -48,7 +49,7 @@ void subWriteIniFileItem(app::AppContext& app, const QString& section, const QSt
 qint32 lngWriteIniString(app::AppContext& app, const QString& section, const QString& key,
                          const QString& value, const QString& file, QString* failure = nullptr);
 
-// One key of the desktop product's Tempovant.ini (read only): at most 254 characters; a
+// One key of the desktop product's Tempovant.ini (read only), whole; a
 // missing or unreadable file reads as empty values, without a report.
 QString strGetTempovantIniFileDetail(app::AppContext& app, const QString& section,
                                      const QString& key);

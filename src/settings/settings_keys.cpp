@@ -1,12 +1,26 @@
 #include "settings/settings_keys.h"
 
-#include <QStringList>
+#include <optional>
+
+#include <QStringDecoder>
 
 #include "app/app_context.h"
 #include "app/value_helpers.h"
 #include "settings/ini_access.h"
 
 namespace kl::settings {
+
+namespace {
+
+// The INI engine holds every byte as one Latin-1 character.
+QString folderFromStored(const QString& stored) {
+    const QByteArray bytes = stored.toLatin1();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8.decode(bytes);
+    return utf8.hasError() ? stored : decoded;
+}
+
+} // namespace
 
 QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key) {
     const QString path = kvdClockIniPath();
@@ -17,6 +31,10 @@ QString settingsKeyPlace(app::AppContext& app, const QString& section, const QSt
 
 QString SettingsKeyReader::text(const QString& section, const QString& key) {
     return strGetIniFileDetail(m_app, section, key);
+}
+
+QString SettingsKeyReader::folder(const QString& section, const QString& key) {
+    return folderFromStored(text(section, key));
 }
 
 QString SettingsKeyReader::textOr(const QString& section, const QString& key,
@@ -60,18 +78,23 @@ void SettingsKeyWriter::text(const QString& section, const QString& key, const Q
         m_failure = failure;
 }
 
-void SettingsKeyWriter::removeAllKeys(const QString& section) {
-    QStringList lines;
+void SettingsKeyWriter::removeSectionKeys(const QString& section,
+                                          const platform::ProfileText::LineFilter& remove) {
     QString failure;
-    bool done = m_app.profiles.readSection(kvdClockIniPath(), section, lines, failure);
-    for (qsizetype i = 0; done && i < lines.size(); ++i) {
-        const qsizetype equals = lines[i].indexOf(QLatin1Char('='));
-        if (equals > 0)
-            done = m_app.profiles.removeValue(kvdClockIniPath(), section, lines[i].left(equals),
-                                              failure);
-    }
-    if (!done && m_failure.isEmpty())
+    if (!m_app.profiles.removeSectionKeys(kvdClockIniPath(), section, failure, remove) &&
+        m_failure.isEmpty())
         m_failure = failure;
+}
+
+void SettingsKeyWriter::folder(const QString& section, const QString& key, const QString& value) {
+    std::optional<QString> stored;
+    QString failure;
+    if (m_app.profiles.readValue(kvdClockIniPath(), section, key, stored, failure) && stored &&
+        folderFromStored(*stored) == value) {
+        text(section, key, *stored);
+        return;
+    }
+    text(section, key, QString::fromLatin1(value.toUtf8()));
 }
 
 void SettingsKeyWriter::flag(const QString& section, const QString& key, bool value) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/profile_text.h"
+
 namespace kl::app {
 struct AppContext;
 }
@@ -19,15 +21,18 @@ inline const QString ClocksSection = QStringLiteral("CLOCKS");
 // MaxLogSize".
 QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key);
 
-// Reads single keys of KVDClock.ini (through strGetIniFileDetail, so at most 254
-// characters) with the value conventions of the settings file. The first conversion that
-// fails is kept; the load that uses the reader ends on it.
+// Reads single keys of KVDClock.ini (through strGetIniFileDetail, values whole) with the
+// value conventions of the settings file. The first conversion that fails is kept; the load
+// that uses the reader ends on it.
 class SettingsKeyReader {
 public:
     explicit SettingsKeyReader(app::AppContext& app) : m_app(app) {}
 
     // The text as stored (blanks around it dropped).
     QString text(const QString& section, const QString& key);
+    // A folder: stored bytes that are valid UTF-8 (as a Linux folder name such as "données"
+    // is) are read as UTF-8, any others as Latin-1.
+    QString folder(const QString& section, const QString& key);
     // The text, or `whenEmpty` when it is empty or missing.
     QString textOr(const QString& section, const QString& key, const QString& whenEmpty);
     // "TRUE", "T", "Yes", "Y" or "1" in any case mean true, any other text false; an empty or
@@ -61,8 +66,13 @@ public:
     void wholeNumber(const QString& section, const QString& key, qint64 value);
     // Decimal text with up to 15 significant digits, as the settings reader reads it back.
     void decimal(const QString& section, const QString& key, double value);
-    // Removes every key line of `section`; its header, comments and blank lines stay.
-    void removeAllKeys(const QString& section);
+    // A folder read with SettingsKeyReader::folder: the stored bytes stay as they are while
+    // they still name `value`; a changed folder is stored as UTF-8, as Linux names files.
+    void folder(const QString& section, const QString& key, const QString& value);
+    // Removes the key lines of `section` (those `remove` accepts, when given) in one pass, so
+    // the section can be written whole; its header, comments and blank lines stay.
+    void removeSectionKeys(const QString& section,
+                           const platform::ProfileText::LineFilter& remove = {});
 
     bool failed() const { return !m_failure.isEmpty(); }
     const QString& failure() const { return m_failure; }

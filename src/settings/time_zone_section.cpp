@@ -34,15 +34,20 @@ constexpr BuiltInZone BuiltInZones[] = {
     {"Hong Kong", false, "GMT+08:00", "05-Oct-", "05-Apr-"},
 };
 
+const QString ZoneDateFormat = QStringLiteral("dd-MMM-yyyy");
+
 QString fieldText(QString text) {
     return text.remove(QLatin1Char(',')).remove(QLatin1Char('='));
 }
 
 QString dateText(const QString& stored) {
+    // Most dates already stand in the written form; reading them as such needs none of the
+    // general date parser's local-time work, which dominates the save of a long table.
+    if (QLocale::c().toDate(stored, ZoneDateFormat).isValid())
+        return stored;
     bool isDate = false;
     const QDateTime date = app::funcStrToDate(stored, isDate);
-    return isDate ? QLocale::c().toString(date.date(), QStringLiteral("dd-MMM-yyyy"))
-                  : fieldText(stored);
+    return isDate ? QLocale::c().toString(date.date(), ZoneDateFormat) : fieldText(stored);
 }
 
 QString zoneLine(const timezones::TimeZoneRecord& zone) {
@@ -83,7 +88,7 @@ void writeTimeZoneSection(SettingsKeyWriter& out,
                           bool readStoppedEarly) {
     platform::pumpEvents();
     if (!readStoppedEarly)
-        out.removeAllKeys(timezones::TimeZoneSection);
+        out.removeSectionKeys(timezones::TimeZoneSection);
     for (size_t position = 0; position < table.size(); ++position)
         out.text(timezones::TimeZoneSection, QString::number(position), zoneLine(table[position]));
 }

@@ -151,4 +151,19 @@ TEST_F(LogMaintenanceTest, QuickMaintenanceSkipsAFileInUseAndFinishes) {
     EXPECT_TRUE(app.messageLog.text().contains("Start audit log maintence..."));
 }
 
+TEST_F(LogMaintenanceTest, ALimitOfZeroOrLessNeverTakesTodaysLogs) {
+    for (const qint32 days : {0, -5}) {
+        SCOPED_TRACE(days);
+        app.settings.CleanupOlderThanDays = days;
+        create({General + "Audit_20261211.log", External + "GetClockersAudit_20261211.log"});
+        createModified(General + "Audit_20261209.log", QDateTime(Today.addDays(-2), QTime(8, 0)));
+
+        kl::app::subStartQuickSystemMaintenance(app);
+        kl::app::subStartSystemMaintenance(app);
+
+        EXPECT_EQ(filesIn(General), QStringList({"Audit_20261211.log"}));
+        EXPECT_EQ(filesIn(External), QStringList({"GetClockersAudit_20261211.log"}));
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -40,6 +42,30 @@ TEST_F(LogWriterTest, AppendsTimeStampedLatin1LinesToTheDaysFile) {
     clock.advance(std::chrono::hours(4));
     write(QString::fromLatin1("caf\xe9"));
     EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: first\r\n01:07:03 PM: caf\xe9\r\n");
+}
+
+TEST_F(LogWriterTest, EveryWriteLeavesTheFilePrivate) {
+    folder.writeFile(AuditToday, "");
+    const QByteArray path = QFile::encodeName(folder.filePath(AuditToday));
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    write("line");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(LogWriterTest, MasksEveryKeyAndPasswordValue) {
+    write("\x02ConfigKey=1234~BioKey=99~Other=1\x03");
+    write("ApiKey=abc-123");
+    write("DSN=site;UID=sa;PWD=hunter2");
+    write("GPRS_PassWord=pw ODBC_USER_PASSWORD=x");
+    write("Name=kept");
+    EXPECT_EQ(folder.readFile(AuditToday),
+              "09:07:03 AM: \x02ConfigKey=****~BioKey=****~Other=1\x03\r\n"
+              "09:07:03 AM: ApiKey=****\r\n"
+              "09:07:03 AM: DSN=site;UID=sa;PWD=****\r\n"
+              "09:07:03 AM: GPRS_PassWord=****\r\n"
+              "09:07:03 AM: Name=kept\r\n");
 }
 
 TEST_F(LogWriterTest, ANewDayStartsANewFile) {

@@ -532,4 +532,22 @@ TEST_F(AdpTest, AHeaderSettingWithAQuoteFails) {
     EXPECT_TRUE(dataFiles().isEmpty());
 }
 
+TEST_F(AdpTest, ServerOrClientIdThatIsNoSafeNameFailsAndWritesNothing) {
+    const struct {
+        const char* name;
+        QString serverId, clientId;
+    } cases[] = {{"ParentFolder", "../../escape", "C9"},
+                 {"Separator", "S1", "a/b"},
+                 {"Hidden", ".S1", "C9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.settings.ServerID[0] = c.serverId;
+        app.settings.ClientID[0] = c.clientId;
+        EXPECT_FALSE(exportText("0001.0002,I,1,31/01/2024,08:30:00,,,,,,"));
+        EXPECT_TRUE(dataFiles().isEmpty());
+        EXPECT_TRUE(QDir(folder.path()).entryList({"*.SAP"}, QDir::Files).isEmpty());
+    }
+    EXPECT_TRUE(logged("cannot be part of a file name"));
+}
+
 } // namespace

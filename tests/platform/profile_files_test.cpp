@@ -192,12 +192,70 @@ TEST_F(Profile, CreatesANewFileWithCrLfAndMode0600) {
     EXPECT_EQ(modeOf(path()), 0600u);
 }
 
-TEST_F(Profile, ReplacingKeepsTheFilesMode) {
+TEST_F(Profile, EveryWriteLeavesTheFilePrivate) {
     write("[A]\r\nk=1\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
     set("A", "k", "2");
-    EXPECT_EQ(modeOf(path()), 0640u);
+    EXPECT_EQ(modeOf(path()), 0600u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"test.ini"});
+}
+
+TEST_F(Profile, LoneCrEndsALineAndNewLinesTakeIt) {
+    write("[A]\rk=1\rj=2\r[B]\rk=3");
+    EXPECT_EQ(value("A", "k"), "1");
+    EXPECT_EQ(value("A", "j"), "2");
+    EXPECT_EQ(value("B", "k"), "3");
+    set("A", "n", "4");
+    EXPECT_EQ(read(), "[A]\rk=1\rj=2\rn=4\r[B]\rk=3");
+}
+
+TEST_F(Profile, NulEndsAValueAndTheRestCanBeSaved) {
+    const QByteArray withNul = QByteArray("[A]\r\nk=ab") + '\0' + "cd\r\n";
+    write(withNul + "j=1\r\n");
+    EXPECT_EQ(value("A", "k"), "ab");
+    set("A", "j", "2");
+    EXPECT_EQ(read(), withNul + "j=2\r\n");
+    set("A", "k", *value("A", "k"));
+    EXPECT_EQ(read(), "[A]\r\nk=ab\r\nj=2\r\n");
+}
+
+TEST_F(Profile, RemovesEveryKeyOfASectionAndKeepsTheRest) {
+    write("[Z]\r\n; zones\r\n0=a\r\n Old = b\r\n=c\r\nno equals\r\n\r\n[Y]\r\nold=kept\r\n");
+    QString failure;
+    ASSERT_TRUE(files.removeSectionKeys(path(), "z", failure)) << failure.toStdString();
+    EXPECT_EQ(read(), "[Z]\r\n; zones\r\nno equals\r\n\r\n[Y]\r\nold=kept\r\n");
+    set("Z", "0", "new");
+    EXPECT_EQ(read(), "[Z]\r\n; zones\r\nno equals\r\n0=new\r\n\r\n[Y]\r\nold=kept\r\n");
+}
+
+TEST_F(Profile, RemovesOnlyTheSectionKeysAFilterAccepts) {
+    write("[Z]\r\n0=a\r\n1 = b\r\n2=c\r\n");
+    QString failure;
+    ASSERT_TRUE(files.removeSectionKeys(path(), "Z", failure,
+                                        [](const QString& line) { return line != "1=b"; }));
+    EXPECT_EQ(read(), "[Z]\r\n1 = b\r\n");
+    set("Z", "1", "changed");
+    EXPECT_EQ(read(), "[Z]\r\n1=changed\r\n");
+}
+
+TEST_F(Profile, RefusesFilesThatAreNoRegularFileOrTooLarge) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", path("zero.ini")));
+    {
+        QFile huge(path("huge.ini"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(17 * 1024 * 1024));
+    }
+    for (const char* name : {"fifo.ini", "zero.ini", "huge.ini"}) {
+        SCOPED_TRACE(name);
+        std::optional<QString> result;
+        QString failure;
+        EXPECT_FALSE(files.readValue(path(name), "A", "k", result, failure));
+        EXPECT_TRUE(failure.contains(name)) << failure.toStdString();
+        failure.clear();
+        EXPECT_FALSE(files.writeValue(path(name), "A", "k", "1", failure));
+        EXPECT_FALSE(failure.isEmpty());
+    }
 }
 
 TEST_F(Profile, RefusesTextThatWouldBreakTheLines) {
@@ -206,6 +264,7 @@ TEST_F(Profile, RefusesTextThatWouldBreakTheLines) {
         const char* name;
         QString section, key, value;
     } cases[] = {{"ValueWithCrLf", "A", "k", "1\r\n[B]"},
+                 {"ValueWithNul", "A", "k", QString("1") + QChar(0) + "2"},
                  {"ValueWithLf", "A", "k", "x\ny=2"},
                  {"KeyWithEquals", "A", "k=j", "1"},
                  {"SectionWithBracket", "A]", "k", "1"},

@@ -37,7 +37,7 @@ protected:
 
 class Latin1Lines : public TextFile, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Latin1Lines, SplitsAtCrlfAndLf) {
+TEST_P(Latin1Lines, SplitsAtCrlfLfAndLoneCr) {
     const QString path = write(GetParam().bytes);
     QStringList lines;
     QString failure;
@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Empty", "", {}}, Case{"Crlf", "a\r\nb\r\n", {"a", "b"}},
         Case{"Lf", "a\nb\n", {"a", "b"}}, Case{"LastLineUnended", "a\r\nb", {"a", "b"}},
         Case{"BlankLinesKept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        Case{"CrAtEndDropped", "a\r", {"a"}}, Case{"CrInsideKept", "a\rb\r\n", {QString("a\rb")}},
+        Case{"CrAtEndDropped", "a\r", {"a"}}, Case{"LoneCrEndsALine", "a\rb\r\n", {"a", "b"}},
+        Case{"CrOnly", "a\rb\r\rc", {"a", "b", "", "c"}}, Case{"LfCr", "a\n\rb", {"a", "", "b"}},
         Case{"Latin1Bytes", "caf\xe9,\xff\r\n", {QString::fromLatin1("caf\xe9,\xff")}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 
 #include "data_files_fixture.h"
@@ -41,10 +43,16 @@ TEST_F(ClockFiles, LegacyReplyPiecesBecomeLines) {
               QStringList({"Clock0001-0002.ini", "Clock0001-0003.ini", "Clock0001-0004.ini"}));
 }
 
-TEST_F(ClockFiles, WritingAgainReplacesTheFile) {
+TEST_F(ClockFiles, WritingAgainReplacesTheFileAndLeavesItPrivate) {
     ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0002", "A=1~B=2")));
-    ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0002", "C=3")));
-    EXPECT_EQ(settingsFile("Clock0001-0002.ini"), "C=3\r\n");
+    const QByteArray path =
+        QFile::encodeName(folder.filePath("Time Clock Settings/Clock0001-0002.ini"));
+    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+    ASSERT_TRUE(blnWriteClockFile(app, "", legacyReply("0001", "0002", "ConfigKey=1234")));
+    EXPECT_EQ(settingsFile("Clock0001-0002.ini"), "ConfigKey=1234\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(ClockFiles, EveryClockSiteMapsToLetters) {

@@ -140,15 +140,15 @@ TEST_F(ClockTable, FullLineRoundTrips) {
                   opensslEncrypt("user") + "," + opensslEncrypt("p@ss") + ",1,0,1,1,0,1");
 }
 
-TEST_F(ClockTable, RemovingAClockFromFiveLeavesTheLastKeyEmpty) {
+TEST_F(ClockTable, RemovingAClockFromFiveLeavesFourLines) {
     writeClocks(fiveClocks());
     ASSERT_TRUE(load());
     ASSERT_EQ(app.ClockTable.size(), 5u);
     app.ClockTable[2].Kept = false;
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     EXPECT_TRUE(clockLine(2).startsWith("1,4,")) << clockLine(2).toStdString();
-    EXPECT_EQ(clockLine(4), "");
-    EXPECT_TRUE(clocksSection().contains(QString("Clock4=") + QChar(0)));
+    EXPECT_EQ(clocksSection().count(QChar(0)), 4);
+    EXPECT_FALSE(clocksSection().contains("Clock4="));
     ASSERT_TRUE(load());
     EXPECT_EQ(addresses(), QStringList({"1.1", "1.2", "1.4", "1.5"}));
 
@@ -158,15 +158,46 @@ TEST_F(ClockTable, RemovingAClockFromFiveLeavesTheLastKeyEmpty) {
     EXPECT_TRUE(clockLine(4).startsWith("1,9,")) << clockLine(4).toStdString();
 }
 
-TEST_F(ClockTable, SavingNoClocksEmptiesEveryKey) {
+TEST_F(ClockTable, SavingNoClocksEmptiesTheSection) {
     writeClocks(fiveClocks());
     ASSERT_TRUE(load());
     app.ClockTable.clear();
     ASSERT_TRUE(save());
-    for (int n = 0; n < 5; ++n)
-        EXPECT_EQ(clockLine(n), "");
+    EXPECT_EQ(clocksSection(), "");
+    EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("[CLOCKS]"));
     ASSERT_TRUE(load());
     EXPECT_TRUE(app.ClockTable.empty());
+}
+
+TEST_F(ClockTable, DoubledAndOddKeysAreWrittenBackOnceEach) {
+    writeClocks("Clock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A\r\n"
+                "Clock0=1,2,E,N,3,10.0.0.2,NA,NA,1,0,0,B\r\n"
+                "Clock01=1,3,E,N,3,10.0.0.3,NA,NA,1,0,0,C\r\n"
+                "Clock1=\r\n");
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(addresses(), QStringList({"1.1", "1.2", "1.3"}));
+        ASSERT_TRUE(save()) << lastFailure.toStdString();
+    }
+    EXPECT_EQ(clocksSection().count(QChar(0)), 3);
+    EXPECT_TRUE(clockLine(2).startsWith("1,3,"));
+}
+
+TEST_F(ClockTable, ShortLineIsKeptAsItIsAndNamedInTheLog) {
+    app.settings.AuditLogEnabled = true;
+    writeClocks("Clock0=1,1,E,N\r\n"
+                "Clock1=1,2,E,N,3,10.0.0.2,NA,NA,1,0,0,B\r\n");
+    ASSERT_TRUE(load()) << lastFailure.toStdString();
+    EXPECT_EQ(addresses(), QStringList({"1.2"}));
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(save());
+    EXPECT_EQ(clockLine(0), "1,1,E,N");
+    EXPECT_TRUE(clockLine(1).startsWith("1,2,"));
+    EXPECT_EQ(clocksSection().count(QChar(0)), 2);
+    const QByteArray log = folder.readFile("Logs/General Logs/Audit_20261211.log");
+    EXPECT_TRUE(log.contains("[CLOCKS] Clock0 skipped: it holds 4 fields")) << log.toStdString();
 }
 
 TEST_F(ClockTable, ReadsInFileOrderAndSkipsLinesThatAreNoClocks) {
@@ -263,17 +294,27 @@ TEST_F(ClockTable, EveryBadFieldFailsTheLoad) {
     }
 }
 
-TEST_F(ClockTable, UnreadableCredentialsReadEmptyAndAreAudited) {
+TEST_F(ClockTable, UndecryptableCredentialsAreKeptAndAudited) {
     app.settings.AuditLogEnabled = true;
-    writeClocks("Clock0=1,1,E,N,3,ip,NA,NA,1,0,0,A,0,h,s,p,plain-user,ZZ\r\n",
-                "AuditLogEnabled=True\r\n");
+    writeClocks("Clock0=1,1,E,N,3,ip,NA,NA,1,0,0,A,0,h,s,p,plain-user,ZZ\r\n"
+                "Clock1=1,2,E,N,3,ip,NA,NA,1,0,0,B,0,h,s,p,plain-user," +
+                opensslEncrypt("secret").toLatin1() + "\r\n");
     ASSERT_TRUE(load()) << lastFailure.toStdString();
-    ASSERT_EQ(app.ClockTable.size(), 1u);
+    ASSERT_EQ(app.ClockTable.size(), 2u);
     EXPECT_EQ(app.ClockTable[0].UserName, "");
     EXPECT_EQ(app.ClockTable[0].Password, "");
+    EXPECT_EQ(app.ClockTable[1].Password, "secret");
+    app.ClockTable[1].UserName = "typed anew";
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    EXPECT_TRUE(clockLine(0).contains(",plain-user,ZZ,")) << clockLine(0).toStdString();
+    EXPECT_TRUE(clockLine(1).contains("," + opensslEncrypt("typed anew") + "," +
+                                      opensslEncrypt("secret") + ","))
+        << clockLine(1).toStdString();
     const QByteArray log = folder.readFile("Logs/General Logs/Audit_20261211.log");
-    EXPECT_EQ(log.count("strDecryptAES: "), 2) << log.toStdString();
-    EXPECT_FALSE(log.contains("plain-user"));
+    EXPECT_TRUE(log.contains("[CLOCKS] Clock0: the web user name does not decrypt"));
+    EXPECT_TRUE(log.contains("[CLOCKS] Clock0: the web password does not decrypt"));
+    EXPECT_FALSE(log.contains("plain-user")) << log.toStdString();
+    EXPECT_FALSE(log.contains("ZZ")) << log.toStdString();
 }
 
 TEST_F(ClockTable, PhoneNumbersRoundTrip) {

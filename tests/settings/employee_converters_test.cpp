@@ -122,6 +122,17 @@ TEST_F(EmployeeConverters, RosteringHeaderMatchesNamesInAnyOrderAndCase) {
     EXPECT_EQ(app.CloudUploadEmployeeTable[0].GroupNames, "Crew");
 }
 
+TEST_F(EmployeeConverters, RosteringTakesAFileWithAByteOrderMarkAndCrLineEnds) {
+    QByteArray header = ContactsHeader;
+    header.replace("\r\n", "\r");
+    writeData("contacts.csv",
+              "\xEF\xBB\xBF" + header +
+                  "Active,Di,Fay,1990-01-01,0404,d@x.invalid,55,0,dfay,Crew,AEST\r"
+                  "Active,Bo,Ray,1990-01-01,0404,b@x.invalid,56,0,bray,Crew,AEST\r");
+    ASSERT_TRUE(blnConvertShiftharborToEmployeeTxt(app));
+    EXPECT_EQ(programEmployeeFile(), "****.****,55,Di Fay\r\n****.****,56,Bo Ray\r\n");
+}
+
 TEST_F(EmployeeConverters, RosteringBadHeaderKeepsTheOldEmployeeFile) {
     const QByteArray noGroups = "Status,FirstName,LastName,DateOfBirth,Mobile,PersonalEmail,"
                                 "EmployeeID,ClockOntoJobs,Username,Team,Timezone";

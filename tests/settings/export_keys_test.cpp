@@ -25,6 +25,26 @@ TEST_F(ExportKeys, EmptyFileGivesTheSlotDefaults) {
     EXPECT_FALSE(s.DatabaseFound);
 }
 
+TEST_F(ExportKeys, FoldersKeepTheirBytesInUtf8OrLatin1) {
+    const QByteArray utf8Line = "ClockImportExportDir1=/srv/donn\xc3\xa9"
+                                "es\r\n";
+    const QByteArray latin1Line = "ClockImportExportDir2=/srv/donn\xe9"
+                                  "es\r\n";
+    loadFile("[DATA]\r\n" + utf8Line + latin1Line);
+    const QString donnees = QString::fromUtf8("/srv/donn\xc3\xa9"
+                                              "es");
+    EXPECT_EQ(app.settings.ClockImportExportDir[1], donnees);
+    EXPECT_EQ(app.settings.ClockImportExportDir[2], donnees);
+    app.settings.ClockImportExportDir[3] = QString::fromUtf8("/srv/Zo\xc3\xab");
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    const QByteArray saved = folder.readFile("KVDClock.ini");
+    EXPECT_TRUE(saved.contains(utf8Line));
+    EXPECT_TRUE(saved.contains(latin1Line));
+    EXPECT_TRUE(saved.contains("ClockImportExportDir3=/srv/Zo\xc3\xab\r\n"));
+    ASSERT_TRUE(load());
+    EXPECT_EQ(app.settings.ClockImportExportDir[3], QString::fromUtf8("/srv/Zo\xc3\xab"));
+}
+
 TEST_F(ExportKeys, SlotsReadAndSaveTheirKeys) {
     loadFile("[DATA]\r\nTransFileFormat2=-not used-\r\nTransFileFormat1=ADP\r\n"
              "ClockImportExportDir1=/srv/adp\r\nClientID1=C77\r\nClientName1=Acme Pty\r\n"

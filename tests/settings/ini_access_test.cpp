@@ -25,10 +25,10 @@ protected:
     kl::app::AppContext app;
 };
 
-TEST_F(IniAccess, DetailReadsAtMost254Characters) {
+TEST_F(IniAccess, DetailReadsLongValuesWhole) {
     const QByteArray long300(300, 'v');
     folder.writeFile("KVDClock.ini", "[DATA]\r\nQAPath=" + long300 + "\r\n");
-    EXPECT_EQ(strGetIniFileDetail(app, "DATA", "QAPath"), QString(254, 'v'));
+    EXPECT_EQ(strGetIniFileDetail(app, "DATA", "QAPath"), QString(300, 'v'));
     EXPECT_EQ(strReadIniFileItem(app, "DATA", "QAPath", 512), QString(300, 'v'));
     EXPECT_EQ(strReadIniFileItem(app, "DATA", "QAPath", 100), QString(99, 'v'));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "settings_fixture.h"
 
 namespace {
@@ -92,6 +94,22 @@ TEST_F(TimeZoneSection, SaveAfterABadLineKeepsTheLinesItNeverRead) {
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     EXPECT_TRUE(zoneSection().endsWith(later)) << zoneSection().toStdString();
     EXPECT_EQ(detail("TIMEZONE_DETAILS", "0"), "1,GMT+10:00,Melbourne,05-Oct-2026,05-Apr-2027");
+}
+
+TEST_F(TimeZoneSection, LongSectionIsRewrittenInOnePass) {
+    constexpr int ZoneCount = 8000;
+    QByteArray zones = "[TIMEZONE_DETAILS]\r\n";
+    for (int n = 0; n < ZoneCount; ++n)
+        zones += QByteArray::number(n) + "=0,GMT+01:00,Zone " + QByteArray::number(n) +
+                 ",29-Mar-2026,25-Oct-2026\r\n";
+    loadFile(zones);
+    ASSERT_EQ(app.TimeZoneTable.size(), size_t(ZoneCount));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    // A key-by-key clear took minutes here; one pass takes a small fraction of a second.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(detail("TIMEZONE_DETAILS", "7999"), "0,GMT+01:00,Zone 7999,29-Mar-2026,25-Oct-2026");
 }
 
 } // namespace

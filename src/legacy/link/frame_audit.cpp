@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <QRegularExpression>
+#include "app/log_writer.h"
 
 namespace kl::legacy::link {
 
@@ -37,21 +37,13 @@ QString withTemplateDataHidden(const QString& text) {
     return text.first(stx + 1) + lengthOnly(etx - stx - 1) + text.sliced(etx);
 }
 
-QString withMenuKeysMasked(QString text) {
-    // A key runs to the end of its line, field or frame.
-    static const QRegularExpression MenuKey(
-        QStringLiteral("((?:ConfigKey|BioKey)=)[^\\r\\n~\\x03]*"),
-        QRegularExpression::CaseInsensitiveOption);
-    return text.replace(MenuKey, QStringLiteral("\\1****"));
-}
-
 } // namespace
 
 QString auditFrameText(QByteArrayView text, const QString& requestCode) {
     const QString latin1 = QString::fromLatin1(text);
     if (isTemplateExchange(requestCode))
         return withTemplateDataHidden(latin1);
-    return withMenuKeysMasked(latin1);
+    return app::withSecretsMasked(latin1);
 }
 
 QString auditReceivedText(QByteArrayView text, const QString& requestCode) {
