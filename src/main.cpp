@@ -2,13 +2,13 @@
 
 #include <QApplication>
 
-#include "app/app_context.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "state/app_context.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"

@@ -1,7 +1,7 @@
 #include "comms/family_branches.h"
 
-#include "app/app_context.h"
-#include "comms/device_family.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

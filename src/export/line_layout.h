@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 #include "export/clocking_line.h"
 #include "export/record_buffer.h"
 

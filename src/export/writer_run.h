@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "app/app_context.h"
 #include "export/export_writer.h"
 #include "export/line_layout.h"
+#include "state/app_context.h"
 
 namespace kl::exporting {
 

@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
-#include "settings/clock_record.h"
+#include "base/value_helpers.h"
+#include "model/clock_record.h"
 #include "settings/credential_crypt.h"
 #include "settings/legacy_state_codes.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/event_pump.h"
 #include "settings/clock_table.h"
 #include "settings/comms_keys.h"
@@ -15,6 +14,7 @@
 #include "settings/running_version.h"
 #include "settings/settings_keys.h"
 #include "settings/time_zone_section.h"
+#include "state/app_context.h"
 #include "timezones/time_zone_lines.h"
 
 namespace kl::settings {

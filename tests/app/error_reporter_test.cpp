@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "platform/clock.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"

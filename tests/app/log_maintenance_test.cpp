@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/log_maintenance.h"
 #include "support/held_file.h"
 #include "support/pinned_clock.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/help_topics.h"
 #include "app/startup.h"
 #include "support/pinned_clock.h"

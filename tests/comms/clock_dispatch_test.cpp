@@ -1,6 +1,6 @@
 #include "comms/comms_fixture.h"
 
-#include "comms/device_family.h"
+#include "model/device_family.h"
 
 namespace kl::test {
 namespace {

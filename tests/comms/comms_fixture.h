@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "comms/comms_engine.h"
 #include "comms/family_branches.h"
 #include "legacy/commands/details_dispatch.h"
@@ -17,7 +17,7 @@
 #include "legacy/link/link_test_support.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "comms/dashboard_lists.h"
 #include "settings/key_material.h"
 #include "settings/scrambler.h"

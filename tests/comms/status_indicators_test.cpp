@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "comms/status_indicators.h"
 #include "support/temp_program_folder.h"
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "comms/updater.h"
 #include "support/temp_program_folder.h"
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "export/archive_writer.h"
 #include "export/export_writer.h"
 #include "support/pinned_clock.h"

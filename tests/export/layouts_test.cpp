@@ -9,7 +9,7 @@
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
 #include "settings/employee_file.h"
-#include "settings/employee_record.h"
+#include "model/employee_record.h"
 
 using namespace kl::exporting;
 

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/log_writer.h"
+#include "state/app_context.h"
+#include "base/log_writer.h"
 #include "settings/clock_names.h"
 #include "settings/command_names.h"
 #include "support/pinned_clock.h"

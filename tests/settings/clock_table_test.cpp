@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "openssl_reference.h"
 #include "settings/clock_lines.h"
 #include "settings/ini_access.h"

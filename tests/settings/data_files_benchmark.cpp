@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/employee_file.h"
 #include "settings/upload_file.h"
 

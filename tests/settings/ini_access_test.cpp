@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/ini_access.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "openssl_reference.h"
 #include "settings/credential_crypt.h"
 #include "settings/scrambler.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/credential_crypt.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_file.h"

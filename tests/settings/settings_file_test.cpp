@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
 #include "settings/scrambler.h"

@@ -4,7 +4,7 @@
 
 #include <QDateTime>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/ini_access.h"
 #include "settings/settings_file.h"
 #include "support/pinned_clock.h"

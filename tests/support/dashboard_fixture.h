@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QSignalSpy>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/log_writer.h"
+#include "state/app_context.h"
+#include "base/log_writer.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 #include "timezones/time_zone_lines.h"

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "settings/running_version.h"
 #include "windows/frmInvisible.h"
 #include "windows/main_window.h"

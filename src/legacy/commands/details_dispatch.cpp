@@ -1,7 +1,7 @@
 #include "legacy/commands/details_dispatch.h"
 
-#include "app/app_context.h"
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

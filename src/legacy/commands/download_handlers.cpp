@@ -1,10 +1,10 @@
 #include "legacy/commands/download_handlers.h"
 
-#include "app/app_context.h"
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

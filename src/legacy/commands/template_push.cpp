@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "app/app_context.h"
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "legacy/commands/handler_support.h"
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 #include "settings/bio_file_names.h"
 #include "settings/clock_names.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

@@ -4,10 +4,7 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "comms/device_family.h"
-#include "legacy/link/command_code.h"
+#include "base/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -18,8 +15,11 @@
 #include "legacy/link/long_names.h"
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
+#include "model/command_code.h"
+#include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

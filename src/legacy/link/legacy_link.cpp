@@ -1,6 +1,6 @@
 #include "legacy/link/legacy_link.h"
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

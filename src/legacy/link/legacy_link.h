@@ -6,7 +6,7 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 
 namespace kl::legacy::link {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 #include "platform/net/dns_lookup.h"
 
 namespace kl::app {

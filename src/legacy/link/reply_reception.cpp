@@ -1,11 +1,11 @@
 #include "legacy/link/reply_reception.h"
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
 #include "legacy/link/reply_timeout.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

@@ -2,7 +2,7 @@
 
 #include <QSignalSpy>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/commands/details_dispatch.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"

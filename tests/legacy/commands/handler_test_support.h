@@ -8,7 +8,7 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/commands/record_matching.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/crc_tables.h"
 #include "legacy/link/frame_checksum.h"

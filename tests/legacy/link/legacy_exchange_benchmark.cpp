@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"

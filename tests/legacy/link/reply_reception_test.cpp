@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
 #include "support/pinned_clock.h"

@@ -1,6 +1,6 @@
-#include "app/network_probes.h"
+#include "base/network_probes.h"
 
-#include "app/error_reporter.h"
+#include "base/error_reporter.h"
 
 namespace kl::app {
 

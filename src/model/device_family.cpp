@@ -1,4 +1,4 @@
-#include "comms/device_family.h"
+#include "model/device_family.h"
 
 namespace kl::comms {
 

@@ -1,4 +1,4 @@
-#include "legacy/link/link_channel.h"
+#include "platform/io/link_channel.h"
 
 #include "platform/event_pump.h"
 

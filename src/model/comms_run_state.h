@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 #include "platform/clock.h"
 
 namespace kl::comms {

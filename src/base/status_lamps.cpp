@@ -1,4 +1,4 @@
-#include "app/status_lamps.h"
+#include "base/status_lamps.h"
 
 #include "platform/event_pump.h"
 

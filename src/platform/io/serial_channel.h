@@ -5,7 +5,7 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "legacy/link/link_channel.h"
+#include "platform/io/link_channel.h"
 
 namespace kl::legacy::link {
 

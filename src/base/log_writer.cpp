@@ -1,13 +1,13 @@
-#include "app/log_writer.h"
+#include "base/log_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include "model/settings_record.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "settings/settings_record.h"
 
 namespace kl::app {
 

@@ -1,6 +1,6 @@
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
 
-#include "comms/run_flags.h"
+#include "model/run_flags.h"
 
 namespace kl::comms {
 

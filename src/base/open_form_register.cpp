@@ -1,4 +1,4 @@
-#include "app/open_form_register.h"
+#include "base/open_form_register.h"
 
 namespace kl::app {
 

@@ -1,4 +1,4 @@
-#include "app/waits.h"
+#include "base/waits.h"
 
 #include <QTimer>
 

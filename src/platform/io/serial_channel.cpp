@@ -1,4 +1,4 @@
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 
 namespace kl::legacy::link {
 

@@ -1,4 +1,4 @@
-#include "settings/settings_events.h"
+#include "base/settings_events.h"
 
 namespace kl::settings {
 

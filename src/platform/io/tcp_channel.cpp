@@ -1,4 +1,4 @@
-#include "legacy/link/tcp_channel.h"
+#include "platform/io/tcp_channel.h"
 
 #include <QHostAddress>
 

@@ -1,4 +1,4 @@
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 
 #include <algorithm>
 #include <cmath>

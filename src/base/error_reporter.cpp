@@ -1,9 +1,9 @@
-#include "app/error_reporter.h"
+#include "base/error_reporter.h"
 
-#include "app/log_writer.h"
-#include "comms/run_flags.h"
+#include "base/log_writer.h"
+#include "model/run_flags.h"
+#include "model/settings_record.h"
 #include "platform/dialogs.h"
-#include "settings/settings_record.h"
 
 namespace kl::app {
 

@@ -4,7 +4,7 @@
 
 #include <QTcpSocket>
 
-#include "legacy/link/link_channel.h"
+#include "platform/io/link_channel.h"
 
 namespace kl::legacy::link {
 
