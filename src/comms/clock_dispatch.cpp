@@ -6,6 +6,7 @@
 #include "comms/family_branches.h"
 #include "comms/result_lines.h"
 #include "legacy/commands/clock_settings_handlers.h"
+#include "legacy/commands/template_push.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_cloud_service.h"

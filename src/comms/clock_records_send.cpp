@@ -181,7 +181,7 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
 bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
     CommsRunState& run = m_app.run;
-    const qint16 family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
+    const DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (family == DeviceFamily::R7 || family == DeviceFamily::FaceTerminal) {
         // The dispatch leaves the command's own outcome in LastResultOk; only a failure of
         // the dispatch itself changes it here.

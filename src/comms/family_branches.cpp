@@ -16,14 +16,4 @@ bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
     return true;
 }
 
-void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    m_app.run.BioUploadFailed = true;
-    app::subShowProgressInfo(m_app,
-                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
-                                 QStringLiteral(" - The biometric template push is not built yet: "
-                                                "templates not sent to clock index ") +
-                                 QString::number(clockIndex),
-                             false);
-}
-
 } // namespace kl::comms

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "model/device_family.h"
+
 namespace kl::settings {
 
 // One configured time clock. Persisted fields are stored as one [CLOCKS] line of
@@ -22,7 +24,7 @@ struct ClockRecord {
     QString SiteNumber;
     QString ClockName;
     float Field9 = 0;
-    qint16 DeviceFamily = 0;
+    comms::DeviceFamily DeviceFamily = comms::DeviceFamily::Legacy;
     QString HostName;
     QString SerialNumber;
     QString RemotePort;

@@ -2,7 +2,7 @@
 
 namespace kl::comms {
 
-QString deviceFamilyText(qint16 family) {
+QString deviceFamilyText(DeviceFamily family) {
     switch (family) {
     case DeviceFamily::ZkTeco:
         return QStringLiteral("ZKTeco VF-Series");

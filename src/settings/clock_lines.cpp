@@ -167,7 +167,8 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
     if (in.has(NameField))
         read.ClockName = in.text(NameField);
     if (in.has(FamilyField))
-        read.DeviceFamily = in.whole16(FamilyField, "device family");
+        read.DeviceFamily =
+            static_cast<comms::DeviceFamily>(in.whole16(FamilyField, "device family"));
     read.HostName = in.has(HostNameField) ? in.text(HostNameField) : ExampleClockHostName;
     if (in.has(SerialNumberField))
         read.SerialNumber = in.text(SerialNumberField);
@@ -218,7 +219,7 @@ bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& va
                                 QStringLiteral("0"),
                                 QString::number(clock.TimeZoneIndex),
                                 withoutCommas(clock.ClockName),
-                                QString::number(clock.DeviceFamily),
+                                QString::number(static_cast<qint16>(clock.DeviceFamily)),
                                 withoutCommas(clock.HostName),
                                 withoutCommas(clock.SerialNumber),
                                 withoutCommas(clock.RemotePort),

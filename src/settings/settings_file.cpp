@@ -10,6 +10,7 @@
 #include "settings/ext_db_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
+#include "settings/key_material.h"
 #include "settings/mail_repeat_keys.h"
 #include "settings/running_version.h"
 #include "settings/settings_keys.h"
@@ -65,7 +66,8 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSet
     readRelayAndFaceTerminalKeys(in, s);
     readUpdateAndDealerKeys(in, s);
     applyExportFallbacks(app, in, s);
-    timezones::blnReadIniTimeZones(app, loaded.zones, loaded.zonesStoppedEarly);
+    timezones::blnReadIniTimeZones(app, strGetIniFileSection(app, timezones::TimeZoneSection),
+                                   loaded.zones, loaded.zonesStoppedEarly);
     return !in.failed();
 }
 

@@ -12,12 +12,13 @@
 #include "base/progress_window.h"
 #include "base/settings_events.h"
 #include "base/status_lamps.h"
-#include "legacy/link/firmware_checksum.h"
 #include "model/clock_record.h"
 #include "model/comms_run_state.h"
 #include "model/data_records.h"
 #include "model/employee_record.h"
 #include "model/ext_db_settings.h"
+#include "model/firmware_crc_info.h"
+#include "model/key_material.h"
 #include "model/name_pair.h"
 #include "model/r7_model_settings.h"
 #include "model/repeat_triggers.h"
@@ -25,7 +26,6 @@
 #include "model/settings_record.h"
 #include "model/time_zone_record.h"
 #include "platform/profile_files.h"
-#include "settings/key_material.h"
 
 namespace kl::app {
 

@@ -157,7 +157,7 @@ TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = QString::number(family);
-        clock.DeviceFamily = family;
+        clock.DeviceFamily = comms::DeviceFamily(family);
         app.ClockTable.push_back(clock);
     }
     for (qint16 clock = 0; clock < 3; ++clock)

@@ -9,6 +9,20 @@
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
+namespace kl::comms {
+
+void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+    m_app.run.BioUploadFailed = true;
+    app::subShowProgressInfo(m_app,
+                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
+                                 QStringLiteral(" - The biometric template push is not built yet: "
+                                                "templates not sent to clock index ") +
+                                 QString::number(clockIndex),
+                             false);
+}
+
+} // namespace kl::comms
+
 namespace kl::legacy::commands {
 
 namespace Command = legacy::link::Command;

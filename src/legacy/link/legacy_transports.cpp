@@ -7,10 +7,10 @@
 #include "base/error_numbers.h"
 #include "base/network_probes.h"
 #include "base/value_helpers.h"
-#include "legacy/commands/details_dispatch.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
+#include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "model/command_code.h"
@@ -39,7 +39,7 @@ milliseconds secondsToMilliseconds(qint32 seconds) {
 
 LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
                                    SerialChannel& comTimeClock, ReplyReception& reception,
-                                   ReplyTimeout& timeout, commands::DetailsDispatch& details,
+                                   ReplyTimeout& timeout, ReplyHandlers& details,
                                    LinkServices& services, TransportOptions options)
     : m_app(app), m_clocks(clocks), m_comTimeClock(comTimeClock), m_reception(reception),
       m_timeout(timeout), m_details(details), m_services(services), m_options(std::move(options)) {

@@ -1,9 +1,9 @@
 #include "legacy/link/reply_reception.h"
 
 #include "base/error_numbers.h"
-#include "legacy/commands/details_dispatch.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
+#include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_timeout.h"
 #include "state/app_context.h"
 
@@ -27,8 +27,8 @@ QByteArray characterAt(const QByteArray& text, qsizetype index) {
 
 } // namespace
 
-ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks,
-                               commands::DetailsDispatch& details, ReplyTimeout& timeout)
+ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
+                               ReplyTimeout& timeout)
     : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
 
 bool ReplyReception::blnProcessRecievedData(QByteArrayView received, bool integrityCheck) {

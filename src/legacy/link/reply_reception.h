@@ -7,12 +7,10 @@
 namespace kl::app {
 struct AppContext;
 }
-namespace kl::legacy::commands {
-class DetailsDispatch;
-}
 
 namespace kl::legacy::link {
 
+class ReplyHandlers;
 class LinkClockTable;
 class ReplyTimeout;
 
@@ -23,7 +21,7 @@ class ReplyTimeout;
 // is kept for the TCP transport.
 class ReplyReception {
 public:
-    ReplyReception(app::AppContext& app, LinkClockTable& clocks, commands::DetailsDispatch& details,
+    ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
                    ReplyTimeout& timeout);
 
     // The serial port's received characters. False only after a reported failure (a
@@ -44,7 +42,7 @@ private:
 
     app::AppContext& m_app;
     LinkClockTable& m_clocks;
-    commands::DetailsDispatch& m_details;
+    ReplyHandlers& m_details;
     ReplyTimeout& m_timeout;
     ReplyAssembler m_assembler;
 };

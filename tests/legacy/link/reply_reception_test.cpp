@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "state/app_context.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
