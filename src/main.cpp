@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "app/app_context.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "comms/command_line_exit.h"
@@ -12,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
+#include "state/app_context.h"
 #include "windows/clocks/clock_settings_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"

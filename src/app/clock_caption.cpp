@@ -1,5 +1,5 @@
 #include "app/clock_caption.h"
-#include "comms/device_family.h"
+#include "model/device_family.h"
 
 namespace kl::app {
 

@@ -1,7 +1,7 @@
 #include "app/help_topics.h"
 
-#include "app/app_context.h"
 #include "platform/help_viewer.h"
+#include "state/app_context.h"
 
 namespace kl::app {
 

@@ -1,6 +1,6 @@
 #include "app/list_search.h"
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 
 namespace kl::app {
 

@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/waits.h"
+#include "base/error_numbers.h"
+#include "base/waits.h"
 #include "platform/clock.h"
 #include "platform/file_in_use.h"
 #include "platform/program_folder.h"
+#include "state/app_context.h"
 
 namespace kl::app {
 

@@ -2,11 +2,11 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
 #include "platform/program_folder.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_upgrade.h"
+#include "state/app_context.h"
 
 namespace kl::app {
 

@@ -1,8 +1,8 @@
 #include "clocks/clock_list_choices.h"
 
 #include "app/list_search.h"
-#include "app/value_helpers.h"
-#include "comms/device_family.h"
+#include "base/value_helpers.h"
+#include "model/device_family.h"
 
 namespace kl::clocks {
 

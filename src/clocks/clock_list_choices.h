@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 namespace kl::clocks {
 

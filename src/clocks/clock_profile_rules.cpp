@@ -3,8 +3,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
-#include "app/value_helpers.h"
-#include "comms/device_family.h"
+#include "base/value_helpers.h"
+#include "model/device_family.h"
 
 namespace kl::clocks {
 
@@ -124,9 +124,9 @@ const QList<ConnectionChoice>& connectionChoices() {
 const QList<Choice>& modelChoices() {
     static const QList<Choice> choices = [] {
         QList<Choice> rows;
-        for (qint16 family = comms::DeviceFamily::Legacy;
-             family <= comms::DeviceFamily::FaceTerminal; ++family)
-            rows.append({comms::deviceFamilyText(family), family});
+        for (qint16 family = qint16(comms::DeviceFamily::Legacy);
+             family <= qint16(comms::DeviceFamily::FaceTerminal); ++family)
+            rows.append({comms::deviceFamilyText(comms::DeviceFamily(family)), family});
         return rows;
     }();
     return choices;
@@ -163,7 +163,8 @@ ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
     return e;
 }
 
-bool remotePortApplies(qint32 family, qint32 row, bool legacySiteUnitEnabled) {
+bool remotePortApplies(std::optional<comms::DeviceFamily> family, qint32 row,
+                       bool legacySiteUnitEnabled) {
     const bool tcp = row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
     if (family == comms::DeviceFamily::Legacy)
         return tcp;
@@ -210,7 +211,7 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
     clock.ConnectionType = letter;
     clock.Enabled = e.enabled;
     clock.TimeZoneIndex = qint16(qMax(e.timeZoneIndex, 0));
-    clock.DeviceFamily = qint16(qMax(e.deviceFamily, 0));
+    clock.DeviceFamily = e.deviceFamily.value_or(comms::DeviceFamily::Legacy);
     return true;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QList>
 #include <QString>
 
 #include "clocks/clock_list_choices.h"
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
+#include "model/device_family.h"
 
 namespace kl::clocks {
 
@@ -34,11 +36,11 @@ constexpr qint32 HostName = 4;
 const QList<Choice>& modelChoices();
 
 // The profile of one clock as the editor holds it: the boxes' texts and the lists' choices
-// (-1 when a list has none).
+// (-1, or no family, when a list has none).
 struct ProfileEntries {
     QString name;
     bool enabled = false;
-    qint32 deviceFamily = -1;
+    std::optional<comms::DeviceFamily> deviceFamily;
     QString serialNumber;
     qint32 timeZoneIndex = -1;
     qint32 connectionRow = ConnectionRow::None;
@@ -62,7 +64,8 @@ ProfileEntries profileEntriesOf(const settings::ClockRecord& clock);
 
 // Whether the remote port row applies to a clock of `family` on connection `row`: only TCP
 // connections of legacy clocks, and of R7-series clocks while legacy addressing is shown.
-bool remotePortApplies(qint32 family, qint32 row, bool legacySiteUnitEnabled);
+bool remotePortApplies(std::optional<comms::DeviceFamily> family, qint32 row,
+                       bool legacySiteUnitEnabled);
 
 // The first rule a profile breaks: the message to show and the objectName of the box to
 // fix.

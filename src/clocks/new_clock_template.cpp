@@ -1,7 +1,7 @@
 #include "clocks/new_clock_template.h"
 
-#include "app/value_helpers.h"
-#include "comms/device_family.h"
+#include "base/value_helpers.h"
+#include "model/device_family.h"
 
 namespace kl::clocks {
 
@@ -9,8 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString remotePortOf(qint32 family) {
-    switch (family) {
+QString remotePortOf(std::optional<comms::DeviceFamily> family) {
+    switch (family.value_or(comms::DeviceFamily::Legacy)) {
     case comms::DeviceFamily::ZkTeco:
         return u"4370"_s;
     case comms::DeviceFamily::Cloud:
@@ -34,7 +34,7 @@ NewClockEntries cleanedNewClockEntries(const NewClockEntries& entries) {
 }
 
 bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& problem) {
-    if (entries.deviceFamily < 0) {
+    if (!entries.deviceFamily) {
         problem = {u"Model selection required!"_s, u"cmbModel"_s};
         return false;
     }
@@ -65,7 +65,7 @@ settings::ClockRecord NewClockTemplate(const NewClockEntries& entries,
     clock.ConnectionType = u"N"_s;
     clock.SiteNumber = u"1"_s;
     clock.ClockName = entries.name;
-    clock.DeviceFamily = qint16(entries.deviceFamily);
+    clock.DeviceFamily = entries.deviceFamily.value_or(comms::DeviceFamily::Legacy);
     clock.RemotePort = remotePortOf(entries.deviceFamily);
     clock.UserName = u"admin"_s;
     return clock;

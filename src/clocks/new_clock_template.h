@@ -5,15 +5,15 @@
 #include <QString>
 
 #include "clocks/clock_profile_rules.h"
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 namespace kl::clocks {
 
-// What the add-clock dialog asks for. `deviceFamily` is -1 while no model is chosen.
+// What the add-clock dialog asks for. `deviceFamily` is empty while no model is chosen.
 struct NewClockEntries {
     QString name;
     QString ipAddress;
-    qint32 deviceFamily = -1;
+    std::optional<comms::DeviceFamily> deviceFamily;
 };
 
 // The entries as the dialog keeps them: every "," taken out and the blanks at both ends.

@@ -1,23 +1,24 @@
 #include "comms/clock_dispatch.h"
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 #include "comms/clock_time_payloads.h"
 #include "comms/dashboard_selection.h"
-#include "comms/device_family.h"
 #include "comms/family_branches.h"
 #include "comms/result_lines.h"
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/handler_support.h"
+#include "legacy/commands/template_push.h"
 #include "legacy/link/command_catalogue.h"
-#include "legacy/link/command_code.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_cloud_service.h"
+#include "model/command_code.h"
+#include "model/device_family.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "settings/command_names.h"
 #include "settings/employee_file.h"
 #include "settings/template_files.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

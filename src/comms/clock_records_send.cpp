@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
+#include "base/dashboard_message_box.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
 #include "comms/clock_dispatch.h"
-#include "comms/dashboard_message_box.h"
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
-#include "comms/device_family.h"
 #include "comms/result_lines.h"
 #include "legacy/commands/record_matching.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 
@@ -181,7 +181,7 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
 bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
     CommsRunState& run = m_app.run;
-    const qint16 family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
+    const DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (family == DeviceFamily::R7 || family == DeviceFamily::FaceTerminal) {
         // The dispatch leaves the command's own outcome in LastResultOk; only a failure of
         // the dispatch itself changes it here.

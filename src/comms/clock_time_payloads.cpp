@@ -2,11 +2,11 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "legacy/link/daylight_saving_checks.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

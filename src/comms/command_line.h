@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 
 namespace kl::comms {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
+#include "base/error_numbers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/command_catalogue.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

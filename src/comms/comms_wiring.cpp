@@ -1,11 +1,11 @@
 #include "comms/comms_wiring.h"
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "comms/device_family.h"
+#include "base/error_numbers.h"
 #include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
+#include "model/device_family.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

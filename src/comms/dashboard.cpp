@@ -4,14 +4,13 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
 #include "app/clsSelection.h"
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
+#include "base/dashboard_message_box.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
-#include "comms/dashboard_message_box.h"
 #include "comms/updater.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -23,6 +22,7 @@
 #include "settings/first_run.h"
 #include "settings/last_run_file.h"
 #include "settings/settings_cycle.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

@@ -1,11 +1,11 @@
 #include "comms/dashboard_lists.h"
 
-#include "app/app_context.h"
 #include "app/clock_caption.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "settings/command_names.h"
 #include "settings/ini_access.h"
 #include "settings/scrambler.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 
 namespace kl::app {
 struct AppContext;

@@ -1,6 +1,6 @@
 #include "comms/dashboard_neighbours.h"
 
-#include "app/error_reporter.h"
+#include "base/error_reporter.h"
 
 namespace kl::comms {
 

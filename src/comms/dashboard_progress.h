@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 namespace kl::comms {
 

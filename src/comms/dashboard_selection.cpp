@@ -1,6 +1,6 @@
 #include "comms/dashboard_selection.h"
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 
 namespace kl::comms {
 

@@ -1,7 +1,7 @@
 #include "comms/family_branches.h"
 
-#include "app/app_context.h"
-#include "comms/device_family.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 
@@ -14,16 +14,6 @@ bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
                                  QString::number(command) + QStringLiteral(" not done"),
                              false);
     return true;
-}
-
-void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    m_app.run.BioUploadFailed = true;
-    app::subShowProgressInfo(m_app,
-                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
-                                 QStringLiteral(" - The biometric template push is not built yet: "
-                                                "templates not sent to clock index ") +
-                                 QString::number(clockIndex),
-                             false);
 }
 
 } // namespace kl::comms

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
+#include "model/device_family.h"
 
 namespace kl::app {
 struct AppContext;
@@ -32,33 +33,13 @@ public:
 // false, and the run goes on with the next clock.
 class NotBuiltFamilyBranch final : public FamilyBranch {
 public:
-    NotBuiltFamilyBranch(app::AppContext& app, qint16 family) : m_app(app), m_family(family) {}
+    NotBuiltFamilyBranch(app::AppContext& app, DeviceFamily family)
+        : m_app(app), m_family(family) {}
     bool sendCommand(qint16 clockIndex, CommandCode command) override;
 
 private:
     app::AppContext& m_app;
-    qint16 m_family;
-};
-
-// Sends every stored biometric template of a legacy clock's employees to the clock.
-class TemplatePush {
-public:
-    virtual ~TemplatePush() = default;
-
-    // Pushes the templates to the clock at `clockIndex`; the outcome is BioUploadFailed and
-    // the result lines of the runs it makes.
-    virtual void subSendAllBioImages(qint16 clockIndex) = 0;
-};
-
-// Stands in until the template push is built: the push is reported as not done and counts
-// as failed (BioUploadFailed is set).
-class NotBuiltTemplatePush final : public TemplatePush {
-public:
-    explicit NotBuiltTemplatePush(app::AppContext& app) : m_app(app) {}
-    void subSendAllBioImages(qint16 clockIndex) override;
-
-private:
-    app::AppContext& m_app;
+    DeviceFamily m_family;
 };
 
 } // namespace kl::comms

@@ -2,10 +2,10 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
 #include "legacy/link/link_services.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

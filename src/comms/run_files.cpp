@@ -4,15 +4,16 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/file_helpers.h"
+#include "base/error_numbers.h"
+#include "base/file_helpers.h"
 #include "export/destination_file.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_in_use.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
+#include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/app_context.h"
 #include "settings/export_folder_check.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

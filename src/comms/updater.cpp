@@ -2,11 +2,11 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/waits.h"
+#include "base/waits.h"
 #include "platform/event_pump.h"
 #include "platform/process_start.h"
 #include "platform/program_folder.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 

@@ -1,6 +1,6 @@
 #include "export/archive_writer.h"
 
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "export/delimited_layouts.h"
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 
 namespace kl::exporting {
 

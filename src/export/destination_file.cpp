@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "platform/file_in_use.h"
+#include "state/app_context.h"
 
 namespace kl::exporting {
 

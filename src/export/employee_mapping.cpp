@@ -2,10 +2,10 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
+#include "model/employee_record.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
-#include "settings/employee_record.h"
+#include "state/app_context.h"
 
 namespace kl::exporting {
 

@@ -1,11 +1,11 @@
 #include "export/integration_queue.h"
 
-#include "comms/device_family.h"
 #include "export/destination_file.h"
 #include "export/line_checks.h"
 #include "export/slot_context.h"
-#include "settings/clock_record.h"
-#include "settings/ext_db_settings.h"
+#include "model/clock_record.h"
+#include "model/device_family.h"
+#include "model/ext_db_settings.h"
 
 namespace kl::exporting {
 

@@ -1,6 +1,6 @@
 #include "export/line_layout.h"
 
-#include "app/log_writer.h"
+#include "base/log_writer.h"
 #include "export/rejected_lines.h"
 
 namespace kl::exporting {

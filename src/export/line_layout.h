@@ -5,7 +5,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 #include "export/clocking_line.h"
 #include "export/record_buffer.h"
 

@@ -1,7 +1,7 @@
 #include "export/riteq_layouts.h"
 
 #include "export/employee_mapping.h"
-#include "settings/employee_record.h"
+#include "model/employee_record.h"
 
 namespace kl::exporting {
 

@@ -1,9 +1,9 @@
 #include "export/slot_context.h"
 
-#include "app/app_context.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
 #include "settings/employee_file.h"
+#include "state/app_context.h"
 
 namespace kl::exporting {
 

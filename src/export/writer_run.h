@@ -5,10 +5,10 @@
 
 #include <QString>
 
-#include "app/app_context.h"
 #include "export/export_writer.h"
 #include "export/line_layout.h"
 #include "platform/append_transaction.h"
+#include "state/app_context.h"
 
 namespace kl::exporting {
 

@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
 #include "settings/data_paths.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

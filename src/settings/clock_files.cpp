@@ -3,15 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/file_helpers.h"
-#include "app/value_helpers.h"
+#include "base/error_numbers.h"
+#include "base/file_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

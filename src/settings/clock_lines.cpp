@@ -2,11 +2,11 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
-#include "settings/clock_record.h"
+#include "base/value_helpers.h"
+#include "model/clock_record.h"
 #include "settings/credential_crypt.h"
 #include "settings/legacy_state_codes.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 
@@ -192,7 +192,8 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
     if (in.has(NameField))
         read.ClockName = in.text(NameField);
     if (in.has(FamilyField))
-        read.DeviceFamily = in.whole16(FamilyField, "device family");
+        read.DeviceFamily =
+            static_cast<comms::DeviceFamily>(in.whole16(FamilyField, "device family"));
     read.HostName = in.has(HostNameField) ? in.text(HostNameField) : ExampleClockHostName;
     if (in.has(SerialNumberField))
         read.SerialNumber = in.text(SerialNumberField);
@@ -243,7 +244,7 @@ bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& va
                                 QStringLiteral("0"),
                                 QString::number(clock.TimeZoneIndex),
                                 withoutCommas(clock.ClockName),
-                                QString::number(clock.DeviceFamily),
+                                QString::number(static_cast<qint16>(clock.DeviceFamily)),
                                 withoutCommas(clock.HostName),
                                 withoutCommas(clock.SerialNumber),
                                 withoutCommas(clock.RemotePort),

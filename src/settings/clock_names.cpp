@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
-#include "comms/device_family.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -3,11 +3,11 @@
 #include <QSet>
 #include <QStringList>
 
-#include "app/app_context.h"
 #include "platform/event_pump.h"
 #include "settings/clock_lines.h"
 #include "settings/ini_access.h"
 #include "settings/settings_keys.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

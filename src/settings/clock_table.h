@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 namespace kl::app {
 struct AppContext;

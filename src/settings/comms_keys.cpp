@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "app/app_context.h"
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
+#include "model/settings_record.h"
 #include "settings/scrambler.h"
 #include "settings/settings_keys.h"
-#include "settings/settings_record.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

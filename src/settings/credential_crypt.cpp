@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "app/app_context.h"
 #include "platform/crypt.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -1,12 +1,12 @@
 #include "settings/data_paths.h"
 
-#include "app/app_context.h"
+#include "model/settings_record.h"
 #include "platform/file_name_case.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
 #include "settings/ini_access.h"
 #include "settings/settings_keys.h"
-#include "settings/settings_record.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

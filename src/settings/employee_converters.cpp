@@ -5,12 +5,12 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/text_lines.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -1,9 +1,9 @@
 #include "settings/employee_file.h"
 
-#include "app/app_context.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/data_paths.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

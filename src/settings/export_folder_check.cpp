@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

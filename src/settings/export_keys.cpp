@@ -1,10 +1,10 @@
 #include "settings/export_keys.h"
 
-#include "app/app_context.h"
+#include "model/settings_record.h"
 #include "platform/program_folder.h"
 #include "settings/desktop_product.h"
 #include "settings/settings_keys.h"
-#include "settings/settings_record.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -1,12 +1,12 @@
 #include "settings/ext_db_keys.h"
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
+#include "model/ext_db_settings.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
-#include "settings/ext_db_settings.h"
 #include "settings/scrambler.h"
 #include "settings/settings_keys.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

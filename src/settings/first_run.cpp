@@ -4,8 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "app/app_context.h"
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
@@ -14,6 +13,7 @@
 #include "settings/key_material.h"
 #include "settings/running_version.h"
 #include "settings/scrambler.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -1,10 +1,10 @@
 #include "settings/general_keys.h"
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
+#include "model/settings_record.h"
 #include "platform/clock.h"
 #include "settings/legacy_state_codes.h"
 #include "settings/settings_keys.h"
-#include "settings/settings_record.h"
 
 namespace kl::settings {
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/app_context.h"
 #include "platform/program_folder.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <QString>
 

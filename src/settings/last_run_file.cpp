@@ -2,8 +2,7 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_name_case.h"
@@ -11,6 +10,7 @@
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

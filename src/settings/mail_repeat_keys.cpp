@@ -2,8 +2,8 @@
 
 #include <span>
 
+#include "model/settings_record.h"
 #include "settings/settings_keys.h"
-#include "settings/settings_record.h"
 
 namespace kl::settings {
 

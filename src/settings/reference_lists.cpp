@@ -1,9 +1,9 @@
 #include "settings/reference_lists.h"
 
-#include "app/app_context.h"
+#include "model/name_pair.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
-#include "settings/name_pair.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -2,8 +2,8 @@
 
 #include <QRandomGenerator>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

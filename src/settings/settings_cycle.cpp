@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
 #include "settings/ini_access.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/event_pump.h"
 #include "settings/clock_table.h"
 #include "settings/comms_keys.h"
@@ -11,10 +10,12 @@
 #include "settings/ext_db_keys.h"
 #include "settings/general_keys.h"
 #include "settings/ini_access.h"
+#include "settings/key_material.h"
 #include "settings/mail_repeat_keys.h"
 #include "settings/running_version.h"
 #include "settings/settings_keys.h"
 #include "settings/time_zone_section.h"
+#include "state/app_context.h"
 #include "timezones/time_zone_lines.h"
 
 namespace kl::settings {
@@ -65,7 +66,8 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSet
     readRelayAndFaceTerminalKeys(in, s);
     readUpdateAndDealerKeys(in, s);
     applyExportFallbacks(app, in, s);
-    timezones::blnReadIniTimeZones(app, loaded.zones, loaded.zonesStoppedEarly);
+    timezones::blnReadIniTimeZones(app, strGetIniFileSection(app, timezones::TimeZoneSection),
+                                   loaded.zones, loaded.zonesStoppedEarly);
     return !in.failed();
 }
 

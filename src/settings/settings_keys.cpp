@@ -4,9 +4,9 @@
 
 #include <QStringDecoder>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -4,12 +4,12 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
 #include "platform/program_folder.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_keys.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

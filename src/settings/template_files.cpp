@@ -2,15 +2,15 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/file_helpers.h"
+#include "base/error_numbers.h"
+#include "base/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/file_name_case.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "settings/settings_keys.h"

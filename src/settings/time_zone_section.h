@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-#include "timezones/time_zone_record.h"
+#include "model/time_zone_record.h"
 
 namespace kl::settings {
 

@@ -1,10 +1,10 @@
 #include "settings/upload_file.h"
 
-#include "app/app_context.h"
 #include "platform/dialogs.h"
 #include "platform/file_name_case.h"
 #include "platform/text_lines.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 
 namespace kl::settings {
 

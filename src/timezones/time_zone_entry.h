@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "timezones/time_zone_record.h"
+#include "model/time_zone_record.h"
 
 namespace kl::timezones {
 

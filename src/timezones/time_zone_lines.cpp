@@ -2,10 +2,9 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
-#include "settings/ini_access.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "state/app_context.h"
 
 namespace kl::timezones {
 
@@ -70,13 +69,12 @@ bool utcOffsetMinutes(const QString& offsetText, qint16& minutes) {
     return true;
 }
 
-bool blnReadIniTimeZones(app::AppContext& app, std::vector<TimeZoneRecord>& table,
-                         bool& stoppedEarly) {
+bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
+                         std::vector<TimeZoneRecord>& table, bool& stoppedEarly) {
     stoppedEarly = false;
-    const QString section = settings::strGetIniFileSection(app, TimeZoneSection);
-    if (section.isEmpty())
+    if (sectionText.isEmpty())
         return false;
-    QStringList lines = section.split(QChar(0));
+    QStringList lines = sectionText.split(QChar(0));
     lines.removeLast(); // the piece after the last separator is not a line
     for (qsizetype i = 0; i < lines.size(); ++i) {
         table.resize(i + 1);

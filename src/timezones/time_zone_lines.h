@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "timezones/time_zone_record.h"
+#include "model/time_zone_record.h"
 
 namespace kl::app {
 struct AppContext;
@@ -23,12 +23,13 @@ bool utcOffsetMinutes(const QString& offsetText, qint16& minutes);
 
 // Reads the section into `table`, taking its lines in file order whatever their keys: the
 // table is cut or grown to the lines read, earlier rows keep their contents until a line
-// overwrites them. False, with `table` unchanged, when the section is missing or empty. A
+// overwrites them. `sectionText` is the section as the settings store reads it, each line
+// ending in a NUL character. False, with `table` unchanged, when the section is empty. A
 // line that cannot be read (no "=", fewer than five fields, a flag or offset that is not a
 // number) is reported (logged only) and ends the reading there: the table then ends at that
 // line's row, filled up to the failing field, `stoppedEarly` is set, and the result is still
 // true.
-bool blnReadIniTimeZones(app::AppContext& app, std::vector<TimeZoneRecord>& table,
-                         bool& stoppedEarly);
+bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
+                         std::vector<TimeZoneRecord>& table, bool& stoppedEarly);
 
 } // namespace kl::timezones

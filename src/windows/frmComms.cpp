@@ -14,10 +14,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "comms/comms_engine.h"
 #include "comms/dashboard.h"
 #include "comms/status_indicators.h"
+#include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"

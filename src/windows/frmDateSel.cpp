@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/error_reporter.h"
-#include "app/value_helpers.h"
+#include "base/error_reporter.h"
+#include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QTextDocument>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
+#include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"

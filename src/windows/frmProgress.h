@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/progress_window.h"
+#include "base/progress_window.h"
 
 class QGroupBox;
 class QLabel;

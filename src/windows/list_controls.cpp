@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QListWidget>
 
-#include "app/error_reporter.h"
 #include "app/list_search.h"
+#include "base/error_reporter.h"
 
 namespace kl::windows {
 

@@ -10,10 +10,10 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "comms/dashboard.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
+#include "state/app_context.h"
 #include "windows/frmInvisible.h"
 #include "windows/lamp_pictures.h"
 #include "windows/status_pictures.h"

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"Disabled", "123", [](auto& c) { c.Enabled = false; },
                     "Reception - 192.168.1.250 - 1.2  [Disabled]"},
         CaptionCase{"EmptyName", "1", [](auto& c) { c.ClockName.clear(); }, "[Not Set] "},
-        CaptionCase{"CloudClockHasNoAddress", "2", [](auto& c) { c.DeviceFamily = 2; }, "[NA] "},
+        CaptionCase{"CloudClockHasNoAddress", "2",
+                    [](auto& c) { c.DeviceFamily = kl::comms::DeviceFamily::Cloud; }, "[NA] "},
         CaptionCase{"HostNameInAnyCase", "2", [](auto& c) { c.ConnectionType = "d"; },
                     "clock1.site.invalid "},
         CaptionCase{"Gprs", "2", [](auto& c) { c.ConnectionType = "G"; }, "192.168.1.250 "},
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"UnknownConnectionGivesAJustBlank", "2",
                     [](auto& c) {
                         c.ConnectionType = "X";
-                        c.DeviceFamily = 2;
+                        c.DeviceFamily = kl::comms::DeviceFamily::Cloud;
                     },
                     " "},
         CaptionCase{"EmptyClockNumber", "3", [](auto& c) { c.ClockNumber.clear(); },

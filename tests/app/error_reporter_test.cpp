@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

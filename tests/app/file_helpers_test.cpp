@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "support/scripted_dialogs.h"
 
 using namespace kl::app;

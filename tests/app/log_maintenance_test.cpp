@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/app_context.h"
 #include "app/log_maintenance.h"
+#include "state/app_context.h"
 #include "support/held_file.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 
 // Appending to the day's audit file, one open-write-close per line as the program does.
 static void AppendAuditLine(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
-#include "app/network_probes.h"
+#include "base/network_probes.h"
+#include "state/app_context.h"
 #include "support/dnsmasq_server.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "app/clsSelection.h"
-#include "app/open_form_register.h"
-#include "app/status_lamps.h"
+#include "base/open_form_register.h"
+#include "base/status_lamps.h"
 #include "platform/event_pump.h"
 
 using namespace std::chrono_literals;

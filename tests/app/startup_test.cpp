@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "app/help_topics.h"
 #include "app/startup.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

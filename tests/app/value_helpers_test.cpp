@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 
 using namespace kl::app;
 

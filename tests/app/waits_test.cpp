@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "app/waits.h"
+#include "base/waits.h"
 #include "support/pinned_clock.h"
 
 using namespace std::chrono_literals;

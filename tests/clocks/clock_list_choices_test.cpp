@@ -27,7 +27,7 @@ TEST(ClockListText, FollowsTheDisplayOrder) {
     unnamed.SiteNumber.clear();
     unnamed.ClockNumber.clear();
     ClockRecord cloud = frontDoor();
-    cloud.DeviceFamily = 2;
+    cloud.DeviceFamily = kl::comms::DeviceFamily::Cloud;
     cloud.ConnectionType = "S";
     ClockRecord unknownLetter = frontDoor();
     unknownLetter.ConnectionType = "X";

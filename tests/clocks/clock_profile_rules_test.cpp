@@ -15,7 +15,7 @@ ProfileEntries legacyClock() {
     ProfileEntries e;
     e.name = "Front";
     e.enabled = true;
-    e.deviceFamily = 0;
+    e.deviceFamily = kl::comms::DeviceFamily::Legacy;
     e.timeZoneIndex = 2;
     e.connectionRow = 0;
     e.ipAddress = "127.0.0.1";
@@ -121,20 +121,20 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
          }},
         {"FaceTerminalPort",
          [](auto& e) {
-             e.deviceFamily = 4;
+             e.deviceFamily = kl::comms::DeviceFamily::FaceTerminal;
              e.remotePort = "bad";
              e.password = "pw";
          },
          "", "", "", stored(&ClockRecord::RemotePort, "8090")},
         {"FaceTerminalNeedsPassword",
-         [](auto& e) { e.deviceFamily = 4; },
+         [](auto& e) { e.deviceFamily = kl::comms::DeviceFamily::FaceTerminal; },
          "",
          "Password needs to be set!",
          "txtPassword",
          {}},
         {"R7NeedsUserName",
          [](auto& e) {
-             e.deviceFamily = 3;
+             e.deviceFamily = kl::comms::DeviceFamily::R7;
              e.password = "pw";
          },
          "",
@@ -218,12 +218,12 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
          "", "", "", stored(&ClockRecord::ConnectionType, "S")},
         {"CloudNeedsNoAddress",
          [](auto& e) {
-             e.deviceFamily = 2;
+             e.deviceFamily = kl::comms::DeviceFamily::Cloud;
              e.ipAddress = "";
          },
          "", "", "",
          [](const ClockRecord& r) {
-             EXPECT_EQ(r.DeviceFamily, 2);
+             EXPECT_EQ(r.DeviceFamily, kl::comms::DeviceFamily::Cloud);
          }},
         {"NoTypeChosen", [](auto& e) { e.connectionRow = -1; }, "", "", "",
          stored(&ClockRecord::ConnectionType, "N")},
@@ -250,7 +250,7 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
 
 TEST(ValidateTimeClock, R7PortCountsOnlyWithLegacyAddressing) {
     ProfileEntries entries = legacyClock();
-    entries.deviceFamily = 3;
+    entries.deviceFamily = kl::comms::DeviceFamily::R7;
     entries.userName = "admin";
     entries.password = "pw";
     entries.remotePort = "0";
@@ -288,9 +288,10 @@ TEST(ProfileEntriesOf, InventsNoStoredValues) {
         EXPECT_EQ(shown.timeout, c.timeout);
     }
     ClockRecord unknownFamily;
-    unknownFamily.DeviceFamily = 9;
+    unknownFamily.DeviceFamily = kl::comms::DeviceFamily(9);
     unknownFamily.TimeoutSeconds = 7;
-    EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).deviceFamily, 0);
+    EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).deviceFamily,
+              kl::comms::DeviceFamily::Legacy);
     EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).timeout, "7");
 }
 

@@ -5,6 +5,7 @@
 namespace {
 
 using kl::clocks::NewClockEntries;
+using kl::comms::DeviceFamily;
 
 TEST(NewClockEntries, AreCheckedAfterCleaning) {
     const struct {
@@ -13,12 +14,21 @@ TEST(NewClockEntries, AreCheckedAfterCleaning) {
         QString problem;
         QString field;
     } cases[] = {
-        {"NoModel", {"Lunch", "", -1}, "Model selection required!", "cmbModel"},
-        {"NoModelWithAddress", {"Lunch", "10.0.0.1", -1}, "Model selection required!", "cmbModel"},
-        {"NoAddress", {"Lunch", " , ", 0}, "Static IP address required!", "txtIPadd"},
-        {"NotAnAddress", {"Lunch", "clock one", 3}, "IP address is not valid!", "txtIPadd"},
-        {"CloudWithoutAddress", {"", "", 2}, "", ""},
-        {"Address", {"", "10.0.0,.1", 4}, "", ""},
+        {"NoModel", {"Lunch", "", std::nullopt}, "Model selection required!", "cmbModel"},
+        {"NoModelWithAddress",
+         {"Lunch", "10.0.0.1", std::nullopt},
+         "Model selection required!",
+         "cmbModel"},
+        {"NoAddress",
+         {"Lunch", " , ", DeviceFamily::Legacy},
+         "Static IP address required!",
+         "txtIPadd"},
+        {"NotAnAddress",
+         {"Lunch", "clock one", DeviceFamily::R7},
+         "IP address is not valid!",
+         "txtIPadd"},
+        {"CloudWithoutAddress", {"", "", DeviceFamily::Cloud}, "", ""},
+        {"Address", {"", "10.0.0,.1", DeviceFamily::FaceTerminal}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -29,17 +39,22 @@ TEST(NewClockEntries, AreCheckedAfterCleaning) {
         EXPECT_EQ(problem.message, c.problem);
         EXPECT_EQ(problem.field, c.field);
     }
-    const NewClockEntries cleaned = kl::clocks::cleanedNewClockEntries({" Lunch, room ", "", 0});
+    const NewClockEntries cleaned =
+        kl::clocks::cleanedNewClockEntries({" Lunch, room ", "", DeviceFamily::Legacy});
     EXPECT_EQ(cleaned.name, "Lunch room");
 }
 
 TEST(NewClockTemplate, TakesTheFamilyPortAndNoPassword) {
     const struct {
-        qint32 family;
+        DeviceFamily family;
         const char* port;
-    } ports[] = {{0, "3001"}, {1, "4370"}, {2, "80"}, {3, "80"}, {4, "8090"}};
+    } ports[] = {{DeviceFamily::Legacy, "3001"},
+                 {DeviceFamily::ZkTeco, "4370"},
+                 {DeviceFamily::Cloud, "80"},
+                 {DeviceFamily::R7, "80"},
+                 {DeviceFamily::FaceTerminal, "8090"}};
     for (const auto& p : ports) {
-        SCOPED_TRACE(p.family);
+        SCOPED_TRACE(p.port);
         const auto clock = kl::clocks::NewClockTemplate({"Lunch room", "10.0.0.1", p.family}, "3");
         EXPECT_EQ(clock.RemotePort, p.port);
         EXPECT_EQ(clock.DeviceFamily, p.family);
@@ -57,13 +72,15 @@ TEST(NewClockTemplate, TakesTheFamilyPortAndNoPassword) {
         EXPECT_FALSE(clock.Kept);
     }
     for (const char* zone : {"", "abc", "70000", "-1"})
-        EXPECT_EQ(kl::clocks::NewClockTemplate({"", "", 2}, zone).TimeZoneIndex, 0) << zone;
+        EXPECT_EQ(kl::clocks::NewClockTemplate({"", "", DeviceFamily::Cloud}, zone).TimeZoneIndex,
+                  0)
+            << zone;
 }
 
 TEST(CloudClockConfigured, CountsKeptCloudClocksOnly) {
     std::vector<kl::settings::ClockRecord> clocks(2);
     clocks[0].Kept = true;
-    clocks[1].DeviceFamily = 2;
+    clocks[1].DeviceFamily = kl::comms::DeviceFamily::Cloud;
     EXPECT_FALSE(kl::clocks::cloudClockConfigured(clocks));
     clocks[1].Kept = true;
     clocks[1].Enabled = false;

@@ -1,6 +1,6 @@
 #include "comms/comms_fixture.h"
 
-#include "comms/device_family.h"
+#include "model/device_family.h"
 
 namespace kl::test {
 namespace {
@@ -167,7 +167,7 @@ TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = QString::number(family);
-        clock.DeviceFamily = family;
+        clock.DeviceFamily = comms::DeviceFamily(family);
         app.ClockTable.push_back(clock);
     }
     for (qint16 clock = 0; clock < 3; ++clock)

@@ -315,7 +315,7 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
 
 TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     ASSERT_TRUE(startSim());
-    addClock("1", "1", "A").DeviceFamily = 3;
+    addClock("1", "1", "A").DeviceFamily = comms::DeviceFamily::R7;
     useUploadFile({"****.****,W1"});
     app.run.LastResultOk = true;
     engine.subStartComms(UploadLevelMessages);

@@ -6,10 +6,10 @@
 
 #include <QStringList>
 
-#include "app/app_context.h"
 #include "comms/comms_engine.h"
 #include "comms/family_branches.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
@@ -17,7 +17,8 @@
 #include "legacy/link/link_test_support.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
+#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -162,9 +163,9 @@ protected:
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, resultFiles};
     legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, cloud};
-    comms::NotBuiltFamilyBranch zkTeco{app, 1};
-    comms::NotBuiltFamilyBranch r7{app, 3};
-    comms::NotBuiltFamilyBranch faceTerminal{app, 4};
+    comms::NotBuiltFamilyBranch zkTeco{app, comms::DeviceFamily::ZkTeco};
+    comms::NotBuiltFamilyBranch r7{app, comms::DeviceFamily::R7};
+    comms::NotBuiltFamilyBranch faceTerminal{app, comms::DeviceFamily::FaceTerminal};
     comms::NotBuiltTemplatePush templates{app};
     comms::CommsEngine engine{
         app, details,

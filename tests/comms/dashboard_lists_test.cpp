@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "comms/dashboard_lists.h"
 #include "settings/key_material.h"
 #include "settings/scrambler.h"
+#include "state/app_context.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 

@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/app_context.h"
 #include "comms/run_files.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

@@ -2,8 +2,8 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
 #include "comms/status_indicators.h"
+#include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
 namespace {

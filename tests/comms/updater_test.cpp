@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/app_context.h"
 #include "comms/updater.h"
+#include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
 namespace {

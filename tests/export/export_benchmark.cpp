@@ -6,10 +6,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
 #include "export/archive_writer.h"
 #include "export/clocking_line.h"
 #include "export/export_writer.h"
+#include "state/app_context.h"
 
 namespace {
 

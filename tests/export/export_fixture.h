@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "app/app_context.h"
 #include "export/archive_writer.h"
 #include "export/export_writer.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

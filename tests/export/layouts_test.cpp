@@ -8,8 +8,8 @@
 #include "export/fixed_layouts.h"
 #include "export/riteq_layouts.h"
 #include "export_fixture.h"
+#include "model/employee_record.h"
 #include "settings/employee_file.h"
-#include "settings/employee_record.h"
 
 using namespace kl::exporting;
 

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/log_writer.h"
+#include "base/log_writer.h"
 #include "settings/clock_names.h"
 #include "settings/command_names.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
@@ -110,7 +110,7 @@ TEST_F(ClockNames, ConnectionTextFollowsFamilyThenLetter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.letter) + " family " + std::to_string(c.family));
         ClockRecord clock = clockAt("1", "1", c.letter);
-        clock.DeviceFamily = c.family;
+        clock.DeviceFamily = kl::comms::DeviceFamily(c.family);
         app.ClockTable = {clock};
         EXPECT_EQ(getClockNetworkInfo(app, 0), c.expected);
     }

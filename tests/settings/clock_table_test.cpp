@@ -2,11 +2,11 @@
 
 #include <QTimer>
 
-#include "app/app_context.h"
 #include "openssl_reference.h"
 #include "settings/clock_lines.h"
 #include "settings/ini_access.h"
 #include "settings/settings_file.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
@@ -80,7 +80,7 @@ TEST_F(ClockTable, FirstRunLineReadsFieldByField) {
     EXPECT_EQ(c.Field9, 0.0f);
     EXPECT_EQ(c.TimeZoneIndex, 0);
     EXPECT_EQ(c.ClockName, "NA");
-    EXPECT_EQ(c.DeviceFamily, 0);
+    EXPECT_EQ(c.DeviceFamily, kl::comms::DeviceFamily::Legacy);
     EXPECT_EQ(c.HostName, "clock.example.invalid");
     EXPECT_EQ(c.SerialNumber, "");
     EXPECT_EQ(c.RemotePort, "");
@@ -122,7 +122,7 @@ TEST_F(ClockTable, FullLineRoundTrips) {
     EXPECT_EQ(c.Field9, 2.5f);
     EXPECT_EQ(c.TimeZoneIndex, 4);
     EXPECT_EQ(c.ClockName, "Front Door");
-    EXPECT_EQ(c.DeviceFamily, 3);
+    EXPECT_EQ(c.DeviceFamily, kl::comms::DeviceFamily::R7);
     EXPECT_EQ(c.HostName, "door.local");
     EXPECT_EQ(c.SerialNumber, "SN9");
     EXPECT_EQ(c.RemotePort, "8090");
@@ -344,11 +344,22 @@ TEST_F(ClockTable, CommaInATextFieldIsLeftOutSoTheLineKeepsItsFields) {
     writeClocks("Clock0=" + FirstRunLine + "\r\n");
     ASSERT_TRUE(load());
     app.ClockTable[0].ClockName = "Gate, north";
-    app.ClockTable[0].DeviceFamily = 4;
+    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::FaceTerminal;
     ASSERT_TRUE(save());
     ASSERT_TRUE(load());
     EXPECT_EQ(app.ClockTable[0].ClockName, "Gate north");
-    EXPECT_EQ(app.ClockTable[0].DeviceFamily, 4);
+    EXPECT_EQ(app.ClockTable[0].DeviceFamily, kl::comms::DeviceFamily::FaceTerminal);
+}
+
+// A family number this program does not know (a newer installation's) is served as a legacy
+// clock but kept as it was read, so a save does not turn the clock into another family.
+TEST_F(ClockTable, UnknownDeviceFamilyIsWrittenBackAsRead) {
+    writeClocks("Clock0=" + FirstRunLine + ",9,door.local\r\n");
+    ASSERT_TRUE(load()) << lastFailure.toStdString();
+    ASSERT_EQ(app.ClockTable.size(), 1u);
+    EXPECT_EQ(static_cast<qint16>(app.ClockTable[0].DeviceFamily), 9);
+    ASSERT_TRUE(save()) << lastFailure.toStdString();
+    EXPECT_TRUE(clockLine(0).contains(",NA,9,door.local,")) << clockLine(0).toStdString();
 }
 
 TEST_F(ClockTable, EventsDuringTheLoadSeeAnEmptyTable) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
+#include "model/settings_record.h"
 #include "settings/key_material.h"
 #include "settings/scrambler.h"
-#include "settings/settings_record.h"
 #include "settings_fixture.h"
 
 namespace {

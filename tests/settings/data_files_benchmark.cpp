@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
 #include "settings/employee_file.h"
 #include "settings/upload_file.h"
+#include "state/app_context.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/ext_db_settings.h"
+#include "model/ext_db_settings.h"
 #include "settings/scrambler.h"
 #include "settings_fixture.h"
 

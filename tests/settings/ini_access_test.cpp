@@ -4,8 +4,8 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
 #include "settings/ini_access.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

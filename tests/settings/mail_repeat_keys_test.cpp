@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "settings/settings_record.h"
+#include "model/settings_record.h"
 #include "settings_fixture.h"
 
 namespace {

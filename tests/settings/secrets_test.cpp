@@ -4,10 +4,11 @@
 
 #include <sys/stat.h>
 
-#include "app/app_context.h"
 #include "openssl_reference.h"
 #include "settings/credential_crypt.h"
+#include "settings/key_material.h"
 #include "settings/scrambler.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
 #include "settings/credential_crypt.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_file.h"
+#include "state/app_context.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "app/app_context.h"
 #include "settings/ini_access.h"
 #include "settings/running_version.h"
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QSignalSpy>
 
-#include "app/app_context.h"
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "platform/regional_settings.h"
+#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"

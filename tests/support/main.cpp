@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#ifdef KL_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
-// One QApplication for the whole test binary. CTest's discovery runs the binary outside its
-// test environment, so the offscreen platform is chosen here as well.
+// One application object for the whole test binary: a QApplication where windows are tested,
+// else a QCoreApplication, so core tests run without the widget libraries. CTest's discovery
+// runs the binary outside its test environment, so the offscreen platform is chosen here as
+// well.
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TestApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,11 +5,11 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/app_context.h"
 #include "settings/first_run.h"
 #include "settings/key_material.h"
 #include "settings/running_version.h"
 #include "settings/scrambler.h"
+#include "state/app_context.h"
 
 namespace kl::test {
 

@@ -2,8 +2,9 @@
 
 #include <QFile>
 
-#include "app/app_context.h"
-#include "app/log_writer.h"
+#include "base/log_writer.h"
+#include "settings/ini_access.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 #include "timezones/time_zone_lines.h"
@@ -20,7 +21,10 @@ protected:
     }
     bool read(const QByteArray& section) {
         folder.writeFile("KVDClock.ini", "[TIMEZONE_DETAILS]\r\n" + section);
-        return kl::timezones::blnReadIniTimeZones(app, table, stoppedEarly);
+        return kl::timezones::blnReadIniTimeZones(app, iniSection(), table, stoppedEarly);
+    }
+    QString iniSection() {
+        return kl::settings::strGetIniFileSection(app, kl::timezones::TimeZoneSection);
     }
     QByteArray auditLog() const {
         QFile file(kl::app::LogWriter::dailyLogPath(kl::app::GeneralLogsFolder,
@@ -84,7 +88,7 @@ TEST_F(TimeZoneLines, TakesTheLinesInFileOrderWhateverTheirKeys) {
 TEST_F(TimeZoneLines, MissingOrEmptySectionLeavesTheTable) {
     table = {zone("kept")};
     folder.writeFile("KVDClock.ini", "[DATA]\r\nx=1\r\n");
-    EXPECT_FALSE(kl::timezones::blnReadIniTimeZones(app, table, stoppedEarly));
+    EXPECT_FALSE(kl::timezones::blnReadIniTimeZones(app, iniSection(), table, stoppedEarly));
     EXPECT_FALSE(read(""));
     ASSERT_EQ(table.size(), 1u);
     EXPECT_EQ(table[0].ZoneName, "kept");

@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include "app/app_context.h"
 #include "settings/running_version.h"
+#include "state/app_context.h"
 #include "windows/frmInvisible.h"
 #include "windows/main_window.h"
 

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 #include "support/scripted_dialogs.h"
 #include "windows/elastic_layout.h"
 #include "windows/frmInvisible.h"

@@ -2,13 +2,13 @@
 
 #include <QFileInfo>
 
-#include "app/app_context.h"
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/text_lines.h"
 #include "settings/clock_files.h"
 #include "settings/clock_names.h"
 #include "settings/upload_file.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

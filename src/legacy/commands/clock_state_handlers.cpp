@@ -1,8 +1,8 @@
 #include "legacy/commands/clock_state_handlers.h"
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

@@ -1,6 +1,8 @@
 #include "legacy/commands/clocking_writers.h"
 
-#include "app/app_context.h"
+#include "export/archive_writer.h"
+#include "export/export_writer.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

@@ -1,8 +1,8 @@
 #include "legacy/commands/details_dispatch.h"
 
-#include "app/app_context.h"
 #include "legacy/commands/handler_support.h"
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

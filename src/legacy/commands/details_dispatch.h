@@ -4,12 +4,13 @@
 
 #include "legacy/commands/details_handler.h"
 #include "legacy/commands/details_table.h"
+#include "legacy/link/reply_handlers.h"
 
 namespace kl::legacy::commands {
 
 // Routes a legacy command to its Details handler: for its outgoing payload and for the
 // result line of every reply the clock sends.
-class DetailsDispatch final : public QObject {
+class DetailsDispatch final : public QObject, public link::ReplyHandlers {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DetailsDispatch)
 
@@ -23,7 +24,7 @@ public:
     // "Clock # <ClockLabel> - " and the handler's text for one reply, or empty with a report.
     // While the exchange has put a version or daylight-saving request ahead of the command,
     // the reply answers that request and goes to its handler.
-    QString strFormatIncomingDetails(CommandCode command, QByteArray& reply);
+    QString strFormatIncomingDetails(CommandCode command, QByteArray& reply) override;
 
 signals:
     // Every reply flashes the dashboard's receive lamp, interpreted or not.

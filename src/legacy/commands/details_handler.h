@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 
 namespace kl::app {
 struct AppContext;

@@ -1,13 +1,11 @@
 #include "legacy/commands/download_handlers.h"
 
-#include <algorithm>
-
-#include "app/app_context.h"
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
 #include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
@@ -114,17 +112,13 @@ void adviseClearingDownload(app::AppContext& app) {
 
 } // namespace
 
-QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds) {
-    return start.addSecs(std::max<qint64>(1, timeoutSeconds) * DownloadSecondsPerTimeoutSecond);
-}
-
 bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
                           QString& why) {
     const QDateTime& deadline = app.run.DownloadDeadline;
-    if (blocks > MaxDownloadBlocks)
-        why = QString::number(MaxDownloadBlocks) + u" blocks"_s;
-    else if (characters > MaxDownloadCharacters)
-        why = QString::number(MaxDownloadCharacters) + u" characters"_s;
+    if (blocks > link::MaxDownloadBlocks)
+        why = QString::number(link::MaxDownloadBlocks) + u" blocks"_s;
+    else if (characters > link::MaxDownloadCharacters)
+        why = QString::number(link::MaxDownloadCharacters) + u" characters"_s;
     else if (deadline.isValid() && platform::Clock::now() > deadline)
         why = u"time"_s;
     return !why.isEmpty();

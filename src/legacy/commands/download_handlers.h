@@ -1,28 +1,14 @@
 #pragma once
 
-#include <QDateTime>
-
 #include "legacy/commands/details_handler.h"
+#include "legacy/link/transfer_bounds.h"
 
 namespace kl::legacy::commands {
 
 class ClockingWriters;
 
-// Bounds of one clock's clocking download and of its template archive. A legacy clock holds
-// at most some tens of thousands of clockings, each a block of its own at worst and some
-// tens of characters long: the block and character limits lie far above any real memory, and
-// a clock that used its whole reply time-out on every request would still get an hour per
-// second of it. Only a clock that never ends its transfer reaches one of them.
-constexpr qint32 MaxDownloadBlocks = 100'000;
-constexpr qint64 MaxDownloadCharacters = 16 * 1024 * 1024;
-constexpr qint64 DownloadSecondsPerTimeoutSecond = 3'600;
-
-// The moment a download (or template archive) that starts at `start` must end, for a clock
-// whose reply time-out is `timeoutSeconds` (below one second counts as one).
-QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds);
-
-// Whether the current transfer has gone past one of the bounds above, with `blocks` replies
-// and `characters` characters received so far; `why` then names the bound.
+// Whether the current transfer has gone past one of the link's transfer bounds, with `blocks`
+// replies and `characters` characters received so far; `why` then names the bound.
 bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
                           QString& why);
 

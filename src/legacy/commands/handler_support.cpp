@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

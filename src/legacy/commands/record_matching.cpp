@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
 #include "legacy/link/request_packets.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

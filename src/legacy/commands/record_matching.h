@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "settings/data_records.h"
+#include "model/data_records.h"
 
 namespace kl::app {
 struct AppContext;

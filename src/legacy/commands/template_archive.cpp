@@ -1,11 +1,11 @@
 #include "legacy/commands/template_archive.h"
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_handlers.h"
 #include "settings/template_files.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

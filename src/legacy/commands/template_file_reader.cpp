@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/app_context.h"
-#include "app/file_helpers.h"
-#include "app/value_helpers.h"
+#include "base/file_helpers.h"
+#include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/credential_crypt.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

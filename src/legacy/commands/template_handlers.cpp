@@ -2,13 +2,13 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/value_helpers.h"
+#include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_file_reader.h"
 #include "platform/clock.h"
 #include "settings/ini_access.h"
 #include "settings/template_files.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

@@ -2,12 +2,26 @@
 
 #include <limits>
 
-#include "app/app_context.h"
-#include "app/file_helpers.h"
+#include "base/file_helpers.h"
 #include "legacy/commands/handler_support.h"
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 #include "settings/bio_file_names.h"
 #include "settings/clock_names.h"
+#include "state/app_context.h"
+
+namespace kl::comms {
+
+void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+    m_app.run.BioUploadFailed = true;
+    app::subShowProgressInfo(m_app,
+                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
+                                 QStringLiteral(" - The biometric template push is not built yet: "
+                                                "templates not sent to clock index ") +
+                                 QString::number(clockIndex),
+                             false);
+}
+
+} // namespace kl::comms
 
 namespace kl::legacy::commands {
 

@@ -2,11 +2,39 @@
 
 #include <functional>
 
-#include "comms/family_branches.h"
+#include "model/command_code.h"
 
+namespace kl::app {
+struct AppContext;
+}
 namespace kl::settings {
 struct ClockRecord;
 }
+
+namespace kl::comms {
+
+// Sends every stored biometric template of a legacy clock's employees to the clock.
+class TemplatePush {
+public:
+    virtual ~TemplatePush() = default;
+
+    // Pushes the templates to the clock at `clockIndex`; the outcome is BioUploadFailed and
+    // the result lines of the runs it makes.
+    virtual void subSendAllBioImages(qint16 clockIndex) = 0;
+};
+
+// Stands in until the template push is built: the push is reported as not done and counts
+// as failed (BioUploadFailed is set).
+class NotBuiltTemplatePush final : public TemplatePush {
+public:
+    explicit NotBuiltTemplatePush(app::AppContext& app) : m_app(app) {}
+    void subSendAllBioImages(qint16 clockIndex) override;
+
+private:
+    app::AppContext& m_app;
+};
+
+} // namespace kl::comms
 
 namespace kl::legacy::commands {
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_context.h"
-#include "comms/dashboard_message_box.h"
+#include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/record_matching.h"
 #include "settings/data_paths.h"
@@ -12,6 +11,7 @@
 #include "settings/reference_lists.h"
 #include "settings/template_files.h"
 #include "settings/upload_file.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::commands {
 

@@ -1,7 +1,7 @@
 #include "legacy/link/clock_table_link.h"
 
-#include "app/app_context.h"
 #include "settings/clock_names.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

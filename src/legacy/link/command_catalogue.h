@@ -2,7 +2,7 @@
 
 #include <QLatin1StringView>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 
 namespace kl::legacy::link {
 

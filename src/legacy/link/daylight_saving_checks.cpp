@@ -1,9 +1,9 @@
 #include "legacy/link/daylight_saving_checks.h"
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/value_helpers.h"
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

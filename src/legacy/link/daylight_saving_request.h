@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "timezones/time_zone_record.h"
+#include "model/time_zone_record.h"
 
 namespace kl::legacy::link {
 

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
+#include "base/error_numbers.h"
 #include "legacy/link/crc16.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

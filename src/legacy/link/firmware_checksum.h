@@ -2,26 +2,13 @@
 
 #include <QString>
 
+#include "model/firmware_crc_info.h"
+
 namespace kl::app {
 struct AppContext;
 }
 
 namespace kl::legacy::link {
-
-// The facts of the firmware image that R7-series clocks are told before an update.
-struct FirmwareCrcInfo {
-    // Local date and time of the computation, "dd/MM/yyyy HH:mm:ss".
-    QString MetaName;
-    // Always "application.bin", whatever path was checksummed.
-    QString FileName;
-    // Length in bytes; 0 means no usable image.
-    qint32 FileSize = 0;
-    // "0x" and the CRC-16/XMODEM as four upper-case hexadecimal digits.
-    QString FileCrc;
-    // "0x" and the last four digits of the CRC's decimal value, zero-padded; older clock
-    // firmware expects this form.
-    QString FileCrcAlt;
-};
 
 // Fills app.FirmwareCrc from the image at `path`. A file that cannot be read is reported
 // without a box and leaves both checksum texts empty and FileSize 0, which callers treat

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/log_writer.h"
+#include "base/log_writer.h"
 
 namespace kl::legacy::link {
 

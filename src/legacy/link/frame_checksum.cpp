@@ -1,9 +1,9 @@
 #include "legacy/link/frame_checksum.h"
 
-#include "app/app_context.h"
-#include "comms/comms_run_state.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/link_clock_table.h"
+#include "model/comms_run_state.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/error_numbers.h"
-#include "app/error_reporter.h"
+#include "base/error_numbers.h"
+#include "base/error_reporter.h"
 
 namespace kl::legacy::link {
 

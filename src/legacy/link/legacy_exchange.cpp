@@ -1,14 +1,11 @@
 #include "legacy/link/legacy_exchange.h"
+#include "legacy/link/transfer_bounds.h"
 
 #include <algorithm>
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "comms/device_family.h"
-#include "legacy/commands/download_handlers.h"
-#include "legacy/link/command_code.h"
+#include "base/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -19,8 +16,11 @@
 #include "legacy/link/long_names.h"
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
+#include "model/command_code.h"
+#include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -146,7 +146,7 @@ void LegacyExchange::startTransferState(const settings::ClockRecord& clock) {
     run.DownloadBlockCount = 0;
     run.DownloadCharacters = 0;
     run.DownloadSaved = false;
-    run.DownloadDeadline = commands::downloadDeadline(platform::Clock::now(), clock.TimeoutSeconds);
+    run.DownloadDeadline = downloadDeadline(platform::Clock::now(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides

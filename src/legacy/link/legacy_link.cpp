@@ -1,11 +1,11 @@
 #include "legacy/link/legacy_link.h"
 
-#include "app/app_context.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
-LegacyLink::LegacyLink(app::AppContext& app, commands::DetailsDispatch& details,
-                       LinkCloudService& cloud, RunFileLines& runFiles, TransportOptions options)
+LegacyLink::LegacyLink(app::AppContext& app, ReplyHandlers& details, LinkCloudService& cloud,
+                       RunFileLines& runFiles, TransportOptions options)
     : m_clocks(app), m_services(m_comTimeClock, runFiles), m_timeout(app, m_clocks, m_services),
       m_reception(app, m_clocks, details, m_timeout),
       m_transports(app, m_clocks, m_comTimeClock, m_reception, m_timeout, details, m_services,

@@ -6,7 +6,7 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 
 namespace kl::legacy::link {
 
@@ -16,7 +16,7 @@ namespace kl::legacy::link {
 class LegacyLink {
 public:
     // `runFiles` are the command-line result files the link writes its lines into.
-    LegacyLink(app::AppContext& app, commands::DetailsDispatch& details, LinkCloudService& cloud,
+    LegacyLink(app::AppContext& app, ReplyHandlers& details, LinkCloudService& cloud,
                RunFileLines& runFiles, TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;

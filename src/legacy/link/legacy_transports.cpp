@@ -5,20 +5,20 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "app/network_probes.h"
-#include "app/value_helpers.h"
-#include "legacy/commands/details_dispatch.h"
-#include "legacy/link/command_code.h"
+#include "base/error_numbers.h"
+#include "base/network_probes.h"
+#include "base/value_helpers.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
+#include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/tcp_channel.h"
+#include "model/command_code.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/io/tcp_channel.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -46,7 +46,7 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
                                    SerialChannel& comTimeClock, ReplyReception& reception,
-                                   ReplyTimeout& timeout, commands::DetailsDispatch& details,
+                                   ReplyTimeout& timeout, ReplyHandlers& details,
                                    LinkServices& services, TransportOptions options)
     : m_app(app), m_clocks(clocks), m_comTimeClock(comTimeClock), m_reception(reception),
       m_timeout(timeout), m_details(details), m_services(services), m_options(std::move(options)) {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 #include "platform/net/dns_lookup.h"
 
 namespace kl::app {
@@ -12,12 +12,10 @@ struct AppContext;
 namespace kl::settings {
 struct ClockRecord;
 }
-namespace kl::legacy::commands {
-class DetailsDispatch;
-}
 
 namespace kl::legacy::link {
 
+class ReplyHandlers;
 class LinkClockTable;
 class LinkServices;
 class ReplyReception;
@@ -46,9 +44,8 @@ public:
     static constexpr std::chrono::milliseconds TcpCloseWait{20'000};
 
     LegacyTransports(app::AppContext& app, LinkClockTable& clocks, SerialChannel& comTimeClock,
-                     ReplyReception& reception, ReplyTimeout& timeout,
-                     commands::DetailsDispatch& details, LinkServices& services,
-                     TransportOptions options = {});
+                     ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
+                     LinkServices& services, TransportOptions options = {});
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
@@ -78,7 +75,7 @@ private:
     SerialChannel& m_comTimeClock;
     ReplyReception& m_reception;
     ReplyTimeout& m_timeout;
-    commands::DetailsDispatch& m_details;
+    ReplyHandlers& m_details;
     LinkServices& m_services;
     TransportOptions m_options;
 };

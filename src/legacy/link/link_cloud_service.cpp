@@ -1,6 +1,6 @@
 #include "legacy/link/link_cloud_service.h"
 
-#include "app/error_reporter.h"
+#include "base/error_reporter.h"
 
 namespace kl::legacy::link {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "legacy/link/command_code.h"
+#include "model/command_code.h"
 
 namespace kl::app {
 class ErrorReporter;

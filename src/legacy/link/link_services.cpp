@@ -1,6 +1,6 @@
 #include "legacy/link/link_services.h"
 
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 
 namespace kl::legacy::link {
 

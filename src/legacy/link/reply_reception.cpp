@@ -1,11 +1,11 @@
 #include "legacy/link/reply_reception.h"
 
-#include "app/app_context.h"
-#include "app/error_numbers.h"
-#include "legacy/commands/details_dispatch.h"
+#include "base/error_numbers.h"
 #include "legacy/link/frame_audit.h"
 #include "legacy/link/frame_checksum.h"
+#include "legacy/link/reply_handlers.h"
 #include "legacy/link/reply_timeout.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -46,8 +46,8 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks,
-                               commands::DetailsDispatch& details, ReplyTimeout& timeout)
+ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
+                               ReplyTimeout& timeout)
     : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
 
 void ReplyReception::expectReplyTo(const QByteArray& requestFrame) {

@@ -7,12 +7,10 @@
 namespace kl::app {
 struct AppContext;
 }
-namespace kl::legacy::commands {
-class DetailsDispatch;
-}
 
 namespace kl::legacy::link {
 
+class ReplyHandlers;
 class LinkClockTable;
 class ReplyTimeout;
 
@@ -25,7 +23,7 @@ class ReplyTimeout;
 // is not interpreted again.
 class ReplyReception {
 public:
-    ReplyReception(app::AppContext& app, LinkClockTable& clocks, commands::DetailsDispatch& details,
+    ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
                    ReplyTimeout& timeout);
 
     // Called before each attempt with the request frame about to be sent: its site and
@@ -53,7 +51,7 @@ private:
 
     app::AppContext& m_app;
     LinkClockTable& m_clocks;
-    commands::DetailsDispatch& m_details;
+    ReplyHandlers& m_details;
     ReplyTimeout& m_timeout;
     ReplyAssembler m_assembler;
     // Until the first request names its clock, any clock's reply is taken.

@@ -2,11 +2,11 @@
 
 #include <QLocale>
 
-#include "app/app_context.h"
-#include "legacy/link/command_code.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
+#include "model/command_code.h"
 #include "platform/clock.h"
+#include "state/app_context.h"
 
 namespace kl::legacy::link {
 

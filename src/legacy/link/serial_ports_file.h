@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
 
 namespace kl::platform {
 class ProfileFiles;

@@ -10,8 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
-#include "comms/device_family.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 #include "timezones/time_zone_entry.h"
 #include "windows/frmInvisible.h"
 
@@ -19,7 +19,7 @@ namespace kl::windows::clocks {
 
 using namespace Qt::StringLiterals;
 namespace ConnectionRow = kl::clocks::ConnectionRow;
-namespace DeviceFamily = kl::comms::DeviceFamily;
+using kl::comms::DeviceFamily;
 
 namespace {
 
@@ -76,6 +76,13 @@ void selectByData(QComboBox* combo, qint32 value) {
 
 qint32 chosenData(const QComboBox* combo) {
     return combo->currentIndex() >= 0 ? combo->currentData().toInt() : -1;
+}
+
+// The family of the chosen model row; none while no row is chosen.
+std::optional<DeviceFamily> familyOfRow(const QComboBox* combo) {
+    if (combo->currentIndex() < 0)
+        return std::nullopt;
+    return DeviceFamily(combo->currentData().toInt());
 }
 
 } // namespace
@@ -261,7 +268,7 @@ void ClockProfileEditor::showEntries(const kl::clocks::ProfileEntries& e) {
     m_txtClock->setText(e.clock);
     m_txtCloudSite->setText(e.site);
     m_txtCloudClock->setText(e.clock);
-    selectByData(m_cmbModel, e.deviceFamily);
+    selectByData(m_cmbModel, e.deviceFamily ? qint32(*e.deviceFamily) : -1);
     cmbModel_Click();
 }
 
@@ -269,7 +276,7 @@ kl::clocks::ProfileEntries ClockProfileEditor::entries() const {
     kl::clocks::ProfileEntries e;
     e.name = m_txtName->text();
     e.enabled = m_chbEnabled->isChecked();
-    e.deviceFamily = chosenData(m_cmbModel);
+    e.deviceFamily = familyOfRow(m_cmbModel);
     e.serialNumber = m_txtSerialNumber->text();
     e.timeZoneIndex = chosenData(m_cmbState);
     e.connectionRow = m_cmbNetworkType->currentIndex();
@@ -302,7 +309,7 @@ void ClockProfileEditor::focusField(const QString& objectName) {
 // The model decides which groups and rows a clock has; a model that takes only a network
 // connection forces Ethernet.
 void ClockProfileEditor::cmbModel_Click() {
-    const qint32 family = chosenData(m_cmbModel);
+    const std::optional<DeviceFamily> family = familyOfRow(m_cmbModel);
     const bool fixedEthernet =
         family == DeviceFamily::ZkTeco || family == DeviceFamily::FaceTerminal;
     if (fixedEthernet)
@@ -345,7 +352,7 @@ void ClockProfileEditor::cmbNetworkType_Click() {
         boxes[row]->show();
     }
     m_cmdPing->setVisible(row == ConnectionRow::Ethernet || row == ConnectionRow::HostName);
-    const bool port = kl::clocks::remotePortApplies(chosenData(m_cmbModel), row,
+    const bool port = kl::clocks::remotePortApplies(familyOfRow(m_cmbModel), row,
                                                     m_app.settings.LegacySiteUnitEnabled);
     m_lblRemotePort->setVisible(port);
     m_txtRemoteIpPort->setVisible(port);

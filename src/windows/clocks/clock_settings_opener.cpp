@@ -1,8 +1,8 @@
 #include "windows/clocks/clock_settings_opener.h"
 
-#include "app/app_context.h"
 #include "app/clsSelection.h"
 #include "settings/settings_cycle.h"
+#include "state/app_context.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
 

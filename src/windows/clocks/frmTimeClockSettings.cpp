@@ -13,13 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "app/help_topics.h"
 #include "clocks/clock_list_choices.h"
 #include "clocks/clock_profile_rules.h"
 #include "platform/dialogs.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
+#include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
 #include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/colours.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 class QComboBox;
 class QLabel;

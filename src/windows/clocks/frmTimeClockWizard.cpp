@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
 #include "clocks/new_clock_template.h"
-#include "comms/device_family.h"
+#include "model/device_family.h"
+#include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 
@@ -55,7 +55,7 @@ frmTimeClockWizard::frmTimeClockWizard(app::AppContext& app, QWidget* owner)
     m_cmbModel->setToolTip(u"Type of device you are adding"_s);
     const bool cloudOffered = !kl::clocks::cloudClockConfigured(app.ClockTable);
     for (const kl::clocks::Choice& model : kl::clocks::modelChoices()) {
-        if (model.itemData != comms::DeviceFamily::Cloud || cloudOffered)
+        if (model.itemData != qint32(comms::DeviceFamily::Cloud) || cloudOffered)
             m_cmbModel->addItem(model.text, model.itemData);
     }
     m_cmbModel->model()->sort(0);
@@ -95,7 +95,7 @@ void frmTimeClockWizard::psubFormInit() {
 
 // A cloud clock is reached through the cloud service, so it has no address.
 void frmTimeClockWizard::cmbModel_Click() {
-    const bool cloud = m_cmbModel->currentData().toInt() == comms::DeviceFamily::Cloud;
+    const bool cloud = m_cmbModel->currentData().toInt() == qint32(comms::DeviceFamily::Cloud);
     m_lblIPAddress->setVisible(!cloud);
     m_txtIPadd->setVisible(!cloud);
     m_cmdSetupNext->setEnabled(true);
@@ -105,7 +105,9 @@ void frmTimeClockWizard::cmbModel_Click() {
 void frmTimeClockWizard::cmdSetupNext_Click() {
     kl::clocks::NewClockEntries entries = kl::clocks::cleanedNewClockEntries(
         {m_txtName->text(), m_txtIPadd->text(),
-         m_cmbModel->currentIndex() >= 0 ? m_cmbModel->currentData().toInt() : -1});
+         m_cmbModel->currentIndex() >= 0
+             ? std::optional(comms::DeviceFamily(m_cmbModel->currentData().toInt()))
+             : std::nullopt});
     m_txtName->setText(entries.name);
     m_txtIPadd->setText(entries.ipAddress);
     kl::clocks::ProfileProblem problem;

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "settings/clock_record.h"
+#include "model/clock_record.h"
 
 class QComboBox;
 class QLabel;

@@ -2,8 +2,8 @@
 
 #include <QSignalSpy>
 
-#include "app/app_context.h"
 #include "legacy/commands/details_dispatch.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

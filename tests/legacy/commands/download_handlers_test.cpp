@@ -182,8 +182,8 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
 // A clock that never ends its download is stopped at a bound, without the end transaction,
 // so it keeps its clockings; the clock's result is a failure.
 TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
-    using kl::legacy::commands::MaxDownloadBlocks;
-    using kl::legacy::commands::MaxDownloadCharacters;
+    using kl::legacy::link::MaxDownloadBlocks;
+    using kl::legacy::link::MaxDownloadCharacters;
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
@@ -215,8 +215,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_TRUE(writers.exported.isEmpty());
     }
     const QDateTime now = kl::platform::Clock::now();
-    EXPECT_EQ(kl::legacy::commands::downloadDeadline(now, 0), now.addSecs(3600));
-    EXPECT_EQ(kl::legacy::commands::downloadDeadline(now, 5), now.addSecs(5 * 3600));
+    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 0), now.addSecs(3600));
+    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 5), now.addSecs(5 * 3600));
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {

@@ -8,10 +8,10 @@
 
 #include <QDir>
 
-#include "app/app_context.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"

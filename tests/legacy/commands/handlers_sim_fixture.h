@@ -95,9 +95,9 @@ protected:
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, services,     {}};
     legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, cloud};
-    comms::NotBuiltFamilyBranch zkTeco{app, 1};
-    comms::NotBuiltFamilyBranch r7{app, 3};
-    comms::NotBuiltFamilyBranch faceTerminal{app, 4};
+    comms::NotBuiltFamilyBranch zkTeco{app, comms::DeviceFamily::ZkTeco};
+    comms::NotBuiltFamilyBranch r7{app, comms::DeviceFamily::R7};
+    comms::NotBuiltFamilyBranch faceTerminal{app, comms::DeviceFamily::FaceTerminal};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         app, [this](qint16 clockIndex, legacy::commands::CommandCode command, qint32 employee) {

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
-#include "app/app_context.h"
 #include "legacy/commands/record_matching.h"
+#include "state/app_context.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "legacy/commands/record_matching.h"
 #include "settings/upload_file.h"
+#include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::legacy::commands {

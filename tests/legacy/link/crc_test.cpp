@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/crc_tables.h"
 #include "legacy/link/frame_checksum.h"
 #include "link_test_support.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

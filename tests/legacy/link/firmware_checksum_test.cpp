@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "legacy/link/firmware_checksum.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/app_context.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
 #include "legacy/link/link_cloud_service.h"
+#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 
 // One status request to the simulated clock on loopback, as the program makes it: a fresh

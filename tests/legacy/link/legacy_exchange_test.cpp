@@ -323,7 +323,7 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
 }
 
 TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
-    app.ClockTable[0].DeviceFamily = 2;
+    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::Cloud;
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(16, "J1,Job one\r\n"));
     EXPECT_TRUE(app.messageLog.text().contains(
@@ -343,7 +343,7 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
 }
 
 TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
-    app.ClockTable[0].DeviceFamily = 1;
+    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::ZkTeco;
     app.run.ClockLabel = "1.1";
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(10, UploadLines));

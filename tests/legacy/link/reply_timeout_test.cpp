@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "legacy/link/reply_timeout.h"
 #include "link_test_support.h"
+#include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 

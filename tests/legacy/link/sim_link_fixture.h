@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/clock_table_link.h"
 #include "legacy/link/command_catalogue.h"
@@ -14,7 +13,8 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
-#include "legacy/link/serial_channel.h"
+#include "platform/io/serial_channel.h"
+#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"

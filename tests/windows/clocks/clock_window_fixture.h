@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/app_context.h"
 #include "app/startup.h"
+#include "state/app_context.h"
 #include "support/scripted_dialogs.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/app_context.h"
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
+#include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"

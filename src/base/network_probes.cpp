@@ -1,0 +1,27 @@
+#include "base/network_probes.h"
+
+#include "base/error_reporter.h"
+
+namespace kl::app {
+
+QString strDnsLookup(const QString& hostName, const QString& dnsServerList, quint16 dnsPort) {
+    const QStringList servers = dnsServerList.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (servers.isEmpty() && !dnsServerList.isEmpty())
+        return {};
+    return platform::net::lookupIPv4(hostName, servers, dnsPort);
+}
+
+bool blnPingHost(ErrorReporter& reporter, const QString& address,
+                 const platform::net::EchoOptions& options) {
+    const platform::net::EchoResult result =
+        platform::net::probeEcho(address, PingHostMaxHops, options);
+    if (result.outcome == platform::net::EchoOutcome::Failed)
+        reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                QStringLiteral("blnPingHost(") + address + QLatin1Char(')'),
+                                QString(), 0,
+                                QStringLiteral("Echo request to ") + address +
+                                    QStringLiteral(" failed: ") + result.failure);
+    return result.outcome == platform::net::EchoOutcome::Answered;
+}
+
+} // namespace kl::app

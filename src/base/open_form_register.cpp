@@ -1,0 +1,28 @@
+#include "base/open_form_register.h"
+
+namespace kl::app {
+
+OpenFormRegister::OpenFormRegister() {
+    reset();
+}
+
+void OpenFormRegister::reset() {
+    m_count = 0;
+    m_table = QStringList(InitialEntries);
+}
+
+void OpenFormRegister::subFormLoaded(const QString& name) {
+    if (m_count >= m_table.size())
+        m_table.resize(m_count + GrowthStep + 1);
+    m_table[m_count] = name;
+    ++m_count;
+    emit labelShown(m_count, name);
+}
+
+void OpenFormRegister::subFormUnloaded() {
+    emit labelHidden(m_count);
+    if (m_count >= 1)
+        --m_count;
+}
+
+} // namespace kl::app

@@ -1,0 +1,173 @@
+#include "base/value_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace kl::app {
+
+namespace {
+
+const QDateTime& fallbackDate() {
+    static const QDateTime date(QDate(1980, 1, 1), QTime(0, 0));
+    return date;
+}
+
+// The number a numeric text stands for, or nothing.
+std::optional<double> numericValue(const QString& text) {
+    static const QRegularExpression numeric(
+        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    const QString trimmed = text.trimmed();
+    if (!numeric.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Two-digit years read as 1900 to 1999; dates before 1930 belong to the next century.
+QDateTime withCenturyWindow(const QDateTime& parsed, const QString& format) {
+    if (format.contains(QLatin1String("yyyy")) || parsed.date().year() >= 1930)
+        return parsed;
+    return parsed.addYears(100);
+}
+
+} // namespace
+
+bool blnIsNumericText(const QString& text) {
+    return numericValue(text).has_value();
+}
+
+bool blnIsBlankText(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == QLatin1Char(' '); });
+}
+
+QDateTime funcStrToDate(QString text, bool& valid) {
+    valid = false;
+    text = text.trimmed().simplified();
+    if (text.isEmpty())
+        return fallbackDate();
+    static const QStringList dateForms = {QStringLiteral("d/M/yyyy"),   QStringLiteral("d/M/yy"),
+                                          QStringLiteral("d-M-yyyy"),   QStringLiteral("d-M-yy"),
+                                          QStringLiteral("d-MMM-yyyy"), QStringLiteral("d-MMM-yy"),
+                                          QStringLiteral("d MMM yyyy"), QStringLiteral("yyyy-M-d")};
+    static const QStringList timeForms = {QString(), QStringLiteral(" H:m"),
+                                          QStringLiteral(" H:m:s"), QStringLiteral(" h:m AP"),
+                                          QStringLiteral(" h:m:s AP")};
+    for (const QString& dateForm : dateForms) {
+        for (const QString& timeForm : timeForms) {
+            const QString format = dateForm + timeForm;
+            const QDateTime parsed = QDateTime::fromString(text, format);
+            if (parsed.isValid()) {
+                valid = true;
+                return withCenturyWindow(parsed, format);
+            }
+        }
+    }
+    return fallbackDate();
+}
+
+QString strGeneralDateTime(const QDateTime& at) {
+    return QLocale::c().toString(at, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+bool blnStrToBool(const QString& text) {
+    static const QStringList trueWords = {QStringLiteral("TRUE"), QStringLiteral("T"),
+                                          QStringLiteral("Yes"), QStringLiteral("Y"),
+                                          QStringLiteral("1")};
+    return trueWords.contains(text, Qt::CaseInsensitive);
+}
+
+int subBoolToCheckBox(bool value) {
+    return value ? 1 : 0;
+}
+
+void subCheckBoxToBool(const QString& checkValue, bool& value) {
+    const std::optional<double> number = numericValue(checkValue);
+    if (number)
+        value = *number == 1.0;
+}
+
+void subTimeValidate(const QString& text, bool is24Hour, bool dotAllowed, bool& valid,
+                     qint32& minutes) {
+    valid = true;
+    minutes = 0;
+    QString hoursPart = text;
+    QString minutesPart = QStringLiteral("0");
+    qsizetype separator = text.indexOf(QLatin1Char('.'));
+    if (separator >= 0 && !dotAllowed) {
+        valid = false;
+        return;
+    }
+    if (separator < 0)
+        separator = text.indexOf(QLatin1Char(':'));
+    if (separator >= 0) {
+        hoursPart = text.left(separator).trimmed();
+        minutesPart = text.mid(separator + 1).trimmed();
+        if (hoursPart.isEmpty())
+            hoursPart = QStringLiteral("0");
+        if (minutesPart.isEmpty())
+            minutesPart = QStringLiteral("0");
+    }
+    const qint32 hourLimit = is24Hour ? 24 : 48;
+    const qint32 hours = lngStrToLong(hoursPart, valid);
+    if (!valid || hours < 0 || hours >= hourLimit) {
+        valid = false;
+        return;
+    }
+    const qint32 minutesOfHour = lngStrToLong(minutesPart, valid);
+    if (!valid || minutesOfHour < 0 || minutesOfHour > 59) {
+        valid = false;
+        return;
+    }
+    minutes = hours * 60 + minutesOfHour;
+}
+
+qint32 lngStrToLong(QString text, bool& valid) {
+    valid = false;
+    const std::optional<double> number = numericValue(text);
+    if (!number)
+        return -1;
+    const double whole = std::nearbyint(*number);
+    if (whole < std::numeric_limits<qint32>::min() || whole > std::numeric_limits<qint32>::max())
+        return -1;
+    valid = true;
+    return static_cast<qint32>(whole);
+}
+
+bool blnValidIPAddress(QString text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QString& part : parts) {
+        if (part.isEmpty() || !blnIsNumericText(part))
+            return false;
+    }
+    return true;
+}
+
+double funcStrToDouble(QString text, bool& valid) {
+    const std::optional<double> number = numericValue(text);
+    valid = number.has_value();
+    return number.value_or(-1.0);
+}
+
+void funcHexDigitValue(const QString& text, quint8& value) {
+    if (text.size() != 1)
+        return;
+    const char16_t c = text.at(0).unicode();
+    if (c >= u'0' && c <= u'9')
+        value = static_cast<quint8>(c - u'0');
+    else if (c >= u'a' && c <= u'f')
+        value = static_cast<quint8>(c - u'a' + 10);
+    else if (c >= u'A' && c <= u'F')
+        value = static_cast<quint8>(c - u'A' + 10);
+}
+
+} // namespace kl::app

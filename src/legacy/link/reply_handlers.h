@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "model/command_code.h"
+
+namespace kl::legacy::link {
+
+// What the link hands every reply a clock sends: the command set's handlers, which read the
+// reply and say what it means.
+class ReplyHandlers {
+public:
+    virtual ~ReplyHandlers() = default;
+
+    // "Clock # <ClockLabel> - " and the handler's text for one reply to `command`, or empty
+    // when no handler took the reply (the failure is reported by then). The handler may
+    // change `reply` as it reads it.
+    virtual QString strFormatIncomingDetails(CommandCode command, QByteArray& reply) = 0;
+};
+
+} // namespace kl::legacy::link

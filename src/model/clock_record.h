@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "model/device_family.h"
+
+namespace kl::settings {
+
+// One configured time clock. Persisted fields are stored as one [CLOCKS] line of
+// KVDClock.ini (see clock_lines.h); the others live only for the run.
+struct ClockRecord {
+    bool Selected = false; // tick mark of the windows that select several clocks; not stored
+    bool Enabled = false;
+    bool Kept = false; // the next save writes the record; a window clears it to delete a clock
+    bool Flag8 = false;
+    qint16 WatchdogCountdown = 0; // minutes left on the clock watchdog; not stored
+    qint16 TimeoutSeconds = 0;
+    qint16 TimeZoneIndex = 0;
+    QString IPAddress;
+    QString ClockNumber;
+    QString CommPort;
+    QString ConnectionType; // the connection letter: "N", "S", "D", "M" or "G"
+    QString PhoneNumber;
+    QString SiteNumber;
+    QString ClockName;
+    float Field9 = 0;
+    comms::DeviceFamily DeviceFamily = comms::DeviceFamily::Legacy;
+    QString HostName;
+    QString SerialNumber;
+    QString RemotePort;
+    QString UserName; // web interface credentials: plain here, encrypted in the file
+    QString Password;
+    // The stored text of a web credential that did not decrypt (typed in clear, or encrypted
+    // under another key). While the credential above stays empty the save writes this text
+    // back as it is, so a key file replaced by mistake costs no stored credential.
+    QString UndecryptedUserName;
+    QString UndecryptedPassword;
+    QString StatusText;      // the factory window's status line; not stored
+    QString FirmwareVersion; // last read from an R7-series clock; not stored
+    bool DirectionModeComplex = false;
+    bool ClockInKey = false;
+    bool ClockOutKey = false;
+    bool UnpaidBreakKey = false;
+    bool PaidBreakKey = false;
+    bool TransferKey = false;
+};
+
+} // namespace kl::settings

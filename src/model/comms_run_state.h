@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include "model/command_code.h"
+#include "platform/clock.h"
+
+namespace kl::comms {
+
+// The values through which the run starters, the clock loop, the per-clock dispatch, the
+// legacy exchange, its transports, the reply assemblers and the Details handlers pass a
+// command run's state to each other. One instance lives in the application context for the
+// whole process; nothing guards it, because there is one thread and the waits let timers
+// and clicks change values between two steps of a run.
+//
+// CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
+// assembler's RxState stays inside the reply assembler, its only reader and writer.
+// Booleans start false, numbers 0 and texts empty unless a start value is written here.
+struct CommsRunState {
+    // Run control.
+    bool ContinueRun = false;
+    bool RecordsFileMode = false;
+    legacy::link::CommandCode CurrentCommand = 0;
+    QString CurrentPayload;
+    qint32 PacketCount = 0;
+    QString CommandLineCommandName;
+    QString StatusFilePath;
+    QString RunLogPath;
+    qint32 SelectedEmployeeIndex = 0;
+
+    // The clock being served.
+    qint32 ExportClockIndex = 0;
+    qint32 CurrentClockIndex = 0;
+    qint16 ConnectionClockIndex = 0;
+    // Site and clock number as stored, joined by "."; every message line about a clock is
+    // "Clock # " followed by it.
+    QString ClockLabel;
+    bool LastResultOk = false;
+    // 1 when the clock accepted the command, 0 when it refused.
+    qint16 CommandSucceeded = 0;
+
+    // Legacy exchange.
+    bool ExchangeDone = false;
+    bool SendFinished = false;
+    bool NetworkFailure = false;
+    qint16 TimeoutTicks = 0;
+    // The first request after start carries the digit 1.
+    qint16 SequenceDigit = 0;
+    // The character every request echoes back; wire bytes, so never text.
+    QByteArray EchoChar = QByteArrayLiteral("0");
+    bool TcpReplyDone = false;
+    bool TcpReplyRejected = false;
+    QByteArray TcpReplyFrame;
+    QByteArray CrcText;
+    bool CrcOk = false;
+    QString ReplyMnemonic;
+    bool InsertedVerForRelay = false;
+    bool InsertedVerForEmployees = false;
+    bool InsertedDlsForDownload = false;
+    QString RunErrorList;
+    bool RunErrorFlag = false;
+    bool AlarmMainsFail = false;
+    QString ClockReplyText;
+    QString LegacyFirmwareVersion;
+    QString TestSerialNumber;
+    QString TestFirmwareVersion;
+
+    // Clocking downloads.
+    QString DownloadBuffer;
+    qint32 DownloadBlockCount = 0;
+    // Characters of template data received by the template archive exchange.
+    qint64 DownloadCharacters = 0;
+    // When the download (or the template archive) of the clock being served must end.
+    QDateTime DownloadDeadline;
+    // The clockings of this exchange are in the export files: nothing of it is saved again.
+    bool DownloadSaved = false;
+    bool BlockDownloadActive = false;
+    // The first makes the next request the end transaction; the second is written before
+    // each attempt and read by nothing.
+    std::array<bool, 2> ReplyFlags{};
+    qint16 EtpAttempts = 0;
+    bool SlowDownloadFlag = false;
+    QDateTime ResyncHoldTime = platform::Clock::now();
+
+    // Biometric templates.
+    bool ClockingsPending = false;
+    bool TemplateRequiredPending = false;
+    bool JustRegisteredPending = false;
+    // The clock the three pending flags above describe: the per-clock dispatch clears them
+    // whenever it starts serving another clock, so a reader must not take them for any other.
+    qint32 PollFlagsClockIndex = -1;
+    qint32 TemplateUserId = 0;
+    QString TemplateType;
+    qint16 TemplateCount = 0;
+    qint16 TemplateIndex = 0;
+    qint16 TemplateAvailable = 0;
+    QString TemplateText;
+    bool PollAnswered = false;
+    bool BioUploadFailed = false;
+    qint32 ArchiveState = 0;
+    bool ArchivePending = false;
+    // Replies in a row that left the archive exchange where it was (a refused template, a
+    // count reply without a count); the exchange gives up after a few.
+    qint16 ArchiveRepeats = 0;
+
+    // Set by the clock service tools before they run their commands.
+    // The new site and clock number of a site-and-clock change, four digits each.
+    QString NewSiteClock;
+    // True while a firmware upload is under way; its first notice says so to the clock.
+    bool FirmwareUploadStart = false;
+};
+
+} // namespace kl::comms

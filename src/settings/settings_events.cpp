@@ -1,7 +1,0 @@
-#include "settings/settings_events.h"
-
-namespace kl::settings {
-
-SettingsEvents::SettingsEvents() = default;
-
-} // namespace kl::settings

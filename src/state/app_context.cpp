@@ -1,0 +1,33 @@
+#include "state/app_context.h"
+
+#include <QLocale>
+
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+
+namespace kl::app {
+
+AppContext::AppContext() {
+    tmrWait.setObjectName(QStringLiteral("tmrWait"));
+    tmrWait.setSingleShot(true);
+    // A log line that cannot be written is reported once, without a box, under the shell.
+    log.setFailureHandler([this](const QString& description) {
+        reporter.subReportError(false, QStringLiteral("basThisApp"), QString(), QString(), 0,
+                                description);
+    });
+}
+
+void AppContext::setProgressWindow(ProgressWindow* window) {
+    m_progressWindow = window ? window : &m_noProgressWindow;
+}
+
+void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
+    const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
+    app.log.subWriteLog(GeneralLogsFolder, AuditPrefix, marker + QLatin1Char(' ') + text);
+    const QString time =
+        QLocale::c().toString(platform::Clock::now().time(), QStringLiteral("HH:mm:ss"));
+    app.messageLog.prepend(time + QLatin1Char(' ') + text);
+    platform::pumpEvents();
+}
+
+} // namespace kl::app

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <vector>
+
+#include <QStringList>
+#include <QTimer>
+
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
+#include "base/message_log.h"
+#include "base/open_form_register.h"
+#include "base/progress_window.h"
+#include "base/settings_events.h"
+#include "base/status_lamps.h"
+#include "model/clock_record.h"
+#include "model/comms_run_state.h"
+#include "model/data_records.h"
+#include "model/employee_record.h"
+#include "model/ext_db_settings.h"
+#include "model/firmware_crc_info.h"
+#include "model/key_material.h"
+#include "model/name_pair.h"
+#include "model/r7_model_settings.h"
+#include "model/repeat_triggers.h"
+#include "model/run_flags.h"
+#include "model/settings_record.h"
+#include "model/time_zone_record.h"
+#include "platform/profile_files.h"
+
+namespace kl::app {
+
+// The process-wide state of the program, owned in one place and handed by reference to the
+// subsystems that need it. main() makes one; each test makes its own.
+struct AppContext {
+    AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    settings::SettingsRecord settings;
+    // Announcements of the settings cycle to the parts that react to a reload.
+    settings::SettingsEvents settingsEvents;
+    // The external database and cloud link settings, with the worker's run state.
+    settings::ExtDbSettingsRecord ExtDbSettings;
+    comms::RunFlags flags;
+    comms::CommsRunState run;
+    // What the dashboard's load and buttons hand to the repeat schedule.
+    comms::RepeatTriggers repeat;
+    // The model, dealer and menu-access parameters of the R7-series and face-terminal
+    // commands that take them.
+    devices::r7::R7ModelSettings R7Model;
+    LogWriter log{settings};
+    ErrorReporter reporter{log, settings, flags};
+    MessageLog messageLog;
+    OpenFormRegister openForms;
+    StatusLamps lamps;
+    // The dashboard's one-shot wait timer, the one subWaitTimer runs on.
+    QTimer tmrWait;
+    // Facts of the firmware image application.bin, kept for the R7-series notification.
+    legacy::link::FirmwareCrcInfo FirmwareCrc;
+    // The parsed INI files (KVDClock.ini and the files read beside it), reused while they
+    // are unchanged on disk.
+    platform::ProfileFiles profiles;
+    // The scrambler key, the credential key and IV and the default secrets: the built-in
+    // values until the key file has been read.
+    settings::KeyMaterial keys;
+    // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
+    std::vector<settings::ClockRecord> ClockTable;
+    // The time-zone profiles; clocks and the site name a profile by its position. Rebuilt from
+    // [TIMEZONE_DETAILS] (or the built-in zones) by every settings load.
+    std::vector<timezones::TimeZoneRecord> TimeZoneTable;
+    // Set when the last settings load stopped reading [TIMEZONE_DETAILS] at a line it could
+    // not read; the next save then keeps the lines after it instead of clearing the section.
+    bool TimeZoneReadStoppedEarly = false;
+    // Every clock's address and name, for the external database worker's PeopleSoft reads;
+    // entries 0 to ClockGroupCount - 1 are valid. Filled by funcReadClockGroupFromKestrelink.
+    std::vector<settings::NamePair> ClockGroupList;
+    qint32 ClockGroupCount = 0;
+    // Set by a settings load that failed partway; a save refuses to run while it is set, so
+    // a half-read file is never written back.
+    bool SettingsLoadFailed = false;
+
+    // The local data files in memory; each table's count is its size and every load
+    // rebuilds it. Employee.txt (or an import converter) fills the employee table;
+    // CurrentEmployee is the one profile in transfer to or from a clock.
+    std::vector<settings::EmployeeRecord> EmployeeTable;
+    settings::EmployeeRecord CurrentEmployee;
+    // The employees of the last rostering import, archived ones included, for the cloud.
+    std::vector<settings::EmployeeRecord> CloudUploadEmployeeTable;
+    // Bare file names of the template archive BioImages, in name order.
+    QStringList BioFileNames;
+    // The last upload file loaded: its lines in file order, then one empty record;
+    // FileDetailsCount counts the lines. FileLoadError is 70 after a load refused because
+    // another program held the file, else 0.
+    std::vector<settings::FileDetailsRecord> FileDetailsTable;
+    qint32 FileDetailsCount = 0;
+    qint32 FileLoadError = 0;
+    std::vector<settings::RegionRecord> RegionTable;
+    // The jobs of the last job upload file, which the cloud service sends to cloud clocks;
+    // JobCount is its size.
+    std::vector<settings::JobRecord> JobTable;
+    std::vector<settings::NamePair> ModelTable;
+    std::vector<settings::NamePair> DocumentTable;
+    // The tooltip of the main window's export path warning: the last problem the export
+    // folder check found. It keeps its text when a later check finds none.
+    QString ExportPathWarningText;
+
+    // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
+    QString HelpFilePath;
+    // Set while the dashboard loads when it wrote the first-run settings file; start-up
+    // consumes it to open the setup wizard.
+    bool FirstRunPending = false;
+
+    // The shared progress window: frmProgress once the window layer installs it, until then
+    // a stand-in that shows nothing.
+    ProgressWindow& progressWindow() const { return *m_progressWindow; }
+    // Installs `window` (not owned); nullptr goes back to the stand-in.
+    void setProgressWindow(ProgressWindow* window);
+
+private:
+    NoProgressWindow m_noProgressWindow;
+    ProgressWindow* m_progressWindow = &m_noProgressWindow;
+};
+
+// The dashboard's progress line: to the audit log (marked "****CLOCK RESPONSE****" when it
+// is a clock's reply) and, with the time, at the top of the message log; then lets pending
+// events run, so timers and clicks may act between two lines of a long command.
+void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse);
+
+} // namespace kl::app

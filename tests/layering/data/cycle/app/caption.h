@@ -1,0 +1,3 @@
+#pragma once
+
+#include "export/writer.h"

@@ -1,0 +1,3 @@
+#include <QString>
+
+#include "comms/engine.h"
