@@ -15,10 +15,6 @@ using E = ExtDbSettingsRecord;
 
 constexpr int LastModifiedDaysBack = 30;
 
-QString slotKey(const char* stem, int slot) {
-    return QLatin1String(stem) + QString::number(slot);
-}
-
 QString monthAgo() {
     return app::strGeneralDateTime(platform::Clock::now().addDays(-LastModifiedDaysBack));
 }

@@ -54,6 +54,11 @@ using StoredTextRule = QString (*)(const QString& stored);
 // stored text that unscrambles to nothing.
 enum class ScrambledDefault { WhenStoredEmpty, WhenPlainEmpty };
 
+// The key of slot `slot` of an indexed key family: the stem followed by the slot number.
+inline QString slotKey(const char* stem, int slot) {
+    return QLatin1String(stem) + QString::number(slot);
+}
+
 // Builds the entries of `Record`'s keys. `field` is a data member pointer or a slot(...) of
 // an array member.
 template <class Record> struct KeysOf {

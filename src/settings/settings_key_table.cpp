@@ -14,10 +14,6 @@ namespace {
 using K = KeysOf<SettingsRecord>;
 using S = SettingsRecord;
 
-QString slotKey(const char* stem, int slot) {
-    return QLatin1String(stem) + QString::number(slot);
-}
-
 QString portalUrl(const char* path) {
     return QStringLiteral("https://") + DefaultFaceTerminalPortalHost + QLatin1String(path);
 }
