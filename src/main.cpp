@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
-#include "windows/clocks/clock_settings_opener.h"
+#include "windows/app_settings/settings_windows_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"
@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
     kl::comms::DashboardPorts ports = comms.neighbours();
-    kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::windows::app_settings::SettingsWindowsOpener settingsWindows(app, ports.windows);
     kl::comms::Dashboard dashboard(
         app, comms, {ports.scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
 

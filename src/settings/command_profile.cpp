@@ -1,0 +1,79 @@
+#include "settings/command_profile.h"
+
+#include "settings/scrambler.h"
+#include "state/app_context.h"
+
+namespace kl::settings::CommandProfile {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CloudApiV2Mode = u"Tempovant Cloud APIv2"_s;
+
+} // namespace
+
+QList<Entry> parse(const QString& plain) {
+    QList<Entry> entries;
+    if (plain.isEmpty())
+        return entries;
+    for (const QString& text : plain.split(u'~')) {
+        Entry entry{text, false, false};
+        const qsizetype comma = text.indexOf(u',');
+        if (comma >= 0) {
+            entry.wellFormed = true;
+            entry.offered =
+                text.mid(comma + 1).section(u',', 0, 0).compare(u"T"_s, Qt::CaseInsensitive) == 0;
+        }
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QString build(const std::array<std::optional<bool>, BoxCount>& ticks, const QString& stored) {
+    const QList<Entry> storedEntries = parse(stored);
+    QStringList entries;
+    for (int code = 0; code < BoxCount; ++code) {
+        const std::optional<bool>& tick = ticks[size_t(code)];
+        if (!tick && code < storedEntries.size()) {
+            entries << storedEntries[code].text;
+            continue;
+        }
+        entries << QString::number(code) + (tick.value_or(false) ? u",T"_s : u",F"_s);
+    }
+    for (qsizetype extra = BoxCount; extra < storedEntries.size(); ++extra)
+        entries << storedEntries[extra].text;
+    return entries.join(u'~');
+}
+
+QString scramble(app::AppContext& app, const QString& plain) {
+    return strEncryptXOR(app, app.keys.ScramblerKey, plain);
+}
+
+QString unscramble(app::AppContext& app, const QString& scrambled) {
+    return strDecryptXOR(app, app.keys.ScramblerKey, scrambled);
+}
+
+bool isCloudModeCommand(CommandCode code) {
+    return code >= 18 && code <= 21;
+}
+
+bool isDesktopModeCommand(CommandCode code) {
+    return code >= 22 && code <= 24;
+}
+
+Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,
+              std::optional<qint32> apiMode) {
+    if (!entryOffered)
+        return Offer::NotOffered;
+    const bool cloud = isCloudModeCommand(code);
+    if (!cloud && !isDesktopModeCommand(code))
+        return Offer::Offered;
+    if (!apiMode)
+        return Offer::ModeUnreadable;
+    const bool apiV2 = connectionType.compare(CloudApiV2Mode, Qt::CaseInsensitive) == 0;
+    const qint32 wantedMode = cloud ? 1 : 0;
+    return apiV2 && *apiMode == wantedMode ? Offer::Offered : Offer::HiddenByMode;
+}
+
+} // namespace kl::settings::CommandProfile
