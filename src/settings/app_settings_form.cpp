@@ -30,7 +30,7 @@ QString trimmed(QString& box) {
 }
 
 Failure primaryDirectory(const AppSettingsForm& form) {
-    if (!form.slots[0].directory.trimmed().isEmpty())
+    if (!form.exportSlots[0].directory.trimmed().isEmpty())
         return {};
     return onTab(SettingsTab::Files, u"Primary Import/Export directory path must be set"_s, {});
 }
@@ -39,7 +39,7 @@ Failure primaryDirectory(const AppSettingsForm& form) {
 Failure exportSlots(AppSettingsForm& form, SettingsRecord& s) {
     Failure failure;
     for (int slot = 0; slot < ExportSlotCount; ++slot) {
-        ExportSlotForm& f = form.slots[size_t(slot)];
+        ExportSlotForm& f = form.exportSlots[size_t(slot)];
         const auto n = size_t(slot);
         s.ClockImportExportDir[n] = f.directory;
         s.TransFileFormat[n] = f.format;
@@ -62,8 +62,8 @@ Failure duplicateSlots(const AppSettingsForm& form) {
     Failure failure;
     for (int j = 0; j < ExportSlotCount; ++j) {
         for (int i = 0; i < ExportSlotCount; ++i) {
-            const ExportSlotForm& a = form.slots[size_t(i)];
-            const ExportSlotForm& b = form.slots[size_t(j)];
+            const ExportSlotForm& a = form.exportSlots[size_t(i)];
+            const ExportSlotForm& b = form.exportSlots[size_t(j)];
             if (i == j || a.directory.isEmpty() || same(a.format, NotUsedFormat))
                 continue;
             if (same(a.directory, b.directory) && same(a.format, b.format))
@@ -97,8 +97,11 @@ Failure adpProfiles(const SettingsRecord& s) {
             if (!(s.*rule.field)[size_t(slot)].isEmpty())
                 continue;
             return ValidationFailure{QString::fromUtf16(rule.message),
-                                     QString::fromUtf16(rule.control), slot, SettingsTab::Files,
-                                     false, slot};
+                                     QString::fromUtf16(rule.control),
+                                     slot,
+                                     SettingsTab::Files,
+                                     false,
+                                     slot};
         }
     }
     return {};
@@ -111,10 +114,12 @@ Failure backoffice(AppSettingsForm& form, ExtDbSettingsRecord& e) {
     e.CloudBackofficeEnabled = form.backofficeEnabled;
     if (!e.CloudBackofficeEnabled)
         return {};
-    const auto tooShort = [](const QString& text) { return text.size() < 8; };
+    const auto tooShort = [](const QString& text) {
+        return text.size() < 8;
+    };
     const auto fail = [](const char16_t* message, const char16_t* control) {
-        return ValidationFailure{QString::fromUtf16(message), QString::fromUtf16(control), -1, {},
-                                 true, -1};
+        return ValidationFailure{
+            QString::fromUtf16(message), QString::fromUtf16(control), -1, {}, true, -1};
     };
     if (tooShort(form.backofficeUrl))
         return fail(u"Cloud backoffice API end point URL must be greater than 8 characters long",
@@ -173,18 +178,28 @@ Failure numberRule(const QString& box, const NumberRule& rule, bool ticked, auto
 }
 
 Failure databaseRules(AppSettingsForm& form, ExtDbSettingsRecord& e) {
-    static const NumberRule bulk{u"txtWriteBulkSetting", u"Bulk write setting must be set",
+    static const NumberRule bulk{u"txtWriteBulkSetting",
+                                 u"Bulk write setting must be set",
                                  u"Bulk write setting must greater than 0",
-                                 u"Bulk write setting must be between 1 - 32767", 1,
+                                 u"Bulk write setting must be between 1 - 32767",
+                                 1,
                                  std::numeric_limits<qint16>::max()};
     static const char16_t ClockersRange[] =
         u"Get Clockers Tick setting must be between 100 - 5000\r\n(2000 recommended)";
     static const char16_t ClockingsRange[] =
         u"Clockings Tick setting must be between 100 - 5000\r\n(100 recommended)";
-    static const NumberRule clockers{u"txtClockersTick", u"Get Clockers Tick setting must be set",
-                                     ClockersRange, ClockersRange, 100, 5000};
-    static const NumberRule clockings{u"txtClockingsTick", u"Clockings Tick setting must be set",
-                                      ClockingsRange, ClockingsRange, 100, 5000};
+    static const NumberRule clockers{u"txtClockersTick",
+                                     u"Get Clockers Tick setting must be set",
+                                     ClockersRange,
+                                     ClockersRange,
+                                     100,
+                                     5000};
+    static const NumberRule clockings{u"txtClockingsTick",
+                                      u"Clockings Tick setting must be set",
+                                      ClockingsRange,
+                                      ClockingsRange,
+                                      100,
+                                      5000};
     const bool ticked = form.extDbEnabled;
     const bool production = ticked && !form.dbDebugMode;
     Failure failure;
@@ -252,8 +267,8 @@ Failure localAddress(const AppSettingsForm& form, SettingsRecord& s,
         s.LocalIP = u"0.0.0.0"_s;
     } else {
         if (!app::blnValidIPAddress(form.localIp))
-            failure = onTab(SettingsTab::Network, u"Local IP address is not valid"_s,
-                            u"txtLocalIP"_s);
+            failure =
+                onTab(SettingsTab::Network, u"Local IP address is not valid"_s, u"txtLocalIP"_s);
         s.LocalIP = form.localIp.trimmed();
     }
     if (failure)

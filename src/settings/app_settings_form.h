@@ -32,7 +32,7 @@ struct ExportSlotForm {
 struct AppSettingsForm {
     QString configKey;
     QString bioKey;
-    std::array<ExportSlotForm, ExportSlotCount> slots;
+    std::array<ExportSlotForm, ExportSlotCount> exportSlots;
     bool tranFileLockout = false;
     bool createZeroLengthExports = false;
     bool lockToTempovant = false;

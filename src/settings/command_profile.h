@@ -28,7 +28,7 @@ constexpr int BoxCount = 26;
 
 // One entry of a plain profile as it stands.
 struct Entry {
-    QString text;          // the entry as stored
+    QString text;            // the entry as stored
     bool wellFormed = false; // it has a ","
     bool offered = false;    // the part after the first "," is "T" in any case
 };

@@ -128,7 +128,7 @@ QLayout* filesTab(AppSettingsControls& c) {
     c.frameProfile = group(u"frameProfile"_s, u"General Settings"_s, general);
     c.TabsExportProfiles = named<QTabWidget>(u"TabsExportProfiles"_s);
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
-        buildExportSlot(c.slots[size_t(slot)], slot, c.TabsExportProfiles);
+        buildExportSlot(c.exportSlots[size_t(slot)], slot, c.TabsExportProfiles);
     auto* layout = new QVBoxLayout;
     layout->addWidget(c.frameProfile);
     layout->addWidget(c.TabsExportProfiles, 1);
@@ -136,8 +136,8 @@ QLayout* filesTab(AppSettingsControls& c) {
 }
 
 QLayout* networkTab(AppSettingsControls& c) {
-    c.chbCommsIntegrityCheck = named<QCheckBox>(u"chbCommsIntegrityCheck"_s,
-                                                u"Integrity Checking"_s);
+    c.chbCommsIntegrityCheck =
+        named<QCheckBox>(u"chbCommsIntegrityCheck"_s, u"Integrity Checking"_s);
     c.chbLegacySiteUnitEnabled = named<QCheckBox>(
         u"chbLegacySiteUnitEnabled"_s, u"Show Advanced Settings (Experienced User Only)"_s);
     c.txtPaginationSize = box(u"txtPaginationSize"_s, 2);
@@ -173,8 +173,8 @@ QGroupBox* commandGroup(AppSettingsControls& c, const QString& name, const QStri
 
 QLayout* commandsTab(AppSettingsControls& c) {
     for (int code = 0; code < settings::CommandProfile::BoxCount; ++code)
-        c.chbCommands[size_t(code)] = named<QCheckBox>(
-            indexed("chbCommands", code), settings::strGetCommmandName(qint16(code)));
+        c.chbCommands[size_t(code)] = named<QCheckBox>(indexed("chbCommands", code),
+                                                       settings::strGetCommmandName(qint16(code)));
     c.chbBiometrics = named<QCheckBox>(u"chbBiometrics"_s, u"Enable Biometrics"_s);
     c.chbGetClockingsOnPoll =
         named<QCheckBox>(u"chbGetClockingsOnPoll"_s, u"Get Clockings (and clear)"_s);
@@ -201,8 +201,8 @@ QLayout* commandsTab(AppSettingsControls& c) {
     c.frameRelayCommands = commandGroup(c, u"frameRelayCommands"_s, u"Relay Commands"_s, {4, 14});
     c.frameRelayCommands->layout()->addWidget(c.frameRemoteRelay);
     c.FrameBioCommands = commandGroup(c, u"FrameBioCommands"_s, u"Biometric Commands"_s, {17, 25});
-    c.frameAPIMaster = commandGroup(c, u"frameAPIMaster"_s,
-                                    u"Tempovant Cloud API (Desktop mode)"_s, {22, 23, 24});
+    c.frameAPIMaster =
+        commandGroup(c, u"frameAPIMaster"_s, u"Tempovant Cloud API (Desktop mode)"_s, {22, 23, 24});
     c.frameAPISlave = commandGroup(c, u"frameAPISlave"_s, u"Tempovant Cloud API (Cloud Mode)"_s,
                                    {18, 19, 20, 21});
     static const char* const Keys[] = {"CLOCK IN", "CLOCK OUT", "PAID BREAK", "UNPAID BREAK",
@@ -222,9 +222,9 @@ QLayout* commandsTab(AppSettingsControls& c) {
     plain->addWidget(c.chbBiometrics);
     plain->addStretch(1);
     auto* right = new QVBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(c.framePollProfile),
-                       static_cast<QWidget*>(c.frameRelayCommands),
-                       static_cast<QWidget*>(c.FrameBioCommands)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(c.framePollProfile), static_cast<QWidget*>(c.frameRelayCommands),
+          static_cast<QWidget*>(c.FrameBioCommands)})
         right->addWidget(w);
     right->addStretch(1);
     auto* cloud = new QVBoxLayout;
@@ -316,8 +316,8 @@ QGroupBox* triggersFrame(AppSettingsControls& c) {
         auto* time = named<QTimeEdit>(indexed("dteGetClockersTime", i));
         time->setDisplayFormat(u"hh:mm AP"_s);
         c.dteGetClockersTime[size_t(i)] = time;
-        c.chbGetClockersAt[size_t(i)] = named<QCheckBox>(indexed("chbGetClockersAt", i),
-                                                         u"Enabled"_s);
+        c.chbGetClockersAt[size_t(i)] =
+            named<QCheckBox>(indexed("chbGetClockersAt", i), u"Enabled"_s);
         layout->addWidget(time, i, 0);
         layout->addWidget(c.chbGetClockersAt[size_t(i)], i, 1);
     }
@@ -408,8 +408,7 @@ QLayout* othersTab(AppSettingsControls& c) {
 
     auto* layout = new QVBoxLayout;
     layout->addWidget(group(u"frameTimeZoneUpdates"_s, u"Timezone Updates"_s, zones));
-    layout->addWidget(
-        group(u"frameTCDKeys"_s, u"Time Clock Menu Keys (R5-Series Only)"_s, keys));
+    layout->addWidget(group(u"frameTCDKeys"_s, u"Time Clock Menu Keys (R5-Series Only)"_s, keys));
     layout->addWidget(c.frameUpdateServer);
     layout->addWidget(c.frameQAReports);
     layout->addStretch(1);

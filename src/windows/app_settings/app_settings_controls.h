@@ -49,7 +49,7 @@ struct AppSettingsControls {
     QCheckBox* chbR7LegacyJobCostingEnabled = nullptr;
     QCheckBox* chbLockToTempovant = nullptr;
     QTabWidget* TabsExportProfiles = nullptr;
-    std::array<ExportSlotControls, settings::ExportSlotCount> slots;
+    std::array<ExportSlotControls, settings::ExportSlotCount> exportSlots;
 
     // Network
     QWidget* frameNetwork = nullptr;

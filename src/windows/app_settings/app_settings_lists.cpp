@@ -14,9 +14,12 @@ using namespace Qt::StringLiterals;
 
 const QList<ListEntry> ApiModes = {{u"Desktop Mode"_s, 0}, {u"Cloud Mode"_s, 1}};
 const QList<ListEntry> ConnectionTypes = {
-    {u"-NOT USED-"_s, 0},  {u"PeopleSoft"_s, 0},
-    {u"TempovantV2"_s, 0}, {u"TempovantV3"_s, 0},
-    {u"Tempovant Cloud APIv1(Pull)"_s, 0}, {u"Tempovant Cloud APIv2"_s, 0},
+    {u"-NOT USED-"_s, 0},
+    {u"PeopleSoft"_s, 0},
+    {u"TempovantV2"_s, 0},
+    {u"TempovantV3"_s, 0},
+    {u"Tempovant Cloud APIv1(Pull)"_s, 0},
+    {u"Tempovant Cloud APIv2"_s, 0},
 };
 const QList<ListEntry> BioImageActions = {
     {u"Delete image from all other time clocks"_s, 0},
@@ -47,9 +50,9 @@ QList<ListEntry> offeredExportFormats() {
     if (!app::BuildSwitches::FullExportFormats)
         return {{u"-"_s, 0}, {u"TXT"_s, 0}};
     QList<ListEntry> all;
-    for (const char* name : {"-", "TXT", "CSV", "AMANO", "MIZZISOFT", "KRONOS", "TXT (By Name)",
-                             "RITEQ", "RITEQ v2", "Drake v1", "PayGlobal", "ADP", "SHIFTHARBOR",
-                             "Payroll Metrics", "Ascender"})
+    for (const char* name :
+         {"-", "TXT", "CSV", "AMANO", "MIZZISOFT", "KRONOS", "TXT (By Name)", "RITEQ", "RITEQ v2",
+          "Drake v1", "PayGlobal", "ADP", "SHIFTHARBOR", "Payroll Metrics", "Ascender"})
         all.append({QLatin1String(name), 0});
     std::sort(all.begin(), all.end(), [](const ListEntry& a, const ListEntry& b) {
         return a.text.compare(b.text, Qt::CaseInsensitive) < 0;

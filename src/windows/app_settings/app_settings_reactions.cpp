@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include "base/value_helpers.h"
 #include "model/build_switches.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "base/value_helpers.h"
 #include "settings/ini_access.h"
 #include "settings/settings_key_table.h"
 #include "state/app_context.h"
@@ -31,7 +31,8 @@ const QString ApiV2 = u"Tempovant Cloud APIv2"_s;
 const QString DesktopModeText =
     u"'Desktop mode' downloads employee clockings from Tempovant Live (Cloud) and exports to a "
     u"local file."_s;
-const QString CloudModeText = u"'Cloud mode' uploads employee clockings to Tempovant Live (Cloud)."_s;
+const QString CloudModeText =
+    u"'Cloud mode' uploads employee clockings to Tempovant Live (Cloud)."_s;
 
 bool same(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -109,9 +110,11 @@ void frmApplicationSettings::connectReactions() {
             [this] { cmbTimeZoneUpdate_Click(false); });
     c.txtTimezoneUpdateURL->installEventFilter(this);
 
-    const auto marks = [this] { markChanged(); };
-    for (QCheckBox* box : {c.chbCreateZeoLengthExports, c.chbR7LegacyJobCostingEnabled,
-                           c.chbTranFileLockout})
+    const auto marks = [this] {
+        markChanged();
+    };
+    for (QCheckBox* box :
+         {c.chbCreateZeoLengthExports, c.chbR7LegacyJobCostingEnabled, c.chbTranFileLockout})
         connect(box, &QCheckBox::toggled, this, marks);
     for (QCheckBox* box : c.chbGetClockersAt)
         connect(box, &QCheckBox::toggled, this, marks);
@@ -141,7 +144,7 @@ void frmApplicationSettings::connectReactions() {
 }
 
 void frmApplicationSettings::connectSlotReactions(int slot) {
-    ExportSlotControls& ctl = c.slots[size_t(slot)];
+    ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
     const auto redraw = [this, slot] {
         if (formLoading())
             return;
@@ -173,9 +176,9 @@ void frmApplicationSettings::connectSlotReactions(int slot) {
 }
 
 void frmApplicationSettings::connectNumericFilters() {
-    for (QLineEdit* box : {c.txtWriteBulkSetting, c.txtClockersTick, c.txtClockingsTick,
-                           c.txtLocalIP, c.txtLocalIpPort, c.txtPaginationSize,
-                           c.txtRelayDuration, c.txtRemoteIpPort}) {
+    for (QLineEdit* box :
+         {c.txtWriteBulkSetting, c.txtClockersTick, c.txtClockingsTick, c.txtLocalIP,
+          c.txtLocalIpPort, c.txtPaginationSize, c.txtRelayDuration, c.txtRemoteIpPort}) {
         box->setProperty("numericKeys", true);
         box->installEventFilter(this);
     }
@@ -184,10 +187,11 @@ void frmApplicationSettings::connectNumericFilters() {
 // The tools, tests and menu keys of these buttons are not part of this version; each says so
 // instead of doing nothing.
 void frmApplicationSettings::connectToolPlaceholders() {
-    QList<QPushButton*> tools = {c.cmdTestAPI, c.cmdTest, c.cmdTestConnection,
-                                 c.cmdTestBackofficeAPI, c.cmdGetModels, c.cmdCheckTimezones,
-                                 c.cmdConfigKey, c.cmdRestoreDefaultKeys, c.cmdBrowse};
-    for (const ExportSlotControls& ctl : c.slots)
+    QList<QPushButton*> tools = {
+        c.cmdTestAPI,   c.cmdTest,           c.cmdTestConnection, c.cmdTestBackofficeAPI,
+        c.cmdGetModels, c.cmdCheckTimezones, c.cmdConfigKey,      c.cmdRestoreDefaultKeys,
+        c.cmdBrowse};
+    for (const ExportSlotControls& ctl : c.exportSlots)
         tools << ctl.cmdBrowseDirectory;
     for (const QString& name : {u"cmdDEV"_s, u"cmdQA"_s, u"cmdMY"_s})
         tools << findChild<QPushButton*>(name);
@@ -208,7 +212,7 @@ bool frmApplicationSettings::eventFilter(QObject* watched, QEvent* event) {
         if (watched == c.txtTimezoneUpdateURL)
             txtTimezoneUpdateURL_LostFocus();
         for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
-            if (watched == c.slots[size_t(slot)].txtBrowse && !formLoading())
+            if (watched == c.exportSlots[size_t(slot)].txtBrowse && !formLoading())
                 subShowExportProfile(slot);
     }
     return SettingsWindow::eventFilter(watched, event);
@@ -216,9 +220,9 @@ bool frmApplicationSettings::eventFilter(QObject* watched, QEvent* event) {
 
 void frmApplicationSettings::cboConnectionType_Click() {
     markChanged();
-    for (QWidget* w : {static_cast<QWidget*>(c.frameAPI), c.frameReadProceedure, c.frameODBC,
-                       c.cboAPI_Mode, c.frameRemoteRelay, c.frameAPIMaster, c.frameAPISlave,
-                       c.lblAPIModeDescription})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             c.frameAPI, c.frameReadProceedure, c.frameODBC, c.cboAPI_Mode, c.frameRemoteRelay,
+             c.frameAPIMaster, c.frameAPISlave, c.lblAPIModeDescription})
         w->setVisible(false);
     const QString type = c.cboConnectionType->currentText();
     m_extDb.ConnectionType = type;
@@ -253,8 +257,8 @@ void frmApplicationSettings::cboConnectionType_Click() {
 void frmApplicationSettings::chbExtenalDBEnabled_Click() {
     markChanged();
     const QString type = c.cboConnectionType->currentText();
-    const bool shown = c.chbExtenalDBEnabled->isChecked() && !same(type, ApiV1) &&
-                       !same(type, ApiV2);
+    const bool shown =
+        c.chbExtenalDBEnabled->isChecked() && !same(type, ApiV1) && !same(type, ApiV2);
     c.frameODBC->setVisible(shown);
     c.frameReadProceedure->setVisible(shown);
 }
@@ -333,8 +337,8 @@ QString frmApplicationSettings::uploadEstimateLine() const {
 }
 
 bool frmApplicationSettings::confirm(const QString& text, int icon, const QString& title) {
-    return platform::dialogs().messageBox(text, Style::YesNo | icon | Style::DefaultButton1,
-                                          title) == platform::MsgBoxAnswer::Yes;
+    return platform::dialogs().messageBox(text, Style::YesNo | icon, title) ==
+           platform::MsgBoxAnswer::Yes;
 }
 
 void frmApplicationSettings::chbBiometrics_Click() {
@@ -406,7 +410,7 @@ void frmApplicationSettings::chbLockToTempovant_Click() {
             settings::strGetTempovantIniFileDetail(m_app, u"Database"_s, u"DBFileName"_s);
         const qsizetype last = std::max(file.lastIndexOf(u'\\'), file.lastIndexOf(u'/'));
         m_settings.DatabaseFolder = last >= 0 ? file.left(last + 1) : QString();
-        c.slots[0].txtBrowse->setText(m_settings.DatabaseFolder);
+        c.exportSlots[0].txtBrowse->setText(m_settings.DatabaseFolder);
     }
     subShowExportProfile(0);
 }

@@ -177,7 +177,7 @@ void frmApplicationSettings::fillCommandBoxes() {
 void frmApplicationSettings::fillExportSlot(int slot) {
     const auto n = size_t(slot);
     const settings::SettingsRecord& s = m_settings;
-    ExportSlotControls& ctl = c.slots[n];
+    ExportSlotControls& ctl = c.exportSlots[n];
     subDrawButton(ctl.cmdBrowseDirectory, u"StdButton"_s);
     refillByText(ctl.cmbFileType, offeredExportFormats(), s.TransFileFormat[n]);
     ctl.txtBrowse->setText(s.ClockImportExportDir[n]);
@@ -193,14 +193,14 @@ void frmApplicationSettings::fillExportSlot(int slot) {
 }
 
 void frmApplicationSettings::subShowExportProfile(int slot) {
-    ExportSlotControls& ctl = c.slots[size_t(slot)];
+    ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
     const QString format = ctl.cmbFileType->currentText();
     ctl.frameADPDetails->setVisible(false);
     ctl.chkNotesEnabled->setVisible(false);
     const bool notUsed = format.compare(u"-"_s, Qt::CaseInsensitive) == 0;
-    for (QWidget* w : {static_cast<QWidget*>(ctl.lblDirectory),
-                       static_cast<QWidget*>(ctl.txtBrowse),
-                       static_cast<QWidget*>(ctl.cmdBrowseDirectory)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ctl.lblDirectory), static_cast<QWidget*>(ctl.txtBrowse),
+          static_cast<QWidget*>(ctl.cmdBrowseDirectory)})
         w->setVisible(!notUsed);
     const QString tip = u"Directory where Export/Import files are saved (Currently %1)"_s;
     if (notUsed) {
@@ -216,8 +216,7 @@ void frmApplicationSettings::subShowExportProfile(int slot) {
     ctl.txtBrowse->setToolTip(tip.arg(exists ? u"VALID"_s : u"NOT VALID"_s));
     if (slot == 0) {
         c.chbLockToTempovant->setEnabled(true);
-        const bool followsDatabase =
-            m_settings.DatabaseFound && c.chbLockToTempovant->isChecked();
+        const bool followsDatabase = m_settings.DatabaseFound && c.chbLockToTempovant->isChecked();
         ctl.txtBrowse->setEnabled(!followsDatabase);
         ctl.cmdBrowseDirectory->setEnabled(!followsDatabase);
     }
@@ -227,7 +226,7 @@ void frmApplicationSettings::subShowExportProfile(int slot) {
 }
 
 void frmApplicationSettings::subShowAdpFileExample(int slot) {
-    const ExportSlotControls& ctl = c.slots[size_t(slot)];
+    const ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
     ctl.lblFileExample->setText(u"File example: "_s + ctl.txtServerID->text().trimmed() +
                                 u"_YYYYMMDDHHMMSS_"_s + ctl.txtClientID->text().trimmed() +
                                 u".SAP"_s);
@@ -296,11 +295,10 @@ bool frmApplicationSettings::storeLive(AppSettingsForm form) {
 }
 
 settings::ValidationServices frmApplicationSettings::validationServices() {
-    return {app::BuildSwitches::FactoryTester,
-            [this](const QString& plain) {
-                return settings::CommandProfile::scramble(m_app, plain);
-            },
-            platform::localAddressUsable};
+    return {
+        app::BuildSwitches::FactoryTester,
+        [this](const QString& plain) { return settings::CommandProfile::scramble(m_app, plain); },
+        platform::localAddressUsable};
 }
 
 AppSettingsForm frmApplicationSettings::readForm() const {
@@ -308,12 +306,13 @@ AppSettingsForm frmApplicationSettings::readForm() const {
     f.configKey = c.txtConfigKey->text();
     f.bioKey = c.txtBioKey->text();
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        const ExportSlotControls& ctl = c.slots[size_t(slot)];
-        f.slots[size_t(slot)] = {ctl.txtBrowse->text(),          ctl.cmbFileType->currentText(),
-                                 ctl.txtClientID->text(),        ctl.txtClientName->text(),
-                                 ctl.txtServerID->text(),        ctl.txtContactName->text(),
-                                 ctl.txtContactPhone->text(),    ctl.txtContactEmail->text(),
-                                 ctl.chkADPTestMode->isChecked(), ctl.chkNotesEnabled->isChecked()};
+        const ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
+        f.exportSlots[size_t(slot)] = {
+            ctl.txtBrowse->text(),           ctl.cmbFileType->currentText(),
+            ctl.txtClientID->text(),         ctl.txtClientName->text(),
+            ctl.txtServerID->text(),         ctl.txtContactName->text(),
+            ctl.txtContactPhone->text(),     ctl.txtContactEmail->text(),
+            ctl.chkADPTestMode->isChecked(), ctl.chkNotesEnabled->isChecked()};
     }
     f.tranFileLockout = c.chbTranFileLockout->isChecked();
     f.createZeroLengthExports = c.chbCreateZeoLengthExports->isChecked();
@@ -372,8 +371,8 @@ void frmApplicationSettings::writeBack(const AppSettingsForm& f) {
             box->setText(text);
     };
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
-        const ExportSlotControls& ctl = c.slots[size_t(slot)];
-        const settings::ExportSlotForm& s = f.slots[size_t(slot)];
+        const ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
+        const settings::ExportSlotForm& s = f.exportSlots[size_t(slot)];
         put(ctl.txtClientID, s.clientId);
         put(ctl.txtClientName, s.clientName);
         put(ctl.txtServerID, s.serverId);
@@ -399,8 +398,8 @@ void frmApplicationSettings::showFailure(const settings::ValidationFailure& fail
         c.TabsExportProfiles->setCurrentIndex(failure.exportPage);
     if (!failure.focusControl.isEmpty()) {
         const QString name =
-            failure.focusControl + (failure.focusSlot >= 0 ? QString::number(failure.focusSlot)
-                                                           : QString());
+            failure.focusControl +
+            (failure.focusSlot >= 0 ? QString::number(failure.focusSlot) : QString());
         if (auto* control = findChild<QWidget*>(name))
             control->setFocus();
     }

@@ -37,12 +37,11 @@ frmMaintenance::frmMaintenance(app::AppContext& app, HubWindowStarter& starter, 
             u"Communicate to the timeclocks"_s, HubTile::FactoryTools);
     addTile(grid, 0, 1, u"frameRepeatSettings"_s, u"Repeat Mode"_s, u"imgRepeatSettings"_s,
             u"Used for configuring repeat commands"_s, HubTile::RepeatSettings);
-    addTile(grid, 1, 1, u"frameAuditLog"_s, u"Audit Logs"_s, u"imgAudit"_s,
-            u"Opens audit log"_s, HubTile::LogSettings);
-    QGroupBox* email = addTile(grid, 2, 1, u"frameEmail"_s, u"Event Notifications"_s,
-                               u"imgEventSettings"_s,
-                               u"Event Nofication Settings (Email/SNMP/SMS)"_s,
-                               HubTile::EmailSettings);
+    addTile(grid, 1, 1, u"frameAuditLog"_s, u"Audit Logs"_s, u"imgAudit"_s, u"Opens audit log"_s,
+            HubTile::LogSettings);
+    QGroupBox* email =
+        addTile(grid, 2, 1, u"frameEmail"_s, u"Event Notifications"_s, u"imgEventSettings"_s,
+                u"Event Nofication Settings (Email/SNMP/SMS)"_s, HubTile::EmailSettings);
     auto* manager = new QLabel(u"Manager"_s, email);
     manager->setObjectName(u"Label1"_s);
     email->layout()->addWidget(manager);
@@ -67,10 +66,9 @@ frmMaintenance::frmMaintenance(app::AppContext& app, HubWindowStarter& starter, 
     findChild<QWidget*>(u"frameWizard"_s)->setVisible(false);
 }
 
-QGroupBox* frmMaintenance::addTile(QGridLayout* grid, int row, int column,
-                                   const QString& frameName, const QString& caption,
-                                   const QString& pictureName, const QString& toolTip,
-                                   HubTile tile) {
+QGroupBox* frmMaintenance::addTile(QGridLayout* grid, int row, int column, const QString& frameName,
+                                   const QString& caption, const QString& pictureName,
+                                   const QString& toolTip, HubTile tile) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(frameName);
     QFont bold = frame->font();

@@ -4,14 +4,11 @@
 
 #include <QPointer>
 
+#include "app/clsSelection.h"
 #include "windows/settings_window.h"
 
 class QGridLayout;
 class QGroupBox;
-
-namespace kl::app {
-class clsSelection;
-}
 
 namespace kl::windows::app_settings {
 
@@ -58,8 +55,8 @@ public:
 
 private:
     QGroupBox* addTile(QGridLayout* grid, int row, int column, const QString& frameName,
-                       const QString& caption, const QString& pictureName,
-                       const QString& toolTip, HubTile tile);
+                       const QString& caption, const QString& pictureName, const QString& toolTip,
+                       HubTile tile);
     void subLoadSettings();
     void openTile(HubTile tile);
     void cmdCloseSettings_Click();

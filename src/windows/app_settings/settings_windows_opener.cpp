@@ -56,10 +56,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
     }
     m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,
                                   u"This settings window is not built in this version"_s);
-    platform::dialogs().messageBox(u"This settings window is not available in this version."_s,
-                                   platform::MsgBoxStyle::OkOnly |
-                                       platform::MsgBoxStyle::Information,
-                                   u"Settings"_s);
+    platform::dialogs().messageBox(
+        u"This settings window is not available in this version."_s,
+        platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information, u"Settings"_s);
     return false;
 }
 

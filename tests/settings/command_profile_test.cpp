@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "settings/command_profile.h"
+#include "settings/first_run.h"
+#include "state/app_context.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+namespace Profile = kl::settings::CommandProfile;
+using Ticks = std::array<std::optional<bool>, Profile::BoxCount>;
+
+Ticks allTicked() {
+    Ticks ticks;
+    ticks.fill(true);
+    return ticks;
+}
+
+QList<int> offeredPositions(const QString& plain) {
+    QList<int> offered;
+    const QList<Profile::Entry> entries = Profile::parse(plain);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].offered)
+            offered << i;
+    return offered;
+}
+
+TEST(CommandProfile, AllTickedIsEveryCodeInOrderAndScramblesToTwiceItsLength) {
+    const QString plain = Profile::build(allTicked());
+    QStringList expected;
+    for (int code = 0; code < 26; ++code)
+        expected << QString("%1,T").arg(code);
+    EXPECT_EQ(plain, expected.join('~'));
+    EXPECT_EQ(plain.size(), 119);
+
+    kl::test::ScriptedDialogs dialogs;
+    kl::app::AppContext app;
+    const QString first = Profile::scramble(app, plain);
+    const QString second = Profile::scramble(app, plain);
+    EXPECT_EQ(first.size(), 238);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Profile::unscramble(app, first), plain);
+    EXPECT_EQ(Profile::unscramble(app, second), plain);
+}
+
+TEST(CommandProfile, TheFirstRunProfileOffersItsCommandsByPosition) {
+    EXPECT_EQ(offeredPositions(kl::settings::DefaultCommandProfile),
+              (QList<int>{0, 1, 2, 3, 4, 7, 10, 13}));
+}
+
+TEST(CommandProfile, ReadsTheLetterAfterTheCommaInAnyCase) {
+    EXPECT_EQ(offeredPositions("0,F~1,F~2,F~3,F~4,F~5,t~6,x"), QList<int>{5});
+    EXPECT_TRUE(Profile::parse("").isEmpty());
+    const QList<Profile::Entry> broken = Profile::parse("0,T~1T~2,F");
+    EXPECT_FALSE(broken[1].wellFormed);
+    EXPECT_FALSE(broken[1].offered);
+}
+
+// A box left undecided (nullopt) keeps its stored entry, and entries past the last box stay.
+TEST(CommandProfile, ABuildKeepsWhatTheWindowCouldNotShow) {
+    Ticks ticks;
+    ticks.fill(false);
+    ticks[0] = true;
+    ticks[1] = std::nullopt;
+    QStringList stored = {"0,F", "oops"};
+    for (int code = 2; code < 28; ++code)
+        stored << QString("%1,T").arg(code);
+    const QStringList built = Profile::build(ticks, stored.join('~')).split('~');
+    ASSERT_EQ(built.size(), 28);
+    EXPECT_EQ(built[0], "0,T");
+    EXPECT_EQ(built[1], "oops");
+    EXPECT_EQ(built[2], "2,F");
+    EXPECT_EQ(built[26], "26,T");
+    EXPECT_EQ(built[27], "27,T");
+}
+
+struct OfferCase {
+    const char* name;
+    qint16 code;
+    bool entryOffered;
+    const char* connectionType;
+    std::optional<qint32> apiMode;
+    Profile::Offer offer;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OfferFilter : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(OfferFilter, FollowsTheIntegrationAndItsMode) {
+    const OfferCase& c = GetParam();
+    EXPECT_EQ(Profile::offerOf(c.code, c.entryOffered, c.connectionType, c.apiMode), c.offer);
+}
+
+using enum Profile::Offer;
+const char* const V2 = "Tempovant Cloud APIv2";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OfferFilter,
+    ::testing::Values(OfferCase{"PlainCommand", 7, true, "-NOT USED-", std::nullopt, Offered},
+                      OfferCase{"MarkedF", 7, false, V2, 0, NotOffered},
+                      OfferCase{"CloudCommandInCloudMode", 18, true, V2, 1, Offered},
+                      OfferCase{"CloudCommandInDesktopMode", 18, true, V2, 0, HiddenByMode},
+                      OfferCase{"DesktopCommandInDesktopMode", 22, true, "tempovant cloud apiv2", 0,
+                                Offered},
+                      OfferCase{"DesktopCommandInCloudMode", 24, true, V2, 1, HiddenByMode},
+                      OfferCase{"CloudCommandOtherIntegration", 21, true,
+                                "Tempovant Cloud APIv1(Pull)", 1, HiddenByMode},
+                      OfferCase{"ModeNoNumber", 20, true, V2, std::nullopt, ModeUnreadable},
+                      OfferCase{"UploadTemplatesAnyMode", 25, true, V2, 1, Offered}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
