@@ -30,6 +30,8 @@ public:
     bool pblnSelMade() const { return m_selMade; }
     bool settingsChanged() const { return m_changed; }
     bool formLoading() const { return m_loading; }
+    // The help topic F1 opens now.
+    virtual int helpTopic() const = 0;
 
 signals:
     // The window has unloaded; it deletes itself afterwards.
@@ -70,8 +72,6 @@ protected:
     // Validates and stores the window's settings; true when they were stored. A refusal has
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
-    // The help topic F1 opens now.
-    virtual int helpTopic() const = 0;
 
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();

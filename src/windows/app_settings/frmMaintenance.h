@@ -53,6 +53,8 @@ public:
     // its events.
     app::clsSelection* WizardSelection() const { return m_wizardSelection.get(); }
 
+    int helpTopic() const override;
+
 private:
     QGroupBox* addTile(QGridLayout* grid, int row, int column, const QString& frameName,
                        const QString& caption, const QString& pictureName, const QString& toolTip,
@@ -61,7 +63,6 @@ private:
     void openTile(HubTile tile);
     void cmdCloseSettings_Click();
     bool saveSettings() override { return true; }
-    int helpTopic() const override;
 
     HubWindowStarter& m_starter;
     QPointer<app::clsSelection> m_selectionCallback;
