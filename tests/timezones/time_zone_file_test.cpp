@@ -81,6 +81,9 @@ TEST_F(TimeZoneFileTest, AWaitingFileIsAppliedSavedAndDeletedOnce) {
     const auto applied = [this](WaitingUpdateSave save) {
         return kl::timezones::subApplyWaitingTimeZoneUpdate(app, save);
     };
+    // Zones from a file that is read whole replace the section whole, even after a settings
+    // read that stopped at a bad line.
+    app.TimeZoneReadStoppedEarly = true;
     for (const WaitingUpdateSave save :
          {WaitingUpdateSave::WriteAndReadBack, WaitingUpdateSave::WriteOnly}) {
         waiting("0=0,GMT+01:00,Lagos,,\r\n");
