@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/error_numbers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
@@ -15,17 +16,6 @@ namespace {
 const QString Module = QStringLiteral("basThisApp");
 constexpr qsizetype MaxDetailLength = 254;
 constexpr mode_t WebFileMode = 0644;
-
-// Trims spaces only, not tabs or line ends.
-QString spacesTrimmed(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == QLatin1Char(' '))
-        ++start;
-    while (end > start && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
 
 platform::HttpResponse get(const QString& url, const platform::HttpTimeouts& timeouts) {
     platform::HttpRequest request;
@@ -68,7 +58,7 @@ void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QStrin
             app::ErrorNumber::WebRequestFailed, failureText(answer));
         return;
     }
-    const QString body = spacesTrimmed(QString::fromUtf8(answer.body));
+    const QString body = app::trimBlanks(QString::fromUtf8(answer.body));
     notFound = body.contains(QLatin1String("Not Found"), Qt::CaseInsensitive);
     if (body.isEmpty() || notFound)
         return;
@@ -86,7 +76,7 @@ void subGetWEBFile(app::AppContext& app, const QString& baseUrl, const QString& 
     audit(app, QStringLiteral("strURL: ") + baseUrl);
     const platform::HttpResponse answer =
         get(QStringLiteral("http://") + baseUrl + fileName, timeouts);
-    const QString body = spacesTrimmed(QString::fromLatin1(answer.body));
+    const QString body = app::trimBlanks(QString::fromLatin1(answer.body));
     audit(app, QStringLiteral("strResp: ") + app::textForLog(body));
     if (answer.answered && answer.status == 404) {
         notFound = true;
