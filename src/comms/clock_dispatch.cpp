@@ -31,7 +31,8 @@ using namespace Qt::StringLiterals;
 
 // The commands a cloud clock takes; every other number is not required there.
 bool isCloudCommand(CommandCode command) {
-    return command == 0 || command == Command::DownloadWithClear || command == 16 ||
+    return command == Command::Poll || command == Command::DownloadWithClear ||
+           command == Command::UploadJobs ||
            (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly);
 }
 
@@ -61,7 +62,7 @@ bool frameAddressPart(const QString& number, QString& text, QString& failure) {
 // The clock in hand and the frame address its legacy requests carry.
 struct ClockDispatch::Serving {
     qint16 clockIndex = 0;
-    CommandCode command = 0;
+    CommandCode command = Command::Poll;
     QString siteText;
     QString clockText;
 };

@@ -24,7 +24,7 @@ struct CommsRunState {
     // Run control.
     bool ContinueRun = false;
     bool RecordsFileMode = false;
-    legacy::link::CommandCode CurrentCommand = 0;
+    legacy::link::CommandCode CurrentCommand = legacy::link::Command::Poll;
     QString CurrentPayload;
     qint32 PacketCount = 0;
     QString CommandLineCommandName;
