@@ -1,5 +1,6 @@
 #include "comms/clock_dispatch.h"
 
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "comms/clock_time_payloads.h"
 #include "comms/dashboard_selection.h"
@@ -74,7 +75,7 @@ ClockDispatch::ClockDispatch(app::AppContext& app, const DashboardSelection& sel
 bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
     CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
-    if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
+    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
         return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     bool chosen = false;
@@ -155,9 +156,9 @@ bool ClockDispatch::serveLegacyClock(Serving& serving) {
         if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
             m_peers.templates.subSendAllBioImages(serving.clockIndex);
         else if (m_app.EmployeeTable.empty())
-            show(u"Clock # "_s + run.ClockLabel + u" - No employees in file to send"_s);
+            show(app::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
         else
-            show(u"Clock # "_s + run.ClockLabel + u" - No biometric images to send"_s);
+            show(app::clockMessage(run.ClockLabel, u"No biometric images to send"_s));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.

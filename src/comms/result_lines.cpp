@@ -13,9 +13,8 @@ void writeClockResultLine(app::AppContext& app, legacy::link::LinkServices& serv
                           qint32 clockIndex, const QString& message) {
     const QDateTime now = platform::Clock::now();
     const QLocale c = QLocale::c();
-    const QString name = clockIndex >= 0 && clockIndex < qint32(app.ClockTable.size())
-                             ? app.ClockTable[size_t(clockIndex)].ClockName
-                             : QString();
+    const settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex);
+    const QString name = clock ? clock->ClockName : QString();
     services.subWriteResultCsvLine(c.toString(now.date(), QStringLiteral("ddMMyyyy")),
                                    c.toString(now.time(), QStringLiteral("HH:mm:ss")),
                                    settings::getClockNetworkID(app, clockIndex), name,

@@ -1,4 +1,5 @@
 #include "legacy/link/legacy_exchange.h"
+#include "base/clock_message.h"
 #include "legacy/link/transfer_bounds.h"
 
 #include <algorithm>
@@ -217,8 +218,8 @@ void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& c
     if (clock.DeviceFamily == comms::DeviceFamily::ZkTeco &&
         isAnyOf(call.code, {"SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1, "UJC"_L1, "UED"_L1})) {
         run.ExchangeDone = true;
-        show(u"Clock # "_s + run.ClockLabel +
-             u" - Skipped command not supported on ZKTeco VF-Series"_s);
+        show(app::clockMessage(run.ClockLabel,
+                               u"Skipped command not supported on ZKTeco VF-Series"_s));
         return;
     }
     if (clock.DeviceFamily != comms::DeviceFamily::Cloud)
@@ -345,7 +346,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.DownloadBlockCount = 0;
             // The clockings are saved, but whether the clock let them go is not known.
             run.LastResultOk = false;
-            show(u"Clock # "_s + run.ClockLabel + u" -  > End Transaction Not Acknowledged"_s);
+            show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
         }
     } else if (!call.followOn.isEmpty()) {
         // A command without a follow-on code repeats its own code: a request never goes out
@@ -468,8 +469,8 @@ void LegacyExchange::addErrorListLine(const settings::ClockRecord& clock, const 
 }
 
 const settings::ClockRecord* LegacyExchange::clockOf(Call& call) {
-    if (call.clockIndex >= 0 && static_cast<size_t>(call.clockIndex) < m_app.ClockTable.size())
-        return &m_app.ClockTable[call.clockIndex];
+    if (const settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, call.clockIndex))
+        return clock;
     fail(call, app::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "base/network_probes.h"
 #include "base/value_helpers.h"
@@ -273,8 +274,8 @@ void LegacyTransports::endAttemptWithoutReply() {
 }
 
 settings::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
-    if (clockIndex >= 0 && static_cast<size_t>(clockIndex) < m_app.ClockTable.size())
-        return &m_app.ClockTable[clockIndex];
+    if (settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, clockIndex))
+        return clock;
     report(procedure, app::ErrorNumber::SubscriptOutOfRange,
            QStringLiteral("Subscript out of range"));
     return nullptr;
@@ -290,7 +291,7 @@ void LegacyTransports::writeResultLine(qint16 clockIndex, const QString& clockNa
 }
 
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") + text;
+    return app::clockMessage(m_app.run.ClockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {

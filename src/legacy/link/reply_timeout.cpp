@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "base/clock_message.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
@@ -49,8 +50,7 @@ void ReplyTimeout::tmrTimeOut_Timer() {
 void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
     comms::CommsRunState& run = m_app.run;
     run.TimeoutTicks = 0;
-    const QString message =
-        QStringLiteral("Clock # ") + run.ClockLabel + QStringLiteral(" -  > Timed Out");
+    const QString message = app::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
 
     if (m_app.flags.UnattendedMode) {
         const QDateTime now = platform::Clock::now();
