@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <QLocale>
-
 #include "base/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
@@ -89,12 +87,8 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
         return false;
     startTransferState(*clock);
     if (m_app.flags.UnattendedMode) {
-        const QDateTime now = platform::Clock::now();
-        m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), u"ddMMyyyy"_s),
-                                         QLocale::c().toString(now.time(), u"HH:mm:ss"_s),
-                                         m_clocks.getClockNetworkID(clockIndex), clock->ClockName,
-                                         m_clocks.getClockNetworkInfo(clockIndex),
-                                         run.CommandLineCommandName);
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
+                             run.CommandLineCommandName);
         run.LastResultOk = true;
     }
     if (!insertRequests(call))
