@@ -310,36 +310,35 @@ void Dashboard::resumeAfterSettings() {
 
 void Dashboard::cmdStart_Click() {
     subDisableMainButtons();
-    if (!m_app.settings.RepeatEnabled) {
-        DashboardButtons buttons = m_buttons;
-        buttons.StartVisible = false;
-        setButtons(buttons);
-        m_app.flags.StopRequested = false;
-        startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : Command::Poll);
-        if (m_unloading)
-            return;
-        buttons = m_buttons;
-        buttons.StartVisible = true;
-        setButtons(buttons);
-    }
+    if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
+        return;
     subEnableMainButtons();
 }
 
 void Dashboard::lstCommand_DblClick() {
     subDisableMainButtons();
+    if (!runHighlightedCommand(true))
+        return;
+    subEnableMainButtons();
+}
+
+// Start stays hidden while the highlighted command runs, and comes back disabled when
+// `disableStartInRepeatMode` is set and the schedule is on by then. False when the run
+// unloaded the dashboard, which then shows nothing more.
+bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     DashboardButtons buttons = m_buttons;
     buttons.StartVisible = false;
     setButtons(buttons);
     m_app.flags.StopRequested = false;
     startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : Command::Poll);
     if (m_unloading)
-        return;
+        return false;
     buttons = m_buttons;
     buttons.StartVisible = true;
-    if (m_app.settings.RepeatEnabled)
+    if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
     setButtons(buttons);
-    subEnableMainButtons();
+    return true;
 }
 
 // The run returns only when it has ended; without a highlighted command the engine refuses

@@ -146,6 +146,7 @@ private:
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
     void runClockCommand(const QString& keyword, CommandCode command);
+    bool runHighlightedCommand(bool disableStartInRepeatMode);
     void startOrRefuse(CommandCode command);
     void refuseClockingsDownload();
     void subCleanUpExit();
