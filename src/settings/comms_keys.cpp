@@ -59,7 +59,7 @@ void readNetworkKeys(app::AppContext& app, SettingsKeyReader& in, SettingsRecord
     s.GPRS_Port = in.textOr(DataSection, "GPRS_Port", "10000");
     s.GPRS_UserName = in.textOr(DataSection, "GPRS_UserName", "tempovant");
     s.GPRS_Password =
-        strDecryptXOR(app, app.keys.ScramblerKey, in.text(DataSection, "GPRS_Password"));
+        strDecryptXOR(app.reporter, app.keys.ScramblerKey, in.text(DataSection, "GPRS_Password"));
     if (s.GPRS_Password.isEmpty())
         s.GPRS_Password = app.keys.DefaultGprsPassword;
     s.LocalIPPort = in.textOr(DataSection, "LocalIPPort", "0");
@@ -103,7 +103,7 @@ void readClockDependentKeys(SettingsKeyReader& in, const std::vector<ClockRecord
 
 void writeGprsPassword(app::AppContext& app, SettingsKeyWriter& out, const SettingsRecord& s) {
     out.text(DataSection, "GPRS_PassWord",
-             strEncryptXOR(app, app.keys.ScramblerKey, s.GPRS_Password.trimmed()));
+             strEncryptXOR(app.reporter, app.keys.ScramblerKey, s.GPRS_Password.trimmed()));
 }
 
 void writeFaceTerminalKeys(SettingsKeyWriter& out, const SettingsRecord& s) {

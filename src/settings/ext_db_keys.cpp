@@ -28,11 +28,11 @@ bool readWhole16(SettingsKeyReader& in, const char* key, const char* whenEmpty, 
 }
 
 QString unscrambled(app::AppContext& app, const QString& stored) {
-    return strDecryptXOR(app, app.keys.ScramblerKey, stored);
+    return strDecryptXOR(app.reporter, app.keys.ScramblerKey, stored);
 }
 
 QString scrambled(app::AppContext& app, const QString& plain) {
-    return strEncryptXOR(app, app.keys.ScramblerKey, plain.trimmed());
+    return strEncryptXOR(app.reporter, app.keys.ScramblerKey, plain.trimmed());
 }
 
 QString lastModifiedTimeStamp(SettingsKeyReader& in) {
