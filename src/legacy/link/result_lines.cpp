@@ -1,4 +1,4 @@
-#include "comms/result_lines.h"
+#include "legacy/link/result_lines.h"
 
 #include "legacy/link/clock_table_link.h"
 #include "legacy/link/link_services.h"
