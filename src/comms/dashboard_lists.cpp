@@ -5,6 +5,7 @@
 #include "settings/command_names.h"
 #include "settings/command_profile.h"
 #include "settings/ini_access.h"
+#include "settings/scrambler.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -20,8 +21,8 @@ const QString NotUsedMode = u"-NOT USED-"_s;
 bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
     namespace Profile = settings::CommandProfile;
     entries.clear();
-    const QList<Profile::Entry> profile =
-        Profile::parse(Profile::unscramble(app, app.settings.Commands));
+    const QList<Profile::Entry> profile = Profile::parse(
+        settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands));
     bool modeNumeric = false;
     const qint32 mode = app::lngStrToLong(app.ExtDbSettings.APIMode, modeNumeric);
     const std::optional<qint32> apiMode = modeNumeric ? std::optional(mode) : std::nullopt;
@@ -45,8 +46,8 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
         case Profile::Offer::HiddenByMode:
             break;
         case Profile::Offer::ModeUnreadable:
-            failure = u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(
-                app.ExtDbSettings.APIMode);
+            failure =
+                u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(app.ExtDbSettings.APIMode);
             return false;
         case Profile::Offer::Offered:
             entries.append({settings::strGetCommmandName(code), code});

@@ -1,8 +1,5 @@
 #include "settings/command_profile.h"
 
-#include "settings/scrambler.h"
-#include "state/app_context.h"
-
 namespace kl::settings::CommandProfile {
 
 using namespace Qt::StringLiterals;
@@ -46,20 +43,14 @@ QString build(const std::array<std::optional<bool>, BoxCount>& ticks, const QStr
     return entries.join(u'~');
 }
 
-QString scramble(app::AppContext& app, const QString& plain) {
-    return strEncryptXOR(app, app.keys.ScramblerKey, plain);
-}
-
-QString unscramble(app::AppContext& app, const QString& scrambled) {
-    return strDecryptXOR(app, app.keys.ScramblerKey, scrambled);
-}
-
 bool isCloudModeCommand(CommandCode code) {
-    return code >= 18 && code <= 21;
+    namespace Command = legacy::link::Command;
+    return code >= Command::DownloadJobsFromCloud && code <= Command::UploadClockingsToCloud;
 }
 
 bool isDesktopModeCommand(CommandCode code) {
-    return code >= 22 && code <= 24;
+    namespace Command = legacy::link::Command;
+    return code >= Command::UploadJobCostingsToCloud && code <= Command::DownloadClockingsFromCloud;
 }
 
 Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,

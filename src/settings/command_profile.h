@@ -9,10 +9,6 @@
 
 #include "model/command_code.h"
 
-namespace kl::app {
-struct AppContext;
-}
-
 namespace kl::settings {
 
 using legacy::link::CommandCode;
@@ -43,10 +39,6 @@ QList<Entry> parse(const QString& plain);
 // are kept exactly as stored, so a save never loses what it could not read.
 QString build(const std::array<std::optional<bool>, BoxCount>& ticks,
               const QString& stored = QString());
-
-// Scrambles / unscrambles a plain profile under the program's settings key.
-QString scramble(app::AppContext& app, const QString& plain);
-QString unscramble(app::AppContext& app, const QString& scrambled);
 
 // Where the dashboard and the repeat lists may offer a command: the cloud-mode commands 18
 // to 21 only with the integration "Tempovant Cloud APIv2" in cloud mode (APIMode 1), the

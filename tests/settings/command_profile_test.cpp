@@ -2,6 +2,7 @@
 
 #include "settings/command_profile.h"
 #include "settings/first_run.h"
+#include "settings/scrambler.h"
 #include "state/app_context.h"
 #include "support/scripted_dialogs.h"
 
@@ -35,12 +36,13 @@ TEST(CommandProfile, AllTickedIsEveryCodeInOrderAndScramblesToTwiceItsLength) {
 
     kl::test::ScriptedDialogs dialogs;
     kl::app::AppContext app;
-    const QString first = Profile::scramble(app, plain);
-    const QString second = Profile::scramble(app, plain);
+    const QString key = app.keys.ScramblerKey;
+    const QString first = kl::settings::strEncryptXOR(app.reporter, key, plain);
+    const QString second = kl::settings::strEncryptXOR(app.reporter, key, plain);
     EXPECT_EQ(first.size(), 238);
     EXPECT_NE(first, second);
-    EXPECT_EQ(Profile::unscramble(app, first), plain);
-    EXPECT_EQ(Profile::unscramble(app, second), plain);
+    EXPECT_EQ(kl::settings::strDecryptXOR(app.reporter, key, first), plain);
+    EXPECT_EQ(kl::settings::strDecryptXOR(app.reporter, key, second), plain);
 }
 
 TEST(CommandProfile, TheFirstRunProfileOffersItsCommandsByPosition) {

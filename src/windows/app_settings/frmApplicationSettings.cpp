@@ -17,6 +17,7 @@
 #include "settings/employee_file.h"
 #include "settings/ini_access.h"
 #include "settings/reference_lists.h"
+#include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/app_settings/app_settings_lists.h"
@@ -160,7 +161,8 @@ void frmApplicationSettings::subLoadSettings() {
 // as a grey box and is saved as stored unless the user ticks or clears it; entries past the
 // last box are kept as they stand.
 void frmApplicationSettings::fillCommandBoxes() {
-    m_storedProfile = settings::CommandProfile::unscramble(m_app, m_settings.Commands);
+    m_storedProfile =
+        settings::strDecryptXOR(m_app.reporter, m_app.keys.ScramblerKey, m_settings.Commands);
     const QList<settings::CommandProfile::Entry> entries =
         settings::CommandProfile::parse(m_storedProfile);
     for (qsizetype code = 0; code < entries.size() && code < settings::CommandProfile::BoxCount;
@@ -295,10 +297,11 @@ bool frmApplicationSettings::storeLive(AppSettingsForm form) {
 }
 
 settings::ValidationServices frmApplicationSettings::validationServices() {
-    return {
-        app::BuildSwitches::FactoryTester,
-        [this](const QString& plain) { return settings::CommandProfile::scramble(m_app, plain); },
-        platform::localAddressUsable};
+    return {app::BuildSwitches::FactoryTester,
+            [this](const QString& plain) {
+                return settings::strEncryptXOR(m_app.reporter, m_app.keys.ScramblerKey, plain);
+            },
+            platform::localAddressUsable};
 }
 
 AppSettingsForm frmApplicationSettings::readForm() const {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "settings/command_profile.h"
+#include "settings/scrambler.h"
 #include "support/pinned_clock.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmApplicationSettings.h"
@@ -34,7 +34,8 @@ protected:
         return window.isNull();
     }
     QString storedProfile() {
-        return kl::settings::CommandProfile::unscramble(app, stored("Commands").value_or(""));
+        return kl::settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey,
+                                           stored("Commands").value_or(""));
     }
 
     QPointer<frmApplicationSettings> window;
