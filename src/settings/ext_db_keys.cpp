@@ -79,6 +79,7 @@ bool readExtDbSettings(app::AppContext& app, SettingsKeyReader& in, ExtDbSetting
         e.APIEndPointURL = DefaultCloudApiEndpoint;
     e.APIEndPointURL = e.APIEndPointURL.trimmed();
     e.APIMode = in.textOr(ExtDbSection, "APIMode", "0").trimmed();
+    e.NetworkProbeAddress = in.text(ExtDbSection, "NetworkProbeAddress").trimmed();
     e.LastModifiedTimeStamp = lastModifiedTimeStamp(in);
 
     for (int i = 0; i < ReadProfileSlotCount; ++i) {
@@ -105,6 +106,7 @@ void writeExtDbSettings(app::AppContext& app, SettingsKeyWriter& out,
     out.text(ExtDbSection, "LastModifiedTimeStamp", e.LastModifiedTimeStamp);
     out.text(ExtDbSection, "ODBC_USER_PASSWORD", scrambled(app, e.ODBC_USER_PASSWORD));
     out.text(ExtDbSection, "ConnectionType", e.ConnectionType);
+    out.text(ExtDbSection, "NetworkProbeAddress", e.NetworkProbeAddress);
     out.wholeNumber(ExtDbSection, "MaxBulkWriteSize", e.MaxBulkWriteSize);
     out.wholeNumber(ExtDbSection, "GetClockersTickSize", e.GetClockersTickSize);
     out.wholeNumber(ExtDbSection, "GetClockingsTickSize", e.GetClockingsTickSize);

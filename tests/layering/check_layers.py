@@ -21,6 +21,7 @@ LAYERS = [
     ["legacy/link"],
     ["legacy/commands", "devices/*"],
     ["comms", "clocks"],
+    ["external_db"],
     ["windows"],
     ["main.cpp"],
 ]
