@@ -46,12 +46,26 @@ QString insertStatement(const QString& table, const QString& idColumn) {
            u")\r\n VALUES ("_s + marks.join(u", "_s) + u")\r\n"_s;
 }
 
+// An empty field is stored as empty text, never as NULL: the duplicate test compares with
+// "=", which never matches a NULL.
+QVariant text(const QString& value) {
+    return value.isNull() ? QVariant(u""_s) : QVariant(value);
+}
+
 QVariantList rowValues(const settings::TransactionRecord& c, qint32 employeeId) {
-    QVariantList values{c.ClockId,       employeeId,      c.DateTime,      c.DateOnly,
-                        c.MinutesOfDay,  u"A"_s,          c.Direction,     c.ExtraField[1],
-                        c.ExtraField[2], c.ExtraField[3], c.ExtraField[4], c.ExtraField[5],
-                        c.ExtraField[6]};
-    return values;
+    return {text(c.ClockId),
+            employeeId,
+            c.DateTime,
+            c.DateOnly,
+            c.MinutesOfDay,
+            u"A"_s,
+            text(c.Direction),
+            text(c.ExtraField[1]),
+            text(c.ExtraField[2]),
+            text(c.ExtraField[3]),
+            text(c.ExtraField[4]),
+            text(c.ExtraField[5]),
+            text(c.ExtraField[6])};
 }
 
 } // namespace
@@ -125,17 +139,22 @@ ClockingStore::Result ClockingStore::storeOne(const settings::TransactionRecord&
     }
     QList<QSqlRecord> rows;
     statement = statementForLog(EmployeeLookup, {clocking.CardId}, m_link.databaseType());
-    if (!db->select(EmployeeLookup, {clocking.CardId}, rows, error, 1))
+    if (!db->select(EmployeeLookup, {text(clocking.CardId)}, rows, error, 1))
         return Result::Failed;
     if (rows.isEmpty() || rows[0].isNull(u"lngEmployeeId"_s))
         return Result::NoEmployee;
     const qint32 employeeId = rows[0].value(u"lngEmployeeId"_s).toInt();
 
-    const QVariantList duplicateValues{clocking.ClockId,       employeeId,
-                                       clocking.DateTime,      clocking.Direction,
-                                       clocking.ExtraField[1], clocking.ExtraField[2],
-                                       clocking.ExtraField[3], clocking.ExtraField[4],
-                                       clocking.ExtraField[5], clocking.ExtraField[6]};
+    const QVariantList duplicateValues{text(clocking.ClockId),
+                                       employeeId,
+                                       clocking.DateTime,
+                                       text(clocking.Direction),
+                                       text(clocking.ExtraField[1]),
+                                       text(clocking.ExtraField[2]),
+                                       text(clocking.ExtraField[3]),
+                                       text(clocking.ExtraField[4]),
+                                       text(clocking.ExtraField[5]),
+                                       text(clocking.ExtraField[6])};
     statement = statementForLog(DuplicateTest, duplicateValues, m_link.databaseType());
     if (!db->select(DuplicateTest, duplicateValues, rows, error, 1))
         return Result::Failed;

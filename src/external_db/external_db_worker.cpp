@@ -49,7 +49,6 @@ void ExternalDbWorker::loadWorker() {
                                                              : DefaultGetClockersTickMs);
     m_networkProbeFailures = 0;
     m_loadClockings.restart();
-    m_getClockersState = 0;
     if (isCloudClientMode(integrationModeOf(s.ConnectionType))) {
         s.GetClockersStatus = u"Booted API interface at "_s +
                               QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s);
@@ -69,14 +68,14 @@ void ExternalDbWorker::unload() {
 void ExternalDbWorker::tmrLoadClockings_Timer() {
     m_tmrLoadClockings.stop();
     m_loadClockings.subLoadClockingsStateMachine();
-    if (m_loaded && m_loadClockings.wantsTicks())
+    if (m_loaded)
         m_tmrLoadClockings.start();
 }
 
 void ExternalDbWorker::tmrLoadEmployees_Timer() {
     m_tmrLoadEmployees.stop();
     getClockersStep();
-    if (m_loaded && m_getClockersState != 12)
+    if (m_loaded)
         m_tmrLoadEmployees.start();
 }
 
@@ -91,14 +90,12 @@ void ExternalDbWorker::getClockersStep() {
     }
     if (m_app.ExtDbSettings.GetClockersStopState == 1) {
         m_app.ExtDbSettings.GetClockersStopState = 2;
-        m_getClockersState = 12;
     }
 }
 
 void ExternalDbWorker::cmdTimerLoadClockings_Click() {
     m_networkProbeFailures = 0;
     m_loadClockings.setState(GlngLCS_LOAD_APP);
-    m_getClockersState = 0;
     m_tmrLoadClockings.stop();
     m_loadClockings.subLoadClockingsStateMachine();
     if (m_loaded)

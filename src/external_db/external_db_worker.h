@@ -80,7 +80,6 @@ private:
     // Failed network probes, shared by the two machines.
     qint32 m_networkProbeFailures = 0;
     LoadClockingsMachine m_loadClockings;
-    qint32 m_getClockersState = 0;
     bool m_getClockersReported = false;
     bool m_loaded = false;
     QTimer m_tmrLoadClockings;

@@ -57,8 +57,6 @@ public:
 
     qint32 state() const { return m_state; }
     void setState(qint32 state) { m_state = state; }
-    // False once the machine has shut down and wants no more ticks.
-    bool wantsTicks() const { return m_state != GlngLCS_SHUT_DOWN; }
     qint32 connectionRetryCount() const { return m_connectionRetryCount; }
 
 private:
