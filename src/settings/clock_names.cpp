@@ -22,20 +22,18 @@ struct NumberFault {
 };
 
 bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
-    bool valid = false;
-    const qint32 number = app::lngStrToLong(text, valid);
-    if (!valid && !app::blnIsNumericText(text)) {
+    if (const std::optional<qint16> number = app::wholeNumber16(text)) {
+        value = *number;
+        return true;
+    }
+    if (!app::blnIsNumericText(text)) {
         fault = {app::ErrorNumber::TypeMismatch,
                  QStringLiteral("\"%1\" is not a number").arg(text)};
         return false;
     }
-    if (!valid || number < -32768 || number > 32767) {
-        fault = {app::ErrorNumber::Overflow,
-                 QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
-        return false;
-    }
-    value = static_cast<qint16>(number);
-    return true;
+    fault = {app::ErrorNumber::Overflow,
+             QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
+    return false;
 }
 
 QString fourDigits(qint16 number) {
@@ -101,7 +99,7 @@ QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
         clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
-    if (clock->DeviceFamily == comms::DeviceFamily::Cloud)
+    if (comms::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
         return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))
