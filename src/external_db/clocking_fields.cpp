@@ -38,7 +38,9 @@ int widenedYear(int year) {
     return year < 30 ? 2000 + year : 1900 + year;
 }
 
-bool readDate(const QString& text, QDate& date) {
+} // namespace
+
+bool readClockingDate(const QString& text, QDate& date) {
     const qsizetype firstSlash = text.indexOf(u'/');
     if (firstSlash < 0)
         return false;
@@ -54,7 +56,7 @@ bool readDate(const QString& text, QDate& date) {
     return date.isValid();
 }
 
-bool readTime(const QString& text, QTime& time) {
+bool readClockingTime(const QString& text, QTime& time) {
     const qsizetype firstColon = text.indexOf(u':');
     if (firstColon < 0)
         return false;
@@ -68,11 +70,9 @@ bool readTime(const QString& text, QTime& time) {
         return false;
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return false;
-    time = QTime(hour, minute);
+    time = QTime(hour, minute, second);
     return true;
 }
-
-} // namespace
 
 void blnParseRow(const QString& row, QString separator, QString quote, QStringList& fields,
                  qint32& lastIndex) {
@@ -131,11 +131,12 @@ ClockingRefusal subInputTransactionAdd(const ClockingFields& fields, const QStri
     if (!readNumber(fields[2], card))
         return ClockingRefusal::CardNotANumber;
     QDate date;
-    if (!readDate(fields[3], date))
+    if (!readClockingDate(fields[3], date))
         return ClockingRefusal::DateNotValid;
-    QTime time;
-    if (!readTime(fields[4], time))
+    QTime exactTime;
+    if (!readClockingTime(fields[4], exactTime))
         return ClockingRefusal::TimeNotValid;
+    const QTime time(exactTime.hour(), exactTime.minute());
 
     settings::TransactionRecord& entry = table.emplace_back();
     entry.ClockId = fields[0];

@@ -3,9 +3,11 @@
 #include <array>
 #include <vector>
 
+#include <QDate>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include "model/transaction_record.h"
 
@@ -18,6 +20,12 @@ namespace kl::extdb {
 // empty row. `fields` always has at least lastIndex + 1 entries, those above it empty.
 void blnParseRow(const QString& row, QString separator, QString quote, QStringList& fields,
                  qint32& lastIndex);
+
+// A clocking's date, "day/month/year" with whole numbers (a two-digit year is 1930 to 2029);
+// false for anything else and for a day the calendar does not have (31/02).
+bool readClockingDate(const QString& text, QDate& date);
+// A clocking's time, "hour:minute" or "hour:minute:second" of one day; false otherwise.
+bool readClockingTime(const QString& text, QTime& time);
 
 // Why a clocking line was not taken; None when it was.
 enum class ClockingRefusal {

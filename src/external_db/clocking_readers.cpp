@@ -31,33 +31,17 @@ bool readWorkLines(const QString& path, QStringList& lines, QString& failure) {
     return status == platform::TextReadStatus::Read;
 }
 
-bool blank(const QString& line) {
-    return line.trimmed().isEmpty();
-}
-
-// "d/m/yyyy" or "d/m/yy" as a date, and "h:m[:s]" as a time of day; invalid when unreadable.
-QDate dateOf(const QString& text) {
-    const QStringList parts = text.split(u'/');
-    if (parts.size() != 3)
-        return {};
-    bool dayOk = false, monthOk = false, yearOk = false;
-    const int day = parts[0].trimmed().toInt(&dayOk);
-    const int month = parts[1].trimmed().toInt(&monthOk);
-    int year = parts[2].trimmed().toInt(&yearOk);
-    if (!dayOk || !monthOk || !yearOk)
-        return {};
-    if (year < 100)
-        year += year < 30 ? 2000 : 1900;
-    return QDate(year, month, day);
-}
-
-QTime timeOf(const QString& text) {
-    const QStringList parts = text.split(u':');
-    if (parts.size() < 2 || parts.size() > 3)
-        return QTime(0, 0);
-    const QTime time(parts[0].trimmed().toInt(), parts[1].trimmed().toInt(),
-                     parts.size() == 3 ? parts[2].trimmed().toInt() : 0);
-    return time.isValid() ? time : QTime(0, 0);
+// Calls `take` with each line that is not blank and its fields, split at "," with double
+// quotes.
+template <typename Take> void forEachRow(const QStringList& lines, Take take) {
+    QStringList fields;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        qint32 lastIndex = -1;
+        blnParseRow(line, u","_s, u"\""_s, fields, lastIndex);
+        take(line, fields, lastIndex);
+    }
 }
 
 } // namespace
@@ -67,12 +51,7 @@ bool subReadTempovantClockings(const QString& path, ClockingRead& read, QString&
     QStringList lines;
     if (!readWorkLines(path, lines, failure))
         return false;
-    QStringList fields;
-    for (const QString& line : lines) {
-        if (blank(line))
-            continue;
-        qint32 lastIndex = -1;
-        blnParseRow(line, u","_s, u"\""_s, fields, lastIndex);
+    forEachRow(lines, [&](const QString& line, const QStringList& fields, qint32 lastIndex) {
         ClockingRefusal refusal = ClockingRefusal::WrongFieldCount;
         if (lastIndex == MinimumFields - 1 || lastIndex == MaximumFields - 1) {
             ClockingFields clocking;
@@ -82,7 +61,7 @@ bool subReadTempovantClockings(const QString& path, ClockingRead& read, QString&
         }
         if (refusal != ClockingRefusal::None)
             read.refused.push_back({line, QString(refusalText(refusal))});
-    }
+    });
     return true;
 }
 
@@ -94,14 +73,9 @@ bool subReadClockings(const QString& workFilePath, const QString& savedRowsPath,
     if (lines.isEmpty())
         return true;
     QList<QStringList> rows;
-    QStringList fields;
-    for (const QString& line : lines) {
-        if (blank(line))
-            continue;
-        qint32 lastIndex = -1;
-        blnParseRow(line, u","_s, u"\""_s, fields, lastIndex);
+    forEachRow(lines, [&rows](const QString&, const QStringList& fields, qint32 lastIndex) {
         rows.append(fields.mid(0, lastIndex + 1));
-    }
+    });
     QSaveFile file(savedRowsPath);
     if (!file.open(QIODevice::WriteOnly)) {
         failure = file.errorString();
@@ -145,8 +119,12 @@ bool funcSortClockings(const QString& savedRowsPath, std::vector<ExtDbBulkRecord
         k.entry.RowIndex = static_cast<qint32>(r);
         k.entry.ClockText = row.value(0);
         k.entry.CardNumber = row.value(2).rightJustified(CardWidth, u'0');
-        k.entry.ClockingDate = dateOf(row.value(3));
-        k.exactTime = timeOf(row.value(4));
+        // A date that cannot be read stays invalid and sorts last; an unreadable time is
+        // midnight.
+        if (!readClockingDate(row.value(3), k.entry.ClockingDate))
+            k.entry.ClockingDate = QDate();
+        if (!readClockingTime(row.value(4), k.exactTime))
+            k.exactTime = QTime(0, 0);
         k.entry.ClockingTime = QTime(k.exactTime.hour(), k.exactTime.minute());
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

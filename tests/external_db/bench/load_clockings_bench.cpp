@@ -64,6 +64,7 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
         app.ExtDbSettings.Enabled = true;
         app.ExtDbSettings.ConnectionType = u"TempovantV3"_s;
         app.ExtDbSettings.ODBC_DSN = source;
+        app.ExtDbSettings.ODBC_USER_ID = kl::test::PostgresCluster::userName();
         kl::extdb::ExternalDbWorker worker(app);
         kl::extdb::LoadClockingsMachine& machine = worker.loadClockings();
         machine.restart();
@@ -71,8 +72,12 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
 
         QElapsedTimer timer;
         timer.start();
-        while (QFile::exists(folder.filePath(u"DB_Transactions.txt"_s)) ||
-               QFile::exists(kl::extdb::workFilePath()))
+        // A handful of steps take the file over and store it; the bound only guards a run
+        // that cannot connect.
+        for (int step = 0;
+             step < 100 && (QFile::exists(folder.filePath(u"DB_Transactions.txt"_s)) ||
+                            QFile::exists(kl::extdb::workFilePath()));
+             ++step)
             machine.subLoadClockingsStateMachine();
         const double seconds = timer.nsecsElapsed() / 1e9;
 
