@@ -81,6 +81,30 @@ TEST_F(WorkerWithoutDatabase, ABadDataSourceCountsDownItsRetriesThenStartsOver) 
     EXPECT_EQ(machine.state(), GlngLCS_INTIALISE);
 }
 
+TEST_F(WorkerWithoutDatabase, TheNetworkProbeGoesOnlyWhereTheSettingPoints) {
+    ExternalDbWorker worker(m_app);
+    LoadClockingsMachine& machine = worker.loadClockings();
+    // No address configured: nothing is probed and the cycle starts again.
+    machine.setState(GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE);
+    machine.subLoadClockingsStateMachine();
+    EXPECT_EQ(machine.state(), GlngLCS_INTIALISE);
+
+    m_app.ExtDbSettings.NetworkProbeAddress = u"127.0.0.1"_s;
+    machine.setState(GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE);
+    machine.subLoadClockingsStateMachine();
+    EXPECT_EQ(machine.state(), GlngLCS_INTIALISE);
+
+    // An address that never answers: three probes, then the machine gives up and starts over.
+    m_app.ExtDbSettings.NetworkProbeAddress = u"not-an-address"_s;
+    machine.setState(GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE);
+    for (int probe = 0; probe < 3; ++probe) {
+        machine.subLoadClockingsStateMachine();
+        EXPECT_EQ(machine.state(), GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE);
+    }
+    machine.subLoadClockingsStateMachine();
+    EXPECT_EQ(machine.state(), glngLCS_RESAVE_REMAINING_TRANSACTIONS);
+}
+
 TEST_F(WorkerWithoutDatabase, PauseAndExitBothReachTheStoppedState) {
     ExternalDbWorker worker(m_app, {2s, 2s});
     worker.loadWorker();
