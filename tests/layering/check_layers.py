@@ -22,7 +22,7 @@ LAYERS = [
     ["legacy/commands", "devices/*"],
     ["cloud"],
     ["comms", "clocks"],
-    ["external_db"],
+    ["external_db", "timezone_update"],
     ["windows"],
     ["main.cpp"],
 ]
