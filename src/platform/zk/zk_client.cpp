@@ -92,6 +92,8 @@ bool ZkClient::ConnectClock(const QString& address, qint32 port) {
         return fail(ZkFailure::NotConnected,
                     u"no connection to %1:%2: %3"_s.arg(address).arg(port).arg(reason));
     }
+    // Small requests, each waiting for its answer: nothing is gained by holding them back.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_session = 0;
     m_nextReplyId = 0;
     Packet reply;

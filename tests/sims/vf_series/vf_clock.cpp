@@ -120,6 +120,8 @@ void VfClock::accept() {
             socket->deleteLater();
             continue;
         }
+        // The device sends each packet as it is ready.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new Connection;
         connection->socket = socket;
         connection->pacer = new QTimer(socket);
