@@ -120,8 +120,9 @@ void VfClock::accept() {
             socket->deleteLater();
             continue;
         }
-        // The device sends each packet as it is ready.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // Without pacing every packet leaves at once, never held back for an acknowledgement.
+        if (m_spec.paceMs == 0)
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new Connection;
         connection->socket = socket;
         connection->pacer = new QTimer(socket);
