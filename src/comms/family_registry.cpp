@@ -6,8 +6,6 @@
 
 namespace kl::comms {
 
-using namespace Qt::StringLiterals;
-
 FamilyRegistry::FamilyRegistry(app::AppContext& app) : m_unregistered(app, DeviceFamily::Legacy) {}
 
 void FamilyRegistry::add(DeviceFamily family, std::unique_ptr<FamilyBranch> branch) {

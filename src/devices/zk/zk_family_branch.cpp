@@ -31,19 +31,6 @@ QString familyName() {
     return comms::deviceFamilyText(comms::DeviceFamily::ZkTeco);
 }
 
-QString twoDigits(qint32 value) {
-    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QString dateText(qint32 day, qint32 month, qint32 year) {
-    return twoDigits(day) + u"/"_s + twoDigits(month) + u"/"_s +
-           u"%1"_s.arg(year, 4, 10, QLatin1Char('0'));
-}
-
-QString timeText(qint32 hour, qint32 minute, qint32 second) {
-    return twoDigits(hour) + u":"_s + twoDigits(minute) + u":"_s + twoDigits(second);
-}
-
 // The commands whose failure is told as a time-out of the clock.
 bool reportsTimeOut(CommandCode command) {
     return command == Command::GetStatus || command == Command::DownloadNoClear ||
@@ -125,8 +112,8 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     if (!connect(clockIndex) || !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
         return Outcome::Ended;
-    show(label() + u"  -  "_s + timeText(h, mi, s) + u" "_s + dateText(d, mo, y) + u" "_s +
-         familyName() + u" OK"_s);
+    show(label() + u"  -  "_s + clockTimeText(h, mi, s) + u" "_s + clockDateText(d, mo, y) +
+         u" "_s + familyName() + u" OK"_s);
     succeed();
     return Outcome::Ended;
 }
@@ -189,7 +176,7 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& 
                 false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
                 u"A clocking of %1 at %2 %3 has the enrolment number \"%4\", which is not 1 to "
                 u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
-                    label(), dateText(d, mo, y), timeText(h, mi, s),
+                    label(), clockDateText(d, mo, y), clockTimeText(h, mi, s),
                     record.enrolmentNumber.left(40).toHtmlEscaped()));
             continue;
         }
@@ -218,7 +205,8 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
         !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
         return Outcome::Ended;
     m_app.lamps.subShowClockReceiveLight();
-    show(label() + u"  - Time is "_s + timeText(h, mi, s) + u"   Date is "_s + dateText(d, mo, y));
+    show(label() + u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s +
+         clockDateText(d, mo, y));
     m_app.run.LastResultOk = true;
     return Outcome::Ended;
 }

@@ -12,6 +12,15 @@ QString twoDigits(qint32 value) {
 
 } // namespace
 
+QString clockDateText(qint32 day, qint32 month, qint32 year) {
+    return twoDigits(day) + u"/"_s + twoDigits(month) + u"/"_s +
+           u"%1"_s.arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString clockTimeText(qint32 hour, qint32 minute, qint32 second) {
+    return twoDigits(hour) + u":"_s + twoDigits(minute) + u":"_s + twoDigits(second);
+}
+
 bool isExportableEnrolmentNumber(const QString& enrolmentNumber) {
     if (enrolmentNumber.isEmpty() || enrolmentNumber.size() > 24)
         return false;
@@ -27,9 +36,8 @@ QString zkTransactionLine(const QString& clockAddress,
     const QString workCode = record.workCode > 0 ? QString::number(record.workCode) : QString();
     const platform::zk::ClockTime& t = record.time;
     return clockAddress + u","_s + direction + u","_s + record.enrolmentNumber + u","_s +
-           twoDigits(t.day) + u"/"_s + twoDigits(t.month) + u"/"_s +
-           u"%1"_s.arg(t.year, 4, 10, QLatin1Char('0')) + u","_s + twoDigits(t.hour) + u":"_s +
-           twoDigits(t.minute) + u":"_s + twoDigits(t.second) + u",,"_s + workCode + u",,,,\r\n"_s;
+           clockDateText(t.day, t.month, t.year) + u","_s +
+           clockTimeText(t.hour, t.minute, t.second) + u",,"_s + workCode + u",,,,\r\n"_s;
 }
 
 } // namespace kl::devices::zk
