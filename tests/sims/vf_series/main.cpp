@@ -46,15 +46,15 @@ int main(int argc, char** argv) {
     }
     QList<vfsim::VfClock*> running;
     for (int i = 0; i < clocks.size(); ++i) {
-        vfsim::ClockSpec spec;
-        spec.address = parser.value("address");
-        spec.port = quint16(parser.value("port").toUInt());
+        vfsim::ClockSetup setup;
+        setup.address = parser.value("address");
+        setup.port = quint16(parser.value("port").toUInt());
         QString failure;
-        if (!vfsim::readClockSpec(clocks[i].toObject(), spec, failure)) {
+        if (!vfsim::readClockSetup(clocks[i].toObject(), setup, failure)) {
             std::fprintf(stderr, "clock %d: %s\n", i, qPrintable(failure));
             return 2;
         }
-        auto* clock = new vfsim::VfClock(i, spec, log);
+        auto* clock = new vfsim::VfClock(i, setup, log);
         if (!clock->listen(failure)) {
             std::fprintf(stderr, "clock %d: %s\n", i, qPrintable(failure));
             return 2;

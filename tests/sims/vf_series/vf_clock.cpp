@@ -20,18 +20,18 @@ QSet<int> readCodes(const QJsonValue& value) {
 
 } // namespace
 
-bool readClockSpec(const QJsonObject& o, ClockSpec& spec, QString& failure) {
+bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     if (o.contains("address"))
-        spec.address = o["address"].toString();
+        setup.address = o["address"].toString();
     if (o.contains("port"))
-        spec.port = quint16(o["port"].toInt());
-    spec.session = quint16(o["session"].toInt(0));
-    spec.time =
+        setup.port = quint16(o["port"].toInt());
+    setup.session = quint16(o["session"].toInt(0));
+    setup.time =
         o.contains("time") ? readTime(o["time"]) : QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2));
-    spec.model = o["model"].toString("VF380");
-    spec.firmware = o["firmware"].toString("Ver 6.60 Apr 28 2017");
-    spec.recordSize = o["recordSize"].toInt(40);
-    if (spec.recordSize != 8 && spec.recordSize != 16 && spec.recordSize != 40) {
+    setup.model = o["model"].toString("VF380");
+    setup.firmware = o["firmware"].toString("Ver 6.60 Apr 28 2017");
+    setup.recordSize = o["recordSize"].toInt(40);
+    if (setup.recordSize != 8 && setup.recordSize != 16 && setup.recordSize != 40) {
         failure = "recordSize must be 8, 16 or 40";
         return false;
     }
@@ -48,7 +48,7 @@ bool readClockSpec(const QJsonObject& o, ClockSpec& spec, QString& failure) {
             failure = "a record's time is not yyyy-MM-dd HH:mm:ss";
             return false;
         }
-        spec.records << record;
+        setup.records << record;
     }
     // Many records without listing them: user numbers from 1, a second apart from "time".
     const int generated = o["generatedRecords"].toInt(0);
@@ -58,24 +58,24 @@ bool readClockSpec(const QJsonObject& o, ClockSpec& spec, QString& failure) {
         record.userSn = quint16(i + 1);
         record.verify = 1;
         record.state = quint8(i % 2);
-        record.time = spec.time.addSecs(i);
-        spec.records << record;
+        record.time = setup.time.addSecs(i);
+        setup.records << record;
     }
-    spec.users = quint32(o["users"].toInt(1));
-    spec.admins = quint32(o["admins"].toInt(1));
-    spec.commKey = quint32(o["commKey"].toInt(0));
-    spec.refuseConnect = o["refuseConnect"].toBool(false);
-    spec.noReply = readCodes(o["noReply"]);
-    spec.ackError = readCodes(o["ackError"]);
+    setup.users = quint32(o["users"].toInt(1));
+    setup.admins = quint32(o["admins"].toInt(1));
+    setup.commKey = quint32(o["commKey"].toInt(0));
+    setup.refuseConnect = o["refuseConnect"].toBool(false);
+    setup.noReply = readCodes(o["noReply"]);
+    setup.ackError = readCodes(o["ackError"]);
     const QJsonObject lost = o["lostReplies"].toObject();
     for (auto it = lost.begin(); it != lost.end(); ++it)
-        spec.lostReplies[it.key().toInt()] = it.value().toInt();
-    spec.pieceSize = o["pieceSize"].toInt(0);
-    spec.restartUnanswered = o["restartUnanswered"].toBool(false);
-    spec.restartDownMs = o["restartDownMs"].toInt(0);
-    spec.paceMs = o["paceMs"].toInt(20);
-    spec.dropLastData = o["dropLastData"].toBool(false);
-    spec.announcedSize = qint64(o["announcedSize"].toDouble(-1));
+        setup.lostReplies[it.key().toInt()] = it.value().toInt();
+    setup.pieceSize = o["pieceSize"].toInt(0);
+    setup.restartUnanswered = o["restartUnanswered"].toBool(false);
+    setup.restartDownMs = o["restartDownMs"].toInt(0);
+    setup.paceMs = o["paceMs"].toInt(20);
+    setup.dropLastData = o["dropLastData"].toBool(false);
+    setup.announcedSize = qint64(o["announcedSize"].toDouble(-1));
     return true;
 }
 
@@ -91,23 +91,23 @@ void Log::write(const QJsonObject& line) {
     m_file.flush();
 }
 
-VfClock::VfClock(int index, ClockSpec spec, Log& log)
-    : m_index(index), m_spec(std::move(spec)), m_log(log) {
-    m_options["~DeviceName"] = m_spec.model;
+VfClock::VfClock(int index, ClockSetup setup, Log& log)
+    : m_index(index), m_setup(std::move(setup)), m_log(log) {
+    m_options["~DeviceName"] = m_setup.model;
     m_options["DaylightSavingTimeOn"] = "0";
     m_options["DaylightSavingTime"] = "0";
     m_options["StandardTime"] = "0";
-    if (m_spec.session != 0)
-        m_nextSession = m_spec.session;
+    if (m_setup.session != 0)
+        m_nextSession = m_setup.session;
     connect(&m_server, &QTcpServer::newConnection, this, &VfClock::accept);
 }
 
 bool VfClock::listen(QString& failure) {
-    if (m_server.listen(QHostAddress(m_spec.address), m_spec.port))
+    if (m_server.listen(QHostAddress(m_setup.address), m_setup.port))
         return true;
     failure = QString("cannot listen on %1:%2: %3")
-                  .arg(m_spec.address)
-                  .arg(m_spec.port)
+                  .arg(m_setup.address)
+                  .arg(m_setup.port)
                   .arg(m_server.errorString());
     return false;
 }
@@ -115,13 +115,13 @@ bool VfClock::listen(QString& failure) {
 void VfClock::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         const bool down = m_downUntil.isValid() && QDateTime::currentDateTime() < m_downUntil;
-        if (m_spec.refuseConnect || down) {
+        if (m_setup.refuseConnect || down) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         // Without pacing every packet leaves at once, never held back for an acknowledgement.
-        if (m_spec.paceMs == 0)
+        if (m_setup.paceMs == 0)
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new Connection;
         connection->socket = socket;
@@ -164,10 +164,10 @@ void VfClock::handle(Connection* c, const Request& request) {
     bool repeated = known && request.code != CmdConnect && c->hasPrevious &&
                     request.replyId == c->previousReplyId;
     const bool runs =
-        request.checksumOk && known && !repeated && !m_spec.noReply.contains(request.code);
+        request.checksumOk && known && !repeated && !m_setup.noReply.contains(request.code);
     line["executed"] = runs;
     m_log.write(line);
-    if (!request.checksumOk || !known || m_spec.noReply.contains(request.code))
+    if (!request.checksumOk || !known || m_setup.noReply.contains(request.code))
         return;
     if (repeated) {
         // The device sends its last answer again and runs nothing twice.
@@ -180,7 +180,7 @@ void VfClock::handle(Connection* c, const Request& request) {
     c->hasPrevious = true;
     c->previousReplyId = request.replyId;
     c->previousReply = packets.last().second;
-    int& lost = m_spec.lostReplies[request.code];
+    int& lost = m_setup.lostReplies[request.code];
     if (lost > 0) {
         --lost;
         return;
@@ -204,16 +204,16 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         c->session = m_nextSession++;
         m_sessions.insert(c->session);
         c->open = true;
-        c->authenticated = m_spec.commKey == 0;
+        c->authenticated = m_setup.commKey == 0;
         return reply(c->authenticated ? AckOk : AckUnauth);
     }
     if (r.code == CmdAuth) {
-        c->authenticated = keyMatches(r.data, m_spec.commKey, c->session);
+        c->authenticated = keyMatches(r.data, m_setup.commKey, c->session);
         return reply(c->authenticated ? AckOk : AckUnauth);
     }
     if (!c->authenticated)
         return reply(AckUnauth);
-    if (m_spec.ackError.contains(r.code))
+    if (m_setup.ackError.contains(r.code))
         return reply(AckError);
     switch (r.code) {
     case CmdExit:
@@ -228,16 +228,16 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         return reply(AckOk);
     case CmdGetTime: {
         QByteArray data;
-        put32(data, encodeTime(m_spec.time));
+        put32(data, encodeTime(m_setup.time));
         return reply(AckOk, data);
     }
     case CmdSetTime:
         if (r.data.size() < 4)
             return reply(AckError);
-        m_spec.time = decodeTime(le32(r.data, 0));
+        m_setup.time = decodeTime(le32(r.data, 0));
         return reply(AckOk);
     case CmdGetVersion:
-        return reply(AckOk, m_spec.firmware.toLatin1() + '\0');
+        return reply(AckOk, m_setup.firmware.toLatin1() + '\0');
     case CmdOptionsRead: {
         const QString name = QString::fromLatin1(r.data.left(r.data.indexOf('\0')));
         if (!m_options.contains(name))
@@ -255,13 +255,13 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
     case CmdGetFreeSizes:
         return reply(AckOk, freeSizes());
     case CmdPrepareBuffer: {
-        if (r.data.size() < 3 || le16(r.data, 1) != CmdAttendanceRead || m_spec.records.isEmpty())
+        if (r.data.size() < 3 || le16(r.data, 1) != CmdAttendanceRead || m_setup.records.isEmpty())
             return reply(AckError);
         c->buffer = dataSet();
-        if (c->buffer.size() <= 1024 && m_spec.announcedSize < 0)
+        if (c->buffer.size() <= 1024 && m_setup.announcedSize < 0)
             return reply(CmdData, c->buffer);
         const quint32 size =
-            m_spec.announcedSize >= 0 ? quint32(m_spec.announcedSize) : quint32(c->buffer.size());
+            m_setup.announcedSize >= 0 ? quint32(m_setup.announcedSize) : quint32(c->buffer.size());
         QByteArray data(1, '\0');
         put32(data, size);
         put32(data, size);
@@ -278,23 +278,23 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         return transfer(c->session, r.replyId, c->buffer.mid(offset, length));
     }
     case CmdAttendanceRead:
-        if (m_spec.records.isEmpty())
+        if (m_setup.records.isEmpty())
             return reply(AckError);
         return transfer(c->session, r.replyId, dataSet());
     case CmdFreeData:
         c->buffer.clear();
         return reply(AckOk);
     case CmdClearAttendance:
-        m_spec.records.clear();
+        m_setup.records.clear();
         return reply(AckOk);
     case CmdClearAdmin:
-        m_spec.admins = 0;
+        m_setup.admins = 0;
         return reply(AckOk);
     case CmdUnlock:
         return reply(r.data.size() >= 4 ? AckOk : AckError);
     case CmdRestart:
         m_restartPending = true;
-        if (m_spec.restartUnanswered)
+        if (m_setup.restartUnanswered)
             return {};
         return reply(AckOk);
     default:
@@ -315,23 +315,23 @@ QList<QPair<int, QByteArray>> VfClock::transfer(quint16 session, quint16 replyId
     packets.append({0, frame(CmdPrepareData, 0, replyId, announce)});
     quint16 index = 0;
     for (int at = 0; at < bytes.size(); at += 1024)
-        packets.append({m_spec.paceMs, frame(CmdData, index++, replyId, bytes.mid(at, 1024))});
-    if (m_spec.dropLastData)
+        packets.append({m_setup.paceMs, frame(CmdData, index++, replyId, bytes.mid(at, 1024))});
+    if (m_setup.dropLastData)
         packets.removeLast();
-    packets.append({m_spec.paceMs, frame(AckOk, 0, replyId)});
+    packets.append({m_setup.paceMs, frame(AckOk, 0, replyId)});
     return packets;
 }
 
 QByteArray VfClock::dataSet() const {
     QByteArray records;
-    for (const Record& r : m_spec.records) {
+    for (const Record& r : m_setup.records) {
         const quint32 time = encodeTime(r.time);
-        if (m_spec.recordSize == 8) {
+        if (m_setup.recordSize == 8) {
             put16(records, quint16(r.user.toUInt()));
             records.append(char(r.verify));
             put32(records, time);
             records.append(char(r.state));
-        } else if (m_spec.recordSize == 16) {
+        } else if (m_setup.recordSize == 16) {
             put32(records, r.user.toUInt());
             put32(records, time);
             records.append(char(r.state)).append(char(r.verify)).append(2, '\0');
@@ -357,9 +357,9 @@ QByteArray VfClock::freeSizes() const {
         put32(bytes, value);
         sizes.replace(offset, 4, bytes);
     };
-    at(16, m_spec.users);
-    at(32, quint32(m_spec.records.size()));
-    at(48, m_spec.admins);
+    at(16, m_setup.users);
+    at(32, quint32(m_setup.records.size()));
+    at(48, m_setup.admins);
     at(56, 3000);
     at(60, 10000);
     at(64, 100000);
@@ -368,12 +368,12 @@ QByteArray VfClock::freeSizes() const {
 
 void VfClock::queue(Connection* c, const QList<QPair<int, QByteArray>>& packets) {
     for (const auto& [delay, bytes] : packets) {
-        if (m_spec.pieceSize <= 0) {
+        if (m_setup.pieceSize <= 0) {
             c->outbox.append({delay, bytes});
             continue;
         }
-        for (int at = 0; at < bytes.size(); at += m_spec.pieceSize)
-            c->outbox.append({at == 0 ? delay : 1, bytes.mid(at, m_spec.pieceSize)});
+        for (int at = 0; at < bytes.size(); at += m_setup.pieceSize)
+            c->outbox.append({at == 0 ? delay : 1, bytes.mid(at, m_setup.pieceSize)});
     }
     if (!c->pacer->isActive())
         drain(c);
@@ -396,7 +396,7 @@ void VfClock::drain(Connection* c) {
 
 void VfClock::restartNow() {
     m_restartPending = false;
-    m_downUntil = QDateTime::currentDateTime().addMSecs(m_spec.restartDownMs);
+    m_downUntil = QDateTime::currentDateTime().addMSecs(m_setup.restartDownMs);
     for (Connection* c : m_connections)
         c->socket->disconnectFromHost();
 }

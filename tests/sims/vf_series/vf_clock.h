@@ -26,7 +26,7 @@ struct Record {
 };
 
 // One clock of the scenario, with its knobs; see README.md.
-struct ClockSpec {
+struct ClockSetup {
     QString address;
     quint16 port = 4370;
     quint16 session = 0; // 0: the clock picks its own
@@ -50,14 +50,14 @@ struct ClockSpec {
     qint64 announcedSize = -1; // the size the buffer answer announces instead of the real one
 };
 
-bool readClockSpec(const QJsonObject& object, ClockSpec& spec, QString& failure);
+bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
 
 class Log;
 
 // A clock answering on its own address and port.
 class VfClock final : public QObject {
 public:
-    VfClock(int index, ClockSpec spec, Log& log);
+    VfClock(int index, ClockSetup setup, Log& log);
     bool listen(QString& failure);
     quint16 port() const { return m_server.serverPort(); }
 
@@ -90,7 +90,7 @@ private:
     void restartNow();
 
     int m_index;
-    ClockSpec m_spec;
+    ClockSetup m_setup;
     Log& m_log;
     QTcpServer m_server;
     QList<Connection*> m_connections;
