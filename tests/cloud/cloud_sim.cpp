@@ -73,23 +73,12 @@ bool CloudSim::start(const QByteArray& scenarioJson) {
             m_failure = QStringLiteral("cannot prepare the simulator's folder");
         return false;
     }
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(KL_CLOUD_SIM_PATH), "--cert", m_dir.filePath("server.pem"),
-                     "--key", m_dir.filePath("server.key"), "--log", m_dir.filePath("requests.log"),
-                     "--scenario", m_dir.filePath("scenario.json")});
-    if (!m_process.waitForStarted(StartMilliseconds)) {
-        m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
+    if (!startPythonServer(m_process, QStringLiteral(KL_CLOUD_SIM_PATH),
+                           {"--cert", m_dir.filePath("server.pem"), "--key",
+                            m_dir.filePath("server.key"), "--log", m_dir.filePath("requests.log"),
+                            "--scenario", m_dir.filePath("scenario.json")},
+                           m_port, m_failure))
         return false;
-    }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(StartMilliseconds)) {
-    }
-    bool valid = false;
-    m_port = m_process.readLine().trimmed().toUShort(&valid);
-    if (!valid || m_port == 0) {
-        m_failure = QStringLiteral("the cloud simulator did not report its port: ") +
-                    QString::fromLocal8Bit(m_process.readAllStandardError());
-        return false;
-    }
     qputenv("KESTRELINK_CA_FILE", m_dir.filePath("ca.pem").toLocal8Bit());
     return true;
 }
