@@ -4,9 +4,10 @@
 
 namespace kl::cloud {
 
+namespace Command = legacy::link::Command;
+
 namespace {
 
-namespace Command = legacy::link::Command;
 using enum CloudCell;
 
 // Which command runs where; a command not listed fails everywhere.
@@ -14,14 +15,14 @@ constexpr std::array<CloudCommandRow, 11> Rows = {{
     {Command::Poll, Runs, Runs, Skipped, Runs},
     {Command::DownloadWithClear, Runs, Skipped, Skipped, Runs},
     {Command::UploadJobs, Fails, Runs, Runs, Runs},
-    {CloudCommand::DownloadJobs, Fails, Runs, Runs, Runs},
-    {CloudCommand::DownloadDepartments, Fails, Runs, Runs, Runs},
-    {CloudCommand::DownloadEmployees, Fails, Fails, Runs, Fails},
-    {CloudCommand::UploadClockings, Fails, Fails, Runs, Fails},
-    {CloudCommand::UploadJobCostings, Fails, Runs, Fails, Fails},
-    {CloudCommand::UploadEmployees, Fails, Runs, Fails, Fails},
-    {CloudCommand::DownloadClockings, Fails, Runs, Skipped, Runs},
-    {CloudCommand::CheckSubscription, Runs, Runs, Runs, Runs},
+    {Command::DownloadJobsFromCloud, Fails, Runs, Runs, Runs},
+    {Command::DownloadDepartmentsFromCloud, Fails, Runs, Runs, Runs},
+    {Command::DownloadEmployeesFromCloud, Fails, Fails, Runs, Fails},
+    {Command::UploadClockingsToCloud, Fails, Fails, Runs, Fails},
+    {Command::UploadJobCostingsToCloud, Fails, Runs, Fails, Fails},
+    {Command::UploadEmployeesToCloud, Fails, Runs, Fails, Fails},
+    {Command::DownloadClockingsFromCloud, Fails, Runs, Skipped, Runs},
+    {CheckSubscription, Runs, Runs, Runs, Runs},
 }};
 
 } // namespace
@@ -39,11 +40,12 @@ bool blnIsUploadBioImagesCommand(CommandCode command) {
 }
 
 bool blnIsCloudModeCommand(CommandCode command) {
-    return command >= CloudCommand::DownloadJobs && command <= CloudCommand::UploadClockings;
+    return command >= Command::DownloadJobsFromCloud && command <= Command::UploadClockingsToCloud;
 }
 
 bool blnIsDesktopModeCommand(CommandCode command) {
-    return command >= CloudCommand::UploadJobCostings && command <= CloudCommand::DownloadClockings;
+    return command >= Command::UploadJobCostingsToCloud &&
+           command <= Command::DownloadClockingsFromCloud;
 }
 
 } // namespace kl::cloud

@@ -6,18 +6,9 @@ namespace kl::cloud {
 
 using legacy::link::CommandCode;
 
-// The command numbers that mean something only on the cloud.
-namespace CloudCommand {
-constexpr CommandCode DownloadJobs = 18;
-constexpr CommandCode DownloadDepartments = 19;
-constexpr CommandCode DownloadEmployees = 20;
-constexpr CommandCode UploadClockings = 21;
-constexpr CommandCode UploadJobCostings = 22;
-constexpr CommandCode UploadEmployees = 23;
-constexpr CommandCode DownloadClockings = 24;
-// The account's subscription, for the credentials test.
+// The cloud reads command 100 as the check of the account's subscription, for the
+// credentials test; no clock list offers it to a cloud clock.
 constexpr CommandCode CheckSubscription = 100;
-} // namespace CloudCommand
 
 // What the dispatcher does with a command in one version and mode: fail it without a request,
 // skip it as not applicable (a success), or run its flow.

@@ -35,7 +35,7 @@ QString nowText() {
 TempovantCloudApi::TempovantCloudApi(app::AppContext& app, platform::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {
     m_flows[legacy::link::Command::Poll] = runStatusPoll;
-    m_flows[CloudCommand::CheckSubscription] = runSubscriptionCheck;
+    m_flows[CheckSubscription] = runSubscriptionCheck;
 }
 
 bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& result,
@@ -113,7 +113,7 @@ QString TempovantCloudApi::lastStatusText() {
 
 void TempovantCloudApi::subTestCloudAPI(QString& address) {
     QString result;
-    const bool succeeded = blnTempovantCloudAPI(CloudCommand::CheckSubscription, result, address);
+    const bool succeeded = blnTempovantCloudAPI(CheckSubscription, result, address);
     QString text;
     int style = platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Critical;
     if (!succeeded) {

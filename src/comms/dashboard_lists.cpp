@@ -22,7 +22,7 @@ const QString NotUsedMode = u"-NOT USED-"_s;
 bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
     entries.clear();
     const QString profile =
-        settings::strDecryptXOR(app, app.keys.ScramblerKey, app.settings.Commands);
+        settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands);
     if (profile.isEmpty())
         return true;
     const QStringList profileEntries = profile.split(u'~');
@@ -57,7 +57,8 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
             if (apiMode != wantedMode || !apiV2)
                 continue;
         }
-        entries.append({settings::strGetCommmandName(qint16(position)), CommandCode(position)});
+        entries.append(
+            {settings::strGetCommmandName(CommandCode(position)), CommandCode(position)});
         app.settings.CommandEnabled[size_t(position)] = true;
     }
     return true;

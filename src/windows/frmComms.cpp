@@ -109,6 +109,7 @@ frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::Com
     connect(&engine.progress(), &comms::DashboardProgress::changed, this, &frmComms::showProgress);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &frmComms::showLists);
     connect(&dashboard, &comms::Dashboard::buttonsChanged, this, &frmComms::showButtons);
+    connect(&dashboard, &comms::Dashboard::systemTicked, this, &frmComms::showExtDbCounters);
     connect(&dashboard, &comms::Dashboard::dailyRepeatPending, this,
             [this] { markPending(m_frameDaily, m_txtDailyEventTime); });
     connect(&dashboard, &comms::Dashboard::periodicRepeatPending, this,
@@ -262,6 +263,7 @@ QWidget* frmComms::buildBottomRow() {
     layout->setContentsMargins(pixelsFromTwips(120), 0, pixelsFromTwips(120), 0);
     layout->addWidget(m_frameProgress);
     layout->addWidget(buildExtDbStatus(), 1);
+    layout->addWidget(buildExtDbShutdownFrame());
     layout->addStretch(0);
     layout->addWidget(m_cmdRunWizard, 0, Qt::AlignBottom);
     layout->addWidget(m_cmdMaintenance, 0, Qt::AlignBottom);
@@ -286,6 +288,28 @@ QGroupBox* frmComms::buildExtDbStatus() {
     layout->addWidget(m_lblPendingRecords, 2, 1);
     layout->setColumnStretch(1, 1);
     return m_frameExtDBStatus;
+}
+
+QGroupBox* frmComms::buildExtDbShutdownFrame() {
+    m_frmExtDataBAseShutdown =
+        named(new QGroupBox(u"Pausing Application Connection"_s), u"frmExtDataBAseShutdown"_s);
+    auto* layout = new QVBoxLayout(m_frmExtDataBAseShutdown);
+    layout->addWidget(new QLabel(u"Please wait......"_s, m_frmExtDataBAseShutdown));
+    setBackColour(m_frmExtDataBAseShutdown, Qt::red);
+    m_frmExtDataBAseShutdown->hide();
+    return m_frmExtDataBAseShutdown;
+}
+
+void frmComms::showExtDbShutdownFrame() {
+    m_frmExtDataBAseShutdown->show();
+    m_frmExtDataBAseShutdown->raise();
+}
+
+void frmComms::showExtDbCounters() {
+    const settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    m_lblClockers->setText(link.GetClockersStatus);
+    m_lblClockings->setText(link.LoadClockingsStatus);
+    m_lblPendingRecords->setText(QString::number(link.PendingRecordCount));
 }
 
 void frmComms::applyColours() {
@@ -408,31 +432,33 @@ bool frmComms::eventFilter(QObject* watched, QEvent* event) {
     return handleKey(event);
 }
 
-// The dashboard sees the keys before the controls, as characters: Enter and Ctrl+M are 13,
-// Backspace 8, Ctrl+Q 17; F1 comes as its key code.
+// The dashboard's keys, seen before the controls: F1 and Backspace open the help, Enter
+// (also Ctrl+M) opens Settings, Ctrl+Q asks whether to exit.
 bool frmComms::handleKey(QEvent* event) {
-    constexpr int F1KeyCode = 112;
-    constexpr int Backspace = 8;
-    constexpr int Enter = 13;
-    constexpr int CtrlQ = 17;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers().testFlag(Qt::ControlModifier);
-    int character = 0;
-    if (key->key() == Qt::Key_F1) {
-        m_dashboard.Form_KeyDown(F1KeyCode);
+    switch (key->key()) {
+    case Qt::Key_F1:
+    case Qt::Key_Backspace:
+        m_dashboard.imgHelp1_Click();
         return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-        (control && key->key() == Qt::Key_M))
-        character = Enter;
-    else if (key->key() == Qt::Key_Backspace)
-        character = Backspace;
-    else if (control && key->key() == Qt::Key_Q)
-        character = CtrlQ;
-    if (character == 0)
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_dashboard.cmdMaintenance_Click();
+        return true;
+    case Qt::Key_M:
+        if (!control)
+            return false;
+        m_dashboard.cmdMaintenance_Click();
+        return true;
+    case Qt::Key_Q:
+        if (!control)
+            return false;
+        m_dashboard.askToExit();
+        return true;
+    default:
         return false;
-    m_dashboard.Form_KeyPress(character);
-    return true;
+    }
 }
 
 } // namespace kl::windows

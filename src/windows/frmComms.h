@@ -27,8 +27,9 @@ namespace kl::windows {
 // The dashboard window: the command list and clock selector with Start and STOP (or, in
 // repeat mode, the schedule's frames), the message log, the progress line, the status of the
 // external database, Settings and Exit. It only shows the dashboard's state and hands it the
-// user's clicks and keys; the dashboard (comms::Dashboard) decides everything. Keys reach
-// the dashboard before the controls, wherever the focus is in the main window.
+// user's clicks; the dashboard (comms::Dashboard) decides everything. The window reads the
+// dashboard's keys before the controls, wherever the focus is in the main window, and calls
+// the dashboard operation each key stands for.
 class frmComms final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmComms)
@@ -37,6 +38,10 @@ public:
     frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
              QWidget* parent = nullptr);
     ~frmComms() override;
+
+    // Shows the red frame "Pausing Application Connection" in front, while the database
+    // worker stops at exit.
+    void showExtDbShutdownFrame();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +61,8 @@ private:
     void showProgress();
     void refreshMessageLog();
     void showExtDbLabels();
+    void showExtDbCounters();
+    QGroupBox* buildExtDbShutdownFrame();
     void markPending(QGroupBox* frame, QLineEdit* text);
     bool handleKey(QEvent* event);
 
@@ -96,6 +103,7 @@ private:
     QLabel* m_lblClockings = nullptr;
     QLabel* m_lblPendingTitle = nullptr;
     QLabel* m_lblPendingRecords = nullptr;
+    QGroupBox* m_frmExtDataBAseShutdown = nullptr;
     QPushButton* m_cmdRunWizard = nullptr;
     QPushButton* m_cmdMaintenance = nullptr;
     QPushButton* m_cmdCloseSettings = nullptr;

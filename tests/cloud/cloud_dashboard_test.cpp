@@ -22,8 +22,8 @@ protected:
         site.clocks << clock;
         site.commandProfile = "0,T";
         kl::app::AppContext scrambling;
-        const QString key =
-            kl::settings::strEncryptXOR(scrambling, kl::settings::KeyMaterial{}.ScramblerKey, "K");
+        const QString key = kl::settings::strEncryptXOR(
+            scrambling.reporter, kl::settings::KeyMaterial{}.ScramblerKey, "K");
         site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
                           << "Enabled=True"
                           << "ConnectionType=Tempovant Cloud APIv2"

@@ -32,8 +32,8 @@ protected:
             const QString key = line.left(equals);
             const QString value = line.mid(equals + 1);
             if (equals > 0 && ScrambledKeys.contains(key) && !value.isEmpty())
-                line =
-                    key + "=<scrambled " + strDecryptXOR(app, app.keys.ScramblerKey, value) + ">";
+                line = key + "=<scrambled " +
+                       strDecryptXOR(app.reporter, app.keys.ScramblerKey, value) + ">";
         }
         return lines.join('\n')
             .replace(strRunningVersion(), "<version>")
@@ -236,6 +236,7 @@ ODBC_DEVELOPER_CONNECTION_STRING=Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Conn
 LastModifiedTimeStamp=11/11/2026 09:30:00
 ODBC_USER_PASSWORD=
 ConnectionType=-NOT USED-
+NetworkProbeAddress=
 MaxBulkWriteSize=10
 GetClockersTickSize=2000
 GetClockingsTickSize=100
