@@ -10,6 +10,9 @@
 #include "comms/run_files.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_scheduler_port.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_settings_opener.h"
@@ -101,8 +104,11 @@ int main(int argc, char* argv[]) {
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
     kl::comms::DashboardPorts ports = comms.neighbours();
     kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::scheduler::AlarmMailer alarmMailer(app);
+    kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
+    kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, ports.scheduler);
     kl::comms::Dashboard dashboard(
-        app, comms, {ports.scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
+        app, comms, {scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -116,6 +122,7 @@ int main(int argc, char* argv[]) {
     kl::windows::MainWindow mainWindow(app);
     auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
     mainWindow.attachDashboard(dashboard, dashboardView);
+    mainWindow.attachAlarm(alarm);
     settingsWindows.attach(mainWindow, dashboardView);
     mainWindow.MDIForm_Load();
     QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,

@@ -58,6 +58,7 @@ private:
     bool serveLegacyClock(Serving& serving);
     bool sendLegacyCommand(Serving& serving);
     void resetPollFlagsFor(qint16 clockIndex);
+    void restartWatchdog(qint16 clockIndex);
     bool fail(qint64 number, const QString& description);
     void show(const QString& text);
 

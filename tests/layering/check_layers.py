@@ -21,6 +21,7 @@ LAYERS = [
     ["legacy/link"],
     ["legacy/commands", "devices/*"],
     ["comms", "clocks"],
+    ["scheduler"],
     ["windows"],
     ["main.cpp"],
 ]
