@@ -154,7 +154,7 @@ bool SmtpClient::sendRecipients(const QStringList& recipients, SmtpOutcome& outc
         }
     }
     if (taken == 0)
-        outcome.failure = u"the server took none of the recipients"_s;
+        outcome.failure = u"the server refused every recipient"_s;
     return taken > 0;
 }
 
