@@ -160,6 +160,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "FAILED!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The watchdog counts down the clocks that do not answer; a clock of any family that did
+// answer starts its countdown again, a silent one does not.
+TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
+    app.ExtDbSettings.Enabled = true;
+    app.settings.EmailWatchDogMinutes = 10;
+    cloud.answer = "Subscription OK";
+    settings::ClockRecord clock;
+    clock.Enabled = true;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "1";
+    clock.DeviceFamily = Cloud;
+    app.ClockTable.push_back(clock);
+    for (const bool answers : {false, true}) {
+        cloud.succeeds = answers;
+        app.ClockTable[0].WatchdogCountdown = 3;
+        EXPECT_TRUE(dispatch(0, 0));
+        EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, answers ? 10 : 3);
+    }
+}
+
 TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
     app.flags.UnattendedMode = true;
     for (const qint16 family : {1, 3, 4}) {
