@@ -15,6 +15,14 @@ protected:
         app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(clockIndex, command);
     }
+    void addCloudClock() {
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "1";
+        clock.DeviceFamily = Cloud;
+        app.ClockTable.push_back(clock);
+    }
 };
 
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {
@@ -122,12 +130,7 @@ TEST_P(CloudClocks, AreServedByTheCloudService) {
     app.flags.UnattendedMode = true;
     cloud.succeeds = c.succeeds;
     cloud.answer = "Subscription OK";
-    settings::ClockRecord clock;
-    clock.Enabled = true;
-    clock.SiteNumber = "1";
-    clock.ClockNumber = "1";
-    clock.DeviceFamily = Cloud;
-    app.ClockTable.push_back(clock);
+    addCloudClock();
 
     EXPECT_TRUE(dispatch(0, c.command));
     EXPECT_EQ(messageLines(), c.lines);
@@ -166,12 +169,7 @@ TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
     app.ExtDbSettings.Enabled = true;
     app.settings.EmailWatchDogMinutes = 10;
     cloud.answer = "Subscription OK";
-    settings::ClockRecord clock;
-    clock.Enabled = true;
-    clock.SiteNumber = "1";
-    clock.ClockNumber = "1";
-    clock.DeviceFamily = Cloud;
-    app.ClockTable.push_back(clock);
+    addCloudClock();
     for (const bool answers : {false, true}) {
         cloud.succeeds = answers;
         app.ClockTable[0].WatchdogCountdown = 3;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -102,13 +104,6 @@ TEST_F(MailDialogue, SubjectLosesItsLineEnds) {
     EXPECT_FALSE(recorder.lines.contains("Bcc: evil@x"));
 }
 
-TEST_F(MailDialogue, SenderWithALineEndSendsNothing) {
-    app.settings.EmailFrom = "alarm@site>\r\nRCPT TO:<evil@x";
-    EXPECT_FALSE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.connections, 0);
-    EXPECT_TRUE(auditLog().contains("the sender address holds a control character"));
-}
-
 TEST_F(MailDialogue, RecipientWithAControlCharacterIsLeftOut) {
     app.settings.EmailTo[1] = "evil@x>\nRCPT TO:<more@x";
     app.settings.EmailToEnabled[1] = true;
@@ -117,19 +112,36 @@ TEST_F(MailDialogue, RecipientWithAControlCharacterIsLeftOut) {
     EXPECT_TRUE(auditLog().contains("a recipient holding a control character was left out"));
 }
 
-TEST_F(MailDialogue, PortThatIsNoNumberSendsNothing) {
-    app.settings.EmailServerPort = "smtp";
-    EXPECT_FALSE(mailer.send("Alarm", "x"));
-    EXPECT_EQ(recorder.connections, 0);
-    EXPECT_TRUE(auditLog().contains("the mail server port \"smtp\" is no port number"));
+struct UnsentCase {
+    const char* name;
+    std::function<void(settings::SettingsRecord&)> change;
+    const char* why;
+};
+
+void PrintTo(const UnsentCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(MailDialogue, NoRecipientEnabledSendsNothing) {
-    app.settings.EmailToEnabled[0] = false;
+class Unsent : public MailFixture, public ::testing::WithParamInterface<UnsentCase> {};
+
+TEST_P(Unsent, MailsNeverReachTheServer) {
+    GetParam().change(app.settings);
     EXPECT_FALSE(mailer.send("Alarm", "x"));
     EXPECT_EQ(recorder.connections, 0);
-    EXPECT_TRUE(auditLog().contains("no recipient is enabled"));
+    EXPECT_TRUE(
+        auditLog().contains(QByteArray("Alarm mail \"Alarm\" not sent: ") + GetParam().why));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Unsent,
+    ::testing::Values(UnsentCase{"SenderWithALineEnd",
+                                 [](auto& s) { s.EmailFrom = "alarm@site>\r\nRCPT TO:<evil@x"; },
+                                 "the sender address holds a control character"},
+                      UnsentCase{"PortThatIsNoNumber", [](auto& s) { s.EmailServerPort = "smtp"; },
+                                 "the mail server port \"smtp\" is no port number"},
+                      UnsentCase{"NoRecipientEnabled", [](auto& s) { s.EmailToEnabled[0] = false; },
+                                 "no recipient is enabled"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 #include "scheduler/alarm_mailer.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
@@ -28,13 +26,7 @@ protected:
         app.settings.EmailToEnabled[0] = true;
     }
 
-    QByteArray auditLog() const {
-        QByteArray all;
-        for (const QString& name :
-             QDir(folder.filePath("Logs/General Logs")).entryList({"Audit_*.log"}, QDir::Files))
-            all += folder.readFile("Logs/General Logs/" + name);
-        return all;
-    }
+    QByteArray auditLog() const { return folder.auditLog(); }
 
     // The subjects the recorder received, in order.
     QStringList subjects() const {

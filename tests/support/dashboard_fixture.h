@@ -81,13 +81,7 @@ protected:
             messages << line.section(',', 5);
         return messages;
     }
-    QByteArray auditLog() const {
-        QByteArray all;
-        for (const QString& name :
-             QDir(folder.filePath("Logs/General Logs")).entryList({"Audit_*.log"}, QDir::Files))
-            all += folder.readFile("Logs/General Logs/" + name);
-        return all;
-    }
+    QByteArray auditLog() const { return folder.auditLog(); }
     QList<QString> boxTitles() const {
         QList<QString> titles;
         for (const auto& asked : dialogs.asked())
