@@ -141,6 +141,15 @@ qint32 lngStrToLong(QString text, bool& valid) {
     return static_cast<qint32>(whole);
 }
 
+std::optional<qint16> wholeNumber16(const QString& text) {
+    bool valid = false;
+    const qint32 number = lngStrToLong(text, valid);
+    if (!valid || number < std::numeric_limits<qint16>::min() ||
+        number > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(number);
+}
+
 bool blnValidIPAddress(QString text) {
     const QStringList parts = text.trimmed().split(QLatin1Char('.'));
     if (parts.size() != 4)

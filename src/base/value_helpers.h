@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 
@@ -50,6 +52,10 @@ void subTimeValidate(const QString& text, bool is24Hour, bool dotAllowed, bool& 
 
 // A numeric text rounded to a whole number that fits 32 bits; else -1 with `valid` false.
 qint32 lngStrToLong(QString text, bool& valid);
+
+// A numeric text rounded to a whole number from -32768 to 32767; nothing when the text is not
+// numeric or the number is out of that range (blnIsNumericText tells the two apart).
+std::optional<qint16> wholeNumber16(const QString& text);
 
 // True when the trimmed text splits at "." into exactly four numeric, non-empty parts. The
 // parts are not range-checked: 300.1.1.1 passes.

@@ -16,7 +16,9 @@ constexpr int CommandEnabledCount = 27;
 // The [DETAILS] and [DATA] settings of KVDClock.ini in memory, one field per key, named by
 // the key (with the key's own spelling), plus a few run-time values that are never stored.
 // One instance lives for the whole process (in the application context); it starts zeroed
-// and every settings load fills it.
+// and every settings load fills it. The zeroes are only the state before the first load: what
+// a missing or empty key gives is its default in the settings key table
+// (settings/settings_key_table.cpp), the one place each key is read, written and defaulted.
 struct SettingsRecord {
     bool R7LegacyJobCostingEnabled = false;
     bool LegacySiteUnitEnabled = false;

@@ -47,10 +47,8 @@ public:
 
     // A decimal number of the 16-bit range; fractions round half to even.
     qint16 whole16(qsizetype index, const char* what) {
-        bool valid = false;
-        const qint32 number = app::lngStrToLong(m_fields[index], valid);
-        if (valid && number >= -32768 && number <= 32767)
-            return static_cast<qint16>(number);
+        if (const std::optional<qint16> number = app::wholeNumber16(m_fields[index]))
+            return *number;
         fail(index, what, "is not a whole number from -32768 to 32767");
         return 0;
     }

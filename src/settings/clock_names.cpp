@@ -22,20 +22,18 @@ struct NumberFault {
 };
 
 bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
-    bool valid = false;
-    const qint32 number = app::lngStrToLong(text, valid);
-    if (!valid && !app::blnIsNumericText(text)) {
+    if (const std::optional<qint16> number = app::wholeNumber16(text)) {
+        value = *number;
+        return true;
+    }
+    if (!app::blnIsNumericText(text)) {
         fault = {app::ErrorNumber::TypeMismatch,
                  QStringLiteral("\"%1\" is not a number").arg(text)};
         return false;
     }
-    if (!valid || number < -32768 || number > 32767) {
-        fault = {app::ErrorNumber::Overflow,
-                 QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
-        return false;
-    }
-    value = static_cast<qint16>(number);
-    return true;
+    fault = {app::ErrorNumber::Overflow,
+             QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
+    return false;
 }
 
 QString fourDigits(qint16 number) {

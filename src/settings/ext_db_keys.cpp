@@ -1,125 +1,86 @@
 #include "settings/ext_db_keys.h"
 
+#include <vector>
+
 #include "base/value_helpers.h"
-#include "model/ext_db_settings.h"
 #include "platform/clock.h"
-#include "platform/event_pump.h"
-#include "settings/scrambler.h"
-#include "settings/settings_keys.h"
-#include "state/app_context.h"
+#include "settings/settings_key_rules.h"
 
 namespace kl::settings {
 
 namespace {
 
+using K = KeysOf<ExtDbSettingsRecord>;
+using E = ExtDbSettingsRecord;
+
 constexpr int LastModifiedDaysBack = 30;
-const QString ValueRequired = QStringLiteral("!Value Required!");
 
-QString slotKey(const char* stem, int slot) {
-    return QLatin1String(stem) + QString::number(slot);
+QString monthAgo() {
+    return app::strGeneralDateTime(platform::Clock::now().addDays(-LastModifiedDaysBack));
 }
 
-bool readWhole16(SettingsKeyReader& in, const char* key, const char* whenEmpty, qint16& value) {
-    qint32 number = 0;
-    if (!in.wholeNumber16(ExtDbSection, key, whenEmpty, number))
-        return false;
-    value = static_cast<qint16>(number);
-    return true;
+QString monthAgoAtLoad(SettingsKeyReader&) {
+    return monthAgo();
 }
 
-QString unscrambled(app::AppContext& app, const QString& stored) {
-    return strDecryptXOR(app, app.keys.ScramblerKey, stored);
-}
-
-QString scrambled(app::AppContext& app, const QString& plain) {
-    return strEncryptXOR(app, app.keys.ScramblerKey, plain.trimmed());
-}
-
-QString lastModifiedTimeStamp(SettingsKeyReader& in) {
-    const QString monthAgo =
-        app::strGeneralDateTime(platform::Clock::now().addDays(-LastModifiedDaysBack));
-    const QString stored = in.textOr(ExtDbSection, "LastModifiedTimeStamp", monthAgo);
+QString storedDateOrMonthAgo(const QString& stored) {
     bool isDate = false;
     app::funcStrToDate(stored, isDate);
-    return isDate ? stored.trimmed() : monthAgo;
+    return isDate ? stored.trimmed() : monthAgo();
+}
+
+QString httpsEndpoint(const QString& stored) {
+    return stored.contains(QLatin1String("https"), Qt::CaseInsensitive) ? stored.trimmed()
+                                                                        : DefaultCloudApiEndpoint;
+}
+
+std::vector<K::Key> buildExtDbSettingsKeys() {
+    const QString& x = ExtDbSection;
+    std::vector<K::Key> keys = {
+        K::flag(x, "Enabled", &E::Enabled, false),
+        K::flag(x, "DevMode", &E::DevMode, false),
+        K::flag(x, "DBAppLogEnabled", &E::DBAppLogEnabled, false),
+        K::flag(x, "LogDataBaseTransactions", &E::LogDataBaseTransactions, false),
+        K::flag(x, "LogDataBaseApplication", &E::LogDataBaseApplication, false),
+        K::text(x, "ODBC_DSN", &E::ODBC_DSN, QString(), trimmedText),
+        K::text(x, "ODBC_TNS", &E::ODBC_TNS, QString(), trimmedText),
+        K::text(x, "ODBC_USER_ID", &E::ODBC_USER_ID, QString(), trimmedText),
+        K::text(x, "ODBC_DEVELOPER_CONNECTION_STRING", &E::ODBC_DEVELOPER_CONNECTION_STRING,
+                "Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Connection TimeOut=1", trimmedText),
+        K::text(x, "LastModifiedTimeStamp", &E::LastModifiedTimeStamp, monthAgoAtLoad,
+                storedDateOrMonthAgo),
+        K::scrambled(x, "ODBC_USER_PASSWORD", &E::ODBC_USER_PASSWORD),
+        K::text(x, "ConnectionType", &E::ConnectionType, "-NOT USED-", trimmedText),
+        K::wholeNumber16(x, "MaxBulkWriteSize", &E::MaxBulkWriteSize, "10"),
+        K::wholeNumber16(x, "GetClockersTickSize", &E::GetClockersTickSize, "2000"),
+        K::wholeNumber16(x, "GetClockingsTickSize", &E::GetClockingsTickSize, "100"),
+        K::then(AfterKeyWrite::PumpEvents,
+                K::wholeNumber16(x, "AutoRetryPeriod", &E::AutoRetryPeriod, "10")),
+    };
+    for (int i = 0; i < ReadProfileSlotCount; ++i) {
+        keys.push_back(K::flag(x, slotKey("ReadProfileEnabled", i),
+                               K::slot(&E::ReadProfileEnabled, i), false));
+        keys.push_back(K::text(x, slotKey("ReadProfileTime", i), K::slot(&E::ReadProfileTime, i),
+                               "09:00:00 AM", beforeFirstBlank));
+    }
+    keys.back().afterWrite = AfterKeyWrite::PumpEvents;
+    keys.insert(keys.end(), {
+                                K::scrambled(x, "ConsumerKey", &E::ConsumerKey),
+                                K::scrambled(x, "ConsumerSecrete", &E::ConsumerSecrete,
+                                             "!Value Required!", ScrambledDefault::WhenStoredEmpty),
+                                K::text(x, "APIEndPointURL", &E::APIEndPointURL,
+                                        DefaultCloudApiEndpoint, httpsEndpoint),
+                                K::then(AfterKeyWrite::PumpEvents,
+                                        K::text(x, "APIMode", &E::APIMode, "0", trimmedText)),
+                            });
+    return keys;
 }
 
 } // namespace
 
-bool readExtDbSettings(app::AppContext& app, SettingsKeyReader& in, ExtDbSettingsRecord& e) {
-    e.Enabled = in.flag(ExtDbSection, "Enabled", false);
-    e.DBAppLogEnabled = in.flag(ExtDbSection, "DBAppLogEnabled", false);
-    e.LogDataBaseTransactions = in.flag(ExtDbSection, "LogDataBaseTransactions", false);
-    e.LogDataBaseApplication = in.flag(ExtDbSection, "LogDataBaseApplication", false);
-    e.ConnectionType = in.textOr(ExtDbSection, "ConnectionType", "-NOT USED-").trimmed();
-    e.DevMode = in.flag(ExtDbSection, "DevMode", false);
-    e.ODBC_DSN = in.text(ExtDbSection, "ODBC_DSN").trimmed();
-    qint32 bulkWriteSize = 0;
-    if (!in.wholeNumber16(ExtDbSection, "MaxBulkWriteSize", "10", bulkWriteSize))
-        return false;
-    e.MaxBulkWriteSize = bulkWriteSize;
-    e.ODBC_TNS = in.text(ExtDbSection, "ODBC_TNS").trimmed();
-    e.ODBC_DEVELOPER_CONNECTION_STRING =
-        in.textOr(ExtDbSection, "ODBC_DEVELOPER_CONNECTION_STRING",
-                  "Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Connection TimeOut=1")
-            .trimmed();
-    e.ODBC_USER_ID = in.text(ExtDbSection, "ODBC_USER_ID").trimmed();
-    e.ODBC_USER_PASSWORD = unscrambled(app, in.text(ExtDbSection, "ODBC_USER_PASSWORD"));
-    if (!readWhole16(in, "GetClockersTickSize", "2000", e.GetClockersTickSize) ||
-        !readWhole16(in, "GetClockingsTickSize", "100", e.GetClockingsTickSize) ||
-        !readWhole16(in, "AutoRetryPeriod", "10", e.AutoRetryPeriod))
-        return false;
-
-    const QString consumerKey = in.text(ExtDbSection, "ConsumerKey");
-    e.ConsumerKey = consumerKey.isEmpty() ? QString() : unscrambled(app, consumerKey);
-    const QString consumerSecret = in.text(ExtDbSection, "ConsumerSecrete");
-    e.ConsumerSecrete = consumerSecret.isEmpty() ? ValueRequired : unscrambled(app, consumerSecret);
-    e.APIEndPointURL = in.text(ExtDbSection, "APIEndPointURL");
-    if (!e.APIEndPointURL.contains(QLatin1String("https"), Qt::CaseInsensitive))
-        e.APIEndPointURL = DefaultCloudApiEndpoint;
-    e.APIEndPointURL = e.APIEndPointURL.trimmed();
-    e.APIMode = in.textOr(ExtDbSection, "APIMode", "0").trimmed();
-    e.LastModifiedTimeStamp = lastModifiedTimeStamp(in);
-
-    for (int i = 0; i < ReadProfileSlotCount; ++i) {
-        e.ReadProfileEnabled[i] = in.flag(ExtDbSection, slotKey("ReadProfileEnabled", i), false);
-        const QString time = in.text(ExtDbSection, slotKey("ReadProfileTime", i));
-        e.ReadProfileTime[i] =
-            time.isEmpty() ? QStringLiteral("09:00:00 AM") : time.section(QLatin1Char(' '), 0, 0);
-    }
-    return !in.failed();
-}
-
-void writeExtDbSettings(app::AppContext& app, SettingsKeyWriter& out,
-                        const ExtDbSettingsRecord& e) {
-    platform::pumpEvents();
-    out.flag(ExtDbSection, "Enabled", e.Enabled);
-    out.flag(ExtDbSection, "DevMode", e.DevMode);
-    out.flag(ExtDbSection, "DBAppLogEnabled", e.DBAppLogEnabled);
-    out.flag(ExtDbSection, "LogDataBaseTransactions", e.LogDataBaseTransactions);
-    out.flag(ExtDbSection, "LogDataBaseApplication", e.LogDataBaseApplication);
-    out.text(ExtDbSection, "ODBC_DSN", e.ODBC_DSN);
-    out.text(ExtDbSection, "ODBC_TNS", e.ODBC_TNS);
-    out.text(ExtDbSection, "ODBC_USER_ID", e.ODBC_USER_ID);
-    out.text(ExtDbSection, "ODBC_DEVELOPER_CONNECTION_STRING", e.ODBC_DEVELOPER_CONNECTION_STRING);
-    out.text(ExtDbSection, "LastModifiedTimeStamp", e.LastModifiedTimeStamp);
-    out.text(ExtDbSection, "ODBC_USER_PASSWORD", scrambled(app, e.ODBC_USER_PASSWORD));
-    out.text(ExtDbSection, "ConnectionType", e.ConnectionType);
-    out.wholeNumber(ExtDbSection, "MaxBulkWriteSize", e.MaxBulkWriteSize);
-    out.wholeNumber(ExtDbSection, "GetClockersTickSize", e.GetClockersTickSize);
-    out.wholeNumber(ExtDbSection, "GetClockingsTickSize", e.GetClockingsTickSize);
-    out.wholeNumber(ExtDbSection, "AutoRetryPeriod", e.AutoRetryPeriod);
-    platform::pumpEvents();
-    for (int i = 0; i < ReadProfileSlotCount; ++i) {
-        out.flag(ExtDbSection, slotKey("ReadProfileEnabled", i), e.ReadProfileEnabled[i]);
-        out.text(ExtDbSection, slotKey("ReadProfileTime", i), e.ReadProfileTime[i]);
-    }
-    platform::pumpEvents();
-    out.text(ExtDbSection, "ConsumerKey", scrambled(app, e.ConsumerKey));
-    out.text(ExtDbSection, "ConsumerSecrete", scrambled(app, e.ConsumerSecrete));
-    out.text(ExtDbSection, "APIEndPointURL", e.APIEndPointURL);
-    out.text(ExtDbSection, "APIMode", e.APIMode);
-    platform::pumpEvents();
+std::span<const SettingsKey<ExtDbSettingsRecord>> extDbSettingsKeys() {
+    static const std::vector<K::Key> keys = buildExtDbSettingsKeys();
+    return keys;
 }
 
 void keepWorkerRunState(const ExtDbSettingsRecord& live, ExtDbSettingsRecord& loaded) {

@@ -33,9 +33,8 @@ bool normalisedAddress(app::AppContext& app, const QString& address, QString& no
     }
     QStringList parts = address.split(QLatin1Char('.'));
     for (QString& part : parts) {
-        bool valid = false;
-        const qint32 value = app::lngStrToLong(part, valid);
-        if (!valid || value < -32768 || value > 32767) {
+        const std::optional<qint16> value = app::wholeNumber16(part);
+        if (!value) {
             number = app::blnIsNumericText(part) ? app::ErrorNumber::Overflow
                                                  : app::ErrorNumber::TypeMismatch;
             fault = QStringLiteral("%1 = \"%2\": \"%3\" is not a whole number from -32768 "
@@ -44,7 +43,7 @@ bool normalisedAddress(app::AppContext& app, const QString& address, QString& no
                              part);
             return false;
         }
-        part = QString::number(value);
+        part = QString::number(*value);
     }
     normalised = parts.join(QLatin1Char('.'));
     return true;

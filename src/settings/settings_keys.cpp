@@ -6,6 +6,7 @@
 
 #include "base/value_helpers.h"
 #include "settings/ini_access.h"
+#include "settings/scrambler.h"
 #include "state/app_context.h"
 
 namespace kl::settings {
@@ -43,24 +44,22 @@ QString SettingsKeyReader::textOr(const QString& section, const QString& key,
     return value.isEmpty() ? whenEmpty : value;
 }
 
-bool SettingsKeyReader::flag(const QString& section, const QString& key, bool whenEmpty) {
-    const QString value = text(section, key);
-    return value.isEmpty() ? whenEmpty : app::blnStrToBool(value);
+QString SettingsKeyReader::unscrambled(const QString& stored) {
+    return strDecryptXOR(m_app, m_app.keys.ScramblerKey, stored);
 }
 
 bool SettingsKeyReader::wholeNumber16(const QString& section, const QString& key,
                                       const QString& whenEmpty, qint32& value) {
     const QString stored = textOr(section, key, whenEmpty).trimmed();
-    bool valid = false;
-    const qint32 number = app::lngStrToLong(stored, valid);
-    if (!valid || number < -32768 || number > 32767) {
+    const std::optional<qint16> number = app::wholeNumber16(stored);
+    if (!number) {
         if (m_failure.isEmpty()) {
             m_failure = QStringLiteral("%1 = \"%2\" is not a whole number from -32768 to 32767")
                             .arg(settingsKeyPlace(m_app, section, key), stored);
         }
         return false;
     }
-    value = number;
+    value = *number;
     return true;
 }
 
@@ -99,6 +98,11 @@ void SettingsKeyWriter::folder(const QString& section, const QString& key, const
 
 void SettingsKeyWriter::flag(const QString& section, const QString& key, bool value) {
     text(section, key, value ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void SettingsKeyWriter::scrambled(const QString& section, const QString& key,
+                                  const QString& value) {
+    text(section, key, strEncryptXOR(m_app, m_app.keys.ScramblerKey, value.trimmed()));
 }
 
 void SettingsKeyWriter::wholeNumber(const QString& section, const QString& key, qint64 value) {

@@ -28,6 +28,8 @@ class SettingsKeyReader {
 public:
     explicit SettingsKeyReader(app::AppContext& app) : m_app(app) {}
 
+    app::AppContext& app() const { return m_app; }
+
     // The text as stored (blanks around it dropped).
     QString text(const QString& section, const QString& key);
     // A folder: stored bytes that are valid UTF-8 (as a Linux folder name such as "données"
@@ -35,9 +37,8 @@ public:
     QString folder(const QString& section, const QString& key);
     // The text, or `whenEmpty` when it is empty or missing.
     QString textOr(const QString& section, const QString& key, const QString& whenEmpty);
-    // "TRUE", "T", "Yes", "Y" or "1" in any case mean true, any other text false; an empty or
-    // missing key gives `whenEmpty`.
-    bool flag(const QString& section, const QString& key, bool whenEmpty);
+    // The plain text of a value kept scrambled with the key material's scrambler key.
+    QString unscrambled(const QString& stored);
     // A whole number of the 16-bit range (halves rounded to even), `whenEmpty` standing in
     // for an empty text. False, keeping `value`, when the text is not a number or out of
     // range.
@@ -63,6 +64,8 @@ public:
     void text(const QString& section, const QString& key, const QString& value);
     // "True" or "False".
     void flag(const QString& section, const QString& key, bool value);
+    // `value` trimmed and scrambled with the key material's scrambler key.
+    void scrambled(const QString& section, const QString& key, const QString& value);
     void wholeNumber(const QString& section, const QString& key, qint64 value);
     // Decimal text with up to 15 significant digits, as the settings reader reads it back.
     void decimal(const QString& section, const QString& key, double value);

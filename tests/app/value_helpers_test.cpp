@@ -89,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToLong,
                                            LongCase{"InnerBlank", "4 2", false, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WholeNumber16, KeepsTheSixteenBitRangeOnly) {
+    struct Case {
+        const char* text;
+        std::optional<qint16> value;
+    };
+    for (const Case& c :
+         {Case{"32767", 32767}, Case{"-32768", -32768}, Case{"32767.4", 32767}, Case{" 2.5 ", 2},
+          Case{"32768", std::nullopt}, Case{"-32768.6", std::nullopt}, Case{"1e5", std::nullopt},
+          Case{"abc", std::nullopt}, Case{"", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wholeNumber16(QString::fromLatin1(c.text)), c.value);
+    }
+}
+
 TEST(StrToBool, AcceptsTheTrueWordsOnly) {
     for (const char* text : {"true", "TRUE", "True", "t", "T", "yes", "YES", "y", "Y", "1"}) {
         SCOPED_TRACE(text);

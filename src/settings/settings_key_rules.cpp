@@ -1,0 +1,87 @@
+#include "settings/settings_key_rules.h"
+
+#include "model/clock_record.h"
+#include "platform/clock.h"
+#include "settings/legacy_state_codes.h"
+#include "settings/settings_key_table.h"
+#include "state/app_context.h"
+
+namespace kl::settings {
+
+QString generalDateTimeNow(SettingsKeyReader&) {
+    return app::strGeneralDateTime(platform::Clock::now());
+}
+
+QString defaultGprsPassword(SettingsKeyReader& in) {
+    return in.app().keys.DefaultGprsPassword;
+}
+
+bool clocksAddressedBeyondOneDotOne(SettingsKeyReader& in) {
+    for (const ClockRecord& clock : in.app().ClockTable) {
+        if (clock.SiteNumber != QLatin1String("1") || clock.ClockNumber != QLatin1String("1"))
+            return true;
+    }
+    return false;
+}
+
+QString localZoneFromLegacyState(SettingsKeyReader& in) {
+    const QString localState = in.text(DataSection, QStringLiteral("LocalState"));
+    if (app::blnIsNumericText(localState))
+        return QString();
+    if (const std::optional<int> zone = legacyStateZoneIndex(localState))
+        return QString::number(*zone);
+    return localState;
+}
+
+namespace {
+
+QString legacyRepeatTime(SettingsKeyReader& in) {
+    return beforeFirstBlank(in.text(DataSection, QStringLiteral("RepeatTime")));
+}
+
+} // namespace
+
+bool legacyRepeatSlotEnabled(SettingsKeyReader& in) {
+    return !legacyRepeatTime(in).isEmpty();
+}
+
+QString firstRepeatSlotTime(SettingsKeyReader& in) {
+    const QString legacy = legacyRepeatTime(in);
+    return legacy.isEmpty() ? QStringLiteral("09:00") : legacy;
+}
+
+QString trimmedText(const QString& stored) {
+    return stored.trimmed();
+}
+
+QString beforeFirstBlank(const QString& stored) {
+    return stored.section(QLatin1Char(' '), 0, 0);
+}
+
+QString currentAppUpdateUrl(const QString& stored) {
+    return stored.compare(FormerAppUpdateURL, Qt::CaseInsensitive) == 0 ? DefaultAppUpdateURL
+                                                                        : stored;
+}
+
+SettingsKey<SettingsRecord> timingCodeKey(const char* name, QString SettingsRecord::*code,
+                                          qint32 SettingsRecord::*value,
+                                          std::span<const TimingCode> table) {
+    const QString key = QLatin1String(name);
+    return {DataSection, key,
+            [=](SettingsKeyReader& in, SettingsRecord& s) {
+                s.*code = in.text(DataSection, key);
+                for (const TimingCode& row : table) {
+                    if ((s.*code).compare(QLatin1String(row.code), Qt::CaseInsensitive) == 0) {
+                        s.*value = row.value;
+                        return;
+                    }
+                }
+                s.*code = QLatin1String(table.front().code);
+                s.*value = table.front().value;
+            },
+            [=](SettingsKeyWriter& out, const SettingsRecord& s) {
+                out.text(DataSection, key, s.*code);
+            }};
+}
+
+} // namespace kl::settings
