@@ -12,8 +12,9 @@ QString orNotSet(const QString& value) {
 QString connectionDetail(const settings::ClockRecord& clock) {
     const QString type = clock.ConnectionType.toUpper();
     if (type == QLatin1String("N"))
-        return clock.DeviceFamily == comms::DeviceFamily::Cloud ? QStringLiteral("[NA]")
-                                                                : orNotSet(clock.IPAddress);
+        return comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService
+                   ? QStringLiteral("[NA]")
+                   : orNotSet(clock.IPAddress);
     if (type == QLatin1String("D"))
         return orNotSet(clock.HostName);
     if (type == QLatin1String("G"))

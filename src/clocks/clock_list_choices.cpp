@@ -47,7 +47,7 @@ QString orNotSet(const QString& value) {
 
 // The network part: the value the connection letter uses; other letters give nothing.
 QString networkPart(const settings::ClockRecord& clock) {
-    if (clock.DeviceFamily == comms::DeviceFamily::Cloud)
+    if (comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
         return u"[NA]"_s;
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == u"N"_s || letter == u"G"_s)

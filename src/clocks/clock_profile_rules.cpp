@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString FaceTerminalPort = u"8090"_s;
 const QString ShownRemotePort = u"3001"_s;
 constexpr qint16 FallbackTimeoutSeconds = 10;
 constexpr qint32 MaxSiteOrClock = 9999;
@@ -69,8 +68,13 @@ QString withoutCommas(QString text) {
     return text.remove(u',');
 }
 
+// The facts of the chosen family; none chosen reads as the legacy family.
+const comms::DeviceFamilyFacts& factsOf(std::optional<comms::DeviceFamily> family) {
+    return comms::deviceFamilyFacts(family.value_or(comms::DeviceFamily::Legacy));
+}
+
 bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem& problem) {
-    if (e.deviceFamily == comms::DeviceFamily::Cloud)
+    if (factsOf(e.deviceFamily).reachedThroughCloudService)
         return true;
     if (letter == u"D"_s) {
         if (e.hostName.trimmed().isEmpty()) {
@@ -94,15 +98,14 @@ bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem
     return true;
 }
 
-// R7-series clocks log in with a user name and password, face terminals with a password.
+// Some families log in with a user name and password, some with a password alone.
 bool checkCredentials(const ProfileEntries& e, ProfileProblem& problem) {
-    if (e.deviceFamily == comms::DeviceFamily::R7 && e.userName.isEmpty()) {
+    const comms::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
+    if (facts.needsUserName && e.userName.isEmpty()) {
         problem = {u"Username needs to be set!"_s, u"txtUsername"_s};
         return false;
     }
-    if ((e.deviceFamily == comms::DeviceFamily::R7 ||
-         e.deviceFamily == comms::DeviceFamily::FaceTerminal) &&
-        e.password.isEmpty()) {
+    if (facts.needsPassword && e.password.isEmpty()) {
         problem = {u"Password needs to be set!"_s, u"txtPassword"_s};
         return false;
     }
@@ -124,9 +127,8 @@ const QList<ConnectionChoice>& connectionChoices() {
 const QList<Choice>& modelChoices() {
     static const QList<Choice> choices = [] {
         QList<Choice> rows;
-        for (qint16 family = qint16(comms::DeviceFamily::Legacy);
-             family <= qint16(comms::DeviceFamily::FaceTerminal); ++family)
-            rows.append({comms::deviceFamilyText(comms::DeviceFamily(family)), family});
+        for (const comms::DeviceFamilyFacts& facts : comms::deviceFamilyTable())
+            rows.append({QString::fromLatin1(facts.name), qint16(facts.family)});
         return rows;
     }();
     return choices;
@@ -137,10 +139,7 @@ ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
     e.name = clock.ClockName;
     e.enabled = clock.Enabled;
     // A family the list does not carry is served as a legacy clock, so it shows as one.
-    e.deviceFamily = clock.DeviceFamily >= comms::DeviceFamily::Legacy &&
-                             clock.DeviceFamily <= comms::DeviceFamily::FaceTerminal
-                         ? clock.DeviceFamily
-                         : comms::DeviceFamily::Legacy;
+    e.deviceFamily = comms::deviceFamilyFacts(clock.DeviceFamily).family;
     e.serialNumber = clock.SerialNumber;
     e.timeZoneIndex = clock.TimeZoneIndex;
     e.connectionRow = ConnectionRow::Ethernet;
@@ -166,9 +165,17 @@ ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
 bool remotePortApplies(std::optional<comms::DeviceFamily> family, qint32 row,
                        bool legacySiteUnitEnabled) {
     const bool tcp = row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
-    if (family == comms::DeviceFamily::Legacy)
-        return tcp;
-    return family == comms::DeviceFamily::R7 && legacySiteUnitEnabled && tcp;
+    if (!family || !tcp)
+        return false;
+    switch (comms::deviceFamilyFacts(*family).remotePortEntry) {
+    case comms::RemotePortEntry::OnTcp:
+        return true;
+    case comms::RemotePortEntry::OnTcpWithLegacyAddressing:
+        return legacySiteUnitEnabled;
+    case comms::RemotePortEntry::Never:
+        return false;
+    }
+    return false;
 }
 
 bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
@@ -197,9 +204,9 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
     clock.SiteNumber = site;
     clock.ClockNumber = clockNumber;
     clock.TimeoutSeconds = timeoutSecondsOf(e.timeout);
-    clock.RemotePort = e.deviceFamily == comms::DeviceFamily::FaceTerminal
-                           ? FaceTerminalPort
-                           : withoutCommas(e.remotePort.trimmed());
+    const comms::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
+    clock.RemotePort = facts.remotePortFixed ? QString::fromLatin1(facts.usualRemotePort)
+                                             : withoutCommas(e.remotePort.trimmed());
     clock.ClockName = withoutCommas(e.name);
     clock.IPAddress = withoutCommas(e.ipAddress);
     clock.PhoneNumber = withoutCommas(e.phoneNumber);

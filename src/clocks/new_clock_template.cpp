@@ -9,20 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString remotePortOf(std::optional<comms::DeviceFamily> family) {
-    switch (family.value_or(comms::DeviceFamily::Legacy)) {
-    case comms::DeviceFamily::ZkTeco:
-        return u"4370"_s;
-    case comms::DeviceFamily::Cloud:
-    case comms::DeviceFamily::R7:
-        return u"80"_s;
-    case comms::DeviceFamily::FaceTerminal:
-        return u"8090"_s;
-    default:
-        return u"3001"_s;
-    }
-}
-
 QString cleaned(QString text) {
     return text.remove(u',').trimmed();
 }
@@ -38,7 +24,7 @@ bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& proble
         problem = {u"Model selection required!"_s, u"cmbModel"_s};
         return false;
     }
-    if (entries.deviceFamily == comms::DeviceFamily::Cloud)
+    if (comms::deviceFamilyFacts(*entries.deviceFamily).reachedThroughCloudService)
         return true;
     if (entries.ipAddress.isEmpty()) {
         problem = {u"Static IP address required!"_s, u"txtIPadd"_s};
@@ -66,14 +52,15 @@ settings::ClockRecord NewClockTemplate(const NewClockEntries& entries,
     clock.SiteNumber = u"1"_s;
     clock.ClockName = entries.name;
     clock.DeviceFamily = entries.deviceFamily.value_or(comms::DeviceFamily::Legacy);
-    clock.RemotePort = remotePortOf(entries.deviceFamily);
+    clock.RemotePort =
+        QString::fromLatin1(comms::deviceFamilyFacts(clock.DeviceFamily).usualRemotePort);
     clock.UserName = u"admin"_s;
     return clock;
 }
 
 bool cloudClockConfigured(const std::vector<settings::ClockRecord>& clocks) {
     for (const settings::ClockRecord& clock : clocks) {
-        if (clock.Kept && clock.DeviceFamily == comms::DeviceFamily::Cloud)
+        if (clock.Kept && comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
             return true;
     }
     return false;

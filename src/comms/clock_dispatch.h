@@ -9,28 +9,23 @@ struct AppContext;
 }
 namespace kl::legacy::link {
 class LegacyExchange;
-class LinkCloudService;
 class LinkServices;
 } // namespace kl::legacy::link
 
 namespace kl::comms {
 
-class FamilyBranch;
-class TemplatePush;
+class FamilyBranches;
 struct DashboardSelection;
 
 using legacy::link::CommandCode;
 
-// Whom the per-clock dispatch hands a clock to, by device family, and where it writes the
-// command-line result lines.
+// Where the per-clock dispatch finds a clock's family branch, and where it writes the
+// command-line result lines; the upload-records pass sends its legacy frames through the
+// exchange.
 struct DispatchPeers {
+    FamilyBranches& families;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
-    legacy::link::LinkCloudService& cloud;
-    FamilyBranch& zkTeco;
-    FamilyBranch& r7;
-    FamilyBranch& faceTerminal;
-    TemplatePush& templates;
 };
 
 // Runs one command on one clock of the clock table: decides whether the clock takes part in
@@ -47,20 +42,13 @@ public:
     // LastResultOk, the message lines and the result-file line. True on every normal path,
     // a failed, skipped or refused command included; false after a failure it has reported
     // (module "frmComms"): a clock or selector entry that does not exist, a site or clock
-    // number that is not a number, a time zone missing for a set-time payload, a command
-    // outside the legacy catalogue on a legacy clock. No result-file line follows a failure.
+    // number that is not a number, or a failure its family's branch reported. No result-file
+    // line follows a failure.
     bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
 
 private:
-    struct Serving;
-
-    bool serveCloudClock(Serving& serving);
-    bool serveLegacyClock(Serving& serving);
-    bool sendLegacyCommand(Serving& serving);
     void resetPollFlagsFor(qint16 clockIndex);
     void restartWatchdog(qint16 clockIndex);
-    bool fail(qint64 number, const QString& description);
-    void show(const QString& text);
 
     app::AppContext& m_app;
     const DashboardSelection& m_selection;

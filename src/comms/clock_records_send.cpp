@@ -9,10 +9,10 @@
 #include "comms/clock_dispatch.h"
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
-#include "comms/result_lines.h"
 #include "legacy/commands/record_matching.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
+#include "legacy/link/result_lines.h"
 #include "model/device_family.h"
 #include "state/app_context.h"
 
@@ -176,13 +176,13 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     return true;
 }
 
-// R7-series clocks and face terminals build their own requests from the upload file; every
-// other clock is sent the gathered lines in the legacy frame protocol.
+// The families that build their own requests from the upload file go through the dispatch;
+// every other clock is sent the gathered lines in the legacy frame protocol.
 bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
     CommsRunState& run = m_app.run;
     const DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
-    if (family == DeviceFamily::R7 || family == DeviceFamily::FaceTerminal) {
+    if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
         // The dispatch leaves the command's own outcome in LastResultOk; only a failure of
         // the dispatch itself changes it here.
         if (!m_dispatch.blnSendCommandsToClock(clockIndex, pass.command))

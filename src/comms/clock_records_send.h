@@ -35,8 +35,8 @@ public:
 
     // Goes through the clock table and sends `command` to every enabled clock that is chosen
     // and has lines: the clocks chosen in the dashboard's selector, or only `onlyClock` when
-    // given. R7-series and face-terminal clocks go through the per-clock dispatch, which builds
-    // their requests itself; every other clock gets its lines as the payload of a legacy
+    // given. The clocks of families that build their own upload requests go through the
+    // per-clock dispatch; every other clock gets its lines as the payload of a legacy
     // exchange, counted into packets. Ends early when CommsBusy is cleared (a refused upload,
     // STOP). A file without lines sends nothing and returns true at once. False after a
     // failure it has reported; a failed send only shows its box and the run goes on.

@@ -3,7 +3,6 @@
 #include "base/error_numbers.h"
 #include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
-#include "model/device_family.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
 
@@ -11,17 +10,17 @@ namespace kl::comms {
 
 CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport)
     : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app.reporter),
-      m_runFiles(app), m_link(app, m_details, m_cloud, m_runFiles, std::move(transport)),
-      m_zkTeco(app, DeviceFamily::ZkTeco), m_r7(app, DeviceFamily::R7),
-      m_faceTerminal(app, DeviceFamily::FaceTerminal),
+      m_runFiles(app), m_families(app),
+      m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, CommandCode command, qint32 employeeIndex) {
                       m_engine->subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
                   }),
-      m_neighbours(app.reporter), m_engine(std::make_unique<CommsEngine>(
-                                      app, m_details,
-                                      DispatchPeers{m_link.exchange(), m_link.services(), m_cloud,
-                                                    m_zkTeco, m_r7, m_faceTerminal, m_templates})) {
+      m_neighbours(app.reporter),
+      m_engine(std::make_unique<CommsEngine>(
+          app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
+    registerFamilyBranches(app, m_families,
+                           {m_link.exchange(), m_link.services(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &app::StatusLamps::subShowClockReceiveLight);
 }

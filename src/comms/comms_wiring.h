@@ -2,7 +2,7 @@
 
 #include "comms/comms_engine.h"
 #include "comms/dashboard_neighbours.h"
-#include "comms/family_branches.h"
+#include "comms/family_registry.h"
 #include "comms/run_files.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
@@ -13,9 +13,9 @@
 namespace kl::comms {
 
 // The comms engine as the program runs it: the legacy link with its Details handlers, whose
-// downloads go to the export writers, the command-line run files, the template push, and
-// stand-ins for the device families, the cloud client and the dashboard's neighbours that are
-// not built yet. One per process; the dashboard drives it.
+// downloads go to the export writers, the command-line run files, the template push, the
+// family registry with every family's branch, and stand-ins for the cloud client and the
+// dashboard's neighbours that are not built yet. One per process; the dashboard drives it.
 class CommsWiring {
 public:
     // `transport` says where serial ports lead (SerialPorts.ini).
@@ -35,10 +35,8 @@ private:
     legacy::commands::DetailsDispatch m_details;
     legacy::link::NotBuiltCloudService m_cloud;
     RunFiles m_runFiles;
+    FamilyRegistry m_families;
     legacy::link::LegacyLink m_link;
-    NotBuiltFamilyBranch m_zkTeco;
-    NotBuiltFamilyBranch m_r7;
-    NotBuiltFamilyBranch m_faceTerminal;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;
     // The template push runs its templates through the engine, so the engine comes last.

@@ -16,4 +16,15 @@ bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
     return true;
 }
 
+bool NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+    if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
+        return false;
+    app::subShowProgressInfo(m_app,
+                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
+                                 QStringLiteral(" - Skipped command not supported on ") +
+                                 deviceFamilyText(m_family),
+                             false);
+    return true;
+}
+
 } // namespace kl::comms

@@ -17,8 +17,6 @@ const QString CloudApiV2Mode = QStringLiteral("Tempovant Cloud APIv2");
 const QString DesktopV2Mode = QStringLiteral("TempovantV2");
 const QString DesktopV3Mode = QStringLiteral("TempovantV3");
 
-// The cloud clocks' family, whose clockings already carry the clock's cloud identity.
-
 constexpr LineChecks QueueChecks{.maxLength = MaxCheckedLineLength,
                                  .minFields = 10,
                                  .maxFields = 12,
@@ -56,7 +54,7 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
     } else if (isMode(connectionType, CloudApiV2Mode) &&
-               clock.DeviceFamily == comms::DeviceFamily::Cloud) {
+               comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
         context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {

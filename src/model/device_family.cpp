@@ -1,20 +1,40 @@
 #include "model/device_family.h"
 
+#include <algorithm>
+#include <array>
+
 namespace kl::comms {
 
+namespace {
+
+using enum RemotePortEntry;
+
+// clang-format off
+constexpr std::array<DeviceFamilyFacts, 5> Families = {{
+    // family                    name                        port    cloud  netOnly fixedPort remote port entry          user   password ownUploads
+    {DeviceFamily::Legacy,       "Tempovant VQ & R5-Series", "3001", false, false,  false,    OnTcp,                     false, false,   false},
+    {DeviceFamily::ZkTeco,       "ZKTeco VF-Series",         "4370", false, true,   false,    Never,                     false, false,   false},
+    {DeviceFamily::Cloud,        "Tempovant Cloud API",      "80",   true,  false,  false,    Never,                     false, false,   false},
+    {DeviceFamily::R7,           "Tempovant R7-Series",      "80",   false, false,  false,    OnTcpWithLegacyAddressing, true,  true,    true},
+    {DeviceFamily::FaceTerminal, "Uface Series",             "8090", false, true,   true,     Never,                     false, true,    true},
+}};
+// clang-format on
+
+} // namespace
+
+std::span<const DeviceFamilyFacts> deviceFamilyTable() {
+    return Families;
+}
+
+const DeviceFamilyFacts& deviceFamilyFacts(DeviceFamily family) {
+    const auto row =
+        std::find_if(Families.begin(), Families.end(),
+                     [family](const DeviceFamilyFacts& f) { return f.family == family; });
+    return row != Families.end() ? *row : Families.front();
+}
+
 QString deviceFamilyText(DeviceFamily family) {
-    switch (family) {
-    case DeviceFamily::ZkTeco:
-        return QStringLiteral("ZKTeco VF-Series");
-    case DeviceFamily::Cloud:
-        return QStringLiteral("Tempovant Cloud API");
-    case DeviceFamily::R7:
-        return QStringLiteral("Tempovant R7-Series");
-    case DeviceFamily::FaceTerminal:
-        return QStringLiteral("Uface Series");
-    default:
-        return QStringLiteral("Tempovant VQ & R5-Series");
-    }
+    return QString::fromLatin1(deviceFamilyFacts(family).name);
 }
 
 } // namespace kl::comms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include <QString>
 
 namespace kl::comms {
@@ -14,6 +16,40 @@ enum class DeviceFamily : qint16 {
     R7 = 3,           // the maker's R7 series: HTTP/JSON
     FaceTerminal = 4, // Uface terminals: HTTP/JSON
 };
+
+// When the clock profile asks for a remote port: never, on a TCP connection (Ethernet or
+// host name), or on one only while legacy site/unit addressing is on.
+enum class RemotePortEntry { Never, OnTcp, OnTcpWithLegacyAddressing };
+
+// What the layers below the family registry know of a family, one row per family: the
+// settings, captions, exports and the clock profile read these facts instead of testing for
+// particular families.
+struct DeviceFamilyFacts {
+    DeviceFamily family;
+    // The family's name in model lists and skip lines.
+    const char* name;
+    // The remote port a new clock of the family starts with.
+    const char* usualRemotePort;
+    // Reached through the cloud service, so the clock has no address of its own.
+    bool reachedThroughCloudService;
+    // Takes only a network connection: the profile forces Ethernet.
+    bool networkOnly;
+    // Always saved with its usual remote port, whatever the profile held.
+    bool remotePortFixed;
+    RemotePortEntry remotePortEntry;
+    bool needsUserName;
+    bool needsPassword;
+    // Builds its own requests from the upload file, so the upload-records pass hands its
+    // clocks to the per-clock dispatch instead of sending them the gathered lines.
+    bool buildsOwnUploadRequests;
+};
+
+// Every family's row, in family order.
+std::span<const DeviceFamilyFacts> deviceFamilyTable();
+
+// The row of `family`; a value not listed gets the legacy row, as it is served as a legacy
+// clock.
+const DeviceFamilyFacts& deviceFamilyFacts(DeviceFamily family);
 
 // The family's name in model lists and skip lines, such as "Tempovant R7-Series"; a value
 // not listed is named as the legacy family it is served as.

@@ -99,7 +99,7 @@ QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
         clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
-    if (clock->DeviceFamily == comms::DeviceFamily::Cloud)
+    if (comms::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
         return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "comms/comms_engine.h"
-#include "comms/family_branches.h"
+#include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
@@ -57,8 +57,8 @@ public:
     QList<legacy::link::CommandCode> commands;
 };
 
-// The comms engine wired to the real legacy link, with a scripted cloud, the placeholder
-// family branches and recording result files, in a temporary program folder with the clock
+// The comms engine wired to the real legacy link, with the program's family branches, a
+// scripted cloud and recording result files, in a temporary program folder with the clock
 // pinned. Clocks are added with addClock() and reach the simulator over TCP on 127.0.0.1.
 class CommsFixture : public ::testing::Test {
 protected:
@@ -70,6 +70,7 @@ protected:
         timezones::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
+        comms::registerFamilyBranches(app, families, {exchange, resultFiles, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -162,14 +163,10 @@ protected:
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, resultFiles};
-    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, cloud};
-    comms::NotBuiltFamilyBranch zkTeco{app, comms::DeviceFamily::ZkTeco};
-    comms::NotBuiltFamilyBranch r7{app, comms::DeviceFamily::R7};
-    comms::NotBuiltFamilyBranch faceTerminal{app, comms::DeviceFamily::FaceTerminal};
+    comms::FamilyRegistry families{app};
+    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, families};
     comms::NotBuiltTemplatePush templates{app};
-    comms::CommsEngine engine{
-        app, details,
-        comms::DispatchPeers{exchange, resultFiles, cloud, zkTeco, r7, faceTerminal, templates}};
+    comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;
 };

@@ -20,6 +20,7 @@ LAYERS = [
     ["export", "app"],
     ["legacy/link"],
     ["legacy/commands", "devices/*"],
+    ["cloud"],
     ["comms", "clocks"],
     ["scheduler"],
     ["windows"],

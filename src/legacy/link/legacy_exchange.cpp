@@ -11,13 +11,12 @@
 #include "legacy/link/legacy_clock_frame.h"
 #include "legacy/link/legacy_transports.h"
 #include "legacy/link/link_clock_table.h"
-#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/long_names.h"
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
-#include "model/command_code.h"
 #include "model/device_family.h"
+#include "model/family_branch.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
@@ -65,9 +64,9 @@ struct LegacyExchange::Call {
 
 LegacyExchange::LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                                LegacyTransports& transports, ReplyTimeout& timeout,
-                               LinkCloudService& cloud)
+                               comms::FamilyBranches& families)
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
-      m_timeout(timeout), m_cloud(cloud) {}
+      m_timeout(timeout), m_families(families) {}
 
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
@@ -211,31 +210,10 @@ bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const
 }
 
 // Upload commands reach this exchange for clocks of every family through the upload record
-// matching; the families that do not take them skip them here.
+// matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
-    comms::CommsRunState& run = m_app.run;
-    if (clock.DeviceFamily == comms::DeviceFamily::ZkTeco &&
-        isAnyOf(call.code, {"SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1, "UJC"_L1, "UED"_L1})) {
-        run.ExchangeDone = true;
-        show(u"Clock # "_s + run.ClockLabel +
-             u" - Skipped command not supported on ZKTeco VF-Series"_s);
-        return;
-    }
-    if (clock.DeviceFamily != comms::DeviceFamily::Cloud)
-        return;
-    const QString cloud = u"Tempovant Cloud API"_s;
-    if (isAnyOf(call.code, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
-        run.ExchangeDone = true;
-        show(cloud + u" - Skipped command (not applicable to this device)"_s);
-    } else if (is(call.code, "UJC"_L1)) {
-        QString result;
-        QString extra;
-        if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra))
-            show(cloud + u" - "_s + result);
-        else
-            show(cloud + u"  -  > "_s + m_cloud.lastStatusText());
-        run.ExchangeDone = true;
-    }
+    if (m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code))
+        m_app.run.ExchangeDone = true;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {

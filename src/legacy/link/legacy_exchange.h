@@ -5,6 +5,9 @@
 namespace kl::app {
 struct AppContext;
 }
+namespace kl::comms {
+class FamilyBranches;
+}
 namespace kl::settings {
 struct ClockRecord;
 }
@@ -16,7 +19,6 @@ namespace kl::legacy::link {
 
 class LegacyTransports;
 class LinkClockTable;
-class LinkCloudService;
 class LinkServices;
 class ReplyTimeout;
 
@@ -31,7 +33,8 @@ public:
     static constexpr qsizetype MaxRelayCharacters = 210;
 
     LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
-                   LegacyTransports& transports, ReplyTimeout& timeout, LinkCloudService& cloud);
+                   LegacyTransports& transports, ReplyTimeout& timeout,
+                   comms::FamilyBranches& families);
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
 
@@ -77,7 +80,7 @@ private:
     LinkServices& m_services;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
-    LinkCloudService& m_cloud;
+    comms::FamilyBranches& m_families;
 };
 
 } // namespace kl::legacy::link

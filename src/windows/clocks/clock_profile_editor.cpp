@@ -310,13 +310,14 @@ void ClockProfileEditor::focusField(const QString& objectName) {
 // connection forces Ethernet.
 void ClockProfileEditor::cmbModel_Click() {
     const std::optional<DeviceFamily> family = familyOfRow(m_cmbModel);
-    const bool fixedEthernet =
-        family == DeviceFamily::ZkTeco || family == DeviceFamily::FaceTerminal;
+    const kl::comms::DeviceFamilyFacts& facts =
+        kl::comms::deviceFamilyFacts(family.value_or(DeviceFamily::Legacy));
+    const bool fixedEthernet = facts.networkOnly;
     if (fixedEthernet)
         m_cmbNetworkType->setCurrentIndex(ConnectionRow::Ethernet);
     m_cmbNetworkType->setEnabled(!fixedEthernet);
 
-    const bool cloud = family == DeviceFamily::Cloud;
+    const bool cloud = facts.reachedThroughCloudService;
     m_frameCloudAPI->setVisible(cloud);
     m_frameNetworkSettings->setVisible(!cloud);
     m_lblTitleTimezone->setVisible(!cloud);
@@ -327,9 +328,9 @@ void ClockProfileEditor::cmbModel_Click() {
     const bool legacyAddressing = m_app.settings.LegacySiteUnitEnabled;
     const bool r7 = family == DeviceFamily::R7;
     const bool face = family == DeviceFamily::FaceTerminal;
-    m_frmCredentials->setVisible(r7 || face);
-    m_lblUsername->setVisible(r7);
-    m_txtUsername->setVisible(r7);
+    m_frmCredentials->setVisible(facts.needsPassword);
+    m_lblUsername->setVisible(facts.needsUserName);
+    m_txtUsername->setVisible(facts.needsUserName);
     m_cmdGetSerialNumber->setVisible(face);
     m_cmdDirectionSettings->setVisible(face);
     m_cmdFirmwareUpload->setVisible(r7);

@@ -55,7 +55,9 @@ frmTimeClockWizard::frmTimeClockWizard(app::AppContext& app, QWidget* owner)
     m_cmbModel->setToolTip(u"Type of device you are adding"_s);
     const bool cloudOffered = !kl::clocks::cloudClockConfigured(app.ClockTable);
     for (const kl::clocks::Choice& model : kl::clocks::modelChoices()) {
-        if (model.itemData != qint32(comms::DeviceFamily::Cloud) || cloudOffered)
+        if (!comms::deviceFamilyFacts(comms::DeviceFamily(model.itemData))
+                 .reachedThroughCloudService ||
+            cloudOffered)
             m_cmbModel->addItem(model.text, model.itemData);
     }
     m_cmbModel->model()->sort(0);
@@ -95,7 +97,9 @@ void frmTimeClockWizard::psubFormInit() {
 
 // A cloud clock is reached through the cloud service, so it has no address.
 void frmTimeClockWizard::cmbModel_Click() {
-    const bool cloud = m_cmbModel->currentData().toInt() == qint32(comms::DeviceFamily::Cloud);
+    const bool cloud =
+        comms::deviceFamilyFacts(comms::DeviceFamily(m_cmbModel->currentData().toInt()))
+            .reachedThroughCloudService;
     m_lblIPAddress->setVisible(!cloud);
     m_txtIPadd->setVisible(!cloud);
     m_cmdSetupNext->setEnabled(true);

@@ -7,8 +7,9 @@
 #include "handler_test_support.h"
 
 #include "comms/comms_engine.h"
-#include "comms/family_branches.h"
+#include "comms/family_registry.h"
 #include "legacy/commands/template_push.h"
+#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/sim_link_fixture.h"
 
 namespace kl::test {
@@ -36,6 +37,7 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
+        comms::registerFamilyBranches(app, families, {exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &app::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
@@ -94,10 +96,8 @@ protected:
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, services,     {}};
-    legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, cloud};
-    comms::NotBuiltFamilyBranch zkTeco{app, comms::DeviceFamily::ZkTeco};
-    comms::NotBuiltFamilyBranch r7{app, comms::DeviceFamily::R7};
-    comms::NotBuiltFamilyBranch faceTerminal{app, comms::DeviceFamily::FaceTerminal};
+    comms::FamilyRegistry families{app};
+    legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         app, [this](qint16 clockIndex, legacy::commands::CommandCode command, qint32 employee) {
@@ -105,8 +105,7 @@ protected:
         }};
     comms::CommsEngine& engine =
         *(enginePointer = std::make_unique<comms::CommsEngine>(
-              app, details,
-              comms::DispatchPeers{exchange, services, cloud, zkTeco, r7, faceTerminal, push}));
+              app, details, comms::DispatchPeers{families, exchange, services}));
 };
 
 } // namespace kl::test

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "comms/family_registry.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/link/legacy_link.h"
-#include "legacy/link/link_cloud_service.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 
@@ -41,9 +41,9 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
               return true;
           }}}};
-    kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
+    kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
-    kl::legacy::link::LegacyLink link{app, details, cloud, runFiles};
+    kl::legacy::link::LegacyLink link{app, details, families, runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

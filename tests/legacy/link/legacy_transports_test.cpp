@@ -229,7 +229,7 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     app.run.CurrentCommand = 13;
     app.run.PacketCount = 1;
     kl::legacy::commands::DetailsDispatch details{app, kl::test::payloadEchoHandlers()};
-    kl::legacy::link::NotBuiltCloudService cloud{app.reporter};
+    kl::comms::FamilyRegistry families{app};
     kl::legacy::link::TransportOptions options;
     options.SerialDevices.Overrides[2] = pair.secondPath();
     struct : kl::legacy::link::RunFileLines {
@@ -240,7 +240,7 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::legacy::link::LegacyLink link{app, details, cloud, runFiles, options};
+    kl::legacy::link::LegacyLink link{app, details, families, runFiles, options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
+#include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
@@ -130,7 +132,8 @@ protected:
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, clocks, services, *m_transports, timeout, cloud);
+                app, clocks, services, *m_transports, timeout, families);
+            comms::registerFamilyBranches(app, families, {*m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -156,6 +159,8 @@ protected:
     app::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
     legacy::link::NotBuiltCloudService cloud{app.reporter};
+    comms::NotBuiltTemplatePush templates{app};
+    comms::FamilyRegistry families{app};
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};

@@ -1,4 +1,4 @@
-#include "comms/clock_time_payloads.h"
+#include "legacy/commands/clock_time_payloads.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "comms/result_lines.h"
+#include "legacy/link/result_lines.h"
 
 #include <QLocale>
 

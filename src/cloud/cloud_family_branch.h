@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LinkCloudService;
+}
+
+namespace kl::cloud {
+
+using comms::CommandCode;
+
+// The cloud clocks' branch: a cloud clock has no link of its own, so the commands it takes go
+// to the cloud service, and only while the integration is enabled. The job upload the
+// upload-records pass hands to the legacy exchange goes to the cloud service too; the other
+// legacy uploads are nothing a cloud clock takes.
+class CloudFamilyBranch final : public comms::FamilyBranch {
+public:
+    CloudFamilyBranch(app::AppContext& app, legacy::link::LinkCloudService& cloud)
+        : m_app(app), m_cloud(cloud) {}
+
+    bool sendCommand(qint16 clockIndex, CommandCode command) override;
+    bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+
+private:
+    void show(const QString& text);
+
+    app::AppContext& m_app;
+    legacy::link::LinkCloudService& m_cloud;
+};
+
+} // namespace kl::cloud

@@ -1,0 +1,39 @@
+#include "comms/family_registry.h"
+
+#include "cloud/cloud_family_branch.h"
+#include "legacy/commands/legacy_family_branch.h"
+
+namespace kl::comms {
+
+using namespace Qt::StringLiterals;
+
+FamilyRegistry::FamilyRegistry(app::AppContext& app) : m_unregistered(app, DeviceFamily::Legacy) {}
+
+void FamilyRegistry::add(DeviceFamily family, std::unique_ptr<FamilyBranch> branch) {
+    m_branches[family] = std::move(branch);
+}
+
+FamilyBranch& FamilyRegistry::branchOf(DeviceFamily family) {
+    auto found = m_branches.find(family);
+    if (found == m_branches.end())
+        found = m_branches.find(DeviceFamily::Legacy);
+    return found != m_branches.end() ? *found->second : m_unregistered;
+}
+
+void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
+                            const FamilyPeers& peers) {
+    registry.add(DeviceFamily::Legacy,
+                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
+                     app, peers.legacyExchange, peers.resultFiles, peers.templates));
+    registry.add(DeviceFamily::Cloud, std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
+    // The upload requests a VF-series clock does not support are skipped.
+    registry.add(DeviceFamily::ZkTeco,
+                 std::make_unique<NotBuiltFamilyBranch>(
+                     app, DeviceFamily::ZkTeco,
+                     QStringList{u"SRE"_s, u"UFK"_s, u"ULM"_s, u"UDC"_s, u"UJC"_s, u"UED"_s}));
+    registry.add(DeviceFamily::R7, std::make_unique<NotBuiltFamilyBranch>(app, DeviceFamily::R7));
+    registry.add(DeviceFamily::FaceTerminal,
+                 std::make_unique<NotBuiltFamilyBranch>(app, DeviceFamily::FaceTerminal));
+}
+
+} // namespace kl::comms

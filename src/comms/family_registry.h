@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "comms/family_branches.h"
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LegacyExchange;
+class LinkCloudService;
+class LinkServices;
+} // namespace kl::legacy::link
+
+namespace kl::comms {
+
+class TemplatePush;
+
+// The one plug-in point of the device families: each family's branch, by family. The
+// per-clock dispatch and the legacy exchange find a clock's branch here.
+class FamilyRegistry final : public FamilyBranches {
+public:
+    explicit FamilyRegistry(app::AppContext& app);
+    FamilyRegistry(const FamilyRegistry&) = delete;
+    FamilyRegistry& operator=(const FamilyRegistry&) = delete;
+
+    // Makes `branch` the branch of `family`, in place of any registered before.
+    void add(DeviceFamily family, std::unique_ptr<FamilyBranch> branch);
+
+    // The branch of `family`; a family without one gets the legacy family's branch, as a value
+    // not listed is served as a legacy clock. Until the legacy family is registered, such a
+    // clock is reported as not served.
+    FamilyBranch& branchOf(DeviceFamily family) override;
+
+private:
+    std::map<DeviceFamily, std::unique_ptr<FamilyBranch>> m_branches;
+    NotBuiltFamilyBranch m_unregistered;
+};
+
+// What the branches of the program's families are wired to.
+struct FamilyPeers {
+    legacy::link::LegacyExchange& legacyExchange;
+    legacy::link::LinkServices& resultFiles;
+    legacy::link::LinkCloudService& cloud;
+    TemplatePush& templates;
+};
+
+// Registers the branch of every family the program serves: one line a family.
+void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
+                            const FamilyPeers& peers);
+
+} // namespace kl::comms

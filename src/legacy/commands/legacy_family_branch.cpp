@@ -1,0 +1,154 @@
+#include "legacy/commands/legacy_family_branch.h"
+
+#include "base/error_numbers.h"
+#include "legacy/commands/clock_settings_handlers.h"
+#include "legacy/commands/clock_time_payloads.h"
+#include "legacy/commands/handler_support.h"
+#include "legacy/commands/template_push.h"
+#include "legacy/link/command_catalogue.h"
+#include "legacy/link/legacy_exchange.h"
+#include "legacy/link/result_lines.h"
+#include "model/device_family.h"
+#include "platform/clock.h"
+#include "settings/clock_names.h"
+#include "settings/employee_file.h"
+#include "settings/template_files.h"
+#include "state/app_context.h"
+
+namespace kl::legacy::commands {
+
+namespace Command = link::Command;
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+bool appliesToLegacyClocks(CommandCode command) {
+    if (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly)
+        return false;
+    const link::CatalogueRow* row = link::catalogueRow(command);
+    return !row || !row->WireCode.isEmpty();
+}
+
+bool frameAddressPart(const QString& number, QString& text, QString& failure) {
+    if (number.compare(u"*"_s, Qt::CaseInsensitive) == 0) {
+        text = u"****"_s;
+        return true;
+    }
+    QString address;
+    if (!settings::formatClockAddress(number, number, address, failure))
+        return false;
+    text = address.section(u'.', 0, 0);
+    return true;
+}
+
+} // namespace
+
+bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
+                       QString& failure) {
+    return frameAddressPart(clock.SiteNumber, siteText, failure) &&
+           frameAddressPart(clock.ClockNumber, clockText, failure);
+}
+
+bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description) {
+    app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(),
+                                number, description);
+    return false;
+}
+
+// The clock in hand and the frame address its requests carry.
+struct LegacyFamilyBranch::Serving {
+    qint16 clockIndex = 0;
+    CommandCode command = 0;
+    QString siteText;
+    QString clockText;
+};
+
+bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+    comms::CommsRunState& run = m_app.run;
+    Serving serving{clockIndex, command, {}, {}};
+    QString failure;
+    if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
+                           serving.clockText, failure))
+        return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
+    switch (command) {
+    case Command::UploadTemplates:
+        settings::blnGetEmployeeFile(m_app);
+        settings::subCheckEmployeeImages(m_app);
+        if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
+            m_templates.subSendAllBioImages(clockIndex);
+        else if (m_app.EmployeeTable.empty())
+            show(u"Clock # "_s + run.ClockLabel + u" - No employees in file to send"_s);
+        else
+            show(u"Clock # "_s + run.ClockLabel + u" - No biometric images to send"_s);
+        return true;
+    case Command::WriteSettings:
+        // Each clock is sent its own settings file; without one the run ends here.
+        if (!blnLoadClockSettingsFor(m_app, clockIndex))
+            return true;
+        return sendLegacyCommand(serving);
+    case Command::ChangeSiteClock:
+        // The new site and clock number go to every clock on the line at once.
+        serving.siteText = u"9999"_s;
+        serving.clockText = u"9999"_s;
+        return sendLegacyCommand(serving);
+    case Command::SetDaylightSaving:
+        if (!comms::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload, failure))
+            return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
+        return sendLegacyCommand(serving);
+    case Command::SetTime: {
+        qint32 shift = 0;
+        if (!comms::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
+            return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
+        if (!comms::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
+            return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch,
+                                     u"Type mismatch: the set-time text is no date"_s);
+        return sendLegacyCommand(serving);
+    }
+    case Command::ReadSettings:
+        if (!sendLegacyCommand(serving))
+            return false;
+        if (run.LastResultOk && m_app.flags.UnattendedMode)
+            comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
+                                        u"SerialNumber:"_s +
+                                            clockTextForLine(run.TestSerialNumber, true));
+        return true;
+    case Command::GetVersion:
+        if (!sendLegacyCommand(serving))
+            return false;
+        if (run.LastResultOk && m_app.flags.UnattendedMode)
+            comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
+                                        u"Version:"_s +
+                                            clockTextForLine(run.TestFirmwareVersion, true));
+        return true;
+    default:
+        // The cloud-only commands, and every command without a request code of its own (the
+        // dealer commands among them), are nothing a legacy clock takes.
+        if (!appliesToLegacyClocks(command)) {
+            show(comms::deviceFamilyText(comms::DeviceFamily::Legacy) +
+                 u"  - Skipped command (not applicable to this device)"_s);
+            return true;
+        }
+        return sendLegacyCommand(serving);
+    }
+}
+
+// The exchange reports its own failures and leaves the outcome in LastResultOk, so its
+// result does not end the dispatch.
+bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
+    const link::CatalogueRow* row = link::catalogueRow(serving.command);
+    if (!row)
+        return failClockDispatch(
+            m_app, app::ErrorNumber::SubscriptOutOfRange,
+            u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
+                serving.command));
+    m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, serving.siteText,
+                              serving.clockText, serving.clockIndex);
+    return true;
+}
+
+void LegacyFamilyBranch::show(const QString& text) {
+    app::subShowProgressInfo(m_app, text, false);
+}
+
+} // namespace kl::legacy::commands

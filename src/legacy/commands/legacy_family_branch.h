@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct ClockRecord;
+}
+namespace kl::legacy::link {
+class LegacyExchange;
+class LinkServices;
+} // namespace kl::legacy::link
+
+namespace kl::comms {
+class TemplatePush;
+}
+
+namespace kl::legacy::commands {
+
+// The four-character site and clock parts of the frames sent to `clock`: "****" for a stored
+// "*", else the number written with four digits, read as the clock's address is read. False,
+// with the reason, when either is not a number.
+bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
+                       QString& failure);
+
+// Reports a failure of the per-clock dispatch (module "frmComms"); always false.
+bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description);
+
+// The legacy clocks' branch: each command goes out through the legacy exchange as the
+// requests of its catalogue row, with the payloads that depend on the clock (its settings
+// file, its time and daylight-saving season) built first. Commands a legacy clock does not
+// take are skipped with a message line.
+class LegacyFamilyBranch final : public comms::FamilyBranch {
+public:
+    LegacyFamilyBranch(app::AppContext& app, link::LegacyExchange& exchange,
+                       link::LinkServices& resultFiles, comms::TemplatePush& templates)
+        : m_app(app), m_exchange(exchange), m_resultFiles(resultFiles), m_templates(templates) {}
+
+    // False after a reported failure: a site or clock number that is not a number, a time
+    // zone missing for a set-time payload, a command outside the legacy catalogue.
+    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+
+private:
+    struct Serving;
+
+    bool sendLegacyCommand(const Serving& serving);
+    void show(const QString& text);
+
+    app::AppContext& m_app;
+    link::LegacyExchange& m_exchange;
+    link::LinkServices& m_resultFiles;
+    comms::TemplatePush& m_templates;
+};
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,74 @@
+#include "comms/comms_fixture.h"
+
+#include "model/device_family.h"
+
+namespace kl::test {
+namespace {
+
+using comms::DeviceFamily;
+
+// A branch that records the clocks and commands it is handed.
+class RecordingBranch final : public comms::FamilyBranch {
+public:
+    bool sendCommand(qint16 clockIndex, legacy::link::CommandCode command) override {
+        calls << QString::number(clockIndex) + ':' + QString::number(command);
+        return true;
+    }
+    QStringList calls;
+};
+
+class Registry : public CommsFixture {
+protected:
+    // Registers a recording branch for `family` in place of the program's own.
+    RecordingBranch& record(DeviceFamily family) {
+        auto branch = std::make_unique<RecordingBranch>();
+        RecordingBranch& recording = *branch;
+        families.add(family, std::move(branch));
+        return recording;
+    }
+
+    bool dispatch(qint16 clockIndex, legacy::link::CommandCode command) {
+        app.flags.CommsBusy = true;
+        app.run.CurrentCommand = command;
+        return engine.blnSendCommandsToClock(clockIndex, command);
+    }
+};
+
+TEST_F(Registry, TheDispatchHandsAClockToItsFamilysBranch) {
+    RecordingBranch& legacy = record(DeviceFamily::Legacy);
+    RecordingBranch& r7 = record(DeviceFamily::R7);
+    addClock("1", "1", "Front");
+    addClock("1", "2", "Back").DeviceFamily = DeviceFamily::R7;
+
+    EXPECT_TRUE(dispatch(1, 13));
+    EXPECT_TRUE(dispatch(0, 3));
+    EXPECT_EQ(r7.calls, QStringList{"1:13"});
+    EXPECT_EQ(legacy.calls, QStringList{"0:3"});
+    EXPECT_EQ(app.run.ClockLabel, "1.1");
+}
+
+TEST_F(Registry, AnUnlistedFamilyIsServedAsALegacyClock) {
+    RecordingBranch& legacy = record(DeviceFamily::Legacy);
+    RecordingBranch& cloud = record(DeviceFamily::Cloud);
+    for (const qint16 value : {-1, 5, 99})
+        addClock("1", "1", "Odd").DeviceFamily = DeviceFamily(value);
+
+    for (const qint16 clock : {0, 1, 2})
+        EXPECT_TRUE(dispatch(clock, 13));
+    EXPECT_EQ(legacy.calls, (QStringList{"0:13", "1:13", "2:13"}));
+    EXPECT_TRUE(cloud.calls.isEmpty());
+}
+
+TEST(EmptyRegistry, ReportsAClockAsNotServed) {
+    TempProgramFolder folder;
+    app::AppContext app;
+    comms::FamilyRegistry families{app};
+    app.run.ClockLabel = "1.1";
+    EXPECT_TRUE(families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13));
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_TRUE(app.messageLog.text().contains(
+        "Clock # 1.1 - Tempovant VQ & R5-Series is not served yet: command 13 not done"));
+}
+
+} // namespace
+} // namespace kl::test
