@@ -15,6 +15,7 @@
 #include "scheduler/alarm_scheduler_port.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
+#include "timezone_update/time_zone_update.h"
 #include "windows/clocks/clock_settings_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
@@ -104,11 +105,12 @@ int main(int argc, char* argv[]) {
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
     kl::comms::DashboardPorts ports = comms.neighbours();
     kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
     kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, ports.scheduler);
-    kl::comms::Dashboard dashboard(
-        app, comms, {scheduler, ports.externalDb, ports.timeZoneUpdate, settingsWindows});
+    kl::comms::Dashboard dashboard(app, comms,
+                                   {scheduler, ports.externalDb, timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.

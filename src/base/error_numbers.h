@@ -14,4 +14,6 @@ constexpr qint64 PermissionDenied = 70;
 constexpr qint64 PathFileAccess = 75;
 constexpr qint64 PathNotFound = 76;
 constexpr qint64 InvalidPropertyValue = 380;
+// A web request that brought no usable answer: no connection, a time-out, an error status.
+constexpr qint64 WebRequestFailed = 35750;
 } // namespace kl::app::ErrorNumber

@@ -10,22 +10,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "base/value_helpers.h"
 #include "platform/dialogs.h"
 
 namespace kl::app {
 
 namespace {
-
-// Drops blanks (spaces only) at both ends; tabs and line ends are part of the text.
-QString trimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 bool isSeparator(QChar c) {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');

@@ -39,6 +39,20 @@ qint64 logRetentionDays(const settings::SettingsRecord& settings) {
     return std::max<qint64>(settings.CleanupOlderThanDays, 1);
 }
 
+QString textForLog(const QString& text, qsizetype maxCharacters) {
+    QString shown;
+    for (const QChar c : text.left(maxCharacters)) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            shown += QStringLiteral("[%1]").arg(int(code), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    if (text.size() > maxCharacters)
+        shown += QStringLiteral(" ... (%1 characters)").arg(text.size());
+    return shown;
+}
+
 QString withSecretsMasked(QString text) {
     static const QRegularExpression Secret(
         QStringLiteral("(\\b(?:\\w*(?:Key|Password)|PWD)=)[^\\r\\n~\\x03]*"),

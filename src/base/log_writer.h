@@ -29,6 +29,11 @@ qint64 logRetentionDays(const settings::SettingsRecord& settings);
 // keys, passwords and connection-string passwords never reach a log file.
 QString withSecretsMasked(QString text);
 
+// `text` as a log line may show text from outside (a server's answer): at most
+// `maxCharacters` of it, followed by " ... (<n> characters)" when it was cut, with every
+// control character shown as "[hh]", so such text can neither flood the log nor forge lines.
+QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
+
 // Appends time-stamped lines to the day's file of a log family:
 // <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
 // (set at every write, as the lines may hold what the masking cannot recognise), secrets

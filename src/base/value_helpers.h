@@ -18,6 +18,9 @@ namespace kl::app {
 // True when `text` is numeric in the sense above.
 bool blnIsNumericText(const QString& text);
 
+// `text` without the blanks (spaces only) at both ends; tabs and line ends are part of the text.
+QString trimBlanks(const QString& text);
+
 // True when `text` is empty or holds only blanks (spaces; a tab or a line end is text).
 bool blnIsBlankText(const QString& text);
 

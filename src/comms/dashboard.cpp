@@ -144,7 +144,7 @@ void Dashboard::startDashboardMode() {
     m_tmrFlash.start();
     subCheckUpdates(m_app);
     emit showRequested();
-    m_ports.timeZoneUpdate.subAutoTimeZoneUpdate();
+    m_ports.timeZoneUpdate.subCheckTimeZoneUpdateDue();
     // Without a data folder the file would land in the root folder.
     if (!settings::strDataFolder(m_app.settings).isEmpty())
         settings::subWriteLastRunFile(m_app);

@@ -47,6 +47,11 @@ void NotBuiltNeighbours::subKillExtDataBase() {
                u"the external database worker is not built yet: there is nothing to stop"_s);
 }
 
+void NotBuiltNeighbours::subCheckTimeZoneUpdateDue() {
+    reportOnce(u"basTimeZones"_s, u"subCheckTimeZoneUpdateDue"_s,
+               u"the time-zone definitions update is not built yet: nothing was checked"_s);
+}
+
 bool NotBuiltNeighbours::subAutoTimeZoneUpdate() {
     reportOnce(u"basTimeZones"_s, u"subAutoTimeZoneUpdate"_s,
                u"the time-zone definitions update is not built yet: nothing was updated"_s);

@@ -48,7 +48,10 @@ class TimeZoneUpdatePort {
 public:
     virtual ~TimeZoneUpdatePort() = default;
 
-    // Fetches and applies the definitions when they are due; true when the update ran.
+    // At start and on the hourly flag: runs the update when its period has passed.
+    virtual void subCheckTimeZoneUpdateDue() = 0;
+    // Command 100: fetches and applies the definitions now, without the due check; true when
+    // the time-zone table is now that of the published definitions.
     virtual bool subAutoTimeZoneUpdate() = 0;
 };
 
@@ -92,6 +95,7 @@ public:
     void subShutdownExtDataBase() override;
     void subKillExtDataBase() override;
 
+    void subCheckTimeZoneUpdateDue() override;
     bool subAutoTimeZoneUpdate() override;
 
     bool subFormStartMaintenance(app::clsSelection& selection) override;

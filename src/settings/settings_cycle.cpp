@@ -88,9 +88,8 @@ bool blnLoadIniFiles(app::AppContext& app, QString* reason) {
     return done;
 }
 
-void subWriteIniAndReadBackIn(app::AppContext& app) {
-    if (blnWriteOutIniFile(app) && blnReadIniFiles(app))
-        blnLoadIniFiles(app);
+bool subWriteIniAndReadBackIn(app::AppContext& app) {
+    return blnWriteOutIniFile(app) && blnReadIniFiles(app) && blnLoadIniFiles(app);
 }
 
 void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool) {

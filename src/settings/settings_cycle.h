@@ -29,8 +29,8 @@ bool blnWriteOutIniFile(app::AppContext& app);
 bool blnLoadIniFiles(app::AppContext& app, QString* reason = nullptr);
 
 // Saves, then reloads only when the save succeeded, then applies the fix-ups only when the
-// reload succeeded.
-void subWriteIniAndReadBackIn(app::AppContext& app);
+// reload succeeded; true when all three did.
+bool subWriteIniAndReadBackIn(app::AppContext& app);
 // The same; its argument is ignored.
 void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool leaveOpen);
 

@@ -19,9 +19,9 @@ bool readTwoDigits(const QString& offsetText, qsizetype from, qint32& number) {
     return valid && !digits.isEmpty();
 }
 
-// Fills `zone` from one section line, field by field, and stops at the first field that
-// cannot be read, keeping the fields set before it.
-bool readLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
+} // namespace
+
+bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
     if (!line.contains(QLatin1Char('='))) {
         failure = QStringLiteral("the line \"%1\" has no \"=\"").arg(line);
         return false;
@@ -57,8 +57,6 @@ bool readLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
     return true;
 }
 
-} // namespace
-
 bool utcOffsetMinutes(const QString& offsetText, qint16& minutes) {
     qint32 hours = 0;
     qint32 extra = 0;
@@ -79,7 +77,7 @@ bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
     for (qsizetype i = 0; i < lines.size(); ++i) {
         table.resize(i + 1);
         QString failure;
-        if (!readLine(lines[i], table[i], failure)) {
+        if (!readTimeZoneLine(lines[i], table[i], failure)) {
             app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                         QStringLiteral("blnReadIniTimeZones()"), QString(),
                                         app::ErrorNumber::TypeMismatch, failure);

@@ -21,6 +21,11 @@ inline const QString TimeZoneSection = QStringLiteral("TIMEZONE_DETAILS");
 // a number (so a one-digit hour fails).
 bool utcOffsetMinutes(const QString& offsetText, qint16& minutes);
 
+// Fills `zone` from one section line "<key>=<flag>,<offset>,<name>,<start>,<end>" field by
+// field (the key is not looked at, anything after the fifth field is ignored) and stops at the
+// first field that cannot be read, keeping the fields set before it; `failure` says which.
+bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failure);
+
 // Reads the section into `table`, taking its lines in file order whatever their keys: the
 // table is cut or grown to the lines read, earlier rows keep their contents until a line
 // overwrites them. `sectionText` is the section as the settings store reads it, each line

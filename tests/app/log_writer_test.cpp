@@ -68,6 +68,13 @@ TEST_F(LogWriterTest, MasksEveryKeyAndPasswordValue) {
               "09:07:03 AM: Name=kept\r\n");
 }
 
+TEST(TextForLog, OutsideTextIsCutAndItsControlCharactersShown) {
+    EXPECT_EQ(kl::app::textForLog("a\r\nb\tc\x7f" + QString(QChar(0x85)) + "\u00e9"),
+              "a[0D][0A]b[09]c[7F][85]\u00e9");
+    EXPECT_EQ(kl::app::textForLog(QString(12, 'x'), 10), QString(10, 'x') + " ... (12 characters)");
+    EXPECT_EQ(kl::app::textForLog(QString(10, 'x'), 10), QString(10, 'x'));
+}
+
 TEST_F(LogWriterTest, ANewDayStartsANewFile) {
     write("before midnight");
     clock.advance(std::chrono::hours(15));

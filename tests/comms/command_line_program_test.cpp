@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/http_test_server.h"
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/socat_pty_pair.h"
@@ -562,6 +563,28 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
         for (const QString& card : cards)
             EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
     }
+}
+
+// Command 100 updates the zones at once, without the due check and its stored time.
+TEST_F(CommandLineProgramTest, UpdateTimezoneDefinitionsUpdatesAndLeavesTheDueTimeAlone) {
+    kl::test::HttpTestServer server;
+    server.putFile("TimeZoneDetails.txt", "[DETAILS]\r\nVersion=0.9\r\n[TIMEZONE_DETAILS]\r\n"
+                                          "0=0,GMT+05:45,Kathmandu,,\r\n");
+    ASSERT_TRUE(server.serveFiles()) << server.failure().toStdString();
+    site.moreData = {"AppUpdateURL=" + server.hostAndPath()};
+    const QByteArray done = "TimeZoneUpdateDone=03/02/2021 07:08:09\r\n";
+    folder.writeFile("KVDClock.ini",
+                     site.kvdClockIni().replace("[DETAILS]\r\n", "[DETAILS]\r\n" + done));
+    startWithoutSettings({"UPDATE_TIMEZONE_DEFINITIONS"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(server.requests("GET /TimeZoneDetails.txt"), 1);
+    EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({"Finished"}));
+    const QByteArray ini = folder.readFile("KVDClock.ini");
+    EXPECT_TRUE(ini.contains("\r\n" + done));
+    EXPECT_TRUE(ini.contains("VersionLastTimeZoneDetails=0.9\r\n"));
+    EXPECT_TRUE(ini.contains("[TIMEZONE_DETAILS]\r\n0=0,GMT+05:45,Kathmandu,,\r\n"));
+    EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterT
 
     dashboard->startDashboardMode();
     EXPECT_EQ(showRequests.size(), 1);
-    EXPECT_EQ(neighbours.calls, QStringList({"subAutoTimeZoneUpdate"}));
+    EXPECT_EQ(neighbours.calls, QStringList({"subCheckTimeZoneUpdateDue"}));
     // The wizard opens over the dashboard a moment later, not within the start.
     EXPECT_TRUE(QTest::qWaitFor([&] { return neighbours.calls.contains("subFormStartWizard"); }));
     EXPECT_EQ(app.openForms.OpenFormCount(), 1);

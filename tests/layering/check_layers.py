@@ -22,6 +22,7 @@ LAYERS = [
     ["legacy/commands", "devices/*"],
     ["cloud"],
     ["comms", "clocks"],
+    ["timezone_update"],
     ["scheduler"],
     ["windows"],
     ["main.cpp"],

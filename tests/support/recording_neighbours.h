@@ -28,6 +28,7 @@ public:
     void loadWorker() override { calls << "loadWorker"; }
     void subShutdownExtDataBase() override { calls << "subShutdownExtDataBase"; }
     void subKillExtDataBase() override { calls << "subKillExtDataBase"; }
+    void subCheckTimeZoneUpdateDue() override { calls << "subCheckTimeZoneUpdateDue"; }
     bool subAutoTimeZoneUpdate() override {
         calls << "subAutoTimeZoneUpdate";
         return timeZoneUpdateRuns;

@@ -1,0 +1,123 @@
+#include "platform/http/http_client.h"
+
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace kl::platform {
+
+namespace {
+
+struct Transfer {
+    HttpResponse response;
+    qint64 maxBodyBytes = 0;
+    bool bodyTooLong = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    if (transfer->response.body.size() + qint64(bytes) > transfer->maxBodyBytes) {
+        transfer->bodyTooLong = true;
+        return 0; // ends the transfer
+    }
+    transfer->response.body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    if (line.startsWith("HTTP/"))
+        transfer->response.headers.clear(); // a new answer (after a 1xx) starts its headers
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        transfer->response.headers.append(
+            {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return bytes;
+}
+
+curl_slist* headerList(const HttpRequest& request) {
+    curl_slist* list = nullptr;
+    bool contentTypeGiven = false;
+    for (const HttpHeader& header : request.headers) {
+        list = curl_slist_append(list, (header.first + ": " + header.second).constData());
+        contentTypeGiven |= header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    // "Name:" with nothing after it keeps libcurl from adding a header of its own.
+    list = curl_slist_append(list, "Accept:");
+    list = curl_slist_append(list, "Expect:");
+    if (!contentTypeGiven)
+        list = curl_slist_append(list, "Content-Type:");
+    return list;
+}
+
+void initialiseOnce() {
+    static std::once_flag done;
+    std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// libcurl copies every text option it is given, so the texts here need not outlive the call.
+void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.total.count()));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = qgetenv("KESTRELINK_CA_FILE");
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (request.method != "GET" || !request.body.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+    }
+    if (request.method != "GET" && request.method != "POST")
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    if (!request.userName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+    }
+}
+
+} // namespace
+
+HttpResponse httpSend(const HttpRequest& request) {
+    initialiseOnce();
+    Transfer transfer;
+    transfer.maxBodyBytes = request.maxBodyBytes;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        transfer.response.error = QStringLiteral("libcurl could not start a transfer");
+        return transfer.response;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = headerList(request);
+    applyRequest(curl, request, headers);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    if (result == CURLE_OK) {
+        transfer.response.answered = true;
+    } else {
+        transfer.response.body.clear(); // a cut body is never taken for the whole
+        transfer.response.error =
+            transfer.bodyTooLong
+                ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
+                : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return transfer.response;
+}
+
+} // namespace kl::platform

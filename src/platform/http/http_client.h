@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace kl::platform {
+
+using HttpHeader = QPair<QByteArray, QByteArray>;
+
+// How long a transfer may take: to set up the connection, and in all. A dead peer ends the
+// transfer at these bounds, so the one thread it blocks always comes back.
+struct HttpTimeouts {
+    std::chrono::milliseconds connect{std::chrono::seconds(10)};
+    std::chrono::milliseconds total{std::chrono::seconds(60)};
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString url; // "http://" or "https://" only
+    // Sent as given, and no others beside Host (and Content-Length with a body): no Accept,
+    // no "Expect: 100-continue", no Content-Type unless it is listed here.
+    QList<HttpHeader> headers;
+    QByteArray body;
+    // Basic authentication when `userName` is not empty.
+    QString userName;
+    QString password;
+    HttpTimeouts timeouts;
+    // A longer answer body ends the transfer as a failure instead of filling the memory.
+    qint64 maxBodyBytes = 64 * 1024 * 1024;
+};
+
+struct HttpResponse {
+    // True when the whole answer arrived; otherwise `error` says what went wrong (refused,
+    // timed out, certificate not trusted, body too long ...), and `status` is the one the
+    // peer sent before that, or 0.
+    bool answered = false;
+    long status = 0;
+    QList<HttpHeader> headers; // of the final answer, names as the peer spelt them
+    QByteArray body;
+    QString error;
+};
+
+// One blocking transfer over libcurl, with no event loop inside it, so no timer runs while it
+// waits. Redirects are not followed. TLS peers are verified, against the CA file that the
+// environment variable KESTRELINK_CA_FILE names when it is set, else the system's.
+HttpResponse httpSend(const HttpRequest& request);
+
+} // namespace kl::platform

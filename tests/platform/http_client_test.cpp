@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include "platform/http/http_client.h"
+#include "support/http_test_server.h"
+
+using namespace std::chrono_literals;
+using kl::platform::HttpRequest;
+using kl::platform::httpSend;
+
+namespace {
+
+HttpRequest requestTo(const QString& url) {
+    HttpRequest request;
+    request.url = url;
+    request.timeouts = {2s, 5s};
+    return request;
+}
+
+TEST(HttpClient, AGetReturnsStatusHeadersAndBody) {
+    kl::test::HttpTestServer server;
+    server.putFile("a.txt", "line one\r\nline two\r\n");
+    ASSERT_TRUE(server.serveFiles()) << server.failure().toStdString();
+    const auto answer = httpSend(requestTo("http://" + server.hostAndPath() + "a.txt"));
+    ASSERT_TRUE(answer.answered) << answer.error.toStdString();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "line one\r\nline two\r\n");
+    EXPECT_TRUE(answer.headers.contains(kl::platform::HttpHeader{"Content-Length", "20"}));
+
+    const auto missing = httpSend(requestTo("http://" + server.hostAndPath() + "b.txt"));
+    EXPECT_TRUE(missing.answered);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(server.requests("GET /"), 2);
+}
+
+// What reaches the wire is what the caller gave: its headers, its body, its credentials, and
+// none that libcurl would add on its own.
+TEST(HttpClient, SendsTheGivenMethodHeadersBodyAndBasicAuthOnly) {
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.echoRequests()) << server.failure().toStdString();
+    HttpRequest request = requestTo("http://" + server.hostAndPath() + "push");
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QByteArray(2000, 'x');
+    request.userName = "site";
+    request.password = "secret";
+    const auto answer = httpSend(request);
+    ASSERT_TRUE(answer.answered) << answer.error.toStdString();
+    const QString echoed = QString::fromLatin1(answer.body);
+    EXPECT_TRUE(echoed.startsWith("POST /push HTTP/1.1\n"));
+    EXPECT_TRUE(echoed.contains("Content-Type: application/json\n"));
+    EXPECT_TRUE(echoed.contains("Authorization: Basic c2l0ZTpzZWNyZXQ=\n"));
+    EXPECT_TRUE(echoed.endsWith(QByteArray(2000, 'x')));
+    EXPECT_FALSE(echoed.contains("Expect:", Qt::CaseInsensitive));
+    EXPECT_FALSE(echoed.contains("Accept:", Qt::CaseInsensitive));
+    EXPECT_FALSE(echoed.contains("User-Agent:", Qt::CaseInsensitive));
+}
+
+TEST(HttpClient, APeerThatNeverAnswersEndsAtTheTotalTimeout) {
+    // The kernel accepts the connection; nobody ever reads or answers it.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    HttpRequest request = requestTo(QString("http://127.0.0.1:%1/x").arg(silent.serverPort()));
+    request.timeouts = {1s, 700ms};
+    QElapsedTimer took;
+    took.start();
+    const auto answer = httpSend(request);
+    EXPECT_FALSE(answer.answered);
+    EXPECT_FALSE(answer.error.isEmpty());
+    EXPECT_GE(took.elapsed(), 650);
+    EXPECT_LT(took.elapsed(), 3000);
+}
+
+TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const struct {
+        QString url;
+    } cases[] = {{QString("http://127.0.0.1:%1/x").arg(port)},
+                 {"ftp://127.0.0.1/x"},
+                 {"file:///etc/passwd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const auto answer = httpSend(requestTo(c.url));
+        EXPECT_FALSE(answer.answered);
+        EXPECT_EQ(answer.status, 0);
+        EXPECT_TRUE(answer.body.isEmpty());
+        EXPECT_FALSE(answer.error.isEmpty());
+    }
+}
+
+TEST(HttpClient, ABodyBeyondTheLimitIsAFailure) {
+    kl::test::HttpTestServer server;
+    server.putFile("big.txt", QByteArray(100'000, 'b'));
+    ASSERT_TRUE(server.serveFiles()) << server.failure().toStdString();
+    HttpRequest request = requestTo("http://" + server.hostAndPath() + "big.txt");
+    request.maxBodyBytes = 10'000;
+    const auto answer = httpSend(request);
+    EXPECT_FALSE(answer.answered);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_TRUE(answer.error.contains("longer than 10000 bytes"));
+}
+
+} // namespace
