@@ -8,6 +8,7 @@
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "comms/run_files.h"
+#include "external_db/external_db_worker.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "scheduler/alarm_mailer.h"
@@ -106,11 +107,12 @@ int main(int argc, char* argv[]) {
     kl::comms::DashboardPorts ports = comms.neighbours();
     kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
     kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
+    kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
     kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, ports.scheduler);
     kl::comms::Dashboard dashboard(app, comms,
-                                   {scheduler, ports.externalDb, timeZoneUpdate, settingsWindows});
+                                   {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -125,6 +127,8 @@ int main(int argc, char* argv[]) {
     auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
     mainWindow.attachDashboard(dashboard, dashboardView);
     mainWindow.attachAlarm(alarm);
+    QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
+                     dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
     settingsWindows.attach(mainWindow, dashboardView);
     mainWindow.MDIForm_Load();
     QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,
