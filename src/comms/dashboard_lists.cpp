@@ -2,6 +2,7 @@
 
 #include "app/clock_caption.h"
 #include "base/value_helpers.h"
+#include "cloud/command_offer.h"
 #include "settings/command_names.h"
 #include "settings/command_profile.h"
 #include "settings/ini_access.h"
@@ -38,18 +39,18 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
             return false;
         }
         const CommandCode code = CommandCode(position);
-        switch (Profile::offerOf(code, profile[position].offered, app.ExtDbSettings.ConnectionType,
-                                 apiMode)) {
-        case Profile::Offer::NotOffered:
+        switch (cloud::offerOf(code, profile[position].offered, app.ExtDbSettings.ConnectionType,
+                               apiMode)) {
+        case cloud::Offer::NotOffered:
             app.settings.CommandEnabled[size_t(position)] = false;
             break;
-        case Profile::Offer::HiddenByMode:
+        case cloud::Offer::HiddenByMode:
             break;
-        case Profile::Offer::ModeUnreadable:
+        case cloud::Offer::ModeUnreadable:
             failure =
                 u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(app.ExtDbSettings.APIMode);
             return false;
-        case Profile::Offer::Offered:
+        case cloud::Offer::Offered:
             entries.append({settings::strGetCommmandName(code), code});
             app.settings.CommandEnabled[size_t(position)] = true;
             break;

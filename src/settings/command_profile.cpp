@@ -4,12 +4,6 @@ namespace kl::settings::CommandProfile {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString CloudApiV2Mode = u"Tempovant Cloud APIv2"_s;
-
-} // namespace
-
 QList<Entry> parse(const QString& plain) {
     QList<Entry> entries;
     if (plain.isEmpty())
@@ -41,30 +35,6 @@ QString build(const std::array<std::optional<bool>, BoxCount>& ticks, const QStr
     for (qsizetype extra = BoxCount; extra < storedEntries.size(); ++extra)
         entries << storedEntries[extra].text;
     return entries.join(u'~');
-}
-
-bool isCloudModeCommand(CommandCode code) {
-    namespace Command = legacy::link::Command;
-    return code >= Command::DownloadJobsFromCloud && code <= Command::UploadClockingsToCloud;
-}
-
-bool isDesktopModeCommand(CommandCode code) {
-    namespace Command = legacy::link::Command;
-    return code >= Command::UploadJobCostingsToCloud && code <= Command::DownloadClockingsFromCloud;
-}
-
-Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,
-              std::optional<qint32> apiMode) {
-    if (!entryOffered)
-        return Offer::NotOffered;
-    const bool cloud = isCloudModeCommand(code);
-    if (!cloud && !isDesktopModeCommand(code))
-        return Offer::Offered;
-    if (!apiMode)
-        return Offer::ModeUnreadable;
-    const bool apiV2 = connectionType.compare(CloudApiV2Mode, Qt::CaseInsensitive) == 0;
-    const qint32 wantedMode = cloud ? 1 : 0;
-    return apiV2 && *apiMode == wantedMode ? Offer::Offered : Offer::HiddenByMode;
 }
 
 } // namespace kl::settings::CommandProfile

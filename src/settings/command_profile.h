@@ -40,17 +40,6 @@ QList<Entry> parse(const QString& plain);
 QString build(const std::array<std::optional<bool>, BoxCount>& ticks,
               const QString& stored = QString());
 
-// Where the dashboard and the repeat lists may offer a command: the cloud-mode commands 18
-// to 21 only with the integration "Tempovant Cloud APIv2" in cloud mode (APIMode 1), the
-// desktop-mode commands 22 to 24 only with it in desktop mode (APIMode 0), every other code
-// whenever its entry is offered. `apiMode` is nullopt when the stored APIMode is no number.
-enum class Offer { Offered, NotOffered, HiddenByMode, ModeUnreadable };
-Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,
-              std::optional<qint32> apiMode);
-
-bool isCloudModeCommand(CommandCode code);
-bool isDesktopModeCommand(CommandCode code);
-
 } // namespace CommandProfile
 
 } // namespace kl::settings
