@@ -17,7 +17,7 @@
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
-#include "windows/clocks/clock_settings_opener.h"
+#include "windows/app_settings/settings_windows_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"
@@ -105,7 +105,7 @@ int main(int argc, char* argv[]) {
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
     kl::comms::DashboardPorts ports = comms.neighbours();
-    kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::windows::app_settings::SettingsWindowsOpener settingsWindows(app, ports.windows);
     kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
     kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
