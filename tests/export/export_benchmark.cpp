@@ -15,10 +15,10 @@ namespace {
 
 constexpr int ClockingCount = 100'000;
 
-QString clockingText() {
+QString clockingText(int count = ClockingCount) {
     QByteArray text;
-    text.reserve(ClockingCount * 48);
-    for (int i = 0; i < ClockingCount; ++i) {
+    text.reserve(qsizetype(count) * 48);
+    for (int i = 0; i < count; ++i) {
         text += "0001.0002,";
         text += i % 2 ? "O," : "I,";
         text += QByteArray::number(10000 + i % 90000);
@@ -116,6 +116,31 @@ BENCHMARK(BM_ExportAndArchive100k)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The same through the five slots and the archive for a small and a very large download: the
+// cost of a line must not grow with the size of the download.
+void BM_ExportPerLine(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const QString text = clockingText(lines);
+    runTrial(false, text);
+    double writersSeconds = 0;
+    for (auto _ : state) {
+        const Trial trial = runTrial(false, text);
+        if (!trial.ok)
+            state.SkipWithError("the writers failed");
+        state.SetIterationTime(trial.writersSeconds);
+        writersSeconds += trial.writersSeconds;
+    }
+    state.counters["us_per_line"] =
+        writersSeconds / static_cast<double>(state.iterations()) / lines * 1e6;
+}
+BENCHMARK(BM_ExportPerLine)
+    ->ArgName("lines")
+    ->Arg(10'000)
+    ->Arg(320'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Parse(benchmark::State& state) {
     const QString text = clockingText();
