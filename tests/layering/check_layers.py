@@ -22,7 +22,8 @@ LAYERS = [
     ["legacy/commands", "devices/*"],
     ["cloud"],
     ["comms", "clocks"],
-    ["timezone_update"],
+    ["external_db", "timezone_update"],
+    ["scheduler"],
     ["windows"],
     ["main.cpp"],
 ]
