@@ -85,29 +85,31 @@ Trial runTrial(bool withQueue, const QString& text) {
     return trial;
 }
 
-// The argument 1 adds the integration queue to the five slots. One trial before the timed
-// ones lets the allocator and the file system settle, as they have in a program that runs
-// for months.
-void BM_ExportAndArchive100k(benchmark::State& state) {
-    const QString text = clockingText();
-    const bool withQueue = state.range(0) == 1;
+// One trial before the timed ones lets the allocator and the file system settle, as they
+// have in a program that runs for months. The sums of the timed trials' times; the bytes of
+// the last.
+Trial runTimedTrials(benchmark::State& state, bool withQueue, const QString& text) {
     runTrial(withQueue, text);
-    double writersSeconds = 0;
-    double copySeconds = 0;
-    qint64 bytes = 0;
+    Trial total;
     for (auto _ : state) {
         const Trial trial = runTrial(withQueue, text);
         if (!trial.ok)
             state.SkipWithError("the writers failed");
         state.SetIterationTime(trial.writersSeconds);
-        writersSeconds += trial.writersSeconds;
-        copySeconds += trial.copySeconds;
-        bytes = trial.bytes;
+        total.writersSeconds += trial.writersSeconds;
+        total.copySeconds += trial.copySeconds;
+        total.bytes = trial.bytes;
     }
+    return total;
+}
+
+// The argument 1 adds the integration queue to the five slots.
+void BM_ExportAndArchive100k(benchmark::State& state) {
+    const Trial total = runTimedTrials(state, state.range(0) == 1, clockingText());
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["bytes_written"] = static_cast<double>(bytes);
-    state.counters["cp_ms"] = copySeconds / iterations * 1e3;
-    state.counters["writers_over_cp"] = writersSeconds / copySeconds;
+    state.counters["bytes_written"] = static_cast<double>(total.bytes);
+    state.counters["cp_ms"] = total.copySeconds / iterations * 1e3;
+    state.counters["writers_over_cp"] = total.writersSeconds / total.copySeconds;
 }
 BENCHMARK(BM_ExportAndArchive100k)
     ->ArgName("queue")
@@ -121,18 +123,9 @@ BENCHMARK(BM_ExportAndArchive100k)
 // cost of a line must not grow with the size of the download.
 void BM_ExportPerLine(benchmark::State& state) {
     const int lines = int(state.range(0));
-    const QString text = clockingText(lines);
-    runTrial(false, text);
-    double writersSeconds = 0;
-    for (auto _ : state) {
-        const Trial trial = runTrial(false, text);
-        if (!trial.ok)
-            state.SkipWithError("the writers failed");
-        state.SetIterationTime(trial.writersSeconds);
-        writersSeconds += trial.writersSeconds;
-    }
+    const Trial total = runTimedTrials(state, false, clockingText(lines));
     state.counters["us_per_line"] =
-        writersSeconds / static_cast<double>(state.iterations()) / lines * 1e6;
+        total.writersSeconds / static_cast<double>(state.iterations()) / lines * 1e6;
 }
 BENCHMARK(BM_ExportPerLine)
     ->ArgName("lines")
