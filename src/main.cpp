@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <optional>
+
 #include <QApplication>
 
 #include "app/single_instance.h"
@@ -120,22 +122,25 @@ int main(int argc, char* argv[]) {
     if (!commandLineMode)
         kl::platform::setDialogs(&widgetDialogs);
 
-    kl::windows::frmProgress progressWindow(app);
-    app.setProgressWindow(&progressWindow);
-
-    kl::windows::MainWindow mainWindow(app);
-    auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
-    mainWindow.attachDashboard(dashboard, dashboardView);
-    mainWindow.attachAlarm(alarm);
-    QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
-                     dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
-    settingsWindows.attach(mainWindow, dashboardView);
-    mainWindow.MDIForm_Load();
-    QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,
-                     &kl::windows::MainWindow::show);
+    // A command-line run shows no window, so it builds none.
+    std::optional<kl::windows::frmProgress> progressWindow;
+    std::optional<kl::windows::MainWindow> mainWindow;
+    if (!commandLineMode) {
+        app.setProgressWindow(&progressWindow.emplace(app));
+        mainWindow.emplace(app);
+        auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
+        mainWindow->attachDashboard(dashboard, dashboardView);
+        mainWindow->attachAlarm(alarm);
+        QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
+                         dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
+        settingsWindows.attach(*mainWindow, dashboardView);
+        mainWindow->MDIForm_Load();
+        QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
+                         &kl::windows::MainWindow::show);
+        QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
+                         &kl::windows::MainWindow::bringToFront);
+    }
     QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application, &QApplication::exit);
-    QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &mainWindow,
-                     &kl::windows::MainWindow::bringToFront);
 
     int exitCode = 0;
     if (!dashboard.Form_Load()) {
