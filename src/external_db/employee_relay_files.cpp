@@ -72,16 +72,9 @@ EmployeeRelayFiles::EmployeeRelayFiles(app::AppContext& app, DatabaseLink& link,
 bool EmployeeRelayFiles::funcReadTempovantHooters() {
     const QString procedure = u"funcReadTempovantHooters()"_s;
     m_relayTimes.clear();
-    platform::db::DbError error;
     QList<QSqlRecord> rows;
-    if (!m_link.blnConnectionOpen()) {
-        m_logs.reportError(procedure, m_link.lastError());
+    if (!selectRows(RelayQuery, procedure, rows))
         return false;
-    }
-    if (!m_link.connection()->select(RelayQuery, {}, rows, error)) {
-        m_logs.reportError(procedure, error.text);
-        return false;
-    }
     const bool v3 =
         integrationModeOf(m_app.ExtDbSettings.ConnectionType) == IntegrationMode::TempovantV3;
     for (const QSqlRecord& row : rows) {
@@ -114,18 +107,10 @@ bool EmployeeRelayFiles::funcReadTempovantHooters() {
 }
 
 bool EmployeeRelayFiles::funcReadTempovantEmployees() {
-    const QString procedure = u"funcReadTempovantEmployees()"_s;
     m_employees.clear();
-    platform::db::DbError error;
     QList<QSqlRecord> rows;
-    if (!m_link.blnConnectionOpen()) {
-        m_logs.reportError(procedure, m_link.lastError());
+    if (!selectRows(EmployeeQuery, u"funcReadTempovantEmployees()"_s, rows))
         return false;
-    }
-    if (!m_link.connection()->select(EmployeeQuery, {}, rows, error)) {
-        m_logs.reportError(procedure, error.text);
-        return false;
-    }
     for (const QSqlRecord& row : rows)
         m_employees.push_back({EveryClock, textOf(row, "strEmpCardNum"), textOf(row, "strEmpName"),
                                textOf(row, "strEmployeeMessage")});
@@ -208,6 +193,19 @@ bool EmployeeRelayFiles::funcWriteClockersToTextFile() {
 
 bool EmployeeRelayFiles::blnRenameEmployeetxtFile() {
     return putInPlace(EmployeeWorkFile, EmployeeFile);
+}
+
+bool EmployeeRelayFiles::selectRows(const QString& query, const QString& procedure,
+                                    QList<QSqlRecord>& rows) {
+    platform::db::DbError error;
+    if (!m_link.blnConnectionOpen()) {
+        m_logs.reportError(procedure, m_link.lastError());
+        return false;
+    }
+    if (m_link.connection()->select(query, {}, rows, error))
+        return true;
+    m_logs.reportError(procedure, error.text);
+    return false;
 }
 
 QString EmployeeRelayFiles::dataFile(const QString& name) const {

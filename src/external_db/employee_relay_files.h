@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 
 namespace kl::app {
@@ -84,6 +86,9 @@ public:
     std::vector<ExtDbClockerRecord>& clockers() { return m_clockers; }
 
 private:
+    // Runs `query` on the worker's connection; false, reported under `procedure`, when the
+    // connection cannot be opened or the query fails.
+    bool selectRows(const QString& query, const QString& procedure, QList<QSqlRecord>& rows);
     QString dataFile(const QString& name) const;
     bool removeWorkFile(const QString& name);
     bool putInPlace(const QString& workName, const QString& uploadName);

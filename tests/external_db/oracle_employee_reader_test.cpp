@@ -95,6 +95,21 @@ protected:
             m_app.ClockTable.push_back(clock);
         }
     }
+    // Creates the get-clockers procedure with `body`, leaves an old Employee.txt and presses
+    // "Trigger Now".
+    GetClockersMachine& triggerWithOldList(const QString& body) {
+        exec(u"CREATE FUNCTION QVX_GET_CLOCKERS_String(Clock_ID text, OUT Empl_Info text) "
+             "AS $$ "_s +
+             body + u" $$ LANGUAGE sql"_s);
+        QFile old(m_app.settings.ClockImportExportDir[0] + u"/Employee.txt"_s);
+        EXPECT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+        old.close();
+        GetClockersMachine& machine = m_worker->getClockers();
+        machine.restart();
+        m_worker->cmdTestNow_Click();
+        return machine;
+    }
     QByteArray read(const QString& name) {
         QFile file(m_app.settings.ClockImportExportDir[0] + u'/' + name);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -102,16 +117,9 @@ protected:
 };
 
 TEST_P(PeopleSoft, TriggerNowWritesEachClocksEmployeesAndKeepsTheOldList) {
-    exec(u"CREATE FUNCTION QVX_GET_CLOCKERS_String(Clock_ID text, OUT Empl_Info text) AS $$ "
-         "SELECT CASE Clock_ID WHEN 'GATE' THEN '11,ANN;12,BOB;' ELSE '11,ANN;' END "
-         "$$ LANGUAGE sql"_s);
-    QFile old(m_app.settings.ClockImportExportDir[0] + u"/Employee.txt"_s);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old\r\n");
-    old.close();
-    GetClockersMachine& machine = m_worker->getClockers();
-    machine.restart();
-    m_worker->cmdTestNow_Click();
+    const QString procedureBody =
+        u"SELECT CASE Clock_ID WHEN 'GATE' THEN '11,ANN;12,BOB;' ELSE '11,ANN;' END"_s;
+    GetClockersMachine& machine = triggerWithOldList(procedureBody);
     for (int step = 0; step < 20 && read(u"Employee.txt"_s) == "old\r\n"; ++step)
         machine.subLoadEmpClockersStateMachine();
     EXPECT_EQ(read(u"Employee.txt"_s),
@@ -121,21 +129,13 @@ TEST_P(PeopleSoft, TriggerNowWritesEachClocksEmployeesAndKeepsTheOldList) {
 }
 
 TEST_P(PeopleSoft, AClockWhoseEmployeesCannotBeReadKeepsEmployeeTxt) {
-    exec(u"CREATE FUNCTION QVX_GET_CLOCKERS_String(Clock_ID text, OUT Empl_Info text) AS $$ "
-         "SELECT CASE Clock_ID WHEN 'GATE' THEN '11,ANN;' END $$ LANGUAGE sql"_s);
-    QFile old(m_app.settings.ClockImportExportDir[0] + u"/Employee.txt"_s);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old\r\n");
-    old.close();
-    GetClockersMachine& machine = m_worker->getClockers();
-    machine.restart();
-    m_worker->cmdTestNow_Click();
+    const QString procedureBody = u"SELECT CASE Clock_ID WHEN 'GATE' THEN '11,ANN;' END"_s;
+    GetClockersMachine& machine = triggerWithOldList(procedureBody);
     for (int step = 0; step < 20; ++step)
         machine.subLoadEmpClockersStateMachine();
     EXPECT_EQ(read(u"Employee.txt"_s), "old\r\n");
-    EXPECT_EQ(machine.state() == GlngLES_CHECK_TRIGGER_EVENTS ||
-                  machine.state() == GlngLES_NO_TRIGGER_EVENTS,
-              true);
+    EXPECT_TRUE(machine.state() == GlngLES_CHECK_TRIGGER_EVENTS ||
+                machine.state() == GlngLES_NO_TRIGGER_EVENTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PeopleSoft, ::testing::Values("postgres"),
