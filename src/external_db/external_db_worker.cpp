@@ -22,7 +22,9 @@ const QString PausingCaption = u"Pausing Application Connection"_s;
 
 ExternalDbWorker::ExternalDbWorker(app::AppContext& app, WorkerWaits waits)
     : m_app(app), m_waits(waits), m_logs(app), m_link(app, m_logs),
-      m_loadClockings(app, m_link, m_logs, m_networkProbeFailures) {
+      m_loadClockings(app, m_link, m_logs, m_networkProbeFailures), m_oracle(m_link),
+      m_clockerReader(app, m_oracle, m_logs),
+      m_getClockers(app, m_link, m_logs, m_networkProbeFailures, m_clockerReader) {
     m_tmrLoadClockings.setObjectName(u"tmrLoadClockings"_s);
     m_tmrLoadEmployees.setObjectName(u"tmrLoadEmployees"_s);
     connect(&m_tmrLoadClockings, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadClockings_Timer);
@@ -49,6 +51,7 @@ void ExternalDbWorker::loadWorker() {
                                                              : DefaultGetClockersTickMs);
     m_networkProbeFailures = 0;
     m_loadClockings.restart();
+    m_getClockers.restart();
     if (isCloudClientMode(integrationModeOf(s.ConnectionType))) {
         s.GetClockersStatus = u"Booted API interface at "_s +
                               QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s);
@@ -74,28 +77,15 @@ void ExternalDbWorker::tmrLoadClockings_Timer() {
 
 void ExternalDbWorker::tmrLoadEmployees_Timer() {
     m_tmrLoadEmployees.stop();
-    getClockersStep();
+    m_getClockers.subLoadEmpClockersStateMachine();
     if (m_loaded)
         m_tmrLoadEmployees.start();
-}
-
-// The Get Clockers machine is not part of this build. Its step says so once and answers the
-// stop handshake, so that a pause or the exit is not held up by a machine that never runs.
-void ExternalDbWorker::getClockersStep() {
-    if (!m_getClockersReported) {
-        m_getClockersReported = true;
-        m_logs.reportError(u"subGetClockersStateMachine()"_s,
-                           u"Reading employees and relay times from the database is not "
-                           u"available in this version"_s);
-    }
-    if (m_app.ExtDbSettings.GetClockersStopState == 1) {
-        m_app.ExtDbSettings.GetClockersStopState = 2;
-    }
 }
 
 void ExternalDbWorker::cmdTimerLoadClockings_Click() {
     m_networkProbeFailures = 0;
     m_loadClockings.setState(GlngLCS_LOAD_APP);
+    m_getClockers.restart();
     m_tmrLoadClockings.stop();
     m_loadClockings.subLoadClockingsStateMachine();
     if (m_loaded)

@@ -7,7 +7,10 @@
 
 #include "comms/dashboard_neighbours.h"
 #include "external_db/database_link.h"
+#include "external_db/get_clockers_machine.h"
 #include "external_db/load_clockings_machine.h"
+#include "external_db/oracle_employee_reader.h"
+#include "external_db/oracle_procedures.h"
 #include "external_db/worker_logs.h"
 
 namespace kl::app {
@@ -55,6 +58,7 @@ public:
     void cmdTestNow_Click();
 
     LoadClockingsMachine& loadClockings() { return m_loadClockings; }
+    GetClockersMachine& getClockers() { return m_getClockers; }
     DatabaseLink& link() { return m_link; }
     const QTimer& tmrLoadClockings() const { return m_tmrLoadClockings; }
     const QTimer& tmrLoadEmployees() const { return m_tmrLoadEmployees; }
@@ -66,7 +70,6 @@ signals:
 private:
     void tmrLoadClockings_Timer();
     void tmrLoadEmployees_Timer();
-    void getClockersStep();
     bool bothStopped() const;
     // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
     // when the limit ended it, which is logged with `procedure`.
@@ -80,7 +83,9 @@ private:
     // Failed network probes, shared by the two machines.
     qint32 m_networkProbeFailures = 0;
     LoadClockingsMachine m_loadClockings;
-    bool m_getClockersReported = false;
+    OdbcOracleProcedures m_oracle;
+    OracleEmployeeReader m_clockerReader;
+    GetClockersMachine m_getClockers;
     bool m_loaded = false;
     QTimer m_tmrLoadClockings;
     QTimer m_tmrLoadEmployees;

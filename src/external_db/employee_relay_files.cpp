@@ -1,0 +1,245 @@
+#include "external_db/employee_relay_files.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlRecord>
+
+#include "base/value_helpers.h"
+#include "external_db/database_link.h"
+#include "external_db/integration_mode.h"
+#include "external_db/worker_logs.h"
+#include "platform/atomic_file.h"
+#include "platform/file_in_use.h"
+#include "platform/text_lines.h"
+#include "settings/data_paths.h"
+#include "state/app_context.h"
+
+namespace kl::extdb {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString EmployeeFile = u"Employee.txt"_s;
+const QString EmployeeWorkFile = u"EmployeeTemp.txt"_s;
+const QString RelayFile = u"Relay.txt"_s;
+const QString RelayWorkFile = u"RelayTemp.txt"_s;
+const QString EveryClock = u"****.****"_s;
+
+const QString RelayQuery = u"SELECT * FROM tblRelayTimes\r\n"
+                           " WHERE strStatus = 'A'\r\n"
+                           " ORDER BY strClockNum, intRelayTimeInMins\r\n"_s;
+const QString EmployeeQuery =
+    u"SELECT strEmpCardNum,strEmployeeMessage,strEmpName FROM tblEmployees\r\n"
+    " WHERE strStatus = 'A'\r\n"_s;
+
+const char* const DayColumns[] = {"strSunday",   "strMonday", "strTuesday", "strWednesday",
+                                  "strThursday", "strFriday", "strSaturday"};
+
+QString textOf(const QSqlRecord& row, const char* column) {
+    return row.isNull(QLatin1StringView(column)) ? QString()
+                                                 : row.value(QLatin1StringView(column)).toString();
+}
+
+QString twoDigits(qint32 value) {
+    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString employeeLine(const QString& clock, const QString& card, const QString& name,
+                     const QString& message) {
+    QString line = uploadField(clock) + u',' + uploadField(card) + u',' + uploadField(name);
+    if (!message.isEmpty())
+        line += u',' + uploadField(message);
+    return line;
+}
+
+} // namespace
+
+QString uploadField(const QString& text) {
+    QString field = text;
+    for (QChar& c : field) {
+        if (c == u',' || c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return field;
+}
+
+EmployeeRelayFiles::EmployeeRelayFiles(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs)
+    : m_app(app), m_link(link), m_logs(logs) {}
+
+bool EmployeeRelayFiles::funcReadTempovantHooters() {
+    const QString procedure = u"funcReadTempovantHooters()"_s;
+    m_relayTimes.clear();
+    QList<QSqlRecord> rows;
+    if (!selectRows(RelayQuery, procedure, rows))
+        return false;
+    const bool v3 =
+        integrationModeOf(m_app.ExtDbSettings.ConnectionType) == IntegrationMode::TempovantV3;
+    for (const QSqlRecord& row : rows) {
+        const QString clock = textOf(row, "strClockNum");
+        const qint32 minutes = row.value(u"intRelayTimeInMins"_s).toInt();
+        if (row.isNull(u"intRelayTimeInMins"_s) || minutes < 0 || minutes >= MinutesPerDay) {
+            m_logs.getClockersAudit(u"Relay time of clock "_s + clock + u" left out: "_s +
+                                    textOf(row, "intRelayTimeInMins") +
+                                    u" minutes is no time of the day"_s);
+            continue;
+        }
+        if (row.isNull(u"bytRelayDuration"_s) || (v3 && row.isNull(u"bytRelayChannel"_s))) {
+            m_logs.reportError(procedure, u"A relay time of clock "_s + clock +
+                                              u" has no duration or channel"_s);
+            return false;
+        }
+        RelayTimeRecord record;
+        record.ClockId = clock;
+        record.TimeHHMM = twoDigits(minutes / 60) + twoDigits(minutes % 60);
+        for (const char* day : DayColumns)
+            record.DayFlags += app::blnStrToBool(textOf(row, day)) ? u'1' : u'0';
+        record.RelayType = v3 ? textOf(row, "strType") : u"M"_s;
+        record.Channel = v3 ? textOf(row, "bytRelayChannel") : u"1"_s;
+        record.Value = u"0"_s + textOf(row, "bytRelayDuration");
+        if (v3 && record.RelayType.compare(u"L"_s, Qt::CaseInsensitive) == 0)
+            record.Value = u"0"_s + textOf(row, "strState");
+        m_relayTimes.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool EmployeeRelayFiles::funcReadTempovantEmployees() {
+    m_employees.clear();
+    QList<QSqlRecord> rows;
+    if (!selectRows(EmployeeQuery, u"funcReadTempovantEmployees()"_s, rows))
+        return false;
+    for (const QSqlRecord& row : rows)
+        m_employees.push_back({EveryClock, textOf(row, "strEmpCardNum"), textOf(row, "strEmpName"),
+                               textOf(row, "strEmployeeMessage")});
+    return true;
+}
+
+bool EmployeeRelayFiles::funcRenameRelaytxtFile() {
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    if (mode == IntegrationMode::PeopleSoft)
+        return true;
+    return isDesktopDatabaseMode(mode) && removeWorkFile(RelayWorkFile);
+}
+
+bool EmployeeRelayFiles::funcWriteRelayToTextFile() {
+    if (!isDesktopDatabaseMode(integrationModeOf(m_app.ExtDbSettings.ConnectionType)))
+        return false;
+    QStringList lines;
+    for (const RelayTimeRecord& r : m_relayTimes)
+        lines << uploadField(r.ClockId) + u',' + r.TimeHHMM + u',' + r.DayFlags + u',' +
+                     uploadField(r.Channel) + u',' + uploadField(r.RelayType) + u',' +
+                     uploadField(r.Value);
+    if (!writeLines(RelayWorkFile, lines, u"funcWriteRelayToTextFile()"_s))
+        return false;
+    setStatus(u"Generating relay file with "_s + QString::number(m_relayTimes.size()) +
+              u" Records"_s);
+    return true;
+}
+
+bool EmployeeRelayFiles::blnRenameHootertxtFile() {
+    return putInPlace(RelayWorkFile, RelayFile);
+}
+
+bool EmployeeRelayFiles::funcRenameEmployeetxtFile() {
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    if (isDesktopDatabaseMode(mode))
+        return removeWorkFile(EmployeeWorkFile);
+    if (mode != IntegrationMode::PeopleSoft)
+        return false;
+    const QString employees = dataFile(EmployeeFile);
+    if (platform::isFileInUse(employees))
+        return false;
+    // The previous list stays beside the new one until the next run; Employee.txt itself is
+    // only replaced by the write, so the clocks' upload never finds it missing.
+    if (QFile::exists(employees)) {
+        QFile old(employees);
+        QString failure;
+        if (!old.open(QIODevice::ReadOnly) ||
+            !platform::replaceFileAtomically(dataFile(EmployeeWorkFile), old.readAll(),
+                                             settings::DataFileMode, failure)) {
+            m_logs.reportError(u"funcRenameEmployeetxtFile()"_s,
+                               failure.isEmpty() ? old.errorString() : failure);
+            return false;
+        }
+    }
+    setStatus(u"Employee Text File generated...."_s);
+    return true;
+}
+
+bool EmployeeRelayFiles::funcWriteClockersToTextFile() {
+    const QString procedure = u"funcWriteClockersToTextFile()"_s;
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    QStringList lines;
+    QString target;
+    if (mode == IntegrationMode::PeopleSoft) {
+        for (const ExtDbClockerRecord& c : m_clockers)
+            lines << employeeLine(c.ClockAddress, c.CardNumber, c.EmployeeName, c.Message);
+        target = EmployeeFile;
+    } else if (isDesktopDatabaseMode(mode)) {
+        for (const ExtDbEmployeeRecord& e : m_employees)
+            lines << employeeLine(e.ClockMask, e.CardNumber, e.EmployeeName, e.Message);
+        target = EmployeeWorkFile;
+    } else {
+        return false;
+    }
+    if (!writeLines(target, lines, procedure))
+        return false;
+    setStatus(u"Generating Employee file with "_s + QString::number(lines.size()) + u" Records"_s);
+    return true;
+}
+
+bool EmployeeRelayFiles::blnRenameEmployeetxtFile() {
+    return putInPlace(EmployeeWorkFile, EmployeeFile);
+}
+
+bool EmployeeRelayFiles::selectRows(const QString& query, const QString& procedure,
+                                    QList<QSqlRecord>& rows) {
+    platform::db::DbError error;
+    if (!m_link.blnConnectionOpen()) {
+        m_logs.reportError(procedure, m_link.lastError());
+        return false;
+    }
+    if (m_link.connection()->select(query, {}, rows, error))
+        return true;
+    m_logs.reportError(procedure, error.text);
+    return false;
+}
+
+QString EmployeeRelayFiles::dataFile(const QString& name) const {
+    return settings::dataFilePath(m_app.settings, name);
+}
+
+bool EmployeeRelayFiles::removeWorkFile(const QString& name) {
+    const QString path = dataFile(name);
+    QFile::remove(path);
+    return !QFile::exists(path);
+}
+
+bool EmployeeRelayFiles::putInPlace(const QString& workName, const QString& uploadName) {
+    const QString work = dataFile(workName);
+    const QString upload = dataFile(uploadName);
+    // rename() replaces the upload file in one step: a reader sees the old list or the new.
+    if (QFile::exists(work) && std::rename(QFile::encodeName(work).constData(),
+                                           QFile::encodeName(upload).constData()) == 0)
+        platform::syncFolder(QFileInfo(upload).absolutePath());
+    return QFile::exists(upload) && !QFile::exists(work);
+}
+
+bool EmployeeRelayFiles::writeLines(const QString& name, const QStringList& lines,
+                                    const QString& procedure) {
+    QString failure;
+    if (platform::replaceFileAtomically(dataFile(name), platform::latin1CrlfLines(lines),
+                                        settings::DataFileMode, failure))
+        return true;
+    m_logs.reportError(procedure, failure);
+    return false;
+}
+
+void EmployeeRelayFiles::setStatus(const QString& status) {
+    m_app.ExtDbSettings.GetClockersStatus = status;
+}
+
+} // namespace kl::extdb
