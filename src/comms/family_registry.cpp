@@ -1,6 +1,7 @@
 #include "comms/family_registry.h"
 
 #include "cloud/cloud_family_branch.h"
+#include "devices/r7/r7_family_branch.h"
 #include "legacy/commands/legacy_family_branch.h"
 
 namespace kl::comms {
@@ -31,7 +32,8 @@ void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<NotBuiltFamilyBranch>(
                      app, DeviceFamily::ZkTeco,
                      QStringList{u"SRE"_s, u"UFK"_s, u"ULM"_s, u"UDC"_s, u"UJC"_s, u"UED"_s}));
-    registry.add(DeviceFamily::R7, std::make_unique<NotBuiltFamilyBranch>(app, DeviceFamily::R7));
+    registry.add(DeviceFamily::R7,
+                 std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
     registry.add(DeviceFamily::FaceTerminal,
                  std::make_unique<NotBuiltFamilyBranch>(app, DeviceFamily::FaceTerminal));
 }

@@ -1,0 +1,164 @@
+#include "devices/r7/r7_poll.h"
+
+#include "base/error_numbers.h"
+#include "devices/r7/r7_json.h"
+#include "model/clock_record.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString PollProcedure = u"blnR7PollDevice"_s;
+const QString StatusProcedure = u"blnR7GetStatus"_s;
+const QString UnreadableReply = u"Unreadable reply: not a JSON object"_s;
+
+// A member that must hold a whole number, or nothing.
+bool readNumber(const QString& text, qint32& number) {
+    bool valid = false;
+    number = text.toInt(&valid);
+    return valid;
+}
+
+QString counted(qint32 count, const QString& one, const QString& many) {
+    return QString::number(count) + (count == 1 ? one : many);
+}
+
+QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
+    QStringList items;
+    if (poll.NumberOfEmployees > 0)
+        items << counted(poll.NumberOfEmployees, u" employee"_s, u" Employees"_s);
+    if (poll.WhoJustRegistered > 0)
+        items << (run.TemplateType.isEmpty()
+                      ? u"User#%1 registered"_s.arg(poll.WhoJustRegistered)
+                      : u"User#%1(%2) registered"_s.arg(poll.WhoJustRegistered)
+                            .arg(run.TemplateType));
+    if (poll.TemplateRequired > 0)
+        items << u"User#%1 required"_s.arg(poll.TemplateRequired);
+    if (poll.NumberOfClockings > 0)
+        items << counted(poll.NumberOfClockings, u" clocking"_s, u" clockings"_s);
+    return u"Poll Request ["_s + items.join(u", "_s) + u']';
+}
+
+// The template members; false, reported, when one is not a number.
+bool readTemplateMembers(R7Call& call, const Json& reply, R7PollResult& poll) {
+    comms::CommsRunState& run = call.app.run;
+    const QString required = jsonText(reply, "templateRequired");
+    if (!run.TemplateRequiredPending && !required.isEmpty()) {
+        if (!readNumber(required, poll.TemplateRequired)) {
+            reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
+                          u"templateRequired is not a number: "_s + required);
+            return false;
+        }
+        if (poll.TemplateRequired > 0) {
+            run.TemplateRequiredPending = true;
+            run.TemplateUserId = poll.TemplateRequired;
+        }
+    }
+    const QString registered = jsonText(reply, "whoJustRegistered");
+    if (!run.TemplateRequiredPending && !registered.isEmpty()) {
+        if (!readNumber(registered, poll.WhoJustRegistered)) {
+            reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
+                          u"whoJustRegistered is not a number: "_s + registered);
+            return false;
+        }
+        if (poll.WhoJustRegistered > 0) {
+            run.JustRegisteredPending = true;
+            run.TemplateUserId = poll.WhoJustRegistered;
+        }
+    }
+    return true;
+}
+
+bool readPoll(R7Call& call, const Json& reply, R7PollResult& poll) {
+    comms::CommsRunState& run = call.app.run;
+    poll.NumberOfEmployees = jsonText(reply, "numberOfEmployees").toInt();
+    if (!readTemplateMembers(call, reply, poll))
+        return false;
+    const QString templateType = jsonText(reply, "TemplateType");
+    if (!templateType.isEmpty()) {
+        poll.TemplateType = templateType;
+        run.TemplateType = templateType;
+    }
+    const QString dateTime = jsonText(reply, "DateTime");
+    if (!dateTime.isEmpty())
+        poll.DateTime = dateTime;
+    poll.DownloadRequired = jsonText(reply, "downloadRequired");
+    poll.NumberOfClockings = jsonText(reply, "numberOfClockings").toInt();
+    if (poll.NumberOfClockings > 0)
+        run.ClockingsPending = true;
+    poll.MainsStatus = jsonText(reply, "mainsStatus");
+    poll.BatteryStatus = jsonText(reply, "batteryStatus");
+    poll.SetTimeDateRequired = jsonText(reply, "setTimeDateRequired");
+    return true;
+}
+
+QString pollUrl(const settings::ClockRecord& clock) {
+    return r7BaseUrl(clock) + u"/API/Poll"_s;
+}
+
+// The GET both reads share; false, with the result text set, unless a 200 JSON object came.
+bool getPollReply(R7Call& call, const QString& procedure, const QString& url, Json& reply) {
+    const R7Reply answer = r7Get(call, url, true);
+    if (answer.body.isEmpty()) {
+        logR7Failure(call.app, procedure, answer);
+        if (answer.answered)
+            call.resultText = refusalText(answer);
+        return false;
+    }
+    if (procedure == PollProcedure) {
+        call.app.lamps.subShowClockReceiveLight();
+        if (answer.status == 200)
+            logR7(call.app, u"<<< "_s + QString::fromUtf8(answer.body));
+    }
+    if (answer.status != 200) {
+        call.resultText = refusalText(answer);
+        return false;
+    }
+    if (!loadJsonObject(answer.body, reply)) {
+        call.resultText = UnreadableReply;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
+    call.app.lamps.subShowClockSendLight();
+    url = pollUrl(call.clock);
+    logR7(call.app, u">>> "_s + url);
+    Json reply;
+    if (!getPollReply(call, PollProcedure, url, reply))
+        return false;
+    poll = R7PollResult();
+    if (!readPoll(call, reply, poll))
+        return false;
+    call.resultText = pollSummary(poll, call.app.run);
+    return true;
+}
+
+bool blnR7GetStatus(R7Call& call, QString& url) {
+    call.resultText = u"Timed out"_s;
+    url = pollUrl(call.clock);
+    Json reply;
+    if (!getPollReply(call, StatusProcedure, url, reply))
+        return false;
+    QString text;
+    const auto add = [&](const QString& label, const char* member) {
+        const QString value = jsonText(reply, member);
+        if (!value.isEmpty())
+            text += u' ' + label + u'=' + value + u' ';
+    };
+    add(u"DateTime"_s, "DateTime");
+    add(u"Plugpack"_s, "plugpackStatus");
+    add(u"PoE"_s, "poeStatus");
+    add(u"Battery"_s, "batteryStatus");
+    add(u"CPU Temperature"_s, "temperatureStatus");
+    call.resultText = text;
+    return true;
+}
+
+} // namespace kl::devices::r7
