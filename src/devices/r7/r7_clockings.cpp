@@ -94,6 +94,7 @@ private:
     Step takePage(qint32 pageNumber);
     Step endWithoutBody(const R7Reply& reply);
     Step savePage(const QList<R7Clocking>& page);
+    bool save(const QString& text);
 
     R7Call& m_call;
     QString& m_url;
@@ -156,7 +157,7 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
         return Step::Failed;
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
-    if (m_blocks == 0 && !exporting::saveClockings(m_call.app, QString()).exported) {
+    if (m_blocks == 0 && !save(QString())) {
         fail(m_call, u"Failed to save clockings to file!"_s);
         return Step::Failed;
     }
@@ -182,7 +183,7 @@ Download::Step Download::savePage(const QList<R7Clocking>& page) {
                            .arg(page.size())
                            .arg(page.size() == 1 ? u"transaction"_s : u"transactions"_s);
     Step step = Step::NextPage;
-    if (!exporting::saveClockings(m_call.app, text).exported) {
+    if (!save(text)) {
         progress += u" > Failed to save clockings to file!"_s;
         step = Step::Failed;
     } else {
@@ -205,6 +206,12 @@ Download::Step Download::savePage(const QList<R7Clocking>& page) {
     if (step == Step::Failed)
         m_call.resultText = progress.section(u" > "_s, -1);
     return step;
+}
+
+bool Download::save(const QString& text) {
+    if (m_call.saveClockings)
+        return m_call.saveClockings(text);
+    return exporting::saveClockings(m_call.app, text).exported;
 }
 
 } // namespace

@@ -43,7 +43,7 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
                  comms::deviceFamilyText(comms::DeviceFamily::R7) + u": command not done"_s);
         return true;
     }
-    R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
+    R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus, {}};
     bool known = true;
     m_app.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);

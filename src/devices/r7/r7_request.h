@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,9 @@ struct R7Call {
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
+    // Where downloaded clockings go: the export and archive writers unless set. True when the
+    // export holds them.
+    std::function<bool(const QString& text)> saveClockings;
 };
 
 // One answer to one R7 request.
