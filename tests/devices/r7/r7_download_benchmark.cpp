@@ -1,6 +1,8 @@
 // Clockings a second of an R7 download with clearing, through the real export writer and
-// archive, against the simulator holding 100,000 clockings. Run by hand:
-//   build/tests/devices/r7/r7_download_benchmark
+// archive, against the simulator holding 100,000 clockings. Every page is on the disk before
+// it is cleared, so on a real disk the syncs set the pace; TMPDIR on a tmpfs measures the
+// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Run by hand:
+//   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +29,7 @@ void downloadWithClear(benchmark::State& state) {
         app.settings.TransFileFormat[0] = "TXT";
         kl::test::R7ClockSim sim;
         if (!sim.start({{"user", "admin"}, {"password", ""}, {"generate", Clockings}})) {
-            state.SkipWithError(sim.failure().toStdString());
+            state.SkipWithError(sim.failure().toStdString().c_str());
             return;
         }
         kl::settings::ClockRecord clock;
@@ -42,7 +44,7 @@ void downloadWithClear(benchmark::State& state) {
         QString url;
         state.ResumeTiming();
         if (!kl::devices::r7::blnR7GetClockingsWithClear(call, url, true))
-            state.SkipWithError(call.resultText.toStdString());
+            state.SkipWithError(call.resultText.toStdString().c_str());
     }
     state.counters["clockings_per_second"] = benchmark::Counter(
         double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);

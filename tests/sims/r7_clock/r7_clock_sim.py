@@ -17,6 +17,8 @@ headers in order, raw body.
 """
 import argparse
 import base64
+import collections
+import itertools
 import json
 import socket
 import sys
@@ -33,9 +35,12 @@ class Clock:
         self.poll = scenario.get("poll", {})
         self.version = scenario.get("version", {})
         self.config = scenario.get("config", {})
-        self.clockings = list(scenario.get("clockings", []))
+        # By ID, in the order they were clocked.
+        self.clockings = collections.OrderedDict()
+        for clocking in scenario.get("clockings", []):
+            self.clockings[clocking["ID"]] = clocking
         for n in range(1, int(scenario.get("generate", 0)) + 1):
-            self.clockings.append({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
+            self.clockings["g%d" % n] = ({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
                                    "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
                                    "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
         self.faults = scenario.get("faults", {})
@@ -57,6 +62,9 @@ class Clock:
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out as separate writes; without this each answer waits for the
+    # client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -136,7 +144,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         limit = int(query.get("Limit", ["50"])[0])
         page = int(query.get("Page", ["1"])[0])
-        chosen = clock.clockings[(page - 1) * limit:page * limit]
+        chosen = list(itertools.islice(clock.clockings.values(), (page - 1) * limit, page * limit))
         if not chosen:
             self.answer(410)
             return
@@ -153,8 +161,8 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(400)
             return
         if not fault.get("noopClear"):
-            gone = set(ids)
-            clock.clockings = [c for c in clock.clockings if c.get("ID") not in gone]
+            for i in ids:
+                clock.clockings.pop(i, None)
         self.answer(200)
 
 
