@@ -21,7 +21,7 @@ ClockDispatch::ClockDispatch(app::AppContext& app, const DashboardSelection& sel
 bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
     CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
-    if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
+    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
         return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange,
                                  u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     bool chosen = false;

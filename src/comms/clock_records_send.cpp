@@ -22,6 +22,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace legacy::commands;
+namespace Command = legacy::link::Command;
 
 const QString ProcedureName = u"blnFindNextClockRecsAndSend"_s;
 const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
@@ -70,7 +71,7 @@ bool onlyAllClocksLines(const FileDetailsTable& table) {
 
 // What one pass over the clock table keeps from clock to clock.
 struct ClockRecordsSender::Pass {
-    CommandCode command = 0;
+    CommandCode command = Command::Poll;
     std::optional<qint16> onlyClock;
     bool allClocks = false;
     qint32 total = 1;

@@ -8,6 +8,7 @@
 namespace kl::comms {
 
 using legacy::link::CommandCode;
+namespace Command = legacy::link::Command;
 
 // What a keyword sets up before its command runs: the dealer texts or the date-based menu
 // access that the dealer and menu-access commands send.
@@ -19,11 +20,6 @@ struct CommandLineKeyword {
     CommandCode command;
     KeywordPreparation preparation = KeywordPreparation::None;
 };
-
-// The download that clears the clocks: refused while an export folder is missing.
-constexpr CommandCode DownloadWithClearCommand = 7;
-// Runs the time-zone definitions update instead of a clock command.
-constexpr CommandCode TimeZoneUpdateCommand = 100;
 
 // The command line is split into at most this many words; only the first and the "/S"
 // search matter, so further words are dropped.

@@ -14,6 +14,7 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
+namespace Command = legacy::link::Command;
 
 const QString StartBoxTitle = u"StartComms"_s;
 const QString RecordsFailedText =
@@ -25,9 +26,15 @@ const QString CancelledText = u"Command was cancelled at your request"_s;
 // The commands whose payload an unattended run still builds, by entry; every other command
 // with a payload goes out with an empty one (the time payloads of legacy clocks are built per
 // clock by the dispatch anyway).
-constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {4,  10, 11, 12,
-                                                                            14, 15, 16, 17};
-constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {4, 10, 11, 16, 27, 28, 30};
+constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {
+    Command::SetRelayEvents,      Command::UploadEmployees,     Command::UploadFunctionKeys,
+    Command::UploadLevelMessages, Command::ActivateRemoteRelay, Command::UploadDepartments,
+    Command::UploadJobs,          Command::ArchiveNewTemplates};
+constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {
+    Command::SetRelayEvents,          Command::UploadEmployees,
+    Command::UploadFunctionKeys,      Command::UploadJobs,
+    Command::DownloadTemplates,       Command::UploadTemplate,
+    Command::RequestTemplateAvailable};
 
 bool listed(std::initializer_list<CommandCode> commands, CommandCode command) {
     return std::find(commands.begin(), commands.end(), command) != commands.end();

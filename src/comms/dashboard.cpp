@@ -215,13 +215,13 @@ void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
         files.subWriteRunLogLine(text);
         files.writeRunLine(text);
     };
-    if (command == DownloadWithClearCommand && m_app.settings.ExportPathProblem) {
+    if (command == Command::DownloadWithClear && m_app.settings.ExportPathProblem) {
         const QString text = downloadAbortedText(m_app);
         audit(m_app, text);
         nothingDone(text);
         return;
     }
-    if (command == TimeZoneUpdateCommand) {
+    if (command == Command::UpdateTimeZoneDefinitions) {
         if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate())
             nothingDone(keyword + u": the time-zone definitions were not updated"_s);
         return;
@@ -310,42 +310,41 @@ void Dashboard::resumeAfterSettings() {
 
 void Dashboard::cmdStart_Click() {
     subDisableMainButtons();
-    if (!m_app.settings.RepeatEnabled) {
-        DashboardButtons buttons = m_buttons;
-        buttons.StartVisible = false;
-        setButtons(buttons);
-        m_app.flags.StopRequested = false;
-        startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : 0);
-        if (m_unloading)
-            return;
-        buttons = m_buttons;
-        buttons.StartVisible = true;
-        setButtons(buttons);
-    }
+    if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
+        return;
     subEnableMainButtons();
 }
 
 void Dashboard::lstCommand_DblClick() {
     subDisableMainButtons();
+    if (!runHighlightedCommand(true))
+        return;
+    subEnableMainButtons();
+}
+
+// Start stays hidden while the highlighted command runs, and comes back disabled when
+// `disableStartInRepeatMode` is set and the schedule is on by then. False when the run
+// unloaded the dashboard, which then shows nothing more.
+bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     DashboardButtons buttons = m_buttons;
     buttons.StartVisible = false;
     setButtons(buttons);
     m_app.flags.StopRequested = false;
-    startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : 0);
+    startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : Command::Poll);
     if (m_unloading)
-        return;
+        return false;
     buttons = m_buttons;
     buttons.StartVisible = true;
-    if (m_app.settings.RepeatEnabled)
+    if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
     setButtons(buttons);
-    subEnableMainButtons();
+    return true;
 }
 
 // The run returns only when it has ended; without a highlighted command the engine refuses
 // it with its own box.
 void Dashboard::startOrRefuse(CommandCode command) {
-    if (m_highlighted >= 0 && command == DownloadWithClearCommand &&
+    if (m_highlighted >= 0 && command == Command::DownloadWithClear &&
         m_app.settings.ExportPathProblem) {
         refuseClockingsDownload();
         return;
@@ -453,32 +452,11 @@ void Dashboard::imgHelp1_Click() {
     app::subShowHelpTopic(m_app, HelpTopic);
 }
 
-void Dashboard::Form_KeyDown(int keyCode) {
-    constexpr int F1 = 112;
-    if (keyCode == F1)
-        imgHelp1_Click();
-}
-
-void Dashboard::Form_KeyPress(int character) {
-    constexpr int Backspace = 8;
-    constexpr int Enter = 13;
-    constexpr int CtrlQ = 17;
-    switch (character) {
-    case Enter:
-        cmdMaintenance_Click();
-        break;
-    case Backspace:
-        imgHelp1_Click();
-        break;
-    case CtrlQ:
-        if (MsgBox(m_app.flags, u"Are you sure you want to exit application?"_s,
-                   Style::YesNo | Style::Question | Style::DefaultButton2,
-                   u"Quit Kestrelink"_s) == platform::MsgBoxAnswer::Yes)
-            butStdApp_Click(ExitRequestIndex);
-        break;
-    default:
-        break;
-    }
+void Dashboard::askToExit() {
+    if (MsgBox(m_app.flags, u"Are you sure you want to exit application?"_s,
+               Style::YesNo | Style::Question | Style::DefaultButton2,
+               u"Quit Kestrelink"_s) == platform::MsgBoxAnswer::Yes)
+        butStdApp_Click(ExitRequestIndex);
 }
 
 void Dashboard::subDisableMainButtons() {

@@ -37,8 +37,8 @@ struct DashboardButtons {
     bool operator==(const DashboardButtons&) const = default;
 };
 
-// The dashboard frmComms without its widgets: what its load, its buttons, its keys, its
-// timers and the exit do, on top of the comms engine. The window (frmComms in the window
+// The dashboard frmComms without its widgets: what its load, its buttons, its timers and the
+// exit do, on top of the comms engine. The window (frmComms in the window
 // layer) shows its state and hands it the user's clicks; the main window shows its status
 // icons. Command-line mode runs here too, with or without a window.
 class Dashboard final : public QObject {
@@ -106,10 +106,8 @@ public:
     void cmdDoPeriodicRepeat_Click();
     void subDoDailyRepeatNow();
     void imgHelp1_Click();
-    // Keys, seen before the controls: F1 (key code 112) opens the help; Enter (13, also
-    // Ctrl+M) opens Settings; Backspace (8) opens the help; Ctrl+Q (17) asks whether to exit.
-    void Form_KeyDown(int keyCode);
-    void Form_KeyPress(int character);
+    // Asks whether to exit the program, and exits as the Exit button does on "Yes".
+    void askToExit();
 
     void subDisableMainButtons();
     void subEnableMainButtons();
@@ -148,6 +146,7 @@ private:
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
     void runClockCommand(const QString& keyword, CommandCode command);
+    bool runHighlightedCommand(bool disableStartInRepeatMode);
     void startOrRefuse(CommandCode command);
     void refuseClockingsDownload();
     void subCleanUpExit();

@@ -12,16 +12,21 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
+namespace Command = legacy::link::Command;
 
 const QString CloudApiV2Mode = u"Tempovant Cloud APIv2"_s;
 const QString NotUsedMode = u"-NOT USED-"_s;
 
+// The cloud commands offered only while the integration's APIMode is 1, and those offered
+// only while it is 0.
 bool isCloudModeCommand(qsizetype position) {
-    return position >= 18 && position <= 21;
+    return position >= Command::DownloadJobsFromCloud &&
+           position <= Command::UploadClockingsToCloud;
 }
 
 bool isDesktopModeCommand(qsizetype position) {
-    return position >= 22 && position <= 24;
+    return position >= Command::UploadJobCostingsToCloud &&
+           position <= Command::DownloadClockingsFromCloud;
 }
 
 } // namespace
@@ -29,7 +34,7 @@ bool isDesktopModeCommand(qsizetype position) {
 bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
     entries.clear();
     const QString profile =
-        settings::strDecryptXOR(app, app.keys.ScramblerKey, app.settings.Commands);
+        settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands);
     if (profile.isEmpty())
         return true;
     const QStringList profileEntries = profile.split(u'~');
@@ -63,7 +68,8 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
             if (apiMode != wantedMode || !apiV2)
                 continue;
         }
-        entries.append({settings::strGetCommmandName(qint16(position)), CommandCode(position)});
+        entries.append(
+            {settings::strGetCommmandName(CommandCode(position)), CommandCode(position)});
         app.settings.CommandEnabled[size_t(position)] = true;
     }
     return true;

@@ -17,7 +17,7 @@ using legacy::link::CommandCode;
 // One line of the dashboard's command list: the command's name and its number.
 struct CommandListEntry {
     QString Name;
-    CommandCode Code = 0;
+    CommandCode Code = legacy::link::Command::Poll;
 
     bool operator==(const CommandListEntry&) const = default;
 };

@@ -14,9 +14,10 @@ void DashboardProgress::subUpdateProgress(const QString& caption, qint32 clockIn
         m_display.FrameVisible = true;
         m_display.BarVisible = true;
     } else {
-        if (clockIndex < 0 || clockIndex >= qint32(m_clocks.size()))
+        const settings::ClockRecord* found = settings::findClock(m_clocks, clockIndex);
+        if (!found)
             return;
-        const settings::ClockRecord& clock = m_clocks[size_t(clockIndex)];
+        const settings::ClockRecord& clock = *found;
         m_display.Label = QStringLiteral("Clock %1 of %2 (%3.%4)")
                               .arg(number)
                               .arg(total)

@@ -1,5 +1,6 @@
 #include "comms/family_branches.h"
 
+#include "base/clock_message.h"
 #include "model/device_family.h"
 #include "state/app_context.h"
 
@@ -7,12 +8,12 @@ namespace kl::comms {
 
 bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
     const QString family = deviceFamilyText(m_family);
-    app::subShowProgressInfo(m_app,
-                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
-                                 QStringLiteral(" - ") + family +
-                                 QStringLiteral(" is not served yet: command ") +
-                                 QString::number(command) + QStringLiteral(" not done"),
-                             false);
+    app::subShowProgressInfo(
+        m_app,
+        app::clockMessage(m_app.run.ClockLabel,
+                          family + QStringLiteral(" is not served yet: command ") +
+                              QString::number(command) + QStringLiteral(" not done")),
+        false);
     return true;
 }
 
@@ -20,9 +21,9 @@ bool NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestC
     if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
         return false;
     app::subShowProgressInfo(m_app,
-                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
-                                 QStringLiteral(" - Skipped command not supported on ") +
-                                 deviceFamilyText(m_family),
+                             app::clockMessage(m_app.run.ClockLabel,
+                                               QStringLiteral("Skipped command not supported on ") +
+                                                   deviceFamilyText(m_family)),
                              false);
     return true;
 }

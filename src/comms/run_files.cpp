@@ -2,13 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
 #include "platform/atomic_file.h"
-#include "platform/clock.h"
 #include "platform/file_in_use.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -90,11 +88,7 @@ void RunFiles::writeStatusHeader() {
 }
 
 void RunFiles::writeRunLine(const QString& message) {
-    const QDateTime now = platform::Clock::now();
-    const QLocale c = QLocale::c();
-    subWriteResultCsvLine(c.toString(now.date(), u"ddMMyyyy"_s),
-                          c.toString(now.time(), u"HH:mm:ss"_s), QString(), QString(), QString(),
-                          message);
+    writeStampedResultLine(QString(), QString(), QString(), message);
 }
 
 void RunFiles::writeStatusLine(const QString& line) {

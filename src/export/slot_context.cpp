@@ -18,7 +18,7 @@ bool loadEmployees(app::AppContext& app) {
 bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
                  RuntimeFailure& failure) {
     const qint32 index = app.run.ExportClockIndex;
-    if (index < 0 || index >= qint32(app.ClockTable.size())) {
+    if (!settings::isClockIndex(app.ClockTable, index)) {
         failure = {app::ErrorNumber::SubscriptOutOfRange,
                    QStringLiteral("Subscript out of range: no clock at index %1").arg(index)};
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "model/device_family.h"
@@ -44,5 +46,12 @@ struct ClockRecord {
     bool PaidBreakKey = false;
     bool TransferKey = false;
 };
+
+// True when `clockIndex` names an entry of `clocks`.
+bool isClockIndex(const std::vector<ClockRecord>& clocks, qint64 clockIndex);
+
+// The entry of `clocks` at `clockIndex`, or nullptr when there is none.
+const ClockRecord* findClock(const std::vector<ClockRecord>& clocks, qint64 clockIndex);
+ClockRecord* findClock(std::vector<ClockRecord>& clocks, qint64 clockIndex);
 
 } // namespace kl::settings

@@ -24,7 +24,7 @@ struct CommsRunState {
     // Run control.
     bool ContinueRun = false;
     bool RecordsFileMode = false;
-    legacy::link::CommandCode CurrentCommand = 0;
+    legacy::link::CommandCode CurrentCommand = legacy::link::Command::Poll;
     QString CurrentPayload;
     qint32 PacketCount = 0;
     QString CommandLineCommandName;
@@ -36,8 +36,8 @@ struct CommsRunState {
     qint32 ExportClockIndex = 0;
     qint32 CurrentClockIndex = 0;
     qint16 ConnectionClockIndex = 0;
-    // Site and clock number as stored, joined by "."; every message line about a clock is
-    // "Clock # " followed by it.
+    // Site and clock number as stored, joined by "."; every message line about the clock
+    // starts "Clock # " and this label (app::clockMessage).
     QString ClockLabel;
     bool LastResultOk = false;
     // 1 when the clock accepted the command, 0 when it refused.

@@ -112,7 +112,7 @@ QString flagText(bool value) {
 void readCredential(app::AppContext& app, const QString& stored, QString& plain,
                     QString& undecrypted) {
     QString failure;
-    if (!decryptAesHex(app, stored, plain, failure))
+    if (!decryptAesHex(app.keys, stored, plain, failure))
         undecrypted = stored;
 }
 
@@ -121,7 +121,7 @@ void readCredential(app::AppContext& app, const QString& stored, QString& plain,
 QString credentialField(app::AppContext& app, const QString& plain, const QString& undecrypted) {
     if (plain.isEmpty() && !undecrypted.isEmpty())
         return undecrypted;
-    return strEncryptAES(app, plain);
+    return strEncryptAES(app.keys, app.log, plain);
 }
 
 } // namespace

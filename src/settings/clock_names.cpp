@@ -57,8 +57,8 @@ void report(app::AppContext& app, const QString& procedure, const NumberFault& f
 }
 
 const ClockRecord* clockAt(app::AppContext& app, qint32 clockIndex, const QString& procedure) {
-    if (clockIndex >= 0 && clockIndex < qint32(app.ClockTable.size()))
-        return &app.ClockTable[clockIndex];
+    if (const ClockRecord* clock = findClock(app.ClockTable, clockIndex))
+        return clock;
     report(
         app, procedure,
         {app::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")

@@ -4,53 +4,56 @@ namespace kl::settings {
 
 namespace {
 
+using legacy::link::CommandCode;
+namespace Command = legacy::link::Command;
+
 struct CommandName {
-    qint16 number;
+    CommandCode number;
     const char* name;
 };
 
 // The names exactly as users know them, spelling included.
 constexpr CommandName CommandNames[] = {
-    {0, "Poll Time Clock"},
-    {1, "Set Time and Date"},
-    {2, "Set Daylight Savings"},
-    {3, "Get Version"},
-    {4, "Set Relay Events"},
-    {5, "Soft Reset"},
-    {6, "Download Clockings (No clear)"},
-    {7, "Download Clockings"},
-    {8, "Write TimeClock Settings"},
-    {9, "Read TimeClock Settings"},
-    {10, "Upload Employees"},
-    {11, "Upload Function Keys"},
-    {12, "Upload Level Messages"},
-    {13, "Get Status"},
-    {14, "Activate Remote Relay"},
-    {15, "Upload Departments"},
-    {16, "Upload Jobs"},
-    {17, "Archive New Biometric Images"},
-    {18, "Download Jobs from Cloud"},
-    {19, "Download Departments from Cloud"},
-    {20, "Download Employees from Cloud"},
-    {21, "Upload Clockings to Cloud"},
-    {22, "Upload Job Costings to Cloud"},
-    {23, "Upload Employees to Cloud"},
-    {24, "Download Clockings from Cloud"},
-    {25, "Upload Biometric Images"},
-    {26, "Delete Biometric Image"},
-    {27, "Download Biometric Images"},
-    {28, "Upload Biometric Image"},
-    {29, "Get Lastest Biometric Registration"},
-    {30, "Request Template Available"},
-    {33, "Requested Template Not Available"},
-    {51, "Set Uface external proximity reader"},
-    {52, "Set direction mode"},
-    {100, "Update Timezone Definitions"},
+    {Command::Poll, "Poll Time Clock"},
+    {Command::SetTime, "Set Time and Date"},
+    {Command::SetDaylightSaving, "Set Daylight Savings"},
+    {Command::GetVersion, "Get Version"},
+    {Command::SetRelayEvents, "Set Relay Events"},
+    {Command::SoftReset, "Soft Reset"},
+    {Command::DownloadNoClear, "Download Clockings (No clear)"},
+    {Command::DownloadWithClear, "Download Clockings"},
+    {Command::WriteSettings, "Write TimeClock Settings"},
+    {Command::ReadSettings, "Read TimeClock Settings"},
+    {Command::UploadEmployees, "Upload Employees"},
+    {Command::UploadFunctionKeys, "Upload Function Keys"},
+    {Command::UploadLevelMessages, "Upload Level Messages"},
+    {Command::GetStatus, "Get Status"},
+    {Command::ActivateRemoteRelay, "Activate Remote Relay"},
+    {Command::UploadDepartments, "Upload Departments"},
+    {Command::UploadJobs, "Upload Jobs"},
+    {Command::ArchiveNewTemplates, "Archive New Biometric Images"},
+    {Command::DownloadJobsFromCloud, "Download Jobs from Cloud"},
+    {Command::DownloadDepartmentsFromCloud, "Download Departments from Cloud"},
+    {Command::DownloadEmployeesFromCloud, "Download Employees from Cloud"},
+    {Command::UploadClockingsToCloud, "Upload Clockings to Cloud"},
+    {Command::UploadJobCostingsToCloud, "Upload Job Costings to Cloud"},
+    {Command::UploadEmployeesToCloud, "Upload Employees to Cloud"},
+    {Command::DownloadClockingsFromCloud, "Download Clockings from Cloud"},
+    {Command::UploadTemplates, "Upload Biometric Images"},
+    {Command::DeleteTemplate, "Delete Biometric Image"},
+    {Command::DownloadTemplates, "Download Biometric Images"},
+    {Command::UploadTemplate, "Upload Biometric Image"},
+    {Command::GetLatestRegistration, "Get Lastest Biometric Registration"},
+    {Command::RequestTemplateAvailable, "Request Template Available"},
+    {Command::TemplateNotAvailable, "Requested Template Not Available"},
+    {Command::SetExternalProximityReader, "Set Uface external proximity reader"},
+    {Command::SetDirectionMode, "Set direction mode"},
+    {Command::UpdateTimeZoneDefinitions, "Update Timezone Definitions"},
 };
 
 } // namespace
 
-QString strGetCommmandName(qint16 commandNumber) {
+QString strGetCommmandName(CommandCode commandNumber) {
     for (const CommandName& command : CommandNames) {
         if (command.number == commandNumber)
             return QLatin1String(command.name);

@@ -2,8 +2,9 @@
 
 #include <QRegularExpression>
 
+#include "base/error_reporter.h"
+#include "base/log_writer.h"
 #include "platform/crypt.h"
-#include "state/app_context.h"
 
 namespace kl::settings {
 
@@ -37,43 +38,44 @@ bool decryptText(const KeyMaterial& keys, const QString& hex, QString& plain, QS
     return true;
 }
 
-void auditFailure(app::AppContext& app, const QString& procedure, const QString& failure) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        procedure + QStringLiteral(": ") + failure);
+void auditFailure(app::LogWriter& log, const QString& procedure, const QString& failure) {
+    log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                    procedure + QStringLiteral(": ") + failure);
 }
 
 } // namespace
 
-QString strEncryptAES(app::AppContext& app, const QString& plain) {
+QString strEncryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& plain) {
     QString hex;
     QString failure;
-    if (!encryptText(app.keys, plain, hex, failure))
-        auditFailure(app, QStringLiteral("strEncryptAES"), failure);
+    if (!encryptText(keys, plain, hex, failure))
+        auditFailure(log, QStringLiteral("strEncryptAES"), failure);
     return hex;
 }
 
-QString strDecryptAES(app::AppContext& app, const QString& hex) {
+QString strDecryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& hex) {
     QString plain;
     QString failure;
-    if (!decryptText(app.keys, hex, plain, failure))
-        auditFailure(app, QStringLiteral("strDecryptAES"), failure);
+    if (!decryptText(keys, hex, plain, failure))
+        auditFailure(log, QStringLiteral("strDecryptAES"), failure);
     return plain;
 }
 
-bool decryptAesHex(app::AppContext& app, const QString& hex, QString& plain, QString& failure) {
-    return decryptText(app.keys, hex, plain, failure);
+bool decryptAesHex(const KeyMaterial& keys, const QString& hex, QString& plain, QString& failure) {
+    return decryptText(keys, hex, plain, failure);
 }
 
-QString strProfileEncryption(app::AppContext& app, const QString& text, bool encrypt) {
+QString strProfileEncryption(const KeyMaterial& keys, app::ErrorReporter& reporter,
+                             const QString& text, bool encrypt) {
     QString result;
     QString failure;
-    const bool done = encrypt ? encryptText(app.keys, text, result, failure)
-                              : decryptText(app.keys, text, result, failure);
+    const bool done = encrypt ? encryptText(keys, text, result, failure)
+                              : decryptText(keys, text, result, failure);
     if (done)
         return result;
-    app.reporter.subReportError(false, QStringLiteral("basThisApp"),
-                                QStringLiteral("strProfileEncryption()"), QString(),
-                                app::ComponentErrorBase, failure);
+    reporter.subReportError(false, QStringLiteral("basThisApp"),
+                            QStringLiteral("strProfileEncryption()"), QString(),
+                            app::ComponentErrorBase, failure);
     return QString();
 }
 

@@ -85,7 +85,8 @@ void checkDesktopProduct(app::AppContext& app) {
 bool writeDefaultSettingsFile(app::AppContext& app, QString& failure) {
     if (!loadKeyMaterial(app.profiles, app.keys, failure))
         return false;
-    const QString commands = strEncryptXOR(app, app.keys.ScramblerKey, DefaultCommandProfile);
+    const QString commands =
+        strEncryptXOR(app.reporter, app.keys.ScramblerKey, DefaultCommandProfile);
     if (commands.isEmpty()) {
         failure = QStringLiteral("the command profile could not be scrambled");
         return false;

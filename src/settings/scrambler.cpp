@@ -3,7 +3,7 @@
 #include <QRandomGenerator>
 
 #include "base/error_numbers.h"
-#include "state/app_context.h"
+#include "base/error_reporter.h"
 
 namespace kl::settings {
 
@@ -50,10 +50,10 @@ int offsetOfMarker(int marker) {
 
 } // namespace
 
-QString strEncryptXOR(app::AppContext& app, const QString& key, const QString& plain) {
+QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& plain) {
     if (key.isEmpty() && !plain.isEmpty()) {
-        app.reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"),
-                                     app::ErrorNumber::InvalidArgument, InvalidArgument);
+        reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"), app::ErrorNumber::InvalidArgument,
+                                 InvalidArgument);
         return QString();
     }
     const QByteArray keyCodes = key.toLatin1();
@@ -70,14 +70,14 @@ QString strEncryptXOR(app::AppContext& app, const QString& key, const QString& p
     return scrambled;
 }
 
-QString strDecryptXOR(app::AppContext& app, const QString& key, const QString& scrambled) {
+QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled) {
     const QByteArray keyCodes = key.toLatin1();
     QString plain;
     for (qsizetype i = 0; i + 1 < scrambled.size(); i += 2) {
         const int code = scrambled[i + 1].unicode() + offsetOfMarker(scrambled[i].unicode());
         if (keyCodes.isEmpty() || code < 0 || code > 255) {
-            app.reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"),
-                                         app::ErrorNumber::InvalidArgument, InvalidArgument);
+            reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"),
+                                     app::ErrorNumber::InvalidArgument, InvalidArgument);
             return QString();
         }
         plain += QChar(code ^ quint8(keyCodes[(i / 2) % keyCodes.size()]));

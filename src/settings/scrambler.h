@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace kl::app {
-struct AppContext;
+class ErrorReporter;
 }
 
 namespace kl::settings {
@@ -17,11 +17,11 @@ namespace kl::settings {
 
 // Scrambles `plain` with `key`; empty text after a failure (an empty key), shown in the
 // box "ERROR - strEncryptXOR".
-QString strEncryptXOR(app::AppContext& app, const QString& key, const QString& plain);
+QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& plain);
 
 // Unscrambles `scrambled` with `key`; an odd last character is ignored. A pair that decodes
 // to no character code (say a marker "!" followed by a blank) gives empty text after the box
 // "ERROR - strDecryptXOR".
-QString strDecryptXOR(app::AppContext& app, const QString& key, const QString& scrambled);
+QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled);
 
 } // namespace kl::settings

@@ -45,7 +45,7 @@ QString SettingsKeyReader::textOr(const QString& section, const QString& key,
 }
 
 QString SettingsKeyReader::unscrambled(const QString& stored) {
-    return strDecryptXOR(m_app, m_app.keys.ScramblerKey, stored);
+    return strDecryptXOR(m_app.reporter, m_app.keys.ScramblerKey, stored);
 }
 
 bool SettingsKeyReader::wholeNumber16(const QString& section, const QString& key,
@@ -102,7 +102,7 @@ void SettingsKeyWriter::flag(const QString& section, const QString& key, bool va
 
 void SettingsKeyWriter::scrambled(const QString& section, const QString& key,
                                   const QString& value) {
-    text(section, key, strEncryptXOR(m_app, m_app.keys.ScramblerKey, value.trimmed()));
+    text(section, key, strEncryptXOR(m_app.reporter, m_app.keys.ScramblerKey, value.trimmed()));
 }
 
 void SettingsKeyWriter::wholeNumber(const QString& section, const QString& key, qint64 value) {

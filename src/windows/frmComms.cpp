@@ -408,31 +408,33 @@ bool frmComms::eventFilter(QObject* watched, QEvent* event) {
     return handleKey(event);
 }
 
-// The dashboard sees the keys before the controls, as characters: Enter and Ctrl+M are 13,
-// Backspace 8, Ctrl+Q 17; F1 comes as its key code.
+// The dashboard's keys, seen before the controls: F1 and Backspace open the help, Enter
+// (also Ctrl+M) opens Settings, Ctrl+Q asks whether to exit.
 bool frmComms::handleKey(QEvent* event) {
-    constexpr int F1KeyCode = 112;
-    constexpr int Backspace = 8;
-    constexpr int Enter = 13;
-    constexpr int CtrlQ = 17;
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers().testFlag(Qt::ControlModifier);
-    int character = 0;
-    if (key->key() == Qt::Key_F1) {
-        m_dashboard.Form_KeyDown(F1KeyCode);
+    switch (key->key()) {
+    case Qt::Key_F1:
+    case Qt::Key_Backspace:
+        m_dashboard.imgHelp1_Click();
         return true;
-    }
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-        (control && key->key() == Qt::Key_M))
-        character = Enter;
-    else if (key->key() == Qt::Key_Backspace)
-        character = Backspace;
-    else if (control && key->key() == Qt::Key_Q)
-        character = CtrlQ;
-    if (character == 0)
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_dashboard.cmdMaintenance_Click();
+        return true;
+    case Qt::Key_M:
+        if (!control)
+            return false;
+        m_dashboard.cmdMaintenance_Click();
+        return true;
+    case Qt::Key_Q:
+        if (!control)
+            return false;
+        m_dashboard.askToExit();
+        return true;
+    default:
         return false;
-    m_dashboard.Form_KeyPress(character);
-    return true;
+    }
 }
 
 } // namespace kl::windows

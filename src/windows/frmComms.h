@@ -27,8 +27,9 @@ namespace kl::windows {
 // The dashboard window: the command list and clock selector with Start and STOP (or, in
 // repeat mode, the schedule's frames), the message log, the progress line, the status of the
 // external database, Settings and Exit. It only shows the dashboard's state and hands it the
-// user's clicks and keys; the dashboard (comms::Dashboard) decides everything. Keys reach
-// the dashboard before the controls, wherever the focus is in the main window.
+// user's clicks; the dashboard (comms::Dashboard) decides everything. The window reads the
+// dashboard's keys before the controls, wherever the focus is in the main window, and calls
+// the dashboard operation each key stands for.
 class frmComms final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmComms)

@@ -25,8 +25,8 @@ QString profile(int count, std::initializer_list<int> offered) {
 class CommandListTest : public ::testing::Test {
 protected:
     void setProfile(const QString& plain) {
-        app.settings.Commands =
-            kl::settings::strEncryptXOR(app, kl::settings::KeyMaterial{}.ScramblerKey, plain);
+        app.settings.Commands = kl::settings::strEncryptXOR(
+            app.reporter, kl::settings::KeyMaterial{}.ScramblerKey, plain);
     }
     QList<qint16> offeredCodes(bool& read) {
         QList<CommandListEntry> entries;

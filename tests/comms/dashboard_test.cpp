@@ -165,7 +165,7 @@ TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {
     writeSite();
     ASSERT_TRUE(load());
     dialogs.queueAnswer(MsgBoxAnswer::No);
-    dashboard->Form_KeyPress(17);
+    dashboard->askToExit();
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].text, "Are you sure you want to exit application?");
     EXPECT_EQ(dialogs.asked()[0].title, "Quit Kestrelink");
@@ -175,7 +175,7 @@ TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {
     EXPECT_FALSE(dashboard->unloaded());
 
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
-    dashboard->Form_KeyPress(17);
+    dashboard->askToExit();
     ASSERT_EQ(ended->size(), 1);
     EXPECT_EQ(ended->first().first().toInt(), 0);
 }
@@ -185,7 +185,7 @@ TEST_F(DashboardTest, CtrlQInRepeatModeStopsAndHoldsTheScheduleBeforeTheExit) {
     writeSite();
     ASSERT_TRUE(load());
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
-    dashboard->Form_KeyPress(17);
+    dashboard->askToExit();
     EXPECT_TRUE(app.flags.RepeatOnHold);
     EXPECT_TRUE(app.flags.StopRequested);
     EXPECT_EQ(ended->size(), 1);
@@ -265,7 +265,7 @@ TEST_F(DashboardTest, EnterOpensSettingsAndTheHubsCloseResumesTheSchedule) {
     writeSite();
     ASSERT_TRUE(load());
     neighbours.windowsOpen = true;
-    dashboard->Form_KeyPress(13);
+    dashboard->cmdMaintenance_Click();
     EXPECT_TRUE(app.flags.StopRequested);
     EXPECT_TRUE(app.flags.RepeatOnHold);
     ASSERT_NE(neighbours.openSelection, nullptr);
@@ -307,7 +307,7 @@ TEST_F(DashboardTest, SettingsOpenedDuringADownloadStopItSayingSoAndTheClockKeep
         for (const auto& frame : sim.frames()) {
             if (frame.code == "NBR") {
                 enterDuringTheDownload.stop();
-                dashboard->Form_KeyPress(13);
+                dashboard->cmdMaintenance_Click();
                 return;
             }
         }

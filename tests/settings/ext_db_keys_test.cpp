@@ -9,7 +9,7 @@ namespace {
 class ExtDbKeys : public kl::test::SettingsFixture {
 protected:
     QString unscrambled(const QString& stored) {
-        return kl::settings::strDecryptXOR(app, app.keys.ScramblerKey, stored);
+        return kl::settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, stored);
     }
 };
 

@@ -24,7 +24,7 @@ protected:
         for (QString& line : lines) {
             if (line.startsWith("Commands="))
                 line = "Commands=<scrambled " +
-                       strDecryptXOR(app, app.keys.ScramblerKey, line.mid(9)) + ">";
+                       strDecryptXOR(app.reporter, app.keys.ScramblerKey, line.mid(9)) + ">";
         }
         return lines.join('\n').replace(strRunningVersion(), "<version>");
     }
@@ -114,7 +114,7 @@ TEST_F(FirstRun, DefaultFileLoadsAndKeepsItsOwnLinesThroughASave) {
     ASSERT_TRUE(blnCheckDirectoryExistence(app));
     ASSERT_TRUE(blnReadIniFiles(app));
     ASSERT_TRUE(blnLoadIniFiles(app));
-    EXPECT_EQ(strDecryptXOR(app, app.keys.ScramblerKey, app.settings.Commands),
+    EXPECT_EQ(strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands),
               DefaultCommandProfile);
     EXPECT_EQ(app.settings.RepeatMin, "10");
     EXPECT_FALSE(app.settings.LegacySiteUnitEnabled);
@@ -205,7 +205,8 @@ TEST_F(FirstRun, ProfileIsScrambledWithTheSitesOwnKey) {
     ASSERT_TRUE(blnCheckDirectoryExistence(app));
     EXPECT_EQ(app.keys.ScramblerKey, "site7key");
     ASSERT_TRUE(blnReadIniFiles(app));
-    EXPECT_EQ(strDecryptXOR(app, "site7key", app.settings.Commands), DefaultCommandProfile);
+    EXPECT_EQ(strDecryptXOR(app.reporter, "site7key", app.settings.Commands),
+              DefaultCommandProfile);
 }
 
 TEST_F(FirstRun, FolderThatCannotBeCreatedFailsWithoutAFile) {

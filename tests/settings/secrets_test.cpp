@@ -45,10 +45,10 @@ protected:
 };
 
 TEST_F(Secrets, UnscramblesTheDefaultGprsPassword) {
-    EXPECT_EQ(strDecryptXOR(app, ScramblerKey, "?I?D?D?[?A"), "80697");
+    EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, "?I?D?D?[?A"), "80697");
     // Only a marker's range counts: any marker from "?" to "z" reads the same.
-    EXPECT_EQ(strDecryptXOR(app, ScramblerKey, "zIMDaD@[yA"), "80697");
-    EXPECT_EQ(strDecryptXOR(app, ScramblerKey, "?I?D?D?[?Ax"), "80697");
+    EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, "zIMDaD@[yA"), "80697");
+    EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, "?I?D?D?[?Ax"), "80697");
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
@@ -56,23 +56,23 @@ TEST_F(Secrets, ScramblingDiffersEachTimeAndRoundTrips) {
     for (const QString& plain :
          {QString("80697"), QString::fromUtf8("£é"), QString("1,T~2,T~3,F"), QString()}) {
         SCOPED_TRACE(plain.toStdString());
-        const QString first = strEncryptXOR(app, ScramblerKey, plain);
-        const QString second = strEncryptXOR(app, ScramblerKey, plain);
+        const QString first = strEncryptXOR(app.reporter, ScramblerKey, plain);
+        const QString second = strEncryptXOR(app.reporter, ScramblerKey, plain);
         ASSERT_EQ(first.size(), plain.size() * 2);
         if (!plain.isEmpty()) {
             // Markers are drawn at random from a small range, so two texts can match by
             // chance; twenty cannot all be alike.
             QSet<QString> seen{first, second};
             for (int i = 0; i < 18; ++i)
-                seen.insert(strEncryptXOR(app, ScramblerKey, plain));
+                seen.insert(strEncryptXOR(app.reporter, ScramblerKey, plain));
             EXPECT_GT(seen.size(), 1);
         }
         for (QChar c : first) {
             EXPECT_GE(c.unicode(), 33);
             EXPECT_LE(c.unicode(), 127);
         }
-        EXPECT_EQ(strDecryptXOR(app, ScramblerKey, first), plain);
-        EXPECT_EQ(strDecryptXOR(app, ScramblerKey, second), plain);
+        EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, first), plain);
+        EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, second), plain);
     }
     EXPECT_TRUE(dialogs.asked().empty());
 }
@@ -80,7 +80,7 @@ TEST_F(Secrets, ScramblingDiffersEachTimeAndRoundTrips) {
 TEST_F(Secrets, HighCodesGoToTheirOwnClasses) {
     // "£" (163) XOR "q" (113) = 210: marker "5" to ">", data 210 - 159 = "3".
     // "é" (233) XOR "t" (116) = 157: marker "+" to "4", data 157 - 95 = ">".
-    const QString scrambled = strEncryptXOR(app, ScramblerKey, QString::fromUtf8("£é"));
+    const QString scrambled = strEncryptXOR(app.reporter, ScramblerKey, QString::fromUtf8("£é"));
     ASSERT_EQ(scrambled.size(), 4);
     EXPECT_GE(scrambled[0], QChar('5'));
     EXPECT_LE(scrambled[0], QChar('>'));
@@ -92,7 +92,7 @@ TEST_F(Secrets, HighCodesGoToTheirOwnClasses) {
 
 TEST_F(Secrets, KeyCyclesEveryNineCharacters) {
     // Each character equal to its key character gives 0: a marker "!" to "*" and data "!".
-    const QString scrambled = strEncryptXOR(app, ScramblerKey, "qtrbvsh47q");
+    const QString scrambled = strEncryptXOR(app.reporter, ScramblerKey, "qtrbvsh47q");
     ASSERT_EQ(scrambled.size(), 20);
     for (int i = 0; i < 20; i += 2) {
         SCOPED_TRACE(i);
@@ -103,7 +103,7 @@ TEST_F(Secrets, KeyCyclesEveryNineCharacters) {
 }
 
 TEST_F(Secrets, UnscramblingANegativeCodeShowsTheBox) {
-    EXPECT_EQ(strDecryptXOR(app, ScramblerKey, "?I! "), "");
+    EXPECT_EQ(strDecryptXOR(app.reporter, ScramblerKey, "?I! "), "");
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "ERROR - strDecryptXOR");
     EXPECT_EQ(dialogs.asked()[0].text, "5 - Invalid procedure call or argument");
@@ -112,14 +112,15 @@ TEST_F(Secrets, UnscramblingANegativeCodeShowsTheBox) {
 TEST_F(Secrets, AesMatchesTheOpensslCommand) {
     const QString reference = opensslEncrypt("admin", AesKey, AesIv);
     EXPECT_EQ(reference, "E4EC8B5F83B78811DF861D9288B720E1");
-    EXPECT_EQ(strEncryptAES(app, "admin"), reference);
-    EXPECT_EQ(strDecryptAES(app, reference), "admin");
-    EXPECT_EQ(strDecryptAES(app, reference.toLower()), "admin");
+    EXPECT_EQ(strEncryptAES(app.keys, app.log, "admin"), reference);
+    EXPECT_EQ(strDecryptAES(app.keys, app.log, reference), "admin");
+    EXPECT_EQ(strDecryptAES(app.keys, app.log, reference.toLower()), "admin");
 
     const QString latin = QString::fromUtf8("pässwörd £");
-    EXPECT_EQ(strEncryptAES(app, latin), opensslEncrypt(latin.toLatin1(), AesKey, AesIv));
-    EXPECT_EQ(strDecryptAES(app, strEncryptAES(app, latin)), latin);
-    EXPECT_EQ(strDecryptAES(app, strEncryptAES(app, "")), "");
+    EXPECT_EQ(strEncryptAES(app.keys, app.log, latin),
+              opensslEncrypt(latin.toLatin1(), AesKey, AesIv));
+    EXPECT_EQ(strDecryptAES(app.keys, app.log, strEncryptAES(app.keys, app.log, latin)), latin);
+    EXPECT_EQ(strDecryptAES(app.keys, app.log, strEncryptAES(app.keys, app.log, "")), "");
 }
 
 TEST_F(Secrets, BadCipherTextDecryptsToEmptyWithAnAuditLine) {
@@ -133,21 +134,21 @@ TEST_F(Secrets, BadCipherTextDecryptsToEmptyWithAnAuditLine) {
                  {"PlainLeftOver", "admin"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(strDecryptAES(app, c.hex), "");
+        EXPECT_EQ(strDecryptAES(app.keys, app.log, c.hex), "");
     }
     const QString log = auditLog();
     EXPECT_EQ(log.count("strDecryptAES: "), 5) << log.toStdString();
     EXPECT_FALSE(log.contains("E4EC8B5F")) << log.toStdString();
-    EXPECT_EQ(strDecryptAES(app, ""), "");
+    EXPECT_EQ(strDecryptAES(app.keys, app.log, ""), "");
     EXPECT_EQ(auditLog().count("strDecryptAES: "), 5);
 }
 
 TEST_F(Secrets, ProfileEncryptionRoundTripsAndReportsFailures) {
     const QString json = R"({"Type":"ANSI378+","Template":"AAEC"})";
-    const QString hex = strProfileEncryption(app, json, true);
+    const QString hex = strProfileEncryption(app.keys, app.reporter, json, true);
     EXPECT_EQ(hex, opensslEncrypt(json.toLatin1(), AesKey, AesIv));
-    EXPECT_EQ(strProfileEncryption(app, hex, false), json);
-    EXPECT_EQ(strProfileEncryption(app, "not hex", false), "");
+    EXPECT_EQ(strProfileEncryption(app.keys, app.reporter, hex, false), json);
+    EXPECT_EQ(strProfileEncryption(app.keys, app.reporter, "not hex", false), "");
     // A crypt failure carries the component error number, so the report is its description.
     EXPECT_EQ(auditLog(), "09:30:00 AM: the stored value is not hex text\r\n");
     EXPECT_TRUE(dialogs.asked().empty());
@@ -178,7 +179,7 @@ TEST_F(Secrets, KeyFileValuesReplaceTheBuiltInOnes) {
     ASSERT_TRUE(loadKeyMaterial(app.profiles, app.keys, failure)) << failure.toStdString();
     EXPECT_EQ(app.keys.DefaultWebPassword, "s3cret");
     EXPECT_EQ(app.keys.AesIvHex, AesIv);
-    EXPECT_EQ(strEncryptAES(app, "admin"), opensslEncrypt("admin", otherKey, AesIv));
+    EXPECT_EQ(strEncryptAES(app.keys, app.log, "admin"), opensslEncrypt("admin", otherKey, AesIv));
 }
 
 TEST_F(Secrets, MalformedKeyFileIsRefused) {

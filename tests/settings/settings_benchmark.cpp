@@ -101,8 +101,9 @@ QByteArray bigSettingsFile(kl::app::AppContext& app) {
             "RepeatProfileTime" + QByteArray::number(n) + "=09:0" + QByteArray::number(n) + "\r\n";
     }
     text += "\r\n[CLOCKS]\r\n";
-    const QByteArray user = kl::settings::strEncryptAES(app, "admin").toLatin1();
-    const QByteArray password = kl::settings::strEncryptAES(app, "quintain").toLatin1();
+    const QByteArray user = kl::settings::strEncryptAES(app.keys, app.log, "admin").toLatin1();
+    const QByteArray password =
+        kl::settings::strEncryptAES(app.keys, app.log, "quintain").toLatin1();
     for (int i = 0; i < ClockCount; ++i) {
         const QByteArray n = QByteArray::number(i);
         text += "Clock" + n + "=" + QByteArray::number(i / 100 + 1) + "," + n + ",E,N,10,10.0." +

@@ -32,8 +32,8 @@ protected:
             const QString key = line.left(equals);
             const QString value = line.mid(equals + 1);
             if (equals > 0 && ScrambledKeys.contains(key) && !value.isEmpty())
-                line =
-                    key + "=<scrambled " + strDecryptXOR(app, app.keys.ScramblerKey, value) + ">";
+                line = key + "=<scrambled " +
+                       strDecryptXOR(app.reporter, app.keys.ScramblerKey, value) + ">";
         }
         return lines.join('\n')
             .replace(strRunningVersion(), "<version>")

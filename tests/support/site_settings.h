@@ -66,7 +66,7 @@ struct TestSite {
     QByteArray kvdClockIni() const {
         app::AppContext scrambling;
         const QString commands = settings::strEncryptXOR(
-            scrambling, settings::KeyMaterial{}.ScramblerKey, commandProfile);
+            scrambling.reporter, settings::KeyMaterial{}.ScramblerKey, commandProfile);
         const auto flag = [](bool on) {
             return on ? QString("True") : QString("False");
         };

@@ -90,7 +90,7 @@ bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex) {
     app.run.ClockReplyText.clear();
     QString address;
     QString failure;
-    if (clockIndex < 0 || clockIndex >= qint32(app.ClockTable.size())) {
+    if (!settings::isClockIndex(app.ClockTable, clockIndex)) {
         failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
     } else {
         const settings::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];

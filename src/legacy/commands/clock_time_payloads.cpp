@@ -37,8 +37,8 @@ bool zoneOffset(const app::AppContext& app, qint64 zoneIndex, const QString& who
 
 const settings::ClockRecord* clockAt(const app::AppContext& app, qint16 clockIndex,
                                      QString& failure) {
-    if (clockIndex >= 0 && clockIndex < qint32(app.ClockTable.size()))
-        return &app.ClockTable[size_t(clockIndex)];
+    if (const settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex))
+        return clock;
     failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 #include "legacy/commands/details_dispatch.h"
 
+#include "base/clock_message.h"
 #include "legacy/commands/handler_support.h"
 #include "model/command_code.h"
 #include "state/app_context.h"
@@ -24,8 +25,7 @@ QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArra
     QString line;
     // A reply that cannot be read is no success, whatever came before it.
     if (callHandler(routedCommand(command), text, reply, DetailsDirection::In))
-        line = QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") +
-               clockTextForLine(text);
+        line = app::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     else
         markRefused(m_app);
     emit replyReceived();

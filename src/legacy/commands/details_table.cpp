@@ -12,6 +12,8 @@ namespace kl::legacy::commands {
 
 namespace {
 
+namespace Command = legacy::link::Command;
+
 using DownloadHandler = bool (*)(app::AppContext&, ClockingWriters&, QString&, QByteArray&,
                                  DetailsDirection);
 
@@ -26,35 +28,35 @@ DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
 
 DetailsTable legacyDetailsTable(ClockingWriters& writers) {
     return {
-        {0, blnDetailsHowYouGoing},
-        {1, blnDetailsSetDate},
-        {2, blnDetailsSetDaySav},
-        {3, blnDetailsGetVer},
-        {4, blnDetailsSetRelay},
-        {5, blnDetailsResetClock},
-        {6, withWriters(blnDetailsDwnReq, writers)},
-        {7, withWriters(blnDetailsDownClr, writers)},
-        {8, blnDetailsClkWriteSets},
-        {9, blnDetailsClkReadSets},
-        {10, blnDetailsUploadEmp},
-        {11, blnDetailsSetFunctionKeys},
-        {12, blnDetailsUploadLevels},
-        {13, blnDetailsGetStatus},
-        {14, blnDetailsActivateRemoteRelay},
-        {15, blnDetailsUploadDepartmentCodes},
-        {16, blnDetailsUploadJobCosting},
-        {17, blnDetailsArchiveNewTemplates},
-        {26, blnDetailsDeleteBioImage},
-        {27, blnDetailsRetrieveBioImage},
-        {28, blnDetailsSendBioImage},
-        {30, blnDetailsIsTemplateAvalible},
-        {31, blnDetailsSetBioStatus},
-        {32, blnDetailsFirmwareUpload},
-        {33, blnDetailsSendBioNotAvailable},
-        {34, blnDetailsAvailableBioNotValid},
-        {35, blnDetailsImageInfo},
-        {36, blnDetailsChangeSiteClock},
-        {37, blnDetailsClkMenuKeys},
+        {Command::Poll, blnDetailsHowYouGoing},
+        {Command::SetTime, blnDetailsSetDate},
+        {Command::SetDaylightSaving, blnDetailsSetDaySav},
+        {Command::GetVersion, blnDetailsGetVer},
+        {Command::SetRelayEvents, blnDetailsSetRelay},
+        {Command::SoftReset, blnDetailsResetClock},
+        {Command::DownloadNoClear, withWriters(blnDetailsDwnReq, writers)},
+        {Command::DownloadWithClear, withWriters(blnDetailsDownClr, writers)},
+        {Command::WriteSettings, blnDetailsClkWriteSets},
+        {Command::ReadSettings, blnDetailsClkReadSets},
+        {Command::UploadEmployees, blnDetailsUploadEmp},
+        {Command::UploadFunctionKeys, blnDetailsSetFunctionKeys},
+        {Command::UploadLevelMessages, blnDetailsUploadLevels},
+        {Command::GetStatus, blnDetailsGetStatus},
+        {Command::ActivateRemoteRelay, blnDetailsActivateRemoteRelay},
+        {Command::UploadDepartments, blnDetailsUploadDepartmentCodes},
+        {Command::UploadJobs, blnDetailsUploadJobCosting},
+        {Command::ArchiveNewTemplates, blnDetailsArchiveNewTemplates},
+        {Command::DeleteTemplate, blnDetailsDeleteBioImage},
+        {Command::DownloadTemplates, blnDetailsRetrieveBioImage},
+        {Command::UploadTemplate, blnDetailsSendBioImage},
+        {Command::RequestTemplateAvailable, blnDetailsIsTemplateAvalible},
+        {Command::SetTemplateStatus, blnDetailsSetBioStatus},
+        {Command::FirmwareUpload, blnDetailsFirmwareUpload},
+        {Command::TemplateNotAvailable, blnDetailsSendBioNotAvailable},
+        {Command::TemplateNotValid, blnDetailsAvailableBioNotValid},
+        {Command::TemplateInformation, blnDetailsImageInfo},
+        {Command::ChangeSiteClock, blnDetailsChangeSiteClock},
+        {Command::WriteMenuAccessKeys, blnDetailsClkMenuKeys},
     };
 }
 

@@ -110,6 +110,77 @@ void adviseClearingDownload(app::AppContext& app) {
     run.SlowDownloadFlag = false;
 }
 
+enum class DownloadKind { KeepsClockings, ClearsClockings };
+
+struct Download {
+    QString handler;
+    DownloadKind kind;
+};
+
+// The clock acknowledged the end transaction: the download is complete.
+void completeDownload(app::AppContext& app, QString& result, DownloadKind kind) {
+    comms::CommsRunState& run = app.run;
+    result += u"  Received ACK"_s;
+    resetDownload(run);
+    result += u"  Download Complete"_s;
+    run.ResyncHoldTime = platform::Clock::now();
+    if (kind == DownloadKind::ClearsClockings)
+        run.CommandSucceeded = 1;
+    else
+        adviseClearingDownload(app);
+}
+
+// The clock has sent its last block: the clockings go to the export, and the end
+// transaction asks the clock to let them go.
+void takeEndOfDownload(app::AppContext& app, ClockingWriters& writers, QString& result,
+                       const Download& download) {
+    comms::CommsRunState& run = app.run;
+    const bool clears = download.kind == DownloadKind::ClearsClockings;
+    if (!clears) {
+        result += u"  Received EOT"_s;
+        run.ReplyFlags[0] = true;
+    }
+    run.EtpAttempts = 0;
+    run.ExchangeDone = false;
+    run.BlockDownloadActive = true;
+    const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
+    QString archiveNote;
+    qsizetype rejected = 0;
+    if (saveClockings(app, writers, download.handler, archiveNote, rejected))
+        result += savedText + archiveNote;
+    else
+        abandonDownload(app, result, TransmissionFail);
+    result += rejectedNote(rejected);
+}
+
+// Both downloads read the clock's replies alike; only the download that keeps the clockings
+// watches for a slow download, and only the one that clears them counts as a success.
+bool takeDownloadReply(app::AppContext& app, ClockingWriters& writers, QString& result,
+                       const QByteArray& reply, DetailsDirection direction,
+                       const Download& download) {
+    comms::CommsRunState& run = app.run;
+    if (direction == DetailsDirection::Out)
+        return true;
+    run.ResyncHoldTime = platform::Clock::now().addSecs(ResyncHoldSeconds);
+    if (isBlankReply(reply)) {
+        abandonDownload(app, result, TransmissionFail);
+    } else if (hasResultWord(reply, "ACK"_L1)) {
+        completeDownload(app, result, download.kind);
+    } else if (run.DownloadSaved) {
+        takeUnacknowledgedEnd(run, result, reply);
+    } else if (hasResultWord(reply, "EOT"_L1)) {
+        takeEndOfDownload(app, writers, result, download);
+    } else if (isNackReply(reply)) {
+        abandonDownload(app, result, u"  Received NACK"_s);
+    } else {
+        run.ReplyFlags[0] = false;
+        if (takeBlock(app, result, reply) && download.kind == DownloadKind::KeepsClockings &&
+            run.DownloadBlockCount > SlowDownloadBlocks)
+            run.SlowDownloadFlag = true;
+    }
+    return true;
+}
+
 } // namespace
 
 bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
@@ -126,80 +197,14 @@ bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 char
 
 bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& result,
                       QByteArray& reply, DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
-    if (direction == DetailsDirection::Out)
-        return true;
-    run.ResyncHoldTime = platform::Clock::now().addSecs(ResyncHoldSeconds);
-    if (isBlankReply(reply)) {
-        abandonDownload(app, result, TransmissionFail);
-    } else if (hasResultWord(reply, "ACK"_L1)) {
-        result += u"  Received ACK"_s;
-        resetDownload(run);
-        result += u"  Download Complete"_s;
-        run.ResyncHoldTime = platform::Clock::now();
-        adviseClearingDownload(app);
-    } else if (run.DownloadSaved) {
-        takeUnacknowledgedEnd(run, result, reply);
-    } else if (hasResultWord(reply, "EOT"_L1)) {
-        result += u"  Received EOT"_s;
-        run.EtpAttempts = 0;
-        run.ExchangeDone = false;
-        run.BlockDownloadActive = true;
-        run.ReplyFlags[0] = true;
-        QString archiveNote;
-        qsizetype rejected = 0;
-        if (saveClockings(app, writers, u"blnDetailsDwnReq"_s, archiveNote, rejected))
-            result += archiveNote;
-        else
-            abandonDownload(app, result, TransmissionFail);
-        result += rejectedNote(rejected);
-    } else if (isNackReply(reply)) {
-        abandonDownload(app, result, u"  Received NACK"_s);
-    } else {
-        run.ReplyFlags[0] = false;
-        if (takeBlock(app, result, reply) && run.DownloadBlockCount > SlowDownloadBlocks)
-            run.SlowDownloadFlag = true;
-    }
-    return true;
+    return takeDownloadReply(app, writers, result, reply, direction,
+                             {u"blnDetailsDwnReq"_s, DownloadKind::KeepsClockings});
 }
 
 bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& result,
                        QByteArray& reply, DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
-    if (direction == DetailsDirection::Out)
-        return true;
-    run.ResyncHoldTime = platform::Clock::now().addSecs(ResyncHoldSeconds);
-    if (isBlankReply(reply)) {
-        abandonDownload(app, result, TransmissionFail);
-    } else if (hasResultWord(reply, "ACK"_L1)) {
-        result += u"  Received ACK"_s;
-        run.BlockDownloadActive = false;
-        run.ExchangeDone = true;
-        run.DownloadBlockCount = 0;
-        run.DownloadBuffer.clear();
-        run.DownloadSaved = false;
-        result += u"  Download Complete"_s;
-        run.ResyncHoldTime = platform::Clock::now();
-        run.CommandSucceeded = 1;
-    } else if (run.DownloadSaved) {
-        takeUnacknowledgedEnd(run, result, reply);
-    } else if (hasResultWord(reply, "EOT"_L1)) {
-        run.ExchangeDone = false;
-        run.BlockDownloadActive = true;
-        run.EtpAttempts = 0;
-        QString archiveNote;
-        qsizetype rejected = 0;
-        if (saveClockings(app, writers, u"blnDetailsDownClr"_s, archiveNote, rejected))
-            result += u"  Received EOT: Clock Memory Cleared"_s + archiveNote;
-        else
-            abandonDownload(app, result, TransmissionFail);
-        result += rejectedNote(rejected);
-    } else if (isNackReply(reply)) {
-        abandonDownload(app, result, u"  Received NACK"_s);
-    } else {
-        takeBlock(app, result, reply);
-    }
-    return true;
+    return takeDownloadReply(app, writers, result, reply, direction,
+                             {u"blnDetailsDownClr"_s, DownloadKind::ClearsClockings});
 }
 
 } // namespace kl::legacy::commands

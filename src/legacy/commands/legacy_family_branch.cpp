@@ -1,5 +1,6 @@
 #include "legacy/commands/legacy_family_branch.h"
 
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/clock_time_payloads.h"
@@ -59,7 +60,7 @@ bool failClockDispatch(app::AppContext& app, qint64 number, const QString& descr
 // The clock in hand and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
     qint16 clockIndex = 0;
-    CommandCode command = 0;
+    CommandCode command = Command::Poll;
     QString siteText;
     QString clockText;
 };
@@ -78,9 +79,9 @@ bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
         if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
             m_templates.subSendAllBioImages(clockIndex);
         else if (m_app.EmployeeTable.empty())
-            show(u"Clock # "_s + run.ClockLabel + u" - No employees in file to send"_s);
+            show(app::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
         else
-            show(u"Clock # "_s + run.ClockLabel + u" - No biometric images to send"_s);
+            show(app::clockMessage(run.ClockLabel, u"No biometric images to send"_s));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.

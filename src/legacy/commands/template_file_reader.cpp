@@ -83,7 +83,8 @@ bool readProfile(app::AppContext& app, const QString& path, QString& text) {
     QString failure;
     if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
         return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, failure);
-    text = settings::strProfileEncryption(app, lines.isEmpty() ? QString() : lines.back(), false);
+    text = settings::strProfileEncryption(app.keys, app.reporter,
+                                          lines.isEmpty() ? QString() : lines.back(), false);
     try {
         const Json profile = Json::parse(text.toStdString(), nullptr, false);
         if (profile.is_object())

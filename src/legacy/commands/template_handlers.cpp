@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "base/clock_message.h"
 #include "base/value_helpers.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_file_reader.h"
@@ -192,10 +193,11 @@ bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& r
     comms::CommsRunState& run = app.run;
     const QString user = userNumber(run);
     if (direction == DetailsDirection::Out) {
-        app::subShowProgressInfo(app,
-                                 u"Clock # "_s + run.ClockLabel + u" - Uploading (ID#"_s + user +
-                                     u") Biometric Template...."_s,
-                                 false);
+        app::subShowProgressInfo(
+            app,
+            app::clockMessage(run.ClockLabel,
+                              u"Uploading (ID#"_s + user + u") Biometric Template...."_s),
+            false);
         result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
                  QString::number(run.TemplateCount);
         if (!blnReadPacketFromBioFile(app, user))

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/clock_message.h"
 #include "base/file_helpers.h"
 #include "legacy/commands/handler_support.h"
 #include "model/command_code.h"
@@ -13,12 +14,13 @@ namespace kl::comms {
 
 void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
     m_app.run.BioUploadFailed = true;
-    app::subShowProgressInfo(m_app,
-                             QStringLiteral("Clock # ") + m_app.run.ClockLabel +
-                                 QStringLiteral(" - The biometric template push is not built yet: "
-                                                "templates not sent to clock index ") +
-                                 QString::number(clockIndex),
-                             false);
+    app::subShowProgressInfo(
+        m_app,
+        app::clockMessage(m_app.run.ClockLabel,
+                          QStringLiteral("The biometric template push is not built yet: "
+                                         "templates not sent to clock index ") +
+                              QString::number(clockIndex)),
+        false);
 }
 
 } // namespace kl::comms
@@ -54,7 +56,7 @@ void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
 // True once the clock was polled, however the push ended.
 bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
     comms::CommsRunState& run = m_app.run;
-    if (clockIndex < 0 || clockIndex >= qint32(m_app.ClockTable.size()))
+    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
         return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];

@@ -6,7 +6,7 @@
 namespace kl::legacy::link {
 
 bool ClockTableLink::inTable(qint32 clockIndex) const {
-    return clockIndex >= 0 && static_cast<size_t>(clockIndex) < m_app.ClockTable.size();
+    return settings::isClockIndex(m_app.ClockTable, clockIndex);
 }
 
 bool ClockTableLink::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const {

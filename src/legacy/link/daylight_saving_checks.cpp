@@ -59,7 +59,7 @@ bool blnIsDaylightSavingNow(app::AppContext& app) {
 }
 
 bool blnIsClockDaylightSavingNow(app::AppContext& app, qint16 clockIndex) {
-    if (clockIndex < 0 || clockIndex >= qint64(app.ClockTable.size()))
+    if (!settings::isClockIndex(app.ClockTable, clockIndex))
         return report(app, app::ErrorNumber::SubscriptOutOfRange,
                       u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     return zoneIsInDaylightSaving(app, app.ClockTable[size_t(clockIndex)].TimeZoneIndex);

@@ -4,9 +4,9 @@
 #include <QLocale>
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "legacy/link/crc16.h"
 #include "platform/clock.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -18,17 +18,17 @@ QString lastFourDecimalDigits(quint16 crc) {
 
 } // namespace
 
-void functionComputeFirmwareCRC(app::AppContext& app, const QString& path) {
-    FirmwareCrcInfo& info = app.FirmwareCrc;
+void functionComputeFirmwareCRC(FirmwareCrcInfo& info, app::ErrorReporter& reporter,
+                                const QString& path) {
     info.FileCrc.clear();
     info.FileCrcAlt.clear();
     info.FileSize = 0;
 
     const auto reportFailure = [&](qint64 number, const QString& description) {
-        app.reporter.subReportError(false, QStringLiteral("frmComms"),
-                                    QStringLiteral("functionComputeFirmwareCRC(") + path +
-                                        QLatin1Char(')'),
-                                    QString(), number, description);
+        reporter.subReportError(false, QStringLiteral("frmComms"),
+                                QStringLiteral("functionComputeFirmwareCRC(") + path +
+                                    QLatin1Char(')'),
+                                QString(), number, description);
     };
     QFile image(path);
     if (!image.open(QIODevice::ReadOnly)) {

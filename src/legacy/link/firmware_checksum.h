@@ -5,14 +5,15 @@
 #include "model/firmware_crc_info.h"
 
 namespace kl::app {
-struct AppContext;
+class ErrorReporter;
 }
 
 namespace kl::legacy::link {
 
-// Fills app.FirmwareCrc from the image at `path`. A file that cannot be read is reported
+// Fills `info` from the image at `path`. A file that cannot be read is reported
 // without a box and leaves both checksum texts empty and FileSize 0, which callers treat
 // as a failed image.
-void functionComputeFirmwareCRC(app::AppContext& app, const QString& path);
+void functionComputeFirmwareCRC(FirmwareCrcInfo& info, app::ErrorReporter& reporter,
+                                const QString& path);
 
 } // namespace kl::legacy::link

@@ -1,9 +1,10 @@
 #include "legacy/link/frame_checksum.h"
 
+#include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "legacy/link/crc16.h"
 #include "legacy/link/link_clock_table.h"
 #include "model/comms_run_state.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -21,9 +22,9 @@ QByteArrayView trimBlanks(QByteArrayView text) {
     return text;
 }
 
-void reportCheckFailure(app::AppContext& app, qint64 number, const QString& description) {
-    app.reporter.subReportError(false, QStringLiteral("frmComms"), QStringLiteral("cmdCheckCRC()"),
-                                QString(), number, description);
+void reportCheckFailure(app::ErrorReporter& reporter, qint64 number, const QString& description) {
+    reporter.subReportError(false, QStringLiteral("frmComms"), QStringLiteral("cmdCheckCRC()"),
+                            QString(), number, description);
 }
 
 } // namespace
@@ -32,12 +33,13 @@ void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame) {
     run.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
 }
 
-void cmdCheckCRC(app::AppContext& app, LinkClockTable& clocks, const QByteArray& received) {
-    comms::CommsRunState& run = app.run;
+void cmdCheckCRC(comms::CommsRunState& run, app::ErrorReporter& reporter, LinkClockTable& clocks,
+                 const QByteArray& received) {
     const QByteArrayView text = trimBlanks(received);
     if (text.size() < CrcDigitCount) {
         run.CrcOk = false;
-        reportCheckFailure(app, 5, QStringLiteral("Invalid procedure call or argument"));
+        reportCheckFailure(reporter, app::ErrorNumber::InvalidArgument,
+                           QStringLiteral("Invalid procedure call or argument"));
         return;
     }
     const QByteArrayView body = text.first(text.size() - CrcDigitCount);
@@ -53,7 +55,8 @@ void cmdCheckCRC(app::AppContext& app, LinkClockTable& clocks, const QByteArray&
     run.CrcOk = true;
     if (!clocks.reloadWatchdog(run.CurrentClockIndex)) {
         run.CrcOk = false;
-        reportCheckFailure(app, 9, QStringLiteral("Subscript out of range"));
+        reportCheckFailure(reporter, app::ErrorNumber::SubscriptOutOfRange,
+                           QStringLiteral("Subscript out of range"));
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 
 namespace kl::app {
-struct AppContext;
+class ErrorReporter;
 }
 namespace kl::comms {
 struct CommsRunState;
@@ -21,6 +21,7 @@ void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame);
 // checksum digits (either case). Sets CrcText and CrcOk; a good frame also reloads the
 // watchdog of the clock being served. A text shorter than four characters, or a clock index
 // outside the table, is reported without a box and fails the check.
-void cmdCheckCRC(app::AppContext& app, LinkClockTable& clocks, const QByteArray& received);
+void cmdCheckCRC(comms::CommsRunState& run, app::ErrorReporter& reporter, LinkClockTable& clocks,
+                 const QByteArray& received);
 
 } // namespace kl::legacy::link

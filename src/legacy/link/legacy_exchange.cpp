@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include <QLocale>
-
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
@@ -87,12 +86,8 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
         return false;
     startTransferState(*clock);
     if (m_app.flags.UnattendedMode) {
-        const QDateTime now = platform::Clock::now();
-        m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), u"ddMMyyyy"_s),
-                                         QLocale::c().toString(now.time(), u"HH:mm:ss"_s),
-                                         m_clocks.getClockNetworkID(clockIndex), clock->ClockName,
-                                         m_clocks.getClockNetworkInfo(clockIndex),
-                                         run.CommandLineCommandName);
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
+                             run.CommandLineCommandName);
         run.LastResultOk = true;
     }
     if (!insertRequests(call))
@@ -323,7 +318,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.DownloadBlockCount = 0;
             // The clockings are saved, but whether the clock let them go is not known.
             run.LastResultOk = false;
-            show(u"Clock # "_s + run.ClockLabel + u" -  > End Transaction Not Acknowledged"_s);
+            show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
         }
     } else if (!call.followOn.isEmpty()) {
         // A command without a follow-on code repeats its own code: a request never goes out
@@ -446,8 +441,8 @@ void LegacyExchange::addErrorListLine(const settings::ClockRecord& clock, const 
 }
 
 const settings::ClockRecord* LegacyExchange::clockOf(Call& call) {
-    if (call.clockIndex >= 0 && static_cast<size_t>(call.clockIndex) < m_app.ClockTable.size())
-        return &m_app.ClockTable[call.clockIndex];
+    if (const settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, call.clockIndex))
+        return clock;
     fail(call, app::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
 }

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include <QLocale>
-
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "base/network_probes.h"
 #include "base/value_helpers.h"
@@ -15,7 +14,6 @@
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "model/command_code.h"
-#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/io/tcp_channel.h"
 #include "state/app_context.h"
@@ -62,7 +60,8 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         return;
     }
     if (m_app.flags.UnattendedMode)
-        writeResultLine(clockIndex, clock->ClockName, QStringLiteral("Processing..."));
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
+                             QStringLiteral("Processing..."));
     m_reception.expectReplyTo(frame);
 
     const QString shown = auditFrameText(frame, m_app.run.ReplyMnemonic);
@@ -255,7 +254,8 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const settings::ClockRe
     const QString line = clockMessage(message);
     if (writeRunFiles && m_app.flags.UnattendedMode) {
         m_services.subWriteRunLogLine(line);
-        writeResultLine(clockIndex, clock.ClockName, QStringLiteral("Time out!"));
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName,
+                             QStringLiteral("Time out!"));
     }
     app::subShowProgressInfo(m_app, line, false);
     comms::CommsRunState& run = m_app.run;
@@ -273,24 +273,15 @@ void LegacyTransports::endAttemptWithoutReply() {
 }
 
 settings::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
-    if (clockIndex >= 0 && static_cast<size_t>(clockIndex) < m_app.ClockTable.size())
-        return &m_app.ClockTable[clockIndex];
+    if (settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, clockIndex))
+        return clock;
     report(procedure, app::ErrorNumber::SubscriptOutOfRange,
            QStringLiteral("Subscript out of range"));
     return nullptr;
 }
 
-void LegacyTransports::writeResultLine(qint16 clockIndex, const QString& clockName,
-                                       const QString& message) {
-    const QDateTime now = platform::Clock::now();
-    m_services.subWriteResultCsvLine(QLocale::c().toString(now.date(), QStringLiteral("ddMMyyyy")),
-                                     QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")),
-                                     m_clocks.getClockNetworkID(clockIndex), clockName,
-                                     m_clocks.getClockNetworkInfo(clockIndex), message);
-}
-
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return QStringLiteral("Clock # ") + m_app.run.ClockLabel + QStringLiteral(" - ") + text;
+    return app::clockMessage(m_app.run.ClockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {

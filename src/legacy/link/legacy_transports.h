@@ -65,7 +65,6 @@ private:
     void endAttemptWithoutReply();
 
     settings::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
-    void writeResultLine(qint16 clockIndex, const QString& clockName, const QString& message);
     QString clockMessage(const QString& text) const;
     void report(const QString& procedure, qint64 number, const QString& description);
     void audit(const QString& text);

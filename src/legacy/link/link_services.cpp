@@ -1,8 +1,27 @@
 #include "legacy/link/link_services.h"
 
+#include <QLocale>
+
+#include "legacy/link/link_clock_table.h"
+#include "platform/clock.h"
 #include "platform/io/serial_channel.h"
 
 namespace kl::legacy::link {
+
+void RunFileLines::writeStampedResultLine(const QString& clockId, const QString& clockName,
+                                          const QString& connection, const QString& message) {
+    const QDateTime now = platform::Clock::now();
+    const QLocale c = QLocale::c();
+    subWriteResultCsvLine(c.toString(now.date(), QStringLiteral("ddMMyyyy")),
+                          c.toString(now.time(), QStringLiteral("HH:mm:ss")), clockId, clockName,
+                          connection, message);
+}
+
+void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
+                          const QString& clockName, const QString& message) {
+    files.writeStampedResultLine(clocks.getClockNetworkID(clockIndex), clockName,
+                                 clocks.getClockNetworkInfo(clockIndex), message);
+}
 
 void DashboardLinkServices::closeSerialPort() {
     m_comTimeClock.close();

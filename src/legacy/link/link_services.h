@@ -4,6 +4,7 @@
 
 namespace kl::legacy::link {
 
+class LinkClockTable;
 class SerialChannel;
 
 // The command-line result files as the link and the comms engine write into them; the
@@ -18,7 +19,16 @@ public:
     virtual void subWriteResultCsvLine(const QString& date, const QString& time,
                                        const QString& clockId, const QString& clockName,
                                        const QString& connection, const QString& message) = 0;
+
+    // Appends a result line stamped with now's date ("ddMMyyyy") and time ("HH:mm:ss").
+    void writeStampedResultLine(const QString& clockId, const QString& clockName,
+                                const QString& connection, const QString& message);
 };
+
+// Appends the result line about the clock at `clockIndex`: now's date and time, the clock's
+// address and connection text as `clocks` names them, `clockName` and `message`.
+void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
+                          const QString& clockName, const QString& message);
 
 // What the link asks of the serial transport and of the command-line result files, which
 // live elsewhere.

@@ -118,7 +118,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     // The reply to this request was taken: a repeat of it is not interpreted again.
     if (m_replyTaken)
         return true;
-    cmdCheckCRC(m_app, m_clocks, body);
+    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
     if (!run.CrcOk || !fromClockAsked(body)) {
         // The attempt ends without a reply; the exchange tries again.
         run.SendFinished = true;
@@ -151,7 +151,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
     comms::CommsRunState& run = m_app.run;
     const QByteArray body = frame.mid(1, frame.size() - 2);
-    cmdCheckCRC(m_app, m_clocks, body);
+    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
     if (!run.CrcOk || !fromClockAsked(body)) {
         run.TcpReplyFrame.clear();
         run.TcpReplyRejected = true;

@@ -1,11 +1,9 @@
 #include "legacy/link/reply_timeout.h"
 
-#include <QLocale>
-
+#include "base/clock_message.h"
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
-#include "platform/clock.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::link {
@@ -49,17 +47,12 @@ void ReplyTimeout::tmrTimeOut_Timer() {
 void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
     comms::CommsRunState& run = m_app.run;
     run.TimeoutTicks = 0;
-    const QString message =
-        QStringLiteral("Clock # ") + run.ClockLabel + QStringLiteral(" -  > Timed Out");
+    const QString message = app::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
 
     if (m_app.flags.UnattendedMode) {
-        const QDateTime now = platform::Clock::now();
         m_services.subWriteRunLogLine(message);
-        m_services.subWriteResultCsvLine(
-            QLocale::c().toString(now.date(), QStringLiteral("ddMMyyyy")),
-            QLocale::c().toString(now.time(), QStringLiteral("HH:mm:ss")),
-            m_clocks.getClockNetworkID(run.ConnectionClockIndex), clock.ClockName,
-            m_clocks.getClockNetworkInfo(run.ConnectionClockIndex), QStringLiteral("Time out!"));
+        writeClockResultLine(m_services, m_clocks, run.ConnectionClockIndex, clock.ClockName,
+                             QStringLiteral("Time out!"));
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
     // is over regardless.

@@ -165,8 +165,10 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
     const QString profile =
         R"({"CardID":"30","SpecialUser":"Y","Type":"1",)"
         R"("RegisteredFingers":2,"BioTemplates":[{"Image":"A"},{"Image":"B"}]})";
-    writeTemplate("30_ANSI378+.tem",
-                  kl::settings::strProfileEncryption(app, profile, true).toLatin1() + "\r\n");
+    writeTemplate(
+        "30_ANSI378+.tem",
+        kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1() +
+            "\r\n");
 
     ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
 
@@ -184,8 +186,9 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
 TEST_F(TemplateHandlers, ProfileThatIsNoObjectLeavesTheEmployee) {
     app.run.TemplateType = "ANSI378+";
     app.CurrentEmployee.CardId = "77";
-    writeTemplate("30_ANSI378+.tem",
-                  kl::settings::strProfileEncryption(app, "not json", true).toLatin1());
+    writeTemplate(
+        "30_ANSI378+.tem",
+        kl::settings::strProfileEncryption(app.keys, app.reporter, "not json", true).toLatin1());
     ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
     EXPECT_EQ(app.CurrentEmployee.CardId, "77");
     EXPECT_EQ(app.run.TemplateText, "not json");
@@ -197,8 +200,9 @@ TEST_F(TemplateHandlers, ProfileWithMoreTemplatesThanPlacesIsAReportedFailure) {
     const QString profile = R"({"CardID":"30","RegisteredFingers":7,"BioTemplates":[)"
                             R"({"Image":"1"},{"Image":"2"},{"Image":"3"},{"Image":"4"},)"
                             R"({"Image":"5"},{"Image":"6"},{"Image":"7"}]})";
-    writeTemplate("30_ANSI378+.tem",
-                  kl::settings::strProfileEncryption(app, profile, true).toLatin1());
+    writeTemplate(
+        "30_ANSI378+.tem",
+        kl::settings::strProfileEncryption(app.keys, app.reporter, profile, true).toLatin1());
     EXPECT_FALSE(blnReadPacketFromBioFile(app, "30"));
     EXPECT_EQ(app.run.TemplateText, "before");
     EXPECT_TRUE(auditLog().contains("blnReadPacketFromBioFile()"));

@@ -102,7 +102,7 @@ class CheckCases : public FrameChecksum, public ::testing::WithParamInterface<Ch
 TEST_P(CheckCases, SetsCrcOkAndReloadsTheWatchdogOnlyOnAPass) {
     const CheckCase& c = GetParam();
     app.run.CrcOk = !c.expectedOk;
-    cmdCheckCRC(app, clocks, c.received);
+    cmdCheckCRC(app.run, app.reporter, clocks, c.received);
     EXPECT_EQ(app.run.CrcOk, c.expectedOk);
     EXPECT_EQ(clocks.watchdogReloads, c.expectedOk ? 1 : 0);
 }
@@ -121,19 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameChecksum, CheckLeavesTheComputedDigitsInCrcText) {
-    cmdCheckCRC(app, clocks, Body + "0000");
+    cmdCheckCRC(app.run, app.reporter, clocks, Body + "0000");
     EXPECT_EQ(app.run.CrcText, referenceDigits(Frame));
 }
 
 TEST_F(FrameChecksum, ShortTextIsReportedAsAFailure) {
-    cmdCheckCRC(app, clocks, "12");
+    cmdCheckCRC(app.run, app.reporter, clocks, "12");
     EXPECT_FALSE(app.run.CrcOk);
     EXPECT_TRUE(auditLog().contains("frmComms:cmdCheckCRC()"));
 }
 
 TEST_F(FrameChecksum, ClockOutsideTheTableFailsEvenWithMatchingDigits) {
     app.run.CurrentClockIndex = 7;
-    cmdCheckCRC(app, clocks, Body + referenceDigits(Frame));
+    cmdCheckCRC(app.run, app.reporter, clocks, Body + referenceDigits(Frame));
     EXPECT_FALSE(app.run.CrcOk);
     EXPECT_TRUE(auditLog().contains("cmdCheckCRC()\r\nSubscript out of range"));
 }

@@ -37,7 +37,7 @@ class Images : public FirmwareChecksum, public ::testing::WithParamInterface<Ima
 TEST_P(Images, GiveSizeAndBothChecksumForms) {
     const ImageCase& c = GetParam();
     folder.writeFile("firmware/new.bin", c.image);
-    functionComputeFirmwareCRC(app, folder.filePath("firmware/new.bin"));
+    functionComputeFirmwareCRC(app.FirmwareCrc, app.reporter, folder.filePath("firmware/new.bin"));
     EXPECT_EQ(app.FirmwareCrc.FileSize, c.fileSize);
     EXPECT_EQ(app.FirmwareCrc.FileCrc, c.fileCrc);
     EXPECT_EQ(app.FirmwareCrc.FileCrcAlt, c.fileCrcAlt);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FirmwareChecksum, MissingImageIsReportedAndLeavesNoChecksum) {
     app.FirmwareCrc.FileSize = 9;
     app.FirmwareCrc.FileCrc = "0x31C3";
-    functionComputeFirmwareCRC(app, folder.filePath("application.bin"));
+    functionComputeFirmwareCRC(app.FirmwareCrc, app.reporter, folder.filePath("application.bin"));
     EXPECT_EQ(app.FirmwareCrc.FileSize, 0);
     EXPECT_TRUE(app.FirmwareCrc.FileCrc.isEmpty());
     EXPECT_TRUE(app.FirmwareCrc.FileCrcAlt.isEmpty());

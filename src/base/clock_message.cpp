@@ -1,0 +1,9 @@
+#include "base/clock_message.h"
+
+namespace kl::app {
+
+QString clockMessage(const QString& clockLabel, const QString& text) {
+    return QStringLiteral("Clock # ") + clockLabel + QStringLiteral(" - ") + text;
+}
+
+} // namespace kl::app
