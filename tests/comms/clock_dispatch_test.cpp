@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
     app.flags.UnattendedMode = true;
-    for (const qint16 family : {1, 3, 4}) {
+    for (const qint16 family : {1, 4}) {
         settings::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
@@ -170,12 +170,11 @@ TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
         clock.DeviceFamily = comms::DeviceFamily(family);
         app.ClockTable.push_back(clock);
     }
-    for (qint16 clock = 0; clock < 3; ++clock)
+    for (qint16 clock = 0; clock < 2; ++clock)
         EXPECT_TRUE(dispatch(clock, 13));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "FAILED!", "FAILED!"}));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "FAILED!"}));
     const QString log = app.messageLog.text();
     EXPECT_TRUE(log.contains("Clock # 1.1 - ZKTeco VF-Series is not served yet"));
-    EXPECT_TRUE(log.contains("Clock # 1.3 - Tempovant R7-Series is not served yet"));
     EXPECT_TRUE(log.contains("Clock # 1.4 - Uface Series is not served yet"));
 }
 

@@ -1,5 +1,6 @@
 #include "devices/r7/r7_family_branch.h"
 
+#include "base/clock_message.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_version.h"
@@ -17,12 +18,30 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr comms::CommandCode GetStatus = 13;
-
 // The commands an R7-series clock takes whose operations this program does not have yet.
 bool isLaterOperation(comms::CommandCode command) {
-    static const QList<comms::CommandCode> later{1,  2,  4,  5,  10, 14, 16, 26, 27, 28, 30,
-                                                 32, 33, 34, 35, 38, 39, 41, 42, 43, 45, 46};
+    static const QList<comms::CommandCode> later{Command::SetTime,
+                                                 Command::SetDaylightSaving,
+                                                 Command::SetRelayEvents,
+                                                 Command::SoftReset,
+                                                 Command::UploadEmployees,
+                                                 Command::ActivateRemoteRelay,
+                                                 Command::UploadJobs,
+                                                 Command::DeleteTemplate,
+                                                 Command::DownloadTemplates,
+                                                 Command::UploadTemplate,
+                                                 Command::RequestTemplateAvailable,
+                                                 Command::FirmwareUpload,
+                                                 Command::TemplateNotAvailable,
+                                                 Command::TemplateNotValid,
+                                                 Command::TemplateInformation,
+                                                 Command::DeleteFirmwareFile,
+                                                 Command::PutFirmwareFile,
+                                                 Command::SetModel,
+                                                 Command::SetDealer,
+                                                 Command::RemoveAdministrators,
+                                                 Command::SetDdmmAccess,
+                                                 Command::DeleteLogo};
     return later.contains(command);
 }
 
@@ -39,7 +58,7 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     if (isLaterOperation(command)) {
-        showLine(u" - "_s + settings::strGetCommmandName(command) + u" is not built yet for "_s +
+        showLine(settings::strGetCommmandName(command) + u" is not built yet for "_s +
                  comms::deviceFamilyText(comms::DeviceFamily::R7) + u": command not done"_s);
         return true;
     }
@@ -48,7 +67,7 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
     m_app.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);
     if (!known) {
-        showLine(u" - Skipped command not supported on "_s +
+        showLine(u"Skipped command not supported on "_s +
                  comms::deviceFamilyText(comms::DeviceFamily::R7));
         return true;
     }
@@ -85,7 +104,7 @@ bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool
             m_app.run.ClockReplyText = serial;
         return read;
     }
-    case GetStatus: {
+    case Command::GetStatus: {
         const bool read = blnR7GetStatus(call, url);
         if (read)
             m_app.run.ClockReplyText = call.resultText.trimmed();
@@ -99,18 +118,18 @@ bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool
 
 void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded) {
     if (!succeeded) {
-        showLine(call.answered ? u" - > "_s + call.resultText : u" - > Timed Out"_s);
+        showLine(call.answered ? u"> "_s + call.resultText : u"> Timed Out"_s);
         return;
     }
     m_app.lamps.subShowClockReceiveLight();
     m_app.run.LastResultOk = true;
     if (command != Command::Poll)
         m_app.run.CommandSucceeded = 1;
-    showLine(u" - "_s + call.resultText);
+    showLine(call.resultText);
 }
 
 void R7FamilyBranch::showLine(const QString& text) {
-    app::subShowProgressInfo(m_app, u"Clock # "_s + m_app.run.ClockLabel + text, false);
+    app::subShowProgressInfo(m_app, app::clockMessage(m_app.run.ClockLabel, text), false);
 }
 
 void R7FamilyBranch::writeResultLine(qint16 clockIndex, const QString& message) {

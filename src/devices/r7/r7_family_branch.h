@@ -28,6 +28,7 @@ public:
 private:
     bool runOperation(R7Call& call, comms::CommandCode command, bool& known);
     void reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded);
+    // "Clock # <label> - " and `text` in the message log.
     void showLine(const QString& text);
     void writeResultLine(qint16 clockIndex, const QString& message);
 
