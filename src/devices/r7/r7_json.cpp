@@ -68,6 +68,26 @@ Json jsonString(const QString& text) {
     return Json(text.toStdString());
 }
 
+bool getJsonObject(R7Call& call, const QString& procedure, const QString& url, Json& reply,
+                   R7Reply& answer) {
+    answer = r7Get(call, url, true);
+    if (answer.body.isEmpty()) {
+        logR7Failure(call.app, procedure, answer);
+        if (answer.answered)
+            call.resultText = refusalText(answer);
+        return false;
+    }
+    if (answer.status != 200) {
+        call.resultText = refusalText(answer);
+        return false;
+    }
+    if (!loadJsonObject(answer.body, reply)) {
+        call.resultText = QStringLiteral("Unreadable reply: not a JSON object");
+        return false;
+    }
+    return true;
+}
+
 QByteArray jsonBytes(const Json& value) {
     return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "devices/r7/r7_request.h"
+
 namespace kl::devices::r7 {
 
 // JSON as the clocks write it, members kept in the order they came or were set.
@@ -28,5 +30,12 @@ Json jsonString(const QString& text);
 
 // `value` written out compactly, as UTF-8.
 QByteArray jsonBytes(const Json& value);
+
+// A single client-authenticated GET of `url` for `procedure`: true when a 200 reply held a
+// JSON object, which `reply` then is. Otherwise false with the reason in the call's result
+// text (an empty answer also logged as the procedure's failure); the result text stays as it
+// was when nothing answered. `answer` is the reply as it came.
+bool getJsonObject(R7Call& call, const QString& procedure, const QString& url, Json& reply,
+                   R7Reply& answer);
 
 } // namespace kl::devices::r7

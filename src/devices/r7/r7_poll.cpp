@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 const QString PollProcedure = u"blnR7PollDevice"_s;
 const QString StatusProcedure = u"blnR7GetStatus"_s;
-const QString UnreadableReply = u"Unreadable reply: not a JSON object"_s;
 
 // A member that must hold a whole number, or nothing.
 bool readNumber(const QString& text, qint32& number) {
@@ -99,31 +98,6 @@ QString pollUrl(const settings::ClockRecord& clock) {
     return r7BaseUrl(clock) + u"/API/Poll"_s;
 }
 
-// The GET both reads share; false, with the result text set, unless a 200 JSON object came.
-bool getPollReply(R7Call& call, const QString& procedure, const QString& url, Json& reply) {
-    const R7Reply answer = r7Get(call, url, true);
-    if (answer.body.isEmpty()) {
-        logR7Failure(call.app, procedure, answer);
-        if (answer.answered)
-            call.resultText = refusalText(answer);
-        return false;
-    }
-    if (procedure == PollProcedure) {
-        call.app.lamps.subShowClockReceiveLight();
-        if (answer.status == 200)
-            logR7(call.app, u"<<< "_s + QString::fromUtf8(answer.body));
-    }
-    if (answer.status != 200) {
-        call.resultText = refusalText(answer);
-        return false;
-    }
-    if (!loadJsonObject(answer.body, reply)) {
-        call.resultText = UnreadableReply;
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
@@ -131,7 +105,13 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
     url = pollUrl(call.clock);
     logR7(call.app, u">>> "_s + url);
     Json reply;
-    if (!getPollReply(call, PollProcedure, url, reply))
+    R7Reply answer;
+    const bool read = getJsonObject(call, PollProcedure, url, reply, answer);
+    if (!answer.body.isEmpty())
+        call.app.lamps.subShowClockReceiveLight();
+    if (answer.status == 200 && !answer.body.isEmpty())
+        logR7(call.app, u"<<< "_s + QString::fromUtf8(answer.body));
+    if (!read)
         return false;
     poll = R7PollResult();
     if (!readPoll(call, reply, poll))
@@ -144,7 +124,8 @@ bool blnR7GetStatus(R7Call& call, QString& url) {
     call.resultText = u"Timed out"_s;
     url = pollUrl(call.clock);
     Json reply;
-    if (!getPollReply(call, StatusProcedure, url, reply))
+    R7Reply answer;
+    if (!getJsonObject(call, StatusProcedure, url, reply, answer))
         return false;
     QString text;
     const auto add = [&](const QString& label, const char* member) {
