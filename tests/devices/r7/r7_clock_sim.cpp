@@ -8,12 +8,6 @@
 
 namespace kl::test {
 
-namespace {
-
-constexpr int StartMilliseconds = 10'000;
-
-} // namespace
-
 R7ClockSim::~R7ClockSim() {
     stopChildProcess(m_process);
 }
@@ -26,23 +20,11 @@ bool R7ClockSim::start(const QJsonObject& scenario) {
         return false;
     }
     file.close();
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(KL_R7_CLOCK_SIM_PATH), QStringLiteral("--scenario"),
-                     scenarioPath, QStringLiteral("--journal"),
-                     m_dir.filePath(QStringLiteral("journal.jsonl"))});
-    if (!m_process.waitForStarted(StartMilliseconds)) {
-        m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
-        return false;
-    }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(StartMilliseconds)) {
-    }
-    bool valid = false;
-    m_port = m_process.readLine().trimmed().toUShort(&valid);
-    if (valid && m_port != 0)
-        return true;
-    m_failure = QStringLiteral("the R7 simulator did not report its port: ") +
-                QString::fromLocal8Bit(m_process.readAllStandardError());
-    return false;
+    return startReportingPort(m_process, QStringLiteral("python3"),
+                              {QStringLiteral(KL_R7_CLOCK_SIM_PATH), QStringLiteral("--scenario"),
+                               scenarioPath, QStringLiteral("--journal"),
+                               m_dir.filePath(QStringLiteral("journal.jsonl"))},
+                              m_port, m_failure);
 }
 
 QList<R7Request> R7ClockSim::journal() const {

@@ -26,7 +26,7 @@ protected:
 
     QStringList paths(const QString& method) const {
         QStringList found;
-        for (const R7Request& request : sim.journal())
+        for (const R7Request& request : sim->journal())
             if (request.method == method)
                 found << request.path;
         return found;
@@ -35,7 +35,7 @@ protected:
     // The IDs each clearing named, as JSON values.
     QList<QJsonArray> clearings() const {
         QList<QJsonArray> found;
-        for (const R7Request& request : sim.journal())
+        for (const R7Request& request : sim->journal())
             if (request.method == "DELETE")
                 found << QJsonDocument::fromJson(request.body)["Clockings"].toArray();
         return found;
@@ -82,7 +82,7 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
     EXPECT_EQ(cleared[0].size(), 50);
     EXPECT_EQ(cleared[2].size(), 20);
     EXPECT_EQ(cleared[2][19], QJsonValue(QJsonObject{{"ID", "c120"}}));
-    for (const R7Request& request : sim.journal())
+    for (const R7Request& request : sim->journal())
         if (request.method == "DELETE") {
             EXPECT_EQ(request.headers.size(), 3); // Host, Authorization, Content-Length
             EXPECT_EQ(request.headers[1].first, "Authorization");
@@ -103,10 +103,7 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
     for (const Case& c : {Case{false, "0001.0002,I,1234,05/03/2022,14:07:09,,L1,L2,L3,L4,\r\n"},
                           Case{true, "0001.0002,I,1234,05/03/2022,14:07:09,L1,L2,L3,L4,,\r\n"}}) {
         SCOPED_TRACE(c.legacyJobCosting);
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start(
-            {{"user", "admin"}, {"password", "1234"}, {"clockings", QJsonArray{clocking}}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", QJsonArray{clocking}}}));
         app.settings.R7LegacyJobCostingEnabled = c.legacyJobCosting;
         saved.clear();
         ASSERT_TRUE(download(true));
@@ -140,12 +137,9 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadWithoutASecondSave) {
                             {"answered 200 but kept", {{"noopClear", true}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start({{"user", "admin"},
-                                 {"password", "1234"},
-                                 {"clockings", numberedClockings(3)},
-                                 {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"clockings", numberedClockings(3)},
+                        {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
         saved.clear();
         EXPECT_FALSE(download(true));
         EXPECT_EQ(saved.size(), 1) << "page 1 saved once";
@@ -169,15 +163,12 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start({{"user", "admin"},
-                                 {"password", "1234"},
-                                 {"clockings", numberedClockings(3)},
-                                 {"faults", QJsonObject{{"GET /API/Clockings", c.fault}}}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"clockings", numberedClockings(3)},
+                        {"faults", QJsonObject{{"GET /API/Clockings", c.fault}}}}));
         EXPECT_EQ(download(true), c.result);
         EXPECT_TRUE(resultText.startsWith(c.text)) << resultText.toStdString();
-        EXPECT_EQ(clock.journal().size(), 1);
+        EXPECT_EQ(sim->journal().size(), 1);
     }
 }
 
@@ -189,7 +180,7 @@ TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {
         EXPECT_FALSE(download(true));
         EXPECT_TRUE(resultText.contains("PaginationSize")) << resultText.toStdString();
     }
-    EXPECT_TRUE(sim.journal().isEmpty());
+    EXPECT_TRUE(sim->journal().isEmpty());
     app.settings.PaginationSize = "";
     EXPECT_TRUE(download(false));
     EXPECT_EQ(paths("GET")[0], "/API/Clockings?&Limit=50&Page=1");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,15 +40,16 @@ protected:
         app.run.ClockLabel = "1.2";
     }
 
-    // Starts the simulator with `scenario` (login "admin"/"1234" unless it says otherwise)
-    // and points the clock at it.
+    // Starts a fresh simulator with `scenario` (login "admin"/"1234" unless it says
+    // otherwise) and points the clock at it.
     void startClock(QJsonObject scenario = {}) {
         if (!scenario.contains("user"))
             scenario["user"] = "admin";
         if (!scenario.contains("password"))
             scenario["password"] = "1234";
-        ASSERT_TRUE(sim.start(scenario)) << sim.failure().toStdString();
-        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        sim = std::make_unique<R7ClockSim>();
+        ASSERT_TRUE(sim->start(scenario)) << sim->failure().toStdString();
+        app.ClockTable[0].RemotePort = QString::number(sim->port());
     }
 
     devices::r7::R7Call call() {
@@ -59,7 +62,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     app::AppContext app;
-    R7ClockSim sim;
+    std::unique_ptr<R7ClockSim> sim;
 };
 
 // `count` clockings with IDs "c1", "c2", ... of card 1234.

@@ -19,19 +19,17 @@ TEST_F(R7Test, TheCredentialIsBase64OfUserColonPasswordAndTheOnlyHeaderBesideHos
     };
     for (const Case& c : {Case{"", "Basic YWRtaW46"}, Case{"1234", "Basic YWRtaW46MTIzNA=="}}) {
         SCOPED_TRACE(c.password.toStdString());
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start({{"user", "admin"}, {"password", c.password}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"password", c.password}}));
         app.ClockTable[0].Password = c.password;
         R7Call poll = call();
         QString url;
         R7PollResult result;
         EXPECT_TRUE(blnR7PollDevice(poll, url, result)) << poll.resultText.toStdString();
-        const Headers expected{{"Host", QString("127.0.0.1:%1").arg(clock.port())},
+        const Headers expected{{"Host", QString("127.0.0.1:%1").arg(sim->port())},
                                {"Authorization", c.header}};
-        ASSERT_EQ(clock.journal().size(), 1);
-        EXPECT_EQ(clock.journal()[0].headers, expected);
-        EXPECT_EQ(clock.journal()[0].path, "/API/Poll");
+        ASSERT_EQ(sim->journal().size(), 1);
+        EXPECT_EQ(sim->journal()[0].headers, expected);
+        EXPECT_EQ(sim->journal()[0].path, "/API/Poll");
     }
     EXPECT_FALSE(auditLog().contains("YWRtaW4")) << "the credential is never logged";
 }
@@ -89,9 +87,7 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start({{"user", "admin"}, {"password", "1234"}, {"poll", c.reply}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"poll", c.reply}}));
         app.run.TemplateRequiredPending = c.templatePending;
         app.run.JustRegisteredPending = false;
         app.run.ClockingsPending = false;
@@ -145,12 +141,8 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
         SCOPED_TRACE(c.name);
         for (const char* path : {"GET /API/Poll", "GET /API/Version", "GET /API/Config"}) {
             SCOPED_TRACE(path);
-            R7ClockSim clock;
-            ASSERT_TRUE(clock.start({{"user", "admin"},
-                                     {"password", "1234"},
-                                     {"version", QJsonObject{{"Firmware", "9"}}},
-                                     {"faults", QJsonObject{{path, c.fault}}}}));
-            app.ClockTable[0].RemotePort = QString::number(clock.port());
+            ASSERT_NO_FATAL_FAILURE(startClock({{"version", QJsonObject{{"Firmware", "9"}}},
+                                                {"faults", QJsonObject{{path, c.fault}}}}));
             app.R7Version.Firmware = "earlier";
             R7Call read = call();
             QString url;
@@ -181,7 +173,7 @@ TEST_F(R7Test, VersionFillsTheRecordAndTheClocksFirmware) {
     EXPECT_EQ(version.resultText, "MODEL=R7 FWV=2.1 BuildDate=2022-01-01 CLIENT=Acme");
     EXPECT_EQ(app.R7Version.MAC, "TBD");
     EXPECT_EQ(app.ClockTable[0].FirmwareVersion, "2.1");
-    EXPECT_EQ(sim.journal()[0].path, "/API/Version");
+    EXPECT_EQ(sim->journal()[0].path, "/API/Version");
 }
 
 TEST_F(R7Test, SettingsReadKeepsTheReplyUnderASafeSerialOnly) {
@@ -191,16 +183,12 @@ TEST_F(R7Test, SettingsReadKeepsTheReplyUnderASafeSerialOnly) {
     };
     for (const Case& c : {Case{"../A1", false}, Case{"A1", true}}) {
         SCOPED_TRACE(c.serial.toStdString());
-        R7ClockSim clock;
-        ASSERT_TRUE(clock.start({{"user", "admin"},
-                                 {"password", "1234"},
-                                 {"config", QJsonObject{{"Serial", c.serial}}}}));
-        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"config", QJsonObject{{"Serial", c.serial}}}}));
         R7Call read = call();
         QString url;
         QString serial;
         EXPECT_EQ(blnR7GetClockSettings(read, url, serial), c.written);
-        EXPECT_EQ(clock.journal()[0].path, "/API/Config?");
+        EXPECT_EQ(sim->journal()[0].path, "/API/Config?");
         EXPECT_EQ(QFile::exists(settings::clockSettingsFolder() + "/A1.ini"), c.written);
         if (c.written) {
             EXPECT_EQ(read.resultText, "Read TimeClock Settings > Success");
