@@ -14,13 +14,6 @@ using namespace Qt::StringLiterals;
 const QString PollProcedure = u"blnR7PollDevice"_s;
 const QString StatusProcedure = u"blnR7GetStatus"_s;
 
-// A member that must hold a whole number, or nothing.
-bool readNumber(const QString& text, qint32& number) {
-    bool valid = false;
-    number = text.toInt(&valid);
-    return valid;
-}
-
 QString counted(qint32 count, const QString& one, const QString& many) {
     return QString::number(count) + (count == 1 ? one : many);
 }
@@ -41,32 +34,39 @@ QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
     return u"Poll Request ["_s + items.join(u", "_s) + u']';
 }
 
-// The template members; false, reported, when one is not a number.
+// The user number in `member`, when it is not empty; false, reported, when it is no number.
+bool readUserNumber(R7Call& call, const Json& reply, const char* member, qint32& number) {
+    const QString text = jsonText(reply, member);
+    if (text.isEmpty())
+        return true;
+    bool valid = false;
+    number = text.toInt(&valid);
+    if (valid)
+        return true;
+    number = 0;
+    call.resultText = u"Unreadable reply: "_s + QString::fromLatin1(member) + u" is not a number"_s;
+    reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
+                  QString::fromLatin1(member) + u" is not a number: "_s + text);
+    return false;
+}
+
+// The template members; a pending template request leaves both unread.
 bool readTemplateMembers(R7Call& call, const Json& reply, R7PollResult& poll) {
     comms::CommsRunState& run = call.app.run;
-    const QString required = jsonText(reply, "templateRequired");
-    if (!run.TemplateRequiredPending && !required.isEmpty()) {
-        if (!readNumber(required, poll.TemplateRequired)) {
-            reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
-                          u"templateRequired is not a number: "_s + required);
-            return false;
-        }
-        if (poll.TemplateRequired > 0) {
-            run.TemplateRequiredPending = true;
-            run.TemplateUserId = poll.TemplateRequired;
-        }
+    if (run.TemplateRequiredPending)
+        return true;
+    if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
+        return false;
+    if (poll.TemplateRequired > 0) {
+        run.TemplateRequiredPending = true;
+        run.TemplateUserId = poll.TemplateRequired;
+        return true;
     }
-    const QString registered = jsonText(reply, "whoJustRegistered");
-    if (!run.TemplateRequiredPending && !registered.isEmpty()) {
-        if (!readNumber(registered, poll.WhoJustRegistered)) {
-            reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
-                          u"whoJustRegistered is not a number: "_s + registered);
-            return false;
-        }
-        if (poll.WhoJustRegistered > 0) {
-            run.JustRegisteredPending = true;
-            run.TemplateUserId = poll.WhoJustRegistered;
-        }
+    if (!readUserNumber(call, reply, "whoJustRegistered", poll.WhoJustRegistered))
+        return false;
+    if (poll.WhoJustRegistered > 0) {
+        run.JustRegisteredPending = true;
+        run.TemplateUserId = poll.WhoJustRegistered;
     }
     return true;
 }

@@ -115,6 +115,16 @@ TEST_F(R7Test, RefusedLoginIsForbiddenAndLogged) {
     EXPECT_TRUE(auditLog().contains("blnR7PollDevice Failed! \r\n"));
 }
 
+TEST_F(R7Test, AUserNumberThatIsNoNumberFailsThePollAndIsReported) {
+    startClock({{"poll", QJsonObject{{"templateRequired", "x7"}}}});
+    R7Call poll = call();
+    QString url;
+    R7PollResult result;
+    EXPECT_FALSE(blnR7PollDevice(poll, url, result));
+    EXPECT_FALSE(app.run.TemplateRequiredPending);
+    EXPECT_TRUE(auditLog().contains("templateRequired is not a number: x7"));
+}
+
 TEST_F(R7Test, StatusText) {
     startClock({{"poll", QJsonObject{{"DateTime", "2022-03-18 10:15:00"},
                                      {"plugpackStatus", "OK"},
