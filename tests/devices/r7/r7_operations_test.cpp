@@ -147,19 +147,23 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
         {"not JSON", {{"status", 200}, {"body", "<html>"}}, "Unreadable reply: not a JSON object"},
         {"dropped", {{"drop", true}}, ""},
     };
+    const QStringList paths{"GET /API/Poll", "GET /API/Version", "GET /API/Config"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* path : {"GET /API/Poll", "GET /API/Version", "GET /API/Config"}) {
-            SCOPED_TRACE(path);
-            ASSERT_NO_FATAL_FAILURE(startClock({{"version", QJsonObject{{"Firmware", "9"}}},
-                                                {"faults", QJsonObject{{path, c.fault}}}}));
+        QJsonObject faults;
+        for (const QString& path : paths)
+            faults[path] = c.fault;
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"version", QJsonObject{{"Firmware", "9"}}}, {"faults", faults}}));
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
             app.R7Version.Firmware = "earlier";
             R7Call read = call();
             QString url;
             QString serial;
             R7PollResult poll;
-            const bool result = QString(path).endsWith("Poll") ? blnR7PollDevice(read, url, poll)
-                                : QString(path).endsWith("Version")
+            const bool result = path.endsWith("Poll") ? blnR7PollDevice(read, url, poll)
+                                : path.endsWith("Version")
                                     ? blnR7GetVersion(read, url, app.R7Version)
                                     : blnR7GetClockSettings(read, url, serial);
             EXPECT_FALSE(result);
