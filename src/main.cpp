@@ -8,6 +8,7 @@
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "comms/run_files.h"
+#include "external_db/external_db_worker.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
@@ -103,8 +104,9 @@ int main(int argc, char* argv[]) {
     kl::comms::DashboardPorts ports = comms.neighbours();
     kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
     kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
+    kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::comms::Dashboard dashboard(
-        app, comms, {ports.scheduler, ports.externalDb, timeZoneUpdate, settingsWindows});
+        app, comms, {ports.scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -118,6 +120,8 @@ int main(int argc, char* argv[]) {
     kl::windows::MainWindow mainWindow(app);
     auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
     mainWindow.attachDashboard(dashboard, dashboardView);
+    QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
+                     dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
     settingsWindows.attach(mainWindow, dashboardView);
     mainWindow.MDIForm_Load();
     QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,

@@ -20,7 +20,7 @@ CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions tr
       m_engine(std::make_unique<CommsEngine>(
           app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
     registerFamilyBranches(app, m_families,
-                           {m_link.exchange(), m_link.services(), m_cloud, m_templates});
+                           {m_link.exchange(), m_link.services(), m_cloud, m_templates, m_zkClock});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &app::StatusLamps::subShowClockReceiveLight);
 }

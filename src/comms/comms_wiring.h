@@ -9,6 +9,7 @@
 #include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_link.h"
 #include "legacy/link/link_cloud_service.h"
+#include "platform/zk/zk_client.h"
 
 namespace kl::comms {
 
@@ -26,6 +27,8 @@ public:
     CommsEngine& engine() { return *m_engine; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
+    // The client of the ZKTeco clocks, for the clock service tools' administrator removal.
+    platform::zk::ZkSdkInterface& zkClock() { return m_zkClock; }
 
     // The dashboard's neighbours, all stand-ins until they are built.
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
@@ -39,6 +42,7 @@ private:
     legacy::link::LegacyLink m_link;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;
+    platform::zk::ZkClient m_zkClock;
     // The template push runs its templates through the engine, so the engine comes last.
     std::unique_ptr<CommsEngine> m_engine;
 };

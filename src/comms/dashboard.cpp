@@ -72,7 +72,10 @@ Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts po
     m_tmrRunWizard.setSingleShot(true);
     RepeatSchedulerPort& scheduler = ports.scheduler;
     connect(&m_tmrSystemCheck, &QTimer::timeout, this, &Dashboard::tmrSystemCheck_Timer);
-    connect(&m_tmrSystem, &QTimer::timeout, this, [&scheduler] { scheduler.tmrSystem_Timer(); });
+    connect(&m_tmrSystem, &QTimer::timeout, this, [this, &scheduler] {
+        scheduler.tmrSystem_Timer();
+        emit systemTicked();
+    });
     connect(&m_tmrFlash, &QTimer::timeout, this, [&scheduler] { scheduler.tmrFlash_Timer(); });
     connect(&m_tmrRepeat, &QTimer::timeout, this, [&scheduler] { scheduler.tmrRepeat_Timer(); });
     connect(&m_tmrRunWizard, &QTimer::timeout, this, &Dashboard::tmrRunWizard_Timer);

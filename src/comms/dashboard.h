@@ -133,6 +133,8 @@ signals:
     void listsChanged();
     void buttonsChanged();
     void statusIconsChanged();
+    // The 200 ms system tick has run: the window shows the worker's counters.
+    void systemTicked();
     void dailyRepeatPending();
     void periodicRepeatPending();
     // The window asks to be shown (dashboard mode, or "/S" on the command line).

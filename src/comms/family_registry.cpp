@@ -2,11 +2,10 @@
 
 #include "cloud/cloud_family_branch.h"
 #include "devices/r7/r7_family_branch.h"
+#include "devices/zk/zk_family_branch.h"
 #include "legacy/commands/legacy_family_branch.h"
 
 namespace kl::comms {
-
-using namespace Qt::StringLiterals;
 
 FamilyRegistry::FamilyRegistry(app::AppContext& app) : m_unregistered(app, DeviceFamily::Legacy) {}
 
@@ -27,11 +26,8 @@ void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
                      app, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(DeviceFamily::Cloud, std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
-    // The upload requests a VF-series clock does not support are skipped.
     registry.add(DeviceFamily::ZkTeco,
-                 std::make_unique<NotBuiltFamilyBranch>(
-                     app, DeviceFamily::ZkTeco,
-                     QStringList{u"SRE"_s, u"UFK"_s, u"ULM"_s, u"UDC"_s, u"UJC"_s, u"UED"_s}));
+                 std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.zkClock));
     registry.add(DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
     registry.add(DeviceFamily::FaceTerminal,

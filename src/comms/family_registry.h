@@ -9,6 +9,9 @@
 namespace kl::app {
 struct AppContext;
 }
+namespace kl::platform::zk {
+class ZkSdkInterface;
+}
 namespace kl::legacy::link {
 class LegacyExchange;
 class LinkCloudService;
@@ -46,6 +49,8 @@ struct FamilyPeers {
     legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;
     TemplatePush& templates;
+    // The one client of the ZKTeco clocks, shared with the clock service tools.
+    platform::zk::ZkSdkInterface& zkClock;
 };
 
 // Registers the branch of every family the program serves: one line a family.

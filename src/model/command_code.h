@@ -65,6 +65,8 @@ constexpr CommandCode ResetDevice = 50;
 constexpr CommandCode SetExternalProximityReader = 51;
 constexpr CommandCode SetDirectionMode = 52;
 constexpr CommandCode UpdateTimeZoneDefinitions = 100;
+// Offered by no list or keyword: sets a ZKTeco clock's daylight saving when a caller asks.
+constexpr CommandCode ZkDaylightSaving = 1002;
 } // namespace Command
 
 } // namespace kl::legacy::link

@@ -26,6 +26,9 @@ struct ExtDbSettingsRecord {
     QString ODBC_USER_ID;
     QString ODBC_USER_PASSWORD; // plain in memory, scrambled in the file
     QString ODBC_DEVELOPER_CONNECTION_STRING;
+    // The address the worker probes when the work file has gone missing, to tell a network
+    // fault from a database fault; empty probes nothing.
+    QString NetworkProbeAddress;
     qint32 MaxBulkWriteSize = 0;
     qint32 GetClockersStopState = 0;   // run state: 0 running, 1 stop requested, 2 stopped
     qint32 LoadClockingsStopState = 0; // run state, as above

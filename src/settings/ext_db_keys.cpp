@@ -51,6 +51,7 @@ std::vector<K::Key> buildExtDbSettingsKeys() {
                 storedDateOrMonthAgo),
         K::scrambled(x, "ODBC_USER_PASSWORD", &E::ODBC_USER_PASSWORD),
         K::text(x, "ConnectionType", &E::ConnectionType, "-NOT USED-", trimmedText),
+        K::text(x, "NetworkProbeAddress", &E::NetworkProbeAddress, QString(), trimmedText),
         K::wholeNumber16(x, "MaxBulkWriteSize", &E::MaxBulkWriteSize, "10"),
         K::wholeNumber16(x, "GetClockersTickSize", &E::GetClockersTickSize, "2000"),
         K::wholeNumber16(x, "GetClockingsTickSize", &E::GetClockingsTickSize, "100"),

@@ -109,6 +109,7 @@ frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::Com
     connect(&engine.progress(), &comms::DashboardProgress::changed, this, &frmComms::showProgress);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &frmComms::showLists);
     connect(&dashboard, &comms::Dashboard::buttonsChanged, this, &frmComms::showButtons);
+    connect(&dashboard, &comms::Dashboard::systemTicked, this, &frmComms::showExtDbCounters);
     connect(&dashboard, &comms::Dashboard::dailyRepeatPending, this,
             [this] { markPending(m_frameDaily, m_txtDailyEventTime); });
     connect(&dashboard, &comms::Dashboard::periodicRepeatPending, this,
@@ -262,6 +263,7 @@ QWidget* frmComms::buildBottomRow() {
     layout->setContentsMargins(pixelsFromTwips(120), 0, pixelsFromTwips(120), 0);
     layout->addWidget(m_frameProgress);
     layout->addWidget(buildExtDbStatus(), 1);
+    layout->addWidget(buildExtDbShutdownFrame());
     layout->addStretch(0);
     layout->addWidget(m_cmdRunWizard, 0, Qt::AlignBottom);
     layout->addWidget(m_cmdMaintenance, 0, Qt::AlignBottom);
@@ -286,6 +288,28 @@ QGroupBox* frmComms::buildExtDbStatus() {
     layout->addWidget(m_lblPendingRecords, 2, 1);
     layout->setColumnStretch(1, 1);
     return m_frameExtDBStatus;
+}
+
+QGroupBox* frmComms::buildExtDbShutdownFrame() {
+    m_frmExtDataBAseShutdown =
+        named(new QGroupBox(u"Pausing Application Connection"_s), u"frmExtDataBAseShutdown"_s);
+    auto* layout = new QVBoxLayout(m_frmExtDataBAseShutdown);
+    layout->addWidget(new QLabel(u"Please wait......"_s, m_frmExtDataBAseShutdown));
+    setBackColour(m_frmExtDataBAseShutdown, Qt::red);
+    m_frmExtDataBAseShutdown->hide();
+    return m_frmExtDataBAseShutdown;
+}
+
+void frmComms::showExtDbShutdownFrame() {
+    m_frmExtDataBAseShutdown->show();
+    m_frmExtDataBAseShutdown->raise();
+}
+
+void frmComms::showExtDbCounters() {
+    const settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    m_lblClockers->setText(link.GetClockersStatus);
+    m_lblClockings->setText(link.LoadClockingsStatus);
+    m_lblPendingRecords->setText(QString::number(link.PendingRecordCount));
 }
 
 void frmComms::applyColours() {

@@ -39,6 +39,10 @@ public:
              QWidget* parent = nullptr);
     ~frmComms() override;
 
+    // Shows the red frame "Pausing Application Connection" in front, while the database
+    // worker stops at exit.
+    void showExtDbShutdownFrame();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -57,6 +61,8 @@ private:
     void showProgress();
     void refreshMessageLog();
     void showExtDbLabels();
+    void showExtDbCounters();
+    QGroupBox* buildExtDbShutdownFrame();
     void markPending(QGroupBox* frame, QLineEdit* text);
     bool handleKey(QEvent* event);
 
@@ -97,6 +103,7 @@ private:
     QLabel* m_lblClockings = nullptr;
     QLabel* m_lblPendingTitle = nullptr;
     QLabel* m_lblPendingRecords = nullptr;
+    QGroupBox* m_frmExtDataBAseShutdown = nullptr;
     QPushButton* m_cmdRunWizard = nullptr;
     QPushButton* m_cmdMaintenance = nullptr;
     QPushButton* m_cmdCloseSettings = nullptr;

@@ -22,7 +22,7 @@ LAYERS = [
     ["legacy/commands", "devices/*"],
     ["cloud"],
     ["comms", "clocks"],
-    ["timezone_update"],
+    ["external_db", "timezone_update"],
     ["windows"],
     ["main.cpp"],
 ]

@@ -236,6 +236,7 @@ ODBC_DEVELOPER_CONNECTION_STRING=Driver={Oracle in XEClient};Dbq=;UID=;PWD=;Conn
 LastModifiedTimeStamp=11/11/2026 09:30:00
 ODBC_USER_PASSWORD=
 ConnectionType=-NOT USED-
+NetworkProbeAddress=
 MaxBulkWriteSize=10
 GetClockersTickSize=2000
 GetClockingsTickSize=100

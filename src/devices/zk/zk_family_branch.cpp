@@ -1,0 +1,298 @@
+#include "devices/zk/zk_family_branch.h"
+
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "devices/zk/zk_transaction_line.h"
+#include "export/clocking_save.h"
+#include "legacy/commands/clock_time_payloads.h"
+#include "legacy/commands/legacy_family_branch.h"
+#include "model/device_family.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/zk/zk_sdk_interface.h"
+#include "settings/clock_names.h"
+#include "state/app_context.h"
+
+namespace kl::devices::zk {
+
+namespace Command = legacy::link::Command;
+using platform::zk::ZkFailure;
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Every call names machine 1; the clocks are told apart by their address.
+constexpr qint32 Machine = 1;
+// The clocks listen on this port only, whatever port the clock record holds.
+constexpr qint32 ClockPort = 4370;
+
+QString familyName() {
+    return comms::deviceFamilyText(comms::DeviceFamily::ZkTeco);
+}
+
+// The commands whose failure is told as a time-out of the clock.
+bool reportsTimeOut(CommandCode command) {
+    return command == Command::GetStatus || command == Command::DownloadNoClear ||
+           command == Command::DownloadWithClear || command == Command::SetTime ||
+           command == Command::GetVersion || command == Command::SoftReset;
+}
+
+} // namespace
+
+bool ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+    show(label() + u"  - Connecting, please wait...."_s);
+    platform::pumpEvents();
+    Outcome outcome = Outcome::Ended;
+    switch (command) {
+    case Command::ActivateRemoteRelay:
+        outcome = activateRelay(clockIndex);
+        break;
+    case Command::GetStatus:
+        outcome = getStatus(clockIndex);
+        break;
+    case Command::DownloadNoClear:
+    case Command::DownloadWithClear:
+        outcome = download(clockIndex, command == Command::DownloadWithClear);
+        break;
+    case Command::SetTime:
+        outcome = setTime(clockIndex);
+        break;
+    case Command::GetVersion:
+        outcome = getVersion(clockIndex);
+        break;
+    case Command::SoftReset:
+        outcome = softReset(clockIndex);
+        break;
+    case Command::ZkDaylightSaving:
+        outcome = setDaylightSaving(clockIndex);
+        break;
+    default:
+        show(label() + u" - Skipped command not supported on "_s + familyName());
+        return true;
+    }
+    // A session left open keeps some clocks locked and a requested restart pending.
+    m_clock.Disconnect();
+    if (outcome == Outcome::ReportedError)
+        return false;
+    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_app.run.LastResultOk)
+        show(label() + u" - > Timed Out"_s);
+    return true;
+}
+
+bool ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+    static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
+                                            u"UDC"_s, u"UJC"_s, u"UED"_s};
+    if (!unsupported.contains(requestCode, Qt::CaseInsensitive))
+        return false;
+    show(label() + u" - Skipped command not supported on "_s + familyName());
+    return true;
+}
+
+bool ZkFamilyBranch::connect(qint16 clockIndex) {
+    m_app.lamps.subShowClockSendLight();
+    return m_clock.ConnectClock(m_app.ClockTable[size_t(clockIndex)].IPAddress, ClockPort);
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(qint16 clockIndex) {
+    if (!connect(clockIndex)) {
+        show(label() + u" - > Timed Out"_s);
+        return Outcome::Said;
+    }
+    bool numeric = false;
+    const qint32 relayTime = m_app.settings.RemoteRelayPeriodInMin.trimmed().toInt(&numeric);
+    if (numeric && m_clock.TriggerRelay(Machine, relayTime)) {
+        show(label() + u"  - Activate Remote Relay OK - RRO"_s);
+        succeed();
+    }
+    return Outcome::Said;
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
+    qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!connect(clockIndex) || !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
+        return Outcome::Ended;
+    show(label() + u"  -  "_s + clockTimeText(h, mi, s) + u" "_s + clockDateText(d, mo, y) +
+         u" "_s + familyName() + u" OK"_s);
+    succeed();
+    return Outcome::Ended;
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) {
+    if (!connect(clockIndex) || !m_clock.SetClockEnabled(Machine, false))
+        return Outcome::Ended;
+    bool transferred = true;
+    bool saved = true;
+    if (m_clock.LoadAttendanceRecords(Machine)) {
+        QString text;
+        qint32 count = 0;
+        bool keepOnClock = false;
+        transferred = collectClockings(clockIndex, text, count, keepOnClock);
+        if (transferred && !text.isEmpty()) {
+            show(label() + u"  - Saving "_s + QString::number(count) +
+                 (count == 1 ? u" clocking"_s : u" clockings"_s));
+            const exporting::ClockingSaveResult result = exporting::saveClockings(m_app, text);
+            saved = result.exported && result.archived;
+            if (saved && clear && !keepOnClock)
+                m_clock.ClearAttendanceRecords(Machine);
+        }
+    } else if (m_clock.lastFailure() != ZkFailure::NoRecords) {
+        transferred = false;
+    }
+    // A transfer that broke off is no "no records": nothing is saved or cleared, and the
+    // command fails saying why.
+    if (!transferred)
+        show(label() + u"  - Download failed: "_s + m_clock.lastFailureText());
+    else if (!saved)
+        show(label() + u"  - Clockings not saved: they stay on the clock"_s);
+    if (m_clock.SetClockEnabled(Machine, true) && transferred && saved) {
+        show(label() + u"  - Download completed"_s);
+        succeed();
+    }
+    return transferred && saved ? Outcome::Ended : Outcome::Said;
+}
+
+// The records as clocking lines, in the clock's order. A record whose enrolment number the
+// export cannot take is logged and left out, and keeps all records on the clock.
+bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& count,
+                                      bool& keepOnClock) {
+    m_app.lamps.subShowClockReceiveLight();
+    const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    QString address;
+    QString failure;
+    if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
+        m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s,
+                                      QString(), app::ErrorNumber::TypeMismatch, failure);
+        return false;
+    }
+    platform::zk::AttendanceRecord record;
+    qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
+                                        record.state, y, mo, d, h, mi, s, record.workCode)) {
+        record.time = {y, mo, d, h, mi, s};
+        if (!isExportableEnrolmentNumber(record.enrolmentNumber)) {
+            keepOnClock = true;
+            m_app.reporter.subReportError(
+                false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
+                u"A clocking of %1 at %2 %3 has the enrolment number \"%4\", which is not 1 to "
+                u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
+                    label(), clockDateText(d, mo, y), clockTimeText(h, mi, s),
+                    record.enrolmentNumber.left(40).toHtmlEscaped()));
+            continue;
+        }
+        text += zkTransactionLine(address, record);
+        ++count;
+    }
+    return true;
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
+    if (!connect(clockIndex))
+        return Outcome::Ended;
+    qint32 shift = 0;
+    QString failure;
+    if (!comms::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
+        legacy::commands::failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
+        return Outcome::ReportedError;
+    }
+    const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
+    m_app.run.CurrentPayload = clockTime.toString(u"HH:mm:ss dd/MM/yyyy"_s);
+    const QDate date = clockTime.date();
+    const QTime time = clockTime.time();
+    qint32 y = date.year(), mo = date.month(), d = date.day();
+    qint32 h = time.hour(), mi = time.minute(), s = time.second();
+    if (!m_clock.WriteClockTime(Machine, y, mo, d, h, mi, s) ||
+        !m_clock.ReadClockTime(Machine, y, mo, d, h, mi, s))
+        return Outcome::Ended;
+    m_app.lamps.subShowClockReceiveLight();
+    show(label() + u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s +
+         clockDateText(d, mo, y));
+    m_app.run.LastResultOk = true;
+    return Outcome::Ended;
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(qint16 clockIndex) {
+    if (!connect(clockIndex))
+        return Outcome::Ended;
+    QString model;
+    QString firmware;
+    QString sdk;
+    if (m_clock.ReadModelText(Machine, model) && m_clock.ReadFirmwareText(Machine, firmware) &&
+        m_clock.ReadSdkVersion(sdk)) {
+        m_app.lamps.subShowClockReceiveLight();
+        m_app.run.LastResultOk = true;
+        show(label() + u"  - Model:"_s + model + u", FW"_s + firmware + u", SDK V"_s + sdk);
+    }
+    return Outcome::Ended;
+}
+
+// The clock's answer to the restart is not looked at: clocks differ in giving one.
+ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(qint16 clockIndex) {
+    if (!connect(clockIndex))
+        return Outcome::Ended;
+    m_app.lamps.subShowClockReceiveLight();
+    m_clock.RestartClock(Machine);
+    show(label() + u"  - Now Reset"_s);
+    m_app.run.LastResultOk = true;
+    return Outcome::Ended;
+}
+
+ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
+    m_app.lamps.subShowClockSendLight();
+    const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
+    if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
+        legacy::commands::failClockDispatch(
+            m_app, app::ErrorNumber::SubscriptOutOfRange,
+            u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
+                zoneIndex));
+        return Outcome::ReportedError;
+    }
+    const timezones::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(zoneIndex)];
+    qint32 support = 0;
+    QString begin = platform::Clock::today().toString(u"MM-dd"_s) + u" 02:00"_s;
+    QString end = begin;
+    if (zone.HasDaylightSaving) {
+        bool startValid = false;
+        bool endValid = false;
+        const QDateTime start = app::funcStrToDate(zone.DstStart, startValid);
+        const QDateTime stop = app::funcStrToDate(zone.DstEnd, endValid);
+        if (!startValid || !endValid) {
+            legacy::commands::failClockDispatch(
+                m_app, app::ErrorNumber::TypeMismatch,
+                u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
+                u"dates"_s.arg(zone.DstStart, zone.DstEnd));
+            return Outcome::ReportedError;
+        }
+        support = 1;
+        begin = start.toString(u"MM-dd"_s) + u" 02:00"_s;
+        end = stop.toString(u"MM-dd"_s) + u" 02:00"_s;
+    }
+    if (!m_clock.ConnectClock(m_app.ClockTable[size_t(clockIndex)].IPAddress, ClockPort))
+        return Outcome::Said;
+    m_app.lamps.subShowClockReceiveLight();
+    qint32 readSupport = support;
+    QString readBegin = begin;
+    QString readEnd = end;
+    m_clock.ReadDaylightSaving(Machine, readSupport, readBegin, readEnd);
+    if (m_clock.WriteDaylightSaving(Machine, support, begin, end) &&
+        m_clock.ReadDaylightSaving(Machine, support, begin, end)) {
+        show(label() + u"  - DLS starts "_s + begin + u" and ends "_s + end);
+        m_app.run.LastResultOk = true;
+    }
+    return Outcome::Said;
+}
+
+void ZkFamilyBranch::succeed() {
+    m_app.lamps.subShowClockReceiveLight();
+    m_app.run.LastResultOk = true;
+}
+
+void ZkFamilyBranch::show(const QString& text) {
+    app::subShowProgressInfo(m_app, text, false);
+}
+
+QString ZkFamilyBranch::label() const {
+    return u"Clock # "_s + m_app.run.ClockLabel;
+}
+
+} // namespace kl::devices::zk

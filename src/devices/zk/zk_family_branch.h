@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::platform::zk {
+class ZkSdkInterface;
+}
+
+namespace kl::devices::zk {
+
+using comms::CommandCode;
+
+// The ZKTeco VF-series clocks' branch: the seven commands these clocks take run as a fixed
+// sequence of client operations on port 4370, each ending the session it opened; every other
+// command is skipped with a message line. Downloads become clocking lines for the export
+// writers, and the clock forgets them only once both writers hold them.
+class ZkFamilyBranch final : public comms::FamilyBranch {
+public:
+    ZkFamilyBranch(app::AppContext& app, platform::zk::ZkSdkInterface& clock)
+        : m_app(app), m_clock(clock) {}
+
+    // False only after a reported failure: a time zone missing for the set-time command.
+    bool sendCommand(qint16 clockIndex, CommandCode command) override;
+    // The upload requests these clocks do not take are skipped with a message line.
+    bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+
+private:
+    // What a command's sequence ended with.
+    // Ended: the time-out rule of the command applies; Said: the sequence wrote all it had to
+    // say; ReportedError: a failure went to the error reporter.
+    enum class Outcome { Ended, Said, ReportedError };
+
+    Outcome activateRelay(qint16 clockIndex);
+    Outcome getStatus(qint16 clockIndex);
+    Outcome download(qint16 clockIndex, bool clear);
+    Outcome setTime(qint16 clockIndex);
+    Outcome getVersion(qint16 clockIndex);
+    Outcome softReset(qint16 clockIndex);
+    Outcome setDaylightSaving(qint16 clockIndex);
+    bool connect(qint16 clockIndex);
+    bool collectClockings(qint16 clockIndex, QString& text, qint32& count, bool& keepOnClock);
+    void succeed();
+    void show(const QString& text);
+    QString label() const;
+
+    app::AppContext& m_app;
+    platform::zk::ZkSdkInterface& m_clock;
+};
+
+} // namespace kl::devices::zk

@@ -1,0 +1,43 @@
+#include "devices/zk/zk_transaction_line.h"
+
+namespace kl::devices::zk {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString twoDigits(qint32 value) {
+    return u"%1"_s.arg(value, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString clockDateText(qint32 day, qint32 month, qint32 year) {
+    return twoDigits(day) + u"/"_s + twoDigits(month) + u"/"_s +
+           u"%1"_s.arg(year, 4, 10, QLatin1Char('0'));
+}
+
+QString clockTimeText(qint32 hour, qint32 minute, qint32 second) {
+    return twoDigits(hour) + u":"_s + twoDigits(minute) + u":"_s + twoDigits(second);
+}
+
+bool isExportableEnrolmentNumber(const QString& enrolmentNumber) {
+    if (enrolmentNumber.isEmpty() || enrolmentNumber.size() > 24)
+        return false;
+    for (const QChar c : enrolmentNumber)
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+QString zkTransactionLine(const QString& clockAddress,
+                          const platform::zk::AttendanceRecord& record) {
+    const QString direction = record.state == 0 ? u"I"_s : record.state == 1 ? u"O"_s : QString();
+    const QString workCode = record.workCode > 0 ? QString::number(record.workCode) : QString();
+    const platform::zk::ClockTime& t = record.time;
+    return clockAddress + u","_s + direction + u","_s + record.enrolmentNumber + u","_s +
+           clockDateText(t.day, t.month, t.year) + u","_s +
+           clockTimeText(t.hour, t.minute, t.second) + u",,"_s + workCode + u",,,,\r\n"_s;
+}
+
+} // namespace kl::devices::zk

@@ -1,0 +1,172 @@
+#include "external_db/external_db_worker.h"
+
+#include <QLocale>
+#include <QThread>
+
+#include "external_db/integration_mode.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "state/app_context.h"
+
+namespace kl::extdb {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int DefaultLoadClockingsTickMs = 100;
+constexpr int DefaultGetClockersTickMs = 2000;
+const QString PausingCaption = u"Pausing Application Connection"_s;
+
+} // namespace
+
+ExternalDbWorker::ExternalDbWorker(app::AppContext& app, WorkerWaits waits)
+    : m_app(app), m_waits(waits), m_logs(app), m_link(app, m_logs),
+      m_loadClockings(app, m_link, m_logs, m_networkProbeFailures) {
+    m_tmrLoadClockings.setObjectName(u"tmrLoadClockings"_s);
+    m_tmrLoadEmployees.setObjectName(u"tmrLoadEmployees"_s);
+    connect(&m_tmrLoadClockings, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadClockings_Timer);
+    connect(&m_tmrLoadEmployees, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadEmployees_Timer);
+}
+
+ExternalDbWorker::~ExternalDbWorker() {
+    unload();
+}
+
+void ExternalDbWorker::loadWorker() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+    // A pause that was cancelled leaves its stop request behind; a new load starts both
+    // machines running, or they would shut down at once and a later stop would wait for
+    // a report that never comes.
+    s.LoadClockingsStopState = 0;
+    s.GetClockersStopState = 0;
+    m_tmrLoadClockings.setInterval(s.GetClockingsTickSize > 0 ? s.GetClockingsTickSize
+                                                              : DefaultLoadClockingsTickMs);
+    m_tmrLoadEmployees.setInterval(s.GetClockersTickSize > 0 ? s.GetClockersTickSize
+                                                             : DefaultGetClockersTickMs);
+    m_networkProbeFailures = 0;
+    m_loadClockings.restart();
+    if (isCloudClientMode(integrationModeOf(s.ConnectionType))) {
+        s.GetClockersStatus = u"Booted API interface at "_s +
+                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s);
+        s.Connected = true;
+        return;
+    }
+    m_tmrLoadClockings.start();
+    m_tmrLoadEmployees.start();
+}
+
+void ExternalDbWorker::unload() {
+    m_tmrLoadClockings.stop();
+    m_tmrLoadEmployees.stop();
+    m_loaded = false;
+}
+
+void ExternalDbWorker::tmrLoadClockings_Timer() {
+    m_tmrLoadClockings.stop();
+    m_loadClockings.subLoadClockingsStateMachine();
+    if (m_loaded)
+        m_tmrLoadClockings.start();
+}
+
+void ExternalDbWorker::tmrLoadEmployees_Timer() {
+    m_tmrLoadEmployees.stop();
+    getClockersStep();
+    if (m_loaded)
+        m_tmrLoadEmployees.start();
+}
+
+// The Get Clockers machine is not part of this build. Its step says so once and answers the
+// stop handshake, so that a pause or the exit is not held up by a machine that never runs.
+void ExternalDbWorker::getClockersStep() {
+    if (!m_getClockersReported) {
+        m_getClockersReported = true;
+        m_logs.reportError(u"subGetClockersStateMachine()"_s,
+                           u"Reading employees and relay times from the database is not "
+                           u"available in this version"_s);
+    }
+    if (m_app.ExtDbSettings.GetClockersStopState == 1) {
+        m_app.ExtDbSettings.GetClockersStopState = 2;
+    }
+}
+
+void ExternalDbWorker::cmdTimerLoadClockings_Click() {
+    m_networkProbeFailures = 0;
+    m_loadClockings.setState(GlngLCS_LOAD_APP);
+    m_tmrLoadClockings.stop();
+    m_loadClockings.subLoadClockingsStateMachine();
+    if (m_loaded)
+        m_tmrLoadClockings.start();
+}
+
+void ExternalDbWorker::cmdTestNow_Click() {
+    m_app.ExtDbSettings.ReadProfileState[0] = 1;
+}
+
+bool ExternalDbWorker::bothStopped() const {
+    return m_app.ExtDbSettings.LoadClockingsStopState == 2 &&
+           m_app.ExtDbSettings.GetClockersStopState == 2;
+}
+
+bool ExternalDbWorker::waitForStop(const std::function<bool()>& cancelled,
+                                   std::chrono::milliseconds limit, const QString& procedure,
+                                   const std::function<void()>& eachSecond) {
+    int lastSecond = platform::Clock::now().time().second();
+    const bool ended = platform::waitFor(
+        [&] {
+            const int second = platform::Clock::now().time().second();
+            if (second != lastSecond) {
+                lastSecond = second;
+                eachSecond();
+            }
+            // A worker that is not loaded runs no machine that could report.
+            return !m_loaded || cancelled() || bothStopped();
+        },
+        limit);
+    if (!ended)
+        m_logs.reportError(procedure,
+                           u"The database worker did not stop within %1 seconds; "
+                           u"it was left as it was"_s.arg(
+                               std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+    return ended;
+}
+
+void ExternalDbWorker::subShutdownExtDataBase() {
+    if (isCloudClientMode(integrationModeOf(m_app.ExtDbSettings.ConnectionType)))
+        return;
+    m_app.ExtDbSettings.LoadClockingsStopState = 1;
+    m_app.ExtDbSettings.GetClockersStopState = 1;
+    app::ProgressWindow& progress = m_app.progressWindow();
+    const QString topic = u"Please wait...."_s;
+    progress.subFormStartProgress(PausingCaption, topic, QString(), true, true, u"SMALL"_s);
+    progress.subFormProgressUpdate(PausingCaption, topic, QString(), true, true, 10, 0);
+    platform::pumpEvents();
+    int counter = 0;
+    waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.pause,
+                u"subShutdownExtDataBase()"_s,
+                [&] {
+                    counter = (counter + 1) % 10;
+                    progress.subFormProgressUpdate(PausingCaption, topic, QString(), true, true, 10,
+                                                   counter);
+                });
+    unload();
+    progress.subFormCloseProgress();
+}
+
+void ExternalDbWorker::subKillExtDataBase() {
+    m_app.ExtDbSettings.LoadClockingsStopState = 1;
+    m_app.ExtDbSettings.GetClockersStopState = 1;
+    emit pausingFrameRequested();
+    platform::pumpEvents();
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    if (isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
+        return;
+    app::ProgressWindow& progress = m_app.progressWindow();
+    waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.exit,
+                u"subKillExtDataBase()"_s, [] {});
+}
+
+} // namespace kl::extdb

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QTimer>
+
+#include "comms/dashboard_neighbours.h"
+#include "external_db/database_link.h"
+#include "external_db/load_clockings_machine.h"
+#include "external_db/worker_logs.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::extdb {
+
+// How long the pause for Settings and the stop at exit wait for the machines before they
+// give up on one that does not stop, say so in the log and go on.
+struct WorkerWaits {
+    std::chrono::milliseconds pause{std::chrono::seconds(60)};
+    std::chrono::milliseconds exit{std::chrono::seconds(30)};
+};
+
+// The external database worker frmExternalVBApp: a window never shown, here an object of the
+// core, with the two self-disabling timers of its state machines (Load Clockings, Get
+// Clockers) and the one link to the external database. The dashboard loads it, pauses it for
+// Settings and stops it at exit through ExternalDbPort.
+class ExternalDbWorker final : public QObject, public comms::ExternalDbPort {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExternalDbWorker)
+
+public:
+    explicit ExternalDbWorker(app::AppContext& app, WorkerWaits waits = {});
+    ~ExternalDbWorker() override;
+
+    // Form_Load: clears stop requests left by an earlier pause, starts both machines from
+    // state 0 at the configured tick sizes, or in the cloud client modes only reports that
+    // the interface booted. Loading a loaded worker does nothing.
+    void loadWorker() override;
+    // Pauses both machines for Settings, showing the progress window with Cancel, and unloads
+    // the worker once both report stopped, on Cancel, or after the pause wait.
+    void subShutdownExtDataBase() override;
+    // Stops both machines at exit with the dashboard's "Pausing Application Connection" frame
+    // shown, waiting at most the exit wait.
+    void subKillExtDataBase() override;
+
+    // Form_Unload: both timers off.
+    void unload();
+    bool loaded() const { return m_loaded; }
+    // "Start Load Clockings": both machines back to state 0 and one Load Clockings step.
+    void cmdTimerLoadClockings_Click();
+    // "Trigger Now": the first read time is due.
+    void cmdTestNow_Click();
+
+    LoadClockingsMachine& loadClockings() { return m_loadClockings; }
+    DatabaseLink& link() { return m_link; }
+    const QTimer& tmrLoadClockings() const { return m_tmrLoadClockings; }
+    const QTimer& tmrLoadEmployees() const { return m_tmrLoadEmployees; }
+
+signals:
+    // The dashboard's red frame "Pausing Application Connection" is to be shown.
+    void pausingFrameRequested();
+
+private:
+    void tmrLoadClockings_Timer();
+    void tmrLoadEmployees_Timer();
+    void getClockersStep();
+    bool bothStopped() const;
+    // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
+    // when the limit ended it, which is logged with `procedure`.
+    bool waitForStop(const std::function<bool()>& cancelled, std::chrono::milliseconds limit,
+                     const QString& procedure, const std::function<void()>& eachSecond);
+
+    app::AppContext& m_app;
+    WorkerWaits m_waits;
+    WorkerLogs m_logs;
+    DatabaseLink m_link;
+    // Failed network probes, shared by the two machines.
+    qint32 m_networkProbeFailures = 0;
+    LoadClockingsMachine m_loadClockings;
+    bool m_getClockersReported = false;
+    bool m_loaded = false;
+    QTimer m_tmrLoadClockings;
+    QTimer m_tmrLoadEmployees;
+};
+
+} // namespace kl::extdb

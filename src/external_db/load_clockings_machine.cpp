@@ -1,0 +1,334 @@
+#include "external_db/load_clockings_machine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "external_db/database_link.h"
+#include "external_db/integration_mode.h"
+#include "external_db/work_files.h"
+#include "external_db/worker_logs.h"
+#include "platform/clock.h"
+#include "platform/net/echo_probe.h"
+#include "state/app_context.h"
+
+namespace kl::extdb {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The probe may cross routers to reach the database's network.
+constexpr int ProbeHopLimit = 20;
+
+} // namespace
+
+LoadClockingsMachine::LoadClockingsMachine(app::AppContext& app, DatabaseLink& link,
+                                           WorkerLogs& logs, qint32& networkProbeFailures)
+    : m_app(app), m_link(link), m_logs(logs), m_networkProbeFailures(networkProbeFailures),
+      m_store(link, logs), m_lastConnectionAttempt(platform::Clock::now()) {}
+
+void LoadClockingsMachine::restart() {
+    m_state = GlngLCS_LOAD_APP;
+    m_lastConnectionAttempt = platform::Clock::now();
+}
+
+void LoadClockingsMachine::subLoadClockingsStateMachine() {
+    if (m_app.ExtDbSettings.Connected)
+        m_app.ExtDbSettings.OdbcWatchdogCountdown =
+            static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
+    switch (m_state) {
+    case GlngLCS_LOAD_APP:
+        setStatus(u"Booting Load Clockings interface......"_s);
+        m_logs.loadClockingsAudit(u"GlngLCS_LOAD_APP:Booting Load Clockings interface"_s);
+        m_state = GlngLCS_INTIALISE;
+        return;
+    case GlngLCS_INTIALISE:
+        return initialise();
+    case GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE:
+        return probeNetwork();
+    case GlngLCS_LOOK_FOR_CLOCKINGS:
+        return lookForClockings();
+    case GlngLCS_CHECK_CONNECTION:
+        return checkConnection();
+    case GlngLCS_READ_CLOCKINGS_FROM_COMMS:
+        return readClockings();
+    case GlngLCS_SORT_CLOCKINGS:
+        return sortClockings();
+    case GlngLCS_WRITE_CLOCKINGS_TO_DB:
+        return writeClockings();
+    case glngLCS_RESAVE_REMAINING_TRANSACTIONS:
+        return resaveRemaining();
+    case GlngLCS_REMOVE_RENAMED:
+        return removeRenamed();
+    case GlngLCS_REQUIRES_SHUT_DOWN:
+        return requireShutDown();
+    case GlngLCS_SHUT_DOWN:
+        setStatus(u"Shut down......"_s);
+        return;
+    default:
+        m_state = GlngLCS_INTIALISE;
+    }
+}
+
+bool LoadClockingsMachine::stopRequested() const {
+    return m_app.ExtDbSettings.LoadClockingsStopState == 1;
+}
+
+void LoadClockingsMachine::setStatus(const QString& status) {
+    m_app.ExtDbSettings.LoadClockingsStatus = status;
+}
+
+QString LoadClockingsMachine::connectionWord() const {
+    return integrationModeOf(m_app.ExtDbSettings.ConnectionType) == IntegrationMode::CloudPush
+               ? u"API"_s
+               : u"ODBC"_s;
+}
+
+void LoadClockingsMachine::initialise() {
+    setStatus(u"Initialising......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    m_bulk.clear();
+    m_networkProbeFailures = 0;
+    if (m_link.blnConnectionOpen()) {
+        m_app.ExtDbSettings.Connected = true;
+        m_state = GlngLCS_LOOK_FOR_CLOCKINGS;
+        return;
+    }
+    m_app.ExtDbSettings.Connected = false;
+    setStatus(u"ODBC/Connection Error"_s);
+    m_state = GlngLCS_CHECK_CONNECTION;
+    m_logs.loadClockingsAudit(u"ERROR- ODBC Connection is not available - GlngLCS_INTIALISE "_s);
+    // This line follows the transaction-log setting but belongs to the audit log.
+    if (m_logs.transEnabled())
+        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s,
+                              u"ODBC Error :"_s + m_link.lastError());
+}
+
+// Without a configured address there is nothing to probe: the machine goes straight back to
+// its connection, which tells as much about the network.
+void LoadClockingsMachine::probeNetwork() {
+    setStatus(u"Checking IP connection......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    if (m_networkProbeFailures < MaxNetworkProbes) {
+        const QString address = m_app.ExtDbSettings.NetworkProbeAddress.trimmed();
+        QString failure;
+        bool answered = address.isEmpty();
+        if (!answered) {
+            const platform::net::EchoResult result =
+                platform::net::probeEcho(address, ProbeHopLimit);
+            answered = result.outcome == platform::net::EchoOutcome::Answered;
+            failure = result.failure;
+        }
+        if (answered) {
+            m_networkProbeFailures = 0;
+            m_state = GlngLCS_INTIALISE;
+        } else {
+            ++m_networkProbeFailures;
+            if (!failure.isEmpty()) {
+                m_logs.loadClockingsTrans(u"NetworkPing() :"_s + failure);
+                m_logs.getClockersTrans(u"NetworkPing() :"_s + failure);
+            }
+        }
+        return;
+    }
+    m_state = glngLCS_RESAVE_REMAINING_TRANSACTIONS;
+    m_logs.loadClockingsAudit(
+        u"GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE -funcInternetConAvailable() glngInterConAvail:"_s +
+        QString::number(m_networkProbeFailures) + u"LAN Not Available"_s);
+    m_logs.loadClockingsTrans(u"NetworkPing() :"_s);
+}
+
+void LoadClockingsMachine::lookForClockings() {
+    QFile::remove(savedRowsPath());
+    setStatus(u"Look for clockings......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    subRenameTransactionFile();
+    m_state = GlngLCS_CHECK_CONNECTION;
+}
+
+void LoadClockingsMachine::checkConnection() {
+    const QString word = connectionWord();
+    const bool push = word == u"API"_s;
+    setStatus(u"Checking "_s + word + u" connection......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    if (m_connectionRetryCount >= MaxConnectionAttempts) {
+        m_app.ExtDbSettings.Connected = false;
+        m_state = glngLCS_RESAVE_REMAINING_TRANSACTIONS;
+        m_logs.loadClockingsAudit(u"Load Clockings - ODBC ERROR 3 Times "_s);
+        m_logs.loadClockingsTrans(u"ODBC Error :3 Times"_s + m_link.lastError());
+        m_connectionRetryCount = 0;
+        return;
+    }
+    const QDateTime now = platform::Clock::now();
+    const qint64 seconds = m_lastConnectionAttempt.secsTo(now);
+    if (seconds > ConnectionRetrySeconds) {
+        m_lastConnectionAttempt = now;
+        if (push)
+            setStatus(u"Checking API connection......"_s);
+        else if (m_connectionRetryCount == 0)
+            setStatus(u"Checking ODBC connection ...."_s);
+        else
+            setStatus(u"Checking ODBC connection now....Attempt#"_s +
+                      QString::number(m_connectionRetryCount));
+    } else if (m_connectionRetryCount > 0) {
+        setStatus(u"Checking "_s + word + u" connection again in "_s +
+                  QString::number(ConnectionRetrySeconds - seconds) + u" seconds. Attempt#"_s +
+                  QString::number(m_connectionRetryCount));
+        return;
+    }
+    if (m_link.blnConnectionOpen()) {
+        m_connectionRetryCount = 0;
+        const QFileInfo work(workFilePath());
+        if (!work.exists()) {
+            m_state = GlngLCS_LOOK_FOR_CLOCKINGS;
+            return;
+        }
+        m_app.ExtDbSettings.Connected = true;
+        m_state = work.size() > 0 ? GlngLCS_READ_CLOCKINGS_FROM_COMMS : GlngLCS_REMOVE_RENAMED;
+        return;
+    }
+    m_lastConnectionAttempt = platform::Clock::now();
+    m_app.ExtDbSettings.Connected = false;
+    ++m_connectionRetryCount;
+    if (stopRequested())
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+    else
+        setStatus(word + (push ? u" connection Error"_s : u"/Connection Error"_s));
+    m_logs.loadClockingsAudit(u"Load Clocking ERROR-DATABASE CONNECTION-- "_s + m_link.lastError());
+    m_logs.loadClockingsTrans(u"Database Connection Error :"_s + m_link.lastError());
+}
+
+void LoadClockingsMachine::readClockings() {
+    setStatus(u"Read in new Clockings......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    const QString work = workFilePath();
+    if (!QFile::exists(work)) {
+        m_state = GlngLCS_IS_INTERNET_CONNECTION_AVAILABLE;
+        return;
+    }
+    m_logs.loadClockingsAudit(
+        u"GlngLCS_READ_CLOCKINGS_FROM_COMMS:Reading Clockings from Kestrelink"_s);
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    QString failure;
+    if (isDesktopDatabaseMode(mode) || mode == IntegrationMode::CloudPush) {
+        // A file that cannot be read must not count as one without clockings: it would be
+        // removed as handled. It is read again in the next cycle.
+        if (!subReadTempovantClockings(work, m_read, failure)) {
+            m_logs.reportError(u"subReadTempovantClockings()"_s, failure);
+            m_state = GlngLCS_INTIALISE;
+            return;
+        }
+        m_store.begin(m_read.clockings);
+        m_state = GlngLCS_WRITE_CLOCKINGS_TO_DB;
+    } else if (mode == IntegrationMode::PeopleSoft) {
+        if (!subReadClockings(work, savedRowsPath(), failure)) {
+            m_logs.reportError(u"subReadClockings()"_s, failure);
+            m_state = GlngLCS_INTIALISE;
+            return;
+        }
+        m_logs.loadClockingsAudit(u"TempTransactionsRS File is Created"_s);
+        m_state = GlngLCS_SORT_CLOCKINGS;
+    }
+}
+
+void LoadClockingsMachine::sortClockings() {
+    setStatus(u"Sort Clockings......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    QString failure;
+    if (!funcSortClockings(savedRowsPath(), m_bulk, failure)) {
+        m_logs.reportError(u"funcSortClockings()"_s, failure);
+        m_state = GlngLCS_INTIALISE;
+        return;
+    }
+    m_app.ExtDbSettings.PendingRecordCount = static_cast<qint32>(m_bulk.size());
+    m_state = GlngLCS_WRITE_CLOCKINGS_TO_DB;
+}
+
+void LoadClockingsMachine::writeClockings() {
+    setStatus(u"Store Internally......"_s);
+    if (stopRequested()) {
+        m_state = GlngLCS_REQUIRES_SHUT_DOWN;
+        return;
+    }
+    if (!QFile::exists(workFilePath())) {
+        m_state = GlngLCS_REMOVE_RENAMED;
+        return;
+    }
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    if (!isDesktopDatabaseMode(mode)) {
+        // The Oracle loader and the cloud push are not part of this build: the work file
+        // stays for them, and the machine waits here for a stop.
+        if (m_unreportedWriter) {
+            m_unreportedWriter = false;
+            m_logs.reportError(u"subLoadClockingsStateMachine()"_s,
+                               u"Storing clockings in the mode \""_s +
+                                   m_app.ExtDbSettings.ConnectionType +
+                                   u"\" is not available in this version"_s);
+        }
+        return;
+    }
+    m_logs.loadClockingsAudit(u"GlngLCS_WRITE_CLOCKINGS_TO_DB:Starting Tempovant DB Export"_s);
+    const bool stored = m_store.funcUpdateTempovantClockings(m_read.clockings,
+                                                             mode == IntegrationMode::TempovantV3);
+    if (stored)
+        m_state = GlngLCS_REMOVE_RENAMED;
+    else if (m_store.connectionLost())
+        m_state = glngLCS_RESAVE_REMAINING_TRANSACTIONS;
+}
+
+void LoadClockingsMachine::resaveRemaining() {
+    setStatus(u"Save remaining......"_s);
+    m_logs.loadClockingsAudit(
+        u"glngLCS_RESAVE_REMAINING_TRANSACTIONS:Saving Remaining Transactions"_s);
+    m_link.subCloseODBC();
+    m_state = GlngLCS_INTIALISE;
+}
+
+// The refused lines reach the reject file before the work file goes; when they cannot be
+// kept, the work file stays and the cycle comes back to it.
+void LoadClockingsMachine::removeRenamed() {
+    setStatus(u"Remove renamed......"_s);
+    std::vector<RefusedLine> refused = m_read.refused;
+    refused.insert(refused.end(), m_store.refused().begin(), m_store.refused().end());
+    QString failure;
+    if (!keepRefusedLines(m_app, refused, failure)) {
+        m_logs.reportError(u"subDeleteTempTrans()"_s,
+                           u"The refused clockings could not be kept: "_s + failure);
+        m_state = GlngLCS_INTIALISE;
+        return;
+    }
+    m_read = {};
+    m_store.begin(m_read.clockings);
+    QFile work(workFilePath());
+    if (work.exists() && !work.remove())
+        m_logs.reportError(u"subDeleteTempTrans()"_s, work.errorString());
+    m_state = GlngLCS_INTIALISE;
+}
+
+void LoadClockingsMachine::requireShutDown() {
+    setStatus(u"Shutting down......"_s);
+    m_logs.loadClockingsAudit(u"GlngLCS_REQUIRES_SHUT_DOWN:Load Clockings ShutDown "_s);
+    m_app.ExtDbSettings.LoadClockingsStopState = 2;
+    m_state = GlngLCS_SHUT_DOWN;
+    m_link.subCloseODBC();
+}
+
+} // namespace kl::extdb

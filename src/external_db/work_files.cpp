@@ -1,0 +1,87 @@
+#include "external_db/work_files.h"
+
+#include <map>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "export/clocking_line.h"
+#include "export/integration_queue.h"
+#include "export/rejected_lines.h"
+#include "platform/append_transaction.h"
+#include "platform/clock.h"
+#include "platform/program_folder.h"
+#include "settings/data_paths.h"
+#include "state/app_context.h"
+
+namespace kl::extdb {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString QueueMode = u"TempovantV2"_s; // any database mode names the same queue files
+const QLatin1StringView RejectingDestination = "External database"_L1;
+
+} // namespace
+
+QString workFilePath() {
+    return platform::programPath(u"TempTransactions.txt"_s);
+}
+
+QString savedRowsPath() {
+    return platform::programPath(u"TempTransactionsRS.adtg"_s);
+}
+
+bool subRenameTransactionFile() {
+    const QString work = workFilePath();
+    if (QFile::exists(work))
+        return false;
+    // The numbered files, which the export writer uses while the plain one is held, in
+    // number order, then the plain one.
+    const QString base = exporting::queueFileName(QueueMode, 0);
+    const qsizetype dot = base.lastIndexOf(u'.');
+    const QRegularExpression numbered(u"^"_s + QRegularExpression::escape(base.left(dot)) +
+                                      u"([1-9][0-9]{0,8})"_s +
+                                      QRegularExpression::escape(base.mid(dot)) + u"$"_s);
+    std::map<qint64, QString> candidates;
+    const QDir folder(platform::programFolder());
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        const QRegularExpressionMatch match = numbered.match(name);
+        if (match.hasMatch())
+            candidates.emplace(match.captured(1).toLongLong(), name);
+    }
+    QStringList order;
+    for (const auto& [number, name] : candidates)
+        order << name;
+    order << base;
+    for (const QString& name : order) {
+        if (QFile::exists(folder.filePath(name)))
+            return QFile::rename(folder.filePath(name), work);
+    }
+    return false;
+}
+
+bool keepRefusedLines(app::AppContext& app, const std::vector<RefusedLine>& lines,
+                      QString& failure) {
+    if (lines.empty())
+        return true;
+    exporting::RejectedLines records(lines.size(), platform::Clock::now());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].line.toLatin1();
+        const QByteArray reason = lines[i].reason.toLatin1();
+        records.add(i, exporting::ClockingLine(line), RejectingDestination,
+                    QLatin1StringView(reason));
+    }
+    const QString path = settings::dataFilePath(app.settings, exporting::RejectedTransactionsFile);
+    platform::AppendTransaction unit(path + u".journal"_s);
+    if (!unit.append(path, records.records(), failure) || !unit.sync(failure)) {
+        unit.rollBack();
+        return false;
+    }
+    unit.finish();
+    return true;
+}
+
+} // namespace kl::extdb

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include "platform/db/db_error.h"
+
+namespace kl::platform::db {
+
+// One connection to an ODBC data source through Qt's ODBC driver (unixODBC underneath).
+// Every statement takes its values as bound parameters ("?" in the text), so no value ever
+// becomes SQL text. Each call returns false with `error` filled when it fails; nothing is
+// thrown and nothing is reported here.
+class OdbcConnection {
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Opens the connection described by `connectionText`: a data source name alone, or
+    // "DSN=...;UID=...;PWD=...;", or a full driver connection text ("Driver=...;..."). An open
+    // connection is closed first.
+    bool open(const QString& connectionText, DbError& error);
+    bool isOpen() const;
+    // Closes the connection; closing a closed one does nothing.
+    void close();
+
+    // Runs a query and reads its rows forward only: `rows` gets at most `maxRows` of them
+    // (all when negative). A database NULL reads as a null value (QSqlRecord::isNull).
+    bool select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
+                DbError& error, qsizetype maxRows = -1);
+    // Runs a statement that returns no rows; `rowsAffected` is the count the driver gives
+    // (-1 when it gives none).
+    bool execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
+                 DbError& error);
+    // Calls the stored procedure `name` with the text `inputs` and one text output parameter
+    // after them. `output` is the output's value, null when the procedure left it NULL.
+    bool callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
+                       DbError& error);
+
+    // A unit of statements that stands or falls as one.
+    bool beginTransaction(DbError& error);
+    bool commit(DbError& error);
+    // Undoes the unit; failures are ignored, as the connection then rolls back on its own.
+    void rollback();
+
+    // Statements sent since the connection was made (transaction control included).
+    qint64 statementCount() const { return m_statementCount; }
+
+private:
+    QString m_name;
+    qint64 m_statementCount = 0;
+};
+
+} // namespace kl::platform::db

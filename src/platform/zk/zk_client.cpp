@@ -1,0 +1,482 @@
+#include "platform/zk/zk_client.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+namespace kl::platform::zk {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The comm password the program uses on every clock; a clock with another one refuses us.
+constexpr quint32 CommPassword = 0;
+// The free byte of the comm key; the clock reads it from the key itself.
+constexpr quint8 CommKeySalt = 50;
+// What the relay time is multiplied by on the wire: current VF-series firmware counts the
+// unlock time in tenths of a second.
+constexpr qint32 RelayUnitsPerSecond = 10;
+// Bytes asked for by each read of the clock's prepared buffer.
+constexpr quint32 BufferChunkSize = 0xFFC0;
+// The largest record, and the most record bytes we accept, whatever the clock announces:
+// far above any VF-series clock's capacity of 100,000 records.
+constexpr quint32 LargestRecordSize = 40;
+constexpr quint32 MaxAttendanceBytes = 4 + 400'000 * LargestRecordSize;
+constexpr int RecordCountOffset = 32;
+const QString SdkVersionText = u"1.0 Kestrelink VF-series client"_s;
+
+QString codeText(quint16 code) {
+    switch (code) {
+    case Code::AckError:
+        return u"ACK_ERROR"_s;
+    case Code::AckUnauthorised:
+        return u"ACK_UNAUTH"_s;
+    default:
+        return u"reply code %1"_s.arg(code);
+    }
+}
+
+// Text up to the first NUL.
+QString textOf(const QByteArray& data) {
+    const qsizetype end = data.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? data : data.left(end));
+}
+
+// The daylight-saving moments travel as month << 24 | day << 16 | hour << 8 | minute, the
+// month counted from 1. Nobody has confirmed this against a clock's capture yet.
+bool packMoment(const QString& text, quint32& packed) {
+    const QStringList parts = text.split(QRegularExpression(u"[- :]"_s));
+    if (parts.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint number = part.toUInt(&ok);
+        if (!ok || number > 255)
+            return false;
+        value = value << 8 | number;
+    }
+    packed = value;
+    return true;
+}
+
+QString unpackMoment(quint32 packed) {
+    const auto two = [](quint32 value) {
+        return u"%1"_s.arg(value & 0xFF, 2, 10, QLatin1Char('0'));
+    };
+    return two(packed >> 24) + u"-"_s + two(packed >> 16) + u" "_s + two(packed >> 8) + u":"_s +
+           two(packed);
+}
+
+} // namespace
+
+ZkClient::ZkClient(ZkTimeouts timeouts) : m_timeouts(timeouts) {}
+
+ZkClient::~ZkClient() {
+    Disconnect();
+}
+
+bool ZkClient::fail(ZkFailure failure, const QString& text) {
+    m_failure = failure;
+    m_failureText = text;
+    return false;
+}
+
+bool ZkClient::ConnectClock(const QString& address, qint32 port) {
+    Disconnect();
+    m_records.clear();
+    m_socket.connectToHost(address, quint16(port));
+    if (!m_socket.waitForConnected(int(m_timeouts.connect.count()))) {
+        const QString reason = m_socket.errorString();
+        closeSocket();
+        return fail(ZkFailure::NotConnected,
+                    u"no connection to %1:%2: %3"_s.arg(address).arg(port).arg(reason));
+    }
+    // Small requests, each waiting for its answer: nothing is gained by holding them back.
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_session = 0;
+    m_nextReplyId = 0;
+    Packet reply;
+    if (!request(Code::Connect, {}, reply)) {
+        closeSocket();
+        return false;
+    }
+    m_session = reply.session;
+    if (reply.code == Code::AckUnauthorised) {
+        if (!request(Code::Auth, commKey(CommPassword, m_session, CommKeySalt), reply)) {
+            closeSocket();
+            return false;
+        }
+    }
+    if (reply.code != Code::AckOk) {
+        closeSocket();
+        return fail(ZkFailure::Rejected,
+                    u"the clock refused the session: "_s + codeText(reply.code));
+    }
+    m_inSession = true;
+    m_failure = ZkFailure::None;
+    return true;
+}
+
+void ZkClient::Disconnect() {
+    if (m_inSession) {
+        // The clock frees the session and does what waits for it; its answer is not needed.
+        Packet reply;
+        bool timedOut = false;
+        const quint16 replyId = quint16(m_nextReplyId++);
+        if (send(tcpFrame(Code::Exit, m_session, replyId)))
+            awaitPacket(replyId, m_timeouts.closing, reply, timedOut);
+    }
+    closeSocket();
+}
+
+void ZkClient::closeSocket() {
+    m_inSession = false;
+    m_socket.abort();
+    m_reader.clear();
+}
+
+bool ZkClient::send(const QByteArray& frame) {
+    if (m_socket.write(frame) != frame.size())
+        return fail(ZkFailure::NotConnected, u"the request could not be sent"_s);
+    while (m_socket.bytesToWrite() > 0)
+        if (!m_socket.waitForBytesWritten(int(m_timeouts.reply.count())))
+            return fail(ZkFailure::NotConnected,
+                        u"the request could not be sent: "_s + m_socket.errorString());
+    return true;
+}
+
+// Waits for the next packet that answers `replyId`; packets of earlier requests and events
+// are passed over.
+bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Packet& packet,
+                           bool& timedOut) {
+    timedOut = false;
+    const QDeadlineTimer deadline(within);
+    while (true) {
+        QString failure;
+        switch (m_reader.next(packet, failure)) {
+        case FrameReader::Status::Complete:
+            if (packet.replyId == replyId)
+                return true;
+            continue;
+        case FrameReader::Status::Broken:
+            return fail(ZkFailure::BrokenReply, failure);
+        case FrameReader::Status::NeedMore:
+            break;
+        }
+        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
+            return fail(ZkFailure::NotConnected, u"the clock closed the connection"_s);
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || !m_socket.waitForReadyRead(int(left))) {
+            if (m_socket.bytesAvailable() == 0 && deadline.hasExpired()) {
+                timedOut = true;
+                return fail(ZkFailure::TimedOut, u"the clock did not answer in time"_s);
+            }
+        }
+        m_reader.feed(m_socket.readAll());
+    }
+}
+
+// Sends one request and waits for the first packet of its answer. After a time-out the very
+// same packet goes out once more: a clock that did run the request only sends its answer
+// again, so nothing runs twice.
+bool ZkClient::request(quint16 code, QByteArrayView data, Packet& reply) {
+    if (m_nextReplyId > 0xFFFF)
+        return fail(ZkFailure::Rejected, u"the session has used up its request numbers"_s);
+    const quint16 replyId = quint16(m_nextReplyId++);
+    const QByteArray frame = tcpFrame(code, m_session, replyId, data);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool timedOut = false;
+        if (!send(frame))
+            return false;
+        if (awaitPacket(replyId, m_timeouts.reply, reply, timedOut))
+            return true;
+        if (!timedOut)
+            return false;
+    }
+    return false;
+}
+
+bool ZkClient::requestOk(quint16 code, QByteArrayView data) {
+    Packet reply;
+    return requestOk(code, data, reply);
+}
+
+bool ZkClient::requestOk(quint16 code, QByteArrayView data, Packet& reply) {
+    if (!m_inSession)
+        return fail(ZkFailure::NotConnected, u"no session with the clock"_s);
+    if (!request(code, data, reply))
+        return false;
+    if (reply.code != Code::AckOk && reply.code != Code::AckData)
+        return fail(ZkFailure::Rejected, u"the clock answered "_s + codeText(reply.code));
+    return true;
+}
+
+bool ZkClient::ReadClockTime(qint32, qint32& year, qint32& month, qint32& day, qint32& hour,
+                             qint32& minute, qint32& second) {
+    Packet reply;
+    if (!requestOk(Code::GetTime, {}, reply))
+        return false;
+    if (reply.data.size() < 4)
+        return fail(ZkFailure::BrokenReply, u"the time reply holds no time"_s);
+    const ClockTime time = decodeClockTime(readU32(reply.data, 0));
+    year = time.year;
+    month = time.month;
+    day = time.day;
+    hour = time.hour;
+    minute = time.minute;
+    second = time.second;
+    return true;
+}
+
+bool ZkClient::WriteClockTime(qint32, qint32 year, qint32 month, qint32 day, qint32 hour,
+                              qint32 minute, qint32 second) {
+    quint32 value = 0;
+    if (!encodeClockTime({year, month, day, hour, minute, second}, value))
+        return fail(ZkFailure::Rejected, u"the clock cannot hold that time"_s);
+    QByteArray data;
+    appendU32(data, value);
+    return requestOk(Code::SetTime, data);
+}
+
+bool ZkClient::readOption(const QString& name, QString& value) {
+    Packet reply;
+    if (!requestOk(Code::OptionsRead, name.toLatin1() + '\0', reply))
+        return false;
+    const QString text = textOf(reply.data);
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0)
+        return fail(ZkFailure::BrokenReply, u"the option reply holds no value"_s);
+    value = text.mid(equals + 1);
+    return true;
+}
+
+bool ZkClient::writeOption(const QString& name, const QString& value) {
+    return requestOk(Code::OptionsWrite, (name + u"="_s + value).toLatin1() + '\0');
+}
+
+bool ZkClient::ReadModelText(qint32, QString& text) {
+    return readOption(u"~DeviceName"_s, text);
+}
+
+bool ZkClient::ReadFirmwareText(qint32, QString& text) {
+    Packet reply;
+    if (!requestOk(Code::GetVersion, {}, reply))
+        return false;
+    text = textOf(reply.data);
+    return true;
+}
+
+bool ZkClient::ReadSdkVersion(QString& text) {
+    text = SdkVersionText;
+    return true;
+}
+
+// Clocks differ: some answer a restart, some do not, some restart only once the session
+// ends. So the answer is awaited briefly, and the session is ended without waiting.
+bool ZkClient::RestartClock(qint32) {
+    if (!m_inSession)
+        return fail(ZkFailure::NotConnected, u"no session with the clock"_s);
+    const quint16 restartId = quint16(m_nextReplyId++);
+    const quint16 exitId = quint16(m_nextReplyId++);
+    Packet reply;
+    bool timedOut = false;
+    const bool sent = send(tcpFrame(Code::Restart, m_session, restartId));
+    if (sent)
+        awaitPacket(restartId, m_timeouts.closing, reply, timedOut);
+    if (sent)
+        send(tcpFrame(Code::Exit, m_session, exitId));
+    closeSocket();
+    return sent;
+}
+
+bool ZkClient::SetClockEnabled(qint32, bool enabled) {
+    return requestOk(enabled ? Code::EnableDevice : Code::DisableDevice);
+}
+
+bool ZkClient::LoadAttendanceRecords(qint32) {
+    m_records.clear();
+    m_nextRecord = 0;
+    Packet sizes;
+    if (!requestOk(Code::GetFreeSizes, {}, sizes))
+        return false;
+    if (sizes.data.size() < RecordCountOffset + 4)
+        return fail(ZkFailure::BrokenReply, u"the counters reply is too short"_s);
+    const quint32 count = readU32(sizes.data, RecordCountOffset);
+    if (count == 0)
+        return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);
+    QByteArray dataSet;
+    const bool read = readAttendanceDataSet(count, dataSet);
+    // The clock's buffer is freed whatever the transfer gave; a failure here changes nothing.
+    if (m_inSession && m_failure != ZkFailure::TimedOut) {
+        const ZkFailure failure = m_failure;
+        const QString failureText = m_failureText;
+        requestOk(Code::FreeData);
+        m_failure = failure;
+        m_failureText = failureText;
+    }
+    if (!read)
+        return false;
+    std::vector<AttendanceRecord> records;
+    QString failure;
+    if (!parseAttendanceData(dataSet, count, records, failure))
+        return fail(ZkFailure::BrokenReply, failure);
+    if (records.empty())
+        return fail(ZkFailure::NoRecords, u"the clock holds no attendance records"_s);
+    m_records = std::move(records);
+    m_failure = ZkFailure::None;
+    return true;
+}
+
+bool ZkClient::readAttendanceDataSet(quint32 recordCount, QByteArray& dataSet) {
+    m_failure = ZkFailure::None;
+    QByteArray ask;
+    ask.append(char(1));
+    appendU16(ask, Code::AttendanceData);
+    appendU32(ask, 0);
+    appendU32(ask, 0);
+    Packet reply;
+    if (!m_inSession)
+        return fail(ZkFailure::NotConnected, u"no session with the clock"_s);
+    if (!request(Code::PrepareBuffer, ask, reply))
+        return false;
+    // Never more than the counted records can fill, nor more than the cap.
+    const quint64 most =
+        qMin<quint64>(4 + quint64(recordCount) * LargestRecordSize, MaxAttendanceBytes);
+    if (reply.code == Code::Data) {
+        if (quint64(reply.data.size()) > most)
+            return fail(ZkFailure::BrokenReply, u"the clock sent more records than it counted"_s);
+        dataSet = reply.data;
+        return true;
+    }
+    if (reply.code != Code::AckOk)
+        return fail(ZkFailure::Rejected, u"the clock answered "_s + codeText(reply.code) +
+                                             u" when asked for its records"_s);
+    if (reply.data.size() < 5 || reply.data[0] != 0)
+        return fail(ZkFailure::BrokenReply, u"the clock offers its records in a form we do not "
+                                            u"read"_s);
+    const quint32 size = readU32(reply.data, 1);
+    if (size < 4 || size > most)
+        return fail(ZkFailure::BrokenReply,
+                    u"the clock announces %1 bytes for %2 records"_s.arg(size).arg(recordCount));
+    dataSet.clear();
+    dataSet.reserve(size);
+    for (quint32 offset = 0; offset < size; offset += BufferChunkSize) {
+        QByteArray chunk;
+        if (!readBufferChunk(offset, qMin(BufferChunkSize, size - offset), chunk))
+            return false;
+        dataSet.append(chunk);
+    }
+    return true;
+}
+
+// One read of the prepared buffer: the bytes come inline, or announced and then in pieces
+// closed by ACK_OK. Anything but exactly the bytes asked for breaks the transfer off.
+bool ZkClient::readBufferChunk(quint32 offset, quint32 length, QByteArray& chunk) {
+    QByteArray ask;
+    appendU32(ask, offset);
+    appendU32(ask, length);
+    Packet packet;
+    if (!request(Code::ReadBuffer, ask, packet))
+        return false;
+    const quint16 replyId = packet.replyId;
+    const auto shortBy = [&](const QString& what) {
+        return fail(ZkFailure::BrokenReply,
+                    u"the clock sent %1 of %2 bytes at %3: %4"_s.arg(chunk.size())
+                        .arg(length)
+                        .arg(offset)
+                        .arg(what));
+    };
+    if (packet.code == Code::Data) {
+        chunk = packet.data;
+        return quint32(chunk.size()) == length || shortBy(u"the piece has another size"_s);
+    }
+    if (packet.code != Code::PrepareData)
+        return fail(ZkFailure::Rejected, u"the clock answered "_s + codeText(packet.code) +
+                                             u" when asked for its records"_s);
+    if (packet.data.size() < 4 || readU32(packet.data, 0) != length)
+        return shortBy(u"the clock announced another size"_s);
+    chunk.reserve(length);
+    while (true) {
+        bool timedOut = false;
+        if (!awaitPacket(replyId, m_timeouts.reply, packet, timedOut))
+            return shortBy(m_failureText);
+        if (packet.code == Code::AckOk)
+            break;
+        if (packet.code != Code::Data)
+            return shortBy(codeText(packet.code));
+        if (quint32(chunk.size() + packet.data.size()) > length)
+            return shortBy(u"more bytes came than announced"_s);
+        chunk.append(packet.data);
+    }
+    return quint32(chunk.size()) == length || shortBy(u"the transfer ended early"_s);
+}
+
+bool ZkClient::NextAttendanceRecord(qint32, QString& enrolmentNumber, qint32& verifyMethod,
+                                    qint32& state, qint32& year, qint32& month, qint32& day,
+                                    qint32& hour, qint32& minute, qint32& second,
+                                    qint32& workCode) {
+    if (m_nextRecord >= m_records.size())
+        return false;
+    const AttendanceRecord& record = m_records[m_nextRecord++];
+    enrolmentNumber = record.enrolmentNumber;
+    verifyMethod = record.verifyMethod;
+    state = record.state;
+    year = record.time.year;
+    month = record.time.month;
+    day = record.time.day;
+    hour = record.time.hour;
+    minute = record.time.minute;
+    second = record.time.second;
+    workCode = record.workCode;
+    return true;
+}
+
+bool ZkClient::ClearAttendanceRecords(qint32) {
+    return requestOk(Code::ClearAttendance);
+}
+
+bool ZkClient::TriggerRelay(qint32, qint32 relayTime) {
+    if (relayTime < 0 || relayTime > 0xFFFF)
+        return fail(ZkFailure::Rejected, u"the relay time %1 is out of range"_s.arg(relayTime));
+    QByteArray data;
+    appendU32(data, quint32(relayTime * RelayUnitsPerSecond));
+    return requestOk(Code::Unlock, data);
+}
+
+bool ZkClient::ReadDaylightSaving(qint32, qint32& support, QString& begin, QString& end) {
+    QString on;
+    QString start;
+    QString stop;
+    if (!readOption(u"DaylightSavingTimeOn"_s, on) || !readOption(u"DaylightSavingTime"_s, start) ||
+        !readOption(u"StandardTime"_s, stop))
+        return false;
+    bool ok[3] = {};
+    const qint32 flag = on.toInt(&ok[0]);
+    const quint32 packedStart = start.toUInt(&ok[1]);
+    const quint32 packedStop = stop.toUInt(&ok[2]);
+    if (!ok[0] || !ok[1] || !ok[2])
+        return fail(ZkFailure::BrokenReply, u"the daylight-saving options are no numbers"_s);
+    support = flag;
+    begin = unpackMoment(packedStart);
+    end = unpackMoment(packedStop);
+    return true;
+}
+
+bool ZkClient::WriteDaylightSaving(qint32, qint32 support, const QString& begin,
+                                   const QString& end) {
+    quint32 packedStart = 0;
+    quint32 packedStop = 0;
+    if (!packMoment(begin, packedStart) || !packMoment(end, packedStop))
+        return fail(ZkFailure::Rejected, u"the daylight-saving moments are not MM-DD hh:mm"_s);
+    return writeOption(u"DaylightSavingTimeOn"_s, QString::number(support)) &&
+           writeOption(u"DaylightSavingTime"_s, QString::number(packedStart)) &&
+           writeOption(u"StandardTime"_s, QString::number(packedStop)) &&
+           requestOk(Code::RefreshOptions);
+}
+
+bool ZkClient::RemoveAdministrators(qint32) {
+    return requestOk(Code::ClearAdministrators);
+}
+
+} // namespace kl::platform::zk

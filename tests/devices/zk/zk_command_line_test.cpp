@@ -1,0 +1,65 @@
+// The program itself, started with RTVWITHCLEAR as a calling program would, downloading a
+// ZKTeco clock played by the simulator.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "support/site_settings.h"
+#include "support/temp_program_folder.h"
+#include "vf_series_sim.h"
+
+namespace kl::test {
+namespace {
+
+TEST(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
+    TempProgramFolder folder;
+    QDir().mkpath(folder.filePath("Data"));
+    VfSeriesSim clock;
+    const QString address = freshLoopbackAddress();
+    ASSERT_TRUE(clock.start(R"({"clocks": [{"paceMs": 0, "records": [
+        {"user": "1234", "state": 0, "time": "2022-03-05 08:01:02"},
+        {"user": "5678", "state": 1, "time": "2022-03-05 17:30:00"}]}]})",
+                            address, 4370))
+        << clock.errorText().toStdString();
+    TestSite site;
+    site.dataFolder = folder.filePath("Data");
+    TestClock zk = tcpClock("1", "Door", 4370);
+    zk.ipAddress = address;
+    site.clocks = {zk};
+    // The clock line's device family: ZKTeco VF-Series.
+    folder.writeFile("KVDClock.ini", site.kvdClockIni().replace(",Door,0,", ",Door,1,"));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+    ASSERT_TRUE(program.waitForFinished(60'000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QString expected = "0001.0001,I,1234,05/03/2022,08:01:02,,,,,,\r\n"
+                             "0001.0001,O,5678,05/03/2022,17:30:00,,,,,,\r\n";
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), expected.toLatin1());
+    const QStringList archives =
+        QDir(folder.filePath("Archive/Primary")).entryList({"Transactions_*.txt"}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(folder.readFile("Archive/Primary/" + archives.first()), expected.toLatin1());
+    // Told to clear once both files held the records, and it ran the clear.
+    const QList<QJsonObject> packets = clock.packets();
+    const auto clear = std::find_if(packets.begin(), packets.end(),
+                                    [](const QJsonObject& p) { return p["code"].toInt() == 15; });
+    ASSERT_NE(clear, packets.end());
+    EXPECT_TRUE((*clear)["executed"].toBool());
+    EXPECT_EQ(QString::fromLatin1(folder.readFile("Data/CMD_STATUS.TXT"))
+                  .split("\r\n")
+                  .filter(",0001.0001,Door,IP:" + address + ",Success")
+                  .size(),
+              1);
+    clock.stop();
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,204 @@
+// The ZKTeco branch of the per-clock dispatch, run through the comms engine against the
+// simulator listening on the clocks' fixed port 4370 of a loopback address of its own.
+#include "comms/comms_fixture.h"
+
+#include "devices/zk/zk_family_branch.h"
+#include "platform/zk/zk_client.h"
+#include "support/held_file.h"
+#include "vf_series_sim.h"
+
+using namespace std::chrono_literals;
+
+namespace kl::test {
+namespace {
+
+const char* OneRecord = R"({"user": "1234", "state": 1, "time": "2022-03-05 08:01:02"})";
+
+class ZkBranch : public CommsFixture {
+protected:
+    ZkBranch() {
+        families.add(comms::DeviceFamily::ZkTeco,
+                     std::make_unique<devices::zk::ZkFamilyBranch>(app, client));
+        app.flags.UnattendedMode = true;
+        app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+        app.settings.TransFileFormat[0] = "TXT";
+        QDir().mkpath(folder.filePath("Data"));
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "1";
+        clock.DeviceFamily = comms::DeviceFamily::ZkTeco;
+        clock.ConnectionType = "N";
+        clock.IPAddress = freshLoopbackAddress();
+        clock.RemotePort = "4371";
+        app.ClockTable.push_back(clock);
+    }
+
+    bool startClock(const QString& records, const QString& knobs = {}) {
+        const QByteArray scenario = QString(R"({"clocks": [{"paceMs": 0, "records": [%1] %2}]})")
+                                        .arg(records, knobs.isEmpty() ? QString() : ", " + knobs)
+                                        .toLatin1();
+        if (clock.start(scenario, app.ClockTable[0].IPAddress, 4370))
+            return true;
+        ADD_FAILURE() << clock.errorText().toStdString();
+        return false;
+    }
+    bool dispatch(legacy::link::CommandCode command) {
+        app.flags.CommsBusy = true;
+        app.run.CurrentCommand = command;
+        app.run.PacketCount = 1;
+        return engine.blnSendCommandsToClock(0, command);
+    }
+    // The message lines, oldest first.
+    QStringList lines() const {
+        QStringList shown = messageLines();
+        std::reverse(shown.begin(), shown.end());
+        return shown;
+    }
+    QString exported() const {
+        return QString::fromLatin1(folder.readFile("Data/Transactions.txt"));
+    }
+
+    platform::zk::ZkClient client{platform::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+    VfSeriesSim clock;
+};
+
+TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
+    ASSERT_TRUE(startClock({}, R"("time": "2022-03-05 08:01:02")"));
+    EXPECT_TRUE(dispatch(13));
+    EXPECT_TRUE(dispatch(1));
+    EXPECT_TRUE(dispatch(3));
+    EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1  -  08:01:02 05/03/2022 ZKTeco VF-Series OK",
+                                    "Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1  - Time is 08:01:02   Date is 05/03/2022",
+                                    "Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1  - Model:VF380, FWVer 6.60 Apr 28 2017, SDK V1.0 "
+                                    "Kestrelink VF-series client"}));
+    EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
+    // Each command is one session, ended with CMD_EXIT; the clock record's port 4371 is not
+    // used, as the simulator listens on 4370 only.
+    EXPECT_EQ(clock.codes(),
+              QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
+}
+
+TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {
+    ASSERT_TRUE(startClock({}));
+    EXPECT_TRUE(dispatch(12));
+    EXPECT_EQ(lines(),
+              QStringList({"Clock # 1.1  - Connecting, please wait....",
+                           "Clock # 1.1 - Skipped command not supported on ZKTeco VF-Series"}));
+    EXPECT_TRUE(clock.codes().isEmpty());
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+}
+
+TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
+    ASSERT_TRUE(startClock(OneRecord));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1  - Saving 1 clocking",
+                                    "Clock # 1.1  - Download completed"}));
+    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 15, 1002, 1001}));
+    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+}
+
+TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
+    QStringList five;
+    for (int i = 0; i < 5; ++i)
+        five << QString(R"({"user": "10%1", "time": "2022-03-05 08:0%1:00"})").arg(i);
+    ASSERT_TRUE(startClock(five.join(',')));
+    EXPECT_TRUE(dispatch(6));
+    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Saving 5 clockings"));
+    EXPECT_EQ(exported().count("\r\n"), 5);
+    EXPECT_FALSE(clock.codes().contains(15));
+    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+}
+
+TEST_F(ZkBranch, ADownloadOfNoRecordsCompletes) {
+    ASSERT_TRUE(startClock({}));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1  - Download completed"}));
+    EXPECT_FALSE(clock.codes().contains(15));
+    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+}
+
+// Whatever stops the records reaching both files leaves them on the clock and fails the
+// command; the clock is enabled again all the same.
+TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
+    struct Case {
+        const char* name;
+        QString records;
+        QString knobs;
+        bool holdExport;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"export file held with lockout on",
+         OneRecord,
+         {},
+         true,
+         "Clock # 1.1  - Clockings not saved: they stay on the clock"},
+        {"transfer breaks off",
+         {},
+         R"("generatedRecords": 30, "dropLastData": true)",
+         false,
+         "Clock # 1.1  - Download failed: the clock sent 1024 of 1204 bytes at 0: the transfer "
+         "ended early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VfSeriesSim sim;
+        clock.stop();
+        app.messageLog.clear();
+        resultFiles.calls.clear();
+        app.settings.LockoutEnabled = c.holdExport;
+        std::optional<HeldFile> held;
+        if (c.holdExport)
+            held.emplace(folder.filePath("Data/Transactions.txt"));
+        ASSERT_TRUE(startClock(c.records, c.knobs));
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
+        EXPECT_FALSE(messageLines().contains("Clock # 1.1  - Download completed"));
+        EXPECT_FALSE(clock.codes().contains(15));
+        EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
+        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    }
+}
+
+TEST_F(ZkBranch, ARecordWithAnUnsafeEnrolmentNumberIsKeptOutAndTheClockKeepsAll) {
+    ASSERT_TRUE(
+        startClock(QString(OneRecord) + R"(, {"user": "12,34", "time": "2022-03-05 09:00:00"})"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    EXPECT_TRUE(auditLog().contains("has the enrolment number \"12,34\""));
+    EXPECT_FALSE(clock.codes().contains(15));
+}
+
+TEST_F(ZkBranch, NobodyAtTheAddressTimesOut) {
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
+                                    "Clock # 1.1 - > Timed Out"}));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+}
+
+TEST_F(ZkBranch, RelayResetAndDaylightSaving) {
+    ASSERT_TRUE(startClock({}, R"("restartUnanswered": true)"));
+    app.settings.RemoteRelayPeriodInMin = "03";
+    EXPECT_TRUE(dispatch(14));
+    EXPECT_TRUE(dispatch(1002));
+    EXPECT_TRUE(dispatch(5));
+    const QString today = platform::Clock::today().toString("MM-dd");
+    EXPECT_EQ(messageLines().filter(" - Connecting").size(), 3);
+    EXPECT_EQ(messageLines().filter("Connecting", Qt::CaseInsensitive).size(), 3);
+    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Activate Remote Relay OK - RRO"));
+    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - DLS starts " + today + " 02:00 and ends " +
+                                        today + " 02:00"));
+    EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Now Reset"));
+    EXPECT_EQ(resultMessages(), QStringList({"Success", "Success", "Success"}));
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,175 @@
+// Our client's frames, checksums, keys, times and record layouts against the worked examples
+// of the clocks' protocol, the first ones checked against captures of real clocks.
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include "devices/zk/zk_transaction_line.h"
+#include "platform/zk/zk_packet.h"
+#include "platform/zk/zk_records.h"
+
+namespace kl::platform::zk {
+namespace {
+
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A packet (no prefix) with its checksum field as captured.
+quint16 checksumOfCaptured(const QByteArray& packet) {
+    QByteArray zeroed = packet;
+    zeroed[2] = 0;
+    zeroed[3] = 0;
+    return packetChecksum(zeroed);
+}
+
+TEST(ZkChecksum, MatchesThePacketsCapturedFromRealClocks) {
+    EXPECT_EQ(checksumOfCaptured(hex("E8 03 17 FC 00 00 00 00")), 0xFC17);
+    EXPECT_EQ(checksumOfCaptured(hex("D0 07 FF FC 2F FB 00 00")), 0xFCFF);
+    EXPECT_EQ(checksumOfCaptured(hex("D5 07 5B B2 CF 45 00 00")), 0xB25B);
+    // A carry to fold, and an odd length.
+    EXPECT_EQ(tcpFrame(11, 0x45CF, 6, QByteArray("~DeviceName", 12)),
+              hex("50 50 82 7D 14 00 00 00 0B 00 A6 DF CF 45 06 00 7E 44 65 76 69 63 65 4E 61 "
+                  "6D 65 00"));
+    EXPECT_EQ(checksumOfCaptured(hex("1F 00 EC B9 CF 45 07 00 1E")), 0xB9EC);
+}
+
+TEST(ZkCommKey, MatchesTheCapturedKeys) {
+    EXPECT_EQ(commKey(12, 0x45CF, 0x32), hex("61 4D 32 3C"));
+    EXPECT_EQ(commKey(45, 0x45CF, 0x32), hex("61 C9 32 3C"));
+    EXPECT_EQ(commKey(0, 0x45CF, 0x32), hex("61 7D 32 3C"));
+}
+
+TEST(ZkClockTime, ReadsTheCapturedRecordTimeAndWritesTheWorkedExample) {
+    EXPECT_EQ(decodeClockTime(0x2368B36B), (ClockTime{2018, 6, 25, 17, 50, 35}));
+    quint32 value = 0;
+    ASSERT_TRUE(encodeClockTime({2022, 3, 5, 8, 1, 2}, value));
+    EXPECT_EQ(value, 0x2A7CE7BEu);
+    EXPECT_FALSE(encodeClockTime({2100, 1, 1, 0, 0, 0}, value));
+}
+
+// The requests of the worked download dialogue, session 0x45CF, as our client frames them.
+TEST(ZkFrames, TheDownloadDialoguesRequestsAreFramedByteForByte) {
+    struct Case {
+        quint16 code;
+        quint16 session;
+        quint16 replyId;
+        QByteArray data;
+        const char* packet;
+    };
+    const QList<Case> cases = {
+        {1000, 0, 0, {}, "E8 03 17 FC 00 00 00 00"},
+        {1003, 0x45CF, 1, {}, "EB 03 44 B6 CF 45 01 00"},
+        {50, 0x45CF, 2, {}, "32 00 FC B9 CF 45 02 00"},
+        {1503, 0x45CF, 3, hex("01 0D 00 00 00 00 00 00 00 00 00"),
+         "DF 05 4D A7 CF 45 03 00 01 0D 00 00 00 00 00 00 00 00 00"},
+        {1502, 0x45CF, 4, {}, "DE 05 4E B4 CF 45 04 00"},
+        {1002, 0x45CF, 5, {}, "EA 03 41 B6 CF 45 05 00"},
+        {202, 0x45CF, 5, hex("BE E7 7C 2A"), "CA 00 26 A7 CF 45 05 00 BE E7 7C 2A"},
+        {31, 0x45CF, 7, hex("1E 00 00 00"), "1F 00 EC B9 CF 45 07 00 1E 00 00 00"},
+        {20, 0x45CF, 10, {}, "14 00 12 BA CF 45 0A 00"},
+        {15, 0x45CF, 10, {}, "0F 00 17 BA CF 45 0A 00"},
+        {1001, 0x45CF, 10, {}, "E9 03 3D B6 CF 45 0A 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packet);
+        const QByteArray packet = hex(c.packet);
+        QByteArray prefix = hex("50 50 82 7D");
+        appendU32(prefix, quint32(packet.size()));
+        EXPECT_EQ(tcpFrame(c.code, c.session, c.replyId, c.data).toHex(' '),
+                  (prefix + packet).toHex(' '));
+    }
+}
+
+const char* WorkedRecord40 = "07 00 31 32 33 34 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+                             "00 00 00 00 01 BE E7 7C 2A 01 00 00 00 00 00 00 00 00";
+
+TEST(ZkFrames, TheReaderTakesTheWorkedReplyInPiecesAndRefusesABrokenOne) {
+    const QByteArray reply =
+        hex("50 50 82 7D 34 00 00 00 DD 05 A5 11 CF 45 08 00 28 00 00 00") + hex(WorkedRecord40);
+    FrameReader reader;
+    Packet packet;
+    QString failure;
+    for (qsizetype at = 0; at < reply.size(); at += 7) {
+        EXPECT_EQ(reader.next(packet, failure), FrameReader::Status::NeedMore);
+        reader.feed(QByteArrayView(reply).sliced(at, qMin<qsizetype>(7, reply.size() - at)));
+    }
+    ASSERT_EQ(reader.next(packet, failure), FrameReader::Status::Complete);
+    EXPECT_EQ(packet.code, 1501);
+    EXPECT_EQ(packet.replyId, 8);
+    EXPECT_EQ(packet.data.size(), 44);
+
+    QByteArray corrupt = reply;
+    corrupt[20] = 'X';
+    reader.feed(corrupt);
+    EXPECT_EQ(reader.next(packet, failure), FrameReader::Status::Broken);
+    FrameReader huge;
+    huge.feed(hex("50 50 82 7D FF FF FF 7F"));
+    EXPECT_EQ(huge.next(packet, failure), FrameReader::Status::Broken);
+}
+
+TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
+    struct Case {
+        const char* name;
+        QByteArray record;
+    };
+    const QList<Case> cases = {
+        {"40", hex(WorkedRecord40)},
+        {"16", hex("D2 04 00 00 BE E7 7C 2A 01 01 00 00 00 00 00 00")},
+        {"8", hex("D2 04 01 BE E7 7C 2A 01")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray set;
+        appendU32(set, quint32(c.record.size()));
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, records, failure))
+            << failure.toStdString();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].enrolmentNumber, "1234");
+        EXPECT_EQ(records[0].state, 1);
+        EXPECT_EQ(records[0].time, (ClockTime{2022, 3, 5, 8, 1, 2}));
+    }
+}
+
+TEST(ZkRecords, ADataSetThatDisagreesWithItselfIsRefused) {
+    const QList<QPair<const char*, QByteArray>> cases = {
+        {"count larger than the data", hex("30 00 00 00") + hex(WorkedRecord40)},
+        {"no whole number of records", hex("29 00 00 00") + hex(WorkedRecord40) + "x"},
+        {"no count", hex("28 00")},
+    };
+    for (const auto& [name, set] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        EXPECT_FALSE(parseAttendanceData(set, 1, records, failure));
+        EXPECT_FALSE(failure.isEmpty());
+    }
+}
+
+TEST(ZkTransactionLine, RecordsBecomeClockingLines) {
+    AttendanceRecord record;
+    record.enrolmentNumber = "1234";
+    record.state = 1;
+    record.time = {2022, 3, 5, 8, 1, 2};
+    EXPECT_EQ(devices::zk::zkTransactionLine("0001.0002", record),
+              "0001.0002,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    record.state = 4;
+    record.workCode = 12;
+    EXPECT_EQ(devices::zk::zkTransactionLine("0001.0002", record),
+              "0001.0002,,1234,05/03/2022,08:01:02,,12,,,,\r\n");
+    record.state = 0;
+    record.workCode = 0;
+    EXPECT_TRUE(devices::zk::zkTransactionLine("0001.0002", record).startsWith("0001.0002,I,"));
+}
+
+TEST(ZkTransactionLine, OnlyOneTo24LettersOrDigitsAreExported) {
+    for (const char* good : {"1", "A12b", "123456789012345678901234"})
+        EXPECT_TRUE(devices::zk::isExportableEnrolmentNumber(good)) << good;
+    for (const char* bad : {"", "12,34", "12\r\n34", "1234567890123456789012345", "é1", "1 2"})
+        EXPECT_FALSE(devices::zk::isExportableEnrolmentNumber(QString::fromUtf8(bad))) << bad;
+}
+
+} // namespace
+} // namespace kl::platform::zk

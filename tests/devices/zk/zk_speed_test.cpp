@@ -1,0 +1,92 @@
+// How fast our client reads attendance records. The first test runs with the suite (alone,
+// since it measures time); the side-by-side at the device's pace takes some 20 s and runs by
+// hand: zk_tests --gtest_also_run_disabled_tests --gtest_filter='ZkSpeed.*'
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "devices/zk/zk_transaction_line.h"
+#include "platform/zk/zk_client.h"
+#include "vf_series_sim.h"
+
+namespace kl::test {
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Reading {
+    qsizetype lines = 0;
+    double seconds = 0;
+    double waitingShare = 0; // of the time, not spent on our own CPU
+};
+
+// Connects, loads every record and turns each into a clocking line, as a download does.
+Reading readWithOurClient(quint16 port) {
+    platform::zk::ZkClient client;
+    QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
+    timer.start();
+    Reading reading;
+    if (!client.ConnectClock("127.0.0.1", port) || !client.LoadAttendanceRecords(1))
+        return reading;
+    platform::zk::AttendanceRecord r;
+    qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    QString text;
+    while (client.NextAttendanceRecord(1, r.enrolmentNumber, r.verifyMethod, r.state, y, mo, d, h,
+                                       mi, s, r.workCode)) {
+        r.time = {y, mo, d, h, mi, s};
+        text += devices::zk::zkTransactionLine("0001.0001", r);
+        ++reading.lines;
+    }
+    client.Disconnect();
+    reading.seconds = double(timer.nsecsElapsed()) / 1e9;
+    reading.waitingShare = 1 - (cpuSeconds() - cpuBefore) / reading.seconds;
+    return reading;
+}
+
+TEST(ZkSpeed, OurClientTurns100000RecordsIntoLinesUnderASecond) {
+    VfSeriesSim sim;
+    ASSERT_TRUE(sim.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 100000}]})"))
+        << sim.errorText().toStdString();
+    const Reading reading = readWithOurClient(sim.port());
+    ASSERT_EQ(reading.lines, 100000);
+    std::printf("100,000 records: %.3f s, %.0f %% waiting on the simulator\n", reading.seconds,
+                100 * reading.waitingShare);
+    EXPECT_LT(reading.seconds, 1.0);
+}
+
+TEST(ZkSpeed, DISABLED_SideBySideWithNodeZklibAtTheDevicesPace) {
+    VfSeriesSim sim;
+    ASSERT_TRUE(sim.start(R"({"clocks": [{"paceMs": 20, "generatedRecords": 10000}]})"))
+        << sim.errorText().toStdString();
+    const Reading ours = readWithOurClient(sim.port());
+    ASSERT_EQ(ours.lines, 10000);
+
+    QProcess node;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("NODE_PATH", KL_PEERS_DIR "/node_modules");
+    node.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    node.start("node", {KL_PEER_SCRIPTS_DIR "/zk_read_attendance.js", "127.0.0.1",
+                        QString::number(sim.port())});
+    ASSERT_TRUE(node.waitForFinished(120'000));
+    const double nodeSeconds = double(timer.nsecsElapsed()) / 1e9;
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    EXPECT_EQ(node.readAllStandardOutput().count("\"user\""), 10000);
+    std::printf("10,000 records at the device's pace: ours %.2f s (%.0f %% waiting), node-zklib "
+                "%.2f s\n",
+                ours.seconds, 100 * ours.waitingShare, nodeSeconds);
+    EXPECT_LE(ours.seconds, nodeSeconds);
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,85 @@
+#include "external_db/load_clockings_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "external_db/external_db_worker.h"
+#include "external_db/sql_text.h"
+#include "external_db/work_files.h"
+#include "external_db_test_database.h"
+#include "state/app_context.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::extdb {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class LoadClockings : public test::EngineDatabase {};
+
+TEST_P(LoadClockings, StoresEachClockingOnceWithItsTextsAndRefusesUnknownCards) {
+    addEmployee(7, u"123"_s, u"A"_s);
+    addEmployee(8, u"555"_s, u"L"_s);
+    setCounters(41);
+    const QByteArray clocking = "0001.0001,I,123,05/03/2024,08:30:15,D1,O'Brien,,,,say \"hi\"\r\n";
+    m_folder.writeFile(u"DB_Transactions.txt"_s,
+                       clocking + clocking + "0001.0001,I,555,05/03/2024,08:31:00,,,,,\r\n");
+
+    runUntilQueueIsStored();
+
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(u"DB_Transactions.txt"_s)));
+    for (const QString& table : {u"tblClockings"_s, u"tblRawClockings"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        const QList<QSqlRecord> rows = select(u"SELECT * FROM "_s + table);
+        ASSERT_EQ(rows.size(), 1);
+        const QSqlRecord& row = rows[0];
+        EXPECT_EQ(row.value(0).toInt(), 42);
+        EXPECT_EQ(row.value(u"lngEmployeeId"_s).toInt(), 7);
+        EXPECT_EQ(row.value(u"strCosting1"_s).toString(), u"O'Brien"_s);
+        EXPECT_EQ(row.value(u"strCosting5"_s).toString(), u"say \"hi\""_s);
+        EXPECT_EQ(row.value(u"timeClockingMins"_s).toInt(), 510);
+        EXPECT_EQ(row.value(u"dtClocking"_s).toDateTime(),
+                  QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
+    }
+    EXPECT_EQ(counter(u"LastClockingId"_s), u"42"_s);
+    EXPECT_EQ(counter(u"LastRawClockingId"_s), u"42"_s);
+    const QString rejected = QString::fromLatin1(m_folder.readFile(u"Rejected_Transactions.txt"_s));
+    EXPECT_TRUE(rejected.contains(u"no active employee has this card number - 0001.0001,I,555"_s))
+        << rejected.toStdString();
+    EXPECT_FALSE(rejected.contains(u",123,"_s));
+}
+
+TEST_P(LoadClockings, TheEngineProbeFindsNoAccessDatabase) {
+    setCounters(1);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, QByteArray());
+    runUntilQueueIsStored();
+    EXPECT_EQ(m_worker->link().databaseType(), SqlServerDatabase);
+}
+
+TEST_P(LoadClockings, AClaimThatFailsLeavesTheClockingQueuedAndNothingHalfStored) {
+    addEmployee(7, u"123"_s, u"A"_s);
+    setCounters(41);
+    exec(u"DELETE FROM tblSystemVars WHERE strSystemVar = 'LastRawClockingId'"_s);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, "0001.0001,I,123,05/03/2024,08:30:15,,,,,\r\n");
+    for (int i = 0; i < 10; ++i)
+        m_worker->loadClockings().subLoadClockingsStateMachine();
+    EXPECT_EQ(m_worker->loadClockings().state(), GlngLCS_WRITE_CLOCKINGS_TO_DB);
+    EXPECT_TRUE(QFile::exists(workFilePath()));
+    EXPECT_TRUE(select(u"SELECT * FROM tblClockings"_s).isEmpty());
+    EXPECT_EQ(counter(u"LastClockingId"_s), u"41"_s);
+
+    // A stop is honoured while the store keeps failing; the work file stays for the next run.
+    m_app.ExtDbSettings.LoadClockingsStopState = 1;
+    m_worker->loadClockings().subLoadClockingsStateMachine();
+    m_worker->loadClockings().subLoadClockingsStateMachine();
+    EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
+    EXPECT_TRUE(QFile::exists(workFilePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoadClockings, ::testing::Values("postgres", "sqlite"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace kl::extdb

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "wire.h"
+
+namespace vfsim {
+
+struct Record {
+    QString user;
+    quint16 userSn = 0;
+    quint8 verify = 0;
+    quint8 state = 0;
+    QDateTime time;
+    quint32 workCode = 0;
+};
+
+// One clock of the scenario, with its knobs; see README.md.
+struct ClockSetup {
+    QString address;
+    quint16 port = 4370;
+    quint16 session = 0; // 0: the clock picks its own
+    QDateTime time;
+    QString model;
+    QString firmware;
+    int recordSize = 40;
+    QList<Record> records;
+    quint32 users = 0;
+    quint32 admins = 0;
+    quint32 commKey = 0;
+    bool refuseConnect = false;
+    QSet<int> noReply;
+    QSet<int> ackError;
+    QMap<int, int> lostReplies; // command -> how many of its replies are lost after running
+    int pieceSize = 0;
+    bool restartUnanswered = false;
+    int restartDownMs = 0;
+    int paceMs = 20;
+    bool dropLastData = false;
+    qint64 announcedSize = -1; // the size the buffer answer announces instead of the real one
+};
+
+bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
+
+class Log;
+
+// A clock answering on its own address and port.
+class VfClock final : public QObject {
+public:
+    VfClock(int index, ClockSetup setup, Log& log);
+    bool listen(QString& failure);
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    struct Connection {
+        QTcpSocket* socket = nullptr;
+        QByteArray input;
+        QList<QPair<int, QByteArray>> outbox; // delay before it in ms, bytes
+        QTimer* pacer = nullptr;
+        quint16 session = 0;
+        bool open = false;
+        bool authenticated = false;
+        bool hasPrevious = false;
+        quint16 previousReplyId = 0;
+        QByteArray previousReply;
+        QByteArray buffer;
+    };
+
+    void accept();
+    void receive(Connection* connection);
+    void handle(Connection* connection, const Request& request);
+    // The packets answering `request`, each with the delay before it.
+    QList<QPair<int, QByteArray>> answer(Connection* connection, const Request& request);
+    QList<QPair<int, QByteArray>> transfer(quint16 session, quint16 replyId,
+                                           const QByteArray& bytes);
+    QByteArray dataSet() const;
+    QByteArray freeSizes() const;
+    void queue(Connection* connection, const QList<QPair<int, QByteArray>>& packets);
+    void drain(Connection* connection);
+    void restartNow();
+
+    int m_index;
+    ClockSetup m_setup;
+    Log& m_log;
+    QTcpServer m_server;
+    QList<Connection*> m_connections;
+    QSet<quint16> m_sessions;
+    QMap<QString, QString> m_options;
+    bool m_enabled = true;
+    bool m_restartPending = false;
+    QDateTime m_downUntil;
+    quint16 m_nextSession = 0x45CF;
+};
+
+// The JSON line log of every packet received.
+class Log {
+public:
+    bool open(const QString& path);
+    void write(const QJsonObject& line);
+
+private:
+    QFile m_file;
+};
+
+} // namespace vfsim
