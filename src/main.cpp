@@ -11,6 +11,9 @@
 #include "external_db/external_db_worker.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_scheduler_port.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
@@ -105,8 +108,11 @@ int main(int argc, char* argv[]) {
     kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
     kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
     kl::extdb::ExternalDbWorker externalDbWorker(app);
-    kl::comms::Dashboard dashboard(
-        app, comms, {ports.scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
+    kl::scheduler::AlarmMailer alarmMailer(app);
+    kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
+    kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, ports.scheduler);
+    kl::comms::Dashboard dashboard(app, comms,
+                                   {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -120,6 +126,7 @@ int main(int argc, char* argv[]) {
     kl::windows::MainWindow mainWindow(app);
     auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
     mainWindow.attachDashboard(dashboard, dashboardView);
+    mainWindow.attachAlarm(alarm);
     QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                      dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
     settingsWindows.attach(mainWindow, dashboardView);

@@ -46,10 +46,19 @@ bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode comman
 
     if (!m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command))
         return false;
+    restartWatchdog(clockIndex);
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              run.LastResultOk ? u"Success"_s : u"FAILED!"_s);
     return true;
+}
+
+// A clock that answered is alive, whatever its family: its watchdog countdown starts again.
+// (Legacy clocks are also set back by every verified reply, a refusal included.)
+void ClockDispatch::restartWatchdog(qint16 clockIndex) {
+    if (m_app.run.LastResultOk && clockIndex < qint32(m_app.ClockTable.size()))
+        m_app.ClockTable[size_t(clockIndex)].WatchdogCountdown =
+            static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
 }
 
 // The poll's pending flags describe the clock that was polled; serving another clock

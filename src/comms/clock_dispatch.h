@@ -48,6 +48,7 @@ public:
 
 private:
     void resetPollFlagsFor(qint16 clockIndex);
+    void restartWatchdog(qint16 clockIndex);
 
     app::AppContext& m_app;
     const DashboardSelection& m_selection;

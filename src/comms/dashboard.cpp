@@ -120,6 +120,8 @@ void Dashboard::subInitaliseForm() {
     m_app.repeat.PeriodicDue = false;
     m_app.run.RunErrorFlag = false;
     m_app.run.AlarmMainsFail = false;
+    m_app.alarm.AlarmMailCount = 0;
+    m_app.alarm.AlarmActive = false;
 }
 
 // Folders and (on a first run) the default file, then read, write and read again: the

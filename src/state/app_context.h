@@ -12,6 +12,7 @@
 #include "base/progress_window.h"
 #include "base/settings_events.h"
 #include "base/status_lamps.h"
+#include "model/alarm_state.h"
 #include "model/clock_record.h"
 #include "model/comms_run_state.h"
 #include "model/data_records.h"
@@ -44,6 +45,8 @@ struct AppContext {
     settings::ExtDbSettingsRecord ExtDbSettings;
     comms::RunFlags flags;
     comms::CommsRunState run;
+    // The alarm mail's subject, body and Capped Mode state.
+    scheduler::AlarmState alarm;
     // What the dashboard's load and buttons hand to the repeat schedule.
     comms::RepeatTriggers repeat;
     // The model, dealer and menu-access parameters of the R7-series and face-terminal

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "comms/dashboard.h"
+#include "scheduler/alarm_notification.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
@@ -112,6 +113,8 @@ QWidget* MainWindow::buildHeader() {
           std::pair{u"picMailDisabled"_s, mailDisabledPicture()}}) {
         QLabel* mail = makeImage(m_picTopNav, name, picture, 4500, 120);
         mail->hide();
+        if (name == u"picMailSend"_s)
+            m_picMailSend = mail;
         if (name == u"picMailDisabled"_s)
             m_picMailDisabled = mail;
     }
@@ -119,10 +122,10 @@ QWidget* MainWindow::buildHeader() {
         makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
     notification->setToolTip(u"Event Nofication Settings (Email/SNMP/SMS)"_s);
     notification->hide();
-    auto* acknowledge = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
-    acknowledge->setObjectName(u"cmdARAEmail"_s);
-    acknowledge->move(pixelsFromTwips(4500), pixelsFromTwips(660));
-    acknowledge->hide();
+    m_cmdARAEmail = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
+    m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
+    m_cmdARAEmail->move(pixelsFromTwips(4500), pixelsFromTwips(660));
+    m_cmdARAEmail->hide();
 
     auto* label = new QLabel(m_picTopNav);
     label->setObjectName(FormNameObject);
@@ -208,6 +211,17 @@ void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
     showStatusIcons();
     showRepeatMode();
+}
+
+void MainWindow::attachAlarm(scheduler::AlarmNotification& alarm) {
+    connect(&alarm, &scheduler::AlarmNotification::mailSendingShown, m_picMailSend,
+            &QWidget::setVisible);
+    connect(&alarm, &scheduler::AlarmNotification::mailsDisabledShown, m_picMailDisabled,
+            &QWidget::setVisible);
+    connect(&alarm, &scheduler::AlarmNotification::acknowledgeShown, m_cmdARAEmail,
+            &QWidget::setVisible);
+    connect(m_cmdARAEmail, &QPushButton::clicked, &alarm,
+            &scheduler::AlarmNotification::subEmailNotifyReset);
 }
 
 void MainWindow::addChildWindow(QWidget* window) {

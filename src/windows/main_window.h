@@ -13,6 +13,9 @@ struct AppContext;
 namespace kl::comms {
 class Dashboard;
 }
+namespace kl::scheduler {
+class AlarmNotification;
+}
 
 namespace kl::windows {
 
@@ -30,6 +33,10 @@ public:
     // Puts the dashboard's window `view` below the header and shows `dashboard`'s status
     // icons and repeat mode. Closing the main window then unloads the dashboard.
     void attachDashboard(comms::Dashboard& dashboard, QWidget* view);
+
+    // Shows the mail pictures and the "Acknowledge Alarm" button as `alarm` says, and
+    // acknowledges its alarm when the button is pressed.
+    void attachAlarm(scheduler::AlarmNotification& alarm);
 
     // Shows `window` (taken over) in the dashboard's place below the header; the opener
     // hides the dashboard while it is there.
@@ -78,7 +85,9 @@ private:
     QLabel* m_imgReceive = nullptr;
     QLabel* m_imgServerToCloud = nullptr;
     QLabel* m_imgCloudToServer = nullptr;
+    QLabel* m_picMailSend = nullptr;
     QLabel* m_picMailDisabled = nullptr;
+    QPushButton* m_cmdARAEmail = nullptr;
     QLabel* m_picRepeat = nullptr;
     QLabel* m_lblRepeatEnabled = nullptr;
 };

@@ -15,6 +15,14 @@ protected:
         app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(clockIndex, command);
     }
+    void addCloudClock() {
+        settings::ClockRecord clock;
+        clock.Enabled = true;
+        clock.SiteNumber = "1";
+        clock.ClockNumber = "1";
+        clock.DeviceFamily = Cloud;
+        app.ClockTable.push_back(clock);
+    }
 };
 
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {
@@ -122,12 +130,7 @@ TEST_P(CloudClocks, AreServedByTheCloudService) {
     app.flags.UnattendedMode = true;
     cloud.succeeds = c.succeeds;
     cloud.answer = "Subscription OK";
-    settings::ClockRecord clock;
-    clock.Enabled = true;
-    clock.SiteNumber = "1";
-    clock.ClockNumber = "1";
-    clock.DeviceFamily = Cloud;
-    app.ClockTable.push_back(clock);
+    addCloudClock();
 
     EXPECT_TRUE(dispatch(0, c.command));
     EXPECT_EQ(messageLines(), c.lines);
@@ -159,6 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Tempovant Cloud API  -  > Error Code401 Unauthorised. Check API Credentials"},
                   "FAILED!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The watchdog counts down the clocks that do not answer; a clock of any family that did
+// answer starts its countdown again, a silent one does not.
+TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
+    app.ExtDbSettings.Enabled = true;
+    app.settings.EmailWatchDogMinutes = 10;
+    cloud.answer = "Subscription OK";
+    addCloudClock();
+    for (const bool answers : {false, true}) {
+        cloud.succeeds = answers;
+        app.ClockTable[0].WatchdogCountdown = 3;
+        EXPECT_TRUE(dispatch(0, 0));
+        EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, answers ? 10 : 3);
+    }
+}
 
 TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
     app.flags.UnattendedMode = true;

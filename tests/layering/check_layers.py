@@ -23,6 +23,7 @@ LAYERS = [
     ["cloud"],
     ["comms", "clocks"],
     ["external_db", "timezone_update"],
+    ["scheduler"],
     ["windows"],
     ["main.cpp"],
 ]

@@ -52,12 +52,17 @@ protected:
     void writeSite() { folder.writeFile("KVDClock.ini", site.kvdClockIni()); }
 
     // Reads the settings as the start does and loads the dashboard; false when the load
-    // ended the program.
-    bool load() {
+    // ended the program. The dashboard asks `scheduler` for the schedule and the alarm mail
+    // when it is given, else the recording neighbours.
+    bool load(comms::RepeatSchedulerPort* scheduler = nullptr) {
         app::blnAppInit(app);
         app::blnReadSettingsAtStart(app);
         comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});
-        dashboard = std::make_unique<comms::Dashboard>(app, *comms, neighbours.ports());
+        comms::DashboardPorts ports = neighbours.ports();
+        dashboard = std::make_unique<comms::Dashboard>(
+            app, *comms,
+            comms::DashboardPorts{scheduler ? *scheduler : ports.scheduler, ports.externalDb,
+                                  ports.timeZoneUpdate, ports.windows});
         ended = std::make_unique<QSignalSpy>(dashboard.get(), &comms::Dashboard::ended);
         return dashboard->Form_Load();
     }
@@ -76,13 +81,7 @@ protected:
             messages << line.section(',', 5);
         return messages;
     }
-    QByteArray auditLog() const {
-        QByteArray all;
-        for (const QString& name :
-             QDir(folder.filePath("Logs/General Logs")).entryList({"Audit_*.log"}, QDir::Files))
-            all += folder.readFile("Logs/General Logs/" + name);
-        return all;
-    }
+    QByteArray auditLog() const { return folder.auditLog(); }
     QList<QString> boxTitles() const {
         QList<QString> titles;
         for (const auto& asked : dialogs.asked())

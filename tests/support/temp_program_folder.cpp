@@ -32,4 +32,12 @@ QByteArray TempProgramFolder::readFile(const QString& relative) const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray TempProgramFolder::auditLog() const {
+    QByteArray all;
+    for (const QString& name :
+         QDir(filePath("Logs/General Logs")).entryList({"Audit_*.log"}, QDir::Files))
+        all += readFile("Logs/General Logs/" + name);
+    return all;
+}
+
 } // namespace kl::test

@@ -21,6 +21,8 @@ public:
     // Writes `bytes` to `relative`, creating its folders.
     void writeFile(const QString& relative, const QByteArray& bytes) const;
     QByteArray readFile(const QString& relative) const;
+    // Every audit log of the folder's "Logs/General Logs", in name order, joined.
+    QByteArray auditLog() const;
 
 private:
     QTemporaryDir m_dir;

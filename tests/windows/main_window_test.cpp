@@ -2,9 +2,14 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTest>
 
+#include "legacy/link/link_services.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
 #include "settings/running_version.h"
 #include "state/app_context.h"
 #include "windows/frmInvisible.h"
@@ -137,6 +142,34 @@ TEST_F(MainWindowTest, MailSwitchedOffHidesTheMailDisabledPicture) {
     disabled->show();
     emit app.settingsEvents.emailNotificationOff();
     EXPECT_FALSE(disabled->isVisible());
+}
+
+class NoRunLog final : public kl::legacy::link::RunFileLines {
+public:
+    void subWriteRunLogLine(const QString&) override {}
+    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
+                               const QString&, const QString&) override {}
+};
+
+TEST_F(MainWindowTest, MailPicturesAndTheAcknowledgeButtonFollowTheAlarm) {
+    NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer(app);
+    kl::scheduler::AlarmNotification alarm(app, mailer, runLog);
+    window.attachAlarm(alarm);
+    window.show();
+    auto* acknowledge = window.findChild<QPushButton*>("cmdARAEmail");
+    emit alarm.mailSendingShown(true);
+    emit alarm.mailsDisabledShown(true);
+    emit alarm.acknowledgeShown(true);
+    EXPECT_TRUE(image("picMailSend")->isVisible());
+    EXPECT_TRUE(image("picMailDisabled")->isVisible());
+    ASSERT_TRUE(acknowledge->isVisible());
+
+    app.alarm.AlarmActive = true;
+    QTest::mouseClick(acknowledge, Qt::LeftButton);
+    EXPECT_FALSE(app.alarm.AlarmActive);
+    EXPECT_FALSE(acknowledge->isVisible());
+    EXPECT_FALSE(image("picMailDisabled")->isVisible());
 }
 
 } // namespace

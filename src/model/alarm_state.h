@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::scheduler {
+
+// The alarm mail's state: what the next mail says and where a Capped Mode alarm stands. Lives
+// for the process and is never saved; the dashboard's load clears the mail count and the
+// active flag.
+struct AlarmState {
+    QString AlarmSubject;
+    // The body without the sending-time line that the mail puts in front of it.
+    QString AlarmBody;
+    // A capped alarm has been mailed and is neither acknowledged nor re-armed.
+    bool AlarmActive = false;
+    // Mails sent for the active capped alarm: 1 after the first.
+    qint32 AlarmMailCount = 0;
+    // Seconds counted by the resend timer since the alarm's last mail.
+    qint32 AlarmResendTicks = 0;
+    // Seconds counted by the re-arm timer.
+    qint32 AlarmReArmTicks = 0;
+};
+
+} // namespace kl::scheduler

@@ -1,0 +1,92 @@
+#include "scheduler/alarm_mailer.h"
+
+#include "platform/clock.h"
+#include "scheduler/alarm_texts.h"
+#include "state/app_context.h"
+
+namespace kl::scheduler {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr qint64 InvalidProcedureCall = 5;
+
+} // namespace
+
+bool composeAlarmMail(const settings::SettingsRecord& settings, const QString& subject,
+                      const QString& body, const QDateTime& now, SmtpMessage& mail,
+                      QString& failure) {
+    bool isNumber = false;
+    const uint port = settings.EmailServerPort.trimmed().toUInt(&isNumber);
+    if (!isNumber || port == 0 || port > 65535) {
+        failure =
+            u"the mail server port \""_s + settings.EmailServerPort + u"\" is no port number"_s;
+        return false;
+    }
+    mail = SmtpMessage{};
+    mail.from = settings.EmailFrom;
+    mail.server = settings.EmailServerName;
+    mail.message = u"[Alarm sent to mail server at "_s + alarmTime(now) + u"]\r\n"_s + body;
+    mail.port = quint16(port);
+    if (settings.EmailToEnabled[0])
+        mail.to = settings.EmailTo[0];
+    for (std::size_t n = 1; n < settings.EmailTo.size(); ++n) {
+        if (settings.EmailToEnabled[n])
+            mail.copies << settings.EmailTo[n];
+    }
+    mail.subject = subject;
+    return true;
+}
+
+AlarmMailer::AlarmMailer(app::AppContext& app, std::chrono::milliseconds limit)
+    : m_app(app), m_client(limit) {}
+
+bool AlarmMailer::send(const QString& subject, const QString& body) {
+    if (m_sending) {
+        if (m_waiting.size() >= QueueLimit) {
+            audit(u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s +
+                  QString::number(QueueLimit) + u" mails already wait for the mail server"_s);
+            return false;
+        }
+        m_waiting.push_back({subject, body});
+        return false;
+    }
+    m_sending = true;
+    const bool delivered = deliver({subject, body});
+    while (!m_waiting.empty()) {
+        const Waiting next = m_waiting.front();
+        m_waiting.pop_front();
+        deliver(next);
+    }
+    m_sending = false;
+    return delivered;
+}
+
+bool AlarmMailer::deliver(const Waiting& waiting) {
+    SmtpMessage mail;
+    QString failure;
+    if (!composeAlarmMail(m_app.settings, waiting.subject, waiting.body, platform::Clock::now(),
+                          mail, failure)) {
+        m_app.reporter.subReportError(false, u"cMail"_s, u"SendMail()"_s, QString(),
+                                      InvalidProcedureCall, failure);
+        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s + failure);
+        return false;
+    }
+    const SmtpOutcome outcome = m_client.send(mail);
+    for (const QString& note : outcome.notes)
+        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\": "_s + note);
+    if (outcome.delivered)
+        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" sent to "_s +
+              mail.server);
+    else
+        audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s +
+              outcome.failure);
+    return outcome.delivered;
+}
+
+void AlarmMailer::audit(const QString& text) {
+    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+}
+
+} // namespace kl::scheduler

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+
+#include <QDateTime>
+#include <QString>
+
+#include "scheduler/smtp_client.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct SettingsRecord;
+}
+
+namespace kl::scheduler {
+
+// The alarm mail as the settings make it at `now`: sender, server and port, the primary
+// recipient and the copies that are switched on, `subject`, and a message that starts with the
+// line "[Alarm sent to mail server at HH:MM DD/MM/YYYY]" before `body`. False, saying why in
+// `failure`, when the port is no number from 1 to 65535.
+bool composeAlarmMail(const settings::SettingsRecord& settings, const QString& subject,
+                      const QString& body, const QDateTime& now, SmtpMessage& mail,
+                      QString& failure);
+
+// Delivers alarm mails one after the other over the one SMTP client. A mail asked for while an
+// exchange is under way (a timer tick during its waits) waits in a short queue and goes out
+// after it; each is composed when its turn comes. Every outcome is written to the audit log,
+// with the server's reply when it refused.
+class AlarmMailer {
+public:
+    // How many mails may wait behind the one being sent.
+    static constexpr std::size_t QueueLimit = 4;
+
+    explicit AlarmMailer(app::AppContext& app,
+                         std::chrono::milliseconds limit = SmtpClient::DefaultLimit);
+    AlarmMailer(const AlarmMailer&) = delete;
+    AlarmMailer& operator=(const AlarmMailer&) = delete;
+
+    // Sends `subject` and `body` as one mail and, when it was the first asked for, every mail
+    // queued meanwhile. True when this mail was delivered; false when it was not, or when it
+    // was queued behind the exchange under way (its outcome then goes to the audit log).
+    bool send(const QString& subject, const QString& body);
+    bool sending() const { return m_sending; }
+
+private:
+    struct Waiting {
+        QString subject;
+        QString body;
+    };
+
+    bool deliver(const Waiting& mail);
+    void audit(const QString& text);
+
+    app::AppContext& m_app;
+    SmtpClient m_client;
+    std::deque<Waiting> m_waiting;
+    bool m_sending = false;
+};
+
+} // namespace kl::scheduler

@@ -1,0 +1,200 @@
+#include "scheduler/alarm_notification.h"
+
+#include "legacy/link/link_services.h"
+#include "platform/clock.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_texts.h"
+#include "state/app_context.h"
+
+namespace kl::scheduler {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString ImmediateMethod = u"0"_s;
+const QString CappedMethod = u"1"_s;
+const QString WatchdogMethod = u"2"_s;
+
+} // namespace
+
+AlarmNotification::AlarmNotification(app::AppContext& app, AlarmMailer& mailer,
+                                     legacy::link::RunFileLines& runLog)
+    : m_app(app), m_mailer(mailer), m_runLog(runLog) {
+    m_tmrEmailSend.setInterval(ResendInterval);
+    m_tmrEmailReArm.setInterval(ReArmInterval);
+    m_tmrWatchDogTimer.setInterval(WatchdogInterval);
+    connect(&m_tmrEmailSend, &QTimer::timeout, this, &AlarmNotification::tmrEmailSend_Timer);
+    connect(&m_tmrEmailReArm, &QTimer::timeout, this, &AlarmNotification::tmrEmailReArm_Timer);
+    connect(&m_tmrWatchDogTimer, &QTimer::timeout, this,
+            &AlarmNotification::tmrWatchDogTimer_Timer);
+    // Mails switched off: no re-arm mail is waited for any more.
+    connect(&app.settingsEvents, &settings::SettingsEvents::emailNotificationOff, this, [this] {
+        m_tmrEmailReArm.stop();
+        emit mailsDisabledShown(false);
+    });
+}
+
+bool AlarmNotification::subSendEmailNotification() {
+    emit mailSendingShown(true);
+    const bool delivered = m_mailer.send(m_app.alarm.AlarmSubject, m_app.alarm.AlarmBody);
+    emit mailSendingShown(m_mailer.sending());
+    return delivered;
+}
+
+void AlarmNotification::subEmailNotifyReset() {
+    m_app.alarm.AlarmActive = false;
+    m_tmrEmailSend.stop();
+    emit mailsDisabledShown(false);
+    m_app.alarm.AlarmReArmTicks = 0;
+    emit acknowledgeShown(false);
+}
+
+void AlarmNotification::subArmWatchDog() {
+    if (m_app.settings.EmailNotificationMethod != WatchdogMethod) {
+        m_tmrWatchDogTimer.stop();
+        return;
+    }
+    const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
+    for (settings::ClockRecord& clock : m_app.ClockTable)
+        clock.WatchdogCountdown = minutes;
+    m_app.ExtDbSettings.OdbcWatchdogCountdown = minutes;
+    m_tmrWatchDogTimer.start();
+}
+
+void AlarmNotification::subSequenceEndAlarm() {
+    comms::CommsRunState& run = m_app.run;
+    const bool mailOn = m_app.settings.EmailNotificationEnabled;
+    if (m_app.ExtDbSettings.Enabled && !m_app.ExtDbSettings.Connected && mailOn &&
+        methodCollectsErrors()) {
+        run.RunErrorFlag = true;
+        run.RunErrorList += DatabaseFailedLine + u"\r\n"_s;
+    }
+    if (!run.RunErrorFlag || !methodCollectsErrors() || !mailOn)
+        return;
+    m_app.alarm.AlarmSubject = ErrorAlarmSubject;
+    m_app.alarm.AlarmBody = u"Kestrelink has detected an error at "_s +
+                            alarmTime(platform::Clock::now()) +
+                            u" with the following events!\r\n"_s + run.RunErrorList;
+    if (m_app.settings.EmailNotificationMethod == ImmediateMethod) {
+        progress(u"Sending Immediate Email Alarm Notification"_s);
+        subSendEmailNotification();
+    } else if (!m_app.alarm.AlarmActive) {
+        startCappedAlarm();
+    }
+    run.RunErrorFlag = false;
+}
+
+void AlarmNotification::startCappedAlarm() {
+    m_app.alarm.AlarmMailCount = 1;
+    progress(u"Sending Email Alarm Notification No"_s +
+             QString::number(m_app.alarm.AlarmMailCount));
+    subSendEmailNotification();
+    m_app.alarm.AlarmResendTicks = 0;
+    m_tmrEmailSend.start();
+    m_app.alarm.AlarmActive = true;
+    emit acknowledgeShown(true);
+}
+
+void AlarmNotification::tmrEmailSend_Timer() {
+    AlarmState& alarm = m_app.alarm;
+    if (++alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
+        return;
+    alarm.AlarmResendTicks = 0;
+    if (alarm.AlarmMailCount >= CappedMailLimit) {
+        disableMails();
+        return;
+    }
+    emit mailsDisabledShown(false);
+    ++alarm.AlarmMailCount;
+    progress(u"Resending Email Notification No"_s + QString::number(alarm.AlarmMailCount));
+    alarm.AlarmSubject = resendSubject(alarm.AlarmMailCount - 1);
+    if (m_app.settings.EmailNotificationEnabled)
+        subSendEmailNotification();
+    if (alarm.AlarmMailCount >= CappedMailLimit) {
+        disableMails();
+        progress(u"Emailed Alarm Notifications have been disabled for "_s +
+                 QString::number(m_app.settings.EmailReArmSeconds) + u" seconds"_s);
+    }
+}
+
+void AlarmNotification::disableMails() {
+    m_tmrEmailSend.stop();
+    m_app.alarm.AlarmReArmTicks = 0;
+    m_tmrEmailReArm.start();
+    emit mailsDisabledShown(true);
+}
+
+void AlarmNotification::tmrEmailReArm_Timer() {
+    AlarmState& alarm = m_app.alarm;
+    const bool repeatOn = m_app.settings.RepeatEnabled;
+    if (repeatOn && ++alarm.AlarmReArmTicks <= m_app.settings.EmailReArmSeconds)
+        return;
+    alarm.AlarmReArmTicks = 0;
+    m_app.run.RunErrorFlag = false;
+    alarm.AlarmActive = false;
+    m_tmrEmailReArm.stop();
+    emit mailsDisabledShown(false);
+    if (!repeatOn)
+        return;
+    progress(u"Sending Re-Arm of Notification Email"_s);
+    alarm.AlarmSubject = ReArmAlarmSubject;
+    alarm.AlarmBody.clear();
+    if (m_app.settings.EmailNotificationEnabled)
+        subSendEmailNotification();
+}
+
+void AlarmNotification::tmrWatchDogTimer_Timer() {
+    if (!m_app.settings.RepeatEnabled || m_app.flags.RepeatOnHold)
+        return;
+    m_app.alarm.AlarmSubject = ErrorAlarmSubject;
+    const QString events = watchdogEvents();
+    if (events.isEmpty())
+        return;
+    progress(u"Sending alarm notification email"_s);
+    m_app.alarm.AlarmBody = u"Kestrelink is reporting at "_s + alarmTime(platform::Clock::now()) +
+                            u" the following events!\r\n"_s + events;
+    if (m_app.settings.EmailNotificationEnabled)
+        subSendEmailNotification();
+}
+
+// One minute off every enabled clock's countdown (and the database link's while it is down);
+// each that has run out is listed, newest line first, and starts again.
+QString AlarmNotification::watchdogEvents() {
+    const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
+    QString events;
+    for (settings::ClockRecord& clock : m_app.ClockTable) {
+        if (!clock.Enabled)
+            continue;
+        if (clock.WatchdogCountdown != 0) {
+            --clock.WatchdogCountdown;
+            continue;
+        }
+        events.prepend(u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
+                       clock.ClockName + u")\r\n"_s);
+        clock.WatchdogCountdown = minutes;
+    }
+    settings::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
+    if (db.Enabled && !db.Connected && m_app.settings.EmailNotificationEnabled) {
+        if (db.OdbcWatchdogCountdown != 0) {
+            --db.OdbcWatchdogCountdown;
+        } else {
+            events.prepend(u"ODBC Connection\r\n"_s);
+            db.OdbcWatchdogCountdown = minutes;
+        }
+    }
+    return events;
+}
+
+bool AlarmNotification::methodCollectsErrors() const {
+    const QString& method = m_app.settings.EmailNotificationMethod;
+    return method == ImmediateMethod || method == CappedMethod;
+}
+
+void AlarmNotification::progress(const QString& text) {
+    if (m_app.flags.UnattendedMode)
+        m_runLog.subWriteRunLogLine(text);
+    app::subShowProgressInfo(m_app, text, false);
+}
+
+} // namespace kl::scheduler

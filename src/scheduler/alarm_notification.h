@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class RunFileLines;
+}
+
+namespace kl::scheduler {
+
+class AlarmMailer;
+
+// The alarm mail of the repeat schedule: the send step, the Capped Mode alarm with its resend
+// and re-arm timers, the acknowledgement, the clock watchdog, and the alarm a repeat sequence
+// raises at its end. The state lives in the application context (AlarmState, the run's error
+// list); the main window follows it through the signals.
+class AlarmNotification final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AlarmNotification)
+
+public:
+    static constexpr int ResendInterval = 1000;
+    static constexpr int ReArmInterval = 1000;
+    static constexpr int WatchdogInterval = 60'000;
+    // Mails per capped alarm: the first and two resends.
+    static constexpr qint32 CappedMailLimit = 3;
+
+    // `runLog` takes the progress lines of an unattended run.
+    AlarmNotification(app::AppContext& app, AlarmMailer& mailer,
+                      legacy::link::RunFileLines& runLog);
+
+    // Sends the alarm held in AlarmSubject and AlarmBody as one mail, showing the sending
+    // picture meanwhile; the alarm's state does not depend on the outcome. True when the mail
+    // was delivered.
+    bool subSendEmailNotification();
+    // Ends an active capped alarm: no more resends, the disabled picture and the button
+    // hidden. A running re-arm period still ends with its mail.
+    void subEmailNotifyReset();
+    // Starts the watchdog with every countdown full in Watchdog Mode; stops it otherwise.
+    void subArmWatchDog();
+    // The end of a repeat sequence: an enabled but unconnected database link joins the error
+    // list, and an error list becomes an alarm (Immediate Mode: one mail; Capped Mode: a new
+    // alarm unless one is active, which then only takes the newer texts).
+    void subSequenceEndAlarm();
+
+    void tmrEmailSend_Timer();
+    void tmrEmailReArm_Timer();
+    void tmrWatchDogTimer_Timer();
+
+    bool resendRunning() const { return m_tmrEmailSend.isActive(); }
+    bool reArmRunning() const { return m_tmrEmailReArm.isActive(); }
+    bool watchdogRunning() const { return m_tmrWatchDogTimer.isActive(); }
+
+signals:
+    // picMailSend: a mail is being sent.
+    void mailSendingShown(bool shown);
+    // picMailDisabled: capped mails are disabled until the re-arm.
+    void mailsDisabledShown(bool shown);
+    // cmdARAEmail: a capped alarm waits for acknowledgement.
+    void acknowledgeShown(bool shown);
+
+private:
+    void startCappedAlarm();
+    void disableMails();
+    QString watchdogEvents();
+    bool methodCollectsErrors() const;
+    void progress(const QString& text);
+
+    app::AppContext& m_app;
+    AlarmMailer& m_mailer;
+    legacy::link::RunFileLines& m_runLog;
+    QTimer m_tmrEmailSend;
+    QTimer m_tmrEmailReArm;
+    QTimer m_tmrWatchDogTimer;
+};
+
+} // namespace kl::scheduler

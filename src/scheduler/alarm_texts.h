@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kl::scheduler {
+
+// The subjects and fixed lines of the alarm mails.
+inline const QString ErrorAlarmSubject =
+    QStringLiteral("WARNING NOTIFICATION: Kestrelink has detected an ERROR");
+inline const QString ReArmAlarmSubject =
+    QStringLiteral("RE-ARM of WARNING NOTIFICATIONS: Kestrelink is automatically re-arming "
+                   "warning notifications");
+inline const QString DatabaseFailedLine = QStringLiteral("ODBC Connection: FAILED TO DETECT");
+
+// `at` as the alarm texts write a time: "HH:MM DD/MM/YYYY", hours 00 to 23.
+QString alarmTime(const QDateTime& at);
+
+// The subject of resend number `resend` (1 or 2) of an unacknowledged alarm.
+QString resendSubject(qint32 resend);
+
+} // namespace kl::scheduler

@@ -1,0 +1,185 @@
+#include "scheduler/smtp_client.h"
+
+#include <QHostInfo>
+
+#include "platform/event_pump.h"
+
+namespace kl::scheduler {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int StartMailInput = 354;
+constexpr int Completed = 250;
+// The wanted code of a step that takes any 2xx reply.
+constexpr int AnyPositive = 2;
+
+bool wantedReply(const SmtpReply& reply, int wanted) {
+    return wanted == AnyPositive ? reply.positive() : reply.code == wanted;
+}
+
+QString seconds(std::chrono::milliseconds limit) {
+    return QString::number(double(limit.count()) / 1000.0) + u" s"_s;
+}
+
+QString serverName(const SmtpMessage& mail) {
+    return mail.server + u':' + QString::number(mail.port);
+}
+
+} // namespace
+
+SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {
+    connect(&m_socket, &QTcpSocket::readyRead, this, &SmtpClient::readArrived);
+}
+
+SmtpOutcome SmtpClient::send(const SmtpMessage& mail) {
+    SmtpOutcome outcome;
+    if (!smtpAddressUsable(mail.from)) {
+        outcome.failure = u"the sender address holds a control character"_s;
+        return outcome;
+    }
+    QStringList recipients;
+    QString to;
+    QStringList copies;
+    const auto take = [&](const QString& address, bool primary) {
+        if (!smtpAddressUsable(address)) {
+            outcome.notes << u"a recipient holding a control character was left out"_s;
+            return;
+        }
+        const QString trimmed = address.trimmed();
+        if (trimmed.isEmpty())
+            return;
+        recipients << trimmed;
+        if (primary)
+            to = trimmed;
+        else
+            copies << trimmed;
+    };
+    take(mail.to, true);
+    for (const QString& copy : mail.copies)
+        take(copy, false);
+
+    if (recipients.isEmpty()) {
+        outcome.failure = u"no recipient is enabled"_s;
+        return outcome;
+    }
+    m_reader.clear();
+    m_lost = false;
+    if (connectToServer(mail, outcome)) {
+        const QString helo =
+            u"HELO "_s + smtpHeloName(QHostInfo::localHostName(), m_socket.localAddress());
+        QString failure;
+        const bool greeted = awaitReply(u"the connection"_s, AnyPositive, failure) == Step::Taken;
+        outcome.failure = failure;
+        if (greeted && step(helo, AnyPositive, outcome) &&
+            step(u"MAIL FROM:<"_s + mail.from.trimmed() + u'>', AnyPositive, outcome) &&
+            sendRecipients(recipients, outcome) && step(u"DATA"_s, StartMailInput, outcome)) {
+            sendData(mail, to, copies);
+            outcome.delivered =
+                awaitReply(u"the mail's text"_s, Completed, outcome.failure) == Step::Taken;
+        }
+        // After a refusal the server hears that we are done; the mail is settled by now,
+        // so the reply to QUIT changes nothing.
+        if (!m_lost) {
+            QString ignored;
+            command(u"QUIT"_s, AnyPositive, ignored);
+        }
+    }
+    m_socket.abort();
+    return outcome;
+}
+
+bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) {
+    m_socket.abort();
+    bool failed = false;
+    const QMetaObject::Connection failure =
+        connect(&m_socket, &QAbstractSocket::errorOccurred, this, [&failed] { failed = true; });
+    m_socket.connectToHost(mail.server, mail.port);
+    platform::waitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; },
+                      m_limit);
+    disconnect(failure);
+    if (!failed && m_socket.state() == QAbstractSocket::ConnectedState)
+        return true;
+    outcome.failure =
+        failed ? u"no connection to "_s + serverName(mail) + u": "_s + m_socket.errorString()
+               : u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit);
+    return false;
+}
+
+bool SmtpClient::step(const QString& line, int wanted, SmtpOutcome& outcome) {
+    return command(line, wanted, outcome.failure) == Step::Taken;
+}
+
+SmtpClient::Step SmtpClient::command(const QString& line, int wanted, QString& failure) {
+    sendLine(line.toLatin1());
+    return awaitReply(u'"' + line + u'"', wanted, failure);
+}
+
+// Waits for the server's whole reply and checks its code.
+SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QString& failure) {
+    const bool ended = platform::waitFor(
+        [this] {
+            return m_reader.hasReply() || m_socket.state() != QAbstractSocket::ConnectedState;
+        },
+        m_limit);
+    if (!m_reader.hasReply()) {
+        m_lost = true;
+        failure = ended ? u"the server closed the connection after "_s + after
+                        : u"no reply to "_s + after + u" within "_s + seconds(m_limit);
+        return Step::Lost;
+    }
+    const SmtpReply reply = m_reader.takeReply();
+    if (wantedReply(reply, wanted))
+        return Step::Taken;
+    failure = u"the server refused "_s + after + u": "_s + reply.shown();
+    return Step::Refused;
+}
+
+// A recipient the server refuses is passed over; the mail needs one it takes.
+bool SmtpClient::sendRecipients(const QStringList& recipients, SmtpOutcome& outcome) {
+    int taken = 0;
+    for (const QString& recipient : recipients) {
+        QString failure;
+        switch (command(u"RCPT TO:<"_s + recipient + u'>', AnyPositive, failure)) {
+        case Step::Taken:
+            ++taken;
+            break;
+        case Step::Refused:
+            outcome.notes << failure;
+            break;
+        case Step::Lost:
+            outcome.failure = failure;
+            return false;
+        }
+    }
+    if (taken == 0)
+        outcome.failure = u"the server refused every recipient"_s;
+    return taken > 0;
+}
+
+void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies) {
+    sendLine("FROM: " + mail.from.trimmed().toLatin1());
+    if (!to.isEmpty())
+        sendLine("TO: " + to.toLatin1());
+    for (const QString& copy : copies)
+        sendLine("CC: " + copy.toLatin1());
+    sendLine("SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1());
+    sendLine("MIME-Version: 1.0");
+    sendLine("X-Priority: 3");
+    sendLine("X-MSMail-Priority: Normal");
+    sendLine("");
+    sendLine(smtpBodyText(mail.message));
+    sendLine("");
+    sendLine(".");
+}
+
+void SmtpClient::sendLine(const QByteArray& line) {
+    m_socket.write(line + "\r\n");
+}
+
+void SmtpClient::readArrived() {
+    m_reader.feed(m_socket.readAll());
+}
+
+} // namespace kl::scheduler

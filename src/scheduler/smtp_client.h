@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+
+#include <QObject>
+#include <QStringList>
+#include <QTcpSocket>
+
+#include "scheduler/smtp_text.h"
+
+namespace kl::scheduler {
+
+// One mail as the SMTP client sends it: plain SMTP, no authentication, no TLS.
+struct SmtpMessage {
+    QString server;
+    quint16 port = 0;
+    QString from;
+    // The primary recipient (a "TO: " header) and the copies ("CC: " headers); empty ones are
+    // left out.
+    QString to;
+    QStringList copies;
+    QString subject;
+    QString message;
+};
+
+// What became of one mail.
+struct SmtpOutcome {
+    bool delivered = false;
+    // Why it was not delivered, with the server's reply where there was one.
+    QString failure;
+    // Recipients left out or refused by the server, one line each.
+    QStringList notes;
+};
+
+// The client side of one SMTP exchange at a time over a socket of its own. Each step waits
+// for the server's whole reply and reads its code: the greeting, HELO, MAIL and every RCPT
+// want 2xx (at least one recipient must be taken), DATA wants 354 and the end of the data 250.
+// A refusal ends the exchange with QUIT. The waits let pending events run, so the program
+// stays responsive, and each ends after `limit` or as soon as the connection drops.
+class SmtpClient final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SmtpClient)
+
+public:
+    static constexpr std::chrono::milliseconds DefaultLimit{30'000};
+
+    explicit SmtpClient(std::chrono::milliseconds limit = DefaultLimit);
+
+    // Sends `mail`; the socket is closed again whatever happens.
+    SmtpOutcome send(const SmtpMessage& mail);
+
+private:
+    // How a step ended: the reply wanted, another reply, or none (silence or a dropped
+    // connection).
+    enum class Step { Taken, Refused, Lost };
+
+    bool connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome);
+    Step command(const QString& line, int wanted, QString& failure);
+    Step awaitReply(const QString& after, int wanted, QString& failure);
+    bool step(const QString& line, int wanted, SmtpOutcome& outcome);
+    bool sendRecipients(const QStringList& recipients, SmtpOutcome& outcome);
+    void sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies);
+    void sendLine(const QByteArray& line);
+    void quit();
+    void readArrived();
+
+    std::chrono::milliseconds m_limit;
+    QTcpSocket m_socket;
+    SmtpReplyReader m_reader;
+    // Set when a reply did not come: the exchange then ends without QUIT.
+    bool m_lost = false;
+};
+
+} // namespace kl::scheduler

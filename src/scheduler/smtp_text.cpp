@@ -1,0 +1,95 @@
+#include "scheduler/smtp_text.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace kl::scheduler {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// Letters, digits and inner hyphens, at least two labels.
+bool isFullDomainName(const QString& name) {
+    static const QRegularExpression domain(
+        u"^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)+$"_s);
+    return name.size() <= 253 && domain.match(name).hasMatch();
+}
+
+} // namespace
+
+bool smtpAddressUsable(const QString& address) {
+    return std::none_of(address.begin(), address.end(), isControl);
+}
+
+QString smtpSubjectLine(const QString& subject) {
+    QString line = subject;
+    line.remove(u'\r');
+    line.remove(u'\n');
+    return line;
+}
+
+QByteArray smtpBodyText(const QString& message) {
+    QString text = message;
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
+        if (line.startsWith(u'.'))
+            line.prepend(u'.');
+    }
+    return lines.join(u"\r\n"_s).toLatin1();
+}
+
+QString smtpHeloName(const QString& hostName, const QHostAddress& local) {
+    if (isFullDomainName(hostName))
+        return hostName;
+    bool isIpv4 = false;
+    const quint32 ipv4 = local.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        return u'[' + QHostAddress(ipv4).toString() + u']';
+    return u"[IPv6:"_s + local.toString() + u']';
+}
+
+QString SmtpReply::shown() const {
+    return code == 0 ? text : QString::number(code) + u' ' + text;
+}
+
+void SmtpReplyReader::feed(const QByteArray& bytes) {
+    m_buffer += bytes;
+    for (qsizetype end = m_buffer.indexOf('\n'); end >= 0; end = m_buffer.indexOf('\n')) {
+        QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        takeLine(line);
+    }
+}
+
+void SmtpReplyReader::clear() {
+    m_buffer.clear();
+    m_lines.clear();
+    m_replies.clear();
+}
+
+void SmtpReplyReader::takeLine(const QByteArray& line) {
+    const QString text = QString::fromLatin1(line);
+    static const QRegularExpression coded(u"^([2-5][0-9][0-9])([ -]|$)"_s);
+    const QRegularExpressionMatch match = coded.match(text);
+    if (!match.hasMatch()) {
+        m_lines.clear();
+        m_replies.append({0, text});
+        return;
+    }
+    m_lines.append(text.mid(4));
+    if (match.captured(2) == u"-"_s)
+        return;
+    m_replies.append({match.captured(1).toInt(), m_lines.join(u' ')});
+    m_lines.clear();
+}
+
+} // namespace kl::scheduler

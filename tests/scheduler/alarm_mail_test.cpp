@@ -1,0 +1,259 @@
+#include <functional>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/mail_fixture.h"
+#include "scheduler/smtp_text.h"
+
+namespace kl::test {
+namespace {
+
+using scheduler::smtpHeloName;
+
+QList<QByteArray> dialogue(const QString& from, const QStringList& envelope,
+                           const QStringList& headers, const QStringList& body) {
+    QList<QByteArray> lines = {
+        "HELO " + smtpHeloName(QHostInfo::localHostName(), QHostAddress::LocalHost).toLatin1(),
+        "MAIL FROM:<" + from.toLatin1() + ">"};
+    for (const QString& to : envelope)
+        lines << "RCPT TO:<" + to.toLatin1() + ">";
+    lines << "DATA"
+          << "FROM: " + from.toLatin1();
+    for (const QString& header : headers)
+        lines << header.toLatin1();
+    lines << "SUBJECT: Alarm"
+          << "MIME-Version: 1.0"
+          << "X-Priority: 3"
+          << "X-MSMail-Priority: Normal"
+          << ""
+          << "[Alarm sent to mail server at 08:01 05/03/2022]";
+    for (const QString& line : body)
+        lines << line.toLatin1();
+    lines << ""
+          << "."
+          << "QUIT";
+    return lines;
+}
+
+using MailDialogue = MailFixture;
+
+TEST_F(MailDialogue, OnlyThePrimaryRecipientGivesOneRcptAndATOHeader) {
+    EXPECT_TRUE(mailer.send("Alarm", "Clock=1.1(Front)\r\n"));
+    EXPECT_EQ(recorder.lines,
+              dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"Clock=1.1(Front)", ""}));
+    EXPECT_TRUE(auditLog().contains("Alarm mail \"Alarm\" sent to 127.0.0.1"));
+}
+
+TEST_F(MailDialogue, CopiesOnlyGiveCCHeadersAndNoTO) {
+    app.settings.EmailToEnabled[0] = false;
+    app.settings.EmailTo[2] = "b@x";
+    app.settings.EmailToEnabled[2] = true;
+    app.settings.EmailTo[4] = "d@x";
+    app.settings.EmailToEnabled[4] = true;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.lines,
+              dialogue("alarm@site", {"b@x", "d@x"}, {"CC: b@x", "CC: d@x"}, {"x"}));
+}
+
+TEST_F(MailDialogue, AddressesAreTrimmedEverywhere) {
+    app.settings.EmailFrom = " alarm@site ";
+    app.settings.EmailTo[0] = " ops@x ";
+    app.settings.EmailTo[1] = "  cc@x";
+    app.settings.EmailToEnabled[1] = true;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.lines,
+              dialogue("alarm@site", {"ops@x", "cc@x"}, {"TO: ops@x", "CC: cc@x"}, {"x"}));
+}
+
+struct BodyCase {
+    const char* name;
+    QString body;
+    QStringList sent;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MailBodies : public MailFixture, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(MailBodies, ReachTheServerLineByLine) {
+    EXPECT_TRUE(mailer.send("Alarm", GetParam().body));
+    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, GetParam().sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, MailBodies,
+    ::testing::Values(BodyCase{"EmptyStillGivesTheTimeLine", "", {""}},
+                      BodyCase{"LeadingDotIsDoubled", ".x\r\n.\r\n", {"..x", "..", ""}},
+                      BodyCase{"BareLineEndsBecomeCRLF", "a\rb\nc", {"a", "b", "c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailDialogue, SplitRepliesAreReadWhole) {
+    recorder.splitReplies = true;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
+}
+
+TEST_F(MailDialogue, SubjectLosesItsLineEnds) {
+    EXPECT_TRUE(mailer.send("Al\r\nBcc: evil@x\r\narm", "x"));
+    EXPECT_TRUE(recorder.lines.contains("SUBJECT: AlBcc: evil@xarm"));
+    EXPECT_FALSE(recorder.lines.contains("Bcc: evil@x"));
+}
+
+TEST_F(MailDialogue, RecipientWithAControlCharacterIsLeftOut) {
+    app.settings.EmailTo[1] = "evil@x>\nRCPT TO:<more@x";
+    app.settings.EmailToEnabled[1] = true;
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.lines, dialogue("alarm@site", {"ops@x"}, {"TO: ops@x"}, {"x"}));
+    EXPECT_TRUE(auditLog().contains("a recipient holding a control character was left out"));
+}
+
+struct UnsentCase {
+    const char* name;
+    std::function<void(settings::SettingsRecord&)> change;
+    const char* why;
+};
+
+void PrintTo(const UnsentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Unsent : public MailFixture, public ::testing::WithParamInterface<UnsentCase> {};
+
+TEST_P(Unsent, MailsNeverReachTheServer) {
+    GetParam().change(app.settings);
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.connections, 0);
+    EXPECT_TRUE(
+        auditLog().contains(QByteArray("Alarm mail \"Alarm\" not sent: ") + GetParam().why));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Unsent,
+    ::testing::Values(UnsentCase{"SenderWithALineEnd",
+                                 [](auto& s) { s.EmailFrom = "alarm@site>\r\nRCPT TO:<evil@x"; },
+                                 "the sender address holds a control character"},
+                      UnsentCase{"PortThatIsNoNumber", [](auto& s) { s.EmailServerPort = "smtp"; },
+                                 "the mail server port \"smtp\" is no port number"},
+                      UnsentCase{"NoRecipientEnabled", [](auto& s) { s.EmailToEnabled[0] = false; },
+                                 "no recipient is enabled"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    QByteArray command;
+    QByteArray reply;
+    QByteArray lastSent;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusals : public MailFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, EndWithQuitAndTheServersReplyInTheAuditLog) {
+    const RefusalCase& c = GetParam();
+    recorder.answer(c.command, c.reply);
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    ASSERT_GE(recorder.lines.size(), 2);
+    EXPECT_EQ(recorder.lines.last(), "QUIT");
+    EXPECT_TRUE(recorder.lines[recorder.lines.size() - 2].startsWith(c.lastSent));
+    EXPECT_TRUE(auditLog().contains("Alarm mail \"Alarm\" not sent: the server refused"));
+    EXPECT_TRUE(auditLog().contains(c.reply.trimmed()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Refusals,
+    ::testing::Values(
+        RefusalCase{"Helo", "HELO", "501 5.5.4 bad HELO\r\n", "HELO"},
+        RefusalCase{"Mail", "MAIL", "550 5.1.0 sender refused\r\n", "MAIL FROM:<alarm@site>"},
+        RefusalCase{"EveryRecipient", "RCPT", "550 5.1.1 no such user\r\n", "RCPT TO:<ops@x>"},
+        RefusalCase{"Data", "DATA", "503 5.5.1 no valid recipients\r\n", "DATA"},
+        RefusalCase{"Text", ".", "552 5.3.4 message too big\r\n", "."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MailDialogue, RefusedGreetingSendsOnlyQuit) {
+    recorder.answer("", "554 go away\r\n");
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    EXPECT_EQ(recorder.lines, QList<QByteArray>{"QUIT"});
+}
+
+TEST_F(MailDialogue, OneRefusedRecipientLeavesTheOthers) {
+    app.settings.EmailTo[1] = "gone@x";
+    app.settings.EmailToEnabled[1] = true;
+    recorder.answer("RCPT TO:<gone@x>", "550 5.1.1 <gone@x> unknown\r\n");
+    EXPECT_TRUE(mailer.send("Alarm", "x"));
+    EXPECT_TRUE(recorder.lines.contains("."));
+    EXPECT_TRUE(auditLog().contains("550 5.1.1 <gone@x> unknown"));
+}
+
+TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {
+    recorder.answer("MAIL", "");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_GT(ticks, 5);
+    EXPECT_FALSE(recorder.lines.contains("QUIT"));
+    EXPECT_TRUE(auditLog().contains("no reply to \"MAIL FROM:<alarm@site>\" within 0.3 s"));
+}
+
+TEST_F(MailDialogue, ClosedConnectionEndsTheSend) {
+    recorder.answer("DATA", SmtpRecorder::Close);
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    EXPECT_TRUE(auditLog().contains("the server closed the connection after \"DATA\""));
+}
+
+TEST_F(MailDialogue, NoServerListeningFailsAtOnce) {
+    app.settings.EmailServerPort = "1";
+    EXPECT_FALSE(mailer.send("Alarm", "x"));
+    EXPECT_TRUE(auditLog().contains("no connection to 127.0.0.1:1"));
+}
+
+TEST_F(MailDialogue, SendAskedForDuringAnExchangeFollowsItOnTheSameSocket) {
+    bool queued = true;
+    QTimer::singleShot(0, [&] { queued = mailer.send("Second", "y"); });
+    EXPECT_TRUE(mailer.send("First", "x"));
+    EXPECT_FALSE(queued);
+    EXPECT_EQ(subjects(), QStringList({"First", "Second"}));
+    EXPECT_EQ(recorder.connections, 2);
+    EXPECT_EQ(recorder.mostAtOnce, 1);
+    EXPECT_TRUE(auditLog().contains("Alarm mail \"Second\" sent to 127.0.0.1"));
+}
+
+TEST(SmtpText, HeloNamesAFullDomainOrTheAddress) {
+    EXPECT_EQ(smtpHeloName("host.example.org", QHostAddress::LocalHost), "host.example.org");
+    EXPECT_EQ(smtpHeloName("host", QHostAddress::LocalHost), "[127.0.0.1]");
+    EXPECT_EQ(smtpHeloName("", QHostAddress::LocalHost), "[127.0.0.1]");
+    EXPECT_EQ(smtpHeloName("bad_name.org", QHostAddress::LocalHostIPv6), "[IPv6:::1]");
+    EXPECT_EQ(smtpHeloName("h", QHostAddress("::ffff:127.0.0.2")), "[127.0.0.2]");
+}
+
+TEST(SmtpText, RepliesAreReadWholeWithTheirCodes) {
+    scheduler::SmtpReplyReader reader;
+    reader.feed("250-first\r\n250-sec");
+    EXPECT_FALSE(reader.hasReply());
+    reader.feed("ond\r\n250 last\r\n354\r\nno code\n");
+    ASSERT_TRUE(reader.hasReply());
+    scheduler::SmtpReply reply = reader.takeReply();
+    EXPECT_EQ(reply.code, 250);
+    EXPECT_EQ(reply.text, "first second last");
+    reply = reader.takeReply();
+    EXPECT_EQ(reply.code, 354);
+    reply = reader.takeReply();
+    EXPECT_EQ(reply.code, 0);
+    EXPECT_FALSE(reply.positive());
+    EXPECT_FALSE(reader.hasReply());
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,232 @@
+#include <QSignalSpy>
+
+#include "legacy/link/link_services.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_texts.h"
+#include "scheduler/mail_fixture.h"
+
+namespace kl::test {
+namespace {
+
+using scheduler::AlarmNotification;
+
+class RecordedRunLog final : public legacy::link::RunFileLines {
+public:
+    void subWriteRunLogLine(const QString& text) override { lines << text; }
+    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
+                               const QString&, const QString&) override {}
+    QStringList lines;
+};
+
+// The alarm timers in repeat mode with notification on, the resend, re-arm and watchdog codes
+// "0" (60 s, 3,600 s, 10 minutes), mailing to the recorder.
+class Alarms : public MailFixture {
+protected:
+    Alarms() {
+        app.settings.RepeatEnabled = true;
+        app.settings.EmailNotificationEnabled = true;
+        app.settings.EmailReNotifySeconds = 60;
+        app.settings.EmailReArmSeconds = 3600;
+        app.settings.EmailWatchDogMinutes = 10;
+    }
+
+    void failedSequence(const QString& method) {
+        app.settings.EmailNotificationMethod = method;
+        app.run.RunErrorFlag = true;
+        app.run.RunErrorList = "Clock=1.1(Front) Command=STA -STATUS\r\n";
+        alarm.subSequenceEndAlarm();
+    }
+    void resendTicks(int count) {
+        for (int i = 0; i < count; ++i)
+            alarm.tmrEmailSend_Timer();
+    }
+    void reArmTicks(int count) {
+        for (int i = 0; i < count; ++i)
+            alarm.tmrEmailReArm_Timer();
+    }
+    bool progressShown(const QString& text) const { return app.messageLog.text().contains(text); }
+
+    RecordedRunLog runLog;
+    AlarmNotification alarm{app, mailer, runLog};
+    QSignalSpy acknowledge{&alarm, &AlarmNotification::acknowledgeShown};
+    QSignalSpy disabled{&alarm, &AlarmNotification::mailsDisabledShown};
+};
+
+const QString FirstSubject = scheduler::ErrorAlarmSubject;
+const QString Resend1 =
+    "ADDITIONAL WARNING NOTIFICATION #1: Kestrelink has detected an ERROR and has not yet been "
+    "acknowledged";
+const QString Resend2 =
+    "ADDITIONAL WARNING NOTIFICATION #2: Kestrelink has detected an ERROR and has not yet been "
+    "acknowledged";
+const QString ReArm = "RE-ARM of WARNING NOTIFICATIONS: Kestrelink is automatically re-arming "
+                      "warning notifications";
+
+TEST_F(Alarms, CappedModeMailsThreeTimesThenReArms) {
+    failedSequence("1");
+    EXPECT_EQ(subjects(), QStringList{FirstSubject});
+    EXPECT_TRUE(recorder.lines.contains("Kestrelink has detected an error at 08:01 05/03/2022 "
+                                        "with the following events!"));
+    EXPECT_TRUE(progressShown("Sending Email Alarm Notification No1"));
+    EXPECT_EQ(acknowledge.takeLast(), QVariantList{true});
+    EXPECT_TRUE(alarm.resendRunning());
+    EXPECT_FALSE(app.run.RunErrorFlag);
+
+    resendTicks(60);
+    EXPECT_EQ(subjects().size(), 1);
+    resendTicks(1);
+    EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1}));
+    EXPECT_TRUE(progressShown("Resending Email Notification No2"));
+    resendTicks(61);
+    EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1, Resend2}));
+    EXPECT_TRUE(progressShown("Emailed Alarm Notifications have been disabled for 3600 seconds"));
+    EXPECT_FALSE(alarm.resendRunning());
+    EXPECT_TRUE(alarm.reArmRunning());
+    EXPECT_EQ(disabled.last(), QVariantList{true});
+
+    reArmTicks(3600);
+    EXPECT_EQ(subjects().size(), 3);
+    reArmTicks(1);
+    EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1, Resend2, ReArm}));
+    EXPECT_TRUE(progressShown("Sending Re-Arm of Notification Email"));
+    EXPECT_FALSE(app.alarm.AlarmActive);
+    EXPECT_FALSE(alarm.reArmRunning());
+    EXPECT_EQ(disabled.last(), QVariantList{false});
+}
+
+TEST_F(Alarms, AcknowledgeHidesTheButtonAndPictureYetTheReArmMailComes) {
+    failedSequence("1");
+    resendTicks(61 * 2);
+    alarm.subEmailNotifyReset();
+    EXPECT_EQ(acknowledge.last(), QVariantList{false});
+    EXPECT_EQ(disabled.last(), QVariantList{false});
+    EXPECT_FALSE(app.alarm.AlarmActive);
+    reArmTicks(3601);
+    EXPECT_EQ(subjects().last(), ReArm);
+}
+
+TEST_F(Alarms, NewErrorsAfterAcknowledgementStartANewAlarm) {
+    failedSequence("1");
+    alarm.subEmailNotifyReset();
+    EXPECT_FALSE(alarm.resendRunning());
+    failedSequence("1");
+    EXPECT_EQ(subjects(), QStringList({FirstSubject, FirstSubject}));
+    EXPECT_EQ(app.alarm.AlarmMailCount, 1);
+}
+
+TEST_F(Alarms, ErrorsWhileAnAlarmIsActiveOnlyRenewItsTexts) {
+    failedSequence("1");
+    app.run.RunErrorFlag = true;
+    app.run.RunErrorList = "Clock=1.2(Back) Command=STA -STATUS\r\n";
+    alarm.subSequenceEndAlarm();
+    EXPECT_EQ(subjects().size(), 1);
+    resendTicks(61);
+    EXPECT_TRUE(recorder.lines.contains("Clock=1.2(Back) Command=STA -STATUS"));
+}
+
+TEST_F(Alarms, ImmediateModeMailsEachFailedSequenceOnce) {
+    app.flags.UnattendedMode = true;
+    failedSequence("0");
+    EXPECT_EQ(subjects(), QStringList{FirstSubject});
+    EXPECT_FALSE(alarm.resendRunning());
+    EXPECT_TRUE(acknowledge.isEmpty());
+    EXPECT_EQ(runLog.lines, QStringList{"Sending Immediate Email Alarm Notification"});
+}
+
+TEST_F(Alarms, UnconnectedDatabaseJoinsTheErrorList) {
+    app.ExtDbSettings.Enabled = true;
+    app.settings.EmailNotificationMethod = "0";
+    alarm.subSequenceEndAlarm();
+    EXPECT_TRUE(recorder.lines.contains("ODBC Connection: FAILED TO DETECT"));
+}
+
+TEST_F(Alarms, ResendsCountButSendNothingWithMailOff) {
+    failedSequence("1");
+    app.settings.EmailNotificationEnabled = false;
+    resendTicks(61 * 2);
+    EXPECT_EQ(subjects().size(), 1);
+    EXPECT_EQ(app.alarm.AlarmMailCount, 3);
+    EXPECT_TRUE(alarm.reArmRunning());
+}
+
+TEST_F(Alarms, MailSwitchedOffStopsTheReArm) {
+    failedSequence("1");
+    resendTicks(61 * 2);
+    emit app.settingsEvents.emailNotificationOff();
+    EXPECT_FALSE(alarm.reArmRunning());
+    EXPECT_EQ(disabled.last(), QVariantList{false});
+}
+
+// Watchdog Mode with clocks 0 to 4; clocks 1 and 2 answer every minute, 4 is disabled, and the
+// database link is enabled but down.
+class Watchdog : public Alarms {
+protected:
+    Watchdog() {
+        app.settings.EmailNotificationMethod = "2";
+        app.ExtDbSettings.Enabled = true;
+        for (const char* name : {"A", "B", "C", "D", "E"}) {
+            settings::ClockRecord clock;
+            clock.Enabled = QString(name) != "E";
+            clock.SiteNumber = "1";
+            clock.ClockNumber = QString::number(app.ClockTable.size() + 1);
+            clock.ClockName = name;
+            app.ClockTable.push_back(clock);
+        }
+        alarm.subArmWatchDog();
+    }
+    void minutes(int count) {
+        for (int i = 0; i < count; ++i) {
+            app.ClockTable[1].WatchdogCountdown = 10;
+            app.ClockTable[2].WatchdogCountdown = 10;
+            clock.advance(std::chrono::minutes(1));
+            alarm.tmrWatchDogTimer_Timer();
+        }
+    }
+};
+
+TEST_F(Watchdog, ReportsTheDatabaseAndSilentClocksLastFirstAtMinuteEleven) {
+    EXPECT_TRUE(alarm.watchdogRunning());
+    app.ClockTable[4].WatchdogCountdown = 0;
+    minutes(10);
+    EXPECT_TRUE(subjects().isEmpty());
+    minutes(1);
+    EXPECT_EQ(subjects(), QStringList{FirstSubject});
+    const qsizetype at =
+        recorder.lines.indexOf("Kestrelink is reporting at 08:12 05/03/2022 the following events!");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(recorder.lines.mid(at + 1, 4),
+              QList<QByteArray>({"ODBC Connection", "Clock=1.4(D)", "Clock=1.1(A)", ""}));
+    EXPECT_EQ(app.ClockTable[4].WatchdogCountdown, 0);
+    EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, 10);
+    EXPECT_TRUE(progressShown("Sending alarm notification email"));
+}
+
+TEST_F(Watchdog, HoldFreezesEveryCountdown) {
+    app.flags.RepeatOnHold = true;
+    minutes(30);
+    EXPECT_EQ(app.ClockTable[0].WatchdogCountdown, 10);
+    EXPECT_EQ(app.ExtDbSettings.OdbcWatchdogCountdown, 10);
+    EXPECT_TRUE(subjects().isEmpty());
+}
+
+TEST_F(Watchdog, OtherMethodsStopIt) {
+    app.settings.EmailNotificationMethod = "1";
+    alarm.subArmWatchDog();
+    EXPECT_FALSE(alarm.watchdogRunning());
+}
+
+TEST_F(Watchdog, TickDuringASendGivesTwoMailsInOrderOneConnectionAtATime) {
+    minutes(10);
+    app.alarm.AlarmSubject = "First";
+    app.alarm.AlarmBody = "x";
+    QSignalSpy sending(&alarm, &AlarmNotification::mailSendingShown);
+    QTimer::singleShot(0, [this] { minutes(1); });
+    alarm.subSendEmailNotification();
+    EXPECT_EQ(subjects(), QStringList({"First", FirstSubject}));
+    EXPECT_EQ(recorder.connections, 2);
+    EXPECT_EQ(recorder.mostAtOnce, 1);
+    EXPECT_EQ(sending.last(), QVariantList{false});
+}
+
+} // namespace
+} // namespace kl::test

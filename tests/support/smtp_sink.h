@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/child_process.h"
+
+namespace kl::test {
+
+// aiosmtpd as a child process (tests/support/smtp_sink.py, run by Debian's python3, which
+// sees Debian's packages): a real mail server on 127.0.0.1 that keeps every mail it takes.
+class SmtpSink {
+public:
+    ~SmtpSink() { stopChildProcess(m_process); }
+
+    // False, with the server's complaint in `failure`, when it did not start within 10 s.
+    bool start(QString& failure) {
+        m_process.start("/usr/bin/python3", {KL_SMTP_SINK_SCRIPT, m_folder.path()});
+        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000)) {
+            failure = "aiosmtpd did not start: " + m_process.readAllStandardError();
+            return false;
+        }
+        m_port = m_process.readLine().trimmed().toUShort();
+        return m_port != 0;
+    }
+
+    quint16 port() const { return m_port; }
+
+    // Each mail taken so far: the envelope lines, an empty line, the message.
+    QList<QByteArray> mails() const {
+        QList<QByteArray> all;
+        for (int n = 1;; ++n) {
+            QFile file(QDir(m_folder.path()).filePath(QString("mail%1.txt").arg(n)));
+            if (!file.open(QIODevice::ReadOnly))
+                return all;
+            all << file.readAll();
+        }
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace kl::test

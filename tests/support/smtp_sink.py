@@ -1,0 +1,37 @@
+"""A real mail server for the tests: aiosmtpd's SMTP class on 127.0.0.1, a free port.
+Usage: smtp_sink.py <folder>. Prints the port, then writes each mail it takes to
+<folder>/mailN.txt: "MAIL FROM:" and one "RCPT TO:" line per recipient, an empty line,
+then the message as received."""
+
+import asyncio
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class Sink:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        head = "MAIL FROM:" + envelope.mail_from + "\n"
+        head += "".join("RCPT TO:" + rcpt + "\n" for rcpt in envelope.rcpt_tos)
+        name = os.path.join(self.folder, "mail%d.txt" % self.count)
+        with open(name + ".tmp", "wb") as out:
+            out.write(head.encode("latin-1") + b"\n" + envelope.original_content)
+        os.replace(name + ".tmp", name)
+        return "250 OK"
+
+
+async def main():
+    sink = Sink(sys.argv[1])
+    loop = asyncio.get_running_loop()
+    server = await loop.create_server(lambda: SMTP(sink, hostname="sink.test"), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await server.serve_forever()
+
+
+asyncio.run(main())
