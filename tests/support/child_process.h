@@ -18,15 +18,15 @@ inline void stopChildProcess(QProcess& process) {
     }
 }
 
-// Starts `program` with `arguments` and reads the port it prints as its first line; false,
-// with the reason in `failure`, when it did not start or print one within ten seconds.
-inline bool startReportingPort(QProcess& process, const QString& program,
-                               const QStringList& arguments, quint16& port, QString& failure) {
+// Starts the Python program `script` with `arguments` and reads the port it prints on its
+// first line. False, with the reason in `failure`, when it does not start or prints no port
+// within ten seconds.
+inline bool startPythonServer(QProcess& process, const QString& script,
+                              const QStringList& arguments, quint16& port, QString& failure) {
     constexpr int StartMilliseconds = 10'000;
-    process.start(program, arguments);
+    process.start(QStringLiteral("python3"), QStringList{script} + arguments);
     if (!process.waitForStarted(StartMilliseconds)) {
-        failure = QStringLiteral("cannot start ") + program + QStringLiteral(": ") +
-                  process.errorString();
+        failure = QStringLiteral("cannot start python3: ") + process.errorString();
         return false;
     }
     while (!process.canReadLine() && process.waitForReadyRead(StartMilliseconds)) {
@@ -35,7 +35,7 @@ inline bool startReportingPort(QProcess& process, const QString& program,
     port = process.readLine().trimmed().toUShort(&valid);
     if (valid && port != 0)
         return true;
-    failure = program + QStringLiteral(" did not report its port: ") +
+    failure = QStringLiteral("%1 did not report its port: ").arg(script) +
               QString::fromLocal8Bit(process.readAllStandardError());
     return false;
 }

@@ -44,12 +44,11 @@ bool HttpTestServer::echoRequests() {
 }
 
 bool HttpTestServer::start(const QStringList& arguments) {
-    return startReportingPort(m_process, QStringLiteral("python3"),
-                              QStringList{QStringLiteral(KL_HTTP_FILE_SERVER_PATH),
-                                          QStringLiteral("--log"),
-                                          m_dir.filePath(QStringLiteral("requests.log"))} +
-                                  arguments,
-                              m_port, m_failure);
+    return startPythonServer(
+        m_process, QStringLiteral(KL_HTTP_FILE_SERVER_PATH),
+        QStringList{QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log"))} +
+            arguments,
+        m_port, m_failure);
 }
 
 QString HttpTestServer::hostAndPath() const {

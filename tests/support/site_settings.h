@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/device_family.h"
 #include "settings/first_run.h"
 #include "settings/key_material.h"
 #include "settings/running_version.h"
@@ -24,7 +25,7 @@ struct TestClock {
     QString name;
     quint16 port = 0;
     qint16 timeoutSeconds = 3;
-    int deviceFamily = 0;
+    comms::DeviceFamily family = comms::DeviceFamily::Legacy;
 };
 
 // Clock `number` of site 1 named `name`, over TCP to 127.0.0.1:`port`.
@@ -91,7 +92,7 @@ struct TestSite {
                          .arg(c.site, c.clock, c.enabled ? "E" : "D", c.connection)
                          .arg(c.timeoutSeconds)
                          .arg(c.ipAddress, c.commPort, c.name)
-                         .arg(c.deviceFamily)
+                         .arg(static_cast<int>(c.family))
                          .arg(c.port);
         }
         lines << "" << moreSections;

@@ -20,11 +20,11 @@ bool R7ClockSim::start(const QJsonObject& scenario) {
         return false;
     }
     file.close();
-    return startReportingPort(m_process, QStringLiteral("python3"),
-                              {QStringLiteral(KL_R7_CLOCK_SIM_PATH), QStringLiteral("--scenario"),
-                               scenarioPath, QStringLiteral("--journal"),
-                               m_dir.filePath(QStringLiteral("journal.jsonl"))},
-                              m_port, m_failure);
+    return startPythonServer(m_process, QStringLiteral(KL_R7_CLOCK_SIM_PATH),
+                             {QStringLiteral("--scenario"), scenarioPath,
+                              QStringLiteral("--journal"),
+                              m_dir.filePath(QStringLiteral("journal.jsonl"))},
+                             m_port, m_failure);
 }
 
 QList<R7Request> R7ClockSim::journal() const {

@@ -18,7 +18,7 @@ protected:
         TestClock clock;
         clock.name = "Front Door";
         clock.port = r7.port();
-        clock.deviceFamily = 3;
+        clock.family = comms::DeviceFamily::R7;
         site.clocks << clock;
         return true;
     }
