@@ -58,25 +58,26 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
 
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
-    Json object;
-    if (!loadJsonObject(reply.body, object))
+    platform::JsonReader object;
+    if (!readJsonObject(reply.body, object))
         return fail(call, u"Unreadable reply: not a JSON object"_s);
-    const Json* list = jsonAt(object, "Clockings");
-    if (!list || !list->is_array())
+    const platform::JsonReader list = object.at(u"Clockings"_s);
+    if (!list.isArray())
         return fail(call, u"Reply without a Clockings list"_s);
-    for (const Json& element : *list) {
-        if (!element.is_object()) {
+    for (qsizetype index = 0; index < list.arraySize(); ++index) {
+        const platform::JsonReader element = list.objectAt(index);
+        if (!element.isPresent()) {
             reportR7Fault(call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch,
                           u"a clocking that is not a JSON object"_s);
             return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
         }
         R7Clocking clocking;
-        clocking.Id = jsonText(element, "ID");
-        clocking.Direction = jsonText(element, "Direction");
-        clocking.CardId = jsonText(element, "CardID");
-        clocking.DateTime = jsonText(element, "DateTime");
+        clocking.Id = element.text(u"ID"_s);
+        clocking.Direction = element.text(u"Direction"_s);
+        clocking.CardId = element.text(u"CardID"_s);
+        clocking.DateTime = element.text(u"DateTime"_s);
         for (int level = 0; level < 4; ++level)
-            clocking.Levels[level] = jsonText(element, "Level" + std::to_string(level + 1));
+            clocking.Levels[level] = element.text(u"Level%1"_s.arg(level + 1));
         page.append(clocking);
     }
     return true;
@@ -240,10 +241,10 @@ bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
 
 bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
     platform::pumpEvents();
-    Json body = Json::object();
-    for (const QString& id : ids)
-        body["Clockings"].push_back(Json{{"ID", jsonString(id)}});
-    const QByteArray bodyText = jsonBytes(body);
+    platform::JsonWriter body;
+    for (qsizetype index = 0; index < ids.size(); ++index)
+        body.setText(u"Clockings[%1].ID"_s.arg(index), ids[index]);
+    const QByteArray bodyText = body.compactText();
     logR7(call.app, u"blnR7DeleteClockings >> "_s + QString::fromUtf8(bodyText));
     const R7Reply reply = r7Rest(call, "DELETE", u"/API/Clockings"_s, bodyText, false);
     if (!reply.answered) {

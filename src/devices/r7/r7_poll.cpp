@@ -35,8 +35,9 @@ QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
 }
 
 // The user number in `member`, when it is not empty; false, reported, when it is no number.
-bool readUserNumber(R7Call& call, const Json& reply, const char* member, qint32& number) {
-    const QString text = jsonText(reply, member);
+bool readUserNumber(R7Call& call, const platform::JsonReader& reply, const char* member,
+                    qint32& number) {
+    const QString text = reply.text(QString::fromLatin1(member));
     if (text.isEmpty())
         return true;
     bool valid = false;
@@ -51,7 +52,7 @@ bool readUserNumber(R7Call& call, const Json& reply, const char* member, qint32&
 }
 
 // The template members; a pending template request leaves both unread.
-bool readTemplateMembers(R7Call& call, const Json& reply, R7PollResult& poll) {
+bool readTemplateMembers(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
     comms::CommsRunState& run = call.app.run;
     if (run.TemplateRequiredPending)
         return true;
@@ -71,26 +72,26 @@ bool readTemplateMembers(R7Call& call, const Json& reply, R7PollResult& poll) {
     return true;
 }
 
-bool readPoll(R7Call& call, const Json& reply, R7PollResult& poll) {
+bool readPoll(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
     comms::CommsRunState& run = call.app.run;
-    poll.NumberOfEmployees = jsonText(reply, "numberOfEmployees").toInt();
+    poll.NumberOfEmployees = reply.text(u"numberOfEmployees"_s).toInt();
     if (!readTemplateMembers(call, reply, poll))
         return false;
-    const QString templateType = jsonText(reply, "TemplateType");
+    const QString templateType = reply.text(u"TemplateType"_s);
     if (!templateType.isEmpty()) {
         poll.TemplateType = templateType;
         run.TemplateType = templateType;
     }
-    const QString dateTime = jsonText(reply, "DateTime");
+    const QString dateTime = reply.text(u"DateTime"_s);
     if (!dateTime.isEmpty())
         poll.DateTime = dateTime;
-    poll.DownloadRequired = jsonText(reply, "downloadRequired");
-    poll.NumberOfClockings = jsonText(reply, "numberOfClockings").toInt();
+    poll.DownloadRequired = reply.text(u"downloadRequired"_s);
+    poll.NumberOfClockings = reply.text(u"numberOfClockings"_s).toInt();
     if (poll.NumberOfClockings > 0)
         run.ClockingsPending = true;
-    poll.MainsStatus = jsonText(reply, "mainsStatus");
-    poll.BatteryStatus = jsonText(reply, "batteryStatus");
-    poll.SetTimeDateRequired = jsonText(reply, "setTimeDateRequired");
+    poll.MainsStatus = reply.text(u"mainsStatus"_s);
+    poll.BatteryStatus = reply.text(u"batteryStatus"_s);
+    poll.SetTimeDateRequired = reply.text(u"setTimeDateRequired"_s);
     return true;
 }
 
@@ -104,7 +105,7 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
     call.app.lamps.subShowClockSendLight();
     url = pollUrl(call.clock);
     logR7(call.app, u">>> "_s + url);
-    Json reply;
+    platform::JsonReader reply;
     R7Reply answer;
     const bool read = getJsonObject(call, PollProcedure, url, reply, answer);
     if (!answer.body.isEmpty())
@@ -123,13 +124,13 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
 bool blnR7GetStatus(R7Call& call, QString& url) {
     call.resultText = u"Timed out"_s;
     url = pollUrl(call.clock);
-    Json reply;
+    platform::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, StatusProcedure, url, reply, answer))
         return false;
     QString text;
     const auto add = [&](const QString& label, const char* member) {
-        const QString value = jsonText(reply, member);
+        const QString value = reply.text(QString::fromLatin1(member));
         if (!value.isEmpty())
             text += u' ' + label + u'=' + value + u' ';
     };

@@ -14,21 +14,21 @@ bool blnR7GetVersion(R7Call& call, QString& url, R7VersionInfo& version) {
     call.clock.FirmwareVersion.clear();
     if (url.isEmpty())
         url = r7BaseUrl(call.clock) + u"/API/Version"_s;
-    Json reply;
+    platform::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetVersion"_s, url, reply, answer))
         return false;
     version = R7VersionInfo();
-    version.Model = jsonText(reply, "Model");
-    version.Serial = jsonText(reply, "Serial");
-    version.MAC = jsonText(reply, "MAC");
+    version.Model = reply.text(u"Model"_s);
+    version.Serial = reply.text(u"Serial"_s);
+    version.MAC = reply.text(u"MAC"_s);
     if (version.MAC.isEmpty())
         version.MAC = u"TBD"_s;
-    version.BuildDate = jsonText(reply, "BuildDate");
-    version.Firmware = jsonText(reply, "Firmware");
+    version.BuildDate = reply.text(u"BuildDate"_s);
+    version.Firmware = reply.text(u"Firmware"_s);
     call.clock.FirmwareVersion = version.Firmware;
-    version.TemplateType = jsonText(reply, "TemplateType");
-    version.Dealer = jsonText(reply, "Dealer");
+    version.TemplateType = reply.text(u"TemplateType"_s);
+    version.Dealer = reply.text(u"Dealer"_s);
     call.resultText = u"MODEL="_s + version.Model + u" FWV="_s + version.Firmware +
                       u" BuildDate="_s + version.BuildDate + u" CLIENT="_s + version.Dealer;
     return true;
@@ -38,7 +38,7 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     serial.clear();
     if (url.isEmpty())
         url = r7BaseUrl(call.clock) + u"/API/Config?"_s;
-    Json reply;
+    platform::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetClockSettings"_s, url, reply, answer)) {
         // A clock without the endpoint is skipped.
@@ -48,7 +48,7 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
                           comms::deviceFamilyText(comms::DeviceFamily::R7);
         return true;
     }
-    serial = jsonText(reply, "Serial");
+    serial = reply.text(u"Serial"_s);
     if (!serial.isEmpty() &&
         !settings::blnWriteClockFile(call.app, serial, QString::fromUtf8(answer.body))) {
         call.resultText = u"Read TimeClock Settings > Failed to save the settings of "_s + serial;
