@@ -22,6 +22,7 @@
 #include "model/key_material.h"
 #include "model/name_pair.h"
 #include "model/r7_model_settings.h"
+#include "model/r7_version_info.h"
 #include "model/repeat_triggers.h"
 #include "model/run_flags.h"
 #include "model/settings_record.h"
@@ -51,6 +52,8 @@ struct AppContext {
     // The model, dealer and menu-access parameters of the R7-series and face-terminal
     // commands that take them.
     devices::r7::R7ModelSettings R7Model;
+    // The last version read of an R7-series clock or a face terminal.
+    devices::r7::R7VersionInfo R7Version;
     LogWriter log{settings};
     ErrorReporter reporter{log, settings, flags};
     MessageLog messageLog;

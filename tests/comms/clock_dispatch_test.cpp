@@ -180,19 +180,15 @@ TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
 
 TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
     app.flags.UnattendedMode = true;
-    for (const qint16 family : {3, 4}) {
-        settings::ClockRecord clock;
-        clock.Enabled = true;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = QString::number(family);
-        clock.DeviceFamily = comms::DeviceFamily(family);
-        app.ClockTable.push_back(clock);
-    }
-    for (qint16 clock = 0; clock < 2; ++clock)
-        EXPECT_TRUE(dispatch(clock, 13));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "FAILED!"}));
+    settings::ClockRecord clock;
+    clock.Enabled = true;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "4";
+    clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
+    app.ClockTable.push_back(clock);
+    EXPECT_TRUE(dispatch(0, 13));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
     const QString log = app.messageLog.text();
-    EXPECT_TRUE(log.contains("Clock # 1.3 - Tempovant R7-Series is not served yet"));
     EXPECT_TRUE(log.contains("Clock # 1.4 - Uface Series is not served yet"));
 }
 

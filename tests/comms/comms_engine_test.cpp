@@ -321,8 +321,8 @@ TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     engine.subStartComms(UploadLevelMessages);
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_FALSE(app.run.LastResultOk);
-    EXPECT_TRUE(
-        app.messageLog.text().contains("Clock # 1.1 - Tempovant R7-Series is not served yet"));
+    EXPECT_TRUE(app.messageLog.text().contains(
+        "Clock # 1.1 - Skipped command not supported on Tempovant R7-Series"));
 }
 
 class SingleCommandEntry : public RunDriver {};

@@ -34,7 +34,28 @@ TEST(HttpClient, AGetReturnsStatusHeadersAndBody) {
     const auto missing = httpSend(requestTo("http://" + server.hostAndPath() + "b.txt"));
     EXPECT_TRUE(missing.answered);
     EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.reason, "File not found");
     EXPECT_EQ(server.requests("GET /"), 2);
+}
+
+// Headers the caller lists go out in its order, its Accept in place of none.
+TEST(HttpClient, ListedHeadersKeepTheirOrder) {
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.echoRequests()) << server.failure().toStdString();
+    HttpRequest request = requestTo("http://" + server.hostAndPath() + "push");
+    request.method = "POST";
+    request.headers = {{"Accept", "*/*"},
+                       {"Accept-Encoding", "gzip, deflate"},
+                       {"Content-Type", "application/json"},
+                       {"Authorization", "Basic YWRtaW46"}};
+    request.body = "{}";
+    const auto answer = httpSend(request);
+    ASSERT_TRUE(answer.answered) << answer.error.toStdString();
+    const QString echoed = QString::fromLatin1(answer.body);
+    EXPECT_TRUE(echoed.contains("Accept: */*\nAccept-Encoding: gzip, deflate\n"
+                                "Content-Type: application/json\nAuthorization: Basic YWRtaW46\n"))
+        << echoed.toStdString();
+    EXPECT_EQ(echoed.count("Accept:"), 1);
 }
 
 // What reaches the wire is what the caller gave: its headers, its body, its credentials, and

@@ -1,5 +1,6 @@
 #include "platform/http/http_client.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -29,8 +30,13 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t bytes = size * count;
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
-    if (line.startsWith("HTTP/"))
-        transfer->response.headers.clear(); // a new answer (after a 1xx) starts its headers
+    if (line.startsWith("HTTP/")) {
+        // A new answer (after a 1xx) starts its headers: "HTTP/1.1 403 Forbidden".
+        transfer->response.headers.clear();
+        const QList<QByteArray> parts = line.split(' ');
+        transfer->response.reason = parts.mid(2).join(' ');
+        return bytes;
+    }
     const qsizetype colon = line.indexOf(':');
     if (colon > 0)
         transfer->response.headers.append(
@@ -40,16 +46,20 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
 
 curl_slist* headerList(const HttpRequest& request) {
     curl_slist* list = nullptr;
-    bool contentTypeGiven = false;
-    for (const HttpHeader& header : request.headers) {
+    const auto given = [&](const QByteArray& name) {
+        return std::any_of(request.headers.begin(), request.headers.end(),
+                           [&](const HttpHeader& header) {
+                               return header.first.compare(name, Qt::CaseInsensitive) == 0;
+                           });
+    };
+    for (const HttpHeader& header : request.headers)
         list = curl_slist_append(list, (header.first + ": " + header.second).constData());
-        contentTypeGiven |= header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-    }
     // "Name:" with nothing after it keeps libcurl from adding a header of its own.
-    list = curl_slist_append(list, "Accept:");
-    list = curl_slist_append(list, "Expect:");
-    if (!contentTypeGiven)
-        list = curl_slist_append(list, "Content-Type:");
+    for (const QByteArray& name :
+         {QByteArray("Accept"), QByteArray("Expect"), QByteArray("Content-Type")}) {
+        if (!given(name))
+            list = curl_slist_append(list, (name + ':').constData());
+    }
     return list;
 }
 

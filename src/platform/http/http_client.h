@@ -23,8 +23,9 @@ struct HttpTimeouts {
 struct HttpRequest {
     QByteArray method = "GET";
     QString url; // "http://" or "https://" only
-    // Sent as given, and no others beside Host (and Content-Length with a body): no Accept,
-    // no "Expect: 100-continue", no Content-Type unless it is listed here.
+    // Sent as given and in this order, and no others beside Host (and Content-Length with a
+    // body): no Accept, no "Expect: 100-continue", no Content-Type unless it is listed here.
+    // With `userName` set, the Authorization header goes first.
     QList<HttpHeader> headers;
     QByteArray body;
     // Basic authentication when `userName` is not empty.
@@ -41,6 +42,7 @@ struct HttpResponse {
     // peer sent before that, or 0.
     bool answered = false;
     long status = 0;
+    QByteArray reason;         // the status line's reason phrase, such as "Forbidden"
     QList<HttpHeader> headers; // of the final answer, names as the peer spelt them
     QByteArray body;
     QString error;

@@ -1,0 +1,261 @@
+#include "devices/r7/r7_clockings.h"
+
+#include <QDate>
+#include <QSet>
+#include <QTime>
+
+#include "base/error_numbers.h"
+#include "devices/r7/r7_json.h"
+#include "export/clocking_save.h"
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+#include "settings/clock_names.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
+constexpr qint32 LargestPage = 50;
+// However the clock answers, a download ends after this many pages (five million clockings
+// at the largest page size).
+constexpr qint32 MaxPages = 100'000;
+
+QString withoutSeparators(QString text) {
+    return text.remove(u',').remove(u'\r').remove(u'\n');
+}
+
+QString dateField(const QString& text) {
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : withoutSeparators(text);
+}
+
+QString timeField(const QString& text) {
+    const QTime time = QTime::fromString(text, Qt::ISODate);
+    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : withoutSeparators(text);
+}
+
+// What ended a download early, in the clock's message line and the audit log.
+bool fail(R7Call& call, const QString& reason) {
+    call.resultText = reason;
+    logR7(call.app, DownloadProcedure + u" << "_s + reason);
+    return false;
+}
+
+bool readPageSize(R7Call& call, qint32& pageSize) {
+    const QString setting = call.app.settings.PaginationSize.trimmed();
+    bool valid = false;
+    pageSize = setting.isEmpty() ? LargestPage : setting.toInt(&valid);
+    if (setting.isEmpty() || (valid && pageSize >= 1 && pageSize <= LargestPage))
+        return true;
+    return fail(call,
+                u"Page size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
+                    LargestPage));
+}
+
+// The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
+bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
+    platform::JsonReader object;
+    if (!readJsonObject(reply.body, object))
+        return fail(call, u"Unreadable reply: not a JSON object"_s);
+    const platform::JsonReader list = object.at(u"Clockings"_s);
+    if (!list.isArray())
+        return fail(call, u"Reply without a Clockings list"_s);
+    for (qsizetype index = 0; index < list.arraySize(); ++index) {
+        const platform::JsonReader element = list.objectAt(index);
+        if (!element.isPresent()) {
+            reportR7Fault(call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch,
+                          u"a clocking that is not a JSON object"_s);
+            return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
+        }
+        R7Clocking clocking;
+        clocking.Id = element.text(u"ID"_s);
+        clocking.Direction = element.text(u"Direction"_s);
+        clocking.CardId = element.text(u"CardID"_s);
+        clocking.DateTime = element.text(u"DateTime"_s);
+        for (int level = 0; level < 4; ++level)
+            clocking.Levels[level] = element.text(u"Level%1"_s.arg(level + 1));
+        page.append(clocking);
+    }
+    return true;
+}
+
+// One download: the clock, its line address and the clockings saved so far.
+class Download {
+public:
+    Download(R7Call& call, QString& url, bool clear) : m_call(call), m_url(url), m_clear(clear) {}
+
+    bool run();
+
+private:
+    enum class Step { NextPage, Finished, Failed };
+    Step takePage(qint32 pageNumber);
+    Step endWithoutBody(const R7Reply& reply);
+    Step savePage(const QList<R7Clocking>& page);
+    bool save(const QString& text);
+
+    R7Call& m_call;
+    QString& m_url;
+    bool m_clear;
+    qint32 m_pageSize = LargestPage;
+    QString m_clockAddress;
+    qint32 m_blocks = 0;
+    QSet<QString> m_savedIds;
+};
+
+bool Download::run() {
+    platform::pumpEvents();
+    if (!readPageSize(m_call, m_pageSize))
+        return false;
+    QString failure;
+    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
+                                      m_clockAddress, failure)) {
+        reportR7Fault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
+        return fail(m_call, failure);
+    }
+    for (qint32 page = 1; page <= MaxPages; ++page) {
+        const Step step = takePage(page);
+        if (step == Step::Failed)
+            return false;
+        if (step == Step::Finished) {
+            m_call.resultText = u"Download Complete"_s;
+            return true;
+        }
+    }
+    return fail(m_call, u"Stopped after %1 pages"_s.arg(MaxPages));
+}
+
+Download::Step Download::takePage(qint32 pageNumber) {
+    m_url = r7BaseUrl(m_call.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
+    if (!m_clear)
+        m_url += u"&Page="_s + QString::number(pageNumber);
+    logR7(m_call.app, DownloadProcedure + u" >> "_s + m_url);
+    const R7Reply reply = r7Get(m_call, m_url, false);
+    logR7(m_call.app, DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
+    if (reply.body.isEmpty())
+        return endWithoutBody(reply);
+    logR7(m_call.app, DownloadProcedure + u" << "_s + QString::fromUtf8(reply.body));
+    if (reply.status != 200) {
+        fail(m_call, refusalText(reply));
+        return Step::Failed;
+    }
+    QList<R7Clocking> page;
+    if (!readPage(m_call, reply, page))
+        return Step::Failed;
+    // An empty page is the end of the list as much as a 410: asking again could go on forever.
+    if (page.isEmpty())
+        return Step::Finished;
+    return savePage(page);
+}
+
+Download::Step Download::endWithoutBody(const R7Reply& reply) {
+    if (reply.status != 410) {
+        logR7Failure(m_call.app, DownloadProcedure, reply);
+        fail(m_call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+        return Step::Failed;
+    }
+    logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
+    if (m_blocks == 0 && !save(QString())) {
+        fail(m_call, u"Failed to save clockings to file!"_s);
+        return Step::Failed;
+    }
+    return Step::Finished;
+}
+
+Download::Step Download::savePage(const QList<R7Clocking>& page) {
+    QStringList ids;
+    QString text;
+    for (const R7Clocking& clocking : page) {
+        // A clock that sends again what this download saved has not cleared it, or does not
+        // page: saving it again would write it twice.
+        if (m_savedIds.contains(clocking.Id)) {
+            fail(m_call, u"The clock sent clockings already saved (ID "_s + clocking.Id + u')');
+            return Step::Failed;
+        }
+        ids << clocking.Id;
+        text +=
+            r7ClockingLine(m_clockAddress, clocking, m_call.app.settings.R7LegacyJobCostingEnabled);
+    }
+    ++m_blocks;
+    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
+                           .arg(page.size())
+                           .arg(page.size() == 1 ? u"transaction"_s : u"transactions"_s);
+    Step step = Step::NextPage;
+    if (!save(text)) {
+        progress += u" > Failed to save clockings to file!"_s;
+        step = Step::Failed;
+    } else {
+        progress += u" > Saved"_s;
+        for (const QString& id : ids)
+            m_savedIds.insert(id);
+        if (m_clear) {
+            QString kept = m_call.resultText;
+            if (!blnR7DeleteClockings(m_call, ids) || m_call.status != 200) {
+                progress += u" > Failed to clear!"_s;
+                step = Step::Failed;
+            }
+            m_call.resultText = kept;
+        }
+    }
+    app::subShowProgressInfo(m_call.app,
+                             u"Clock # "_s + m_call.clock.SiteNumber + u'.' +
+                                 m_call.clock.ClockNumber + progress,
+                             false);
+    if (step == Step::Failed)
+        m_call.resultText = progress.section(u" > "_s, -1);
+    return step;
+}
+
+bool Download::save(const QString& text) {
+    if (m_call.saveClockings)
+        return m_call.saveClockings(text);
+    return exporting::saveClockings(m_call.app, text).exported;
+}
+
+} // namespace
+
+QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
+                       bool legacyJobCosting) {
+    QString date;
+    QString time;
+    const QStringList parts = clocking.DateTime.split(u'T');
+    if (parts.size() == 2) {
+        date = dateField(parts[0]);
+        time = timeField(parts[1]);
+    }
+    QStringList fields{clockAddress, withoutSeparators(clocking.Direction),
+                       withoutSeparators(clocking.CardId), date, time};
+    QStringList extras(6);
+    const int first = legacyJobCosting ? 0 : 1;
+    for (int level = 0; level < 4; ++level)
+        extras[first + level] = withoutSeparators(clocking.Levels[level]);
+    return (fields + extras).join(u',') + u"\r\n"_s;
+}
+
+bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
+    return Download(call, url, clear).run();
+}
+
+bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
+    platform::pumpEvents();
+    platform::JsonWriter body;
+    for (qsizetype index = 0; index < ids.size(); ++index)
+        body.setText(u"Clockings[%1].ID"_s.arg(index), ids[index]);
+    const QByteArray bodyText = body.compactText();
+    logR7(call.app, u"blnR7DeleteClockings >> "_s + QString::fromUtf8(bodyText));
+    const R7Reply reply = r7Rest(call, "DELETE", u"/API/Clockings"_s, bodyText, false);
+    if (!reply.answered) {
+        logR7Failure(call.app, u"blnR7DeleteClockings"_s, reply);
+        return false;
+    }
+    if (reply.status == 200)
+        call.resultText = u"Cleared (%1) clockings OK "_s.arg(ids.size());
+    else if (reply.status == 401 || reply.status == 503)
+        call.resultText = refusalText(reply);
+    return true;
+}
+
+} // namespace kl::devices::r7

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "devices/r7/r7_request.h"
+
+namespace kl::devices::r7 {
+
+// One clocking of a page, as the clock sent it.
+struct R7Clocking {
+    QString Id;
+    QString Direction;
+    QString CardId;
+    QString DateTime;
+    QString Levels[4];
+};
+
+// The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields
+// ending in CR LF, the levels in fields 7 to 10, or 6 to 9 with legacy job costing. The
+// date and time are taken over as "dd/mm/yyyy" and "hh:mm:ss", without any time-zone
+// conversion; commas, CR and LF of the clock's texts are dropped so a line keeps its fields.
+QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
+                       bool legacyJobCosting);
+
+// Downloads the clock's clockings page by page (Settings.PaginationSize a page), each page
+// saved through the export and archive writers before the next is asked for; with `clear`
+// each saved page is then deleted on the clock. True, with "Download Complete", only after
+// the clock said nothing is left (410) or sent an empty page; every failure ends the download
+// with False and its reason, keeping on the clock what was not saved and cleared.
+bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear);
+
+// DELETE /API/Clockings naming `ids` as JSON strings. True when the clock answered, whatever
+// the status; on 200 the result text becomes "Cleared (<count>) clockings OK ".
+bool blnR7DeleteClockings(R7Call& call, const QStringList& ids);
+
+} // namespace kl::devices::r7

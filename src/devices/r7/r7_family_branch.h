@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LinkServices;
+}
+
+namespace kl::devices::r7 {
+
+struct R7Call;
+
+// The R7-series clocks' branch: each command runs its operation of the clock's HTTP API and
+// ends in one message line, "Clock # <label> - <result>" after success, "Clock # <label> - >
+// <reason>" after a refusal and "Clock # <label> - > Timed Out" when the clock did not
+// answer. Unattended, the command's name, "Processing..." and the detail lines of the
+// version and settings reads go to the result file.
+class R7FamilyBranch final : public comms::FamilyBranch {
+public:
+    R7FamilyBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
+        : m_app(app), m_resultFiles(resultFiles) {}
+
+    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+
+private:
+    bool runOperation(R7Call& call, comms::CommandCode command, bool& known);
+    void reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded);
+    // "Clock # <label> - " and `text` in the message log.
+    void showLine(const QString& text);
+    void writeResultLine(qint16 clockIndex, const QString& message);
+
+    app::AppContext& m_app;
+    legacy::link::LinkServices& m_resultFiles;
+};
+
+} // namespace kl::devices::r7

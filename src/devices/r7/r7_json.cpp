@@ -1,0 +1,33 @@
+#include "devices/r7/r7_json.h"
+
+namespace kl::devices::r7 {
+
+bool readJsonObject(const QByteArray& body, platform::JsonReader& object) {
+    const std::optional<platform::JsonReader> parsed = platform::JsonReader::parse(body);
+    if (!parsed || !parsed->isObject())
+        return false;
+    object = *parsed;
+    return true;
+}
+
+bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
+                   platform::JsonReader& reply, R7Reply& answer) {
+    answer = r7Get(call, url, true);
+    if (answer.body.isEmpty()) {
+        logR7Failure(call.app, procedure, answer);
+        if (answer.answered)
+            call.resultText = refusalText(answer);
+        return false;
+    }
+    if (answer.status != 200) {
+        call.resultText = refusalText(answer);
+        return false;
+    }
+    if (!readJsonObject(answer.body, reply)) {
+        call.resultText = QStringLiteral("Unreadable reply: not a JSON object");
+        return false;
+    }
+    return true;
+}
+
+} // namespace kl::devices::r7

@@ -1,0 +1,146 @@
+#include "devices/r7/r7_poll.h"
+
+#include "base/error_numbers.h"
+#include "devices/r7/r7_json.h"
+#include "model/clock_record.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString PollProcedure = u"blnR7PollDevice"_s;
+const QString StatusProcedure = u"blnR7GetStatus"_s;
+
+QString counted(qint32 count, const QString& one, const QString& many) {
+    return QString::number(count) + (count == 1 ? one : many);
+}
+
+QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
+    QStringList items;
+    if (poll.NumberOfEmployees > 0)
+        items << counted(poll.NumberOfEmployees, u" employee"_s, u" Employees"_s);
+    if (poll.WhoJustRegistered > 0)
+        items << (run.TemplateType.isEmpty()
+                      ? u"User#%1 registered"_s.arg(poll.WhoJustRegistered)
+                      : u"User#%1(%2) registered"_s.arg(poll.WhoJustRegistered)
+                            .arg(run.TemplateType));
+    if (poll.TemplateRequired > 0)
+        items << u"User#%1 required"_s.arg(poll.TemplateRequired);
+    if (poll.NumberOfClockings > 0)
+        items << counted(poll.NumberOfClockings, u" clocking"_s, u" clockings"_s);
+    return u"Poll Request ["_s + items.join(u", "_s) + u']';
+}
+
+// The user number in `member`, when it is not empty; false, reported, when it is no number.
+bool readUserNumber(R7Call& call, const platform::JsonReader& reply, const char* member,
+                    qint32& number) {
+    const QString text = reply.text(QString::fromLatin1(member));
+    if (text.isEmpty())
+        return true;
+    bool valid = false;
+    number = text.toInt(&valid);
+    if (valid)
+        return true;
+    number = 0;
+    call.resultText = u"Unreadable reply: "_s + QString::fromLatin1(member) + u" is not a number"_s;
+    reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
+                  QString::fromLatin1(member) + u" is not a number: "_s + text);
+    return false;
+}
+
+// The template members; a pending template request leaves both unread.
+bool readTemplateMembers(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
+    comms::CommsRunState& run = call.app.run;
+    if (run.TemplateRequiredPending)
+        return true;
+    if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
+        return false;
+    if (poll.TemplateRequired > 0) {
+        run.TemplateRequiredPending = true;
+        run.TemplateUserId = poll.TemplateRequired;
+        return true;
+    }
+    if (!readUserNumber(call, reply, "whoJustRegistered", poll.WhoJustRegistered))
+        return false;
+    if (poll.WhoJustRegistered > 0) {
+        run.JustRegisteredPending = true;
+        run.TemplateUserId = poll.WhoJustRegistered;
+    }
+    return true;
+}
+
+bool readPoll(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
+    comms::CommsRunState& run = call.app.run;
+    poll.NumberOfEmployees = reply.text(u"numberOfEmployees"_s).toInt();
+    if (!readTemplateMembers(call, reply, poll))
+        return false;
+    const QString templateType = reply.text(u"TemplateType"_s);
+    if (!templateType.isEmpty()) {
+        poll.TemplateType = templateType;
+        run.TemplateType = templateType;
+    }
+    const QString dateTime = reply.text(u"DateTime"_s);
+    if (!dateTime.isEmpty())
+        poll.DateTime = dateTime;
+    poll.DownloadRequired = reply.text(u"downloadRequired"_s);
+    poll.NumberOfClockings = reply.text(u"numberOfClockings"_s).toInt();
+    if (poll.NumberOfClockings > 0)
+        run.ClockingsPending = true;
+    poll.MainsStatus = reply.text(u"mainsStatus"_s);
+    poll.BatteryStatus = reply.text(u"batteryStatus"_s);
+    poll.SetTimeDateRequired = reply.text(u"setTimeDateRequired"_s);
+    return true;
+}
+
+QString pollUrl(const settings::ClockRecord& clock) {
+    return r7BaseUrl(clock) + u"/API/Poll"_s;
+}
+
+} // namespace
+
+bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
+    call.app.lamps.subShowClockSendLight();
+    url = pollUrl(call.clock);
+    logR7(call.app, u">>> "_s + url);
+    platform::JsonReader reply;
+    R7Reply answer;
+    const bool read = getJsonObject(call, PollProcedure, url, reply, answer);
+    if (!answer.body.isEmpty())
+        call.app.lamps.subShowClockReceiveLight();
+    if (answer.status == 200 && !answer.body.isEmpty())
+        logR7(call.app, u"<<< "_s + QString::fromUtf8(answer.body));
+    if (!read)
+        return false;
+    poll = R7PollResult();
+    if (!readPoll(call, reply, poll))
+        return false;
+    call.resultText = pollSummary(poll, call.app.run);
+    return true;
+}
+
+bool blnR7GetStatus(R7Call& call, QString& url) {
+    call.resultText = u"Timed out"_s;
+    url = pollUrl(call.clock);
+    platform::JsonReader reply;
+    R7Reply answer;
+    if (!getJsonObject(call, StatusProcedure, url, reply, answer))
+        return false;
+    QString text;
+    const auto add = [&](const QString& label, const char* member) {
+        const QString value = reply.text(QString::fromLatin1(member));
+        if (!value.isEmpty())
+            text += u' ' + label + u'=' + value + u' ';
+    };
+    add(u"DateTime"_s, "DateTime");
+    add(u"Plugpack"_s, "plugpackStatus");
+    add(u"PoE"_s, "poeStatus");
+    add(u"Battery"_s, "batteryStatus");
+    add(u"CPU Temperature"_s, "temperatureStatus");
+    call.resultText = text;
+    return true;
+}
+
+} // namespace kl::devices::r7

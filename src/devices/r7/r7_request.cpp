@@ -1,0 +1,99 @@
+#include "devices/r7/r7_request.h"
+
+#include <chrono>
+
+#include "base/log_writer.h"
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+#include "platform/http/http_client.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::chrono::seconds DefaultConnectTimeout{10};
+
+platform::HttpHeader authorization(const settings::ClockRecord& clock) {
+    return {"Authorization", "Basic " + strGetEncryptedUserCredentials(clock).toLatin1()};
+}
+
+R7Reply send(R7Call& call, const platform::HttpRequest& request) {
+    platform::pumpEvents();
+    const platform::HttpResponse response = platform::httpSend(request);
+    R7Reply reply;
+    reply.answered = response.answered;
+    reply.reason = response.reason;
+    if (response.answered) {
+        reply.status = qint16(response.status);
+        call.answered = true;
+        call.status = reply.status;
+        const bool refusal = reply.status == 403 || reply.status == 404 || reply.status == 410;
+        if (!refusal)
+            reply.body = response.body;
+        reply.error = u"HTTP %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason));
+    } else {
+        reply.error = response.error;
+    }
+    return reply;
+}
+
+} // namespace
+
+QString strGetEncryptedUserCredentials(const settings::ClockRecord& clock) {
+    return QString::fromLatin1((clock.UserName + u':' + clock.Password).toUtf8().toBase64());
+}
+
+QString r7BaseUrl(const settings::ClockRecord& clock) {
+    return u"http://"_s + clock.IPAddress + u':' + clock.RemotePort;
+}
+
+R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.headers = {authorization(call.clock)};
+    if (withClockTimeout && call.clock.TimeoutSeconds > 0)
+        request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
+    else
+        request.timeouts.connect = DefaultConnectTimeout;
+    return send(call, request);
+}
+
+R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, const QByteArray& body,
+               bool jsonBody) {
+    platform::HttpRequest request;
+    request.method = method;
+    request.url = r7BaseUrl(call.clock) + path;
+    if (jsonBody)
+        request.headers.append(platform::HttpHeader("Content-Type", "application/json"));
+    request.headers.append(authorization(call.clock));
+    request.body = body;
+    return send(call, request);
+}
+
+void logR7(app::AppContext& app, const QString& text) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(text));
+}
+
+void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                        procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
+}
+
+QString refusalText(const R7Reply& reply) {
+    if (reply.status == 403)
+        return u"Forbidden, credentials missmatch"_s;
+    return u"Refused: status %1 %2"_s.arg(reply.status)
+        .arg(QString::fromLatin1(reply.reason))
+        .trimmed();
+}
+
+void reportR7Fault(app::AppContext& app, const QString& procedure, qint64 number,
+                   const QString& description, const QString& module) {
+    app.reporter.subReportError(false, module.isEmpty() ? u"basR7_SeriesAPI"_s : module, procedure,
+                                QString(), number, description);
+}
+
+} // namespace kl::devices::r7

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct ClockRecord;
+}
+
+namespace kl::devices::r7 {
+
+// The status an R7 operation holds while no answer has come.
+constexpr qint16 NoStatus = 400;
+
+// One R7 operation on one clock: what it works with and what it leaves for its caller.
+struct R7Call {
+    app::AppContext& app;
+    settings::ClockRecord& clock;
+    // The operation's outcome in words, for the clock's message line.
+    QString resultText;
+    // Some answer of the clock arrived during the call: a failure is then not a time-out.
+    bool answered = false;
+    // The status of the latest answer; NoStatus while none came.
+    qint16 status = NoStatus;
+    // Where downloaded clockings go: the export and archive writers unless set. True when the
+    // export holds them.
+    std::function<bool(const QString& text)> saveClockings;
+};
+
+// One answer to one R7 request.
+struct R7Reply {
+    bool answered = false;
+    qint16 status = NoStatus;
+    QByteArray reason;
+    // Empty also for the refusals 403, 404 and 410, whatever the clock put in their bodies.
+    QByteArray body;
+    // Why the exchange failed or what refused it, for the audit log.
+    QString error;
+};
+
+// The clock's Basic credential: Base64 of UserName, ":" and Password (UTF-8). Never logged:
+// it crosses the network in the clear, which is why the clocks belong on a trusted network.
+QString strGetEncryptedUserCredentials(const settings::ClockRecord& clock);
+
+// "http://" + IPAddress + ":" + RemotePort.
+QString r7BaseUrl(const settings::ClockRecord& clock);
+
+// A GET whose only header is the Basic credential: the client-authenticated form bounds its
+// connection set-up by the clock's TimeoutSeconds (`withClockTimeout`), the paged form does not.
+R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout);
+
+// A request on the clock's REST interface: `method` to `path`, with `body` and only the
+// Authorization header (Content-Type "application/json" before it when `jsonBody`).
+R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, const QByteArray& body,
+               bool jsonBody);
+
+// Audit-log lines of the R7 exchanges: `text` as it is; the failure line of `procedure`.
+void logR7(app::AppContext& app, const QString& text);
+void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply);
+
+// The refusal text: "Forbidden, credentials missmatch" for 403, else
+// "Refused: status <status> <reason>".
+QString refusalText(const R7Reply& reply);
+
+// Reports a trapped fault of `procedure` (module "basR7_SeriesAPI", or `module`) without a
+// message box.
+void reportR7Fault(app::AppContext& app, const QString& procedure, qint64 number,
+                   const QString& description, const QString& module = QString());
+
+} // namespace kl::devices::r7

@@ -1,0 +1,49 @@
+#include "devices/r7/r7_clock_sim.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "support/child_process.h"
+
+namespace kl::test {
+
+R7ClockSim::~R7ClockSim() {
+    stopChildProcess(m_process);
+}
+
+bool R7ClockSim::start(const QJsonObject& scenario) {
+    const QString scenarioPath = m_dir.filePath(QStringLiteral("scenario.json"));
+    QFile file(scenarioPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(scenario).toJson()) < 0) {
+        m_failure = QStringLiteral("cannot write the scenario");
+        return false;
+    }
+    file.close();
+    return startPythonServer(m_process, QStringLiteral(KL_R7_CLOCK_SIM_PATH),
+                             {QStringLiteral("--scenario"), scenarioPath,
+                              QStringLiteral("--journal"),
+                              m_dir.filePath(QStringLiteral("journal.jsonl"))},
+                             m_port, m_failure);
+}
+
+QList<R7Request> R7ClockSim::journal() const {
+    QFile file(m_dir.filePath(QStringLiteral("journal.jsonl")));
+    QList<R7Request> requests;
+    if (!file.open(QIODevice::ReadOnly))
+        return requests;
+    while (!file.atEnd()) {
+        const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
+        R7Request request{entry["method"].toString(),
+                          entry["path"].toString(),
+                          {},
+                          entry["body"].toString().toUtf8()};
+        for (const QJsonValue header : entry["headers"].toArray())
+            request.headers.append(
+                {header.toArray()[0].toString(), header.toArray()[1].toString()});
+        requests.append(request);
+    }
+    return requests;
+}
+
+} // namespace kl::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kl::test {
+
+// One request the simulated R7 clock received.
+struct R7Request {
+    QString method;
+    QString path; // raw, with its query
+    QList<QPair<QString, QString>> headers;
+    QByteArray body;
+};
+
+// The R7-series clock simulator (tests/sims/r7_clock) for one test, on 127.0.0.1 and the port
+// it printed, set up by a scenario (see the simulator's description). Stopped with the object.
+class R7ClockSim {
+public:
+    R7ClockSim() = default;
+    ~R7ClockSim();
+    R7ClockSim(const R7ClockSim&) = delete;
+    R7ClockSim& operator=(const R7ClockSim&) = delete;
+
+    // False, with the reason in failure(), when the simulator did not come up.
+    bool start(const QJsonObject& scenario);
+    QString failure() const { return m_failure; }
+    quint16 port() const { return m_port; }
+
+    // Every request so far, in arrival order.
+    QList<R7Request> journal() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_failure;
+};
+
+} // namespace kl::test

@@ -1,0 +1,190 @@
+#include <QJsonDocument>
+
+#include "devices/r7/r7_clockings.h"
+#include "devices/r7/r7_fixture.h"
+#include "devices/r7/r7_poll.h"
+
+namespace kl::test {
+namespace {
+
+using namespace devices::r7;
+
+class R7DownloadTest : public R7Test {
+protected:
+    // Downloads through a writer that records each text and fails the `failOnSave`-th save.
+    bool download(bool clear, int failOnSave = 0) {
+        R7Call downloading = call();
+        downloading.saveClockings = [this, failOnSave](const QString& text) {
+            saved << text;
+            return saved.size() != failOnSave;
+        };
+        QString url;
+        const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
+        resultText = downloading.resultText;
+        return result;
+    }
+
+    QStringList paths(const QString& method) const {
+        QStringList found;
+        for (const R7Request& request : sim->journal())
+            if (request.method == method)
+                found << request.path;
+        return found;
+    }
+
+    // The IDs each clearing named, as JSON values.
+    QList<QJsonArray> clearings() const {
+        QList<QJsonArray> found;
+        for (const R7Request& request : sim->journal())
+            if (request.method == "DELETE")
+                found << QJsonDocument::fromJson(request.body)["Clockings"].toArray();
+        return found;
+    }
+
+    qsizetype clockingsLeft() {
+        R7Call poll = call();
+        QString url;
+        R7PollResult result;
+        EXPECT_TRUE(blnR7PollDevice(poll, url, result));
+        return result.NumberOfClockings;
+    }
+
+    QStringList saved;
+    QString resultText;
+};
+
+TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
+    startClock();
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(saved, QStringList{""});
+    EXPECT_TRUE(auditLog().contains("No clockings to download"));
+}
+
+TEST_F(R7DownloadTest, WithoutClearingPagesAreAskedByNumberAndNothingIsDeleted) {
+    startClock({{"clockings", numberedClockings(120)}});
+    ASSERT_TRUE(download(false));
+    EXPECT_EQ(paths("GET"),
+              QStringList({"/API/Clockings?&Limit=50&Page=1", "/API/Clockings?&Limit=50&Page=2",
+                           "/API/Clockings?&Limit=50&Page=3", "/API/Clockings?&Limit=50&Page=4"}));
+    EXPECT_TRUE(paths("DELETE").isEmpty());
+    EXPECT_EQ(saved.join("").count("\r\n"), 120);
+    EXPECT_EQ(clockingsLeft(), 120);
+}
+
+TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
+    startClock({{"clockings", numberedClockings(120)}});
+    ASSERT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(paths("GET"), QStringList(4, "/API/Clockings?&Limit=50"));
+    const QList<QJsonArray> cleared = clearings();
+    ASSERT_EQ(cleared.size(), 3);
+    EXPECT_EQ(cleared[0].size(), 50);
+    EXPECT_EQ(cleared[2].size(), 20);
+    EXPECT_EQ(cleared[2][19], QJsonValue(QJsonObject{{"ID", "c120"}}));
+    for (const R7Request& request : sim->journal())
+        if (request.method == "DELETE") {
+            EXPECT_EQ(request.headers.size(), 3); // Host, Authorization, Content-Length
+            EXPECT_EQ(request.headers[1].first, "Authorization");
+        }
+    EXPECT_EQ(saved.join("").count("\r\n"), 120);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
+TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
+    const QJsonObject clocking{{"ID", "a"},        {"Direction", "I"},
+                               {"CardID", "1234"}, {"DateTime", "2022-03-05T14:07:09"},
+                               {"Level1", "L1"},   {"Level2", "L2"},
+                               {"Level3", "L3"},   {"Level4", "L4"}};
+    struct Case {
+        bool legacyJobCosting;
+        QString line;
+    };
+    for (const Case& c : {Case{false, "0001.0002,I,1234,05/03/2022,14:07:09,,L1,L2,L3,L4,\r\n"},
+                          Case{true, "0001.0002,I,1234,05/03/2022,14:07:09,L1,L2,L3,L4,,\r\n"}}) {
+        SCOPED_TRACE(c.legacyJobCosting);
+        ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", QJsonArray{clocking}}}));
+        app.settings.R7LegacyJobCostingEnabled = c.legacyJobCosting;
+        saved.clear();
+        ASSERT_TRUE(download(true));
+        EXPECT_EQ(saved, QStringList{c.line});
+    }
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
+}
+
+TEST_F(R7DownloadTest, ClockTextsCannotBreakTheLine) {
+    R7Clocking clocking{"a", "I,\r\n", "12,34", "2022-03-05", {"L,1", "", "", ""}};
+    EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I,1234,,,,L1,,,,\r\n");
+}
+
+TEST_F(R7DownloadTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {
+    startClock({{"clockings", numberedClockings(120)}});
+    EXPECT_FALSE(download(true, 2));
+    EXPECT_EQ(resultText, "Failed to save clockings to file!");
+    EXPECT_EQ(paths("GET").size(), 2) << "no third page";
+    EXPECT_EQ(clearings().size(), 1);
+    EXPECT_EQ(clockingsLeft(), 70);
+}
+
+TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadWithoutASecondSave) {
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+    };
+    const QList<Case> cases{{"refused", {{"status", 500}, {"empty", true}}},
+                            {"dropped", {{"drop", true}}},
+                            {"answered 200 but kept", {{"noopClear", true}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"clockings", numberedClockings(3)},
+                        {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
+        saved.clear();
+        EXPECT_FALSE(download(true));
+        EXPECT_EQ(saved.size(), 1) << "page 1 saved once";
+        EXPECT_NE(resultText, "Download Complete");
+    }
+}
+
+TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        bool result;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"empty page", {{"emptyArray", true}}, true, "Download Complete"},
+        {"not JSON", {{"body", "nonsense"}}, false, "Unreadable reply: not a JSON object"},
+        {"no list", {{"body", "{\"Other\":[]}"}}, false, "Reply without a Clockings list"},
+        {"server error", {{"status", 500}, {"body", "{}"}}, false, "Refused: status 500"},
+        {"dropped", {{"drop", true}}, false, "No answer: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"clockings", numberedClockings(3)},
+                        {"faults", QJsonObject{{"GET /API/Clockings", c.fault}}}}));
+        EXPECT_EQ(download(true), c.result);
+        EXPECT_TRUE(resultText.startsWith(c.text)) << resultText.toStdString();
+        EXPECT_EQ(sim->journal().size(), 1);
+    }
+}
+
+TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {
+    startClock({{"clockings", numberedClockings(3)}});
+    for (const char* size : {"0", "51", "x", "-1"}) {
+        SCOPED_TRACE(size);
+        app.settings.PaginationSize = size;
+        EXPECT_FALSE(download(true));
+        EXPECT_TRUE(resultText.contains("PaginationSize")) << resultText.toStdString();
+    }
+    EXPECT_TRUE(sim->journal().isEmpty());
+    app.settings.PaginationSize = "";
+    EXPECT_TRUE(download(false));
+    EXPECT_EQ(paths("GET")[0], "/API/Clockings?&Limit=50&Page=1");
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,225 @@
+#include <QFile>
+
+#include "devices/r7/r7_fixture.h"
+#include "devices/r7/r7_poll.h"
+#include "devices/r7/r7_version.h"
+#include "settings/clock_files.h"
+
+namespace kl::test {
+namespace {
+
+using namespace devices::r7;
+
+using Headers = QList<QPair<QString, QString>>;
+
+TEST_F(R7Test, TheCredentialIsBase64OfUserColonPasswordAndTheOnlyHeaderBesideHost) {
+    struct Case {
+        QString password;
+        QString header;
+    };
+    for (const Case& c : {Case{"", "Basic YWRtaW46"}, Case{"1234", "Basic YWRtaW46MTIzNA=="}}) {
+        SCOPED_TRACE(c.password.toStdString());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"password", c.password}}));
+        app.ClockTable[0].Password = c.password;
+        R7Call poll = call();
+        QString url;
+        R7PollResult result;
+        EXPECT_TRUE(blnR7PollDevice(poll, url, result)) << poll.resultText.toStdString();
+        const Headers expected{{"Host", QString("127.0.0.1:%1").arg(sim->port())},
+                               {"Authorization", c.header}};
+        ASSERT_EQ(sim->journal().size(), 1);
+        EXPECT_EQ(sim->journal()[0].headers, expected);
+        EXPECT_EQ(sim->journal()[0].path, "/API/Poll");
+    }
+    EXPECT_FALSE(auditLog().contains("YWRtaW4")) << "the credential is never logged";
+}
+
+TEST_F(R7Test, PollSummariesAndPendingFlags) {
+    struct Case {
+        const char* name;
+        QJsonObject reply;
+        bool templatePending; // from an earlier poll
+        QString earlierTemplateType;
+        QString text;
+        qint32 templateUserId;
+    };
+    const QList<Case> cases{
+        {"example",
+         {{"numberOfEmployees", 25},
+          {"whoJustRegistered", "1207"},
+          {"TemplateType", "ANSI378+"},
+          {"numberOfClockings", 3}},
+         false,
+         "",
+         "Poll Request [25 Employees, User#1207(ANSI378+) registered, 3 clockings]",
+         1207},
+        {"required wins over registered",
+         {{"templateRequired", "17"}, {"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
+         false,
+         "",
+         "Poll Request [User#17 required]",
+         17},
+        {"pending request reads neither",
+         {{"templateRequired", "5"}, {"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
+         true,
+         "",
+         "Poll Request []",
+         0},
+        {"earlier template type",
+         {{"whoJustRegistered", "9"}, {"numberOfClockings", 0}},
+         false,
+         "ANSI378+",
+         "Poll Request [User#9(ANSI378+) registered]",
+         9},
+        {"singular",
+         {{"numberOfEmployees", 1}, {"numberOfClockings", 1}},
+         false,
+         "",
+         "Poll Request [1 employee, 1 clocking]",
+         0},
+        {"plural",
+         {{"numberOfEmployees", 2}, {"numberOfClockings", 2}},
+         false,
+         "",
+         "Poll Request [2 Employees, 2 clockings]",
+         0},
+        {"nothing", {{"numberOfClockings", 0}}, false, "", "Poll Request []", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startClock({{"poll", c.reply}}));
+        app.run.TemplateRequiredPending = c.templatePending;
+        app.run.JustRegisteredPending = false;
+        app.run.ClockingsPending = false;
+        app.run.TemplateUserId = 0;
+        app.run.TemplateType = c.earlierTemplateType;
+        R7Call poll = call();
+        QString url;
+        R7PollResult result;
+        ASSERT_TRUE(blnR7PollDevice(poll, url, result));
+        EXPECT_EQ(poll.resultText, c.text);
+        EXPECT_EQ(app.run.TemplateUserId, c.templateUserId);
+        EXPECT_EQ(app.run.ClockingsPending, result.NumberOfClockings > 0);
+    }
+}
+
+TEST_F(R7Test, RefusedLoginIsForbiddenAndLogged) {
+    startClock({{"password", "other"}});
+    R7Call poll = call();
+    QString url;
+    R7PollResult result;
+    result.NumberOfEmployees = 7;
+    EXPECT_FALSE(blnR7PollDevice(poll, url, result));
+    EXPECT_EQ(poll.resultText, "Forbidden, credentials missmatch");
+    EXPECT_EQ(result.NumberOfEmployees, 7) << "the caller's record is left as it was";
+    EXPECT_TRUE(auditLog().contains("blnR7PollDevice Failed! \r\n"));
+}
+
+TEST_F(R7Test, AUserNumberThatIsNoNumberFailsThePollAndIsReported) {
+    startClock({{"poll", QJsonObject{{"templateRequired", "x7"}}}});
+    R7Call poll = call();
+    QString url;
+    R7PollResult result;
+    EXPECT_FALSE(blnR7PollDevice(poll, url, result));
+    EXPECT_FALSE(app.run.TemplateRequiredPending);
+    EXPECT_TRUE(auditLog().contains("templateRequired is not a number: x7"));
+}
+
+TEST_F(R7Test, StatusText) {
+    startClock({{"poll", QJsonObject{{"DateTime", "2022-03-18 10:15:00"},
+                                     {"plugpackStatus", "OK"},
+                                     {"batteryStatus", "Charging"}}}});
+    R7Call status = call();
+    QString url;
+    ASSERT_TRUE(blnR7GetStatus(status, url));
+    EXPECT_EQ(status.resultText, " DateTime=2022-03-18 10:15:00  Plugpack=OK  Battery=Charging ");
+}
+
+TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        QString text; // empty: the clock did not answer
+    };
+    const QList<Case> cases{
+        {"server error", {{"status", 500}, {"body", "{\"a\":1}"}}, "Refused: status 500"},
+        {"busy, empty body", {{"status", 503}, {"empty", true}}, "Refused: status 503"},
+        {"not JSON", {{"status", 200}, {"body", "<html>"}}, "Unreadable reply: not a JSON object"},
+        {"dropped", {{"drop", true}}, ""},
+    };
+    const QStringList paths{"GET /API/Poll", "GET /API/Version", "GET /API/Config"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject faults;
+        for (const QString& path : paths)
+            faults[path] = c.fault;
+        ASSERT_NO_FATAL_FAILURE(
+            startClock({{"version", QJsonObject{{"Firmware", "9"}}}, {"faults", faults}}));
+        for (const QString& path : paths) {
+            SCOPED_TRACE(path.toStdString());
+            app.R7Version.Firmware = "earlier";
+            R7Call read = call();
+            QString url;
+            QString serial;
+            R7PollResult poll;
+            const bool result = path.endsWith("Poll") ? blnR7PollDevice(read, url, poll)
+                                : path.endsWith("Version")
+                                    ? blnR7GetVersion(read, url, app.R7Version)
+                                    : blnR7GetClockSettings(read, url, serial);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(read.answered, !c.text.isEmpty());
+            EXPECT_TRUE(c.text.isEmpty() || read.resultText.startsWith(c.text))
+                << read.resultText.toStdString();
+            EXPECT_EQ(app.R7Version.Firmware, "earlier");
+        }
+    }
+}
+
+TEST_F(R7Test, VersionFillsTheRecordAndTheClocksFirmware) {
+    startClock({{"version", QJsonObject{{"Model", "R7"},
+                                        {"Serial", "S1"},
+                                        {"Firmware", "2.1"},
+                                        {"BuildDate", "2022-01-01"},
+                                        {"Dealer", "Acme"}}}});
+    R7Call version = call();
+    QString url;
+    ASSERT_TRUE(blnR7GetVersion(version, url, app.R7Version));
+    EXPECT_EQ(version.resultText, "MODEL=R7 FWV=2.1 BuildDate=2022-01-01 CLIENT=Acme");
+    EXPECT_EQ(app.R7Version.MAC, "TBD");
+    EXPECT_EQ(app.ClockTable[0].FirmwareVersion, "2.1");
+    EXPECT_EQ(sim->journal()[0].path, "/API/Version");
+}
+
+TEST_F(R7Test, SettingsReadKeepsTheReplyUnderASafeSerialOnly) {
+    struct Case {
+        QString serial;
+        bool written;
+    };
+    for (const Case& c : {Case{"../A1", false}, Case{"A1", true}}) {
+        SCOPED_TRACE(c.serial.toStdString());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"config", QJsonObject{{"Serial", c.serial}}}}));
+        R7Call read = call();
+        QString url;
+        QString serial;
+        EXPECT_EQ(blnR7GetClockSettings(read, url, serial), c.written);
+        EXPECT_EQ(sim->journal()[0].path, "/API/Config?");
+        EXPECT_EQ(QFile::exists(settings::clockSettingsFolder() + "/A1.ini"), c.written);
+        if (c.written) {
+            EXPECT_EQ(read.resultText, "Read TimeClock Settings > Success");
+        }
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath("A1.ini")));
+}
+
+TEST_F(R7Test, SettingsReadOfAClockWithoutTheEndpointIsSkipped) {
+    startClock({{"faults", QJsonObject{{"GET /API/Config",
+                                        QJsonObject{{"status", 404}, {"body", "gone"}}}}}});
+    R7Call read = call();
+    QString url;
+    QString serial;
+    EXPECT_TRUE(blnR7GetClockSettings(read, url, serial));
+    EXPECT_EQ(read.resultText, "Skipped command not supported on Tempovant R7-Series");
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,65 @@
+#include <QProcess>
+
+#include "devices/r7/r7_fixture.h"
+#include "support/dashboard_fixture.h"
+
+namespace kl::test {
+namespace {
+
+// A site whose one clock, 1.1, is an R7-series clock on the simulator, reached with an empty
+// login, as a new installation leaves it.
+class R7SiteTest : public DashboardFixture {
+protected:
+    bool startR7Clock(const QJsonObject& scenario) {
+        if (!r7.start(scenario)) {
+            ADD_FAILURE() << r7.failure().toStdString();
+            return false;
+        }
+        TestClock clock;
+        clock.name = "Front Door";
+        clock.port = r7.port();
+        clock.family = comms::DeviceFamily::R7;
+        site.clocks << clock;
+        return true;
+    }
+
+    R7ClockSim r7;
+};
+
+TEST_F(R7SiteTest, PollingFromTheDashboardShowsThePollRequest) {
+    ASSERT_TRUE(startR7Clock({{"user", ""},
+                              {"password", ""},
+                              {"poll", QJsonObject{{"numberOfEmployees", 2}}},
+                              {"clockings", numberedClockings(3)}}));
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->setHighlightedCommand(0);
+    dashboard->cmdStart_Click();
+    EXPECT_TRUE(
+        app.messageLog.text().contains("Clock # 1.1 - Poll Request [2 Employees, 3 clockings]"))
+        << app.messageLog.text().toStdString();
+}
+
+TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess) {
+    ASSERT_TRUE(
+        startR7Clock({{"user", ""}, {"password", ""}, {"clockings", numberedClockings(3)}}));
+    writeSite();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+    ASSERT_TRUE(program.waitForFinished(60'000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(dataLines("Transactions.txt"),
+              QStringList(3, "0001.0001,I,1234,05/03/2022,14:07:09,,,,,,"));
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    int deletes = 0;
+    for (const R7Request& request : r7.journal())
+        deletes += request.method == "DELETE";
+    EXPECT_EQ(deletes, 1);
+}
+
+} // namespace
+} // namespace kl::test
