@@ -73,7 +73,8 @@ bool stepSlots(SlotTable& table, const QDateTime& now) {
             continue;
         const int t = minuteOfDay(table.time[s]);
         qint16& state = table.state[s];
-        if (state == SlotTaken && (minute > t + SlotWindowMinutes || table.takenOn[s] < now.date()))
+        if (state == SlotTaken && (minute > t + SlotWindowMinutes ||
+                                   (table.takenOn[s].isValid() && table.takenOn[s] < now.date())))
             state = SlotIdle;
         if (state == SlotIdle && t <= minute && minute < t + SlotWindowMinutes) {
             state = SlotDue;
