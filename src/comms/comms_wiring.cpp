@@ -9,7 +9,7 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app.reporter),
+    : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app),
       m_runFiles(app), m_families(app),
       m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,

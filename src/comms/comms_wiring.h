@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/tempovant_cloud_api.h"
 #include "comms/comms_engine.h"
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
@@ -8,15 +9,14 @@
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_link.h"
-#include "legacy/link/link_cloud_service.h"
 #include "platform/zk/zk_client.h"
 
 namespace kl::comms {
 
 // The comms engine as the program runs it: the legacy link with its Details handlers, whose
 // downloads go to the export writers, the command-line run files, the template push, the
-// family registry with every family's branch, and stand-ins for the cloud client and the
-// dashboard's neighbours that are not built yet. One per process; the dashboard drives it.
+// family registry with every family's branch, the cloud command dispatcher, and stand-ins for
+// the dashboard's neighbours that are not built yet. One per process; the dashboard drives it.
 class CommsWiring {
 public:
     // `transport` says where serial ports lead (SerialPorts.ini).
@@ -36,7 +36,7 @@ public:
 private:
     legacy::commands::ExportClockingWriters m_writers;
     legacy::commands::DetailsDispatch m_details;
-    legacy::link::NotBuiltCloudService m_cloud;
+    cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;
     legacy::link::LegacyLink m_link;

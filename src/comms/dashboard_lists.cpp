@@ -2,6 +2,7 @@
 
 #include "app/clock_caption.h"
 #include "base/value_helpers.h"
+#include "cloud/cloud_commands.h"
 #include "settings/command_names.h"
 #include "settings/ini_access.h"
 #include "settings/scrambler.h"
@@ -12,22 +13,9 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
 
 const QString CloudApiV2Mode = u"Tempovant Cloud APIv2"_s;
 const QString NotUsedMode = u"-NOT USED-"_s;
-
-// The cloud commands offered only while the integration's APIMode is 1, and those offered
-// only while it is 0.
-bool isCloudModeCommand(qsizetype position) {
-    return position >= Command::DownloadJobsFromCloud &&
-           position <= Command::UploadClockingsToCloud;
-}
-
-bool isDesktopModeCommand(qsizetype position) {
-    return position >= Command::UploadJobCostingsToCloud &&
-           position <= Command::DownloadClockingsFromCloud;
-}
 
 } // namespace
 
@@ -56,7 +44,8 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
             app.settings.CommandEnabled[size_t(position)] = false;
             continue;
         }
-        if (isCloudModeCommand(position) || isDesktopModeCommand(position)) {
+        const auto command = CommandCode(position);
+        if (cloud::blnIsCloudModeCommand(command) || cloud::blnIsDesktopModeCommand(command)) {
             bool numeric = false;
             const qint32 apiMode = app::lngStrToLong(app.ExtDbSettings.APIMode, numeric);
             if (!numeric) {
@@ -64,7 +53,7 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
                     app.ExtDbSettings.APIMode);
                 return false;
             }
-            const qint32 wantedMode = isCloudModeCommand(position) ? 1 : 0;
+            const qint32 wantedMode = cloud::blnIsCloudModeCommand(command) ? 1 : 0;
             if (apiMode != wantedMode || !apiV2)
                 continue;
         }

@@ -4,6 +4,7 @@
 
 #include "base/value_helpers.h"
 #include "platform/clock.h"
+#include "platform/http/url_text.h"
 #include "settings/settings_key_rules.h"
 
 namespace kl::settings {
@@ -29,9 +30,10 @@ QString storedDateOrMonthAgo(const QString& stored) {
     return isDate ? stored.trimmed() : monthAgo();
 }
 
+// Only an https address with a host is kept: the letters "https" somewhere in the text do
+// not make an address safe to send the account key to.
 QString httpsEndpoint(const QString& stored) {
-    return stored.contains(QLatin1String("https"), Qt::CaseInsensitive) ? stored.trimmed()
-                                                                        : DefaultCloudApiEndpoint;
+    return platform::isHttpsUrl(stored) ? stored.trimmed() : DefaultCloudApiEndpoint;
 }
 
 std::vector<K::Key> buildExtDbSettingsKeys() {

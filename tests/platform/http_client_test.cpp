@@ -5,6 +5,7 @@
 #include <QTcpServer>
 
 #include "platform/http/http_client.h"
+#include "platform/http/http_connection.h"
 #include "support/http_test_server.h"
 
 using namespace std::chrono_literals;
@@ -70,6 +71,7 @@ TEST(HttpClient, APeerThatNeverAnswersEndsAtTheTotalTimeout) {
     const auto answer = httpSend(request);
     EXPECT_FALSE(answer.answered);
     EXPECT_FALSE(answer.error.isEmpty());
+    EXPECT_EQ(answer.connectFailure, 0); // it did connect
     EXPECT_GE(took.elapsed(), 650);
     EXPECT_LT(took.elapsed(), 3000);
 }
@@ -91,7 +93,45 @@ TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
         EXPECT_EQ(answer.status, 0);
         EXPECT_TRUE(answer.body.isEmpty());
         EXPECT_FALSE(answer.error.isEmpty());
+        EXPECT_NE(answer.connectFailure, 0);
     }
+}
+
+// A connection's headers and credentials go with every request; the answer's headers are
+// found by name in any letter case.
+TEST(HttpConnection, KeepsItsHeadersForEveryRequestAndFindsAnswerHeadersByName) {
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.echoRequests()) << server.failure().toStdString();
+    kl::platform::HttpConnection connection({2s, 5s});
+    connection.addHeader("X-Site", "7");
+    connection.setBasicAuthentication("site", "secret");
+    const QString first = connection.getText("http://" + server.hostAndPath() + "a");
+    EXPECT_TRUE(first.contains("X-Site: 7\n")) << first.toStdString();
+    EXPECT_EQ(connection.lastStatus(), 200);
+    EXPECT_EQ(connection.lastHeader("content-length"), QByteArray::number(first.toUtf8().size()));
+    EXPECT_FALSE(connection.lastHeader("X-Page-Size").has_value());
+
+    const auto posted = connection.postJson("http://" + server.hostAndPath() + "b", "{}");
+    ASSERT_TRUE(posted.has_value());
+    const QString echoed = QString::fromLatin1(posted->body);
+    EXPECT_TRUE(echoed.contains("X-Site: 7\n"));
+    EXPECT_TRUE(echoed.contains("Authorization: Basic c2l0ZTpzZWNyZXQ=\n"));
+    EXPECT_TRUE(echoed.contains("Content-Type: application/json\n"));
+    // The content type was for that request only.
+    const QString third = connection.getText("http://" + server.hostAndPath() + "c");
+    EXPECT_FALSE(third.contains("Content-Type")) << third.toStdString();
+}
+
+TEST(HttpConnection, NoAnswerGivesEmptyTextStatusZeroAndTheReason) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    kl::platform::HttpConnection connection({2s, 5s});
+    EXPECT_EQ(connection.getText(QString("http://127.0.0.1:%1/x").arg(port)), "");
+    EXPECT_EQ(connection.lastStatus(), 0);
+    EXPECT_FALSE(connection.lastError().isEmpty());
+    EXPECT_FALSE(connection.postJson(QString("http://127.0.0.1:%1/x").arg(port), "{}"));
 }
 
 TEST(HttpClient, ABodyBeyondTheLimitIsAFailure) {

@@ -72,6 +72,16 @@ TEST_F(ExtDbKeys, AddressWithoutHttpsAndATimeStampThatIsNoDateTakeTheirDefaults)
     EXPECT_EQ(app.ExtDbSettings.LastModifiedTimeStamp, "11/11/2026 09:30:00");
 }
 
+// The key goes wherever the address leads, so "https" elsewhere in the text is not enough.
+TEST_F(ExtDbKeys, AnAddressIsKeptOnlyWithTheHttpsSchemeAndAHost) {
+    for (const char* address : {"http://https.site.invalid", "ftp://x.invalid/https", "https://",
+                                "https:/api.site.invalid"}) {
+        SCOPED_TRACE(address);
+        loadFile(QByteArray("[EXTERNAL_DATABASE_DETAILS]\r\nAPIEndPointURL=") + address + "\r\n");
+        EXPECT_EQ(app.ExtDbSettings.APIEndPointURL, "https://cloud.kestrelink.invalid");
+    }
+}
+
 TEST_F(ExtDbKeys, NumberOutsideSixteenBitsFailsTheLoad) {
     loadFile("[EXTERNAL_DATABASE_DETAILS]\r\nMaxBulkWriteSize=250\r\n");
     folder.writeFile("KVDClock.ini", "[EXTERNAL_DATABASE_DETAILS]\r\nMaxBulkWriteSize=32768\r\n");

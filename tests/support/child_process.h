@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QString>
+#include <QStringList>
 
 namespace kl::test {
 
@@ -14,6 +16,28 @@ inline void stopChildProcess(QProcess& process) {
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// Starts the Python program `script` with `arguments` and reads the port it prints on its
+// first line. False, with the reason in `failure`, when it does not start or prints no port
+// within ten seconds.
+inline bool startPythonServer(QProcess& process, const QString& script,
+                              const QStringList& arguments, quint16& port, QString& failure) {
+    constexpr int StartMilliseconds = 10'000;
+    process.start(QStringLiteral("python3"), QStringList{script} + arguments);
+    if (!process.waitForStarted(StartMilliseconds)) {
+        failure = QStringLiteral("cannot start python3: ") + process.errorString();
+        return false;
+    }
+    while (!process.canReadLine() && process.waitForReadyRead(StartMilliseconds)) {
+    }
+    bool valid = false;
+    port = process.readLine().trimmed().toUShort(&valid);
+    if (valid && port != 0)
+        return true;
+    failure = QStringLiteral("%1 did not report its port: ").arg(script) +
+              QString::fromLocal8Bit(process.readAllStandardError());
+    return false;
 }
 
 } // namespace kl::test

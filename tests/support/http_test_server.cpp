@@ -9,8 +9,6 @@ namespace kl::test {
 
 namespace {
 
-constexpr int StartMilliseconds = 10'000;
-
 QString filesFolder(const QTemporaryDir& dir) {
     return dir.filePath(QStringLiteral("files"));
 }
@@ -46,23 +44,11 @@ bool HttpTestServer::echoRequests() {
 }
 
 bool HttpTestServer::start(const QStringList& arguments) {
-    m_process.start(QStringLiteral("python3"),
-                    QStringList{QStringLiteral(KL_HTTP_FILE_SERVER_PATH), QStringLiteral("--log"),
-                                m_dir.filePath(QStringLiteral("requests.log"))} +
-                        arguments);
-    if (!m_process.waitForStarted(StartMilliseconds)) {
-        m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
-        return false;
-    }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(StartMilliseconds)) {
-    }
-    bool valid = false;
-    m_port = m_process.readLine().trimmed().toUShort(&valid);
-    if (valid && m_port != 0)
-        return true;
-    m_failure = QStringLiteral("the HTTP server did not report its port: ") +
-                QString::fromLocal8Bit(m_process.readAllStandardError());
-    return false;
+    return startPythonServer(
+        m_process, QStringLiteral(KL_HTTP_FILE_SERVER_PATH),
+        QStringList{QStringLiteral("--log"), m_dir.filePath(QStringLiteral("requests.log"))} +
+            arguments,
+        m_port, m_failure);
 }
 
 QString HttpTestServer::hostAndPath() const {

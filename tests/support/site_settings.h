@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/device_family.h"
 #include "settings/first_run.h"
 #include "settings/key_material.h"
 #include "settings/running_version.h"
@@ -24,6 +25,7 @@ struct TestClock {
     QString name;
     quint16 port = 0;
     qint16 timeoutSeconds = 3;
+    comms::DeviceFamily family = comms::DeviceFamily::Legacy;
 };
 
 // Clock `number` of site 1 named `name`, over TCP to 127.0.0.1:`port`.
@@ -85,11 +87,12 @@ struct TestSite {
               << "[CLOCKS]";
         for (qsizetype i = 0; i < clocks.size(); ++i) {
             const TestClock& c = clocks[i];
-            lines << QString("Clock%1=%2,%3,%4,%5,%6,%7,NA,%8,1,0,0,%9,0,,,%10,,,0,0,0,0,0,0")
+            lines << QString("Clock%1=%2,%3,%4,%5,%6,%7,NA,%8,1,0,0,%9,%10,,,%11,,,0,0,0,0,0,0")
                          .arg(i)
                          .arg(c.site, c.clock, c.enabled ? "E" : "D", c.connection)
                          .arg(c.timeoutSeconds)
                          .arg(c.ipAddress, c.commPort, c.name)
+                         .arg(static_cast<int>(c.family))
                          .arg(c.port);
         }
         lines << "" << moreSections;

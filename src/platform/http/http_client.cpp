@@ -53,6 +53,17 @@ curl_slist* headerList(const HttpRequest& request) {
     return list;
 }
 
+// True when the transfer got as far as a connection, and for TLS through the handshake.
+bool connectionMade(CURL* curl, const QString& url) {
+    curl_off_t connectMicroseconds = 0;
+    curl_off_t handshakeMicroseconds = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+    curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeMicroseconds);
+    if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        return handshakeMicroseconds > 0;
+    return connectMicroseconds > 0;
+}
+
 void initialiseOnce() {
     static std::once_flag done;
     std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -114,10 +125,20 @@ HttpResponse httpSend(const HttpRequest& request) {
             transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
                 : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        if (!connectionMade(curl, request.url))
+            transfer.response.connectFailure = int(result);
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return transfer.response;
+}
+
+std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name) {
+    for (const HttpHeader& header : response.headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return std::nullopt;
 }
 
 } // namespace kl::platform

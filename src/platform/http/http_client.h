@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -42,7 +44,13 @@ struct HttpResponse {
     QList<HttpHeader> headers; // of the final answer, names as the peer spelt them
     QByteArray body;
     QString error;
+    // When no connection to the peer could be set up (name not resolved, refused, TLS
+    // handshake or certificate refused, connect time-out): libcurl's reason number; else 0.
+    int connectFailure = 0;
 };
+
+// The value of the answer's header `name`, compared ignoring case; nothing when it is absent.
+std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name);
 
 // One blocking transfer over libcurl, with no event loop inside it, so no timer runs while it
 // waits. Redirects are not followed. TLS peers are verified, against the CA file that the

@@ -6,10 +6,10 @@
 
 #include "handler_test_support.h"
 
+#include "cloud/tempovant_cloud_api.h"
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/template_push.h"
-#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/sim_link_fixture.h"
 
 namespace kl::test {
@@ -88,7 +88,7 @@ protected:
 
     legacy::commands::ExportClockingWriters writers;
     legacy::commands::DetailsDispatch details{app, legacy::commands::legacyDetailsTable(writers)};
-    legacy::link::NotBuiltCloudService cloud{app.reporter};
+    cloud::TempovantCloudApi cloud{app};
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};

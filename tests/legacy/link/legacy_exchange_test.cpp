@@ -326,8 +326,9 @@ TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
     app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::Cloud;
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(16, "J1,Job one\r\n"));
+    // No cloud integration mode is set, so the cloud fails it without a request.
     EXPECT_TRUE(app.messageLog.text().contains(
-        "Tempovant Cloud API  -  > The cloud service client is not built yet"));
+        "Tempovant Cloud API  -  > Error Code400 Bad Request. Check API documentation"));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
@@ -11,7 +12,6 @@
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/legacy_transports.h"
-#include "legacy/link/link_cloud_service.h"
 #include "legacy/link/link_services.h"
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
@@ -160,7 +160,7 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     app::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
-    legacy::link::NotBuiltCloudService cloud{app.reporter};
+    cloud::TempovantCloudApi cloud{app};
     comms::NotBuiltTemplatePush templates{app};
     platform::zk::ZkClient zkClock;
     comms::FamilyRegistry families{app};

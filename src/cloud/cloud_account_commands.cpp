@@ -1,0 +1,95 @@
+#include "cloud/cloud_account_commands.h"
+
+#include "base/log_writer.h"
+#include "cloud/cloud_requests.h"
+#include "cloud/cloud_subscription.h"
+#include "platform/http/url_text.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString accountUrl(const CloudCall& call, const QString& resource) {
+    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    return cloudRequestUrl(link.APIEndPointURL, call.version, u"Account"_s, resource,
+                           link.ConsumerKey);
+}
+
+// Reads the status reply, which the service sends as a flat object: every "key:value" piece
+// between the commas. A value is everything after the first ":", so a value holding ":" is
+// read too, and blanks around keys and values do not count.
+void readPendingRecords(CloudCall& call, QString reply) {
+    reply.remove(u'{').remove(u'}').remove(u'"');
+    for (const QString& piece : reply.split(u',')) {
+        const qsizetype colon = piece.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString key = piece.left(colon).trimmed();
+        const QString value = piece.mid(colon + 1).trimmed();
+        if (key.compare(u"PendingClockingRecords"_s, Qt::CaseInsensitive) == 0 && value != u"0"_s) {
+            call.app.run.ClockingsPending = true;
+            addNote(call.result, u"User Record(s) Available"_s);
+        }
+    }
+}
+
+} // namespace
+
+bool runStatusPoll(CloudCall& call) {
+    comms::CommsRunState& run = call.app.run;
+    call.app.lamps.subShowCloudSendLight();
+    run.TemplateRequiredPending = false;
+    run.ClockingsPending = false;
+    run.JustRegisteredPending = false;
+    run.TemplateType.clear();
+    const QString reply = call.requests.getText(accountUrl(call, u"GetStatus"_s));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return false;
+    call.app.lamps.subShowCloudReceiveLight();
+    readPendingRecords(call, reply);
+    if (call.result.isEmpty())
+        call.result = u"No tasks pending"_s;
+    return true;
+}
+
+bool runSubscriptionCheck(CloudCall& call) {
+    call.app.lamps.subShowCloudSendLight();
+    if (call.version == CloudApiVersion::V2)
+        return blnAPIGetSubscription(call, call.address);
+    const QString url =
+        call.address.isEmpty() ? accountUrl(call, u"GetSubscription"_s) : call.address;
+    if (!platform::isHttpsUrl(url)) {
+        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                 u"blnTempovantCloudAPI Failed! The subscription address is not "
+                                 u"an https address with a host"_s);
+        return false;
+    }
+    const QString reply = call.requests.getText(url);
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (reply.isEmpty()) {
+        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                 u"blnTempovantCloudAPI Failed! \r\n"_s +
+                                     call.requests.lastError());
+        return false;
+    }
+    call.app.lamps.subShowCloudReceiveLight();
+    subDeconstructSubscription(reply, call.status, call.organisation);
+    switch (call.status.StatusCode) {
+    case 200:
+        addNote(call.result, u"Subscription OK"_s);
+        break;
+    case 401:
+    case 503:
+        addNote(call.result, call.status.Information);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace kl::cloud

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "cloud/cloud_address.h"
+#include "cloud/cloud_status.h"
+#include "cloud/cloud_subscription_record.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::cloud {
+
+class CloudRequests;
+
+// A failure that ends a cloud call at once: it is reported, and the dashboard's record of the
+// last call keeps its previous value.
+struct CloudRunError {
+    qint64 number = 0;
+    QString description;
+};
+
+// What one command of the cloud dispatcher works with: the client of the call, the version
+// of the interface, the caller's result and address texts and the cloud records the call
+// updates. A flow that meets a run-time failure sets `runError` and returns false.
+struct CloudCall {
+    app::AppContext& app;
+    CloudRequests& requests;
+    CloudApiVersion version;
+    QString& result;
+    QString& address;
+    ApiStatusRecord& status;
+    CloudOrganisationRecord& organisation;
+    std::optional<CloudRunError> runError;
+};
+
+// Adds `note` to the result text, after ", " when the text already holds something.
+void addNote(QString& result, const QString& note);
+
+} // namespace kl::cloud

@@ -1,0 +1,30 @@
+#include "cloud/cloud_requests.h"
+
+#include "base/log_writer.h"
+#include "platform/http/url_text.h"
+
+namespace kl::cloud {
+
+QString CloudRequests::getText(const QString& url) {
+    const QString body = m_connection.getText(url);
+    if (!m_connection.lastResponse().answered)
+        logFailure("GET", url);
+    return body;
+}
+
+QString CloudRequests::lastError() const {
+    QString error = m_connection.lastError();
+    if (!m_key.isEmpty()) {
+        error.replace(m_key, QStringLiteral("****"));
+        error.replace(platform::percentEncoded(m_key), QStringLiteral("****"));
+    }
+    return error;
+}
+
+void CloudRequests::logFailure(const QByteArray& method, const QString& url) {
+    m_log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                      QStringLiteral("Cloud request %1 %2 brought no answer: %3")
+                          .arg(QString::fromLatin1(method), platform::urlForLog(url), lastError()));
+}
+
+} // namespace kl::cloud

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/http/http_connection.h"
+
+namespace kl::app {
+class LogWriter;
+}
+
+namespace kl::cloud {
+
+// The client of one cloud call: every request of the call goes through it, blocking until
+// the answer or the time-outs. A request that brings no answer writes one audit line with
+// the method, the address up to its path and the reason; the account key, which travels in
+// the query, never reaches a log or a failure text.
+class CloudRequests {
+public:
+    CloudRequests(app::LogWriter& log, const QString& key, platform::HttpTimeouts timeouts)
+        : m_log(log), m_key(key), m_connection(timeouts) {}
+
+    // A GET of `url`; the answer body as text, or empty text when no answer came.
+    QString getText(const QString& url);
+
+    bool answered() const { return m_connection.lastResponse().answered; }
+    // The status of the last request; 0 when it brought no answer.
+    long lastStatus() const { return m_connection.lastStatus(); }
+    // Why the last request brought no answer, the key masked; empty after an answer.
+    QString lastError() const;
+    // libcurl's reason number when the last request could not even connect; else 0.
+    int connectFailure() const { return m_connection.lastResponse().connectFailure; }
+
+private:
+    void logFailure(const QByteArray& method, const QString& url);
+
+    app::LogWriter& m_log;
+    QString m_key;
+    platform::HttpConnection m_connection;
+};
+
+} // namespace kl::cloud

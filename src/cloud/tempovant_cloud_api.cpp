@@ -1,0 +1,136 @@
+#include "cloud/tempovant_cloud_api.h"
+
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "cloud/cloud_account_commands.h"
+#include "cloud/cloud_requests.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/event_pump.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString Module = u"basThisApp"_s;
+const QString Procedure = u"blnTempovantCloudAPI"_s;
+
+std::optional<CloudApiVersion> versionOf(const QString& integrationMode) {
+    if (integrationMode.compare(u"Tempovant Cloud APIv1(Pull)"_s, Qt::CaseInsensitive) == 0)
+        return CloudApiVersion::V1;
+    if (integrationMode.compare(u"Tempovant Cloud APIv2"_s, Qt::CaseInsensitive) == 0)
+        return CloudApiVersion::V2;
+    return std::nullopt;
+}
+
+QString nowText() {
+    return platform::Clock::now().toString(u"HH:mm:ss dd/MM/yyyy"_s);
+}
+
+} // namespace
+
+TempovantCloudApi::TempovantCloudApi(app::AppContext& app, platform::HttpTimeouts timeouts)
+    : m_app(app), m_timeouts(timeouts) {
+    m_flows[legacy::link::Command::Poll] = runStatusPoll;
+    m_flows[CheckSubscription] = runSubscriptionCheck;
+}
+
+bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& result,
+                                             QString& address) {
+    platform::pumpEvents();
+    m_status.StatusCode = 400;
+    bool succeeded = false;
+    const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
+    if (version) {
+        CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts);
+        CloudCall call{m_app, requests, *version, result, address, m_status, m_organisation, {}};
+        succeeded = runCommand(command, call);
+        if (call.runError) {
+            m_app.reporter.subReportError(false, Module, Procedure, QString(),
+                                          call.runError->number, call.runError->description);
+            return succeeded;
+        }
+    }
+    recordOutcome(succeeded);
+    return succeeded;
+}
+
+bool TempovantCloudApi::runCommand(CommandCode command, CloudCall& call) {
+    const CloudCommandRow* row = cloudCommandRow(command);
+    if (!row)
+        return false;
+    switch (cellFor(*row, call)) {
+    case CloudCell::Fails:
+        return false;
+    case CloudCell::Skipped:
+        call.result = u"Skipped command (not applicable to this device)"_s;
+        return true;
+    case CloudCell::Runs:
+        break;
+    }
+    const auto flow = m_flows.find(command);
+    if (flow != m_flows.end())
+        return flow->second(call);
+    m_app.reporter.subReportError(false, Module, Procedure, QString(), 0,
+                                  u"Command %1 on the cloud is not built yet"_s.arg(command));
+    return false;
+}
+
+// The cell of the version and the APIMode in use. APIMode is read only when the cell depends
+// on it; a text that is no number then ends the call.
+CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call) const {
+    if (call.version == CloudApiVersion::V1)
+        return row.version1;
+    if (!row.modeMatters())
+        return row.desktopMode;
+    bool numeric = false;
+    const qint32 apiMode = app::lngStrToLong(m_app.ExtDbSettings.APIMode, numeric);
+    if (!numeric) {
+        call.runError = CloudRunError{
+            app::ErrorNumber::TypeMismatch,
+            u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(m_app.ExtDbSettings.APIMode)};
+        return CloudCell::Fails;
+    }
+    if (apiMode == 0)
+        return row.desktopMode;
+    return apiMode == 1 ? row.cloudMode : row.otherMode;
+}
+
+void TempovantCloudApi::recordOutcome(bool succeeded) {
+    settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    link.Connected = succeeded;
+    link.GetClockersStatus =
+        succeeded ? u"API comms at "_s + nowText()
+                  : u"API comms failed at "_s + nowText() + strCloudStatusText(m_status.StatusCode);
+}
+
+QString TempovantCloudApi::lastStatusText() {
+    return strCloudStatusText(m_status.StatusCode);
+}
+
+void TempovantCloudApi::subTestCloudAPI(QString& address) {
+    QString result;
+    const bool succeeded = blnTempovantCloudAPI(CheckSubscription, result, address);
+    QString text;
+    int style = platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Critical;
+    if (!succeeded) {
+        text = u"Failed!\r\nCheck API Endpoint URL!"_s;
+    } else if (m_status.StatusCode != 200) {
+        text = u"Failed!\r\n"_s + result;
+    } else {
+        const CloudOrganisationRecord& o = m_organisation;
+        text = result + u"\r\nTrading Name: "_s + o.TradingName + u"\r\nAccount Holder: "_s +
+               o.AccountHolder + u"\r\nExpires: "_s + o.SubscriptionExpires +
+               u"\r\nMaxTimeClocks: "_s + QString::number(o.MaxTimeClocks) + u"\r\n"_s;
+        if (o.IsTrial)
+            text += u"\r\n*** TRIAL ACCOUNT ***"_s;
+        style = platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information;
+    }
+    m_app.ExtDbSettings.Connected = succeeded && m_status.StatusCode == 200;
+    platform::dialogs().messageBox(text, style, u"Test API Credentials"_s);
+}
+
+} // namespace kl::cloud

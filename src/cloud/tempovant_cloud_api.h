@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "cloud/cloud_call.h"
+#include "cloud/cloud_commands.h"
+#include "legacy/link/link_cloud_service.h"
+#include "platform/http/http_client.h"
+
+namespace kl::cloud {
+
+// How long a cloud request may take: a dead service gives the thread back at these bounds.
+inline constexpr platform::HttpTimeouts CloudTimeouts{std::chrono::seconds(15),
+                                                      std::chrono::seconds(60)};
+
+// The cloud command dispatcher: every command for a clock served through the cloud service,
+// and the credentials test of the settings windows. It speaks version 1 or 2 of the
+// service's REST interface, as the integration mode says, runs the command where the command
+// table says it applies and records the outcome for the dashboard: ExtDbSettings.Connected,
+// which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
+class TempovantCloudApi final : public legacy::link::LinkCloudService {
+public:
+    explicit TempovantCloudApi(app::AppContext& app,
+                               platform::HttpTimeouts timeouts = CloudTimeouts);
+
+    // Runs `command`: true when its flow reached a successful end or the command does not
+    // apply here (skipped); false when it failed, ran no request in this mode, or met a
+    // run-time failure, which is reported (logged only) and leaves the dashboard's record of
+    // the last call as it was. The result text is extended, never cleared; only the
+    // subscription check reads `address` (an address of the caller's in place of the
+    // configured one).
+    bool blnTempovantCloudAPI(CommandCode command, QString& result, QString& address) override;
+    // The dashboard's text for the status of the last request.
+    QString lastStatusText() override;
+
+    // The credentials test: runs the subscription check with `address` and shows one box,
+    // titled "Test API Credentials", with the subscription or why it failed; sets
+    // ExtDbSettings.Connected from the outcome.
+    void subTestCloudAPI(QString& address);
+
+    const ApiStatusRecord& cloudApiStatus() const { return m_status; }
+    const CloudOrganisationRecord& cloudOrganisation() const { return m_organisation; }
+
+private:
+    using Flow = std::function<bool(CloudCall&)>;
+
+    bool runCommand(CommandCode command, CloudCall& call);
+    CloudCell cellFor(const CloudCommandRow& row, CloudCall& call) const;
+    void recordOutcome(bool succeeded);
+
+    app::AppContext& m_app;
+    platform::HttpTimeouts m_timeouts;
+    ApiStatusRecord m_status;
+    CloudOrganisationRecord m_organisation;
+    // The flow of each command the table lets run.
+    std::map<CommandCode, Flow> m_flows;
+};
+
+} // namespace kl::cloud

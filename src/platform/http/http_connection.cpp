@@ -1,0 +1,51 @@
+#include "platform/http/http_connection.h"
+
+namespace kl::platform {
+
+void HttpConnection::addHeader(const QByteArray& name, const QByteArray& value) {
+    m_headers.append({name, value});
+}
+
+void HttpConnection::setBasicAuthentication(const QString& userName, const QString& password) {
+    m_userName = userName;
+    m_password = password;
+}
+
+const HttpResponse& HttpConnection::send(const QByteArray& method, const QString& url,
+                                         const QByteArray& body) {
+    return sendWith(method, url, body, {});
+}
+
+const HttpResponse& HttpConnection::sendWith(const QByteArray& method, const QString& url,
+                                             const QByteArray& body,
+                                             const QList<HttpHeader>& moreHeaders) {
+    HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.headers = m_headers + moreHeaders;
+    request.body = body;
+    request.userName = m_userName;
+    request.password = m_password;
+    request.timeouts = m_timeouts;
+    m_last = httpSend(request);
+    return m_last;
+}
+
+QString HttpConnection::getText(const QString& url) {
+    const HttpResponse& answer = send("GET", url);
+    return answer.answered ? QString::fromUtf8(answer.body) : QString();
+}
+
+std::optional<HttpResponse> HttpConnection::postJson(const QString& url, const QByteArray& json,
+                                                     const QByteArray& contentType) {
+    sendWith("POST", url, json, {{"Content-Type", contentType}});
+    if (!m_last.answered)
+        return std::nullopt;
+    return m_last;
+}
+
+std::optional<QByteArray> HttpConnection::lastHeader(QByteArrayView name) const {
+    return headerValue(m_last, name);
+}
+
+} // namespace kl::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include "platform/http/http_client.h"
+
+namespace kl::platform {
+
+// A client for a series of requests to one service: the headers added to it and its Basic
+// authentication go with every later request, and it keeps the last answer so its status,
+// headers and failure can be read after the call. Every request blocks through httpSend and
+// ends within the connection's time-outs.
+class HttpConnection {
+public:
+    explicit HttpConnection(HttpTimeouts timeouts = {}) : m_timeouts(timeouts) {}
+
+    // Kept for every later request of this connection, in the order added.
+    void addHeader(const QByteArray& name, const QByteArray& value);
+    void setBasicAuthentication(const QString& userName, const QString& password);
+
+    // Any request to the complete address `url`.
+    const HttpResponse& send(const QByteArray& method, const QString& url,
+                             const QByteArray& body = {});
+    // A GET whose answer body is read as UTF-8; empty text when no answer came.
+    QString getText(const QString& url);
+    // A POST of `json` with the content type given; the answer, or nothing when none came.
+    std::optional<HttpResponse> postJson(const QString& url, const QByteArray& json,
+                                         const QByteArray& contentType = "application/json");
+
+    // The status of the last request: the peer's, or 0 when it never answered.
+    long lastStatus() const { return m_last.status; }
+    // Why the last request brought no answer; empty after one that did.
+    QString lastError() const { return m_last.error; }
+    const HttpResponse& lastResponse() const { return m_last; }
+    // A header of the last answer by name, ignoring case; nothing when it had none.
+    std::optional<QByteArray> lastHeader(QByteArrayView name) const;
+
+private:
+    const HttpResponse& sendWith(const QByteArray& method, const QString& url,
+                                 const QByteArray& body, const QList<HttpHeader>& moreHeaders);
+
+    HttpTimeouts m_timeouts;
+    QList<HttpHeader> m_headers;
+    QString m_userName;
+    QString m_password;
+    HttpResponse m_last;
+};
+
+} // namespace kl::platform

@@ -1,0 +1,214 @@
+#include "platform/json/json_document.h"
+
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kl::platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Step = std::variant<std::string, size_t>;
+
+// The steps of `path`; nothing when it is malformed (an empty name, an unclosed or
+// non-numeric index).
+std::optional<std::vector<Step>> stepsOf(const QString& path) {
+    std::vector<Step> steps;
+    const QString& text = path;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] == u'[') {
+            const qsizetype close = text.indexOf(u']', i);
+            bool numeric = false;
+            const qulonglong index = text.mid(i + 1, close - i - 1).toULongLong(&numeric);
+            if (close < 0 || !numeric)
+                return std::nullopt;
+            steps.emplace_back(size_t(index));
+            i = close + 1;
+            if (i < text.size() && text[i] == u'.')
+                ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] != u'.' && text[end] != u'[')
+            ++end;
+        if (end == i)
+            return std::nullopt;
+        steps.emplace_back(text.mid(i, end - i).toStdString());
+        i = end < text.size() && text[end] == u'.' ? end + 1 : end;
+        if (end < text.size() && text[end] == u'.' && i == text.size())
+            return std::nullopt;
+    }
+    return steps;
+}
+
+const Json* find(const Json* node, const QString& path) {
+    const std::optional<std::vector<Step>> steps = stepsOf(path);
+    if (!steps)
+        return nullptr;
+    for (const Step& step : *steps) {
+        if (!node)
+            return nullptr;
+        if (const auto* name = std::get_if<std::string>(&step)) {
+            if (!node->is_object())
+                return nullptr;
+            const auto member = node->find(*name);
+            node = member == node->end() ? nullptr : &*member;
+        } else {
+            const size_t index = std::get<size_t>(step);
+            node = node->is_array() && index < node->size() ? &(*node)[index] : nullptr;
+        }
+    }
+    return node;
+}
+
+// True when every step of `steps` that already exists in `root` is of the kind the step
+// needs, so walking them with creation cannot fail halfway.
+bool canWalk(const Json& root, const std::vector<Step>& steps) {
+    const Json* node = &root;
+    for (const Step& step : steps) {
+        if (node->is_null())
+            return true;
+        if (const auto* name = std::get_if<std::string>(&step)) {
+            if (!node->is_object())
+                return false;
+            const auto member = node->find(*name);
+            if (member == node->end())
+                return true;
+            node = &*member;
+        } else {
+            const size_t index = std::get<size_t>(step);
+            if (!node->is_array())
+                return false;
+            if (index >= node->size())
+                return true;
+            node = &(*node)[index];
+        }
+    }
+    return true;
+}
+
+QString fromStd(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+std::optional<JsonReader> JsonReader::parse(const QByteArray& utf8) {
+    auto root =
+        std::make_shared<Json>(Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false));
+    if (root->is_discarded())
+        return std::nullopt;
+    const Json* node = root.get();
+    return JsonReader(std::move(root), node);
+}
+
+bool JsonReader::isObject() const {
+    return m_node && m_node->is_object();
+}
+
+bool JsonReader::isArray() const {
+    return m_node && m_node->is_array();
+}
+
+JsonReader JsonReader::at(const QString& path) const {
+    const Json* node = find(m_node, path);
+    return node ? JsonReader(m_root, node) : JsonReader();
+}
+
+QString JsonReader::text(const QString& path) const {
+    const Json* node = find(m_node, path);
+    if (!node)
+        return QString();
+    if (node->is_string())
+        return fromStd(node->get_ref<const std::string&>());
+    if (node->is_number() || node->is_boolean())
+        return fromStd(node->dump());
+    return QString();
+}
+
+double JsonReader::number(const QString& path) const {
+    const Json* node = find(m_node, path);
+    if (!node)
+        return 0;
+    if (node->is_number())
+        return node->get<double>();
+    if (node->is_string()) {
+        bool numeric = false;
+        const double value =
+            fromStd(node->get_ref<const std::string&>()).trimmed().toDouble(&numeric);
+        return numeric ? value : 0;
+    }
+    return 0;
+}
+
+bool JsonReader::flag(const QString& path) const {
+    const Json* node = find(m_node, path);
+    if (!node)
+        return false;
+    if (node->is_boolean())
+        return node->get<bool>();
+    if (node->is_number())
+        return node->get<double>() != 0;
+    if (node->is_string())
+        return fromStd(node->get_ref<const std::string&>())
+                   .trimmed()
+                   .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+qsizetype JsonReader::arraySize(const QString& path) const {
+    const Json* node = find(m_node, path);
+    return node && node->is_array() ? qsizetype(node->size()) : 0;
+}
+
+JsonReader JsonReader::objectAt(qsizetype index) const {
+    if (!isArray() || index < 0 || size_t(index) >= m_node->size())
+        return JsonReader();
+    const Json* element = &(*m_node)[size_t(index)];
+    return element->is_object() ? JsonReader(m_root, element) : JsonReader();
+}
+
+JsonWriter::JsonWriter() : m_root(std::make_unique<Json>(Json::object())) {}
+
+JsonWriter::~JsonWriter() = default;
+
+template <typename Value> bool JsonWriter::set(const QString& path, Value&& value) {
+    const std::optional<std::vector<Step>> steps = stepsOf(path);
+    if (!steps || steps->empty() || !canWalk(*m_root, *steps))
+        return false;
+    Json* node = m_root.get();
+    for (const Step& step : *steps) {
+        if (const auto* name = std::get_if<std::string>(&step))
+            node = &(*node)[*name];
+        else
+            node = &(*node)[std::get<size_t>(step)];
+    }
+    *node = std::forward<Value>(value);
+    return true;
+}
+
+bool JsonWriter::setText(const QString& path, const QString& value) {
+    return set(path, value.toStdString());
+}
+
+bool JsonWriter::setFlag(const QString& path, bool value) {
+    return set(path, value);
+}
+
+bool JsonWriter::setNumber(const QString& path, qint64 value) {
+    return set(path, value);
+}
+
+QByteArray JsonWriter::compactText() const {
+    const std::string text = m_root->dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void JsonWriter::clear() {
+    *m_root = Json::object();
+}
+
+} // namespace kl::platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QByteArray>
+#include <QString>
+
+namespace kl::platform {
+
+// Paths name a member by its dotted names and array elements by "[index]" counted from 0:
+// "Organisation.TradingName", "Employees[3].CardID". The empty path is the value itself.
+
+// A JSON value read from a peer's text, read forgivingly: what is absent, null or of another
+// kind reads as empty text, 0 or false, and a number sent as text reads as that number.
+// Nothing here throws.
+class JsonReader {
+public:
+    // The value that is not there.
+    JsonReader() = default;
+
+    // The document `utf8` holds; nothing when it is not JSON.
+    static std::optional<JsonReader> parse(const QByteArray& utf8);
+
+    bool isPresent() const { return m_node != nullptr; }
+    bool isObject() const;
+    bool isArray() const;
+
+    // The value at `path`; one that is not present when there is none.
+    JsonReader at(const QString& path) const;
+    // A text as it stands; a number or true/false as its JSON text; "" for anything else.
+    QString text(const QString& path = {}) const;
+    // A number, or a text that reads completely as one; 0 for anything else.
+    double number(const QString& path = {}) const;
+    // true/false, a number (not 0 is true) or the texts "true" and "false" in any letter case;
+    // false for anything else.
+    bool flag(const QString& path = {}) const;
+    // The elements of the array at `path`; 0 when it is no array.
+    qsizetype arraySize(const QString& path = {}) const;
+    // Element `index` of this array when it is an object; one that is not present otherwise.
+    JsonReader objectAt(qsizetype index) const;
+
+private:
+    JsonReader(std::shared_ptr<const nlohmann::ordered_json> root,
+               const nlohmann::ordered_json* node)
+        : m_root(std::move(root)), m_node(node) {}
+
+    std::shared_ptr<const nlohmann::ordered_json> m_root;
+    const nlohmann::ordered_json* m_node = nullptr;
+};
+
+// A JSON object built member by member: members stay in the order they were first set, and
+// texts are escaped as JSON requires, so no value can break out of its quotes.
+class JsonWriter {
+public:
+    JsonWriter();
+    ~JsonWriter();
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+
+    // Each sets the value at `path`, creating the objects and array elements on the way (an
+    // array grows with nulls up to the index). False when the path is malformed or runs
+    // through a value that is neither object nor array; nothing is set then.
+    bool setText(const QString& path, const QString& value);
+    bool setFlag(const QString& path, bool value);
+    bool setNumber(const QString& path, qint64 value);
+
+    // The document as compact UTF-8 text without blanks or line breaks; "{}" when empty.
+    QByteArray compactText() const;
+    void clear();
+
+private:
+    template <typename Value> bool set(const QString& path, Value&& value);
+
+    std::unique_ptr<nlohmann::ordered_json> m_root;
+};
+
+} // namespace kl::platform

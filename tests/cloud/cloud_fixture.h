@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "cloud/cloud_sim.h"
+#include "cloud/tempovant_cloud_api.h"
+#include "state/app_context.h"
+#include "support/pinned_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+
+namespace kl::test {
+
+// The cloud dispatcher in a program folder of its own, with the clock pinned, the audit and
+// error logs on and scripted dialogs; the integration is set to version 2 in Desktop Mode
+// with the key "K", pointed at the simulator once a test starts it (startSim).
+class CloudFixture : public ::testing::Test {
+protected:
+    CloudFixture() {
+        app.settings.AuditLogEnabled = true;
+        app.settings.LogGeneralErrors = true;
+        app.ExtDbSettings.Enabled = true;
+        app.ExtDbSettings.ConnectionType = "Tempovant Cloud APIv2";
+        app.ExtDbSettings.APIMode = "0";
+        app.ExtDbSettings.ConsumerKey = "K";
+        app.ExtDbSettings.APIEndPointURL = "https://cloud.kestrelink.invalid";
+    }
+
+    bool startSim(const QByteArray& scenario = "{}") {
+        if (!sim.start(scenario)) {
+            ADD_FAILURE() << sim.failure().toStdString();
+            return false;
+        }
+        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
+        return true;
+    }
+
+    bool run(cloud::CommandCode command) {
+        QString address;
+        result.clear();
+        return cloud.blnTempovantCloudAPI(command, result, address);
+    }
+
+    QString auditLog() const {
+        return QString::fromLatin1(folder.readFile("Logs/General Logs/Audit_20250115.log"));
+    }
+
+    TempProgramFolder folder;
+    PinnedClock pinned{QDateTime(QDate(2025, 1, 15), QTime(14, 5, 9))};
+    ScriptedDialogs dialogs;
+    CloudSim sim;
+    app::AppContext app;
+    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    QString result;
+};
+
+} // namespace kl::test

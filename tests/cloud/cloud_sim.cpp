@@ -1,0 +1,112 @@
+#include "cloud/cloud_sim.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "support/child_process.h"
+
+namespace kl::test {
+
+namespace {
+
+constexpr int StartMilliseconds = 10'000;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+CloudSim::CloudSim() : m_caFileWasSet(qEnvironmentVariableIsSet("KESTRELINK_CA_FILE")) {
+    m_savedCaFile = qgetenv("KESTRELINK_CA_FILE");
+}
+
+CloudSim::~CloudSim() {
+    stopChildProcess(m_process);
+    if (m_caFileWasSet)
+        qputenv("KESTRELINK_CA_FILE", m_savedCaFile);
+    else
+        qunsetenv("KESTRELINK_CA_FILE");
+}
+
+bool CloudSim::runOpenssl(const QStringList& arguments) {
+    QProcess openssl;
+    openssl.setWorkingDirectory(m_dir.path());
+    openssl.start(QStringLiteral("openssl"), arguments);
+    if (!openssl.waitForFinished(StartMilliseconds) ||
+        openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+        m_failure =
+            QStringLiteral("openssl %1 failed: %2")
+                .arg(arguments.value(0), QString::fromLocal8Bit(openssl.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+// A CA of its own signs a certificate for 127.0.0.1; both live only in this test's folder.
+bool CloudSim::makeCertificates() {
+    const QStringList ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                               "-nodes"};
+    if (!writeFile(m_dir.filePath("server.ext"),
+                   "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"))
+        return false;
+    return runOpenssl(QStringList{"req", "-x509"} + ecKey +
+                      QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                  "/CN=Kestrelink test CA", "-addext",
+                                  "basicConstraints=critical,CA:TRUE", "-addext",
+                                  "keyUsage=critical,keyCertSign,cRLSign"}) &&
+           runOpenssl(QStringList{"req"} + ecKey +
+                      QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                  "/CN=127.0.0.1"}) &&
+           runOpenssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                       "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile",
+                       "server.ext"});
+}
+
+bool CloudSim::start(const QByteArray& scenarioJson) {
+    if (!m_dir.isValid() || !makeCertificates() ||
+        !writeFile(m_dir.filePath("scenario.json"), scenarioJson)) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("cannot prepare the simulator's folder");
+        return false;
+    }
+    if (!startPythonServer(m_process, QStringLiteral(KL_CLOUD_SIM_PATH),
+                           {"--cert", m_dir.filePath("server.pem"), "--key",
+                            m_dir.filePath("server.key"), "--log", m_dir.filePath("requests.log"),
+                            "--scenario", m_dir.filePath("scenario.json")},
+                           m_port, m_failure))
+        return false;
+    qputenv("KESTRELINK_CA_FILE", m_dir.filePath("ca.pem").toLocal8Bit());
+    return true;
+}
+
+QString CloudSim::baseUrl() const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+}
+
+QList<CloudSimRequest> CloudSim::requests() const {
+    QList<CloudSimRequest> requests;
+    QFile log(m_dir.filePath("requests.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return requests;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        if (entry.isEmpty())
+            continue;
+        CloudSimRequest request{entry["method"].toString(),
+                                entry["requestLine"].toString(),
+                                entry["path"].toString(),
+                                entry["query"].toString(),
+                                {},
+                                entry["body"].toString()};
+        for (const QJsonValue& header : entry["headers"].toArray())
+            request.headers.append({header[0].toString(), header[1].toString()});
+        requests.append(request);
+    }
+    return requests;
+}
+
+} // namespace kl::test

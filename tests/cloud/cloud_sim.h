@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kl::test {
+
+// One request as the cloud simulator logged it.
+struct CloudSimRequest {
+    QString method;
+    QString requestLine; // "GET /APIv2/rest/Account/GetStatus?API_key=K HTTP/1.1"
+    QString path;
+    QString query; // raw, as sent
+    QList<QPair<QString, QString>> headers;
+    QString body;
+};
+
+// The cloud simulator (tests/sims/cloud) for one test: HTTPS on 127.0.0.1 with a server
+// certificate that a throw-away CA, made here by openssl, signed. While it runs,
+// KESTRELINK_CA_FILE names that CA, so the program trusts this server and no other; the
+// variable is restored when the object goes. Stopped with the object.
+class CloudSim {
+public:
+    CloudSim();
+    ~CloudSim();
+    CloudSim(const CloudSim&) = delete;
+    CloudSim& operator=(const CloudSim&) = delete;
+
+    // Starts the simulator with the scenario `scenarioJson`; false, with the reason in
+    // failure(), when it did not come up.
+    bool start(const QByteArray& scenarioJson = "{}");
+
+    QString failure() const { return m_failure; }
+    quint16 port() const { return m_port; }
+    // "https://127.0.0.1:<port>", the form of APIEndPointURL.
+    QString baseUrl() const;
+    // What reached the simulator, in order.
+    QList<CloudSimRequest> requests() const;
+
+private:
+    bool makeCertificates();
+    bool runOpenssl(const QStringList& arguments);
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    QString m_failure;
+    QByteArray m_savedCaFile;
+    bool m_caFileWasSet = false;
+};
+
+} // namespace kl::test

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""A simulator of the Tempovant Live cloud service for tests: HTTPS on 127.0.0.1 with a free
+port, which it prints on standard output, using the certificate and key it is given.
+
+It answers the REST resources of both interface versions under /APIv1/rest and /APIv2/rest,
+checking the account key of the query parameter API_key against the accepted keys (a wrong or
+missing key gets status 401). Every request is appended to --log as one JSON line: method,
+request line, path, raw query, headers in order and body, flushed before the answer.
+
+--scenario names a JSON file:
+  keys                    accepted API keys (default ["K"])
+  pendingClockingRecords  the account status value (default 0)
+  statusReply             a raw body for GetStatus in place of the built one
+  subscription            the subscription reply object (default: an active paid account)
+  faults                  a list of fault knobs, each for one "path" (every path when absent)
+                          and for its first "times" requests (every request when absent):
+                          "status" and "body" (a fixed answer), "emptyBody" (the status with
+                          no body), "close" (close without any answer), "delayMs" (wait
+                          before answering, then answer as usual)
+"""
+
+import argparse
+import http.server
+import json
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+DEFAULT_SUBSCRIPTION = {
+    "Status": {"DateStamp": "2025-01-01T09:00:00", "StatusCode": 200, "Information": "OK"},
+    "Organisation": {
+        "TradingName": "Test%20Site",
+        "AccountHolder": "Pat%20Owner",
+        "SubscriptionExpires": "2026-12-31",
+        "GraceDays": 14,
+        "MaxLoginUsers": 5,
+        "MaxTimeClocks": 3,
+        "IsActive": True,
+        "IsTrial": False,
+    },
+}
+
+
+class Service:
+    def __init__(self, scenario, log_path):
+        self.scenario = scenario
+        self.log_path = log_path
+        self.lock = threading.Lock()
+        self.fault_uses = {}
+
+    def log(self, entry):
+        with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps(entry) + "\n")
+            log.flush()
+
+    def fault_for(self, path):
+        with self.lock:
+            for index, fault in enumerate(self.scenario.get("faults", [])):
+                if fault.get("path", path) != path:
+                    continue
+                used = self.fault_uses.get(index, 0)
+                if "times" in fault and used >= fault["times"]:
+                    continue
+                self.fault_uses[index] = used + 1
+                return fault
+        return None
+
+    def key_accepted(self, query):
+        keys = urllib.parse.parse_qs(query, keep_blank_values=True).get("API_key", [])
+        return len(keys) == 1 and keys[0] in self.scenario.get("keys", ["K"])
+
+    def answer(self, method, path, query, body):
+        """The status and body of the service's answer."""
+        if not self.key_accepted(query):
+            return 401, {"Message": "Authorization has been denied for this request."}
+        parts = path.split("/")
+        if len(parts) < 5 or parts[1] not in ("APIv1", "APIv2") or parts[2] != "rest":
+            return 404, {"Message": "No HTTP resource was found that matches the request URI."}
+        resource = "/".join(parts[3:])
+        if method == "GET" and resource == "Account/GetStatus":
+            if "statusReply" in self.scenario:
+                return 200, self.scenario["statusReply"]
+            return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", 0)}
+        if method == "GET" and resource == "Account/GetSubscription":
+            return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
+        return 404, {"Message": "No HTTP resource was found that matches the request URI."}
+
+
+def handler_class(service):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, format, *args):
+            pass
+
+        def send(self, status, body):
+            if not isinstance(body, (bytes, str)):
+                body = json.dumps(body, separators=(",", ":"))
+            if isinstance(body, str):
+                body = body.encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def handle_any(self):
+            url = urllib.parse.urlsplit(self.path)
+            length = int(self.headers.get("Content-Length", "0") or "0")
+            body = self.rfile.read(length) if length else b""
+            service.log({
+                "method": self.command,
+                "requestLine": self.requestline,
+                "path": url.path,
+                "query": url.query,
+                "headers": [[name, value] for name, value in self.headers.items()],
+                "body": body.decode("utf-8", "replace"),
+            })
+            fault = service.fault_for(url.path)
+            if fault and "delayMs" in fault:
+                time.sleep(fault["delayMs"] / 1000.0)
+            if fault and fault.get("close"):
+                self.close_connection = True
+                return
+            if fault and fault.get("emptyBody"):
+                self.send(fault.get("status", 200), b"")
+                return
+            if fault and "status" in fault:
+                self.send(fault["status"], fault.get("body", b""))
+                return
+            status, answer = service.answer(self.command, url.path, url.query, body)
+            self.send(status, answer)
+
+        do_GET = handle_any
+        do_POST = handle_any
+        do_PUT = handle_any
+        do_DELETE = handle_any
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--scenario")
+    options = parser.parse_args()
+    scenario = {}
+    if options.scenario:
+        with open(options.scenario, encoding="utf-8") as file:
+            scenario = json.load(file)
+    service = Service(scenario, options.log)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class(service))
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(options.cert, options.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
