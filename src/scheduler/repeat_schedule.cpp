@@ -160,16 +160,8 @@ void RepeatSchedule::runPeriodic() {
     if (!m_app.repeat.PeriodicDue)
         return;
     m_app.repeat.PeriodicDue = false;
-    m_view.periodicFrame = FrameColour::Run;
-    m_view.periodicTime = Started;
-    emit viewChanged();
-    app::subShowProgressInfo(m_app, u"Starting periodic repeat commands..."_s, false);
-    m_sequences.subRunPeriodicSequence();
-    app::subShowProgressInfo(m_app, u"Done..."_s, false);
-    m_view.periodicTime = Done;
-    m_view.periodicFrame = FrameColour::Normal;
-    emit viewChanged();
-    settings::subWriteLastRunFile(m_app);
+    runFramed(m_view.periodicFrame, m_view.periodicTime, u"periodic"_s,
+              [this] { m_sequences.subRunPeriodicSequence(); });
 }
 
 void RepeatSchedule::runDaily(const QDateTime& now) {
@@ -179,14 +171,20 @@ void RepeatSchedule::runDaily(const QDateTime& now) {
         return;
     m_app.settings.RepeatProfileState[size_t(*slot)] = SlotTaken;
     m_dailyTakenOn[size_t(*slot)] = now.date();
-    m_view.dailyFrame = FrameColour::Run;
-    m_view.dailyTime = Started;
+    runFramed(m_view.dailyFrame, m_view.dailyTime, u"daily"_s,
+              [this] { m_sequences.subRunDailySequence(); });
+}
+
+void RepeatSchedule::runFramed(FrameColour& frame, QString& time, const QString& kind,
+                               const std::function<void()>& run) {
+    frame = FrameColour::Run;
+    time = Started;
     emit viewChanged();
-    app::subShowProgressInfo(m_app, u"Starting daily repeat commands..."_s, false);
-    m_sequences.subRunDailySequence();
+    app::subShowProgressInfo(m_app, u"Starting "_s + kind + u" repeat commands..."_s, false);
+    run();
     app::subShowProgressInfo(m_app, u"Done..."_s, false);
-    m_view.dailyTime = Done;
-    m_view.dailyFrame = FrameColour::Normal;
+    time = Done;
+    frame = FrameColour::Normal;
     emit viewChanged();
     settings::subWriteLastRunFile(m_app);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QObject>
 #include <QTimer>
@@ -76,6 +77,9 @@ private:
     void runContinuous();
     void runPeriodic();
     void runDaily(const QDateTime& now);
+    // Paints the frame and shows the run's start and end around `run`.
+    void runFramed(FrameColour& frame, QString& time, const QString& kind,
+                   const std::function<void()>& run);
 
     app::AppContext& m_app;
     RepeatSequences& m_sequences;
