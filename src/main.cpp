@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <optional>
+
 #include <QApplication>
 
 #include "app/single_instance.h"
@@ -19,7 +21,7 @@
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
-#include "windows/clocks/clock_settings_opener.h"
+#include "windows/app_settings/settings_windows_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
 #include "windows/main_window.h"
@@ -107,7 +109,7 @@ int main(int argc, char* argv[]) {
 
     kl::comms::CommsWiring comms(app, kl::comms::readTransportOptions(app));
     kl::comms::DashboardPorts ports = comms.neighbours();
-    kl::windows::clocks::ClockSettingsOpener settingsWindows(app, ports.windows);
+    kl::windows::app_settings::SettingsWindowsOpener settingsWindows(app, ports.windows);
     kl::timezones::TimeZoneUpdate timeZoneUpdate(app);
     kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
@@ -124,22 +126,25 @@ int main(int argc, char* argv[]) {
     if (!commandLineMode)
         kl::platform::setDialogs(&widgetDialogs);
 
-    kl::windows::frmProgress progressWindow(app);
-    app.setProgressWindow(&progressWindow);
-
-    kl::windows::MainWindow mainWindow(app);
-    auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
-    mainWindow.attachDashboard(dashboard, dashboardView);
-    mainWindow.attachAlarm(alarm);
-    QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
-                     dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
-    settingsWindows.attach(mainWindow, dashboardView);
-    mainWindow.MDIForm_Load();
-    QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &mainWindow,
-                     &kl::windows::MainWindow::show);
+    // A command-line run shows no window, so it builds none.
+    std::optional<kl::windows::frmProgress> progressWindow;
+    std::optional<kl::windows::MainWindow> mainWindow;
+    if (!commandLineMode) {
+        app.setProgressWindow(&progressWindow.emplace(app));
+        mainWindow.emplace(app);
+        auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
+        mainWindow->attachDashboard(dashboard, dashboardView);
+        mainWindow->attachAlarm(alarm);
+        QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
+                         dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
+        settingsWindows.attach(*mainWindow, dashboardView);
+        mainWindow->MDIForm_Load();
+        QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
+                         &kl::windows::MainWindow::show);
+        QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
+                         &kl::windows::MainWindow::bringToFront);
+    }
     QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application, &QApplication::exit);
-    QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &mainWindow,
-                     &kl::windows::MainWindow::bringToFront);
 
     int exitCode = 0;
     if (!dashboard.Form_Load()) {

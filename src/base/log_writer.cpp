@@ -86,36 +86,65 @@ void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const 
 bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QString& text,
                           QString& failure) {
     const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
-    if (!QDir().mkpath(folderPath)) {
-        failure = QStringLiteral("Cannot create the log folder %1").arg(folderPath);
-        return false;
-    }
     const QDateTime now = platform::Clock::now();
     const QString dayPath = dailyLogPath(folder, prefix, now.date());
-    const QFileInfo dayFile(dayPath);
-    if (dayFile.exists() && dayFile.size() > DailyLogRolloverBytes &&
-        !rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
-        return false;
-
-    QFile file(dayPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        failure =
-            QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file.errorString());
-        return false;
+    const QString family = folderPath + QLatin1Char('/') + prefix;
+    QFile* file = openDayFile(family, folderPath, dayPath, failure);
+    if (file && file->size() > DailyLogRolloverBytes) {
+        m_openLogs.erase(family);
+        if (!rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
+            return false;
+        file = openDayFile(family, folderPath, dayPath, failure);
     }
-    if (::fchmod(file.handle(), LogFileMode) != 0) {
+    if (!file)
+        return false;
+    if (::fchmod(file->handle(), LogFileMode) != 0) {
         failure = QStringLiteral("Cannot make the log file %1 private").arg(dayPath);
+        m_openLogs.erase(family);
         return false;
     }
     const QByteArray line =
         (logTimeStamp(now.time()) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
             .toLatin1();
-    if (file.write(line) != line.size() || !file.flush()) {
+    if (file->write(line) != line.size() || !file->flush()) {
         failure =
-            QStringLiteral("Cannot write the log file %1: %2").arg(dayPath, file.errorString());
+            QStringLiteral("Cannot write the log file %1: %2").arg(dayPath, file->errorString());
+        m_openLogs.erase(family);
         return false;
     }
     return true;
+}
+
+// The day's file, kept open from the line before while it is still the file at `dayPath`;
+// otherwise (the first line of the day, or the file was moved or removed meanwhile) opened
+// anew.
+QFile* LogWriter::openDayFile(const QString& family, const QString& folderPath,
+                              const QString& dayPath, QString& failure) {
+    struct stat onDisk {};
+    const bool exists = ::stat(QFile::encodeName(dayPath).constData(), &onDisk) == 0;
+    const auto kept = m_openLogs.find(family);
+    if (kept != m_openLogs.end()) {
+        const OpenLog& open = kept->second;
+        if (exists && open.path == dayPath && onDisk.st_dev == open.device &&
+            onDisk.st_ino == open.inode)
+            return open.file.get();
+        m_openLogs.erase(kept);
+    }
+    if (!exists && !QDir().mkpath(folderPath)) {
+        failure = QStringLiteral("Cannot create the log folder %1").arg(folderPath);
+        return nullptr;
+    }
+    auto file = std::make_unique<QFile>(dayPath);
+    struct stat opened {};
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append) ||
+        ::fstat(file->handle(), &opened) != 0) {
+        failure =
+            QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file->errorString());
+        return nullptr;
+    }
+    OpenLog& log = m_openLogs[family];
+    log = {dayPath, std::move(file), opened.st_dev, opened.st_ino};
+    return log.file.get();
 }
 
 // Moves the full day's file aside under "_<n>". The number starts at the count of the day's

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+
+#include <sys/types.h>
 
 #include <QDate>
+#include <QFile>
 #include <QString>
 
 namespace kl::settings {
@@ -37,7 +42,10 @@ QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
 // Appends time-stamped lines to the day's file of a log family:
 // <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
 // (set at every write, as the lines may hold what the masking cannot recognise), secrets
-// masked (withSecretsMasked). Writes nothing while AuditLogEnabled is off. A failure never reaches
+// masked (withSecretsMasked). Each family's day file stays open between lines; every line is
+// written and flushed whole, and the file is opened again when the day, the size rollover,
+// log maintenance (the file was moved or removed) or a write error calls for it. Writes
+// nothing while AuditLogEnabled is off. A failure never reaches
 // the caller: the line is lost and the failure goes to the failure handler once.
 class LogWriter {
 public:
@@ -54,11 +62,24 @@ public:
     static QString dailyLogPath(const QString& folder, const QString& prefix, const QDate& date);
 
 private:
+    // A family's day file as it was opened, and which file on disk that was.
+    struct OpenLog {
+        QString path;
+        std::unique_ptr<QFile> file;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     bool writeLine(const QString& folder, const QString& prefix, const QString& text,
                    QString& failure);
     bool rollOver(const QString& folderPath, const QString& dayPath, const QString& dayStamp,
                   const QString& prefix, QString& failure);
     void removeOldFiles(const QString& folderPath, const QString& prefix);
+    QFile* openDayFile(const QString& family, const QString& folderPath, const QString& dayPath,
+                       QString& failure);
+
+    // One open day file per family, by folder and prefix.
+    std::map<QString, OpenLog> m_openLogs;
 
     const settings::SettingsRecord& m_settings;
     std::function<void(const QString&)> m_failureHandler;

@@ -2,8 +2,9 @@
 
 #include "app/clock_caption.h"
 #include "base/value_helpers.h"
-#include "cloud/cloud_commands.h"
+#include "cloud/command_offer.h"
 #include "settings/command_names.h"
+#include "settings/command_profile.h"
 #include "settings/ini_access.h"
 #include "settings/scrambler.h"
 #include "state/app_context.h"
@@ -14,52 +15,46 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString CloudApiV2Mode = u"Tempovant Cloud APIv2"_s;
 const QString NotUsedMode = u"-NOT USED-"_s;
 
 } // namespace
 
 bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
+    namespace Profile = settings::CommandProfile;
     entries.clear();
-    const QString profile =
-        settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands);
-    if (profile.isEmpty())
-        return true;
-    const QStringList profileEntries = profile.split(u'~');
-    const bool apiV2 =
-        app.ExtDbSettings.ConnectionType.compare(CloudApiV2Mode, Qt::CaseInsensitive) == 0;
-    for (qsizetype position = 0; position < profileEntries.size(); ++position) {
+    const QList<Profile::Entry> profile = Profile::parse(
+        settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands));
+    bool modeNumeric = false;
+    const qint32 mode = app::lngStrToLong(app.ExtDbSettings.APIMode, modeNumeric);
+    const std::optional<qint32> apiMode = modeNumeric ? std::optional(mode) : std::nullopt;
+    for (qsizetype position = 0; position < profile.size(); ++position) {
         if (position >= settings::CommandEnabledCount) {
             failure = u"Subscript out of range: the command profile has more than %1 entries"_s.arg(
                 settings::CommandEnabledCount);
             return false;
         }
-        const QStringList fields = profileEntries[position].split(u',');
-        if (fields.size() < 2) {
+        if (!profile[position].wellFormed) {
             failure =
                 u"Subscript out of range: command profile entry %1 has no \",\""_s.arg(position);
             return false;
         }
-        if (fields[1].compare(u"T"_s, Qt::CaseInsensitive) != 0) {
+        const CommandCode code = CommandCode(position);
+        switch (cloud::offerOf(code, profile[position].offered, app.ExtDbSettings.ConnectionType,
+                               apiMode)) {
+        case cloud::Offer::NotOffered:
             app.settings.CommandEnabled[size_t(position)] = false;
-            continue;
+            break;
+        case cloud::Offer::HiddenByMode:
+            break;
+        case cloud::Offer::ModeUnreadable:
+            failure =
+                u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(app.ExtDbSettings.APIMode);
+            return false;
+        case cloud::Offer::Offered:
+            entries.append({settings::strGetCommmandName(code), code});
+            app.settings.CommandEnabled[size_t(position)] = true;
+            break;
         }
-        const auto command = CommandCode(position);
-        if (cloud::blnIsCloudModeCommand(command) || cloud::blnIsDesktopModeCommand(command)) {
-            bool numeric = false;
-            const qint32 apiMode = app::lngStrToLong(app.ExtDbSettings.APIMode, numeric);
-            if (!numeric) {
-                failure = u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(
-                    app.ExtDbSettings.APIMode);
-                return false;
-            }
-            const qint32 wantedMode = cloud::blnIsCloudModeCommand(command) ? 1 : 0;
-            if (apiMode != wantedMode || !apiV2)
-                continue;
-        }
-        entries.append(
-            {settings::strGetCommmandName(CommandCode(position)), CommandCode(position)});
-        app.settings.CommandEnabled[size_t(position)] = true;
     }
     return true;
 }

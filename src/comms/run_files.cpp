@@ -35,6 +35,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_folder = dataFolder;
     m_app.run.RunLogPath = runFilePath(dataFolder, RunLogName);
     m_app.run.StatusFilePath = runFilePath(dataFolder, StatusFileName);
+    m_statusFile.reset();
     m_statusBytes.clear();
     m_runLogBytes.clear();
     m_writeFailures.clear();
@@ -45,6 +46,7 @@ void RunFiles::setPaths() {
 }
 
 void RunFiles::subClearRunFiles() {
+    m_statusFile.reset();
     QStringList paths = {m_app.run.RunLogPath, runFilePath(m_folder, FinishedRunLogName),
                          m_app.run.StatusFilePath};
     for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter)
@@ -69,6 +71,7 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
 }
 
 void RunFiles::subFinishRunLog() {
+    m_statusFile.reset();
     const QString errorFile = runFilePath(m_folder, FinishedRunLogName);
     subWriteRunLogLine(u"Finished"_s);
     if (errorFile.isEmpty() || m_app.run.RunLogPath.isEmpty())
@@ -93,8 +96,7 @@ void RunFiles::writeRunLine(const QString& message) {
 
 void RunFiles::writeStatusLine(const QString& line) {
     QString failure;
-    if (!takeFreeStatusFile(failure) ||
-        !appendLine(m_app.run.StatusFilePath, m_statusBytes, line, failure))
+    if (!takeFreeStatusFile(failure) || !appendStatusLine(line, failure))
         lineLost(failure);
 }
 
@@ -133,6 +135,35 @@ bool RunFiles::appendLine(const QString& path, QByteArray& written, const QStrin
         return false;
     written = bytes;
     return true;
+}
+
+// The file's first line of the run (or its first after a move to an alternate) replaces it
+// whole with every line of the run; later lines are appended to the open file. A line that
+// did not go on whole is taken back off, so the file never ends in part of a line.
+bool RunFiles::appendStatusLine(const QString& text, QString& failure) {
+    const QString& path = m_app.run.StatusFilePath;
+    if (!m_statusFile || m_statusFile->fileName() != path) {
+        m_statusFile.reset();
+        if (!appendLine(path, m_statusBytes, text, failure))
+            return false;
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+            m_statusFile = std::move(file);
+        return true;
+    }
+    if (platform::isFileInUse(path)) {
+        failure = path + u": the file is in use by another program"_s;
+        return false;
+    }
+    const QByteArray bytes = platform::latin1CrlfLines({text});
+    if (m_statusFile->write(bytes) == bytes.size() && m_statusFile->flush()) {
+        m_statusBytes += bytes;
+        return true;
+    }
+    failure = path + u": "_s + m_statusFile->errorString();
+    m_statusFile->resize(m_statusBytes.size());
+    m_statusFile.reset();
+    return false;
 }
 
 void RunFiles::lineLost(const QString& failure) {

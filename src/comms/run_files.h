@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +18,13 @@ namespace kl::comms {
 // The two files a command-line run leaves in the data folder for the program that started
 // it: the result file CMD_STATUS.TXT, one comma-separated line per event of the run, and the
 // run log KTRLNK.TMP, a plain list of notices that takes the name ERROR.TXT when the run
-// ends. Every write replaces its file as a whole through the atomic writer (a full disk
-// leaves the file as it was, never cut or empty), so the calling program may read either
-// file while the run goes on. A result file that the calling program holds locked is left
-// alone: the results go to the first numbered alternate that is free (CMD_STATUS1.TXT ...),
-// and the run log says so. Text is Latin-1, every line ends in CR LF, nothing is quoted.
+// ends. The run log is replaced as a whole through the atomic writer at every line; the result
+// file is written so at its first line and then kept open for the run's lines, each appended
+// whole and flushed, until the run ends. Either way a full disk leaves a file as it was, never
+// cut or empty, and the calling program may read either file while the run goes on. A result file
+// that the calling program holds locked is left alone: the results go to the first numbered
+// alternate that is free (CMD_STATUS1.TXT ...), and the run log says so. Text is Latin-1, every
+// line ends in CR LF, nothing is quoted.
 class RunFiles final : public legacy::link::RunFileLines {
 public:
     static constexpr QLatin1StringView RunLogName{"KTRLNK.TMP"};
@@ -51,7 +56,8 @@ public:
                                const QString& message) override;
     // Appends `text` as one line of the run log; a failure is reported like the above.
     void subWriteRunLogLine(const QString& text) override;
-    // Appends "Finished" to the run log and puts it in place of ERROR.TXT. An ERROR.TXT that
+    // Closes the result file, appends "Finished" to the run log and puts it in place of
+    // ERROR.TXT. An ERROR.TXT that
     // another program holds stays as it is, and the run log then keeps its name (a write
     // failure, since the caller would read the old ERROR.TXT).
     void subFinishRunLog();
@@ -71,6 +77,7 @@ private:
     bool takeFreeStatusFile(QString& failure);
     static bool appendLine(const QString& path, QByteArray& written, const QString& text,
                            QString& failure);
+    bool appendStatusLine(const QString& text, QString& failure);
     void lineLost(const QString& failure);
     void noteWriteFailure(const QString& failure);
 
@@ -79,6 +86,8 @@ private:
     // What this run has written into each file: every write stores it whole.
     QByteArray m_statusBytes;
     QByteArray m_runLogBytes;
+    // The result file while it is kept open; closed when the run ends or its name changes.
+    std::unique_ptr<QFile> m_statusFile;
     QStringList m_writeFailures;
 };
 

@@ -1,23 +1,38 @@
 #include "platform/event_pump.h"
 
-#include <thread>
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace kl::platform {
+
+namespace {
+
+// The longest the loop sleeps without an event: a condition that no event changes (the
+// program clock's second) is looked at again after this long.
+constexpr std::chrono::milliseconds LongestSleep(10);
+
+} // namespace
 
 void pumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const QDeadlineTimer deadline(timeout);
+    const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
+    if (done())
+        return true;
+    // Sleeps until the next event (a socket's readiness, a timer, a window event) instead of a
+    // fixed pause: a reply is taken the moment it arrives. The timer only bounds each sleep.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::clamp(timeout, std::chrono::milliseconds(1), LongestSleep));
     while (!done()) {
         if (deadline.hasExpired())
             return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        pumpEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

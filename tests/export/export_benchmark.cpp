@@ -15,10 +15,10 @@ namespace {
 
 constexpr int ClockingCount = 100'000;
 
-QString clockingText() {
+QString clockingText(int count = ClockingCount) {
     QByteArray text;
-    text.reserve(ClockingCount * 48);
-    for (int i = 0; i < ClockingCount; ++i) {
+    text.reserve(qsizetype(count) * 48);
+    for (int i = 0; i < count; ++i) {
         text += "0001.0002,";
         text += i % 2 ? "O," : "I,";
         text += QByteArray::number(10000 + i % 90000);
@@ -85,29 +85,31 @@ Trial runTrial(bool withQueue, const QString& text) {
     return trial;
 }
 
-// The argument 1 adds the integration queue to the five slots. One trial before the timed
-// ones lets the allocator and the file system settle, as they have in a program that runs
-// for months.
-void BM_ExportAndArchive100k(benchmark::State& state) {
-    const QString text = clockingText();
-    const bool withQueue = state.range(0) == 1;
+// One trial before the timed ones lets the allocator and the file system settle, as they
+// have in a program that runs for months. The sums of the timed trials' times; the bytes of
+// the last.
+Trial runTimedTrials(benchmark::State& state, bool withQueue, const QString& text) {
     runTrial(withQueue, text);
-    double writersSeconds = 0;
-    double copySeconds = 0;
-    qint64 bytes = 0;
+    Trial total;
     for (auto _ : state) {
         const Trial trial = runTrial(withQueue, text);
         if (!trial.ok)
             state.SkipWithError("the writers failed");
         state.SetIterationTime(trial.writersSeconds);
-        writersSeconds += trial.writersSeconds;
-        copySeconds += trial.copySeconds;
-        bytes = trial.bytes;
+        total.writersSeconds += trial.writersSeconds;
+        total.copySeconds += trial.copySeconds;
+        total.bytes = trial.bytes;
     }
+    return total;
+}
+
+// The argument 1 adds the integration queue to the five slots.
+void BM_ExportAndArchive100k(benchmark::State& state) {
+    const Trial total = runTimedTrials(state, state.range(0) == 1, clockingText());
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["bytes_written"] = static_cast<double>(bytes);
-    state.counters["cp_ms"] = copySeconds / iterations * 1e3;
-    state.counters["writers_over_cp"] = writersSeconds / copySeconds;
+    state.counters["bytes_written"] = static_cast<double>(total.bytes);
+    state.counters["cp_ms"] = total.copySeconds / iterations * 1e3;
+    state.counters["writers_over_cp"] = total.writersSeconds / total.copySeconds;
 }
 BENCHMARK(BM_ExportAndArchive100k)
     ->ArgName("queue")
@@ -116,6 +118,22 @@ BENCHMARK(BM_ExportAndArchive100k)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The same through the five slots and the archive for a small and a very large download: the
+// cost of a line must not grow with the size of the download.
+void BM_ExportPerLine(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    const Trial total = runTimedTrials(state, false, clockingText(lines));
+    state.counters["us_per_line"] =
+        total.writersSeconds / static_cast<double>(state.iterations()) / lines * 1e6;
+}
+BENCHMARK(BM_ExportPerLine)
+    ->ArgName("lines")
+    ->Arg(10'000)
+    ->Arg(320'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_Parse(benchmark::State& state) {
     const QString text = clockingText();

@@ -60,6 +60,8 @@ bool LegacyClockSim::start(const QByteArray& scenario, const SimLinks& links,
                   << "0";
     if (!links.ttyPath.isEmpty())
         arguments << "--tty" << links.ttyPath;
+    if (links.fast)
+        arguments << "--fast";
 
     m_process.setProgram(KL_LEGACY_CLOCK_SIM_PATH);
     m_process.setArguments(arguments);

@@ -30,7 +30,17 @@ struct SimFrame {
 struct SimLinks {
     bool tcp = true; // listen on a free port of 127.0.0.1
     QString ttyPath; // also answer on this tty (one end of a pseudo-terminal pair)
+    // No scripted pauses, the frame log written only now and then (frames() lags behind):
+    // for benchmarks.
+    bool fast = false;
 };
+
+// TCP on a free port, fast: what the benchmarks measure against.
+inline SimLinks fastSimLinks() {
+    SimLinks links;
+    links.fast = true;
+    return links;
+}
 
 // The legacy clock simulator (tests/sims/legacy_clock) as a child process of one test, with its
 // scenario and frame log in a temporary folder of its own. Stopped through its own process

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -190,19 +191,28 @@ TEST_F(FrmCommsTest, AMissingExportFolderBlinksThePathWarningWithItsNameAsToolti
     EXPECT_FALSE(control<QLabel>("imgDataBase")->isVisible());
 }
 
-// The processor time this thread has used. Unlike the wall clock it does not grow while the
-// system runs other programs, so it measures our own work between two turns of the loop.
-std::chrono::microseconds threadCpuTime() {
+// How long this thread has existed in wall time, less the time it waited for a processor
+// that other programs held (the kernel's run-queue wait): the time our own work and our own
+// waits took, on a busy machine as on an idle one. Blocking in a file's sync or a socket
+// counts; being pushed aside by another process does not.
+std::chrono::microseconds ownWallTime() {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
-                                                  std::chrono::nanoseconds(now.tv_nsec));
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::chrono::nanoseconds runQueueWait{};
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    long long onProcessor = 0;
+    long long waiting = 0;
+    if (schedstat >> onProcessor >> waiting)
+        runQueueWait = std::chrono::nanoseconds(waiting);
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - runQueueWait);
 }
 
 // 5,000 clockings come down in blocks while the window stays live: from the click on Start to
-// the end of the download the program never works for more than 50 ms without letting the
-// event loop run.
+// the end of the download no turn of the event loop takes 50 ms of wall time.
 TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
+    if (!std::ifstream("/proc/thread-self/schedstat"))
+        GTEST_SKIP() << "the kernel keeps no scheduling statistics (/proc/thread-self/schedstat)";
     QStringList clockings;
     for (int i = 0; i < 5000; ++i)
         clockings << QString("\"0001.0001,%1,%2,02/03/2026,%3,,,,,,\"")
@@ -224,28 +234,22 @@ TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
     std::vector<std::chrono::microseconds> stretches;
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const std::chrono::microseconds now = threadCpuTime();
+        const std::chrono::microseconds now = ownWallTime();
         stretches.push_back(now - lastTurn);
         lastTurn = now;
     });
-    heartbeat.start(2);
-    lastTurn = threadCpuTime();
+    heartbeat.start(1);
+    lastTurn = ownWallTime();
     QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
-    stretches.push_back(threadCpuTime() - lastTurn);
+    stretches.push_back(ownWallTime() - lastTurn);
     heartbeat.stop();
 
     EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("\r\n"), 5000);
     EXPECT_GE(sim.frames().size(), 250);
     ASSERT_GE(stretches.size(), 100u);
-    // Processor time of this thread between two turns of the event loop. A machine busy with
-    // other tests can stretch a single turn now and then (page faults, a cold cache), so one
-    // turn may take up to 100 ms; any design that blocks the window fails both bounds.
-    std::sort(stretches.begin(), stretches.end(), std::greater<>());
-    EXPECT_LE(stretches[0], std::chrono::milliseconds(100))
-        << "longest stretch " << stretches[0].count() << " us";
-    EXPECT_LE(stretches[1], std::chrono::milliseconds(50))
-        << "second longest stretch " << stretches[1].count() << " us over " << stretches.size()
-        << " turns";
+    const auto longest = std::max_element(stretches.begin(), stretches.end());
+    EXPECT_LT(*longest, std::chrono::milliseconds(50))
+        << "longest stretch " << longest->count() << " us over " << stretches.size() << " turns";
 }
 
 // Every control that is shown has at least the room it asks for and lies inside its parent,

@@ -214,9 +214,14 @@ bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const Q
 }
 
 ClockKeyIndex::ClockKeyIndex(const FileDetailsTable& table) {
-    m_keys.reserve(table.size());
     for (const settings::FileDetailsRecord& record : table)
-        m_keys.push_back(clockKeyOf(clockPart(record.Key)));
+        m_entriesByKey[clockKeyOf(clockPart(record.Key))].push_back(m_size++);
+}
+
+const std::vector<qsizetype>& ClockKeyIndex::entriesOf(const ClockKey& key) const {
+    static const std::vector<qsizetype> None;
+    const auto found = m_entriesByKey.find(key);
+    return found == m_entriesByKey.end() ? None : found->second;
 }
 
 ClockKeyIndex::ClockKey ClockKeyIndex::clockKeyOf(QStringView text) {
@@ -240,17 +245,24 @@ bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qin
         reportRange(app, u"blnSearchSpecificCards"_s, first, last, table);
         return false;
     }
-    const ClockKeyIndex::ClockKey clock = ClockKeyIndex::clockKeyOf(clockKey);
-    const ClockKeyIndex::ClockKey allClocks = ClockKeyIndex::clockKeyOf(AllClocksKey);
+    // The clock's entries and the all-clocks entries within the range, merged in table order;
+    // an entry that is both (the clock key is the all-clocks key) is taken twice.
+    const std::vector<qsizetype>& own = keys.entriesOf(ClockKeyIndex::clockKeyOf(clockKey));
+    const std::vector<qsizetype>& everyClock =
+        keys.entriesOf(ClockKeyIndex::clockKeyOf(AllClocksKey));
+    auto nextOwn = std::lower_bound(own.begin(), own.end(), first);
+    auto nextEvery = std::lower_bound(everyClock.begin(), everyClock.end(), first);
+    const auto inRange = [last](auto it, const std::vector<qsizetype>& entries) {
+        return it != entries.end() && *it <= last;
+    };
     bool taken = false;
-    for (qint64 i = first; i <= last; ++i) {
-        const ClockKeyIndex::ClockKey& key = keys.at(i);
-        if (key == clock) {
+    while (inRange(nextOwn, own) || inRange(nextEvery, everyClock)) {
+        if (inRange(nextOwn, own) && (!inRange(nextEvery, everyClock) || *nextOwn <= *nextEvery)) {
             taken = true;
-            appendLine(payload, table[size_t(i)].Payload);
+            appendLine(payload, table[size_t(*nextOwn++)].Payload);
+        } else {
+            appendLine(payload, table[size_t(*nextEvery++)].Payload);
         }
-        if (key == allClocks)
-            appendLine(payload, table[size_t(i)].Payload);
     }
     return taken;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -51,16 +53,17 @@ bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const Q
                         bool& found, qint64& index, QString& data);
 
 // The part of each key of a table that names its clock (the first nine characters), folded
-// to one letter case and kept side by side in one block. Gathering compares every line's key
-// once per clock; reading them from here instead of from each record's own string keeps a
-// run over hundreds of clocks and tens of thousands of lines fast. It stays valid while the
+// to one letter case, and the entries of each such key in table order, bucketed in one pass:
+// gathering a clock's lines reads only its own entries and the all-clocks ones, so a run over
+// hundreds of clocks and tens of thousands of lines costs about one pass over the table, however
+// many clocks there are. It stays valid while the
 // table keeps its order and its keys their first nine characters (the numbering only
 // appends); a table loaded anew needs a new index.
 class ClockKeyIndex {
 public:
     explicit ClockKeyIndex(const FileDetailsTable& table);
 
-    qsizetype size() const { return qsizetype(m_keys.size()); }
+    qsizetype size() const { return m_size; }
 
     // A key's first nine characters folded, four to a word, and its length in the last
     // word; a text longer than nine characters (which no key can match) has the length ten.
@@ -72,10 +75,19 @@ public:
         }
     };
     static ClockKey clockKeyOf(QStringView text);
-    const ClockKey& at(qsizetype entry) const { return m_keys[size_t(entry)]; }
+    // The entries whose key is `key`, in table order.
+    const std::vector<qsizetype>& entriesOf(const ClockKey& key) const;
 
 private:
-    std::vector<ClockKey> m_keys;
+    struct ClockKeyHash {
+        size_t operator()(const ClockKey& key) const {
+            return std::hash<quint64>()(key.words[0] ^ (key.words[1] * 0x9E3779B97F4A7C15ULL) ^
+                                        (key.words[2] << 7));
+        }
+    };
+
+    qsizetype m_size = 0;
+    std::unordered_map<ClockKey, std::vector<qsizetype>, ClockKeyHash> m_entriesByKey;
 };
 
 // Gathers into app.run.CurrentPayload, in table order, the payloads of entries `first` to

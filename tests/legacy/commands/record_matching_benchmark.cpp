@@ -12,7 +12,6 @@ namespace {
 
 using namespace kl::legacy::commands;
 
-constexpr int Clocks = 200;
 constexpr int Lines = 50'000;
 // A thousand lines are meant for every clock, the rest spread evenly over the clocks.
 constexpr int AllClocksLines = 1'000;
@@ -23,12 +22,12 @@ QString clockKey(int clock) {
 
 // An employee file as the loader leaves it: the lines in a shuffled file order, then the
 // spare record.
-FileDetailsTable uploadTable() {
+FileDetailsTable uploadTable(int clocks) {
     std::mt19937 random(50'000);
     FileDetailsTable table;
     table.reserve(Lines + 1);
     for (int i = 0; i < Lines; ++i) {
-        const QString key = i < AllClocksLines ? AllClocksKey : clockKey(i % Clocks);
+        const QString key = i < AllClocksLines ? AllClocksKey : clockKey(i % clocks);
         table.push_back({key, QStringLiteral("%1,Employee number %1,Welcome ").arg(100000 + i)});
     }
     std::shuffle(table.begin(), table.end(), random);
@@ -39,8 +38,9 @@ FileDetailsTable uploadTable() {
 // One upload run's matching: sort and number once, gather the all-clocks lines, then every
 // clock's lines and packet count.
 void MatchUploadFileForAllClocks(benchmark::State& state) {
+    const int clocks = int(state.range(0));
     kl::app::AppContext app;
-    const FileDetailsTable loaded = uploadTable();
+    const FileDetailsTable loaded = uploadTable(clocks);
     qint64 packets = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -56,7 +56,7 @@ void MatchUploadFileForAllClocks(benchmark::State& state) {
         blnSearchWildCards(app, 0, upper, FirstAllClocksKey, found, index, allClocksLines);
         const ClockKeyIndex keys(app.FileDetailsTable);
         packets = 0;
-        for (int clock = 0; clock < Clocks; ++clock) {
+        for (int clock = 0; clock < clocks; ++clock) {
             if (!blnSearchSpecificCards(app, keys, 0, upper, clockKey(clock)))
                 state.SkipWithError("a clock got no lines");
             packets += lngFindNoOfPacketsToSend(app.run.CurrentPayload);
@@ -65,7 +65,7 @@ void MatchUploadFileForAllClocks(benchmark::State& state) {
     }
     state.counters["packets"] = double(packets);
 }
-BENCHMARK(MatchUploadFileForAllClocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(MatchUploadFileForAllClocks)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,7 +17,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
     QTemporaryDir home;
     qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
     kl::test::LegacyClockSim sim;
-    if (!sim.start()) {
+    if (!sim.start({}, kl::test::fastSimLinks())) {
         state.SkipWithError(qPrintable(sim.errorText()));
         return;
     }

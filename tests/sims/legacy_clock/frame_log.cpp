@@ -14,7 +14,8 @@ std::string utf8(const QByteArray& latin1) {
 
 } // namespace
 
-bool FrameLog::open(const QString& path, QString& error) {
+bool FrameLog::open(const QString& path, bool buffered, QString& error) {
+    m_buffered = buffered;
     bool opened = false;
     if (path.isEmpty()) {
         opened = m_file.open(stdout, QIODevice::WriteOnly);
@@ -42,7 +43,8 @@ void FrameLog::write(const QString& transport, const RequestFrame& request) {
     line["crcValid"] = request.crcValid;
     line["frame"] = utf8(request.frame);
     m_file.write(QByteArray::fromStdString(line.dump() + '\n'));
-    m_file.flush();
+    if (!m_buffered)
+        m_file.flush();
 }
 
 } // namespace kl::sims::legacy_clock

@@ -13,12 +13,14 @@ namespace kl::sims::legacy_clock {
 // "layoutValid", "crcValid" and "frame" (the whole frame); Latin-1 text in JSON's UTF-8.
 class FrameLog {
 public:
-    // An empty path logs to standard output.
-    bool open(const QString& path, QString& error);
+    // An empty path logs to standard output. `buffered`: lines are flushed only when the
+    // buffer fills and at the end, so logging costs the fast mode next to nothing.
+    bool open(const QString& path, bool buffered, QString& error);
     void write(const QString& transport, const RequestFrame& request);
 
 private:
     QFile m_file;
+    bool m_buffered = false;
 };
 
 } // namespace kl::sims::legacy_clock

@@ -63,7 +63,9 @@ int main(int argc, char* argv[]) {
         "scenario", "Answer as the JSON <file> says (default: the built-in scenario).", "file");
     const QCommandLineOption logOption(
         "log", "Append one line per received frame to <file> (default: standard output).", "file");
-    parser.addOptions({portOption, ttyOption, scenarioOption, logOption});
+    const QCommandLineOption fastOption(
+        "fast", "Answer at once: no scripted pauses or split replies, the frame log buffered.");
+    parser.addOptions({portOption, ttyOption, scenarioOption, logOption, fastOption});
     parser.process(app);
 
     const bool useTty = parser.isSet(ttyOption);
@@ -81,8 +83,11 @@ int main(int argc, char* argv[]) {
     Scenario scenario;
     if (!readScenario(parser.value(scenarioOption), scenario, error))
         return fail(kExitUsage, error);
+    const bool fast = parser.isSet(fastOption);
+    if (fast)
+        withoutPauses(scenario);
     FrameLog log;
-    if (!log.open(parser.value(logOption), error))
+    if (!log.open(parser.value(logOption), fast, error))
         return fail(kExitUnavailable, error);
     SimulatedClock clock(std::move(scenario));
 

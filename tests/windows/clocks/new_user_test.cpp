@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/startup.h"
 #include "comms/comms_wiring.h"
@@ -13,7 +14,7 @@
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
-#include "windows/clocks/clock_settings_opener.h"
+#include "windows/app_settings/settings_windows_opener.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/frmComms.h"
 #include "windows/main_window.h"
@@ -21,7 +22,8 @@
 namespace {
 
 // A first start in an empty program folder, as a new user meets it: Settings opens the clock
-// window, the default clock is pointed at a clock (the simulator), and the dashboard reaches it.
+// hub and its clock tile, the default clock is pointed at a clock (the simulator), and the
+// dashboard reaches it.
 class NewUserTest : public ::testing::Test {
 public:
     template <typename Widget = QWidget> Widget* control(const char* name) const {
@@ -49,7 +51,7 @@ TEST_F(NewUserTest, PointsTheFirstClockAtTheirClockAndReachesIt) {
     kl::app::blnAppInit(app);
     kl::app::blnReadSettingsAtStart(app);
     kl::comms::CommsWiring comms(app, {});
-    kl::windows::clocks::ClockSettingsOpener opener(app, neighbours);
+    kl::windows::app_settings::SettingsWindowsOpener opener(app, neighbours);
     kl::comms::Dashboard dashboard(app, comms, {neighbours, neighbours, neighbours, opener});
     window = std::make_unique<kl::windows::MainWindow>(app);
     auto* view = new kl::windows::frmComms(app, dashboard, comms.engine());
@@ -60,12 +62,15 @@ TEST_F(NewUserTest, PointsTheFirstClockAtTheirClockAndReachesIt) {
 
     QTest::mouseClick(control<QPushButton>("cmdMaintenance"), Qt::LeftButton);
     ASSERT_FALSE(view->isVisible());
+    QTest::mouseClick(control<QToolButton>("imgClockSettings"), Qt::LeftButton);
     auto* list = control<QListWidget>("lstTimeClocks");
     ASSERT_EQ(list->count(), 1);
     list->setCurrentRow(0);
     type("txtIPadd", "127.0.0.1");
     type("txtRemoteIpPort", QString::number(sim.port()));
     QTest::mouseClick(control<QPushButton>("cmdSave"), Qt::LeftButton);
+    QWidget* hub = control("frmMaintenance");
+    QTest::mouseClick(hub->findChild<QPushButton*>("cmdCloseSettings"), Qt::LeftButton);
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(dialogs.asked().empty());
 

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/ext_db_settings.h"
+#include "model/settings_record.h"
+#include "settings/app_settings_form.h"
+#include "windows/app_settings/app_settings_controls.h"
+#include "windows/settings_window.h"
+
+class QComboBox;
+class QLineEdit;
+
+namespace kl::windows::app_settings {
+
+// "Application Settings": five tabs of settings that are not a clock, a schedule, a mail rule
+// or a log option. It fills itself from KVDClock.ini into a copy of the settings, its
+// reactions change only that copy, and the live settings and the file change only through a
+// successful Save (or "Yes" to "Save changed settings?").
+class frmApplicationSettings final : public SettingsWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmApplicationSettings)
+
+public:
+    // Loads the window and fills it from the settings file.
+    explicit frmApplicationSettings(app::AppContext& app, QWidget* parent = nullptr);
+
+    // The help topic F1 opens: that of the tab validation last brought to the front.
+    int helpTopic() const override { return m_tabHelpContext; }
+
+private:
+    void connectReactions();
+    void connectSlotReactions(int slot);
+    void connectNumericFilters();
+    void connectToolPlaceholders();
+    void Form_Load();
+    void subLoadSettings();
+    void fillCommandBoxes();
+    void fillExportSlot(int slot);
+    void subShowExportProfile(int slot);
+    void subShowAdpFileExample(int slot);
+    void selectTab(settings::SettingsTab tab);
+
+    void cboConnectionType_Click();
+    void chbExtenalDBEnabled_Click();
+    void cboAPI_Mode_Click();
+    void chbCommands_Click(int code);
+    void chbBiometrics_Click();
+    void chbAutoDHCP_Click();
+    void chbCommsIntegrityCheck_Click();
+    void chbLegacySiteUnitEnabled_Click();
+    void chbLockToTempovant_Click();
+    void cmbTimeZoneUpdate_Click(bool method);
+    void txtTimezoneUpdateURL_LostFocus();
+    QString uploadEstimateLine() const;
+    bool confirm(const QString& text, int icon, const QString& title);
+
+    void cmdSave_Click();
+    bool saveSettings() override;
+    settings::AppSettingsForm readForm() const;
+    void writeBack(const settings::AppSettingsForm& form);
+    void showFailure(const settings::ValidationFailure& failure);
+    bool storeLive(settings::AppSettingsForm form);
+    settings::ValidationServices validationServices();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    AppSettingsControls c;
+    // The copy the window edits; the live settings change only on a successful save.
+    settings::SettingsRecord m_settings;
+    settings::ExtDbSettingsRecord m_extDb;
+    // The plain command profile the command boxes were filled from.
+    QString m_storedProfile;
+    int m_tabHelpContext = 1185;
+};
+
+} // namespace kl::windows::app_settings

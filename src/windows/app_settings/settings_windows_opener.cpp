@@ -1,0 +1,71 @@
+#include "windows/app_settings/settings_windows_opener.h"
+
+#include "platform/dialogs.h"
+#include "settings/settings_cycle.h"
+#include "state/app_context.h"
+#include "windows/app_settings/frmApplicationSettings.h"
+#include "windows/clocks/frmTimeClockSettings.h"
+#include "windows/main_window.h"
+
+namespace kl::windows::app_settings {
+
+using namespace Qt::StringLiterals;
+
+SettingsWindowsOpener::SettingsWindowsOpener(app::AppContext& app,
+                                             comms::DashboardWindowsPort& notBuilt)
+    : m_app(app), m_notBuilt(notBuilt) {}
+
+void SettingsWindowsOpener::attach(MainWindow& host, QWidget* dashboardView) {
+    m_host = &host;
+    m_dashboardView = dashboardView;
+}
+
+bool SettingsWindowsOpener::subFormStartMaintenance(app::clsSelection& selection) {
+    if (!m_host)
+        return false;
+    auto* hub = new frmMaintenance(m_app, *this);
+    m_host->addChildWindow(hub);
+    hub->psubFormInit(m_dashboardView, &selection);
+    show(hub, m_dashboardView);
+    return true;
+}
+
+bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
+    return m_notBuilt.subFormStartWizard(selection);
+}
+
+bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
+    if (!m_host)
+        return false;
+    if (tile == HubTile::ApplicationSettings) {
+        auto* window = new frmApplicationSettings(m_app);
+        m_host->addChildWindow(window);
+        window->psubFormInit(caller);
+        show(window, caller);
+        return true;
+    }
+    if (tile == HubTile::TimeClockSettings) {
+        // The clock window starts from what the file holds now; a failed read is reported by
+        // the read itself and leaves the tables as they were.
+        settings::blnReadIniFiles(m_app);
+        auto* window = new clocks::frmTimeClockSettings(m_app);
+        m_host->addChildWindow(window);
+        window->psubFormInit(caller);
+        show(window, caller);
+        return true;
+    }
+    m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,
+                                  u"This settings window is not built in this version"_s);
+    platform::dialogs().messageBox(
+        u"This settings window is not available in this version."_s,
+        platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information, u"Settings"_s);
+    return false;
+}
+
+void SettingsWindowsOpener::show(QWidget* window, QWidget* caller) {
+    if (caller)
+        caller->hide();
+    window->show();
+}
+
+} // namespace kl::windows::app_settings

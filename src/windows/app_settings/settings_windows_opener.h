@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+
+#include "comms/dashboard_neighbours.h"
+#include "windows/app_settings/frmMaintenance.h"
+
+class QWidget;
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::windows {
+class MainWindow;
+}
+
+namespace kl::windows::app_settings {
+
+// Opens the settings windows inside the main window: the settings hub for the dashboard's
+// Settings, and from the hub's tiles the application and clock settings windows. The
+// windows of tiles that this version does not have, and the setup wizard, are reported as
+// not available (the wizard through `notBuilt`).
+class SettingsWindowsOpener final : public comms::DashboardWindowsPort, public HubWindowStarter {
+public:
+    SettingsWindowsOpener(app::AppContext& app, comms::DashboardWindowsPort& notBuilt);
+
+    // The windows open inside `host`; the hub opens in place of `dashboardView`, which it
+    // hides while it is open. Until this is called nothing opens.
+    void attach(MainWindow& host, QWidget* dashboardView);
+
+    // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
+    // when there is no main window to open it in.
+    bool subFormStartMaintenance(app::clsSelection& selection) override;
+    bool subFormStartWizard(app::clsSelection& selection) override;
+
+    bool startWindow(HubTile tile, QWidget* caller) override;
+
+private:
+    void show(QWidget* window, QWidget* caller);
+
+    app::AppContext& m_app;
+    comms::DashboardWindowsPort& m_notBuilt;
+    MainWindow* m_host = nullptr;
+    QPointer<QWidget> m_dashboardView;
+};
+
+} // namespace kl::windows::app_settings

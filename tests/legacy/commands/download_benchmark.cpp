@@ -1,0 +1,177 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "handlers_sim_fixture.h"
+
+namespace {
+
+constexpr int Clockings = 100'000;
+constexpr int ClockingsPerBlock = 20;
+constexpr int Slots = 5;
+
+QByteArray downloadScenario() {
+    QByteArray clockings;
+    clockings.reserve(Clockings * 50);
+    for (int i = 0; i < Clockings; ++i) {
+        const QTime time = QTime(0, 0).addSecs(i % 86'400);
+        clockings += QStringLiteral("%1\"0001.0002,%2,%3,20/09/2024,%4,,,,,,\"")
+                         .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
+                         .arg(1000 + i % 500)
+                         .arg(time.toString("HH:mm:ss"))
+                         .toLatin1();
+    }
+    return R"({"clockingsPerBlock": )" + QByteArray::number(ClockingsPerBlock) +
+           R"(, "clockings": [)" + clockings + "]}";
+}
+
+// The program as it runs a download, wired as in the handler tests, with every export slot in
+// use.
+class DownloadRig : public kl::test::HandlersSimTest {
+public:
+    DownloadRig() {
+        for (int slot = 0; slot < Slots; ++slot) {
+            const QString data = folder.filePath(QStringLiteral("data%1").arg(slot));
+            QDir().mkpath(data);
+            app.settings.ClockImportExportDir[slot] = data;
+            app.settings.TransFileFormat[slot] = "TXT";
+        }
+        app.settings.RepeatEnabled = true;
+        addClock("2");
+    }
+    void TestBody() override {}
+
+    QString simError() const { return sim.errorText(); }
+    // True when the download ran to its end and the clock let its clockings go.
+    bool download() {
+        engine.subStartComms(kl::legacy::link::Command::DownloadWithClear);
+        return app.run.CommandSucceeded == 1;
+    }
+
+    bool startFastSim(const QByteArray& scenario) {
+        sim.stop();
+        if (!sim.start(scenario, kl::test::fastSimLinks(), std::chrono::seconds(60)))
+            return false;
+        app.ClockTable.front().RemotePort = QString::number(sim.port());
+        return true;
+    }
+};
+
+// "Download Clockings" (clearing) of 100,000 clockings at 20 a block from the fast
+// simulator, saved to five export slots and the archive: the program end to end.
+void DownloadWithClearingToFiveSlots(benchmark::State& state) {
+    const QByteArray scenario = downloadScenario();
+    DownloadRig rig;
+    // The longest wall time between two turns of the event loop while the download runs.
+    QElapsedTimer sinceTurn;
+    qint64 longestTurnNs = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestTurnNs = std::max(longestTurnNs, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!rig.startFastSim(scenario)) {
+            state.SkipWithError(qPrintable(rig.simError()));
+            break;
+        }
+        state.ResumeTiming();
+        heartbeat.start(2);
+        sinceTurn.start();
+        const bool downloaded = rig.download();
+        heartbeat.stop();
+        if (!downloaded) {
+            state.SkipWithError("the download did not succeed");
+            break;
+        }
+    }
+    state.counters["longest_turn_ms"] = double(longestTurnNs) / 1e6;
+}
+
+// CRC-16/MODBUS, upper-case hex.
+QByteArray crcDigits(const QByteArray& bytes) {
+    quint16 crc = 0xFFFF;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return QByteArray::number(crc, 16).rightJustified(4, '0').toUpper();
+}
+
+// One request as a bare client makes it: connect, send, read up to the reply's EOT, close.
+// The reply's payload; empty when the exchange failed.
+QByteArray bareExchange(quint16 port, const QByteArray& code, char sequence) {
+    const QByteArray body = "\x01"
+                            "00010002"
+                            "00019999" +
+                            QByteArray(1, sequence) + "0" + code + "\x02\x03";
+    const QByteArray frame = body + crcDigits(body) + "\x04";
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, frame.constData(), frame.size(), 0) == frame.size()) {
+        char buffer[4096];
+        for (ssize_t got;
+             !reply.endsWith('\x04') && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, got);
+    }
+    ::close(fd);
+    return reply.mid(20, reply.size() - 26);
+}
+
+// The floor: the same requests (DLC, NBR until EOT, ETP) from a client that does nothing
+// else, against the same simulator.
+void BareClientSameRequests(benchmark::State& state) {
+    const QByteArray scenario = downloadScenario();
+    kl::test::LegacyClockSim sim;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sim.stop();
+        if (!sim.start(scenario, kl::test::fastSimLinks(), std::chrono::seconds(60))) {
+            state.SkipWithError(qPrintable(sim.errorText()));
+            break;
+        }
+        state.ResumeTiming();
+        char sequence = '1';
+        const auto next = [&sequence] {
+            return sequence = sequence == '9' ? '1' : sequence + 1;
+        };
+        QByteArray payload = bareExchange(sim.port(), "DLC", sequence);
+        while (!payload.isEmpty() && payload != "EOT")
+            payload = bareExchange(sim.port(), "NBR", next());
+        if (payload.isEmpty() || bareExchange(sim.port(), "ETP", next()) != "ACK") {
+            state.SkipWithError("the bare download failed");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(DownloadWithClearingToFiveSlots)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BareClientSameRequests)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

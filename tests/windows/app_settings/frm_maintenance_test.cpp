@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/clsSelection.h"
+#include "support/pinned_clock.h"
+#include "windows/app_settings/app_settings_fixture.h"
+#include "windows/app_settings/frmMaintenance.h"
+
+namespace {
+
+using kl::windows::app_settings::frmMaintenance;
+using kl::windows::app_settings::HubTile;
+
+// Records the tiles asked for, opening nothing.
+class RecordingStarter final : public kl::windows::app_settings::HubWindowStarter {
+public:
+    bool startWindow(HubTile tile, QWidget*) override {
+        tiles << tile;
+        return false;
+    }
+    QList<HubTile> tiles;
+};
+
+// Records what the shared progress window was asked to show.
+class RecordingProgress final : public kl::app::ProgressWindow {
+public:
+    bool subFormStartProgress(const QString& caption, const QString& topic, const QString& info,
+                              bool showBar, bool showCancel, const QString& sizeWord) override {
+        started
+            << QStringList{caption, topic, info, showBar ? "bar" : "", showCancel ? "cancel" : "",
+                           sizeWord}
+                   .join('|');
+        return true;
+    }
+    void subFormProgressUpdate(const QString&, const QString&, const QString&, bool, bool, qint32,
+                               qint32) override {}
+    void subFormCloseProgress() override {}
+    bool pblnCancelSelMade() const override { return false; }
+    QStringList started;
+};
+
+class FrmMaintenanceTest : public kl::test::AppSettingsFixture {
+protected:
+    ~FrmMaintenanceTest() override {
+        delete hub.data();
+        app.setProgressWindow(nullptr);
+    }
+    void open() {
+        app.setProgressWindow(&progress);
+        QObject::connect(&selection, &kl::app::clsSelection::psubSelCallback,
+                         [this] { ++callbacks; });
+        hub = new frmMaintenance(app, starter);
+        hub->psubFormInit(nullptr, &selection);
+        hub->show();
+    }
+    QWidget* root() const override { return hub; }
+    bool shown(const char* tile) const { return control(tile)->isVisibleTo(hub); }
+
+    RecordingStarter starter;
+    RecordingProgress progress;
+    kl::app::clsSelection selection;
+    int callbacks = 0;
+    QPointer<frmMaintenance> hub;
+};
+
+TEST_F(FrmMaintenanceTest, ShowsTheTilesTheSettingsAllow) {
+    start();
+    open();
+    for (const char* tile : {"frameAppSettings", "frameClockSettings", "frameRepeatSettings",
+                             "frameAuditLog", "frameTimezoneSettings", "frameEmployees"})
+        EXPECT_TRUE(shown(tile)) << tile;
+    for (const char* tile : {"frameEmail", "frameRegions", "frameWizard", "frameFactory"})
+        EXPECT_FALSE(shown(tile)) << tile;
+    delete hub.data();
+
+    site.emailNotificationEnabled = true;
+    start();
+    open();
+    EXPECT_TRUE(shown("frameEmail"));
+    click("imgSettings");
+    click("imgClockSettings");
+    EXPECT_EQ(starter.tiles, (QList{HubTile::ApplicationSettings, HubTile::TimeClockSettings}));
+}
+
+TEST_F(FrmMaintenanceTest, CloseSoonAfterADownloadReplyHandsBackOnceThenWaits) {
+    kl::test::PinnedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    start();
+    app.run.ResyncHoldTime = kl::platform::Clock::now().addSecs(20);
+    open();
+    auto* close = control<QPushButton>("cmdCloseSettings");
+    close->click();
+    close->click();
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(app.settings.ResyncPending);
+    EXPECT_EQ(progress.started, QStringList{"Time Clock Re-sync|Please wait....||bar||SMALL"});
+    EXPECT_EQ(app.openForms.OpenFormCount(), 0);
+}
+
+TEST_F(FrmMaintenanceTest, CloseAfterTheHoldOpensNoWait) {
+    kl::test::PinnedClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+    start();
+    app.run.ResyncHoldTime = kl::platform::Clock::now().addSecs(-31);
+    open();
+    click("cmdCloseSettings");
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_FALSE(app.settings.ResyncPending);
+    EXPECT_TRUE(progress.started.isEmpty());
+}
+
+TEST_F(FrmMaintenanceTest, F1OpensItsHelpTopic) {
+    start();
+    open();
+    QTest::keyClick(control("imgAudit"), Qt::Key_F1);
+    // No help file here: the attempt is logged.
+    EXPECT_TRUE(auditLog().contains("The help file  was not found")) << auditLog().toStdString();
+    EXPECT_EQ(hub->helpTopic(), 1900);
+}
+
+} // namespace
