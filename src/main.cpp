@@ -16,6 +16,8 @@
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/repeat_schedule.h"
+#include "scheduler/repeat_sequences.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
@@ -112,7 +114,9 @@ int main(int argc, char* argv[]) {
     kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
     kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
-    kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, ports.scheduler);
+    kl::scheduler::NotBuiltSequences repeatSequences(app.reporter);
+    kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
+    kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
 

@@ -307,6 +307,7 @@ void Dashboard::mselItemOut_psubSelCallback(const QString&, bool, qint32, const 
 
 void Dashboard::resumeAfterSettings() {
     m_app.flags.RepeatOnHold = false;
+    m_app.flags.SettingsOpen = false;
     if (m_app.ExtDbSettings.Enabled) {
         m_ports.externalDb.loadWorker();
         m_workerLoaded = true;
@@ -387,6 +388,7 @@ void Dashboard::butStdApp_Click(int index) {
         if (m_app.settings.RepeatEnabled) {
             stopRun(AbortedViaExitText);
             m_app.flags.RepeatOnHold = true;
+            m_app.flags.ExitUnderWay = true;
         }
         subOpenPanel(2);
         if (m_unloading)
@@ -407,6 +409,7 @@ void Dashboard::cmdCloseSettings_Click() {
 void Dashboard::cmdMaintenance_Click() {
     stopRun(AbortedViaSettingsText);
     m_app.flags.RepeatOnHold = true;
+    m_app.flags.SettingsOpen = true;
     if (m_app.ExtDbSettings.Enabled) {
         m_ports.externalDb.subShutdownExtDataBase();
         m_workerLoaded = false;

@@ -10,6 +10,9 @@ struct RunFlags {
     bool UnattendedMode = false;
     // True while the settings windows are open or a re-sync pause holds the repeat schedule.
     bool RepeatOnHold = false;
+    // The holds the re-sync pause must leave in place when it ends.
+    bool SettingsOpen = false;
+    bool ExitUnderWay = false;
     // STOP: every clock loop, paging loop and reply wait ends when it is set.
     bool StopRequested = false;
     // True while settings and lists are being reloaded, so change handlers stay quiet.

@@ -9,14 +9,14 @@ struct AppContext;
 namespace kl::scheduler {
 
 class AlarmNotification;
+class RepeatSchedule;
 
-// The dashboard's repeat-scheduler port with the alarm mail and the watchdog in place; the
-// three schedule ticks still go to `ticks`, the stand-in of the schedule's sequences.
+// The dashboard's repeat-scheduler port: the schedule's ticks, the alarm mail and the
+// watchdog.
 class AlarmSchedulerPort final : public comms::RepeatSchedulerPort {
 public:
-    AlarmSchedulerPort(app::AppContext& app, AlarmNotification& alarm,
-                       comms::RepeatSchedulerPort& ticks)
-        : m_app(app), m_alarm(alarm), m_ticks(ticks) {}
+    AlarmSchedulerPort(app::AppContext& app, AlarmNotification& alarm, RepeatSchedule& schedule)
+        : m_app(app), m_alarm(alarm), m_schedule(schedule) {}
 
     void tmrSystem_Timer() override;
     void tmrFlash_Timer() override;
@@ -28,7 +28,7 @@ public:
 private:
     app::AppContext& m_app;
     AlarmNotification& m_alarm;
-    comms::RepeatSchedulerPort& m_ticks;
+    RepeatSchedule& m_schedule;
 };
 
 } // namespace kl::scheduler

@@ -2,6 +2,8 @@
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/repeat_schedule.h"
+#include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
 #include "support/pinned_clock.h"
 #include "support/smtp_sink.h"
@@ -36,7 +38,9 @@ protected:
     NoRunLog runLog;
     scheduler::AlarmMailer mailer{app};
     scheduler::AlarmNotification alarm{app, mailer, runLog};
-    scheduler::AlarmSchedulerPort scheduler{app, alarm, neighbours};
+    scheduler::NotBuiltSequences sequences{app.reporter};
+    scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
+    scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
 };
 
 TEST_F(AlarmDelivery, TheServerReceivesTheMailWhole) {

@@ -1,0 +1,89 @@
+#include "scheduler/upload_triggers.h"
+
+#include <QFileInfo>
+
+#include "base/value_helpers.h"
+#include "model/settings_record.h"
+#include "platform/clock.h"
+#include "settings/data_paths.h"
+#include "settings/ini_access.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kl::scheduler {
+
+namespace {
+
+struct StampedSource {
+    QString stampName;
+    QString fileName;
+};
+
+// The employee source files share one stamp, so switching the format compares the other file
+// against it.
+const QString EmployeeSourceStamp = u"EmployeeSource"_s;
+
+QList<StampedSource> sourcesOf(UploadFile file, const settings::SettingsRecord& settings) {
+    switch (file) {
+    case UploadFile::Employee: {
+        QList<StampedSource> sources{{u"Employee.txt"_s, u"Employee.txt"_s}};
+        const QString format = settings.TransFileFormat[0];
+        if (format.compare(u"KRONOS"_s, Qt::CaseInsensitive) == 0)
+            sources.append({EmployeeSourceStamp, u"TC-Employees.txt"_s});
+        else if (format.compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0)
+            sources.append({EmployeeSourceStamp, u"contacts.csv"_s});
+        return sources;
+    }
+    case UploadFile::JobCosting:
+        return {{u"JobCosting.txt"_s, u"JobCosting.txt"_s}};
+    case UploadFile::Department:
+        return {{u"Department.txt"_s, u"Department.txt"_s}};
+    case UploadFile::LevelMessages:
+        return {{u"LevelMessages.txt"_s, u"LevelMessages.txt"_s}};
+    case UploadFile::Relay:
+        return {{u"Relay.txt"_s, u"Relay.txt"_s}};
+    case UploadFile::EmployeesToCloud:
+        return {{u"EmployeesToCloud.txt"_s, u"EmployeesToCloud.txt"_s}};
+    case UploadFile::JobCostingToCloud:
+        return {{u"JOBCostingToCloud.txt"_s, u"JOBCostingToCloud.txt"_s}};
+    }
+    return {};
+}
+
+QString biometricStamp(app::AppContext& app, const QString& key, int daysAgo) {
+    const QString stored = app::trimBlanks(settings::strGetIniFileDetail(app, u"DATA"_s, key));
+    bool valid = false;
+    app::funcStrToDate(stored, valid);
+    if (stored.isEmpty() || !valid)
+        return app::strGeneralDateTime(platform::Clock::now().addDays(-daysAgo));
+    return stored;
+}
+
+} // namespace
+
+UploadFileCheck UploadFileTriggers::check(UploadFile file,
+                                          const settings::SettingsRecord& settings) const {
+    UploadFileCheck result;
+    for (const StampedSource& source : sourcesOf(file, settings)) {
+        const QFileInfo info(settings::dataFilePath(settings, source.fileName));
+        if (!info.isFile())
+            continue;
+        const QString stamp = app::strGeneralDateTime(info.lastModified());
+        result.seen.insert(source.stampName, stamp);
+        if (stamp.compare(m_stamps.value(source.stampName), Qt::CaseInsensitive) != 0)
+            result.changed = true;
+    }
+    return result;
+}
+
+void UploadFileTriggers::record(const UploadFileCheck& seen) {
+    m_stamps.insert(seen.seen);
+}
+
+bool blnCheckBioProfileHasChanged(app::AppContext& app) {
+    const QString modified = biometricStamp(app, u"LastModifiedBiometrics"_s, 10);
+    const QString uploaded = biometricStamp(app, u"LastUploadedBiometrics"_s, 20);
+    return modified.compare(uploaded, Qt::CaseInsensitive) != 0;
+}
+
+} // namespace kl::scheduler
