@@ -44,10 +44,12 @@ TEST_F(FaceOperationsTest, EachRequestGoesToItsPort) {
     EXPECT_EQ(journal[3].port, 8090);
     EXPECT_EQ(journal[3].path, "/device/reset?");
     EXPECT_EQ(journal[3].body, R"({"pass":"1234","delete":"false"})");
-    for (const FaceRequest& request : journal)
-        if (request.method == "POST")
+    for (const FaceRequest& request : journal) {
+        if (request.method == "POST") {
             EXPECT_TRUE(
                 request.headers.contains({"Content-Type", "application/x-www-form-urlencoded"}));
+        }
+    }
 }
 
 TEST_F(FaceOperationsTest, ARefusedPostLogsTheReplyThenTheFailureAndIsFalse) {
