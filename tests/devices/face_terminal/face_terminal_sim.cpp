@@ -15,7 +15,7 @@ FaceTerminalSim::~FaceTerminalSim() {
     stopChildProcess(m_process);
 }
 
-bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort) {
+bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort, bool keepRecords) {
     const QString scenarioPath = m_dir.filePath(QStringLiteral("scenario.json"));
     QFile file(scenarioPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(scenario).toJson()) < 0) {
@@ -23,12 +23,16 @@ bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort) {
         return false;
     }
     file.close();
-    m_process.start(QStringLiteral("python3"),
-                    {QStringLiteral(KL_FACE_TERMINAL_SIM_PATH), QStringLiteral("--scenario"),
-                     scenarioPath, QStringLiteral("--journal"),
-                     m_dir.filePath(QStringLiteral("journal.jsonl")), QStringLiteral("--state"),
-                     m_dir.filePath(QStringLiteral("state.json")), QStringLiteral("--clock-port"),
-                     QString::number(clockPort)});
+    QStringList arguments{QStringLiteral(KL_FACE_TERMINAL_SIM_PATH),
+                          QStringLiteral("--scenario"),
+                          scenarioPath,
+                          QStringLiteral("--journal"),
+                          m_dir.filePath(QStringLiteral("journal.jsonl")),
+                          QStringLiteral("--clock-port"),
+                          QString::number(clockPort)};
+    if (keepRecords)
+        arguments << QStringLiteral("--state") << m_dir.filePath(QStringLiteral("state.json"));
+    m_process.start(QStringLiteral("python3"), arguments);
     if (!m_process.waitForStarted(StartMilliseconds)) {
         m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
         return false;

@@ -30,8 +30,9 @@ public:
     FaceTerminalSim& operator=(const FaceTerminalSim&) = delete;
 
     // False, with the reason in failure(), when the simulator did not come up. `clockPort` 0
-    // takes a free one.
-    bool start(const QJsonObject& scenario, quint16 clockPort = 0);
+    // takes a free one. Without `keepRecords` records() stays empty, which spares a simulator
+    // holding many records from writing them all out on every delete.
+    bool start(const QJsonObject& scenario, quint16 clockPort = 0, bool keepRecords = true);
     QString failure() const { return m_failure; }
     QString address() const { return m_address; }
     quint16 clockPort() const { return m_clockPort; }

@@ -28,6 +28,7 @@ Every request is journalled (--journal) as one JSON line: port, method, raw path
 headers in order, raw body. --state writes the records still held, as JSON, on every change.
 """
 import argparse
+import bisect
 import json
 import os
 import random
@@ -54,6 +55,7 @@ class Terminal:
             self.records.append({"time": start + 1000 * n, "personId": "1234",
                                  "attendanceId": "1", "isPass": True})
         self.records.sort(key=lambda r: int(r["time"]))
+        self.times = [int(r["time"]) for r in self.records]
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.faults = scenario.get("faults", {})
@@ -194,12 +196,14 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError, TypeError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
         if not fault.get("noopDelete"):
-            def inside(record):
-                at = int(record["time"])
-                return at >= start and (at <= end if terminal.end_inclusive else at < end)
-            before = len(terminal.records)
-            terminal.records = [r for r in terminal.records if not inside(r)]
-            if len(terminal.records) != before:
+            # Records are kept in time order, so the range is one slice.
+            times = terminal.times
+            first = bisect.bisect_left(times, start)
+            last = (bisect.bisect_right(times, end) if terminal.end_inclusive
+                    else bisect.bisect_left(times, end))
+            if last > first:
+                del terminal.records[first:last]
+                del times[first:last]
                 terminal.save_state()
         return 200, envelope(msg="delete success")
 
