@@ -45,13 +45,6 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index) {
            passQuery(call.clock) + u"&startTime=0&endTime=0&model=-1&order=1"_s;
 }
 
-const timezones::TimeZoneRecord* clockZone(const FaceCall& call) {
-    const qint16 index = call.clock.TimeZoneIndex;
-    if (index < 0 || size_t(index) >= call.app.TimeZoneTable.size())
-        return nullptr;
-    return &call.app.TimeZoneTable[size_t(index)];
-}
-
 bool readRecord(const timezones::TimeZoneRecord& zone, const platform::JsonReader& element,
                 UfaceClockingRecord& record, QString& failure) {
     bool numeric = false;
@@ -119,14 +112,7 @@ bool Download::prepare() {
         reportFaceFault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
         return fail(failure);
     }
-    if (!clockZone(m_call)) {
-        failure = u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
-            m_call.clock.TimeZoneIndex);
-        reportFaceFault(m_call.app, DownloadProcedure, app::ErrorNumber::SubscriptOutOfRange,
-                        failure);
-        return fail(failure);
-    }
-    return true;
+    return faceClockZone(m_call, DownloadProcedure) != nullptr;
 }
 
 bool Download::run() {
@@ -291,14 +277,9 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
 
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length) {
-    const timezones::TimeZoneRecord* zone = clockZone(call);
-    if (!zone) {
-        reportFaceFault(
-            call.app, FetchProcedure, app::ErrorNumber::SubscriptOutOfRange,
-            u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
-                call.clock.TimeZoneIndex));
+    const timezones::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
+    if (!zone)
         return false;
-    }
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
                                      findQuery(call, length, index), {true, true});
     if (reply.status != 200) {

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QPair>
 
-#include "base/error_numbers.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
@@ -62,14 +61,10 @@ QString strFindUfaceTimeZone(const QString& zoneName) {
 
 bool blnUface_Set_TimeZone(FaceCall& call) {
     const QString procedure = u"blnUface_Set_TimeZone"_s;
-    const qint16 index = call.clock.TimeZoneIndex;
-    if (index < 0 || size_t(index) >= call.app.TimeZoneTable.size()) {
-        reportFaceFault(
-            call.app, procedure, app::ErrorNumber::SubscriptOutOfRange,
-            u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index));
+    const timezones::TimeZoneRecord* profile = faceClockZone(call, procedure);
+    if (!profile)
         return false;
-    }
-    const QString zone = strFindUfaceTimeZone(call.app.TimeZoneTable[size_t(index)].ZoneName);
+    const QString zone = strFindUfaceTimeZone(profile->ZoneName);
     if (zone.isEmpty())
         return false;
     const FaceReply reply = postJson(

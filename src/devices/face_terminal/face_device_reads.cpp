@@ -17,19 +17,15 @@ bool isRefusal(const FaceReply& reply) {
     return reply.status == 401 || reply.status == 503;
 }
 
-QString readUrl(const FaceCall& call, const QString& path) {
-    return faceBaseUrl(call.clock, FacePort::Clock) + path + u'?' + passQuery(call.clock);
-}
-
-} // namespace
-
-bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
-    const QString procedure = u"blnUface_GetDeviceConfig"_s;
-    call.app.lamps.subShowClockSendLight();
+// The text GET of a device read at `path`: true on a 200 reply with a body, which `reply` then
+// holds. The receive lamp is lit for any body and again for 200; 401 and 503 empty the
+// result text.
+bool readDevice(FaceCall& call, const QString& procedure, const QString& path, FaceReply& reply) {
     platform::pumpEvents();
-    const QString url = readUrl(call, u"/device/config"_s);
+    const QString url =
+        faceBaseUrl(call.clock, FacePort::Clock) + path + u'?' + passQuery(call.clock);
     call.app.lamps.subShowClockSendLight();
-    const FaceReply reply = textGet(call, procedure, url);
+    reply = textGet(call, procedure, url);
     if (reply.body.isEmpty())
         return false;
     call.app.lamps.subShowClockReceiveLight();
@@ -39,6 +35,16 @@ bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
         return false;
     }
     call.app.lamps.subShowClockReceiveLight();
+    return true;
+}
+
+} // namespace
+
+bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
+    call.app.lamps.subShowClockSendLight();
+    FaceReply reply;
+    if (!readDevice(call, u"blnUface_GetDeviceConfig"_s, u"/device/config"_s, reply))
+        return false;
     config = UfaceDeviceConfig();
     if (!reply.json.isPresent())
         return true;
@@ -56,20 +62,9 @@ bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
 }
 
 bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
-    const QString procedure = u"blnUface_GetDeviceInformation"_s;
-    platform::pumpEvents();
-    const QString url = readUrl(call, u"/device/information"_s);
-    call.app.lamps.subShowClockSendLight();
-    const FaceReply reply = textGet(call, procedure, url);
-    if (reply.body.isEmpty())
+    FaceReply reply;
+    if (!readDevice(call, u"blnUface_GetDeviceInformation"_s, u"/device/information"_s, reply))
         return false;
-    call.app.lamps.subShowClockReceiveLight();
-    if (reply.status != 200) {
-        if (isRefusal(reply))
-            call.resultText.clear();
-        return false;
-    }
-    call.app.lamps.subShowClockReceiveLight();
     info = UfaceDeviceInfo();
     if (!reply.json.isPresent())
         return false;

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include "base/error_numbers.h"
 #include "base/log_writer.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
@@ -110,6 +111,16 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply) {
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                         procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
+}
+
+const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
+    const qint16 index = call.clock.TimeZoneIndex;
+    if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size())
+        return &call.app.TimeZoneTable[size_t(index)];
+    call.resultText =
+        u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
+    reportFaceFault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange, call.resultText);
+    return nullptr;
 }
 
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,

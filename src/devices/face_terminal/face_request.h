@@ -13,6 +13,9 @@ struct AppContext;
 namespace kl::settings {
 struct ClockRecord;
 }
+namespace kl::timezones {
+struct TimeZoneRecord;
+}
 
 namespace kl::devices::face_terminal {
 
@@ -79,6 +82,10 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply);
+
+// The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
+// the result text, when its index is not in the table.
+const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
 
 // Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
