@@ -213,7 +213,7 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     }
 }
 
-TEST_F(FaceDownloadTest, ABlockSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {
+TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
     startTerminal({{"generate", 3}});
     for (const QString size : {"0", "51", "x", ""}) {
         app.settings.PaginationSize = size;
@@ -221,7 +221,12 @@ TEST_F(FaceDownloadTest, ABlockSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {
         EXPECT_TRUE(resultText.contains("PaginationSize must be 1 to 50"))
             << resultText.toStdString();
     }
+    app.settings.PaginationSize = "50";
+    // Lines that could not be built would be an empty text the export takes as written.
+    app.ClockTable[0].SiteNumber = "x";
+    EXPECT_FALSE(download());
     EXPECT_TRUE(sim->journal().isEmpty());
+    EXPECT_EQ(sim->records().size(), 3);
 }
 
 TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
