@@ -39,8 +39,6 @@ bool FaceTerminalBranch::sendCommand(qint16 clockIndex, comms::CommandCode comma
     }
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, {}};
     runCommand(call, command, clockIndex);
-    if (m_app.flags.UnattendedMode)
-        writeResultLine(clockIndex, m_app.run.LastResultOk ? u"Success"_s : u"FAILED!"_s);
     return true;
 }
 

@@ -15,7 +15,8 @@ namespace kl::devices::face_terminal {
 // The face terminals' branch: each command runs its operation of the terminal's HTTP
 // interface and ends in one message line, "Clock # <label> - <result>" after success and
 // "Clock # <label> - > <reason>" (or "> Timed Out" without one) after a failure. Unattended,
-// the command's name, "Processing..." and "Success" or "FAILED!" go to the result file.
+// the command's name and "Processing..." go to the result file; the dispatch adds "Success" or
+// "FAILED!" after every command, those that stop early included.
 class FaceTerminalBranch final : public comms::FamilyBranch {
 public:
     FaceTerminalBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)

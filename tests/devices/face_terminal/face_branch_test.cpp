@@ -76,7 +76,7 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
     EXPECT_EQ(deletes, 1);
 }
 
-TEST_F(FaceBranchTest, UnattendedEveryCommandEndsWithItsOutcome) {
+TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;
     for (const legacy::link::CommandCode command :
@@ -84,13 +84,10 @@ TEST_F(FaceBranchTest, UnattendedEveryCommandEndsWithItsOutcome) {
           Command::DeleteStoredClockings}) {
         SCOPED_TRACE(command);
         send(command);
-        ASSERT_EQ(results.messages.size(), 3);
-        EXPECT_EQ(results.messages[1], "Processing...");
-        EXPECT_EQ(results.messages[2], "FAILED!");
+        EXPECT_EQ(results.messages.value(1), "Processing...");
+        EXPECT_FALSE(app.run.LastResultOk);
     }
-    send(Command::DownloadWithClear);
-    EXPECT_EQ(results.messages.last(), "Success");
-    EXPECT_TRUE(sim->journal().size() == 1) << "only the download's one fetch";
+    EXPECT_TRUE(sim->journal().isEmpty());
 }
 
 TEST_F(FaceBranchTest, ADeviceKeyThatDidNotComeLeavesNoOldKey) {
