@@ -33,4 +33,10 @@ bool blnConvertKronosToEmployeeTxt(app::AppContext& app);
 // they were), when it cannot be read, or when Employee.txt cannot be written.
 bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app);
 
+// The Employee.txt that an employee upload sends, made ready for it: with export slot 0 in
+// the format "KRONOS" or "SHIFTHARBOR" (any case) the region table is loaded and the payroll
+// or rostering list converted into the program folder's Employee.txt first (KRONOS also
+// writes the enrolment confirmation), at every call; the converters' results are not used.
+QString employeeUploadSource(app::AppContext& app);
+
 } // namespace kl::settings
