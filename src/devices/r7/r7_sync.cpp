@@ -26,7 +26,7 @@ template <typename Record> struct SyncKind {
     QString noun; // "Employee"
     std::function<QString(const Record&)> key;
     std::function<bool(const Record& local, const Record& clock)> differs;
-    std::function<bool(R7Call&, const R7PollResult&, std::vector<Record>&)> readClock;
+    std::function<bool(R7Call&, std::vector<Record>&, const R7PollResult&)> readClock;
     std::function<bool(R7Call&, const std::vector<Record>&)> post;
     std::function<bool(R7Call&, const QString& key)> remove;
     // The poll counts employees only: a job list is read whatever that count is.
@@ -112,7 +112,7 @@ private:
         m_call.resultText = callersText;
         if (m_kind.readsWhateverTheCount || poll.NumberOfEmployees > 0) {
             sendLamp();
-            const bool read = m_kind.readClock(m_call, poll, m_clock);
+            const bool read = m_kind.readClock(m_call, m_clock, poll);
             receiveLamp();
             return read;
         }

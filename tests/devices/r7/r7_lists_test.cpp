@@ -338,8 +338,9 @@ TEST_F(R7ListTest, AProfilePostCarriesAtMostTwoTemplatesAndNeedsACard) {
         const QJsonObject element = bodyOf(sim->journal().last())["Employees"][0].toObject();
         EXPECT_EQ(element.keys().contains("BioTemplates"), sent > 0) << registered;
         EXPECT_EQ(element["BioTemplates"].toArray().size(), sent) << registered;
-        if (sent == 2)
+        if (sent == 2) {
             EXPECT_EQ(element["BioTemplates"][1].toObject()["Finger"], "2");
+        }
     }
     EXPECT_FALSE(auditLog().contains("4321"));
     EXPECT_FALSE(auditLog().contains("image0"));
