@@ -16,6 +16,22 @@ struct ClockRecord;
 
 namespace kl::devices::r7 {
 
+// One relay event for an R7-series clock, from a line of Relay.txt.
+struct RelayEventRecord {
+    QString EventId;   // "1", "2" ... among the clock's accepted events
+    QString TimeLocal; // "HH:MM:00"
+    bool Sun = false;
+    bool Mon = false;
+    bool Tue = false;
+    bool Wed = false;
+    bool Thu = false;
+    bool Fri = false;
+    bool Sat = false;
+    QString EventType;           // "M" sends the activation period, "L" the active flag
+    qint32 ActivationPeriod = 0; // "M" events
+    bool Active = false;         // "L" events
+};
+
 // The key a numeric card or job number stands for: blanks around it dropped, leading zeros
 // and a fraction's trailing zeros dropped ("007" is "7", "2.50" is "2.5", "0.0" is "0"),
 // every other digit kept, however long. Worked on the text, never through a floating-point
@@ -38,5 +54,13 @@ bool blnBuildClockEmployees(app::AppContext& app, const settings::ClockRecord& c
 // TriggerNext true.
 bool blnBuildClockJobs(app::AppContext& app, const settings::ClockRecord& clock,
                        std::vector<settings::JobRecord>& jobs);
+
+// The clock's relay events from Relay.txt (any letter case) in the data folder: lines of five
+// fields, a time of four digits (hours to 24, minutes to 59), a day mask of seven digits
+// (Sunday first, "1" for on), "1", the type "M" or "L" (any case) and a numeric value: for
+// "M" the activation period, the value rounded half to even; for "L" active when that is not
+// 0. Any other line is skipped and takes no number.
+bool blnBuildClockRelayEvents(app::AppContext& app, const settings::ClockRecord& clock,
+                              std::vector<RelayEventRecord>& events);
 
 } // namespace kl::devices::r7

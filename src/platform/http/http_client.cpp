@@ -98,14 +98,6 @@ void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     }
     if (request.method != "GET" && request.method != "POST")
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
-    // A peer offered compression answers compressed: the body is handed on decoded. The
-    // request's own Accept-Encoding header is the one sent, in its place.
-    const bool offersCompression =
-        std::any_of(request.headers.begin(), request.headers.end(), [](const HttpHeader& header) {
-            return header.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
-        });
-    if (offersCompression)
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     if (!request.userName.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
         curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());

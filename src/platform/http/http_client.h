@@ -25,8 +25,7 @@ struct HttpRequest {
     QString url; // "http://" or "https://" only
     // Sent as given and in this order, and no others beside Host (and Content-Length with a
     // body): no Accept, no "Expect: 100-continue", no Content-Type unless it is listed here.
-    // With `userName` set, the Authorization header goes first. With an Accept-Encoding
-    // header, a gzip or deflate answer is decoded.
+    // With `userName` set, the Authorization header goes first.
     QList<HttpHeader> headers;
     QByteArray body;
     // Basic authentication when `userName` is not empty.

@@ -116,6 +116,39 @@ TEST_F(R7ListTest, BuildersKeepTheClocksLinesFirstKeyWinning) {
     EXPECT_EQ(built, QStringList({"12=Cleaning", "7=Seven", "2.5=Half"}));
 }
 
+TEST_F(R7ListTest, RelayBuilderTakesOnlyWellFormedLinesNumberingTheAccepted) {
+    folder.writeFile("data/RELAY.TXT", "****.****,0830,1111100,1,m,5\r\n"
+                                       "0001.0002,2460,1111100,1,M,5\r\n"
+                                       "0001.0002,830,1111100,1,M,5\r\n"
+                                       "0001.0002,0830,111110,1,M,5\r\n"
+                                       "0001.0002,0830,1111100,2,M,5\r\n"
+                                       "0001.0002,0830,1111100,1,X,5\r\n"
+                                       "0001.0002,0830,1111100,1,M,five\r\n"
+                                       "0001.0002,0830,1111100,1,M\r\n"
+                                       "0001.0002,0830,1111100,1,M,5,6\r\n"
+                                       "0001.0003,0900,1111111,1,L,1\r\n"
+                                       "0001.0002,2400,0000011,1,L,1\r\n");
+    std::vector<RelayEventRecord> events;
+    ASSERT_TRUE(blnBuildClockRelayEvents(app, app.ClockTable[0], events));
+    ASSERT_EQ(events.size(), 2u);
+    const RelayEventRecord& first = events[0];
+    EXPECT_EQ(first.EventId, "1");
+    EXPECT_EQ(first.TimeLocal, "08:30:00");
+    EXPECT_TRUE(first.Sun && first.Mon && first.Tue && first.Wed && first.Thu);
+    EXPECT_FALSE(first.Fri || first.Sat);
+    EXPECT_EQ(first.EventType, "M");
+    EXPECT_EQ(first.ActivationPeriod, 5);
+    EXPECT_FALSE(first.Active);
+    const RelayEventRecord& second = events[1];
+    EXPECT_EQ(second.EventId, "2");
+    EXPECT_EQ(second.TimeLocal, "24:00:00");
+    EXPECT_TRUE(second.Fri && second.Sat);
+    EXPECT_FALSE(second.Sun);
+    EXPECT_EQ(second.EventType, "L");
+    EXPECT_EQ(second.ActivationPeriod, 0);
+    EXPECT_TRUE(second.Active);
+}
+
 TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
     folder.writeFile("data/Employee.txt", "****.****,1,Anna\r\n");
     std::vector<EmployeeRecord> employees;
@@ -123,6 +156,9 @@ TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
     std::vector<JobRecord> jobs{JobRecord{}};
     EXPECT_FALSE(blnBuildClockJobs(app, app.ClockTable[0], jobs));
     EXPECT_TRUE(jobs.empty());
+    std::vector<RelayEventRecord> events{RelayEventRecord{}};
+    EXPECT_FALSE(blnBuildClockRelayEvents(app, app.ClockTable[0], events));
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(R7ListTest, EmployeeReadPagesUntilTheClockSaysTheListEnded) {
