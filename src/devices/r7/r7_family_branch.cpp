@@ -5,10 +5,12 @@
 #include "devices/r7/r7_device_settings.h"
 #include "devices/r7/r7_list_builders.h"
 #include "devices/r7/r7_poll.h"
+#include "devices/r7/r7_posts.h"
 #include "devices/r7/r7_reads.h"
 #include "devices/r7/r7_records.h"
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
+#include "legacy/commands/template_file_reader.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -26,9 +28,9 @@ using namespace Qt::StringLiterals;
 // The commands an R7-series clock takes whose operations this program does not have yet.
 bool isLaterOperation(comms::CommandCode command) {
     static const QList<comms::CommandCode> later{
-        Command::SetRelayEvents,       Command::SoftReset,          Command::UploadTemplate,
-        Command::FirmwareUpload,       Command::DeleteFirmwareFile, Command::PutFirmwareFile,
-        Command::RemoveAdministrators, Command::DeleteLogo};
+        Command::SetRelayEvents,     Command::SoftReset,       Command::FirmwareUpload,
+        Command::DeleteFirmwareFile, Command::PutFirmwareFile, Command::RemoveAdministrators,
+        Command::DeleteLogo};
     return later.contains(command);
 }
 
@@ -148,6 +150,8 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode comman
         return done(blnR7PostUserNotAvailable(call, employee.CardId),
                     u"User#"_s + employee.CardId + u" profile not available"_s);
     }
+    case Command::UploadTemplate:
+        return uploadProfile(call);
     case Command::DownloadTemplates:
         return done(blnR7GetEmployeeProfile(call, employee, employee.CardId, true, true),
                     u"Downloaded "_s + user + u" finger tempate"_s);
@@ -167,6 +171,21 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode comman
         known = false;
         return false;
     }
+}
+
+bool R7FamilyBranch::uploadProfile(R7Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    const QString user = QString::number(run.TemplateUserId);
+    // The clocks keep whole profiles: the employee's stored profile is what goes.
+    run.TemplateType = u"ANSI378+"_s;
+    if (!legacy::commands::blnReadPacketFromBioFile(m_app, user)) {
+        call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
+        return false;
+    }
+    if (!blnR7PostEmployeeProfile(call, m_app.CurrentEmployee))
+        return false;
+    call.resultText = u"Uploaded User#"_s + m_app.CurrentEmployee.CardId + u" finger tempate"_s;
+    return true;
 }
 
 bool R7FamilyBranch::uploadEmployees(R7Call& call) {

@@ -117,5 +117,30 @@ TEST_F(R7BranchTest, ProfileCommandsNameTheCurrentEmployee) {
     EXPECT_EQ(sim->journal().last().path, "/API/UserNotAvailable?CardID=78");
 }
 
+TEST_F(R7BranchTest, ADownloadedProfileGoesBackWhole) {
+    startClock({{"employees", QJsonArray{QJsonObject{
+                                  {"CardID", "77"},
+                                  {"Pin", "4321"},
+                                  {"Type", "1"},
+                                  {"RegisteredFingers", 2},
+                                  {"BioTemplates",
+                                   QJsonArray{QJsonObject{{"Finger", "1"}, {"Image", "AAA"}},
+                                              QJsonObject{{"Finger", "2"}, {"Image", "BBB"}}}}}}}});
+    app.CurrentEmployee.CardId = "77";
+    EXPECT_EQ(send(Command::DownloadTemplates), "Clock # 1.2 - Downloaded User#77 finger tempate");
+    app.CurrentEmployee = settings::EmployeeRecord();
+    app.run.TemplateUserId = 77;
+    EXPECT_EQ(send(Command::UploadTemplate), "Clock # 1.2 - Uploaded User#77 finger tempate");
+    const QJsonObject element =
+        QJsonDocument::fromJson(sim->journal().last().body).object()["Employees"][0].toObject();
+    EXPECT_EQ(element["Pin"], "4321");
+    EXPECT_EQ(element["Type"], "1");
+    EXPECT_EQ(element["BioTemplates"][1].toObject()["Image"], "BBB");
+
+    app.run.TemplateUserId = 78;
+    EXPECT_EQ(send(Command::UploadTemplate),
+              "Clock # 1.2 - > No stored profile of User#78: nothing sent");
+}
+
 } // namespace
 } // namespace kl::test
