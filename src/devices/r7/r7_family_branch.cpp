@@ -156,15 +156,19 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode comman
         return done(blnR7GetEmployeeProfile(call, employee, employee.CardId, true, true),
                     u"Downloaded "_s + user + u" finger tempate"_s);
     case Command::RequestTemplateAvailable: {
+        m_app.run.TemplateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
         if (read && employee.Ansi378PlusCount > 0)
             m_app.run.TemplateAvailable = 1;
         return done(read, user + u" profile request"_s);
     }
     case Command::TemplateInformation: {
+        m_app.run.TemplateCount = 0;
         const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
-        if (read)
+        if (read) {
             m_app.run.TemplateAvailable = 1;
+            m_app.run.TemplateCount = 1;
+        }
         return done(read, user + u" profile available"_s);
     }
     default:

@@ -149,6 +149,17 @@ TEST_F(R7ListTest, RelayBuilderTakesOnlyWellFormedLinesNumberingTheAccepted) {
     EXPECT_TRUE(second.Active);
 }
 
+TEST_F(R7ListTest, WithKronosTheEmployeesComeFromTheConvertedProgramFolderFile) {
+    app.settings.TransFileFormat[0] = "KRONOS";
+    folder.writeFile("data/Employee.txt", "****.****,1,Data Folder\r\n");
+    folder.writeFile("data/TC-Employees.txt", "Number,First,Last,Region\r\n0042,Kim,Lee,North\r\n");
+    std::vector<EmployeeRecord> employees;
+    ASSERT_TRUE(blnBuildClockEmployees(app, app.ClockTable[0], employees));
+    ASSERT_EQ(employees.size(), 1u);
+    EXPECT_EQ(employees[0].CardId, "42");
+    EXPECT_EQ(employees[0].Name, "Kim Lee");
+}
+
 TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
     folder.writeFile("data/Employee.txt", "****.****,1,Anna\r\n");
     std::vector<EmployeeRecord> employees;
