@@ -112,6 +112,8 @@ TEST_F(R7BranchTest, ProfileCommandsNameTheCurrentEmployee) {
     EXPECT_EQ(send(Command::RequestTemplateAvailable), "Clock # 1.2 - User#77 profile request");
     EXPECT_EQ(app.run.TemplateAvailable, 1);
     EXPECT_EQ(send(Command::DeleteTemplate), "Clock # 1.2 - User#77 profile deleted");
+    EXPECT_EQ(send(Command::TemplateNotValid), "Clock # 1.2 - User#77 profile acknowledged");
+    EXPECT_EQ(sim->journal().last().path, "/API/UserNotRequired?CardID=77");
     app.run.TemplateUserId = 78;
     EXPECT_EQ(send(Command::TemplateNotAvailable), "Clock # 1.2 - User#78 profile not available");
     EXPECT_EQ(sim->journal().last().path, "/API/UserNotAvailable?CardID=78");
