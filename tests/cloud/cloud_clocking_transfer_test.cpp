@@ -45,7 +45,7 @@ protected:
         }
         return lines;
     }
-    qsizetype unprocessedOnSim() const { return sim.state()["unprocessed"].toArray().size(); }
+    qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
 
     // A queue of `count` clockings, cards 1000 and on.
     static QByteArray queueLines(int count) {
@@ -90,7 +90,7 @@ TEST_F(CloudClockingTransfer, EveryWrittenClockingIsAcknowledgedOnce) {
         EXPECT_EQ(lines.size(), 250);
         lines.removeDuplicates();
         EXPECT_EQ(lines.size(), 250);
-        EXPECT_TRUE(pageSim.state()["unprocessed"].toArray().isEmpty());
+        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(pageSim.state()["processedCount"].toInt(), 250);
     }
     EXPECT_EQ(result, u"Block 1 with 90 timestamps, Block 2 with 90 timestamps, Block 3 with "

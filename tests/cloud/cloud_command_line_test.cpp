@@ -53,7 +53,7 @@ TEST(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock)
     EXPECT_TRUE(status.contains(u"Finished RTV_CLOCKINGS_FROM_CLOUD"_s)) << status.toStdString();
     EXPECT_TRUE(folder.readFile(u"Data/ERROR.TXT"_s).endsWith("Finished\r\n"));
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
-    EXPECT_TRUE(sim.state()["unprocessed"].toArray().isEmpty());
+    EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ public:
     QString baseUrl() const;
     // What reached the simulator, in order.
     QList<CloudSimRequest> requests() const;
-    // The clockings the service holds: "unprocessed" (their ids), "processedCount" and
+    // The clockings the service holds: "unprocessedCount", "processedCount" and
     // "uploaded" (the entries of every upload, in order).
     QJsonObject state() const;
 

@@ -11,7 +11,7 @@ The clockings the service holds live in a server-side set: a list request gives 
 unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
 processed, so they are not listed again; an upload stores the clockings it carries and
 echoes them. After every change the state is written to the --log path with ".state"
-appended: {"unprocessed": [ids], "processedCount": n, "uploaded": [objects]}.
+appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
   keys                    accepted API keys (default ["K"])
@@ -94,7 +94,7 @@ class Service:
         self.write_state()
 
     def write_state(self):
-        state = {"unprocessed": list(self.unprocessed) + list(self.v1_unprocessed),
+        state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
                  "processedCount": len(self.processed), "uploaded": self.uploaded}
         with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
             json.dump(state, file)
