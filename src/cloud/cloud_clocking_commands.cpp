@@ -61,6 +61,21 @@ bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
     return true;
 }
 
+// Posts `body` to the timesheet resource `resource`; the answer's body when the service
+// answered with status 200, after the receive lamp. The status of an answer is recorded.
+std::optional<QString> postAccepted(CloudCall& call, const QString& resource,
+                                    const QByteArray& body) {
+    const std::optional<platform::HttpResponse> answer =
+        call.requests.postJson(timesheetsUrl(call, resource), body);
+    if (!answer)
+        return std::nullopt;
+    call.status.StatusCode = qint16(answer->status);
+    if (answer->status != 200)
+        return std::nullopt;
+    call.app.lamps.subShowCloudReceiveLight();
+    return QString::fromUtf8(answer->body);
+}
+
 // Posts the acknowledgement of command 7 when the clockings were saved.
 void acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
     const bool v1 = call.version == CloudApiVersion::V1;
@@ -92,19 +107,14 @@ bool acknowledgePage(CloudCall& call, CloudClockings& page) {
     for (qsizetype first = 0; first < qsizetype(page.size()); first += CloudBatchSize) {
         qint32 entries = 0;
         const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
-        const std::optional<platform::HttpResponse> answer =
-            call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body);
-        if (!answer)
+        const std::optional<QString> reply = postAccepted(call, u"TimeStamps"_s, body);
+        if (!reply)
             return false;
-        call.status.StatusCode = qint16(answer->status);
-        if (answer->status != 200)
-            return false;
-        call.app.lamps.subShowCloudReceiveLight();
         CloudClockings echoed;
         qint32 echoedCount = 0;
         QString echoedLines;
-        if (!subDeconstructCloudAPIV2Clockings(QString::fromUtf8(answer->body), QString(), echoed,
-                                               echoedCount, echoedLines) ||
+        if (!subDeconstructCloudAPIV2Clockings(*reply, QString(), echoed, echoedCount,
+                                               echoedLines) ||
             echoedCount != entries)
             return false;
     }
@@ -235,20 +245,14 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                                      u"Queued line is no clocking and is not sent: "_s + line);
         if (entries > 0) {
             call.app.lamps.subShowCloudSendLight();
-            const std::optional<platform::HttpResponse> answer =
-                call.requests.postJson(timesheetsUrl(call, u"RawTimeStamps"_s), body);
-            if (!answer)
+            const std::optional<QString> reply = postAccepted(call, u"RawTimeStamps"_s, body);
+            if (!reply)
                 return false;
-            call.status.StatusCode = qint16(answer->status);
-            if (answer->status != 200)
-                return false;
-            call.app.lamps.subShowCloudReceiveLight();
             if (!call.result.isEmpty())
                 call.result += u", "_s;
             CloudClockings echoed;
             qint32 echoedCount = 0;
-            if (!subDeconstructCloudClockings(QString::fromUtf8(answer->body), echoed,
-                                              echoedCount) ||
+            if (!subDeconstructCloudClockings(*reply, echoed, echoedCount) ||
                 echoedCount != entries)
                 return false;
             call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);

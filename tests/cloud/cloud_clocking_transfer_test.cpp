@@ -6,6 +6,7 @@
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
 #include "model/command_code.h"
+#include "support/held_file.h"
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +116,40 @@ TEST_F(CloudClockingTransfer, AFailedSaveWritesNothingAndAcknowledgesNothing) {
     EXPECT_FALSE(QFile::exists(dataFolder() + u"/TransactionsFromCloud.txt"_s));
     EXPECT_TRUE(requestLines(u"POST"_s, u"/TimeStamps"_s).isEmpty());
     EXPECT_EQ(unprocessedOnSim(), 5);
+}
+
+// A card holding a comma and a line break would shift the fields or start a clocking of its
+// own: the export refuses the line and keeps it in the reject file, and it is acknowledged.
+TEST_F(CloudClockingTransfer, AClockingWithSeparatorsInAFieldGoesToTheRejectFile) {
+    ASSERT_TRUE(startSim(
+        R"({"timeStamps": [{"TimeStampID": "A", "Direction": "I", "Date": "2025-01-14",)"
+        R"( "Time": "08:00:00", "Employee": {"EmployeeCardNumber": "7,0001.0002\r\n"}},)"
+        R"( {"TimeStampID": "B", "Direction": "O", "Date": "2025-01-14", "Time": "09:00:00",)"
+        R"( "Employee": {"EmployeeCardNumber": "8"}, "Notes": "late, \"bus\""}]})"));
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(exportedLines().isEmpty());
+    const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+    EXPECT_EQ(rejected.count(u"\r\n"_s), 2) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(u"0001.0002,I,7[1A]0001.0002[1A][1A],14/01/2025"_s))
+        << rejected.toStdString();
+    EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+// Another program holding TransactionsFromCloud.txt sends the clockings to the next free
+// numbered name, or with the lockout on stops the download before anything is exported.
+TEST_F(CloudClockingTransfer, ATransactionsFromCloudFileInUseIsSteppedOverOrLocksOut) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 2})"));
+    const kl::test::HeldFile held(dataFolder() + u"/TransactionsFromCloud.txt"_s);
+    app.settings.LockoutEnabled = true;
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(exportedLines().isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 2);
+
+    app.settings.LockoutEnabled = false;
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(dataFile(u"TransactionsFromCloud1.txt"_s).startsWith("TimeStampID,"));
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud1.txt"_s).count("\r\n"), 3);
+    EXPECT_EQ(exportedLines().size(), 2);
 }
 
 TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
