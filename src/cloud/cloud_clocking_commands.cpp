@@ -189,7 +189,11 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
                     page == 0 ? u"No clockings to download"_s : u"Download completed"_s);
             return true;
         }
-        if (page == MaxDownloadPages || servedAgain(clockings, acknowledged)) {
+        if (page == MaxDownloadPages) {
+            addNote(call.result, u"Error: more than %1 pages, download terminated!"_s.arg(page));
+            return false;
+        }
+        if (servedAgain(clockings, acknowledged)) {
             addNote(call.result, u"Error: the cloud lists acknowledged clockings again, "
                                  u"download terminated!"_s);
             return false;

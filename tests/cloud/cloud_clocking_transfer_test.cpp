@@ -257,6 +257,20 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
     EXPECT_EQ(result, u"No clockings pending"_s);
 }
 
+// Version 2 with an APIMode other than 0 and 1 takes the older list and acknowledges by
+// TimeStampID, without the progress lines of version 1.
+TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId) {
+    ASSERT_TRUE(startSim(R"({"timeStamps": [{"TimeStampID": "A", "CardNumber": "5",)"
+                         R"( "Direction": "I", "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+    app.ExtDbSettings.APIMode = u"2"_s;
+    EXPECT_TRUE(run(Command::DownloadWithClear));
+    EXPECT_EQ(result, u"Downloaded (1) Time Stamps"_s);
+    EXPECT_EQ(exportedLines().join(u'|').toStdString(), "0001.0001,I,5,14/01/2025,08:00:00,,,,,,");
+    EXPECT_EQ(requestLines(u"POST"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s),
+              QStringList{uR"([{"TimeStampID":"A","IsProcessed":1}])"_s});
+    EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
 TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {
     ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
                          R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
