@@ -212,6 +212,16 @@ TEST_F(CloudUpload, AWorkFileThatCannotBeRewrittenStopsTheUpload) {
     EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 1);
 }
 
+TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {
+    ASSERT_TRUE(startSim());
+    folder.writeFile(u"API_Transactions.txt"_s, queueLines(5));
+    app.flags.StopRequested = true;
+    EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+    EXPECT_EQ(result, u"Upload stopped"_s);
+    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), queueLines(5));
+}
+
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions.txt"_s, queueLines(3));
