@@ -109,4 +109,11 @@ QList<CloudSimRequest> CloudSim::requests() const {
     return requests;
 }
 
+QJsonObject CloudSim::state() const {
+    QFile file(m_dir.filePath("requests.log.state"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 } // namespace kl::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -40,6 +41,9 @@ public:
     QString baseUrl() const;
     // What reached the simulator, in order.
     QList<CloudSimRequest> requests() const;
+    // The clockings the service holds: "unprocessedCount", "processedCount" and
+    // "uploaded" (the entries of every upload, in order).
+    QJsonObject state() const;
 
 private:
     bool makeCertificates();
