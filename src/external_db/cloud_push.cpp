@@ -62,11 +62,23 @@ bool CloudPushApi::push(std::span<const settings::TransactionRecord> clockings, 
              answer, failure))
         return false;
     if (isNotFoundPage(answer) || !answer.contains(PushAcceptedText, Qt::CaseInsensitive)) {
-        failure =
-            u"The cloud service did not confirm the clockings: "_s + answer.trimmed().left(200);
+        failure = u"The cloud service did not confirm the clockings: "_s +
+                  withCredentialsMasked(answer.trimmed().left(200));
         return false;
     }
     return true;
+}
+
+// An answer may echo the request's address, and with it the tenant's credentials.
+QString CloudPushApi::withCredentialsMasked(QString text) const {
+    for (const QString& credential :
+         {m_app.ExtDbSettings.ConsumerKey, m_app.ExtDbSettings.ConsumerSecrete}) {
+        if (credential.isEmpty())
+            continue;
+        text.replace(credential, u"****"_s);
+        text.replace(platform::percentEncoded(credential), u"****"_s);
+    }
+    return text;
 }
 
 bool CloudPushApi::get(const QString& page, const QList<QPair<QString, QString>>& parameters,

@@ -49,6 +49,7 @@ private:
     // `failure` when the settings forbid the request or no answer 200 came.
     bool get(const QString& page, const QList<QPair<QString, QString>>& parameters, QString& answer,
              QString& failure);
+    QString withCredentialsMasked(QString text) const;
 
     app::AppContext& m_app;
     platform::HttpTimeouts m_timeouts;

@@ -125,6 +125,7 @@ TEST_F(CloudPush, AnAnswerThatIsNoConfirmationKeepsTheWorkFile) {
         {"error page", R"({"status": 500, "body": "<html>Server Error</html>"})"},
         {"empty answer", R"({"status": 200, "emptyBody": true})"},
         {"no confirmation", R"({"status": 200, "body": "<html>Welcome</html>"})"},
+        {"the address echoed", R"({"status": 200, "body": "Refused ?ConsumerSecrete=C%26S%3D1"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +144,9 @@ TEST_F(CloudPush, AnAnswerThatIsNoConfirmationKeepsTheWorkFile) {
         ASSERT_EQ(pushes().size(), 2);
         EXPECT_EQ(pushes()[1].param, pushes()[0].param);
     }
+    EXPECT_TRUE(
+        allLogs().contains(u"did not confirm the clockings: Refused ?ConsumerSecrete=****"_s));
+    EXPECT_FALSE(allLogs().contains(u"C%26S%3D1"_s));
 }
 
 TEST_F(CloudPush, BatchesAreBoundedAndAStopKeepsOnlyWhatWasNotPushed) {
