@@ -67,12 +67,17 @@ LoadOutcome OracleClockingLoader::funcLoadClockings(std::vector<ExtDbBulkRecord>
         }
         return LoadOutcome::Refused;
     }
-    const std::size_t sent =
+    const std::size_t most =
         std::min<std::size_t>(static_cast<std::size_t>(bulkWriteSize), bulk.size());
-    const std::vector<ExtDbBulkRecord> batch(bulk.begin(), bulk.begin() + sent);
     QString batchText;
-    for (const ExtDbBulkRecord& clocking : batch)
-        batchText += batchRecord(clocking);
+    std::size_t sent = 0;
+    for (; sent < most; ++sent) {
+        const QString record = batchRecord(bulk[sent]);
+        if (sent > 0 && batchText.size() + record.size() > MaxBatchTextLength)
+            break;
+        batchText += record;
+    }
+    const std::vector<ExtDbBulkRecord> batch(bulk.begin(), bulk.begin() + sent);
     setStatus(u"calling Load Clockings Oracle Proc......"_s);
     m_logs.loadClockingsTrans(batchText + u"Send Records"_s);
     if (!m_link.blnConnectionOpen()) {

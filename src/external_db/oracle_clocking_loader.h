@@ -18,6 +18,10 @@ class DatabaseLink;
 class OracleProcedures;
 class WorkerLogs;
 
+// The longest batch text the load procedure's input takes: a batch ends before a clocking
+// that would make it longer.
+constexpr qsizetype MaxBatchTextLength = 65000;
+
 // The file of the data folder that keeps every clocking the PeopleSoft interface refused.
 inline const QString RejectedTempTransactionFile = QStringLiteral("RejectedTempTransaction.txt");
 

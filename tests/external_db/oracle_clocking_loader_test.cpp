@@ -85,6 +85,23 @@ TEST_P(OracleLoaderOnServer, SendsTheBatchTextAndKeepsTheRefusedClocking) {
     EXPECT_FALSE(QFile::exists(workFilePath()));
 }
 
+TEST_P(OracleLoaderOnServer, ALongReplyArrivesWhole) {
+    // Each status record is 11 characters: 800 of them are longer than the driver's default.
+    exec(u"CREATE FUNCTION QVX_LOAD_CLOCKING_String(Clock_INFO text, OUT CLOCK_STATUS text) "
+         "AS $$ SELECT repeat('Y,accepted;', length(Clock_INFO) - "
+         "length(replace(Clock_INFO, ';', ''))) $$ LANGUAGE sql"_s);
+    m_app.ExtDbSettings.MaxBulkWriteSize = 1000;
+    QByteArray queue;
+    for (int i = 0; i < 800; ++i)
+        queue += clockingLine(QByteArray::number(10000 + i), i % 60);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, queue);
+
+    runUntilQueueIsStored();
+
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    EXPECT_TRUE(rejectedFile().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OracleLoaderOnServer, ::testing::Values("postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -127,6 +144,23 @@ TEST_P(OracleLoader, SendsOneBatchPerStepAndAStopKeepsOnlyTheUnsentClockings) {
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(all.count(QString::number(10001 + i)), 1) << i;
     EXPECT_TRUE(rejectedFile().isEmpty());
+}
+
+TEST_P(OracleLoader, ABatchTextStaysWithinTheProceduresInput) {
+    QByteArray queue;
+    for (int i = 0; i < 2500; ++i)
+        queue += clockingLine(QByteArray::number(10000 + i), i % 60);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, queue);
+    m_app.ExtDbSettings.MaxBulkWriteSize = 5000;
+    m_procedures.replyFor = acceptAll;
+    LoadClockingsMachine& machine = scriptedMachine();
+    stepUntil(machine,
+              [&] { return !m_procedures.calls.isEmpty() && !QFile::exists(workFilePath()); });
+    ASSERT_EQ(m_procedures.calls.size(), 2);
+    const QString& first = m_procedures.calls[0];
+    EXPECT_LE(first.size(), MaxBatchTextLength);
+    EXPECT_GT(first.size(), MaxBatchTextLength - 30); // no room for one more clocking
+    EXPECT_EQ(first.count(u';') + m_procedures.calls[1].count(u';'), 2500);
 }
 
 TEST_P(OracleLoader, AnUnusableReplyKeepsEveryClockingForTheNextTry) {
