@@ -101,7 +101,8 @@ QList<CloudSimRequest> CloudSim::requests() const {
                                 entry["path"].toString(),
                                 entry["query"].toString(),
                                 {},
-                                entry["body"].toString()};
+                                entry["body"].toString(),
+                                entry["param"].toString()};
         for (const QJsonValue& header : entry["headers"].toArray())
             request.headers.append({header[0].toString(), header[1].toString()});
         requests.append(request);

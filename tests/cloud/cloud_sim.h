@@ -18,6 +18,7 @@ struct CloudSimRequest {
     QString query; // raw, as sent
     QList<QPair<QString, QString>> headers;
     QString body;
+    QString param; // the query parameter Param, decoded
 };
 
 // The cloud simulator (tests/sims/cloud) for one test: HTTPS on 127.0.0.1 with a server

@@ -5,7 +5,14 @@ port, which it prints on standard output, using the certificate and key it is gi
 It answers the REST resources of both interface versions under /APIv1/rest and /APIv2/rest,
 checking the account key of the query parameter API_key against the accepted keys (a wrong or
 missing key gets status 401). Every request is appended to --log as one JSON line: method,
-request line, path, raw query, headers in order and body, flushed before the answer.
+request line, path, raw query, headers in order, body and the decoded query parameter Param
+(empty when absent), flushed before the answer.
+
+It also answers the push interface: GET /GetTenantSummary.aspx and GET
+/StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
+query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
+in Param: a well-formed document gets 200 "Success: <n> transactions saved", anything else
+400 "Bad Param".
 
 The clockings the service holds live in a server-side set: a list request gives the
 unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
@@ -25,6 +32,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
+  consumerKey             the push tenant's key (default "CK")
+  consumerSecret          the push tenant's secret (default "CS")
   faults                  a list of fault knobs, each for one "path" (every path when absent),
                           after its first "after" requests (default 0) and for the next
                           "times" requests (every request when absent):
@@ -43,6 +52,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import xml.etree.ElementTree as ElementTree
 
 DEFAULT_SUBSCRIPTION = {
     "Status": {"DateStamp": "2025-01-01T09:00:00", "StatusCode": 200, "Information": "OK"},
@@ -155,8 +165,28 @@ class Service:
         keys = urllib.parse.parse_qs(query, keep_blank_values=True).get("API_key", [])
         return len(keys) == 1 and keys[0] in self.scenario.get("keys", ["K"])
 
+    def push_answer(self, path, query):
+        """The status and text of the push interface's answer."""
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        tenant = (values.get("ConsumerKey", []), values.get("ConsumerSecrete", []))
+        if tenant != ([self.scenario.get("consumerKey", "CK")],
+                      [self.scenario.get("consumerSecret", "CS")]):
+            return 401, "Tenant Not Found"
+        if path == "/GetTenantSummary.aspx":
+            return 200, "<TenantSummary><Status>Active</Status></TenantSummary>"
+        params = values.get("Param", [])
+        try:
+            document = ElementTree.fromstring(params[0])
+        except (IndexError, ElementTree.ParseError):
+            return 400, "Bad Param"
+        if document.tag != "Transactions":
+            return 400, "Bad Param"
+        return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
+
     def answer(self, method, path, query, body):
         """The status and body of the service's answer."""
+        if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
+            return self.push_answer(path, query)
         if not self.key_accepted(query):
             return 401, {"Message": "Authorization has been denied for this request."}
         parts = path.split("/")
@@ -217,6 +247,8 @@ def handler_class(service):
                 "query": url.query,
                 "headers": [[name, value] for name, value in self.headers.items()],
                 "body": body.decode("utf-8", "replace"),
+                "param": urllib.parse.parse_qs(url.query, keep_blank_values=True)
+                .get("Param", [""])[0],
             })
             fault = service.fault_for(url.path)
             if fault and "delayMs" in fault:
