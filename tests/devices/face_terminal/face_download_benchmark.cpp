@@ -1,7 +1,7 @@
 // Clockings a second of a face-terminal download with clearing, through the real export writer
 // and archive, against the simulator holding 100,000 clockings. Every block is on the disk
 // before its time range is deleted, so on a real disk the syncs set the pace; TMPDIR on a
-// tmpfs measures the program itself. Run by hand:
+// tmpfs measures the program itself (about 19,000 a second there). Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
 #include <QCoreApplication>
 #include <QDir>

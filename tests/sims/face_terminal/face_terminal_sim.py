@@ -36,7 +36,7 @@ import socket
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler, HTTPServer
 from urllib.parse import parse_qs, urlsplit
 
 SETTINGS_PORT = 8090
@@ -125,7 +125,8 @@ class Handler(BaseHTTPRequestHandler):
         split = urlsplit(self.path)
         with terminal.lock:
             fault = terminal.fault("%s %s" % (self.command, split.path)) or {}
-        time.sleep(fault.get("delay", 0))
+        if fault.get("delay"):
+            time.sleep(fault["delay"])
         if fault.get("drop"):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
@@ -209,9 +210,9 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def bind(address, port):
-    server = ThreadingHTTPServer((address, port), Handler, bind_and_activate=False)
+    # One request at a time, as a terminal answers one client: no thread to start per request.
+    server = HTTPServer((address, port), Handler, bind_and_activate=False)
     server.allow_reuse_address = True
-    server.daemon_threads = True
     server.server_bind()
     server.server_activate()
     return server
