@@ -174,5 +174,21 @@ TEST_F(FaceOperationsTest, TheDeviceKeyIsReadWithoutThePasswordAndARefusalIsNoKe
     EXPECT_EQ(refused.resultText, "");
 }
 
+TEST_F(FaceOperationsTest, ReadsTellARefusingTerminalFromAnUnreadableOne) {
+    startTerminal(
+        {{"faults", QJsonObject{{"GET /device/information",
+                                 QJsonObject{{"body", R"({"success":false,"msg":"busy"})"}}},
+                                {"GET /device/config", QJsonObject{{"body", "not json"}}}}}});
+    FaceCall c = call();
+    EXPECT_FALSE(blnUface_GetDeviceInformation(c, reads.UfaceInformation));
+    EXPECT_EQ(c.resultText, "busy");
+    EXPECT_EQ(app.run.ClockReplyText, R"({"success":false,"msg":"busy"})");
+    reads.UfaceConfig.CompanyName = "old";
+    EXPECT_TRUE(blnUface_GetDeviceConfig(c, reads.UfaceConfig));
+    EXPECT_EQ(reads.UfaceConfig.CompanyName, "");
+    EXPECT_EQ(c.resultText, "busy");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+}
+
 } // namespace
 } // namespace kl::test
