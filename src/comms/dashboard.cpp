@@ -489,6 +489,13 @@ void Dashboard::subResetStopButton() {
     setButtons(buttons);
 }
 
+void Dashboard::setFlashTimerRunning(bool running) {
+    if (running && !m_unloading)
+        m_tmrFlash.start();
+    else
+        m_tmrFlash.stop();
+}
+
 void Dashboard::subOpenPanel(int code) {
     constexpr int HelpPanel = 4;
     constexpr int ExitPanel = 2;

@@ -18,6 +18,14 @@ public:
                                const QString&, const QString&) override {}
 };
 
+// These tests mail without a repeat run.
+class NoSequences final : public scheduler::RepeatSequences {
+public:
+    void subRunContinuousSequence() override {}
+    void subRunPeriodicSequence() override {}
+    void subRunDailySequence() override {}
+};
+
 // The dashboard with the alarm mail in place, mailing to aiosmtpd.
 class AlarmDelivery : public DashboardFixture {
 protected:
@@ -38,7 +46,7 @@ protected:
     NoRunLog runLog;
     scheduler::AlarmMailer mailer{app};
     scheduler::AlarmNotification alarm{app, mailer, runLog};
-    scheduler::NotBuiltSequences sequences{app.reporter};
+    NoSequences sequences;
     scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
     scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
 };
