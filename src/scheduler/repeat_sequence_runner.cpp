@@ -244,7 +244,6 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     if (!checked->second.changed || !m_app.ClockTable[size_t(clockIndex)].Enabled)
         return;
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, row.audit);
-    m_app.run.LastResultOk = false;
     m_port.subStartRepeatComms(clockIndex, row.command);
     if (!m_app.run.LastResultOk)
         m_uploadFailed.insert(row.file);
