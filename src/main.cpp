@@ -138,6 +138,8 @@ int main(int argc, char* argv[]) {
         auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
         mainWindow->attachDashboard(dashboard, dashboardView);
         mainWindow->attachAlarm(alarm);
+        mainWindow->attachRepeatSchedule(repeatSchedule);
+        dashboardView->attachRepeatSchedule(repeatSchedule);
         QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                          dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows.attach(*mainWindow, dashboardView);
