@@ -1,6 +1,7 @@
 #include "scheduler/repeat_sequence_runner.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/log_maintenance.h"
 #include "base/value_helpers.h"
@@ -208,32 +209,31 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, CommandCode command) {
 
 std::optional<RepeatSequenceRunner::UploadRow>
 RepeatSequenceRunner::uploadRowOf(CommandCode command) const {
-    switch (command) {
-    case Command::UploadEmployees:
-        return UploadRow{command, UploadFile::Employee, u"Repeat Employee.txt update requested"_s};
-    case Command::UploadEmployeesToCloud:
-        if (m_kind != RepeatKind::Continuous && isShiftHarbor(m_app.settings))
-            return UploadRow{command, UploadFile::Employee,
-                             u"Repeat SHIFTHARBOR update requested"_s};
-        return UploadRow{command, UploadFile::EmployeesToCloud,
-                         u"Repeat EmployeesToCloud.txt update requested"_s};
-    case Command::UploadJobCostingsToCloud:
-        return UploadRow{command, UploadFile::JobCostingToCloud,
-                         u"Repeat JOBCostingToCloud.txt update requested"_s};
-    case Command::UploadJobs:
-        return UploadRow{command, UploadFile::JobCosting,
-                         u"Repeat JobCosting.txt update requested"_s};
-    case Command::UploadDepartments:
-        return UploadRow{command, UploadFile::Department,
-                         u"Repeat Department.txt update requested"_s};
-    case Command::UploadLevelMessages:
-        return UploadRow{command, UploadFile::LevelMessages,
-                         u"Repeat Level Messages.txt update requested"_s};
-    case Command::SetRelayEvents:
-        return UploadRow{command, UploadFile::Relay, u"Repeat Relay.txt update requested"_s};
-    default:
-        return std::nullopt;
+    // SHIFTHARBOR takes its employees to the cloud from the employee files.
+    if (command == Command::UploadEmployeesToCloud && m_kind != RepeatKind::Continuous &&
+        isShiftHarbor(m_app.settings))
+        return UploadRow{command, UploadFile::Employee, u"Repeat SHIFTHARBOR update requested"_s};
+    // The command, its file and the file's name in the audit line.
+    struct Row {
+        CommandCode command;
+        UploadFile file;
+        QString name;
+    };
+    static const std::array<Row, 7> rows{{
+        {Command::UploadEmployees, UploadFile::Employee, u"Employee.txt"_s},
+        {Command::UploadEmployeesToCloud, UploadFile::EmployeesToCloud, u"EmployeesToCloud.txt"_s},
+        {Command::UploadJobCostingsToCloud, UploadFile::JobCostingToCloud,
+         u"JOBCostingToCloud.txt"_s},
+        {Command::UploadJobs, UploadFile::JobCosting, u"JobCosting.txt"_s},
+        {Command::UploadDepartments, UploadFile::Department, u"Department.txt"_s},
+        {Command::UploadLevelMessages, UploadFile::LevelMessages, u"Level Messages.txt"_s},
+        {Command::SetRelayEvents, UploadFile::Relay, u"Relay.txt"_s},
+    }};
+    for (const Row& row : rows) {
+        if (row.command == command)
+            return UploadRow{command, row.file, u"Repeat "_s + row.name + u" update requested"_s};
     }
+    return std::nullopt;
 }
 
 void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& row) {

@@ -5,6 +5,7 @@
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
 #include "scheduler/engine_repeat_run.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequence_runner.h"
 #include "support/dashboard_fixture.h"
@@ -14,13 +15,6 @@ using namespace std::chrono_literals;
 
 namespace kl::test {
 namespace {
-
-class NoRunLog final : public legacy::link::RunFileLines {
-public:
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 // The dashboard needs its scheduler before the schedule can be built on the dashboard's own
 // comms engine: it ticks this one, which passes the ticks on once the schedule exists.

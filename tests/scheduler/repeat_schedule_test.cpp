@@ -5,6 +5,7 @@
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "state/app_context.h"
@@ -25,13 +26,6 @@ public:
     QStringList runs;
 };
 
-class NoRunLog final : public kl::legacy::link::RunFileLines {
-public:
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
-
 class RepeatScheduleTest : public ::testing::Test {
 protected:
     RepeatScheduleTest() {
@@ -50,7 +44,7 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 50))};
     kl::app::AppContext app;
     kl::test::RecordingNeighbours neighbours;
-    NoRunLog runLog;
+    kl::test::NoRunLog runLog;
     kl::scheduler::AlarmMailer mailer{app};
     kl::scheduler::AlarmNotification alarm{app, mailer, runLog};
     RecordingSequences sequences;

@@ -5,6 +5,7 @@
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/mail_fixture.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_sequence_runner.h"
 
 using namespace Qt::StringLiterals;
@@ -65,13 +66,6 @@ private:
     }
 
     app::AppContext& m_app;
-};
-
-class NoRunLog final : public legacy::link::RunFileLines {
-public:
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
 };
 
 // Four enabled network clocks, legacy, with the data folder in the program folder.

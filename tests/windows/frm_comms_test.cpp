@@ -21,6 +21,7 @@
 #include "platform/event_pump.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
@@ -214,15 +215,6 @@ std::chrono::microseconds ownWallTime() {
         std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - runQueueWait);
 }
 
-// 5,000 clockings come down in blocks while the window stays live: from the click on Start to
-// the end of the download no turn of the event loop takes 50 ms of wall time.
-class NoSequences final : public kl::scheduler::RepeatSequences {
-public:
-    void subRunContinuousSequence() override {}
-    void subRunPeriodicSequence() override {}
-    void subRunDailySequence() override {}
-};
-
 TEST_F(FrmCommsTest, TheScheduleTicksShowTheTimeTheBlinkingBannerAndTheCountdowns) {
     kl::test::PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
     site.repeatEnabled = true;
@@ -231,7 +223,7 @@ TEST_F(FrmCommsTest, TheScheduleTicksShowTheTimeTheBlinkingBannerAndTheCountdown
     open({}, 1);
     kl::scheduler::AlarmMailer mailer{app};
     kl::scheduler::AlarmNotification alarm{app, mailer, comms->runFiles()};
-    NoSequences sequences;
+    kl::test::NoSequences sequences;
     kl::scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
     window->attachRepeatSchedule(schedule);
     window->findChild<kl::windows::frmComms*>()->attachRepeatSchedule(schedule);
