@@ -105,12 +105,19 @@ void RepeatSequenceRunner::runSequence(RepeatKind kind) {
                   std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
                                 [](const settings::ClockRecord& clock) { return clock.Enabled; }))
             : 1;
-    startRun(listOf(kind));
-    bool reachedEveryClock = false;
-    if (walkClocks(total, reachedEveryClock)) {
-        if (reachedEveryClock)
-            recordUploadedFiles();
-        endRun();
+    // A run-time failure skips the end steps but never leaves the buttons disabled or the
+    // flash timer off.
+    try {
+        startRun(listOf(kind));
+        bool reachedEveryClock = false;
+        if (walkClocks(total, reachedEveryClock)) {
+            if (reachedEveryClock)
+                recordUploadedFiles();
+            endRun();
+        }
+    } catch (const std::exception& error) {
+        m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(kind).procedure, QString(), 0,
+                                      QString::fromLocal8Bit(error.what()));
     }
     restoreButtons();
     m_port.setFlashTimerRunning(true);

@@ -1,4 +1,5 @@
 #include <functional>
+#include <stdexcept>
 
 #include <QStringList>
 
@@ -198,6 +199,20 @@ TEST_F(RepeatSequencesTest, ListElementThatIsNoNumberRunsNothingAndRestoresTheBu
     EXPECT_EQ(run.buttons, QStringList({"disabled", "stop reset"}));
     EXPECT_EQ(run.flash, QList<bool>({false, true}));
     EXPECT_FALSE(run.progress.contains("Done"));
+}
+
+TEST_F(RepeatSequencesTest, RunTimeFailureIsReportedAndRestoresTheButtons) {
+    app.settings.LogGeneralErrors = true;
+    run.reply = [](qint16 clockIndex, CommandCode) {
+        if (clockIndex == 1)
+            throw std::runtime_error("out of memory");
+    };
+    app.settings.RepeatEvents = u"13"_s;
+    sequences.subRunDailySequence();
+    EXPECT_EQ(run.commands, QStringList({"0:13", "1:13"}));
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "enabled"}));
+    EXPECT_EQ(run.flash, QList<bool>({false, true}));
+    EXPECT_FALSE(auditLog().contains("*****Finished Repeated Daily Command Sequence"));
 }
 
 TEST_F(RepeatSequencesTest, UnconnectedDatabaseIsMailedInImmediateMode) {
