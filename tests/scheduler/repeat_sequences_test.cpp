@@ -173,6 +173,32 @@ TEST_F(RepeatSequencesTest, NewRegistrationIsRemovedFromTheOtherNetworkClocks) {
     EXPECT_FALSE(run.commands.contains("4:f30"));
 }
 
+// The continuous sequence spreads a registration only within the clock's family: with action 1
+// the stored template goes to the other legacy clocks, not to the R7-series clock.
+TEST_F(RepeatSequencesTest, ContinuousRunUploadsTheNewTemplateToTheOtherClocksOfItsFamily) {
+    addClock(u"N"_s, true);
+    app.ClockTable.back().DeviceFamily = comms::DeviceFamily::R7;
+    app.settings.PollGetImagesEnabled = true;
+    app.settings.NewBioImageAction = u"1"_s;
+    run.reply = [this](qint16 clockIndex, CommandCode command) {
+        if (clockIndex == 0 && command == Command::Poll) {
+            app.run.JustRegisteredPending = true;
+            app.run.TemplateUserId = 30;
+        }
+        if (command == Command::TemplateInformation) {
+            app.run.TemplateAvailable = 1;
+            app.run.TemplateCount = 1;
+        }
+        if (command == Command::DownloadTemplates)
+            folder.writeFile(u"BioImages/30_0.tem"_s, QByteArray(348, 'x'));
+    };
+    app.settings.RepeatContinuousCommands = u"0"_s;
+    sequences.subRunContinuousSequence();
+    EXPECT_EQ(run.commands.mid(0, 7),
+              QStringList({"0:0", "0:f35", "0:f27", "1:f28", "2:f28", "3:f28", "0:f34"}));
+    EXPECT_FALSE(run.commands.contains("4:f28"));
+}
+
 TEST_F(RepeatSequencesTest, ChangedUploadFileGoesToEveryClockUntilEveryUploadSucceeded) {
     addClock(u"N"_s, false);
     app.settings.UpdateEmployeeTxtEnabled = true;
