@@ -158,6 +158,8 @@ bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
         // A definitions update may reload the settings, lists included: read them afresh.
         timezones::subApplyWaitingTimeZoneUpdate(m_app,
                                                  timezones::WaitingUpdateSave::WriteAndReadBack);
+        if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+            break;
         const QString list = listOf(m_kind);
         const std::optional<QList<CommandCode>> commands = repeatListCommands(list);
         if (!commands) {
@@ -187,6 +189,9 @@ void RepeatSequenceRunner::serveClock(qint16 clockIndex, const QList<CommandCode
 }
 
 void RepeatSequenceRunner::runElement(qint16 clockIndex, CommandCode command) {
+    // The waits of a command let events run; a settings reload may have shortened the table.
+    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+        return;
     const settings::SettingsRecord& settings = m_app.settings;
     if (command == Command::Poll)
         m_pollInRunList = true;
