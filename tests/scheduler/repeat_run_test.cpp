@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QTest>
 
 #include "legacy/link/link_services.h"
@@ -82,7 +83,9 @@ protected:
     std::optional<scheduler::AlarmSchedulerPort> port;
 };
 
+// A time-zone definitions file waiting in the program folder is applied on the way.
 TEST_F(RepeatRunTest, ReachedDailySlotAsksEveryClockForItsStatusOnce) {
+    folder.writeFile("TimeZoneDetails.txt", "[DETAILS]\r\nVersion=0.9\r\n");
     ASSERT_TRUE(
         start({"RepeatEvents=13", "RepeatProfileEnabled0=True", "RepeatProfileTime0=13:00"}));
     QTest::qWait(300);
@@ -91,6 +94,7 @@ TEST_F(RepeatRunTest, ReachedDailySlotAsksEveryClockForItsStatusOnce) {
     ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Daily Command Sequence", 1));
     QTest::qWait(600);
     EXPECT_EQ(framesByClock("STA"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
+    EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
 }
 
 TEST_F(RepeatRunTest, ChangedEmployeeFileReachesEveryClockOnceAndTheNextRunSendsNothing) {
