@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -21,9 +23,14 @@ namespace {
 class RecordingSequences final : public kl::scheduler::RepeatSequences {
 public:
     void subRunContinuousSequence() override { runs << u"continuous"_s; }
-    void subRunPeriodicSequence() override { runs << u"periodic"_s; }
+    void subRunPeriodicSequence() override {
+        runs << u"periodic"_s;
+        if (failing)
+            throw std::runtime_error("out of memory");
+    }
     void subRunDailySequence() override { runs << u"daily"_s; }
     QStringList runs;
+    bool failing = false;
 };
 
 class RepeatScheduleTest : public ::testing::Test {
@@ -92,6 +99,17 @@ TEST_F(RepeatScheduleTest, PeriodicIntervalThatIsNoWholeNumberStaysIdle) {
     app.settings.RepeatMin = u"1"_s;
     tick();
     EXPECT_EQ(sequences.runs, QStringList{u"periodic"_s});
+}
+
+TEST_F(RepeatScheduleTest, FailingRunIsTrappedAndTheNextOneStillStarts) {
+    app.settings.RepeatOptions = u"13"_s;
+    sequences.failing = true;
+    app.repeat.PeriodicDue = true;
+    schedule.tmrRepeat_Timer();
+    sequences.failing = false;
+    app.repeat.PeriodicDue = true;
+    schedule.tmrRepeat_Timer();
+    EXPECT_EQ(sequences.runs, QStringList({u"periodic"_s, u"periodic"_s}));
 }
 
 TEST_F(RepeatScheduleTest, ResyncPauseLeavesTheSettingsHoldInPlace) {
