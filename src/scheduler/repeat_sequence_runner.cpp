@@ -48,6 +48,12 @@ KindTexts textsOf(RepeatKind kind) {
             u"*****Finished Repeated Daily Command Sequence"_s};
 }
 
+// The uploads that go to the cloud account, whichever clock carries them.
+bool isCloudUpload(CommandCode command) {
+    return command == Command::UploadEmployeesToCloud ||
+           command == Command::UploadJobCostingsToCloud;
+}
+
 bool isShiftHarbor(const settings::SettingsRecord& settings) {
     return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
 }
@@ -135,6 +141,7 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_templatesDistributed = false;
     m_checked.clear();
     m_uploadFailed.clear();
+    m_cloudUploads.clear();
     m_port.subDisableMainButtons();
     m_pollInRunList = false;
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, textsOf(m_kind).startLine);
@@ -255,13 +262,22 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     // A disabled clock is skipped by the engine and owes nothing.
     if (!checked->second.changed || !m_app.ClockTable[size_t(clockIndex)].Enabled)
         return;
+    const bool forTheCloud = isCloudUpload(row.command);
+    if (forTheCloud && m_cloudUploads[row.command])
+        return;
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, row.audit);
     m_port.subStartRepeatComms(clockIndex, row.command);
-    if (!m_app.run.LastResultOk)
+    if (forTheCloud)
+        m_cloudUploads[row.command] = m_app.run.LastResultOk;
+    else if (!m_app.run.LastResultOk)
         m_uploadFailed.insert(row.file);
 }
 
 void RepeatSequenceRunner::recordUploadedFiles() {
+    for (const auto& [command, taken] : m_cloudUploads) {
+        if (!taken)
+            m_uploadFailed.insert(uploadRowOf(command)->file);
+    }
     for (const auto& [file, check] : m_checked) {
         if (check.changed && !m_uploadFailed.contains(file))
             m_triggers.record(check);

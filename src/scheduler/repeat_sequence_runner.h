@@ -29,8 +29,9 @@ std::optional<QList<CommandCode>> repeatListCommands(const QString& list);
 // or element; the end steps still run.
 //
 // An upload file the schedule sends only when it changed is checked once per run and, while
-// changed, goes to every clock; its new stamp is kept only when the run reached every clock
-// and no upload of it failed, so a clock that missed it gets it on the next run.
+// changed, goes to every clock (a file for the cloud account goes once, offered clock by clock
+// until one takes it); its new stamp is kept only when the run reached every clock and no
+// upload of it failed, so a clock that missed it gets it on the next run.
 class RepeatSequenceRunner final : public RepeatSequences {
 public:
     RepeatSequenceRunner(app::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
@@ -68,6 +69,8 @@ private:
     bool m_templatesDistributed = false;
     std::map<UploadFile, UploadFileCheck> m_checked;
     std::set<UploadFile> m_uploadFailed;
+    // The cloud uploads of this run, each with whether the account has taken it.
+    std::map<CommandCode, bool> m_cloudUploads;
 };
 
 } // namespace kl::scheduler

@@ -219,6 +219,21 @@ TEST_F(RepeatSequencesTest, ChangedUploadFileGoesToEveryClockUntilEveryUploadSuc
     EXPECT_EQ(periodic(u"10"_s), everyClock);
 }
 
+// The cloud account takes the file once: it is offered clock by clock until one run of it
+// succeeds, and offered again on the next run when none did.
+TEST_F(RepeatSequencesTest, ChangedCloudFileGoesOnceToTheAccount) {
+    app.settings.UpdateEmployeeTxtEnabled = true;
+    folder.writeFile(u"EmployeesToCloud.txt"_s, "1,Smith\r\n");
+    int accepting = -1;
+    run.reply = [&](qint16 clockIndex, CommandCode) {
+        app.run.LastResultOk = clockIndex == accepting;
+    };
+    EXPECT_EQ(periodic(u"23"_s), QStringList({"0:23", "1:23", "2:23", "3:23"}));
+    accepting = 1;
+    EXPECT_EQ(periodic(u"23"_s), QStringList({"0:23", "1:23"}));
+    EXPECT_EQ(periodic(u"23"_s), QStringList());
+}
+
 TEST_F(RepeatSequencesTest, ListElementThatIsNoNumberRunsNothingAndRestoresTheButtons) {
     app.settings.LogGeneralErrors = true;
     EXPECT_EQ(periodic(u"13,x"_s), QStringList());
