@@ -58,6 +58,10 @@ QList<int> parseRepeatCommandList(const QString& value) {
     return codes;
 }
 
+bool repeatCommandListReadable(const QString& value) {
+    return parseRepeatCommandList(value).size() == value.split(u',', Qt::SkipEmptyParts).size();
+}
+
 QString formatRepeatCommandList(const QSet<int>& codes) {
     QList<int> sorted(codes.begin(), codes.end());
     std::sort(sorted.begin(), sorted.end());

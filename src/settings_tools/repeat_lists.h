@@ -26,6 +26,8 @@ inline constexpr int RepeatListCount = 3;
 // A repeat command list as stored: the pieces of `value` split at "," that read as whole
 // numbers, in stored order; an empty value and pieces that are no number give nothing.
 QList<int> parseRepeatCommandList(const QString& value);
+// True when every piece of `value` reads as a whole number.
+bool repeatCommandListReadable(const QString& value);
 // The stored form of the ticked codes: ascending, decimal, joined by "," ("" for none).
 QString formatRepeatCommandList(const QSet<int>& codes);
 

@@ -6,6 +6,7 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/schedule_settings/frmRepeatSettings.h"
 
 namespace kl::windows::app_settings {
 
@@ -39,6 +40,13 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return false;
     if (tile == HubTile::ApplicationSettings) {
         auto* window = new frmApplicationSettings(m_app);
+        m_host->addChildWindow(window);
+        window->psubFormInit(caller);
+        show(window, caller);
+        return true;
+    }
+    if (tile == HubTile::RepeatSettings) {
+        auto* window = new schedule_settings::frmRepeatSettings(m_app);
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);
