@@ -117,6 +117,13 @@ int main(int argc, char* argv[]) {
     kl::scheduler::NotBuiltSequences repeatSequences(app.reporter);
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
+    settingsWindows.setServices(
+        {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+         },
+         [&alarm] {
+             return alarm.subSendEmailNotification();
+         }});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
 

@@ -85,4 +85,25 @@ std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
     return failure;
 }
 
+void copyNoticeFields(const settings::SettingsRecord& from, settings::SettingsRecord& to) {
+    to.EmailNotificationEnabled = from.EmailNotificationEnabled;
+    to.EmailNotificationMethod = from.EmailNotificationMethod;
+    to.EmailReNotifySetting = from.EmailReNotifySetting;
+    to.EmailReArmSetting = from.EmailReArmSetting;
+    to.EmailWatchDogDelay = from.EmailWatchDogDelay;
+    to.EmailTo = from.EmailTo;
+    to.EmailToEnabled = from.EmailToEnabled;
+    to.EmailFrom = from.EmailFrom;
+    to.EmailServerName = from.EmailServerName;
+    to.EmailServerPort = from.EmailServerPort;
+}
+
+QString testMailSubject() {
+    return u"Kestrelink TEST Warning Notification Only"_s;
+}
+
+QString testMailBody(const QDateTime& now) {
+    return u"This is a test message from Kestrelink at "_s + now.toString(u"HH:mm dd/MM/yyyy"_s);
+}
+
 } // namespace kl::settings_tools

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 
 namespace kl::settings {
@@ -42,5 +43,12 @@ struct NoticeFailure {
 // refused, so pasted text never adds a line to the mail dialogue.
 std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
                                                     settings::SettingsRecord& settings);
+
+// Copies every field the notification window edits from `from` into `to`.
+void copyNoticeFields(const settings::SettingsRecord& from, settings::SettingsRecord& to);
+
+// The test mail's subject, and its body for the time `now`.
+QString testMailSubject();
+QString testMailBody(const QDateTime& now);
 
 } // namespace kl::settings_tools
