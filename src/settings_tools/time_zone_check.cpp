@@ -77,7 +77,8 @@ void offerUpdate(app::AppContext& app) {
 
 } // namespace
 
-void checkTimeZoneDefinitions(app::AppContext& app, const platform::HttpTimeouts& timeouts) {
+void checkTimeZoneDefinitions(app::AppContext& app, const QString& updateUrl,
+                              const platform::HttpTimeouts& timeouts) {
     app::ProgressWindow& progress = app.progressWindow();
     progress.subFormStartProgress(Caption, Topic, QString(), true, true, u"SMALL"_s);
     const auto closeProgress = qScopeGuard([&progress] { progress.subFormCloseProgress(); });
@@ -86,8 +87,8 @@ void checkTimeZoneDefinitions(app::AppContext& app, const platform::HttpTimeouts
     bool notFound = false;
     bool success = false;
     QString reply;
-    timezones::subGetWEBFile(app, app.settings.AppUpdateURL, timezones::TimeZoneDetailsFile,
-                             notFound, success, timeouts, reply);
+    timezones::subGetWEBFile(app, updateUrl, timezones::TimeZoneDetailsFile, notFound, success,
+                             timeouts, reply);
     if (progress.pblnCancelSelMade())
         return;
     if (!success || !reply.contains(u"[DETAILS]"_s, Qt::CaseInsensitive)) {

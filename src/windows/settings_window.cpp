@@ -97,6 +97,7 @@ void SettingsWindow::clearChanged() {
 
 void SettingsWindow::cmdCloseSettings_Click() {
     if (!m_changed) {
+        closingSaved();
         Form_Unload();
         return;
     }
@@ -107,6 +108,7 @@ void SettingsWindow::cmdCloseSettings_Click() {
         m_changed = false;
         Form_Unload();
     } else if (answer == platform::MsgBoxAnswer::Yes && saveSettings()) {
+        closingSaved();
         Form_Unload();
     }
 }

@@ -73,6 +73,10 @@ protected:
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
 
+    // Cancel is about to close the window with nothing left unsaved (there were no edits, or
+    // they were just saved): a window offers its follow-up work here.
+    virtual void closingSaved() {}
+
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();
 

@@ -27,7 +27,7 @@ public:
 
 class TimeZoneCheck : public test::UpdateFixture {
 protected:
-    void check() { checkTimeZoneDefinitions(app, {2s, 5s}); }
+    void check() { checkTimeZoneDefinitions(app, app.settings.AppUpdateURL, {2s, 5s}); }
     QStringList boxes() const {
         QStringList texts;
         for (const auto& asked : dialogs.asked())

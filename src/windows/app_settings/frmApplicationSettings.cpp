@@ -44,8 +44,11 @@ QString timeText(const QTimeEdit* edit) {
 
 } // namespace
 
-frmApplicationSettings::frmApplicationSettings(app::AppContext& app, QWidget* parent)
-    : SettingsWindow(app, WindowName, u"Application Settings"_s, parent) {
+frmApplicationSettings::frmApplicationSettings(app::AppContext& app,
+                                               settings_tools::ClockCommandRunner runClockCommand,
+                                               QWidget* parent)
+    : SettingsWindow(app, WindowName, u"Application Settings"_s, parent),
+      m_runClockCommand(std::move(runClockCommand)) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildHeaderBand(u"Cancel"_s, true));

@@ -3,6 +3,7 @@
 #include "model/ext_db_settings.h"
 #include "model/settings_record.h"
 #include "settings/app_settings_form.h"
+#include "settings_tools/menu_keys.h"
 #include "windows/app_settings/app_settings_controls.h"
 #include "windows/settings_window.h"
 
@@ -20,8 +21,11 @@ class frmApplicationSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmApplicationSettings)
 
 public:
-    // Loads the window and fills it from the settings file.
-    explicit frmApplicationSettings(app::AppContext& app, QWidget* parent = nullptr);
+    // Loads the window and fills it from the settings file; `runClockCommand` sends the menu
+    // keys to the clocks (empty: the upload is not available and says so).
+    explicit frmApplicationSettings(app::AppContext& app,
+                                    settings_tools::ClockCommandRunner runClockCommand = {},
+                                    QWidget* parent = nullptr);
 
     // The help topic F1 opens: that of the tab validation last brought to the front.
     int helpTopic() const override { return m_tabHelpContext; }
@@ -31,6 +35,14 @@ private:
     void connectSlotReactions(int slot);
     void connectNumericFilters();
     void connectToolPlaceholders();
+    void connectTools();
+    void cmdConfigKey_Click();
+    void cmdRestoreDefaultKeys_Click();
+    void subUploadMenuKeysToClocks();
+    void closingSaved() override;
+    void cmdCheckTimezones_Click();
+    void cmdTestConnection_Click();
+    void cmdBrowseDirectory_Click(int slot);
     void Form_Load();
     void subLoadSettings();
     void fillCommandBoxes();
@@ -70,6 +82,9 @@ private:
     // The plain command profile the command boxes were filled from.
     QString m_storedProfile;
     int m_tabHelpContext = 1185;
+    settings_tools::ClockCommandRunner m_runClockCommand;
+    // New menu keys were made or restored since the window loaded.
+    bool m_menuKeysChanged = false;
 };
 
 } // namespace kl::windows::app_settings

@@ -42,7 +42,7 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return false;
     switch (tile) {
     case HubTile::ApplicationSettings:
-        open(new frmApplicationSettings(m_app), caller);
+        open(new frmApplicationSettings(m_app, m_services.runClockCommand), caller);
         return true;
     case HubTile::RepeatSettings:
         open(new schedule_settings::frmRepeatSettings(m_app), caller);

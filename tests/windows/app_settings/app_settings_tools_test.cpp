@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "support/odbc_sources.h"
+#include "windows/app_settings/app_settings_fixture.h"
+#include "windows/app_settings/frmApplicationSettings.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+using kl::windows::app_settings::frmApplicationSettings;
+
+class AppSettingsToolsTest : public kl::test::AppSettingsFixture {
+protected:
+    ~AppSettingsToolsTest() override { delete window.data(); }
+    void open() {
+        start();
+        // Clock 2 is disabled; clock 3 takes the keys.
+        window = new frmApplicationSettings(app, [this](qint16 clockIndex, qint16 command) {
+            commands << QString("%1:%2:%3")
+                            .arg(clockIndex)
+                            .arg(command)
+                            .arg(app.settings.SettingConfigKey);
+            app.run.CommandSucceeded = clockIndex == 2 ? 1 : 0;
+        });
+        window->psubFormInit(nullptr);
+        window->resize(900, 640);
+        window->show();
+    }
+    QWidget* root() const override { return window; }
+    QString text(const char* box) const { return control<QLineEdit>(box)->text(); }
+
+    QStringList commands;
+    QPointer<frmApplicationSettings> window;
+};
+
+TEST_F(AppSettingsToolsTest, ChangeKeysMakesANewPairEachTime) {
+    open();
+    click("cmdConfigKey");
+    const QString first = text("txtConfigKey") + text("txtBioKey");
+    click("cmdConfigKey");
+    const QString second = text("txtConfigKey") + text("txtBioKey");
+    EXPECT_NE(first, second);
+    const QRegularExpression pair("^\\d{7}01\\d{7}02$");
+    EXPECT_TRUE(pair.match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(pair.match(second).hasMatch()) << second.toStdString();
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(AppSettingsToolsTest, SavedKeysGoToTheEnabledClocksAfterCancelAndYes) {
+    site.clocks = {kl::test::tcpClock("1", "A", 4001), kl::test::tcpClock("2", "B", 4002, false),
+                   kl::test::tcpClock("3", "C", 4003)};
+    open();
+    click("cmdConfigKey");
+    const QString configKey = text("txtConfigKey");
+    const QString bioKey = text("txtBioKey");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("cmdCloseSettings");
+    EXPECT_EQ(stored("SettingConfigKey"), configKey);
+    EXPECT_EQ(commands, QStringList({"0:37:" + configKey, "2:37:" + configKey}));
+    EXPECT_EQ(boxes().mid(1),
+              QStringList({"Time Clock Menu Keys: Do you want to upload the Time Clock Menu "
+                           "Keys now?",
+                           "Time Clock Configuration: 1 of 2 Time Clock Menu Keys have "
+                           "successfully changed!\r\nConfiguration Menu Key: " +
+                               configKey + "\r\nRegistration Menu Key: " + bioKey}));
+}
+
+TEST_F(AppSettingsToolsTest, NoToTheSaveQuestionSendsNothing) {
+    open();
+    click("cmdRestoreDefaultKeys");
+    EXPECT_EQ(text("txtConfigKey"), "0");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    click("cmdCloseSettings");
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
+}
+
+TEST_F(AppSettingsToolsTest, TheOdbcTestAsksForASourceFirst) {
+    open();
+    click("cmdTestConnection");
+    EXPECT_EQ(boxes(), QStringList{"Kestrelink: Enter Valid DSN Details"});
+    kl::test::OdbcSources::shared().addSqlite("KL Window Test", folder.filePath("w.db"));
+    control<QLineEdit>("txtODBC_DNS")->setText("KL Window Test");
+    click("cmdTestConnection");
+    EXPECT_EQ(boxes().constLast(), "Kestrelink: Connection is Successful");
+    EXPECT_TRUE(control<QPushButton>("cmdTestConnection")->isEnabled());
+}
+
+TEST_F(AppSettingsToolsTest, AnExportFolderChooserStartsInTheProgramFolder) {
+    open();
+    const QString before = text("txtBrowse1");
+    dialogs.queueChoice(std::nullopt);
+    click("cmdBrowseDirectory1");
+    EXPECT_EQ(text("txtBrowse1"), before);
+    EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+    dialogs.queueChoice(folder.filePath("Data"));
+    click("cmdBrowseDirectory1");
+    EXPECT_EQ(text("txtBrowse1"), folder.filePath("Data"));
+    EXPECT_EQ(dialogs.asked()[0].title, "Select target folder");
+    EXPECT_EQ(dialogs.asked()[0].folder, folder.path());
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+} // namespace
