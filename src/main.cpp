@@ -121,8 +121,9 @@ int main(int argc, char* argv[]) {
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
-         [&alarm] {
-             return alarm.subSendEmailNotification();
+         [&alarm] { return alarm.subSendEmailNotification(); },
+         [&comms](QString& address) {
+             comms.cloud().subTestCloudAPI(address);
          }});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});

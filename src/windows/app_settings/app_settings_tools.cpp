@@ -1,11 +1,13 @@
 // The buttons of the application settings window that act at once: the menu keys and their
 // upload, the time-zone definitions check, the ODBC test and the export folder choosers.
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "settings_tools/cloud_test_address.h"
 #include "settings_tools/menu_keys.h"
 #include "settings_tools/odbc_test.h"
 #include "settings_tools/time_zone_check.h"
@@ -26,6 +28,7 @@ void frmApplicationSettings::connectTools() {
             &frmApplicationSettings::cmdCheckTimezones_Click);
     connect(c.cmdTestConnection, &QPushButton::clicked, this,
             &frmApplicationSettings::cmdTestConnection_Click);
+    connect(c.cmdTestAPI, &QPushButton::clicked, this, &frmApplicationSettings::cmdTestAPI_Click);
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
         connect(c.exportSlots[size_t(slot)].cmdBrowseDirectory, &QPushButton::clicked, this,
                 [this, slot] { cmdBrowseDirectory_Click(slot); });
@@ -61,18 +64,15 @@ void frmApplicationSettings::closingSaved() {
 }
 
 void frmApplicationSettings::subUploadMenuKeysToClocks() {
-    if (!m_runClockCommand) {
-        m_app.reporter.subReportError(false, u"frmApplicationSettings"_s,
-                                      u"subUploadMenuKeysToClocks"_s, QString(), 0,
-                                      u"The clock commands are not available here"_s);
-        platform::dialogs().messageBox(u"The Time Clock Menu Keys were not sent: the clock "
-                                       u"commands are not available."_s,
-                                       Style::OkOnly | Style::Critical,
-                                       u"Time Clock Configuration"_s);
+    if (!m_tools.runClockCommand) {
+        toolNotAvailable(u"subUploadMenuKeysToClocks"_s,
+                         u"The Time Clock Menu Keys were not sent: the clock commands are not "
+                         u"available."_s,
+                         u"Time Clock Configuration"_s);
         return;
     }
     const settings_tools::MenuKeyUploadResult result =
-        settings_tools::subUploadMenuKeysToClocks(m_app, m_runClockCommand);
+        settings_tools::subUploadMenuKeysToClocks(m_app, m_tools.runClockCommand);
     platform::dialogs().messageBox(
         settings_tools::menuKeyUploadReport(result, c.txtConfigKey->text(), c.txtBioKey->text()),
         Style::OkOnly | Style::Information, u"Time Clock Configuration"_s);
@@ -93,6 +93,36 @@ void frmApplicationSettings::cmdTestConnection_Click() {
                                        c.txtODBC_PASSWORD->text());
     unsetCursor();
     c.cmdTestConnection->setEnabled(true);
+}
+
+// The test asks with the mode, endpoint and key on screen; the live settings hold them only
+// while it runs, so an unsaved edit never reaches the file through another window's save.
+void frmApplicationSettings::cmdTestAPI_Click() {
+    m_extDb.ConsumerKey = c.txtConsumerKey->text().trimmed();
+    if (!m_tools.testCloudApi) {
+        toolNotAvailable(u"cmdTestAPI_Click"_s, u"The cloud credentials test is not available."_s,
+                         u"Test API Credentials"_s);
+        return;
+    }
+    QString address = settings_tools::cloudTestAddress(
+        c.cboConnectionType->currentText(), c.txtAPIEndpointURL->text(), c.txtConsumerKey->text());
+    settings::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
+    const settings::ExtDbSettingsRecord previous = live;
+    live.ConsumerKey = m_extDb.ConsumerKey;
+    live.ConnectionType = c.cboConnectionType->currentText();
+    live.APIEndPointURL = c.txtAPIEndpointURL->text();
+    live.APIMode = m_extDb.APIMode;
+    m_tools.testCloudApi(address);
+    const bool connected = live.Connected;
+    live = previous;
+    live.Connected = connected;
+}
+
+void frmApplicationSettings::toolNotAvailable(const QString& procedure, const QString& text,
+                                              const QString& title) {
+    m_app.reporter.subReportError(false, u"frmApplicationSettings"_s, procedure, QString(), 0,
+                                  u"This tool is not available here"_s);
+    platform::dialogs().messageBox(text, Style::OkOnly | Style::Critical, title);
 }
 
 void frmApplicationSettings::cmdBrowseDirectory_Click(int slot) {

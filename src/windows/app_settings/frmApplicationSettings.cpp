@@ -44,11 +44,9 @@ QString timeText(const QTimeEdit* edit) {
 
 } // namespace
 
-frmApplicationSettings::frmApplicationSettings(app::AppContext& app,
-                                               settings_tools::ClockCommandRunner runClockCommand,
-                                               QWidget* parent)
+frmApplicationSettings::frmApplicationSettings(app::AppContext& app, Tools tools, QWidget* parent)
     : SettingsWindow(app, WindowName, u"Application Settings"_s, parent),
-      m_runClockCommand(std::move(runClockCommand)) {
+      m_tools(std::move(tools)) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildHeaderBand(u"Cancel"_s, true));

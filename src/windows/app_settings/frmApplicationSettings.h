@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "model/ext_db_settings.h"
 #include "model/settings_record.h"
 #include "settings/app_settings_form.h"
@@ -21,10 +23,17 @@ class frmApplicationSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmApplicationSettings)
 
 public:
-    // Loads the window and fills it from the settings file; `runClockCommand` sends the menu
-    // keys to the clocks (empty: the upload is not available and says so).
-    explicit frmApplicationSettings(app::AppContext& app,
-                                    settings_tools::ClockCommandRunner runClockCommand = {},
+    // The program's services the tools use; an empty one makes its tool say it is not
+    // available.
+    struct Tools {
+        // Sends the menu keys to one clock.
+        settings_tools::ClockCommandRunner runClockCommand;
+        // The cloud credentials test with the address to ask.
+        std::function<void(QString& address)> testCloudApi;
+    };
+
+    // Loads the window and fills it from the settings file.
+    explicit frmApplicationSettings(app::AppContext& app, Tools tools = {},
                                     QWidget* parent = nullptr);
 
     // The help topic F1 opens: that of the tab validation last brought to the front.
@@ -42,6 +51,8 @@ private:
     void closingSaved() override;
     void cmdCheckTimezones_Click();
     void cmdTestConnection_Click();
+    void cmdTestAPI_Click();
+    void toolNotAvailable(const QString& procedure, const QString& text, const QString& title);
     void cmdBrowseDirectory_Click(int slot);
     void Form_Load();
     void subLoadSettings();
@@ -82,7 +93,7 @@ private:
     // The plain command profile the command boxes were filled from.
     QString m_storedProfile;
     int m_tabHelpContext = 1185;
-    settings_tools::ClockCommandRunner m_runClockCommand;
+    Tools m_tools;
     // New menu keys were made or restored since the window loaded.
     bool m_menuKeysChanged = false;
 };

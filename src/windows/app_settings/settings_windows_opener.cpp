@@ -42,7 +42,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return false;
     switch (tile) {
     case HubTile::ApplicationSettings:
-        open(new frmApplicationSettings(m_app, m_services.runClockCommand), caller);
+        open(new frmApplicationSettings(m_app,
+                                        {m_services.runClockCommand, m_services.testCloudApi}),
+             caller);
         return true;
     case HubTile::RepeatSettings:
         open(new schedule_settings::frmRepeatSettings(m_app), caller);

@@ -22,11 +22,12 @@ class SettingsWindow;
 namespace kl::windows::app_settings {
 
 // What the settings windows ask of the running program: a command on one clock (the menu-key
-// upload) and the alarm mail's send step (the test mail). Either may be empty where the
-// program does not run them; the window then says the work was not done.
+// upload), the alarm mail's send step (the test mail) and the cloud credentials test. Any may
+// be empty where the program does not run them; the window then says the work was not done.
 struct SettingsWindowServices {
     settings_tools::ClockCommandRunner runClockCommand;
     std::function<bool()> sendAlarmMail;
+    std::function<void(QString& address)> testCloudApi;
 };
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's

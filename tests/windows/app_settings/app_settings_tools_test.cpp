@@ -18,13 +18,14 @@ protected:
     void open() {
         start();
         // Clock 2 is disabled; clock 3 takes the keys.
-        window = new frmApplicationSettings(app, [this](qint16 clockIndex, qint16 command) {
+        const auto runClockCommand = [this](qint16 clockIndex, qint16 command) {
             commands << QString("%1:%2:%3")
                             .arg(clockIndex)
                             .arg(command)
                             .arg(app.settings.SettingConfigKey);
             app.run.CommandSucceeded = clockIndex == 2 ? 1 : 0;
-        });
+        };
+        window = new frmApplicationSettings(app, {runClockCommand, {}});
         window->psubFormInit(nullptr);
         window->resize(900, 640);
         window->show();
@@ -77,6 +78,27 @@ TEST_F(AppSettingsToolsTest, NoToTheSaveQuestionSendsNothing) {
     click("cmdCloseSettings");
     EXPECT_TRUE(commands.isEmpty());
     EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
+}
+
+TEST_F(AppSettingsToolsTest, TheCloudTestAsksWithTheValuesOnScreenAndPutsTheLiveOnesBack) {
+    start();
+    QStringList asked;
+    window = new frmApplicationSettings(app, {{}, [&](QString& address) {
+                                                  asked << address << app.ExtDbSettings.ConsumerKey;
+                                                  app.ExtDbSettings.Connected = true;
+                                              }});
+    window->psubFormInit(nullptr);
+    window->show();
+    const QString storedKey = app.ExtDbSettings.ConsumerKey;
+    pick("cboConnectionType", "Tempovant Cloud APIv1(Pull)");
+    control<QLineEdit>("txtAPIEndpointURL")->setText("https://cloud.test");
+    control<QLineEdit>("txtConsumerKey")->setText("k&y");
+    click("cmdTestAPI");
+    EXPECT_EQ(asked, QStringList({"https://cloud.test/APIv1/rest/Account/GetSubscription?API_key="
+                                  "k%26y",
+                                  "k&y"}));
+    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, storedKey);
+    EXPECT_TRUE(app.ExtDbSettings.Connected);
 }
 
 TEST_F(AppSettingsToolsTest, TheOdbcTestAsksForASourceFirst) {
