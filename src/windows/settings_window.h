@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -65,6 +67,11 @@ protected:
     void markChanged();
     // Clears the changed flag after a save.
     void clearChanged();
+
+    // Applies `store` to the live settings, then writes KVDClock.ini and reads it back. When
+    // the file cannot be written the live settings go back to what they were and a box says
+    // so. True when written; the changed flag is then cleared.
+    bool writeLiveSettings(const std::function<void()>& store);
 
     // Cancel: unloads at once without changes; otherwise asks "Save changed settings?"
     // (Yes saves and unloads when the save succeeded, No drops the changes, Cancel stays).

@@ -17,7 +17,6 @@
 #include "app/help_topics.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/schedule_settings/form_helpers.h"
 
@@ -246,17 +245,7 @@ bool frmEventNoticeSettings::saveSettings() {
     settings::SettingsRecord copy = m_app.settings;
     if (validateInto(copy))
         return false;
-    const settings::SettingsRecord previous = m_app.settings;
-    settings_tools::copyNoticeFields(copy, m_app.settings);
-    if (!settings::subWriteIniAndReadBackIn(m_app)) {
-        m_app.settings = previous;
-        m_app.reporter.subMsgCritical(u"The settings were not saved: KVDClock.ini could not be "
-                                      u"written. The audit log tells why."_s,
-                                      u"Save"_s);
-        return false;
-    }
-    clearChanged();
-    return true;
+    return writeLiveSettings([&] { settings_tools::copyNoticeFields(copy, m_app.settings); });
 }
 
 // The test mail goes out with the values on screen; the live settings get them only for the

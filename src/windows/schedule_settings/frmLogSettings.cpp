@@ -16,7 +16,6 @@
 #include "platform/dialogs.h"
 #include "platform/process_start.h"
 #include "platform/program_folder.h"
-#include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/schedule_settings/form_helpers.h"
 
@@ -301,18 +300,10 @@ bool frmLogSettings::saveSettings() {
         m_app.reporter.subMsgCritical(
             u"Note: Audit log maintenance requires a repeat mode daily events time to be set!"_s,
             u"Save"_s);
-    const settings::SettingsRecord previous = m_app.settings;
-    const settings::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
-    settings_tools::validateLogSettings(form, m_app.settings, m_app.ExtDbSettings);
-    if (!settings::subWriteIniAndReadBackIn(m_app)) {
-        m_app.settings = previous;
-        m_app.ExtDbSettings = previousExtDb;
-        m_app.reporter.subMsgCritical(u"The settings were not saved: KVDClock.ini could not be "
-                                      u"written. The audit log tells why."_s,
-                                      u"Save"_s);
+    if (!writeLiveSettings([&] {
+            settings_tools::validateLogSettings(form, m_app.settings, m_app.ExtDbSettings);
+        }))
         return false;
-    }
-    clearChanged();
     m_cmdSave->setEnabled(false);
     return true;
 }

@@ -15,7 +15,6 @@
 #include "platform/dialogs.h"
 #include "settings/command_names.h"
 #include "settings/scrambler.h"
-#include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/schedule_settings/form_helpers.h"
 
@@ -279,17 +278,8 @@ bool frmRepeatSettings::saveSettings() {
                                        u"Repeat Mode Settings"_s);
         return false;
     }
-    const settings::SettingsRecord previous = m_app.settings;
-    settings_tools::validateRepeatSettings(form, maintenance, m_app.settings);
-    if (!settings::subWriteIniAndReadBackIn(m_app)) {
-        m_app.settings = previous;
-        m_app.reporter.subMsgCritical(u"The settings were not saved: KVDClock.ini could not be "
-                                      u"written. The audit log tells why."_s,
-                                      u"Save"_s);
-        return false;
-    }
-    clearChanged();
-    return true;
+    return writeLiveSettings(
+        [&] { settings_tools::validateRepeatSettings(form, maintenance, m_app.settings); });
 }
 
 } // namespace kl::windows::schedule_settings
