@@ -1,5 +1,5 @@
 // The buttons of the application settings window that act at once: the menu keys and their
-// upload, the time-zone definitions check, the ODBC test and the export folder choosers.
+// upload, the time-zone definitions check, the ODBC and cloud tests and the folder choosers.
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -29,6 +29,7 @@ void frmApplicationSettings::connectTools() {
     connect(c.cmdTestConnection, &QPushButton::clicked, this,
             &frmApplicationSettings::cmdTestConnection_Click);
     connect(c.cmdTestAPI, &QPushButton::clicked, this, &frmApplicationSettings::cmdTestAPI_Click);
+    connect(c.cmdBrowse, &QPushButton::clicked, this, &frmApplicationSettings::cmdBrowse_Click);
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
         connect(c.exportSlots[size_t(slot)].cmdBrowseDirectory, &QPushButton::clicked, this,
                 [this, slot] { cmdBrowseDirectory_Click(slot); });
@@ -133,6 +134,17 @@ void frmApplicationSettings::cmdBrowseDirectory_Click(int slot) {
     c.exportSlots[size_t(slot)].txtBrowse->setText(*folder);
     markChanged();
     subShowExportProfile(slot);
+}
+
+// The clock test's report folder; the window's Save stores it.
+void frmApplicationSettings::cmdBrowse_Click() {
+    const std::optional<QString> folder =
+        platform::dialogs().chooseFolder(u"Select target folder"_s, m_settings.QAPath);
+    if (!folder)
+        return;
+    markChanged();
+    c.txtQADirectory->setText(*folder);
+    m_settings.QAPath = *folder;
 }
 
 } // namespace kl::windows::app_settings

@@ -273,6 +273,7 @@ bool frmApplicationSettings::storeLive(AppSettingsForm form) {
     settings::SettingsRecord& live = m_app.settings;
     live.DatabaseFolder = m_settings.DatabaseFolder;
     live.NewBioImageAction = m_settings.NewBioImageAction;
+    live.QAPath = m_settings.QAPath;
     live.TimeZoneUpdateMethod = m_settings.TimeZoneUpdateMethod;
     live.TimeZoneUpdatePeriod = m_settings.TimeZoneUpdatePeriod;
     live.TimeZoneUpdateDone = m_settings.TimeZoneUpdateDone;

@@ -54,6 +54,7 @@ private:
     void cmdTestAPI_Click();
     void toolNotAvailable(const QString& procedure, const QString& text, const QString& title);
     void cmdBrowseDirectory_Click(int slot);
+    void cmdBrowse_Click();
     void Form_Load();
     void subLoadSettings();
     void fillCommandBoxes();

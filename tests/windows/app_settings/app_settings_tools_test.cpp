@@ -127,4 +127,20 @@ TEST_F(AppSettingsToolsTest, AnExportFolderChooserStartsInTheProgramFolder) {
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
 }
 
+TEST_F(AppSettingsToolsTest, TheReportFolderChooserStartsAtTheReportFolder) {
+    start();
+    // The report folder lives in memory from the last save; the file does not give it back.
+    app.settings.QAPath = folder.filePath("QA");
+    window = new frmApplicationSettings(app);
+    window->psubFormInit(nullptr);
+    window->show();
+    dialogs.queueChoice(folder.filePath("Data"));
+    control<QPushButton>("cmdBrowse")->click();
+    EXPECT_EQ(dialogs.asked()[0].folder, folder.filePath("QA"));
+    EXPECT_EQ(text("txtQADirectory"), folder.filePath("Data"));
+    click("cmdSave");
+    EXPECT_EQ(stored("QAPath"), folder.filePath("Data"));
+    EXPECT_EQ(app.settings.QAPath, folder.filePath("Data"));
+}
+
 } // namespace
