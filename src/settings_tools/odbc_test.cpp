@@ -14,17 +14,12 @@ namespace {
 
 const QString Title = u"Kestrelink"_s;
 
-QString braced(const QString& value) {
-    if (value.isEmpty())
-        return value;
-    return u'{' + QString(value).replace(u"}"_s, u"}}"_s) + u'}';
-}
-
 } // namespace
 
 QString odbcTestConnectionText(const QString& dsn, const QString& user, const QString& password) {
-    return u"DSN="_s + braced(dsn) + u";UId="_s + braced(user) + u";Pwd="_s + braced(password) +
-           u';';
+    using platform::db::odbcConnectionValue;
+    return u"DSN="_s + odbcConnectionValue(dsn) + u";UId="_s + odbcConnectionValue(user) +
+           u";Pwd="_s + odbcConnectionValue(password) + u';';
 }
 
 void testOdbcConnection(app::AppContext& app, const QString& dsn, const QString& user,

@@ -9,8 +9,8 @@ struct AppContext;
 namespace kl::settings_tools {
 
 // The connection text of the ODBC test: "DSN=<dsn>;UId=<user>;Pwd=<password>;", each value
-// that is not empty in braces (a "}" inside doubled), so a ";" typed into a box stays part of
-// its value instead of adding a key; an empty value stays empty (";Pwd=;").
+// braced where it needs it (odbcConnectionValue), so a ";" typed into a box stays part of its
+// value instead of adding a key; an empty value stays empty (";Pwd=;").
 QString odbcTestConnectionText(const QString& dsn, const QString& user, const QString& password);
 
 // "Test Connection": opens and closes a connection to the data source in the boxes and says

@@ -10,10 +10,9 @@
 namespace kl::settings_tools {
 namespace {
 
-TEST(OdbcTestConnectionText, BracesEveryValueThatIsNotEmpty) {
-    EXPECT_EQ(odbcTestConnectionText("Payroll", "", ""), "DSN={Payroll};UId=;Pwd=;");
-    EXPECT_EQ(odbcTestConnectionText("Payroll", "sa", "p;w}d"),
-              "DSN={Payroll};UId={sa};Pwd={p;w}}d};");
+TEST(OdbcTestConnectionText, BracesTheValuesThatCouldAddKeys) {
+    EXPECT_EQ(odbcTestConnectionText("Payroll", "", ""), "DSN=Payroll;UId=;Pwd=;");
+    EXPECT_EQ(odbcTestConnectionText("Payroll", "sa", "p;w}d"), "DSN=Payroll;UId=sa;Pwd={p;w}}d};");
 }
 
 class OdbcTest : public ::testing::Test {
