@@ -101,6 +101,19 @@ TEST_F(FrmRepeatSettingsTest, ARefusedSaveChangesNeitherTheFileNorTheLiveSetting
                                    "enabled\r\nor   Uncheck all Daily Event Commands");
 }
 
+TEST_F(FrmRepeatSettingsTest, AFileThatCannotBeWrittenLeavesTheLiveSettingsAsTheyWere) {
+    open({{"[DATA]\r\n", "[DATA]\r\nRepeatMin=5\r\nRepeatContMin=1\r\n"}});
+    // A settings load that failed makes every save refuse to write.
+    app.SettingsLoadFailed = true;
+    setTick("lstPeriodicRepeatCommands", 13, true);
+    click("cmdSave");
+    EXPECT_EQ(app.settings.RepeatOptions, "");
+    EXPECT_EQ(boxes().constLast(), "Save: The settings were not saved: KVDClock.ini could not be "
+                                   "written. The audit log tells why.");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
 TEST_F(FrmRepeatSettingsTest, StoredValuesItCannotShowAreKept) {
     open({{"[DATA]\r\n", "[DATA]\r\nRepeatProfileTime2=25:99\r\nRepeatOptions=1,x\r\n"
                          "RepeatMin=5\r\nRepeatContMin=1\r\n"}});
