@@ -139,6 +139,7 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsWindow::Form_Unload() {
+    formUnloading();
     hide();
     if (m_caller)
         m_caller->show();

@@ -84,6 +84,9 @@ protected:
     // they were just saved): a window offers its follow-up work here.
     virtual void closingSaved() {}
 
+    // The window is about to unload: the last thing it may do before it hides.
+    virtual void formUnloading() {}
+
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();
 

@@ -284,6 +284,10 @@ void frmLogSettings::closeClicked() {
     cmdCloseSettings_Click();
 }
 
+void frmLogSettings::formUnloading() {
+    trace(u"Form_Unload"_s);
+}
+
 // The rules run on copies first, so a refused save leaves the live settings as they were.
 bool frmLogSettings::saveSettings() {
     trace(u"subValidateData"_s);

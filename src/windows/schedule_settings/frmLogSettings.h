@@ -46,6 +46,7 @@ private:
     void cmdSave_Click();
     void closeClicked();
     bool saveSettings() override;
+    void formUnloading() override;
 
     QCheckBox* m_chbMaintenanceOnExit = nullptr;
     QLineEdit* m_txtCleanDays = nullptr;

@@ -123,6 +123,10 @@ TEST_F(FrmLogSettingsTest, AFailedYesKeepsTheWindowAndItsEdits) {
     EXPECT_EQ(stored("CleanupOlderThanDays"), "2");
     EXPECT_EQ(stored("AuditLogEnabled"), "False");
     EXPECT_TRUE(closed());
+    const QString audit = auditLog();
+    EXPECT_TRUE(audit.contains("begin Form_Load()")) << audit.toStdString();
+    EXPECT_TRUE(audit.contains("begin cmdClose_Click()"));
+    EXPECT_TRUE(audit.contains("begin cmdSave_Click()"));
 }
 
 TEST_F(FrmLogSettingsTest, APastedHugeNumberGetsTheRangeMessage) {
