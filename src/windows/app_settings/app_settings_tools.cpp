@@ -1,5 +1,8 @@
 // The buttons of the application settings window that act at once: the menu keys and their
-// upload, the time-zone definitions check, the ODBC and cloud tests and the folder choosers.
+// upload, the time-zone definitions check, the ODBC and cloud tests, the folder choosers and
+// the cloud environment presets.
+
+#include <array>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +10,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
+#include "settings_tools/cloud_presets.h"
 #include "settings_tools/cloud_test_address.h"
 #include "settings_tools/menu_keys.h"
 #include "settings_tools/odbc_test.h"
@@ -30,6 +34,14 @@ void frmApplicationSettings::connectTools() {
             &frmApplicationSettings::cmdTestConnection_Click);
     connect(c.cmdTestAPI, &QPushButton::clicked, this, &frmApplicationSettings::cmdTestAPI_Click);
     connect(c.cmdBrowse, &QPushButton::clicked, this, &frmApplicationSettings::cmdBrowse_Click);
+    const std::array<std::pair<QString, const QString*>, 3> presets = {{
+        {u"cmdDEV"_s, &m_settings.CloudPresetHostDEV},
+        {u"cmdQA"_s, &m_settings.CloudPresetHostQA},
+        {u"cmdMY"_s, &m_settings.CloudPresetHostMY},
+    }};
+    for (const auto& [name, host] : presets)
+        connect(findChild<QPushButton*>(name), &QPushButton::clicked, this,
+                [this, host] { applyPreset(u"https://"_s + *host); });
     for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
         connect(c.exportSlots[size_t(slot)].cmdBrowseDirectory, &QPushButton::clicked, this,
                 [this, slot] { cmdBrowseDirectory_Click(slot); });
@@ -134,6 +146,17 @@ void frmApplicationSettings::cmdBrowseDirectory_Click(int slot) {
     c.exportSlots[size_t(slot)].txtBrowse->setText(*folder);
     markChanged();
     subShowExportProfile(slot);
+}
+
+// The two address boxes show the environment at once; the face terminals' callback addresses
+// change in the window's copy and reach the live settings with the save.
+void frmApplicationSettings::applyPreset(const QString& baseAddress) {
+    if (formLoading())
+        return;
+    markChanged();
+    settings_tools::applyCloudPreset(baseAddress, m_settings, m_extDb);
+    c.txtCloudBackofficeAPIEndpointURL->setText(baseAddress);
+    c.txtAPIEndpointURL->setText(baseAddress);
 }
 
 // The clock test's report folder; the window's Save stores it.

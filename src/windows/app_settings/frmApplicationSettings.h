@@ -55,6 +55,7 @@ private:
     void toolNotAvailable(const QString& procedure, const QString& text, const QString& title);
     void cmdBrowseDirectory_Click(int slot);
     void cmdBrowse_Click();
+    void applyPreset(const QString& baseAddress);
     void Form_Load();
     void subLoadSettings();
     void fillCommandBoxes();

@@ -127,6 +127,22 @@ TEST_F(AppSettingsToolsTest, AnExportFolderChooserStartsInTheProgramFolder) {
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
 }
 
+TEST_F(AppSettingsToolsTest, APresetPointsEveryCloudAddressAtItsHost) {
+    site.moreData << "CloudPresetHostQA=127.0.0.1:8443";
+    open();
+    control<QPushButton>("cmdQA")->click();
+    EXPECT_EQ(text("txtAPIEndpointURL"), "https://127.0.0.1:8443");
+    EXPECT_EQ(text("txtCloudBackofficeAPIEndpointURL"), "https://127.0.0.1:8443");
+    // The callback addresses change only with the save.
+    EXPECT_NE(app.settings.UniUbi_TaskInterfaceURL,
+              "https://127.0.0.1:8443/UniUbi_API/rest/Uface/TaskInterface");
+    click("cmdSave");
+    EXPECT_EQ(stored("UniUbi_TaskInterfaceURL"),
+              "https://127.0.0.1:8443/UniUbi_API/rest/Uface/TaskInterface");
+    EXPECT_EQ(stored("APIEndPointURL"), "https://127.0.0.1:8443");
+    EXPECT_EQ(app.settings.UniUbi_RecParaSuccessVoice, "Welcome {name}");
+}
+
 TEST_F(AppSettingsToolsTest, TheReportFolderChooserStartsAtTheReportFolder) {
     start();
     // The report folder lives in memory from the last save; the file does not give it back.
