@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 
 #include <QApplication>
@@ -16,8 +17,9 @@
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/engine_repeat_run.h"
 #include "scheduler/repeat_schedule.h"
-#include "scheduler/repeat_sequences.h"
+#include "scheduler/repeat_sequence_runner.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
@@ -34,10 +36,22 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool windowlessPlatform(const QString& platform) {
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 // Boxes are shown only where someone can see them.
 bool personAtDisplay() {
-    return displayNamed() && QApplication::platformName() != QLatin1String("offscreen") &&
-           QApplication::platformName() != QLatin1String("minimal");
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && displayNamed() &&
+           !windowlessPlatform(QApplication::platformName());
+}
+
+// A command-line run that no one can watch needs no window system: without it the program
+// starts in half the time, which a calling program waits for at every run.
+bool noOneWatches(bool commandLineMode) {
+    return commandLineMode &&
+           (!displayNamed() ||
+            windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))));
 }
 
 // The command line as the program received it, words joined by single blanks, taken before
@@ -85,11 +99,11 @@ int main(int argc, char* argv[]) {
     const QString commandLine = commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
     // Another program may start a command-line run where there is no display at all (a
-    // scheduled job, a service): it must run all the same.
-    if (commandLineMode && !displayNamed() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrelink"));
+    // scheduled job, a service): it runs all the same, on the core application alone.
+    const std::unique_ptr<QCoreApplication> application =
+        noOneWatches(commandLineMode) ? std::make_unique<QCoreApplication>(argc, argv)
+                                      : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
 
     // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());
@@ -114,7 +128,8 @@ int main(int argc, char* argv[]) {
     kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
     kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
-    kl::scheduler::NotBuiltSequences repeatSequences(app.reporter);
+    kl::scheduler::EngineRepeatRun repeatRun(comms);
+    kl::scheduler::RepeatSequenceRunner repeatSequences(app, repeatRun, alarm);
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
     settingsWindows.setServices(
@@ -127,6 +142,7 @@ int main(int argc, char* argv[]) {
          }});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
+    repeatRun.attach(dashboard);
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -143,6 +159,8 @@ int main(int argc, char* argv[]) {
         auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
         mainWindow->attachDashboard(dashboard, dashboardView);
         mainWindow->attachAlarm(alarm);
+        mainWindow->attachRepeatSchedule(repeatSchedule);
+        dashboardView->attachRepeatSchedule(repeatSchedule);
         QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                          dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows.attach(*mainWindow, dashboardView);
@@ -152,7 +170,8 @@ int main(int argc, char* argv[]) {
         QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
                          &kl::windows::MainWindow::bringToFront);
     }
-    QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application, &QApplication::exit);
+    QObject::connect(&dashboard, &kl::comms::Dashboard::ended, application.get(),
+                     &QCoreApplication::exit);
 
     int exitCode = 0;
     if (!dashboard.Form_Load()) {
