@@ -32,8 +32,8 @@ bool isDesktopMode(int code) {
     return code >= 22 && code <= 24;
 }
 
-// A period box read as a whole number; nothing when it is no number or beyond a day's worth of
-// anything the scheduler can count.
+// A period box read as a whole number (halves to the even one); nothing when it is no number,
+// negative (only a paste gets a "-" in) or beyond a 32-bit count.
 std::optional<qint32> roundedPeriod(const QString& text) {
     bool valid = false;
     const double value = app::funcStrToDouble(text, valid);
