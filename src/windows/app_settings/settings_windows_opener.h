@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 
 #include "comms/dashboard_neighbours.h"
+#include "settings_tools/menu_keys.h"
 #include "windows/app_settings/frmMaintenance.h"
 
 class QWidget;
@@ -13,9 +16,19 @@ struct AppContext;
 
 namespace kl::windows {
 class MainWindow;
-}
+class SettingsWindow;
+} // namespace kl::windows
 
 namespace kl::windows::app_settings {
+
+// What the settings windows ask of the running program: a command on one clock (the menu-key
+// upload), the alarm mail's send step (the test mail) and the cloud credentials test. Any may
+// be empty where the program does not run them; the window then says the work was not done.
+struct SettingsWindowServices {
+    settings_tools::ClockCommandRunner runClockCommand;
+    std::function<bool()> sendAlarmMail;
+    std::function<void(QString& address)> testCloudApi;
+};
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's
 // Settings, and from the hub's tiles the application and clock settings windows. The
@@ -28,6 +41,7 @@ public:
     // The windows open inside `host`; the hub opens in place of `dashboardView`, which it
     // hides while it is open. Until this is called nothing opens.
     void attach(MainWindow& host, QWidget* dashboardView);
+    void setServices(SettingsWindowServices services) { m_services = std::move(services); }
 
     // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
     // when there is no main window to open it in.
@@ -38,11 +52,13 @@ public:
 
 private:
     void show(QWidget* window, QWidget* caller);
+    void open(SettingsWindow* window, QWidget* caller);
 
     app::AppContext& m_app;
     comms::DashboardWindowsPort& m_notBuilt;
     MainWindow* m_host = nullptr;
     QPointer<QWidget> m_dashboardView;
+    SettingsWindowServices m_services;
 };
 
 } // namespace kl::windows::app_settings
