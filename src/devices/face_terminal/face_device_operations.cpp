@@ -25,6 +25,38 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
     return true;
 }
 
+// The terminal's attendance keys in the order it lists them, each with its id, status name
+// and colour (TRANSFER has none).
+struct AttendanceKey {
+    bool settings::ClockRecord::*flag;
+    qint64 id;
+    QString status;
+    QString colour;
+};
+
+// The "config" text of the attendance request: a JSON array of the keys the clock has set.
+QByteArray attendanceConfig(const settings::ClockRecord& clock) {
+    static const QList<AttendanceKey> keys{
+        {&settings::ClockRecord::ClockInKey, 1, u"CLOCK IN"_s, u"green"_s},
+        {&settings::ClockRecord::UnpaidBreakKey, 3, u"UNPAID BREAK"_s, u"yellow"_s},
+        {&settings::ClockRecord::PaidBreakKey, 4, u"PAID BREAK"_s, u"brown"_s},
+        {&settings::ClockRecord::TransferKey, 5, u"TRANSFER"_s, {}},
+        {&settings::ClockRecord::ClockOutKey, 2, u"CLOCK OUT"_s, u"red"_s},
+    };
+    QByteArrayList entries;
+    for (const AttendanceKey& key : keys) {
+        if (!(clock.*key.flag))
+            continue;
+        platform::JsonWriter entry;
+        entry.setNumber(u"id"_s, key.id);
+        entry.setText(u"status"_s, key.status);
+        if (!key.colour.isEmpty())
+            entry.setText(u"color"_s, key.colour);
+        entries << entry.compactText();
+    }
+    return '[' + entries.join(',') + ']';
+}
+
 } // namespace
 
 QString strFindUfaceTimeZone(const QString& zoneName) {
@@ -112,6 +144,21 @@ bool blnUface_ResetDevice(FaceCall& call, bool deleteRecords) {
                  },
                  {});
     return tookRequest(call, reply);
+}
+
+bool blnUface_Set_Direction_Mode(FaceCall& call) {
+    const settings::ClockRecord& clock = call.clock;
+    const FaceReply reply =
+        postJson(call, u"blnUface_Set_Direction_Mode"_s, FacePort::Settings,
+                 u"/device/setAttendanceStatus"_s,
+                 [&](platform::JsonWriter& body) {
+                     body.setNumber(u"enable"_s, clock.DirectionModeComplex ? 2 : 1);
+                     body.setNumber(u"method"_s, 1);
+                     body.setNumber(u"keepActive"_s, 3);
+                     body.setText(u"config"_s, QString::fromUtf8(attendanceConfig(clock)));
+                 },
+                 {true, true});
+    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
 }
 
 bool blnUface_RestartDevice(FaceCall& call) {

@@ -1,6 +1,7 @@
 #include "devices/face_terminal/face_family_branch.h"
 
 #include "base/clock_message.h"
+#include "base/dashboard_message_box.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_device_operations.h"
 #include "legacy/link/result_lines.h"
@@ -19,15 +20,20 @@ using namespace Qt::StringLiterals;
 
 // The commands a face terminal takes whose operations this program does not have yet.
 bool isLaterOperation(comms::CommandCode command) {
-    static const QList<comms::CommandCode> later{
-        Command::UploadEmployees, Command::SetDealer, Command::WriteConfigurationDefaults,
-        Command::SetExternalProximityReader, Command::SetDirectionMode};
+    static const QList<comms::CommandCode> later{Command::UploadEmployees, Command::SetDealer,
+                                                 Command::WriteConfigurationDefaults,
+                                                 Command::SetExternalProximityReader};
     return later.contains(command);
 }
 
 // A terminal's text in a comma-separated result line.
 QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
+}
+
+// "> " and the reason of a failure, or "> Timed Out" when there is none.
+QString failureText(const FaceCall& call) {
+    return call.resultText.isEmpty() ? u"> Timed Out"_s : u"> "_s + call.resultText;
 }
 
 } // namespace
@@ -113,6 +119,9 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         // Which clockings to delete is not chosen anywhere: the delete refuses to send nothing.
         succeeded = blnUface_DeleteClockings(call, {});
         break;
+    case Command::SetDirectionMode:
+        setDirectionMode(call);
+        return;
     case Command::ResetDevice:
         m_app.lamps.subShowClockSendLight();
         succeeded = blnUface_ResetDevice(call, false);
@@ -129,13 +138,25 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         failed(call);
 }
 
+// The result line whatever the outcome; a refusal is also shown in a box, since the window
+// that sends the directions has no other way to learn why.
+void FaceTerminalBranch::setDirectionMode(FaceCall& call) {
+    if (blnUface_Set_Direction_Mode(call)) {
+        showLine(call.resultText);
+        return;
+    }
+    failed(call);
+    comms::MsgBox(m_app.flags, app::clockMessage(m_app.run.ClockLabel, failureText(call)),
+                  platform::MsgBoxStyle::Information, u"Failed"_s);
+}
+
 void FaceTerminalBranch::succeed(const FaceCall& call) {
     m_app.run.LastResultOk = true;
     showLine(call.resultText);
 }
 
 void FaceTerminalBranch::failed(const FaceCall& call) {
-    showLine(call.resultText.isEmpty() ? u"> Timed Out"_s : u"> "_s + call.resultText);
+    showLine(failureText(call));
 }
 
 void FaceTerminalBranch::showLine(const QString& text) {

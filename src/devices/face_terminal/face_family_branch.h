@@ -29,6 +29,7 @@ public:
 
 private:
     void runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
+    void setDirectionMode(FaceCall& call);
     // LastResultOk set and the success line written.
     void succeed(const FaceCall& call);
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.

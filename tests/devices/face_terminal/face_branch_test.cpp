@@ -3,6 +3,7 @@
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
 #include "support/dashboard_fixture.h"
+#include "support/scripted_dialogs.h"
 
 namespace kl::test {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;
     for (const legacy::link::CommandCode command :
-         {Command::UploadEmployees, Command::WriteConfigurationDefaults, Command::SetDirectionMode,
+         {Command::UploadEmployees, Command::WriteConfigurationDefaults,
           Command::DeleteStoredClockings}) {
         SCOPED_TRACE(command);
         send(command);
@@ -88,6 +89,21 @@ TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
         EXPECT_FALSE(app.run.LastResultOk);
     }
     EXPECT_TRUE(sim->journal().isEmpty());
+}
+
+TEST_F(FaceBranchTest, DirectionModeShowsTheTerminalsAnswerAndARefusalInABox) {
+    startTerminal({{"faults", QJsonObject{{"POST /device/setAttendanceStatus",
+                                           QJsonObject{{"status", 500}, {"from", 2}}}}}});
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(send(Command::SetDirectionMode), "Clock # 1.2 - success");
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_TRUE(dialogs.asked().empty());
+
+    EXPECT_EQ(send(Command::SetDirectionMode), "Clock # 1.2 - > Timed Out");
+    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Failed");
+    EXPECT_EQ(dialogs.asked()[0].text, "Clock # 1.2 - > Timed Out");
 }
 
 TEST_F(FaceBranchTest, ADeviceKeyThatDidNotComeLeavesNoOldKey) {

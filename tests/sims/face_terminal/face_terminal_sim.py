@@ -166,7 +166,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/newDeleteRecordsByUnixTime":
             return self.delete_records(body, fault)
         if path in ("/setTime", "/device/setTimeZone", "/person/delete", "/device/reset",
-                    "/restartDevice"):
+                    "/restartDevice", "/device/setAttendanceStatus"):
             return 200, envelope()
         return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
 
