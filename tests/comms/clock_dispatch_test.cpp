@@ -187,10 +187,12 @@ TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
     app.ClockTable.push_back(clock);
     // A command that stops early still ends with its outcome in the result file.
-    EXPECT_TRUE(dispatch(0, 52));
-    EXPECT_EQ(resultMessages(), QStringList({"Set direction mode", "Processing...", "FAILED!"}));
+    EXPECT_TRUE(dispatch(0, 51));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"Set Uface external proximity reader", "Processing...", "FAILED!"}));
     EXPECT_TRUE(app.messageLog.text().contains(
-        "Clock # 1.4 - Set direction mode is not built yet for Uface Series: command not done"));
+        "Clock # 1.4 - Set Uface external proximity reader is not built yet for Uface Series: "
+        "command not done"));
 }
 
 TEST_F(Dispatch, TemplateUploadWithoutEmployeesSaysSo) {

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,8 +11,7 @@
 #include "platform/dialogs.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
-#include "windows/colours.h"
-#include "windows/frmInvisible.h"
+#include "windows/clocks/dialog_strip.h"
 
 namespace kl::windows::clocks {
 
@@ -56,25 +54,10 @@ frmDirectionWizard::frmDirectionWizard(app::AppContext& app,
       m_chbEnabled(box(u"Enabled"_s, u"chbEnabled"_s, this)) {
     setObjectName(u"frmDirectionWizard"_s);
     setWindowTitle(u"Uface Clock Direction"_s);
-    const frmInvisible& style = frmInvisible::get();
-    setBackColour(this, style.lblFormContenceColour.back);
-
-    auto* heading = new QLabel(u"Direction settings"_s, this);
-    heading->setObjectName(u"lblHeading"_s);
-    QPalette headingColours = heading->palette();
-    headingColours.setColor(QPalette::Window, style.lblFormSubHeadingColour.back);
-    headingColours.setColor(QPalette::WindowText, style.lblFormSubHeadingColour.fore);
-    heading->setPalette(headingColours);
-    heading->setAutoFillBackground(true);
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setObjectName(u"cmdCloseSettings"_s);
     m_cmdSend->setObjectName(u"cmdSend"_s);
-    subDrawButton(m_cmdSend, u"StdGreenButton"_s);
-    subDrawButton(cancel, u"WarmButton"_s);
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(heading, 1);
-    strip->addWidget(cancel);
-    strip->addWidget(m_cmdSend);
+    QHBoxLayout* strip = dialogTopStrip(this, u"Direction settings"_s, cancel, m_cmdSend);
 
     auto* frame = new QGroupBox(u"Profile"_s, this);
     frame->setObjectName(u"frameClockProfile"_s);
