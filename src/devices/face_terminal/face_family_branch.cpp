@@ -3,6 +3,8 @@
 #include "base/clock_message.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_device_operations.h"
+#include "devices/face_terminal/face_employee_sync.h"
+#include "devices/r7/r7_list_builders.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -20,7 +22,7 @@ using namespace Qt::StringLiterals;
 // The commands a face terminal takes whose operations this program does not have yet.
 bool isLaterOperation(comms::CommandCode command) {
     static const QList<comms::CommandCode> later{
-        Command::UploadEmployees, Command::SetDealer, Command::WriteConfigurationDefaults,
+        Command::SetDealer, Command::WriteConfigurationDefaults,
         Command::SetExternalProximityReader, Command::SetDirectionMode};
     return later.contains(command);
 }
@@ -63,6 +65,9 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
     }
     case Command::SetTime:
         succeeded = blnUface_SetDateTimeAndTimezone(call);
+        break;
+    case Command::UploadEmployees:
+        succeeded = uploadEmployees(call);
         break;
     case Command::GetVersion:
         succeeded = blnUface_GetVersion(call, m_reads, m_app.R7Version);
@@ -127,6 +132,15 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         succeed(call);
     else
         failed(call);
+}
+
+bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
+    std::vector<settings::EmployeeRecord> employees;
+    if (!r7::blnBuildClockEmployees(m_app, call.clock, employees)) {
+        call.resultText = u"Employee.txt could not be read: nothing sent"_s;
+        return false;
+    }
+    return blnUface_UploadEmployees(call, m_reads, employees);
 }
 
 void FaceTerminalBranch::succeed(const FaceCall& call) {

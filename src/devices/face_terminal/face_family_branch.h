@@ -29,6 +29,8 @@ public:
 
 private:
     void runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
+    // The employees Employee.txt addresses to the terminal, synchronised.
+    bool uploadEmployees(FaceCall& call);
     // LastResultOk set and the success line written.
     void succeed(const FaceCall& call);
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.

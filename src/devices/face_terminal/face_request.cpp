@@ -42,20 +42,20 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
     return reply;
 }
 
-void logReply(app::AppContext& app, const FaceReply& reply) {
+void logReply(app::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
+    const QString body = summary ? summary(reply) : QString::fromUtf8(reply.body);
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        u"<<< %1 - "_s.arg(reply.status) +
-                            app::textForLog(QString::fromUtf8(reply.body)));
+                        u"<<< %1 - "_s.arg(reply.status) + app::textForLog(body));
 }
 
 // The common steps of the JSON POST and the query GET after the request is built.
 FaceReply exchange(FaceCall& call, const QString& procedure, platform::HttpRequest& request,
-                   FaceLamps lamps, bool logFailure) {
+                   FaceLamps lamps, bool logFailure, const ReplySummary& summary = {}) {
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     if (lamps.send)
         call.app.lamps.subShowClockSendLight();
     const FaceReply reply = send(call, request);
-    logReply(call.app, reply);
+    logReply(call.app, reply, summary);
     if (reply.status == 200) {
         if (lamps.receive)
             call.app.lamps.subShowClockReceiveLight();
@@ -92,11 +92,11 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
 }
 
 FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
-                   const QString& pathAndQuery, FaceLamps lamps) {
+                   const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary) {
     platform::pumpEvents();
     platform::HttpRequest request;
     request.url = faceBaseUrl(call.clock, port) + pathAndQuery;
-    return exchange(call, procedure, request, lamps, true);
+    return exchange(call, procedure, request, lamps, true, summary);
 }
 
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) {
@@ -121,6 +121,12 @@ const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& pr
         u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
     reportFaceFault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange, call.resultText);
     return nullptr;
+}
+
+void showFaceProgress(FaceCall& call, const QString& text) {
+    app::subShowProgressInfo(
+        call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
+        false);
 }
 
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,

@@ -72,9 +72,13 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
                    const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
                    bool logFailure = true);
 
-// A GET of `pathAndQuery` with the same header, reply line and failure line as postJson.
+// What the reply line says of a reply's body, in place of the body itself.
+using ReplySummary = std::function<QString(const FaceReply& reply)>;
+
+// A GET of `pathAndQuery` with the same header, reply line and failure line as postJson; with
+// `summary`, the reply line carries that instead of the body.
 FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
-                   const QString& pathAndQuery, FaceLamps lamps);
+                   const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary = {});
 
 // A GET of `url` without headers and without a reply line; an empty body writes the failure
 // line of `procedure`.
@@ -86,6 +90,9 @@ void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceRe
 // The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
 // the result text, when its index is not in the table.
 const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
+
+// A progress line of the terminal: "Clock # ", its address and `text`.
+void showFaceProgress(FaceCall& call, const QString& text);
 
 // Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
