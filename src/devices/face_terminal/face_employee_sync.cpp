@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QHash>
+
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
@@ -202,11 +204,16 @@ void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord
 
 void markEmployees(std::vector<settings::EmployeeRecord>& employees,
                    const std::vector<settings::EmployeeRecord>& persons) {
+    // The first employee of each CardId, found once: the same choice as scanning the list from
+    // its start for every person, without the time that takes for ten thousands of each.
+    QHash<QString, settings::EmployeeRecord*> firstOfCard;
+    firstOfCard.reserve(qsizetype(employees.size()));
+    for (settings::EmployeeRecord& record : employees)
+        if (!firstOfCard.contains(record.CardId))
+            firstOfCard.insert(record.CardId, &record);
     for (const settings::EmployeeRecord& person : persons) {
-        const auto match = std::find_if(
-            employees.begin(), employees.end(),
-            [&](const settings::EmployeeRecord& e) { return e.CardId == person.CardId; });
-        if (match != employees.end())
+        settings::EmployeeRecord* match = firstOfCard.value(person.CardId);
+        if (match)
             match->Status = match->Name == person.Name ? Same : Changed;
     }
 }

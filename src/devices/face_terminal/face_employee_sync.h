@@ -38,7 +38,8 @@ bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
                               std::vector<settings::EmployeeRecord>& employees);
 
 // The marking step: for each person in order, the first employee with the person's CardId
-// (compared exactly) is marked "U" or "S" by its Name; the last such person decides.
+// (compared exactly) is marked "U" or "S" by its Name (compared exactly); when several persons
+// share an id, the last of them decides.
 void markEmployees(std::vector<settings::EmployeeRecord>& employees,
                    const std::vector<settings::EmployeeRecord>& persons);
 

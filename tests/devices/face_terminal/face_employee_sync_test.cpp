@@ -210,5 +210,12 @@ TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandUnderOneSecond) {
     EXPECT_EQ(employees[9999].Status, "S");
 }
 
+TEST(FaceEmployeeMarking, TheFirstEmployeeOfAnIdIsMarkedAndTheLastPersonDecides) {
+    std::vector<settings::EmployeeRecord> employees{employee("5", "A"), employee("5", "B")};
+    markEmployees(employees, {employee("5", "B"), employee("5", "A")});
+    EXPECT_EQ(employees[0].Status, "S");
+    EXPECT_EQ(employees[1].Status, "");
+}
+
 } // namespace
 } // namespace kl::test
