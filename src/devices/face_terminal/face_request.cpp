@@ -78,7 +78,7 @@ QString passQuery(const settings::ClockRecord& clock) {
 
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
                    const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure) {
+                   bool logFailure, JsonLayout layout) {
     platform::pumpEvents();
     platform::JsonWriter body;
     body.setText(u"pass"_s, call.clock.Password);
@@ -87,7 +87,7 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
     platform::HttpRequest request;
     request.method = "POST";
     request.url = faceBaseUrl(call.clock, port) + path;
-    request.body = body.compactText();
+    request.body = layout == JsonLayout::Indented ? body.indentedText() : body.compactText();
     return exchange(call, procedure, request, lamps, logFailure);
 }
 

@@ -64,13 +64,16 @@ QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port);
 // change the query.
 QString passQuery(const settings::ClockRecord& clock);
 
+// How a JSON body is laid out: compact, or over several indented lines.
+enum class JsonLayout { Compact, Indented };
+
 // A JSON POST of "pass" and then the members `addMembers` sets, in that order, with the
 // Content-Type "application/x-www-form-urlencoded" the terminal expects. The reply line is
 // always logged; on a status other than 200 the failure line of `procedure` too, unless
 // `logFailure` is false.
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
                    const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure = true);
+                   bool logFailure = true, JsonLayout layout = JsonLayout::Compact);
 
 // What the reply line says of a reply's body, in place of the body itself.
 using ReplySummary = std::function<QString(const FaceReply& reply)>;
