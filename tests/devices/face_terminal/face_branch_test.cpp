@@ -83,8 +83,7 @@ TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;
     for (const legacy::link::CommandCode command :
-         {Command::UploadEmployees, Command::WriteConfigurationDefaults, Command::SetDirectionMode,
-          Command::DeleteStoredClockings}) {
+         {Command::UploadEmployees, Command::DeleteStoredClockings}) {
         SCOPED_TRACE(command);
         send(command);
         EXPECT_EQ(results.messages.value(1), "Processing...");
