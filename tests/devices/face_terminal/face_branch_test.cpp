@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 
 #include "devices/face_terminal/face_family_branch.h"
@@ -177,6 +178,42 @@ TEST_F(FaceSiteTest, UploadEmployeesFromTheCommandLineCreatesTheEmployees) {
                         request.nested["person"].toObject()["name"].toString();
     EXPECT_EQ(sent, QStringList({"/person/findByPage  ", "/person/update 7 Bo Ek",
                                  "/person/create 123 Anna Lopez"}));
+}
+
+TEST_F(FaceSiteTest, ResetDealerFromTheCommandLineSendsEmptyNames) {
+    ASSERT_TRUE(face.start({{"password", ""}})) << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    EXPECT_EQ(runProgram({"RESET_DEALER"}), 0);
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    const QList<FaceRequest> journal = face.journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].path, "/setConfig");
+    EXPECT_EQ(journal[0].nested["config"].toObject(),
+              QJsonObject({{"companyName", ""}, {"applicationName", ""}}));
+}
+
+TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
+    ASSERT_TRUE(face.start({{"password", ""}})) << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    ASSERT_TRUE(load());
+    ResultMessages results;
+    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    app.run.ClockLabel = "1.1";
+    branch.sendCommand(0, Command::WriteConfigurationDefaults);
+    QStringList addresses;
+    for (const FaceRequest& request : face.journal()) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (request.path.contains("CallBack") || request.path.contains("Address") ||
+            request.path.contains("HeartBeat"))
+            addresses << body.value(body.contains("url") ? "url" : "callbackUrl").toString();
+    }
+    const QString portal = "https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/";
+    EXPECT_EQ(addresses, QStringList({portal + "DeviceHeartBeat", portal + "TaskInterface",
+                                      portal + "IdentifyCallBack", portal + "FaceRegister",
+                                      portal + "CardRegister", portal + "TaskResult"}));
+    EXPECT_TRUE(app.run.LastResultOk);
 }
 
 } // namespace
