@@ -13,11 +13,7 @@ bool setAddress(FaceCall& call, const QString& procedure, FacePort port, const Q
     const FaceReply reply =
         postJson(call, procedure, port, path,
                  [&](platform::JsonWriter& body) { body.setText(member, address); }, {true, true});
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return true;
+    return tookRequest(call, reply);
 }
 
 } // namespace

@@ -51,18 +51,9 @@ QString attendanceList(const settings::ClockRecord& clock) {
     return u'[' + entries.join(u',') + u']';
 }
 
-// Status 200: the reply's "msg" as the result text and CommandSucceeded set.
-bool answered200(FaceCall& call, const FaceReply& reply) {
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return true;
-}
-
 // Status 200 and the reply's "success".
 bool succeeded(FaceCall& call, const FaceReply& reply) {
-    return answered200(call, reply) && reply.json.flag(u"success"_s);
+    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
 }
 
 // POST /setConfig with `config` as the "config" text.
@@ -154,7 +145,7 @@ bool blnUface_Set_Dealer(FaceCall& call, const QString& dealer) {
     platform::JsonWriter config;
     config.setText(u"companyName"_s, dealer);
     config.setText(u"applicationName"_s, dealer);
-    return answered200(call, postConfig(call, u"blnUface_Set_Dealer"_s, config.indentedText()));
+    return tookRequest(call, postConfig(call, u"blnUface_Set_Dealer"_s, config.indentedText()));
 }
 
 bool blnUface_Set_Widgets(FaceCall& call, qint32& showIp, qint32& showDeviceKey,
@@ -173,7 +164,7 @@ bool blnUface_Set_Widgets(FaceCall& call, qint32& showIp, qint32& showDeviceKey,
             body.setNumber(u"showPeopleNum"_s, showPeopleNum);
         },
         {true, true}, true, JsonLayout::Indented);
-    return answered200(call, reply);
+    return tookRequest(call, reply);
 }
 
 } // namespace kl::devices::face_terminal

@@ -17,15 +17,6 @@ using namespace Qt::StringLiterals;
 // The terminal answers a request it took but did not carry out with this code.
 const QString NotCarriedOut = u"LAN_EXP-1001"_s;
 
-// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
-bool tookRequest(FaceCall& call, const FaceReply& reply) {
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return true;
-}
-
 } // namespace
 
 QString strFindUfaceTimeZone(const QString& zoneName) {

@@ -145,11 +145,7 @@ bool postPerson(FaceCall& call, const QString& procedure, const QString& path,
                      body.setText(u"person"_s, QString::fromUtf8(person.compactText()));
                  },
                  {true, true});
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return reply.json.flag(u"success"_s);
+    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
 }
 
 // One step of the run: the employees marked `status` sent, with its progress lines.

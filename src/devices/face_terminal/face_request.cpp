@@ -108,6 +108,14 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
     return reply;
 }
 
+bool tookRequest(FaceCall& call, const FaceReply& reply) {
+    if (reply.status != 200)
+        return false;
+    call.resultText = reply.json.text(u"msg"_s);
+    call.app.run.CommandSucceeded = 1;
+    return true;
+}
+
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply) {
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                         procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));

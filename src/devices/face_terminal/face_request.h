@@ -87,6 +87,9 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
 // line of `procedure`.
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
+// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
+bool tookRequest(FaceCall& call, const FaceReply& reply);
+
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply);
 
