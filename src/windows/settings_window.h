@@ -72,6 +72,8 @@ protected:
     // Validates and stores the window's settings; true when they were stored. A refusal has
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
+    // The title of the "Save changed settings?" question.
+    virtual QString saveQuestionTitle() const;
 
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();

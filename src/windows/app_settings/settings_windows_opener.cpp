@@ -1,11 +1,15 @@
 #include "windows/app_settings/settings_windows_opener.h"
 
+#include <QCoreApplication>
+
 #include "platform/dialogs.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
+#include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/wizard/frmWizard.h"
 
 namespace kl::windows::app_settings {
 
@@ -30,8 +34,20 @@ bool SettingsWindowsOpener::subFormStartMaintenance(app::clsSelection& selection
     return true;
 }
 
+void SettingsWindowsOpener::attachTimeZoneUpdate(timezones::TimeZoneUpdate& update) {
+    m_timeZoneUpdate = &update;
+}
+
+// Leaving the wizard at its first step ends the program at once, saving nothing.
 bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
-    return m_notBuilt.subFormStartWizard(selection);
+    if (!m_host || !m_timeZoneUpdate)
+        return m_notBuilt.subFormStartWizard(selection);
+    auto* wizard =
+        new wizard::frmWizard(m_app, *m_timeZoneUpdate, [] { QCoreApplication::exit(0); });
+    m_host->addChildWindow(wizard);
+    wizard->psubFormInit(m_dashboardView, &selection, m_app.SettingsFileCreatedThisRun);
+    show(wizard, m_dashboardView);
+    return true;
 }
 
 bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
