@@ -9,6 +9,7 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/time_zones/frmTimeZoneSettings.h"
 #include "windows/wizard/frmWizard.h"
 
 namespace kl::windows::app_settings {
@@ -65,6 +66,13 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         // the read itself and leaves the tables as they were.
         settings::blnReadIniFiles(m_app);
         auto* window = new clocks::frmTimeClockSettings(m_app);
+        m_host->addChildWindow(window);
+        window->psubFormInit(caller);
+        show(window, caller);
+        return true;
+    }
+    if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {
+        auto* window = new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate);
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);
