@@ -28,12 +28,12 @@ struct SimFrame {
 
 // Where the simulator answers.
 struct SimLinks {
-    bool tcp = true;     // listen on a free port of 127.0.0.1
-    quint16 tcpPort = 0; // or on this port, where a test needs a clock's usual port
-    QString ttyPath;     // also answer on this tty (one end of a pseudo-terminal pair)
+    bool tcp = true; // listen on a free port of 127.0.0.1
+    QString ttyPath; // also answer on this tty (one end of a pseudo-terminal pair)
     // No scripted pauses, the frame log written only now and then (frames() lags behind):
     // for benchmarks.
     bool fast = false;
+    quint16 tcpPort = 0; // listen on this port instead, where a test needs a clock's usual one
 };
 
 // TCP on a free port, fast: what the benchmarks measure against.

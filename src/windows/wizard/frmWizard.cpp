@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,10 +57,8 @@ YesNo chosen(const QButtonGroup* group) {
 
 frmWizard::frmWizard(app::AppContext& app, comms::TimeZoneUpdatePort& timeZoneUpdate,
                      std::function<void()> endProgram, QWidget* parent)
-    : QWidget(parent), m_app(app), m_timeZoneUpdate(timeZoneUpdate),
-      m_endProgram(std::move(endProgram)) {
-    setObjectName(u"frmWizard"_s);
-    setWindowTitle(u"Kestrelink Wizard"_s);
+    : SettingsWindow(app, u"frmWizard"_s, u"Kestrelink Wizard"_s, parent),
+      m_timeZoneUpdate(timeZoneUpdate), m_endProgram(std::move(endProgram)) {
     buildControls();
     subFillSetupTimeZoneControls();
 }
@@ -213,10 +212,7 @@ void frmWizard::buildControls() {
 
 void frmWizard::psubFormInit(QWidget* caller, app::clsSelection* selection,
                              bool freshInstallation) {
-    if (!m_registered)
-        m_app.openForms.subFormLoaded(u"frmWizard"_s);
-    m_registered = true;
-    m_caller = caller;
+    SettingsWindow::psubFormInit(caller);
     m_selection = selection;
     m_freshInstallation = freshInstallation;
     m_firstPosition = freshInstallation ? 0 : m_app.ClockTable.size();
@@ -428,15 +424,8 @@ void frmWizard::cmbModel_Click() {
     m_cmdSetupNext->setEnabled(!m_cmbModel->currentText().isEmpty());
 }
 
-void frmWizard::Form_Unload() {
-    hide();
-    if (m_caller)
-        m_caller->show();
-    if (m_registered)
-        m_app.openForms.subFormUnloaded();
-    m_registered = false;
-    emit unloaded();
-    deleteLater();
+void frmWizard::keyPressEvent(QKeyEvent* event) {
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace kl::windows::wizard

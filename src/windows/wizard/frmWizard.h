@@ -3,8 +3,8 @@
 #include <functional>
 
 #include <QPointer>
-#include <QWidget>
 
+#include "windows/settings_window.h"
 #include "windows/wizard/wizard_steps.h"
 
 class QButtonGroup;
@@ -30,7 +30,7 @@ namespace kl::windows::wizard {
 // computer's time zone, an optional Tempovant Live link with its consumer key and API mode,
 // then one time clock after another. Its answers are saved as they are given, so the
 // dashboard finds a configured installation when the wizard is done.
-class frmWizard final : public QWidget {
+class frmWizard final : public SettingsWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmWizard)
 
@@ -51,8 +51,11 @@ public:
     // Refills the time-zone list from the time-zone table.
     void subFillSetupTimeZoneControls();
 
-signals:
-    void unloaded();
+    // The wizard has no help topic of its own, and F1 opens none.
+    int helpTopic() const override { return 0; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildControls();
@@ -77,11 +80,11 @@ private:
     void carryOut(WizardAction action);
     void storeTerminal();
     void save();
-    void Form_Unload();
+    // Its answers are saved step by step; there is nothing left to save when it closes.
+    bool saveSettings() override { return true; }
 
     WizardAnswers answers() const;
 
-    app::AppContext& m_app;
     comms::TimeZoneUpdatePort& m_timeZoneUpdate;
     std::function<void()> m_endProgram;
 
@@ -107,9 +110,7 @@ private:
     QLineEdit* m_txtNewClockIPaddress = nullptr;
     QLineEdit* m_txtNewHostname = nullptr;
 
-    QPointer<QWidget> m_caller;
     QPointer<app::clsSelection> m_selection;
-    bool m_registered = false;
     bool m_freshInstallation = false;
     int m_step = 0;
     int m_clockIndex = 0;

@@ -198,6 +198,18 @@ TEST_F(FrmWizardTest, TwoTerminalsWithoutTheCloudAreStoredAsClock0AndClock1) {
     EXPECT_FALSE(app.ExtDbSettings.Enabled);
 }
 
+TEST_F(FrmWizardTest, AutomaticUpdatesRunTheUpdateAndStoreTheMethod) {
+    open();
+    next();
+    choose("optAutoDLSUpdate(0)");
+    next();
+    EXPECT_EQ(wizard->wizardStep(), 2);
+    EXPECT_EQ(neighbours.calls, QStringList({"subAutoTimeZoneUpdate"}));
+    EXPECT_EQ(iniValue("TimeZoneUpdateMethod"), "1");
+    EXPECT_FALSE(iniValue("TimeZoneUpdateDone").isEmpty());
+    EXPECT_EQ(control<QComboBox>("cmbSetupTimeZone")->count(), int(app.TimeZoneTable.size()));
+}
+
 TEST_F(FrmWizardTest, CloudLinkStoresTheCloudClockFirstAndTheCommandProfile) {
     open();
     answerUpToTheCloudQuestion();
