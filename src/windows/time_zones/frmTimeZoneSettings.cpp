@@ -117,8 +117,8 @@ QWidget* frmTimeZoneSettings::buildProfileControls() {
     m_picTimeZone->setObjectName(u"picTimeZone"_s);
     m_lineTimeZone = new QFrame(m_picTimeZone);
     m_lineTimeZone->setObjectName(u"lineTimeZone"_s);
-    m_lineTimeZone->setFrameShape(QFrame::VLine);
-    m_lineTimeZone->setStyleSheet(u"border-left: 2px dotted #c00000;"_s);
+    m_lineTimeZone->setFrameShape(QFrame::NoFrame);
+    m_lineTimeZone->setStyleSheet(u"QFrame { border: none; border-left: 2px dotted #c00000; }"_s);
     m_lineTimeZone->setGeometry(0, 0, 2, m_picTimeZone->height() - 4);
     m_lineTimeZone->hide();
 
