@@ -12,9 +12,12 @@
 #include "state/app_context.h"
 #include "support/http_test_server.h"
 #include "support/pinned_clock.h"
+#include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "timezone_update/time_zone_update.h"
+#include "windows/app_settings/settings_windows_opener.h"
+#include "windows/main_window.h"
 #include "windows/time_zones/frmTimeZoneSettings.h"
 #include "windows/time_zones/time_zone_window_rules.h"
 
@@ -172,6 +175,19 @@ TEST_F(FrmTimeZoneSettingsTest, UpdateOfTheSameVersionLoadsItRebuildsTheListsAnd
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
     EXPECT_EQ(window->shownProfile(), 0) << "the local zone 4 is gone: the first profile shows";
     EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
+}
+
+TEST_F(FrmTimeZoneSettingsTest, TheHubsTimeZoneTileOpensTheWindow) {
+    kl::test::RecordingNeighbours neighbours;
+    kl::windows::app_settings::SettingsWindowsOpener opener(app, neighbours);
+    kl::windows::MainWindow host(app);
+    opener.attach(host, nullptr);
+    EXPECT_FALSE(opener.startWindow(kl::windows::app_settings::HubTile::TimeZoneSettings, nullptr))
+        << "without the update the window is not offered";
+    opener.attachTimeZoneUpdate(update);
+    EXPECT_TRUE(opener.startWindow(kl::windows::app_settings::HubTile::TimeZoneSettings, nullptr));
+    EXPECT_NE(host.findChild<frmTimeZoneSettings*>(), nullptr);
+    EXPECT_EQ(app.openForms.OpenFormCount(), 1);
 }
 
 TEST_F(FrmTimeZoneSettingsTest, FailedUpdateSaysSoAndChangesNothing) {
