@@ -12,6 +12,14 @@ QString CloudRequests::getText(const QString& url) {
     return body;
 }
 
+std::optional<platform::HttpResponse> CloudRequests::postJson(const QString& url,
+                                                              const QByteArray& json) {
+    std::optional<platform::HttpResponse> answer = m_connection.postJson(url, json);
+    if (!answer)
+        logFailure("POST", url);
+    return answer;
+}
+
 QString CloudRequests::lastError() const {
     QString error = m_connection.lastError();
     if (!m_key.isEmpty()) {

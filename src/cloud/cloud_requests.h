@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "platform/http/http_connection.h"
@@ -21,6 +23,8 @@ public:
 
     // A GET of `url`; the answer body as text, or empty text when no answer came.
     QString getText(const QString& url);
+    // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
+    std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
 
     bool answered() const { return m_connection.lastResponse().answered; }
     // The status of the last request; 0 when it brought no answer.

@@ -3,6 +3,7 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "cloud/cloud_account_commands.h"
+#include "cloud/cloud_clocking_commands.h"
 #include "cloud/cloud_requests.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -35,6 +36,9 @@ QString nowText() {
 TempovantCloudApi::TempovantCloudApi(app::AppContext& app, platform::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {
     m_flows[legacy::link::Command::Poll] = runStatusPoll;
+    m_flows[legacy::link::Command::DownloadWithClear] = runDownloadClockings;
+    m_flows[legacy::link::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
+    m_flows[legacy::link::Command::DownloadClockingsFromCloud] = runDownloadClockingsFromCloud;
     m_flows[CheckSubscription] = runSubscriptionCheck;
 }
 

@@ -32,7 +32,10 @@ bool isMode(const QString& connectionType, const QString& mode) {
 } // namespace
 
 bool isQueueWritten(const settings::ExtDbSettingsRecord& link) {
-    return link.Enabled && !isMode(link.ConnectionType, NotUsedMode);
+    // In Desktop Mode (APIMode 0) the cloud upload never runs, so its queue would only grow.
+    const bool cloudDesktopMode = isMode(link.ConnectionType, CloudApiV2Mode) &&
+                                  link.APIMode.trimmed() == QStringLiteral("0");
+    return link.Enabled && !isMode(link.ConnectionType, NotUsedMode) && !cloudDesktopMode;
 }
 
 QString queueFileName(const QString& connectionType, int counter) {

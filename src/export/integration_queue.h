@@ -12,7 +12,8 @@ struct ExtDbSettingsRecord;
 namespace kl::exporting {
 
 // The queue for the cloud upload or the database worker is written while the integration
-// link is enabled and its mode is not "-NOT USED-".
+// link is enabled and its mode is not "-NOT USED-", nor "Tempovant Cloud APIv2" in Desktop
+// Mode (APIMode "0").
 bool isQueueWritten(const settings::ExtDbSettingsRecord& link);
 
 // "API_Transactions.txt" for "Tempovant Cloud APIv2", "DB_Transactions.txt" for every other

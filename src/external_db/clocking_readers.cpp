@@ -65,6 +65,15 @@ bool subReadTempovantClockings(const QString& path, ClockingRead& read, QString&
     return true;
 }
 
+bool readClockingLines(const QString& workFilePath, QStringList& lines, QString& failure) {
+    QStringList all;
+    if (!readWorkLines(workFilePath, all, failure))
+        return false;
+    lines.clear();
+    forEachRow(all, [&lines](const QString& line, const QStringList&, qint32) { lines << line; });
+    return true;
+}
+
 bool subReadClockings(const QString& workFilePath, const QString& savedRowsPath, QString& failure) {
     QFile::remove(savedRowsPath);
     QStringList lines;

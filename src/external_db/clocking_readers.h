@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include "model/transaction_record.h"
@@ -42,6 +43,10 @@ struct ExtDbBulkRecord {
 // `savedRowsPath`, which the sort reads. A missing or empty work file saves nothing and gives
 // true. False with `failure` when the work file cannot be read or the rows cannot be saved.
 bool subReadClockings(const QString& workFilePath, const QString& savedRowsPath, QString& failure);
+
+// The work file's lines that hold a row, in the order of the rows' RowIndex: the lines that
+// are not blank. A missing file has none. False with `failure` when it cannot be read.
+bool readClockingLines(const QString& workFilePath, QStringList& lines, QString& failure);
 
 // Puts the saved rows in time order, the earliest first; rows with the same date and time
 // keep their file order. Each row's clock is its field 1, its card field 3, its date field 4

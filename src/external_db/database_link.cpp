@@ -1,23 +1,41 @@
 #include "external_db/database_link.h"
 
+#include <QRegularExpression>
+
 #include "external_db/sql_text.h"
 #include "external_db/worker_logs.h"
+#include "platform/clock.h"
 #include "state/app_context.h"
 
 namespace kl::extdb {
 
 using namespace Qt::StringLiterals;
 
-DatabaseLink::DatabaseLink(app::AppContext& app, WorkerLogs& logs)
-    : m_app(app), m_logs(logs), m_databaseType(AccessDatabase) {}
+namespace {
+
+// A value of a connection text as ODBC wants it: in braces, each "}" in it doubled, when it
+// holds a ";", a brace or blanks at an end, so that it stays one value and cannot end early
+// and add keys of its own. Other values go as they are, since some drivers (SQLite's) do not
+// take braces off a value.
+QString odbcValue(const QString& value) {
+    static const QRegularExpression NeedsBraces(u"[;{}]|^\\s|\\s$"_s);
+    if (!value.contains(NeedsBraces))
+        return value;
+    return u'{' + QString(value).replace(u"}"_s, u"}}"_s) + u'}';
+}
+
+} // namespace
+
+DatabaseLink::DatabaseLink(app::AppContext& app, WorkerLogs& logs, platform::HttpTimeouts timeouts)
+    : m_app(app), m_logs(logs), m_databaseType(AccessDatabase), m_cloudPush(app, timeouts) {}
 
 QString DatabaseLink::connectionText(IntegrationMode mode) const {
     const settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
     if (s.DevMode)
         return s.ODBC_DEVELOPER_CONNECTION_STRING;
     const QString& source = mode == IntegrationMode::PeopleSoft ? s.ODBC_TNS : s.ODBC_DSN;
-    return u"DSN="_s + source + u";UID="_s + s.ODBC_USER_ID + u";PWD="_s + s.ODBC_USER_PASSWORD +
-           u";"_s;
+    return u"DSN="_s + odbcValue(source) + u";UID="_s + odbcValue(s.ODBC_USER_ID) + u";PWD="_s +
+           odbcValue(s.ODBC_USER_PASSWORD) + u";"_s;
 }
 
 bool DatabaseLink::blnConnectionOpen() {
@@ -25,14 +43,8 @@ bool DatabaseLink::blnConnectionOpen() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (isCloudClientMode(mode))
         return true;
-    if (mode == IntegrationMode::CloudPush) {
-        m_lastError = u"The cloud push link is not available in this version"_s;
-        if (!m_pushReported) {
-            m_pushReported = true;
-            m_logs.reportError(u"blnConnectionOpen()"_s, m_lastError);
-        }
-        return false;
-    }
+    if (mode == IntegrationMode::CloudPush)
+        return checkTenant();
     if (mode != IntegrationMode::PeopleSoft && !isDesktopDatabaseMode(mode)) {
         m_lastError = u"No database is used in the integration mode \""_s +
                       m_app.ExtDbSettings.ConnectionType + u"\""_s;
@@ -65,8 +77,21 @@ void DatabaseLink::logOpening(IntegrationMode mode) {
     m_logs.loadClockingsAudit(u"Open ODBC connection: "_s + shown);
 }
 
+bool DatabaseLink::checkTenant() {
+    const QDateTime now = platform::Clock::now();
+    if (m_tenantKnownAt.isValid() && m_tenantKnownAt.secsTo(now) < TenantCheckSeconds &&
+        m_tenantKnownAt <= now)
+        return true;
+    m_tenantKnownAt = QDateTime();
+    if (!m_cloudPush.checkTenant(m_lastError))
+        return false;
+    m_tenantKnownAt = now;
+    return true;
+}
+
 void DatabaseLink::subCloseODBC() {
     m_connection.reset();
+    m_tenantKnownAt = QDateTime();
 }
 
 void DatabaseLink::subCheckDBName() {

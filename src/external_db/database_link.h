@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <QDateTime>
+
+#include "external_db/cloud_push.h"
 #include "external_db/integration_mode.h"
 #include "platform/db/odbc_connection.h"
 
@@ -15,20 +18,24 @@ namespace kl::extdb {
 
 class WorkerLogs;
 
+// How long the cloud service's "yes" to the tenant check holds: the machines check the link
+// every few ticks, and the service must not be asked at that rate.
+constexpr qint64 TenantCheckSeconds = 300;
+
 // The worker's one link to its external target: the ODBC connection of the PeopleSoft and
 // desktop database modes, opened from the settings of the mode, and the kind of database
 // engine found behind it.
 class DatabaseLink {
 public:
-    DatabaseLink(app::AppContext& app, WorkerLogs& logs);
+    DatabaseLink(app::AppContext& app, WorkerLogs& logs, platform::HttpTimeouts timeouts = {});
 
     // True when the link of the current mode is usable, opening it when needed: always in
     // the cloud client modes; in the ODBC modes once the connection is open (an open one is
-    // kept without a new open or log line); never in "-NOT USED-" nor in the cloud push mode,
-    // whose tenant check is not part of this build (said once in the error log).
-    // `lastError` says why it failed.
+    // kept without a new open or log line); in the cloud push mode once the service knew the
+    // tenant, which is asked again after TenantCheckSeconds or a closed link; never in
+    // "-NOT USED-". `lastError` says why it failed.
     bool blnConnectionOpen();
-    // Closes and drops the connection; nothing when there is none.
+    // Closes and drops the connection, and forgets the tenant check.
     void subCloseODBC();
     // Probes the engine on the open connection and sets databaseType(): a query that only
     // MS Access accepts; a syntax error means MS SQL Server, anything else MS Access.
@@ -41,16 +48,20 @@ public:
 
     // The connection text of the ODBC modes, from the settings.
     QString connectionText(IntegrationMode mode) const;
+    CloudPushApi& cloudPush() { return m_cloudPush; }
 
 private:
     void logOpening(IntegrationMode mode);
+    bool checkTenant();
 
     app::AppContext& m_app;
     WorkerLogs& m_logs;
     std::unique_ptr<platform::db::OdbcConnection> m_connection;
     QString m_databaseType;
     QString m_lastError;
-    bool m_pushReported = false;
+    CloudPushApi m_cloudPush;
+    // When the service last knew the tenant; null while it is to be asked.
+    QDateTime m_tenantKnownAt;
 };
 
 } // namespace kl::extdb

@@ -21,8 +21,8 @@ const QString PausingCaption = u"Pausing Application Connection"_s;
 } // namespace
 
 ExternalDbWorker::ExternalDbWorker(app::AppContext& app, WorkerWaits waits)
-    : m_app(app), m_waits(waits), m_logs(app), m_link(app, m_logs),
-      m_loadClockings(app, m_link, m_logs, m_networkProbeFailures), m_oracle(m_link),
+    : m_app(app), m_waits(waits), m_logs(app), m_link(app, m_logs), m_oracle(m_link),
+      m_loadClockings(app, m_link, m_oracle, m_logs, m_networkProbeFailures),
       m_clockerReader(app, m_oracle, m_logs),
       m_getClockers(app, m_link, m_logs, m_networkProbeFailures, m_clockerReader) {
     m_tmrLoadClockings.setObjectName(u"tmrLoadClockings"_s);

@@ -82,8 +82,8 @@ private:
     DatabaseLink m_link;
     // Failed network probes, shared by the two machines.
     qint32 m_networkProbeFailures = 0;
-    LoadClockingsMachine m_loadClockings;
     OdbcOracleProcedures m_oracle;
+    LoadClockingsMachine m_loadClockings;
     OracleEmployeeReader m_clockerReader;
     GetClockersMachine m_getClockers;
     bool m_loaded = false;

@@ -23,9 +23,11 @@ constexpr int ProbeHopLimit = 20;
 } // namespace
 
 LoadClockingsMachine::LoadClockingsMachine(app::AppContext& app, DatabaseLink& link,
-                                           WorkerLogs& logs, qint32& networkProbeFailures)
+                                           OracleProcedures& oracle, WorkerLogs& logs,
+                                           qint32& networkProbeFailures)
     : m_app(app), m_link(link), m_logs(logs), m_networkProbeFailures(networkProbeFailures),
-      m_store(link, logs), m_lastConnectionAttempt(platform::Clock::now()) {}
+      m_store(link, logs), m_oracleLoader(app, link, oracle, logs),
+      m_cloudPush(link.cloudPush(), logs), m_lastConnectionAttempt(platform::Clock::now()) {}
 
 void LoadClockingsMachine::restart() {
     m_state = GlngLCS_LOAD_APP;
@@ -234,6 +236,7 @@ void LoadClockingsMachine::readClockings() {
             return;
         }
         m_store.begin(m_read.clockings);
+        m_cloudPush.begin();
         m_state = GlngLCS_WRITE_CLOCKINGS_TO_DB;
     } else if (mode == IntegrationMode::PeopleSoft) {
         if (!subReadClockings(work, savedRowsPath(), failure)) {
@@ -258,6 +261,13 @@ void LoadClockingsMachine::sortClockings() {
         m_state = GlngLCS_INTIALISE;
         return;
     }
+    QStringList workLines;
+    if (!readClockingLines(workFilePath(), workLines, failure)) {
+        m_logs.reportError(u"funcSortClockings()"_s, failure);
+        m_state = GlngLCS_INTIALISE;
+        return;
+    }
+    m_oracleLoader.begin(std::move(workLines));
     m_app.ExtDbSettings.PendingRecordCount = static_cast<qint32>(m_bulk.size());
     m_state = GlngLCS_WRITE_CLOCKINGS_TO_DB;
 }
@@ -273,18 +283,10 @@ void LoadClockingsMachine::writeClockings() {
         return;
     }
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
-    if (!isDesktopDatabaseMode(mode)) {
-        // The Oracle loader and the cloud push are not part of this build: the work file
-        // stays for them, and the machine waits here for a stop.
-        if (m_unreportedWriter) {
-            m_unreportedWriter = false;
-            m_logs.reportError(u"subLoadClockingsStateMachine()"_s,
-                               u"Storing clockings in the mode \""_s +
-                                   m_app.ExtDbSettings.ConnectionType +
-                                   u"\" is not available in this version"_s);
-        }
-        return;
-    }
+    if (mode == IntegrationMode::PeopleSoft)
+        return takeBatchOutcome(m_oracleLoader.funcLoadClockings(m_bulk));
+    if (mode == IntegrationMode::CloudPush)
+        return takeBatchOutcome(m_cloudPush.funcUpdateTempovantCloudClockings(m_read));
     m_logs.loadClockingsAudit(u"GlngLCS_WRITE_CLOCKINGS_TO_DB:Starting Tempovant DB Export"_s);
     const bool stored = m_store.funcUpdateTempovantClockings(m_read.clockings,
                                                              mode == IntegrationMode::TempovantV3);
@@ -292,6 +294,26 @@ void LoadClockingsMachine::writeClockings() {
         m_state = GlngLCS_REMOVE_RENAMED;
     else if (m_store.connectionLost())
         m_state = glngLCS_RESAVE_REMAINING_TRANSACTIONS;
+}
+
+// One batch per step. A batch that failed is sent again after the connection's retry wait,
+// from the work file, which still holds it.
+void LoadClockingsMachine::takeBatchOutcome(LoadOutcome outcome) {
+    switch (outcome) {
+    case LoadOutcome::AllStored:
+        m_state = GlngLCS_REMOVE_RENAMED;
+        return;
+    case LoadOutcome::BatchStored:
+    case LoadOutcome::Refused:
+        return;
+    case LoadOutcome::NotSent:
+    case LoadOutcome::Failed:
+        m_link.subCloseODBC();
+        m_lastConnectionAttempt = platform::Clock::now();
+        ++m_connectionRetryCount;
+        m_state = GlngLCS_CHECK_CONNECTION;
+        return;
+    }
 }
 
 void LoadClockingsMachine::resaveRemaining() {

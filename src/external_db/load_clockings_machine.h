@@ -7,6 +7,8 @@
 
 #include "external_db/clocking_readers.h"
 #include "external_db/clocking_store.h"
+#include "external_db/cloud_clocking_push.h"
+#include "external_db/oracle_clocking_loader.h"
 #include "model/transaction_record.h"
 
 namespace kl::app {
@@ -16,6 +18,7 @@ struct AppContext;
 namespace kl::extdb {
 
 class DatabaseLink;
+class OracleProcedures;
 class WorkerLogs;
 
 // The states of the Load Clockings machine (there is no state 3).
@@ -47,8 +50,8 @@ constexpr qint32 MaxNetworkProbes = 3;
 // works on the queue; the work file then stays for the next run.
 class LoadClockingsMachine {
 public:
-    LoadClockingsMachine(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs,
-                         qint32& networkProbeFailures);
+    LoadClockingsMachine(app::AppContext& app, DatabaseLink& link, OracleProcedures& oracle,
+                         WorkerLogs& logs, qint32& networkProbeFailures);
 
     // Back to state 0, as at each load of the worker; the last connection attempt is now.
     void restart();
@@ -67,6 +70,7 @@ private:
     void readClockings();
     void sortClockings();
     void writeClockings();
+    void takeBatchOutcome(LoadOutcome outcome);
     void resaveRemaining();
     void removeRenamed();
     void requireShutDown();
@@ -80,12 +84,13 @@ private:
     WorkerLogs& m_logs;
     qint32& m_networkProbeFailures;
     ClockingStore m_store;
+    OracleClockingLoader m_oracleLoader;
+    CloudClockingPush m_cloudPush;
     qint32 m_state = GlngLCS_LOAD_APP;
     qint32 m_connectionRetryCount = 0;
     QDateTime m_lastConnectionAttempt;
     ClockingRead m_read;
     std::vector<ExtDbBulkRecord> m_bulk;
-    bool m_unreportedWriter = true;
 };
 
 } // namespace kl::extdb

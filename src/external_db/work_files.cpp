@@ -10,8 +10,10 @@
 #include "export/integration_queue.h"
 #include "export/rejected_lines.h"
 #include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 const QString QueueMode = u"TempovantV2"_s; // any database mode names the same queue files
 const QLatin1StringView RejectingDestination = "External database"_L1;
+constexpr mode_t WorkFileMode = 0644;
 
 } // namespace
 
@@ -61,6 +64,11 @@ bool subRenameTransactionFile() {
             return QFile::rename(folder.filePath(name), work);
     }
     return false;
+}
+
+bool rewriteWorkFile(const QStringList& lines, QString& failure) {
+    return platform::replaceFileAtomically(workFilePath(), platform::latin1CrlfLines(lines),
+                                           WorkFileMode, failure);
 }
 
 bool keepRefusedLines(app::AppContext& app, const std::vector<RefusedLine>& lines,

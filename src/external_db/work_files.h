@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "external_db/clocking_readers.h"
 
@@ -21,6 +22,10 @@ QString savedRowsPath();
 // number order, then DB_Transactions.txt. Nothing is renamed while a work file exists, and a
 // rename never replaces a file. True when a file was taken over.
 bool subRenameTransactionFile();
+
+// Replaces the work file with `lines`, ended by CR LF, so that a crash leaves either the old
+// file or the new one. False with `failure` when it was not replaced.
+bool rewriteWorkFile(const QStringList& lines, QString& failure);
 
 // Appends `lines` to the data folder's reject file, each with its reason, and makes them
 // durable. False with `failure` set when they could not all be kept.

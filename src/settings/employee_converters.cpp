@@ -10,6 +10,9 @@
 #include "platform/text_lines.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
+#include "settings/employee_file.h"
+#include "settings/reference_lists.h"
+#include "settings/template_files.h"
 #include "state/app_context.h"
 
 namespace kl::settings {
@@ -206,6 +209,19 @@ bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
         return false;
     app.CloudUploadEmployeeTable = app.EmployeeTable;
     return true;
+}
+
+QString employeeUploadSource(app::AppContext& app) {
+    const QString& format = app.settings.TransFileFormat[0];
+    if (format.compare(QLatin1String("KRONOS"), Qt::CaseInsensitive) == 0) {
+        blnLoadRegions(app);
+        blnConvertKronosToEmployeeTxt(app);
+        blnExportEnrollmentConfirmation(app, 0);
+    } else if (format.compare(QLatin1String("SHIFTHARBOR"), Qt::CaseInsensitive) == 0) {
+        blnLoadRegions(app);
+        blnConvertShiftharborToEmployeeTxt(app);
+    }
+    return employeeUploadFilePath(app.settings);
 }
 
 } // namespace kl::settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kl::app {
 struct AppContext;
 }
@@ -32,5 +34,11 @@ bool blnConvertKronosToEmployeeTxt(app::AppContext& app);
 // "Bad contacts.csv header format: <header>"; the employee table and Employee.txt stay as
 // they were), when it cannot be read, or when Employee.txt cannot be written.
 bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app);
+
+// The Employee.txt that an employee upload sends, made ready for it: with export slot 0 in
+// the format "KRONOS" or "SHIFTHARBOR" (any case) the region table is loaded and the payroll
+// or rostering list converted into the program folder's Employee.txt first (KRONOS also
+// writes the enrolment confirmation), at every call; the converters' results are not used.
+QString employeeUploadSource(app::AppContext& app);
 
 } // namespace kl::settings

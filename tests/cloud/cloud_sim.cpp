@@ -101,12 +101,20 @@ QList<CloudSimRequest> CloudSim::requests() const {
                                 entry["path"].toString(),
                                 entry["query"].toString(),
                                 {},
-                                entry["body"].toString()};
+                                entry["body"].toString(),
+                                entry["param"].toString()};
         for (const QJsonValue& header : entry["headers"].toArray())
             request.headers.append({header[0].toString(), header[1].toString()});
         requests.append(request);
     }
     return requests;
+}
+
+QJsonObject CloudSim::state() const {
+    QFile file(m_dir.filePath("requests.log.state"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 } // namespace kl::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -17,6 +18,7 @@ struct CloudSimRequest {
     QString query; // raw, as sent
     QList<QPair<QString, QString>> headers;
     QString body;
+    QString param; // the query parameter Param, decoded
 };
 
 // The cloud simulator (tests/sims/cloud) for one test: HTTPS on 127.0.0.1 with a server
@@ -40,6 +42,9 @@ public:
     QString baseUrl() const;
     // What reached the simulator, in order.
     QList<CloudSimRequest> requests() const;
+    // The clockings the service holds: "unprocessedCount", "processedCount" and
+    // "uploaded" (the entries of every upload, in order).
+    QJsonObject state() const;
 
 private:
     bool makeCertificates();

@@ -9,38 +9,14 @@
 #include "external_db/oracle_procedures.h"
 #include "external_db/worker_logs.h"
 #include "external_db_test_database.h"
+#include "scripted_procedures.h"
 
 namespace kl::extdb {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-// Answers every call with the scripted reply: a text, Null (nullopt), or a failed call.
-class ScriptedProcedures final : public OracleProcedures {
-public:
-    std::optional<QString> reply;
-    bool callFails = false;
-    QStringList calls;
-
-    bool getClockers(const QString& clockId, QVariant& out, QString& failure) override {
-        calls << clockId;
-        return answer(out, failure);
-    }
-    bool loadClockings(const QString& batch, QVariant& out, QString& failure) override {
-        calls << batch;
-        return answer(out, failure);
-    }
-
-private:
-    bool answer(QVariant& out, QString& failure) {
-        if (callFails) {
-            failure = u"ORA-06550: run-time error"_s;
-            return false;
-        }
-        out = reply ? QVariant(*reply) : QVariant(QMetaType(QMetaType::QString));
-        return true;
-    }
-};
+using test::ScriptedProcedures;
 
 TEST(OracleEmployeeReader, RepliesAndTheRowsTheyAdd) {
     struct Case {

@@ -63,4 +63,12 @@ TEST(JsonWriter, KeepsTheOrderSetAndEscapesEveryText) {
     EXPECT_EQ(writer.compactText(), "{}");
 }
 
+TEST(JsonWriter, IndentedTextEndsItsLinesWithCrLfAndKeepsLineBreaksOfTextsEscaped) {
+    JsonWriter writer;
+    writer.setText("Dealer", "two\nlines");
+    writer.setFlag("Allowed", false);
+    EXPECT_EQ(writer.indentedText(),
+              "{\r\n  \"Dealer\": \"two\\nlines\",\r\n  \"Allowed\": false\r\n}");
+}
+
 } // namespace

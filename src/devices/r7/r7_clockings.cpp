@@ -19,7 +19,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
-constexpr qint32 LargestPage = 50;
 // However the clock answers, a download ends after this many pages (five million clockings
 // at the largest page size).
 constexpr qint32 MaxPages = 100'000;
@@ -46,14 +45,8 @@ bool fail(R7Call& call, const QString& reason) {
 }
 
 bool readPageSize(R7Call& call, qint32& pageSize) {
-    const QString setting = call.app.settings.PaginationSize.trimmed();
-    bool valid = false;
-    pageSize = setting.isEmpty() ? LargestPage : setting.toInt(&valid);
-    if (setting.isEmpty() || (valid && pageSize >= 1 && pageSize <= LargestPage))
-        return true;
-    return fail(call,
-                u"Page size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
-                    LargestPage));
+    QString failure;
+    return r7PageSize(call.app.settings.PaginationSize, pageSize, failure) || fail(call, failure);
 }
 
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
@@ -200,10 +193,7 @@ Download::Step Download::savePage(const QList<R7Clocking>& page) {
             m_call.resultText = kept;
         }
     }
-    app::subShowProgressInfo(m_call.app,
-                             u"Clock # "_s + m_call.clock.SiteNumber + u'.' +
-                                 m_call.clock.ClockNumber + progress,
-                             false);
+    showR7Progress(m_call, progress);
     if (step == Step::Failed)
         m_call.resultText = progress.section(u" > "_s, -1);
     return step;

@@ -2,8 +2,15 @@
 
 #include "base/clock_message.h"
 #include "devices/r7/r7_clockings.h"
+#include "devices/r7/r7_device_settings.h"
+#include "devices/r7/r7_list_builders.h"
 #include "devices/r7/r7_poll.h"
+#include "devices/r7/r7_posts.h"
+#include "devices/r7/r7_reads.h"
+#include "devices/r7/r7_records.h"
+#include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
+#include "legacy/commands/template_file_reader.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -20,28 +27,10 @@ using namespace Qt::StringLiterals;
 
 // The commands an R7-series clock takes whose operations this program does not have yet.
 bool isLaterOperation(comms::CommandCode command) {
-    static const QList<comms::CommandCode> later{Command::SetTime,
-                                                 Command::SetDaylightSaving,
-                                                 Command::SetRelayEvents,
-                                                 Command::SoftReset,
-                                                 Command::UploadEmployees,
-                                                 Command::ActivateRemoteRelay,
-                                                 Command::UploadJobs,
-                                                 Command::DeleteTemplate,
-                                                 Command::DownloadTemplates,
-                                                 Command::UploadTemplate,
-                                                 Command::RequestTemplateAvailable,
-                                                 Command::FirmwareUpload,
-                                                 Command::TemplateNotAvailable,
-                                                 Command::TemplateNotValid,
-                                                 Command::TemplateInformation,
-                                                 Command::DeleteFirmwareFile,
-                                                 Command::PutFirmwareFile,
-                                                 Command::SetModel,
-                                                 Command::SetDealer,
-                                                 Command::RemoveAdministrators,
-                                                 Command::SetDdmmAccess,
-                                                 Command::DeleteLogo};
+    static const QList<comms::CommandCode> later{
+        Command::SetRelayEvents,     Command::SoftReset,       Command::FirmwareUpload,
+        Command::DeleteFirmwareFile, Command::PutFirmwareFile, Command::RemoveAdministrators,
+        Command::DeleteLogo};
     return later.contains(command);
 }
 
@@ -110,15 +99,122 @@ bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool
             m_app.run.ClockReplyText = call.resultText.trimmed();
         return read;
     }
+    case Command::UploadEmployees:
+        return uploadEmployees(call);
+    case Command::UploadJobs:
+        return uploadJobs(call);
+    default:
+        return runDeviceOperation(call, command, known);
+    }
+}
+
+bool R7FamilyBranch::runDeviceOperation(R7Call& call, comms::CommandCode command, bool& known) {
+    switch (command) {
+    case Command::SetTime:
+        return blnR7SetDateTime(call);
+    case Command::SetDaylightSaving:
+        return blnR7SetDaylightSavings(call);
+    case Command::ActivateRemoteRelay: {
+        // The clocks have one relay channel of their own.
+        const QString& channel = m_app.settings.RemoteRelayChannel;
+        known = channel == u"0"_s || channel == u"1"_s;
+        return known && blnR7ActivateRelay(call);
+    }
+    case Command::SetModel:
+        return blnR7SetModel(call, m_app.R7Model.Model);
+    case Command::SetDealer:
+        return blnR7SetDealer(call);
+    case Command::SetDdmmAccess:
+        return blnR7SetDDMM_Access(call, m_app.R7Model.AllowDDMMAccess);
+    default:
+        return runProfileOperation(call, command, known);
+    }
+}
+
+bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode command, bool& known) {
+    settings::EmployeeRecord& employee = m_app.CurrentEmployee;
+    const QString user = u"User#"_s + employee.CardId;
+    const auto done = [&](bool succeeded, const QString& text) {
+        if (succeeded)
+            call.resultText = text;
+        return succeeded;
+    };
+    switch (command) {
+    case Command::DeleteTemplate:
+        return done(blnR7DeleteFinger(call, employee.CardId), user + u" profile deleted"_s);
+    case Command::TemplateNotValid:
+        return done(blnR7PostUserNotRequired(call, employee.CardId),
+                    user + u" profile acknowledged"_s);
+    case Command::TemplateNotAvailable: {
+        employee.CardId = QString::number(m_app.run.TemplateUserId);
+        return done(blnR7PostUserNotAvailable(call, employee.CardId),
+                    u"User#"_s + employee.CardId + u" profile not available"_s);
+    }
+    case Command::UploadTemplate:
+        return uploadProfile(call);
+    case Command::DownloadTemplates:
+        return done(blnR7GetEmployeeProfile(call, employee, employee.CardId, true, true),
+                    u"Downloaded "_s + user + u" finger tempate"_s);
+    case Command::RequestTemplateAvailable: {
+        m_app.run.TemplateCount = 0;
+        const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
+        if (read && employee.Ansi378PlusCount > 0)
+            m_app.run.TemplateAvailable = 1;
+        return done(read, user + u" profile request"_s);
+    }
+    case Command::TemplateInformation: {
+        m_app.run.TemplateCount = 0;
+        const bool read = blnR7GetEmployeeProfile(call, employee, employee.CardId, false, false);
+        if (read) {
+            m_app.run.TemplateAvailable = 1;
+            m_app.run.TemplateCount = 1;
+        }
+        return done(read, user + u" profile available"_s);
+    }
     default:
         known = false;
         return false;
     }
 }
 
+bool R7FamilyBranch::uploadProfile(R7Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    const QString user = QString::number(run.TemplateUserId);
+    // The clocks keep whole profiles: the employee's stored profile is what goes.
+    run.TemplateType = u"ANSI378+"_s;
+    if (!legacy::commands::blnReadPacketFromBioFile(m_app, user)) {
+        call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
+        return false;
+    }
+    if (!blnR7PostEmployeeProfile(call, m_app.CurrentEmployee))
+        return false;
+    call.resultText = u"Uploaded User#"_s + m_app.CurrentEmployee.CardId + u" finger tempate"_s;
+    return true;
+}
+
+bool R7FamilyBranch::uploadEmployees(R7Call& call) {
+    std::vector<settings::EmployeeRecord> employees;
+    if (!blnBuildClockEmployees(m_app, call.clock, employees)) {
+        call.resultText = u"Employee.txt could not be read: nothing sent"_s;
+        return false;
+    }
+    return blnR7UploadEmployees(call, employees);
+}
+
+bool R7FamilyBranch::uploadJobs(R7Call& call) {
+    std::vector<settings::JobRecord> jobs;
+    if (!blnBuildClockJobs(m_app, call.clock, jobs)) {
+        call.resultText = u"JobCosting.txt could not be read: nothing sent"_s;
+        return false;
+    }
+    return blnR7UploadJobs(call, jobs);
+}
+
 void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded) {
     if (!succeeded) {
-        showLine(call.answered ? u"> "_s + call.resultText : u"> Timed Out"_s);
+        // An operation that stopped before asking, or knows why nothing came, says so.
+        const bool silent = !call.answered && call.resultText.isEmpty();
+        showLine(silent ? u"> Timed Out"_s : u"> "_s + call.resultText);
         return;
     }
     m_app.lamps.subShowClockReceiveLight();

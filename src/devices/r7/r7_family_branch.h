@@ -27,6 +27,14 @@ public:
 
 private:
     bool runOperation(R7Call& call, comms::CommandCode command, bool& known);
+    bool runDeviceOperation(R7Call& call, comms::CommandCode command, bool& known);
+    // The biometric profile commands on the run's current employee.
+    bool runProfileOperation(R7Call& call, comms::CommandCode command, bool& known);
+    // Posts the stored profile of the run's TemplateUserId.
+    bool uploadProfile(R7Call& call);
+    // Builds the clock's list from the upload file and brings the clock in line with it.
+    bool uploadEmployees(R7Call& call);
+    bool uploadJobs(R7Call& call);
     void reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded);
     // "Clock # <label> - " and `text` in the message log.
     void showLine(const QString& text);

@@ -73,6 +73,19 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
     return send(call, request);
 }
 
+R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body) {
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = r7BaseUrl(call.clock) + path;
+    request.headers = {{"Accept", "*/*"},
+                       {"Accept-Encoding", "gzip, deflate"},
+                       {"Content-Type", "application/json"},
+                       authorization(call.clock)};
+    request.timeouts.connect = DefaultConnectTimeout;
+    request.body = body;
+    return send(call, request);
+}
+
 void logR7(app::AppContext& app, const QString& text) {
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(text));
 }
@@ -82,12 +95,29 @@ void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply&
                         procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
 }
 
+void showR7Progress(R7Call& call, const QString& text) {
+    app::subShowProgressInfo(
+        call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
+        false);
+}
+
 QString refusalText(const R7Reply& reply) {
     if (reply.status == 403)
         return u"Forbidden, credentials missmatch"_s;
     return u"Refused: status %1 %2"_s.arg(reply.status)
         .arg(QString::fromLatin1(reply.reason))
         .trimmed();
+}
+
+bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure) {
+    const QString text = setting.trimmed();
+    bool valid = false;
+    pageSize = text.isEmpty() ? LargestPage : text.toInt(&valid);
+    if (text.isEmpty() || (valid && pageSize >= 1 && pageSize <= LargestPage))
+        return true;
+    failure =
+        u"Page size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(LargestPage);
+    return false;
 }
 
 void reportR7Fault(app::AppContext& app, const QString& procedure, qint64 number,

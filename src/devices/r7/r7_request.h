@@ -59,13 +59,29 @@ R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout);
 R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, const QByteArray& body,
                bool jsonBody);
 
+// A JSON post to `path`: the headers "Accept" "*/*", "Accept-Encoding" "gzip, deflate",
+// "Content-Type" "application/json" and "Authorization", in this order, and no others.
+R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body);
+
 // Audit-log lines of the R7 exchanges: `text` as it is; the failure line of `procedure`.
 void logR7(app::AppContext& app, const QString& text);
 void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply);
 
+// A progress line of the clock in the message log: "Clock # <site>.<clock>" (both as stored)
+// followed by `text`.
+void showR7Progress(R7Call& call, const QString& text);
+
 // The refusal text: "Forbidden, credentials missmatch" for 403, else
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);
+
+// The largest page the clocks take.
+constexpr qint32 LargestPage = 50;
+
+// The page size of paged requests from the PaginationSize setting: 1 to LargestPage, or
+// LargestPage when the setting is empty. False, with the refusal in `failure`, for anything
+// else, so that no request goes out with a page the clock cannot serve.
+bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure);
 
 // Reports a trapped fault of `procedure` (module "basR7_SeriesAPI", or `module`) without a
 // message box.

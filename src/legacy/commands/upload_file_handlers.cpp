@@ -7,9 +7,6 @@
 #include "legacy/commands/record_matching.h"
 #include "settings/data_paths.h"
 #include "settings/employee_converters.h"
-#include "settings/employee_file.h"
-#include "settings/reference_lists.h"
-#include "settings/template_files.h"
 #include "settings/upload_file.h"
 #include "state/app_context.h"
 
@@ -78,21 +75,6 @@ void askBox(app::AppContext& app, Boxes boxes, const QString& prompt, const QStr
     if (boxes == Boxes::Attended && !attended(app))
         return;
     comms::MsgBox(app.flags, prompt, platform::MsgBoxStyle::Information, title);
-}
-
-// The employee file that the upload sends: converted first from a payroll system's list
-// into the program folder's Employee.txt when export destination 0 takes that format.
-QString employeeUploadSource(app::AppContext& app) {
-    const QString& format = app.settings.TransFileFormat[0];
-    if (sameText(format, "KRONOS"_L1)) {
-        settings::blnLoadRegions(app);
-        settings::blnConvertKronosToEmployeeTxt(app);
-        settings::blnExportEnrollmentConfirmation(app, 0);
-    } else if (sameText(format, "SHIFTHARBOR"_L1)) {
-        settings::blnLoadRegions(app);
-        settings::blnConvertShiftharborToEmployeeTxt(app);
-    }
-    return settings::employeeUploadFilePath(app.settings);
 }
 
 // Every line of the sorted table after the spare record, all clocks' lines alike: job number
@@ -292,7 +274,7 @@ bool blnDetailsSetRelay(app::AppContext& app, QString& result, QByteArray& reply
 bool blnDetailsUploadEmp(app::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(app, EmployeeFile, employeeUploadSource(app));
+        return loadUploadFile(app, EmployeeFile, settings::employeeUploadSource(app));
     return readAnswer(app, EmployeeAnswers, result, reply);
 }
 

@@ -18,8 +18,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString DriverName = u"QODBC"_s;
-// Characters room is made for in a procedure's text output.
-constexpr qsizetype ProcedureOutputCapacity = 8000;
+// Characters room is made for in a procedure's text output: the declared size of the
+// PeopleSoft procedures' outputs, whose replies grow with the batch or the clock's staff.
+constexpr qsizetype ProcedureOutputCapacity = 65000;
 
 QString newConnectionName() {
     static std::atomic<int> counter{0};

@@ -207,6 +207,11 @@ QByteArray JsonWriter::compactText() const {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
+QByteArray JsonWriter::indentedText() const {
+    const std::string text = m_root->dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size())).replace("\n", "\r\n");
+}
+
 void JsonWriter::clear() {
     *m_root = Json::object();
 }

@@ -69,6 +69,8 @@ public:
 
     // The document as compact UTF-8 text without blanks or line breaks; "{}" when empty.
     QByteArray compactText() const;
+    // The document over several lines, members indented by two blanks, lines ended CR LF.
+    QByteArray indentedText() const;
     void clear();
 
 private:

@@ -1,3 +1,5 @@
+#include <QJsonDocument>
+
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "legacy/link/link_services.h"
@@ -50,17 +52,14 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::GetVersion, "Clock # 1.2 - MODEL= FWV=2.1 BuildDate= CLIENT=Acme", true, 1},
         {Command::ReadSettings, "Clock # 1.2 - > Timed Out", false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete", true, 1},
-        {Command::SetTime,
-         "Clock # 1.2 - Send Time & Date is not built yet for Tempovant R7-Series: command not "
-         "done",
-         false, 0},
+        {Command::SoftReset, "", false, 0},
         {Command::WriteSettings,
          "Clock # 1.2 - Skipped command not supported on Tempovant R7-Series", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const QString line = send(c.command);
-        if (c.command == Command::SetTime)
+        if (c.command == Command::SoftReset)
             EXPECT_TRUE(line.endsWith("is not built yet for Tempovant R7-Series: command not done"))
                 << line.toStdString();
         else
@@ -87,6 +86,62 @@ TEST_F(R7BranchTest, UnattendedResultLinesHoldNoCommaOrLineBreakOfTheClock) {
     EXPECT_EQ(results.messages.last(), "SerialNumber:A1");
     EXPECT_EQ(results.messages[3], "Read TimeClock Settings");
     EXPECT_EQ(results.messages[4], "Processing...");
+}
+
+TEST_F(R7BranchTest, RelayCommandSendsSecondsOnlyOnTheClocksOwnChannels) {
+    startClock();
+    app.settings.RemoteRelayChannel = "1";
+    const QList<QPair<QString, qint64>> periods{{"03", 3}, {"2.5", 2}, {"3.5", 4}};
+    for (const auto& [period, seconds] : periods) {
+        app.settings.RemoteRelayPeriodInMin = period;
+        EXPECT_EQ(send(Command::ActivateRemoteRelay), "Clock # 1.2 - Activated remote relay OK");
+        const QJsonObject body = QJsonDocument::fromJson(sim->journal().last().body).object();
+        EXPECT_EQ(body["DurationSeconds"].toInteger(), seconds) << period.toStdString();
+    }
+    app.settings.RemoteRelayChannel = "2";
+    const qsizetype before = sim->journal().size();
+    EXPECT_EQ(send(Command::ActivateRemoteRelay),
+              "Clock # 1.2 - Skipped command not supported on Tempovant R7-Series");
+    EXPECT_EQ(sim->journal().size(), before);
+}
+
+TEST_F(R7BranchTest, ProfileCommandsNameTheCurrentEmployee) {
+    startClock(
+        {{"employees", QJsonArray{QJsonObject{{"CardID", "77"}, {"RegisteredFingers", 1}}}}});
+    app.CurrentEmployee.CardId = "77";
+    EXPECT_EQ(send(Command::RequestTemplateAvailable), "Clock # 1.2 - User#77 profile request");
+    EXPECT_EQ(app.run.TemplateAvailable, 1);
+    EXPECT_EQ(send(Command::DeleteTemplate), "Clock # 1.2 - User#77 profile deleted");
+    EXPECT_EQ(send(Command::TemplateNotValid), "Clock # 1.2 - User#77 profile acknowledged");
+    EXPECT_EQ(sim->journal().last().path, "/API/UserNotRequired?CardID=77");
+    app.run.TemplateUserId = 78;
+    EXPECT_EQ(send(Command::TemplateNotAvailable), "Clock # 1.2 - User#78 profile not available");
+    EXPECT_EQ(sim->journal().last().path, "/API/UserNotAvailable?CardID=78");
+}
+
+TEST_F(R7BranchTest, ADownloadedProfileGoesBackWhole) {
+    startClock({{"employees", QJsonArray{QJsonObject{
+                                  {"CardID", "77"},
+                                  {"Pin", "4321"},
+                                  {"Type", "1"},
+                                  {"RegisteredFingers", 2},
+                                  {"BioTemplates",
+                                   QJsonArray{QJsonObject{{"Finger", "1"}, {"Image", "AAA"}},
+                                              QJsonObject{{"Finger", "2"}, {"Image", "BBB"}}}}}}}});
+    app.CurrentEmployee.CardId = "77";
+    EXPECT_EQ(send(Command::DownloadTemplates), "Clock # 1.2 - Downloaded User#77 finger tempate");
+    app.CurrentEmployee = settings::EmployeeRecord();
+    app.run.TemplateUserId = 77;
+    EXPECT_EQ(send(Command::UploadTemplate), "Clock # 1.2 - Uploaded User#77 finger tempate");
+    const QJsonObject element =
+        QJsonDocument::fromJson(sim->journal().last().body).object()["Employees"][0].toObject();
+    EXPECT_EQ(element["Pin"], "4321");
+    EXPECT_EQ(element["Type"], "1");
+    EXPECT_EQ(element["BioTemplates"][1].toObject()["Image"], "BBB");
+
+    app.run.TemplateUserId = 78;
+    EXPECT_EQ(send(Command::UploadTemplate),
+              "Clock # 1.2 - > No stored profile of User#78: nothing sent");
 }
 
 } // namespace

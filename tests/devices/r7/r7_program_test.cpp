@@ -23,6 +23,19 @@ protected:
         return true;
     }
 
+    // Runs the program with `arguments` on this site; its exit code.
+    int runProgram(const QStringList& arguments) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESTRELINK_HOME", folder.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(KL_KESTRELINK_PATH, arguments);
+        if (!program.waitForFinished(60'000))
+            return -1;
+        return program.exitCode();
+    }
+
     R7ClockSim r7;
 };
 
@@ -40,18 +53,33 @@ TEST_F(R7SiteTest, PollingFromTheDashboardShowsThePollRequest) {
         << app.messageLog.text().toStdString();
 }
 
+TEST_F(R7SiteTest, UploadEmployeesFromTheCommandLineSaysSuccess) {
+    ASSERT_TRUE(startR7Clock({{"user", ""}, {"password", ""}}));
+    writeSite();
+    folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
+    EXPECT_EQ(runProgram({"UPLOADEMPLOYEES"}), 0);
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    QStringList posted;
+    for (const R7Request& request : r7.journal())
+        posted << request.method + " " + request.path;
+    EXPECT_TRUE(posted.contains("POST /API/Employees")) << posted.join('|').toStdString();
+}
+
+TEST_F(R7SiteTest, UploadEmployeesWithARefusedLoginSaysFailedAndSendsNoEmployee) {
+    ASSERT_TRUE(startR7Clock({{"user", "someone"}, {"password", "else"}}));
+    writeSite();
+    folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
+    EXPECT_EQ(runProgram({"UPLOADEMPLOYEES"}), 0);
+    EXPECT_TRUE(resultMessages().contains("FAILED!")) << resultMessages().join('|').toStdString();
+    for (const R7Request& request : r7.journal())
+        EXPECT_NE(request.method, "POST");
+}
+
 TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess) {
     ASSERT_TRUE(
         startR7Clock({{"user", ""}, {"password", ""}, {"clockings", numberedClockings(3)}}));
     writeSite();
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KESTRELINK_HOME", folder.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    ASSERT_TRUE(program.waitForFinished(60'000));
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 0);
     EXPECT_EQ(dataLines("Transactions.txt"),
               QStringList(3, "0001.0001,I,1234,05/03/2022,14:07:09,,,,,,"));
     EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();

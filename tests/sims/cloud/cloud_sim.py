@@ -5,15 +5,38 @@ port, which it prints on standard output, using the certificate and key it is gi
 It answers the REST resources of both interface versions under /APIv1/rest and /APIv2/rest,
 checking the account key of the query parameter API_key against the accepted keys (a wrong or
 missing key gets status 401). Every request is appended to --log as one JSON line: method,
-request line, path, raw query, headers in order and body, flushed before the answer.
+request line, path, raw query, headers in order, body and the decoded query parameter Param
+(empty when absent), flushed before the answer.
+
+It also answers the push interface: GET /GetTenantSummary.aspx and GET
+/StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
+query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
+in Param: a well-formed document gets 200 "Success: <n> transactions saved", anything else
+400 "Bad Param".
+
+The clockings the service holds live in a server-side set: a list request gives the
+unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
+processed, so they are not listed again; an upload stores the clockings it carries and
+echoes them. After every change the state is written to the --log path with ".state"
+appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
   keys                    accepted API keys (default ["K"])
   pendingClockingRecords  the account status value (default 0)
   statusReply             a raw body for GetStatus in place of the built one
   subscription            the subscription reply object (default: an active paid account)
-  faults                  a list of fault knobs, each for one "path" (every path when absent)
-                          and for its first "times" requests (every request when absent):
+  timeStamps              version-2 timestamp objects the service holds, all unprocessed at
+                          the start, each with its "TimeStampID"
+  generateTimeStamps      that many more timestamps made up by the simulator (TS1, TS2 ...)
+  v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
+  pageSize                how many unprocessed clockings one list request gives at most
+                          (default: all of them)
+  ignoreAcks              acknowledgements are answered as usual but mark nothing processed
+  consumerKey             the push tenant's key (default "CK")
+  consumerSecret          the push tenant's secret (default "CS")
+  faults                  a list of fault knobs, each for one "path" (every path when absent),
+                          after its first "after" requests (default 0) and for the next
+                          "times" requests (every request when absent):
                           "status" and "body" (a fixed answer), "emptyBody" (the status with
                           no body), "close" (close without any answer), "delayMs" (wait
                           before answering, then answer as usual)
@@ -21,12 +44,15 @@ request line, path, raw query, headers in order and body, flushed before the ans
 
 import argparse
 import http.server
+import itertools
 import json
+import os
 import ssl
 import sys
 import threading
 import time
 import urllib.parse
+import xml.etree.ElementTree as ElementTree
 
 DEFAULT_SUBSCRIPTION = {
     "Status": {"DateStamp": "2025-01-01T09:00:00", "StatusCode": 200, "Information": "OK"},
@@ -43,12 +69,78 @@ DEFAULT_SUBSCRIPTION = {
 }
 
 
+def generated_timestamp(number):
+    return {
+        "TimeStampID": "TS%d" % number,
+        "Direction": "I" if number % 2 else "O",
+        "Date": "2024-03-05T00:00:00",
+        "Time": "%02d:%02d:00" % (number // 60 % 24, number % 60),
+        "ExternalID": "0001.0002",
+        "Employee": {"EmployeeCardNumber": str(1000 + number), "EmployeeGUID": "G%d" % number},
+        "JobCostings": [],
+        "Notes": "",
+        "GPSLocation": "-1 -1",
+        "LastModifiedUTC": "2024-03-05T08:30:00Z",
+    }
+
+
 class Service:
     def __init__(self, scenario, log_path):
         self.scenario = scenario
         self.log_path = log_path
         self.lock = threading.Lock()
         self.fault_uses = {}
+        self.path_uses = {}
+        stamps = list(scenario.get("timeStamps", []))
+        first = len(stamps) + 1
+        stamps += [generated_timestamp(n) for n in
+                   range(first, first + scenario.get("generateTimeStamps", 0))]
+        # Insertion-ordered: the unprocessed clockings in the order the service lists them.
+        self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
+        self.v1_unprocessed = {int(stamp["Id"]): stamp
+                               for stamp in scenario.get("v1TimeStamps", [])}
+        self.processed = {}
+        self.uploaded = []
+        self.write_state()
+
+    def write_state(self):
+        state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
+                 "processedCount": len(self.processed), "uploaded": self.uploaded}
+        with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
+            json.dump(state, file)
+        os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
+
+    def page_of(self, listing):
+        size = self.scenario.get("pageSize", len(listing))
+        return list(itertools.islice(listing.values(), size))
+
+    def mark_processed(self, key, listing):
+        if self.scenario.get("ignoreAcks") or key not in listing:
+            return None
+        stamp = listing.pop(key)
+        self.processed[key] = stamp
+        return stamp
+
+    def acknowledge(self, body, listing, key_name, key_type):
+        acknowledged = []
+        for entry in json.loads(body or b"[]"):
+            key = key_type(entry.get(key_name))
+            stamp = self.mark_processed(key, listing)
+            if stamp is None and self.scenario.get("ignoreAcks"):
+                stamp = listing.get(key)
+            if stamp is not None:
+                acknowledged.append(stamp)
+        self.write_state()
+        return acknowledged
+
+    def upload(self, body):
+        entries = json.loads(body or b"[]")
+        self.uploaded += entries
+        self.write_state()
+        return [{"Id": len(self.uploaded) - len(entries) + index + 1,
+                 "CardNumber": entry.get("CardNumber", ""),
+                 "Direction": entry.get("Direction", "")}
+                for index, entry in enumerate(entries)]
 
     def log(self, entry):
         with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
@@ -57,8 +149,10 @@ class Service:
 
     def fault_for(self, path):
         with self.lock:
+            seen = self.path_uses.get(path, 0)
+            self.path_uses[path] = seen + 1
             for index, fault in enumerate(self.scenario.get("faults", [])):
-                if fault.get("path", path) != path:
+                if fault.get("path", path) != path or seen < fault.get("after", 0):
                     continue
                 used = self.fault_uses.get(index, 0)
                 if "times" in fault and used >= fault["times"]:
@@ -71,8 +165,28 @@ class Service:
         keys = urllib.parse.parse_qs(query, keep_blank_values=True).get("API_key", [])
         return len(keys) == 1 and keys[0] in self.scenario.get("keys", ["K"])
 
+    def push_answer(self, path, query):
+        """The status and text of the push interface's answer."""
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        tenant = (values.get("ConsumerKey", []), values.get("ConsumerSecrete", []))
+        if tenant != ([self.scenario.get("consumerKey", "CK")],
+                      [self.scenario.get("consumerSecret", "CS")]):
+            return 401, "Tenant Not Found"
+        if path == "/GetTenantSummary.aspx":
+            return 200, "<TenantSummary><Status>Active</Status></TenantSummary>"
+        params = values.get("Param", [])
+        try:
+            document = ElementTree.fromstring(params[0])
+        except (IndexError, ElementTree.ParseError):
+            return 400, "Bad Param"
+        if document.tag != "Transactions":
+            return 400, "Bad Param"
+        return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
+
     def answer(self, method, path, query, body):
         """The status and body of the service's answer."""
+        if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
+            return self.push_answer(path, query)
         if not self.key_accepted(query):
             return 401, {"Message": "Authorization has been denied for this request."}
         parts = path.split("/")
@@ -85,6 +199,24 @@ class Service:
             return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", 0)}
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
+        with self.lock:
+            return self.answer_timesheets(method, parts[1], resource, body)
+
+    def answer_timesheets(self, method, version, resource, body):
+        if version == "APIv1":
+            if method == "GET" and resource == "Timesheets/GetTimeStamps":
+                return 200, self.page_of(self.v1_unprocessed)
+            if method == "POST" and resource == "Timesheets/UpdateTimeStamps":
+                return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int)
+        else:
+            if method == "GET" and resource == "Timesheets/TimeStamps":
+                return 200, self.page_of(self.unprocessed)
+            if method == "POST" and resource == "Timesheets/TimeStamps":
+                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)
+            if method == "POST" and resource == "Timesheets/UpdateTimeStamps":
+                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)
+            if method == "POST" and resource == "Timesheets/RawTimeStamps":
+                return 200, self.upload(body)
         return 404, {"Message": "No HTTP resource was found that matches the request URI."}
 
 
@@ -115,6 +247,8 @@ def handler_class(service):
                 "query": url.query,
                 "headers": [[name, value] for name, value in self.headers.items()],
                 "body": body.decode("utf-8", "replace"),
+                "param": urllib.parse.parse_qs(url.query, keep_blank_values=True)
+                .get("Param", [""])[0],
             })
             fault = service.fault_for(url.path)
             if fault and "delayMs" in fault:

@@ -9,6 +9,20 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the objects GET /API/Poll, /API/Version and /API/Config answer
   "clockings"          the clockings held, each an object with a string "ID"
   "generate"           adds that many clockings with IDs "g1", "g2", ...
+  "employees"          the employees held, objects with a string "CardID" (and "FirstName",
+                       "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
+                       "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
+  "jobs"               the jobs held, objects with a string "JobID", "Name", "ActivityLevel",
+                       "TriggerNext"
+GET /API/Employees and /API/Jobs answer pages (?Limit=&Page=) of these lists and 410 "End of
+Users to download" with an empty body after the last; GET /API/Employees?CardID= answers that
+employee's profile (410 when there is none), with "BioTemplates" only for blnBioTemplates=True.
+POST /API/Employees and /API/Jobs add or replace the posted records by key; DELETE
+/API/Employees?CardID= and /API/Jobs?JobID= remove them (410 "User missing" or "Job missing"
+when absent), /API/Jobs?ActivityLevel=n removes every job of the level. POST /API/UserNotRequired,
+/API/UserNotAvailable and DELETE /API/Finger answer 200. POST /API/Model, /API/ActivateRelay,
+/API/Time and /API/DaylightSavings answer a JSON body {"Result": "OK"} with the reason phrase
+"OK"; a fault's "reason" sets the reason phrase of its answer.
   "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
                        "emptyArray": true, "delay": seconds, "drop": true, "noopClear": true,
                        "from": k (the k-th such request onwards, 1 first), "times": n}
@@ -43,6 +57,15 @@ class Clock:
             self.clockings["g%d" % n] = ({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
                                    "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
                                    "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
+        self.employees = collections.OrderedDict()
+        for employee in scenario.get("employees", []):
+            self.employees[employee["CardID"]] = employee
+        for n in range(1, int(scenario.get("generateEmployees", 0)) + 1):
+            self.employees[str(n)] = {"CardID": str(n), "FirstName": "First%d" % n,
+                                      "LastName": "Last%d" % n, "Message": ""}
+        self.jobs = collections.OrderedDict()
+        for job in scenario.get("jobs", []):
+            self.jobs[job["JobID"]] = job
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -109,7 +132,8 @@ class Handler(BaseHTTPRequestHandler):
                 self.close_connection = True
                 return
             if "status" in fault or "body" in fault or fault.get("empty"):
-                self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""))
+                self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
+                            fault.get("reason"))
                 return
         if not self.authorised():
             self.answer(403)
@@ -122,9 +146,11 @@ class Handler(BaseHTTPRequestHandler):
     def route(self, split, body, fault):
         clock = self.server.clock
         key = (self.command, split.path)
+        query = parse_qs(split.query, keep_blank_values=True)
         if key == ("GET", "/API/Poll"):
             poll = dict(clock.poll)
             poll.setdefault("numberOfClockings", len(clock.clockings))
+            poll.setdefault("numberOfEmployees", len(clock.employees))
             self.answer(200, poll)
         elif key == ("GET", "/API/Version"):
             self.answer(200, clock.version)
@@ -134,8 +160,90 @@ class Handler(BaseHTTPRequestHandler):
             self.clockings_page(parse_qs(split.query), fault)
         elif key == ("DELETE", "/API/Clockings"):
             self.clear(body, fault)
+        elif key == ("GET", "/API/Employees") and "CardID" in query:
+            self.profile(query)
+        elif key in (("GET", "/API/Employees"), ("GET", "/API/Jobs")):
+            records = clock.employees if split.path == "/API/Employees" else clock.jobs
+            self.list_page(list(records.values()), query)
+        elif key in (("POST", "/API/Employees"), ("POST", "/API/Jobs")):
+            self.upsert(split.path, body)
+        elif key == ("DELETE", "/API/Employees"):
+            self.remove(clock.employees, query.get("CardID", [None])[0], "User missing")
+        elif key == ("DELETE", "/API/Jobs"):
+            self.remove_jobs(query)
+        elif key in (("POST", "/API/UserNotRequired"), ("POST", "/API/UserNotAvailable"),
+                     ("DELETE", "/API/Finger")):
+            self.answer(200 if query.get("CardID", [""])[0] else 400)
+        elif key in (("POST", "/API/Model"), ("POST", "/API/ActivateRelay"), ("POST", "/API/Time"),
+                     ("POST", "/API/DaylightSavings")):
+            self.setting(body)
         else:
             self.answer(404)
+
+    def list_page(self, records, query):
+        limit = int(query.get("Limit", ["50"])[0])
+        page = int(query.get("Page", ["1"])[0])
+        chosen = records[(page - 1) * limit:page * limit]
+        if not chosen:
+            self.answer(410, reason="End of Users to download")
+            return
+        member = "Employees" if "CardID" in chosen[0] else "Jobs"
+        shown = [{k: v for k, v in r.items() if k in ("CardID", "FirstName", "LastName", "Message",
+                                                       "JobID", "Name", "ActivityLevel", "TriggerNext")}
+                 for r in chosen]
+        self.answer(200, {member: shown})
+
+    def profile(self, query):
+        employee = self.server.clock.employees.get(query["CardID"][0])
+        if employee is None:
+            self.answer(410, reason="User missing")
+            return
+        reply = {k: v for k, v in employee.items() if k != "BioTemplates"}
+        if query.get("blnBioTemplates", ["False"])[0] == "True":
+            reply["BioTemplates"] = employee.get("BioTemplates", [])
+        self.answer(200, reply)
+
+    def upsert(self, path, body):
+        clock = self.server.clock
+        member, key, records = (("Employees", "CardID", clock.employees) if path == "/API/Employees"
+                                else ("Jobs", "JobID", clock.jobs))
+        try:
+            posted = json.loads(body).get(member)
+            if not isinstance(posted, list) or any(not isinstance(r.get(key), str) for r in posted):
+                raise ValueError
+        except (ValueError, AttributeError):
+            self.answer(400)
+            return
+        for record in posted:
+            records[record[key]] = record
+        self.answer(200, {"Result": "OK"})
+
+    def remove(self, records, key, missing):
+        if key is None:
+            self.answer(400)
+        elif records.pop(key, None) is None:
+            self.answer(410, reason=missing)
+        else:
+            self.answer(200)
+
+    def remove_jobs(self, query):
+        clock = self.server.clock
+        if "JobID" in query:
+            self.remove(clock.jobs, query["JobID"][0], "Job missing")
+            return
+        level = query.get("ActivityLevel", [None])[0]
+        doomed = [k for k, j in clock.jobs.items() if level is None or str(j.get("ActivityLevel")) == level]
+        for k in doomed:
+            del clock.jobs[k]
+        self.answer(200)
+
+    def setting(self, body):
+        try:
+            json.loads(body)
+        except ValueError:
+            self.answer(400)
+            return
+        self.answer(200, {"Result": "OK"}, "OK")
 
     def clockings_page(self, query, fault):
         clock = self.server.clock

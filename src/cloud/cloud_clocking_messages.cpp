@@ -1,0 +1,288 @@
+#include "cloud/cloud_clocking_messages.h"
+
+#include <optional>
+
+#include "base/value_helpers.h"
+#include "platform/json/json_document.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using platform::JsonReader;
+using platform::JsonWriter;
+
+constexpr qsizetype MaxQueuedLineLength = 250;
+constexpr qsizetype MinQueuedFields = 10;
+// The export writer queues the notes of a cloud clocking as a twelfth field.
+constexpr qsizetype MaxQueuedFields = 12;
+// Job numbers a clocking line carries, in fields 6 to 10.
+constexpr int LineJobFields = 5;
+
+// Notes lose their commas and keep each line break pair as one blank.
+QString cleanedNotes(QString notes) {
+    return notes.remove(u',').replace(u"\r\n"_s, u" "_s);
+}
+
+// A date of the service as "dd/mm/yyyy"; nothing when it does not read as one.
+std::optional<QString> dayFirstDate(const QString& text) {
+    const QString trimmed = text.trimmed();
+    QDate date = QDateTime::fromString(trimmed, Qt::ISODate).date();
+    if (!date.isValid())
+        date = QDate::fromString(trimmed, Qt::ISODate);
+    if (!date.isValid()) {
+        bool valid = false;
+        const QDateTime read = app::funcStrToDate(trimmed, valid);
+        if (valid)
+            date = read.date();
+    }
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toString(u"dd/MM/yyyy"_s);
+}
+
+// The job costings of a timestamp; false when one cannot be read.
+bool readJobCostings(const JsonReader& element, TransactionRecord& record) {
+    const JsonReader costings = element.at(u"JobCostings"_s);
+    const qsizetype count = costings.arraySize();
+    if (count > qsizetype(record.JobCosting.size()))
+        return false;
+    record.JobCostingCount = qint32(count);
+    for (qsizetype j = 0; j < count; ++j) {
+        const JsonReader costing = costings.objectAt(j);
+        if (!costing.isPresent())
+            continue;
+        settings::JobRecord& job = record.JobCosting[std::size_t(j)];
+        job.JobId = costing.text(u"JobID"_s);
+        job.Name = costing.text(u"JobName"_s);
+        job.JobNumber = costing.text(u"JobNumber"_s);
+        const std::optional<qint16> level = app::wholeNumber16(costing.text(u"JobActivityLevel"_s));
+        if (!level)
+            return false;
+        job.ActivityLevel = *level;
+    }
+    return true;
+}
+
+bool readTimeStamp(const JsonReader& element, TransactionRecord& record) {
+    record.TimeStampId = element.text(u"TimeStampID"_s);
+    record.Direction = element.text(u"Direction"_s);
+    const QString date = element.text(u"Date"_s);
+    record.DateText = dayFirstDate(date).value_or(date);
+    record.TimeText = element.text(u"Time"_s);
+    record.ClockId = element.text(u"ExternalID"_s);
+    const JsonReader employee = element.at(u"Employee"_s);
+    if (employee.isObject()) {
+        record.EmployeeCardNumber = employee.text(u"EmployeeCardNumber"_s);
+        record.CardId = record.EmployeeCardNumber;
+        record.EmployeeGUID = employee.text(u"EmployeeGUID"_s);
+    }
+    if (!readJobCostings(element, record))
+        return false;
+    record.Notes = cleanedNotes(element.text(u"Notes"_s));
+    record.GPSLocation = element.text(u"GPSLocation"_s);
+    if (record.GPSLocation.compare(u"-1 -1"_s, Qt::CaseInsensitive) == 0)
+        record.GPSLocation.clear();
+    record.LastModifiedUTC = element.text(u"LastModifiedUTC"_s);
+    return true;
+}
+
+QString v2Line(const TransactionRecord& record, const QString& servedClock) {
+    QStringList fields{fieldText(record.ClockId.isEmpty() ? servedClock : record.ClockId),
+                       fieldText(record.Direction), fieldText(record.CardId),
+                       fieldText(record.DateText), fieldText(record.TimeText)};
+    for (int j = 0; j < LineJobFields; ++j)
+        fields << fieldText(record.JobCosting[std::size_t(j)].JobNumber);
+    fields << fieldText(record.GPSLocation) << fieldText(record.Notes);
+    return fields.join(u',') + u"\r\n"_s;
+}
+
+// One "key:value" part of a version-1 clocking; false when an "Id" is no number.
+bool readV1Part(const QString& part, TransactionRecord& record) {
+    const qsizetype colon = part.indexOf(u':');
+    if (colon < 0)
+        return true;
+    const QString key = part.left(colon).trimmed().toLower();
+    const QString value = part.mid(colon + 1).trimmed();
+    if (key == u"timestampid"_s) {
+        record.TimeStampId = value;
+    } else if (key == u"employeeid"_s) {
+        record.EmployeeCardNumber = value;
+    } else if (key == u"id"_s) {
+        bool numeric = false;
+        record.Id = app::lngStrToLong(value, numeric);
+        return numeric;
+    } else if (key == u"cardnumber"_s) {
+        record.CardId = value;
+    } else if (key == u"direction"_s) {
+        record.Direction = value;
+    } else if (key == u"date"_s) {
+        record.DateText = dayFirstDate(value).value_or(QString());
+    } else if (key == u"time"_s) {
+        record.TimeText = value;
+    } else if (key == u"department"_s) {
+        record.ExtraField[1] = value;
+    } else if (key == u"costing1"_s) {
+        record.ExtraField[2] = value;
+    } else if (key == u"costing2"_s) {
+        record.ExtraField[3] = value;
+    } else if (key == u"gpslocation"_s) {
+        record.ExtraField[5] = value;
+    }
+    return true;
+}
+
+QByteArray jsonArray(const QList<QByteArray>& entries) {
+    return '[' + entries.join(',') + ']';
+}
+
+} // namespace
+
+QString fieldText(QString value) {
+    for (QChar& c : value) {
+        if (c == u',' || c == u'\r' || c == u'\n')
+            c = FieldSubstitute;
+    }
+    return value;
+}
+
+bool subDeconstructCloudAPIV2Clockings(const QString& reply, const QString& servedClock,
+                                       CloudClockings& table, qint32& count, QString& lines) {
+    count = 0;
+    table.clear();
+    lines.clear();
+    const std::optional<JsonReader> document = JsonReader::parse(reply.toUtf8());
+    if (!document || !document->isArray())
+        return false;
+    const qsizetype elements = document->arraySize();
+    table.reserve(std::size_t(elements));
+    for (qsizetype i = 0; i < elements; ++i) {
+        const JsonReader element = document->objectAt(i);
+        TransactionRecord record;
+        if (!element.isPresent() || !readTimeStamp(element, record))
+            return false;
+        lines += v2Line(record, servedClock);
+        table.push_back(std::move(record));
+    }
+    count = qint32(table.size());
+    return true;
+}
+
+bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count) {
+    table.clear();
+    if (reply.isEmpty())
+        return true;
+    QString text = reply;
+    text.remove(u'[').remove(u']');
+    QStringList pieces = text.split(u'}');
+    pieces.removeLast();
+    for (QString& piece : pieces) {
+        TransactionRecord record;
+        record.ClockId = u"0001.0001"_s;
+        piece.remove(u'{').remove(u'"');
+        for (const QString& part : piece.split(u',')) {
+            if (!readV1Part(part, record))
+                return false;
+        }
+        table.push_back(std::move(record));
+    }
+    count = qint32(table.size());
+    return true;
+}
+
+QString subCloudClockingstoString(const CloudClockings& table) {
+    QString lines;
+    for (const TransactionRecord& record : table) {
+        QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
+                           fieldText(record.CardId), fieldText(record.DateText),
+                           fieldText(record.TimeText)};
+        for (int extra = 1; extra <= 6; ++extra)
+            fields << fieldText(record.ExtraField[std::size_t(extra)]);
+        lines += fields.join(u',') + u"\r\n"_s;
+    }
+    return lines;
+}
+
+QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
+                                                CloudApiVersion version) {
+    QList<QByteArray> entries;
+    for (const TransactionRecord& record : table) {
+        JsonWriter entry;
+        if (version == CloudApiVersion::V1)
+            entry.setNumber(u"Id"_s, record.Id);
+        else
+            entry.setText(u"TimeStampID"_s, record.TimeStampId);
+        entry.setNumber(u"IsProcessed"_s, 1);
+        entries << entry.compactText();
+    }
+    return jsonArray(entries);
+}
+
+QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,
+                                               qint32& entries) {
+    QList<QByteArray> written;
+    for (qsizetype k = first; k < qsizetype(table.size()) && written.size() < CloudBatchSize; ++k) {
+        const TransactionRecord& record = table[std::size_t(k)];
+        JsonWriter entry;
+        entry.setText(u"TimeStampID"_s, record.TimeStampId);
+        entry.setText(u"IsProcessed"_s, record.IsProcessed ? u"True"_s : u"False"_s);
+        written << entry.compactText();
+    }
+    entries = qint32(written.size());
+    return jsonArray(written);
+}
+
+QByteArray subConstructCloudClockings(const CloudClockings& queue, qint32& consumed,
+                                      qint32& entries, QStringList& refused) {
+    QList<QByteArray> written;
+    consumed = 0;
+    for (const TransactionRecord& queued : queue) {
+        if (written.size() == CloudBatchSize)
+            break;
+        ++consumed;
+        TransactionRecord record;
+        if (!subTimeStampToCloudRecord(queued.RawLine, record)) {
+            refused << queued.RawLine;
+            continue;
+        }
+        JsonWriter entry;
+        entry.setText(u"SerialNumber"_s, record.SerialNumber);
+        entry.setText(u"CardNumber"_s, record.CardId);
+        entry.setText(u"Direction"_s, record.Direction);
+        entry.setText(u"Date"_s, record.DateText);
+        entry.setText(u"Time"_s, record.TimeText);
+        for (int level = 1; level <= 6; ++level)
+            entry.setText(u"JobActivityLevel%1"_s.arg(level),
+                          record.ExtraField[std::size_t(level)]);
+        entry.setNumber(u"IsProcessed"_s, 0);
+        written << entry.compactText();
+    }
+    entries = qint32(written.size());
+    return jsonArray(written);
+}
+
+bool subTimeStampToCloudRecord(const QString& line, TransactionRecord& record) {
+    record = TransactionRecord();
+    if (line.trimmed().isEmpty() || line.size() > MaxQueuedLineLength)
+        return false;
+    const QStringList fields = line.split(u',');
+    if (fields.size() < MinQueuedFields || fields.size() > MaxQueuedFields)
+        return false;
+    const QDate date = QDate::fromString(fields[3].trimmed(), u"d/M/yyyy"_s);
+    if (!date.isValid())
+        return false;
+    record.ClockId = fields[0];
+    record.SerialNumber = fields[0];
+    record.Direction = fields[1];
+    record.CardId = fields[2];
+    record.DateText = date.toString(u"yyyy-MM-dd"_s);
+    record.TimeText = fields[4];
+    for (int extra = 1; extra <= 6 && 4 + extra < fields.size(); ++extra)
+        record.ExtraField[std::size_t(extra)] = fields[4 + extra];
+    if (fields.size() == MaxQueuedFields)
+        record.Notes = fields[11];
+    return true;
+}
+
+} // namespace kl::cloud

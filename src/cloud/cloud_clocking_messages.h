@@ -1,0 +1,70 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "cloud/cloud_address.h"
+#include "model/transaction_record.h"
+
+namespace kl::cloud {
+
+using settings::TransactionRecord;
+
+// Clockings on their way between the program and the cloud service, in reply order (the
+// downloaded ones) or queue order (the ones waiting for the upload).
+using CloudClockings = std::vector<TransactionRecord>;
+
+// The most clockings one upload or one acknowledgement carries.
+constexpr qsizetype CloudBatchSize = 100;
+
+// Stands in for a comma or a line break inside a field of a clocking line: the line keeps its
+// fields and lines, and the control character makes every export destination refuse the line
+// and keep it in the reject file, so such a value never turns into a clocking of another shape.
+constexpr QChar FieldSubstitute = QChar(0x1A);
+
+// `value` with every comma, CR and LF replaced by FieldSubstitute.
+QString fieldText(QString value);
+
+// Reads a version-2 "TimeStamps" reply (a JSON array of timestamp objects) into `table`, one
+// record per element, and builds `lines`, one clocking line of 12 fields per record, CR LF
+// after each. A clocking without "ExternalID" is the clock `servedClock`'s. Returns true and
+// sets `count` only when every element was read; a reply that is not a JSON array, or an
+// element that cannot be read (a job level that is no number, more than eleven job costings),
+// leaves `count` 0 and ends the reading there, with the records and lines read before it.
+bool subDeconstructCloudAPIV2Clockings(const QString& reply, const QString& servedClock,
+                                       CloudClockings& table, qint32& count, QString& lines);
+
+// Reads a version-1 clocking reply as text: each "{...}" piece is one clocking whose
+// "key:value" parts fill the record (keys in any letter case). Returns true and sets `count`
+// only when every piece was read; an empty reply leaves `count` as it was and returns true
+// with an empty table; an "Id" that is no number ends the reading there and leaves `count`.
+bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count);
+
+// One clocking line of 11 fields per version-1 record, CR LF after each.
+QString subCloudClockingstoString(const CloudClockings& table);
+
+// The acknowledgement of every record of `table`: by "Id" in version 1, by "TimeStampID" in
+// version 2, each with "IsProcessed" 1. "[]" for no record.
+QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
+                                                CloudApiVersion version);
+
+// The version-2 acknowledgement of the records of `table` from `first` on, at most
+// CloudBatchSize of them; `entries` gets their number.
+QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,
+                                               qint32& entries);
+
+// The upload body of the queued lines at the start of `queue`, at most CloudBatchSize entries.
+// `consumed` gets how many queued lines the batch takes from the queue and `entries` how many
+// of them the body holds: a line that does not read as a clocking line is taken but not sent,
+// and its text is added to `refused` for the caller to log.
+QByteArray subConstructCloudClockings(const CloudClockings& queue, qint32& consumed,
+                                      qint32& entries, QStringList& refused);
+
+// Reads one queued clocking line (10 to 12 fields, at most 250 characters, a day-first date)
+// into `record`, which is cleared first. False, the record cleared, when the line is not one.
+bool subTimeStampToCloudRecord(const QString& line, TransactionRecord& record);
+
+} // namespace kl::cloud

@@ -1,0 +1,135 @@
+#include "cloud/cloud_upload_queue.h"
+
+#include <QFile>
+
+#include "base/error_numbers.h"
+#include "export/destination_file.h"
+#include "export/integration_queue.h"
+#include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
+#include "platform/file_in_use.h"
+#include "platform/program_folder.h"
+#include "platform/text_lines.h"
+#include "settings/data_paths.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString QueueMode = u"Tempovant Cloud APIv2"_s;
+const QString Module = u"basCloudAPI"_s;
+// Shorter lines are left-overs such as blank lines, never a clocking.
+constexpr qsizetype MinQueuedLineLength = 10;
+
+const QString TransactionsFromCloudHeader =
+    u"TimeStampID,EmployeeID,Direction,Date,Time,JobCostingID1,JobCostingID2,JobCostingID3,"
+    u"JobCostingID4,JobCostingID5,GPSLocation,IsProcessed,LastModifiedUTC,Notes"_s;
+
+bool claim(const QString& queueName) {
+    const QString path = platform::programPath(queueName);
+    return QFile::exists(path) && !platform::isFileInUse(path) &&
+           QFile::rename(path, uploadWorkFilePath());
+}
+
+QString transactionsFromCloudLine(const TransactionRecord& record) {
+    QStringList values{record.TimeStampId, record.EmployeeCardNumber, record.Direction,
+                       record.DateText, record.TimeText};
+    for (std::size_t j = 0; j < 5; ++j)
+        values << record.JobCosting[j].JobId;
+    values << record.GPSLocation << (record.IsProcessed ? u"True"_s : u"False"_s)
+           << record.LastModifiedUTC << record.Notes;
+    for (QString& value : values)
+        value = fieldText(value);
+    return values.join(u',');
+}
+
+} // namespace
+
+QString uploadWorkFilePath() {
+    return platform::programPath(UploadWorkFileName);
+}
+
+void subClaimAPITransactionsWIP() {
+    if (QFile::exists(uploadWorkFilePath()))
+        return;
+    // The numbered files were written while the plain one was in use; the writer numbers on
+    // as far as exporting::MaxNumberedAlternates, so every one of them is claimed in turn.
+    for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter) {
+        if (claim(exporting::queueFileName(QueueMode, counter)))
+            return;
+    }
+    claim(exporting::queueFileName(QueueMode, 0));
+}
+
+bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudClockings& queue) {
+    queue.clear();
+    QStringList lines;
+    QString failure;
+    switch (platform::readLatin1Lines(path, lines, failure)) {
+    case platform::TextReadStatus::Read:
+        break;
+    case platform::TextReadStatus::Missing:
+        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                            u"ERROR: File not found "_s + path);
+        return false;
+    case platform::TextReadStatus::InUse:
+        return false;
+    case platform::TextReadStatus::Unreadable:
+        app.reporter.subReportError(false, Module, u"blnLoadAPITransactions"_s, {},
+                                    app::ErrorNumber::PathFileAccess, failure);
+        return false;
+    }
+    for (const QString& line : lines) {
+        if (line.size() < MinQueuedLineLength)
+            continue;
+        TransactionRecord record;
+        record.RawLine = line;
+        queue.push_back(std::move(record));
+    }
+    return true;
+}
+
+bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent, QString& failure) {
+    QStringList kept;
+    for (qsizetype k = sent; k < qsizetype(queue.size()); ++k)
+        kept << queue[std::size_t(k)].RawLine;
+    return platform::replaceFileAtomically(uploadWorkFilePath(), platform::latin1CrlfLines(kept),
+                                           settings::DataFileMode, failure);
+}
+
+bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& table,
+                                   platform::AppendTransaction& unit) {
+    const QString procedure = u"blnWriteTransactionsFromCloud"_s;
+    QString name;
+    QString path;
+    switch (exporting::findFreeName(
+        app, settings::strDataFolder(app.settings),
+        [](int counter) { return exporting::numberedName(TransactionsFromCloudFileName, counter); },
+        false, name, path)) {
+    case exporting::FreeNameResult::LockedOut:
+        return false;
+    case exporting::FreeNameResult::Exhausted:
+        app.reporter.subReportError(false, Module, procedure, {}, app::ErrorNumber::PathFileAccess,
+                                    u"Every numbered alternate of %1 is in use"_s.arg(path));
+        return false;
+    case exporting::FreeNameResult::Found:
+        break;
+    }
+    QStringList lines;
+    if (!QFile::exists(path))
+        lines << TransactionsFromCloudHeader;
+    for (const TransactionRecord& record : table)
+        lines << transactionsFromCloudLine(record);
+    QString failure;
+    if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
+        app.reporter.subReportError(false, Module, procedure, {}, app::ErrorNumber::PathFileAccess,
+                                    failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kl::cloud

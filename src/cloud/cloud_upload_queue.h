@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "cloud/cloud_clocking_messages.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::platform {
+class AppendTransaction;
+}
+
+namespace kl::cloud {
+
+// The work file of the cloud upload, in the program folder.
+inline const QString UploadWorkFileName = QStringLiteral("API_Transactions_WIP.txt");
+// The file of the clockings downloaded from the cloud, in the data folder, kept for other
+// programs.
+inline const QString TransactionsFromCloudFileName = QStringLiteral("TransactionsFromCloud.txt");
+
+// The path of the upload's work file.
+QString uploadWorkFilePath();
+
+// Hands a queue file to the upload: when there is no work file, renames the first queue file
+// that exists and is not in use (API_Transactions1.txt, 2 and on, then API_Transactions.txt)
+// to the work file's name. A rename never replaces a file; a refused one leaves the queue
+// file for a later claim.
+void subClaimAPITransactionsWIP();
+
+// Reads the work file at `path` into `queue`, one record per line of at least 10 characters
+// (RawLine only). False, `queue` empty, when the file is missing (logged), in use, or cannot
+// be read (reported).
+bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudClockings& queue);
+
+// Replaces the work file with the queued lines after the first `sent`, so a crash leaves the
+// old file or the new one. False, the work file as it was, when it cannot be replaced.
+bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent, QString& failure);
+
+// Appends one line per clocking of `table` to TransactionsFromCloud.txt in the data folder
+// (created with its header line), as part of `unit`. While the file is in use the numbered
+// names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it (logged and
+// shown). False when nothing could be written: the lockout, every name in use, or a file that
+// cannot be written (reported).
+bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& table,
+                                   platform::AppendTransaction& unit);
+
+} // namespace kl::cloud

@@ -1,0 +1,181 @@
+#include "devices/r7/r7_posts.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <QStringList>
+
+#include "platform/event_pump.h"
+#include "platform/json/json_document.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// How one kind of list goes out.
+struct PagedPost {
+    QString procedure;
+    QString path;     // "/API/Employees"
+    QString doneText; // "Upload Employees OK"
+    bool logged;      // request and reply lines in the audit log
+    qsizetype count;
+    // Writes record `index` as element `position` of the page.
+    std::function<void(platform::JsonWriter& page, qsizetype index, qsizetype position)> write;
+    // The page's records for the audit log, from `first` to `last`.
+    std::function<QString(qsizetype first, qsizetype last)> describe;
+};
+
+QString pageFailure(const R7Reply& reply) {
+    return reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error;
+}
+
+// Sends one page; false, with the reason in `failure`, unless the clock answered 200.
+bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint32 page,
+              qint32 total, const QString& description, QString& failure) {
+    if (post.logged)
+        logR7(call.app, u">>> "_s + description + u", %1 bytes"_s.arg(body.size()));
+    const R7Reply reply = r7PostJson(call, post.path, body);
+    if (!reply.answered) {
+        logR7Failure(call.app, post.procedure, reply);
+        failure = pageFailure(reply);
+        return false;
+    }
+    if (post.logged)
+        logR7(call.app, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
+    if (reply.status == 200) {
+        showR7Progress(call, u"   Page %1 of %2"_s.arg(page).arg(total));
+        return true;
+    }
+    failure = pageFailure(reply);
+    app::subShowProgressInfo(call.app, u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + failure,
+                             false);
+    return false;
+}
+
+bool postPages(R7Call& call, const PagedPost& post) {
+    platform::pumpEvents();
+    qint32 pageSize = LargestPage;
+    QString failure;
+    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure)) {
+        call.resultText = failure;
+        return false;
+    }
+    if (post.count <= 0)
+        return false;
+    const qint32 total = qint32((post.count + pageSize - 1) / pageSize);
+    QString firstFailure;
+    platform::JsonWriter page;
+    qint32 pageNumber = 1;
+    qsizetype first = 0;
+    for (qsizetype index = 0; index < post.count; ++index) {
+        post.write(page, index, index - first);
+        const bool last = index + 1 == post.count;
+        if (last || index - first + 1 == pageSize) {
+            QString pageError;
+            const QString description =
+                u"Page %1 of %2: "_s.arg(pageNumber).arg(total) + post.describe(first, index);
+            if (!sendPage(call, post, page.compactText(), pageNumber, total, description,
+                          pageError) &&
+                firstFailure.isEmpty())
+                firstFailure = pageError;
+            page.clear();
+            ++pageNumber;
+            first = index + 1;
+        }
+        if (!last && call.app.flags.StopRequested)
+            return false;
+    }
+    if (!firstFailure.isEmpty()) {
+        call.resultText = firstFailure;
+        return false;
+    }
+    call.resultText = post.doneText;
+    return true;
+}
+
+QString profileSummary(const settings::EmployeeRecord& employee, qint32 templates) {
+    QStringList sizes;
+    for (qint32 slot = 0; slot < templates; ++slot)
+        sizes << QString::number(employee.BioTemplateImage[size_t(slot)].size());
+    return u"profile of card "_s + employee.CardId + u", %1 templates"_s.arg(templates) +
+           (sizes.isEmpty() ? QString() : u" ("_s + sizes.join(u", "_s) + u" characters)"_s);
+}
+
+} // namespace
+
+bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord>& employees) {
+    const auto write = [&](platform::JsonWriter& page, qsizetype index, qsizetype position) {
+        const settings::EmployeeRecord& employee = employees[size_t(index)];
+        const QString element = u"Employees[%1]."_s.arg(position);
+        page.setText(element + u"CardID"_s, employee.CardId);
+        page.setText(element + u"FirstName"_s, employee.FirstName);
+        page.setText(element + u"LastName"_s, employee.LastName);
+        page.setText(element + u"Message"_s, employee.Message);
+    };
+    const auto describe = [&](qsizetype first, qsizetype last) {
+        QStringList cards;
+        for (qsizetype index = first; index <= last; ++index)
+            cards << employees[size_t(index)].CardId;
+        return u"%1 employees, cards "_s.arg(last - first + 1) + cards.join(u", "_s);
+    };
+    return postPages(call, {u"blnR7PostEmployees"_s, u"/API/Employees"_s, u"Upload Employees OK"_s,
+                            true, qsizetype(employees.size()), write, describe});
+}
+
+bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs) {
+    const auto write = [&](platform::JsonWriter& page, qsizetype index, qsizetype position) {
+        const settings::JobRecord& job = jobs[size_t(index)];
+        const QString element = u"Jobs[%1]."_s.arg(position);
+        page.setText(element + u"JobID"_s, job.JobNumber);
+        page.setText(element + u"Name"_s, job.Name);
+        page.setText(element + u"ActivityLevel"_s, QString::number(job.ActivityLevel));
+        page.setFlag(element + u"TriggerNext"_s, job.TriggerNext);
+    };
+    const auto describe = [](qsizetype first, qsizetype last) {
+        return u"%1 jobs"_s.arg(last - first + 1);
+    };
+    return postPages(call, {u"blnR7PostJobs"_s, u"/API/Jobs"_s, u"Upload Jobs OK"_s, false,
+                            qsizetype(jobs.size()), write, describe});
+}
+
+bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& employee) {
+    platform::pumpEvents();
+    const QString procedure = u"blnR7PostEmployeeProfile"_s;
+    if (employee.CardId.isEmpty()) {
+        call.resultText = u"Error no CardID detected!"_s;
+        logR7(call.app, procedure + u" Error no CardID detected!"_s);
+        return false;
+    }
+    const qint32 templates = std::clamp(employee.Ansi378PlusCount, 0, 2);
+    platform::JsonWriter body;
+    body.setText(u"Employees[0].CardID"_s, employee.CardId);
+    body.setText(u"Employees[0].Pin"_s, employee.Pin);
+    body.setText(u"Employees[0].Type"_s, employee.UserType);
+    body.setFlag(u"Employees[0].SpecialUser"_s, employee.SpecialUser);
+    for (qint32 slot = 0; slot < templates; ++slot) {
+        const QString element = u"Employees[0].BioTemplates[%1]."_s.arg(slot);
+        body.setText(element + u"Finger"_s, QString::number(slot + 1));
+        body.setText(element + u"Image"_s, employee.BioTemplateImage[size_t(slot)]);
+    }
+    const QByteArray text = body.compactText();
+    logR7(call.app,
+          u">>> "_s + profileSummary(employee, templates) + u", %1 bytes"_s.arg(text.size()));
+    const R7Reply reply = r7PostJson(call, u"/API/Employees"_s, text);
+    if (!reply.answered) {
+        logR7Failure(call.app, procedure, reply);
+        call.resultText = pageFailure(reply);
+        return false;
+    }
+    logR7(call.app, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
+    if (reply.status != 200) {
+        call.resultText = refusalText(reply);
+        return false;
+    }
+    call.resultText = u"Upload Employee OK"_s;
+    return true;
+}
+
+} // namespace kl::devices::r7

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+#include "devices/r7/r7_request.h"
+#include "model/data_records.h"
+#include "model/employee_record.h"
+
+namespace kl::devices::r7 {
+
+// The employees in pages of PaginationSize as JSON posts to /API/Employees: {"Employees":
+// [{"CardID", "FirstName", "LastName", "Message"}, ...]}, each page's array from element 0.
+// A page answered 200 shows "Page <n> of <total>"; a refused or unanswered page shows its
+// reason and the pages after it still go. True, with "Upload Employees OK", only when every
+// page was answered 200; else false with the first page's reason. A page size outside 1 to
+// 50 is refused before any request; STOP ends the posting after the page under way (false,
+// the result text as it was). Pages are logged as counts, cards and sizes: no names.
+bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord>& employees);
+
+// The jobs in the same way to /API/Jobs: {"Jobs": [{"JobID", "Name", "ActivityLevel" (as
+// text), "TriggerNext" (true/false)}, ...]}; "Upload Jobs OK".
+bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs);
+
+// One employee's profile to /API/Employees: CardID, Pin, Type, SpecialUser and, with
+// registered fingers, "BioTemplates" with finger "1" and, from two on, "2" (never more). An
+// empty card sends nothing: false with "Error no CardID detected!". True, with "Upload
+// Employee OK", for a 200; false with the reason for anything else. Logged as card, template
+// count and sizes: no Pin, no templates.
+bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& employee);
+
+} // namespace kl::devices::r7

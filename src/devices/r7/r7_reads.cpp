@@ -1,0 +1,225 @@
+#include "devices/r7/r7_reads.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "devices/r7/r7_json.h"
+#include "devices/r7/r7_poll.h"
+#include "model/clock_record.h"
+#include "platform/clock.h"
+#include "platform/event_pump.h"
+#include "platform/http/url_text.h"
+#include "settings/credential_crypt.h"
+#include "settings/ini_access.h"
+#include "settings/template_files.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// However the clock answers, a list read ends after this many pages.
+constexpr qint32 MaxPages = 100'000;
+
+// Reads one list element into the list; false after a fault it reported.
+using ElementReader = std::function<bool(const platform::JsonReader& element)>;
+
+// What one list read asks for and how it names things.
+struct ListRead {
+    QString procedure;
+    QString path;   // "/API/Employees"
+    QString member; // "Employees"
+    QString noun;   // "Employee"
+};
+
+bool failRead(R7Call& call, const QString& reason) {
+    call.resultText = reason;
+    return false;
+}
+
+// Whether a reply without a body ends the list (410, or a 200 with nothing in it); else
+// false, with the refusal or failure in the result text.
+bool endsList(R7Call& call, const ListRead& read, const R7Reply& reply) {
+    if (reply.status == 410 || reply.status == 200)
+        return true;
+    logR7Failure(call.app, read.procedure, reply);
+    return failRead(call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+}
+
+// Pages through the list; `stopped` tells whether STOP ended it.
+bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total,
+               const ElementReader& readElement, bool& stopped) {
+    for (qint32 page = 1; page <= MaxPages; ++page) {
+        // A STOP pressed while a request ran is seen after it; what it brought is not kept.
+        stopped = call.app.flags.StopRequested;
+        const QString url = r7BaseUrl(call.clock) + read.path + u"?Limit="_s +
+                            QString::number(pageSize) + u"&Page="_s + QString::number(page);
+        const R7Reply reply = r7Get(call, url, false);
+        if (reply.body.isEmpty())
+            return endsList(call, read, reply);
+        platform::JsonReader object;
+        if (!readJsonObject(reply.body, object))
+            return failRead(call, u"Unreadable reply: not a JSON object"_s);
+        if (stopped)
+            return true;
+        if (reply.status != 200) {
+            logR7Failure(call.app, read.procedure, reply);
+            return failRead(call, refusalText(reply));
+        }
+        const platform::JsonReader list = object.at(read.member);
+        if (!list.isArray())
+            return true;
+        for (qsizetype index = 0; index < list.arraySize(); ++index) {
+            if (!readElement(list.objectAt(index)))
+                return false;
+        }
+        showR7Progress(call, u"   Page %1 of %2"_s.arg(page).arg(total));
+    }
+    return failRead(call, u"Stopped after %1 pages"_s.arg(MaxPages));
+}
+
+// One list read; `count` gives the entries stored so far.
+bool readList(R7Call& call, const ListRead& read, const R7PollResult& poll,
+              const std::function<qsizetype()>& count, const ElementReader& readElement) {
+    platform::pumpEvents();
+    qint32 pageSize = LargestPage;
+    QString failure;
+    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure))
+        return failRead(call, failure);
+    const qint32 total = std::max<qint32>(1, (poll.NumberOfEmployees + pageSize - 1) / pageSize);
+    showR7Progress(call, u"   Collating "_s + read.noun + u"s..."_s);
+    bool stopped = false;
+    if (!readPages(call, read, pageSize, total, readElement, stopped))
+        return false;
+    if (!stopped)
+        showR7Progress(call, u"   Collated %1 "_s.arg(count()) + read.noun +
+                                 (count() == 1 ? u""_s : u"s"_s));
+    return true;
+}
+
+bool readActivityLevel(R7Call& call, const platform::JsonReader& element, qint16& level) {
+    const QString text = element.text(u"ActivityLevel"_s);
+    bool valid = false;
+    const int value = text.trimmed().toInt(&valid);
+    if (valid && value >= std::numeric_limits<qint16>::min() &&
+        value <= std::numeric_limits<qint16>::max()) {
+        level = qint16(value);
+        return true;
+    }
+    reportR7Fault(call.app, u"blnR7GetJobs"_s, app::ErrorNumber::TypeMismatch,
+                  u"ActivityLevel is not a 16-bit number: "_s + text);
+    return failRead(call, u"Unreadable reply: ActivityLevel \""_s + text + u"\" is not a number"_s);
+}
+
+// Empties the slots and takes the reply's templates, at most as many as there are slots.
+void takeTemplates(R7Call& call, const platform::JsonReader& reply,
+                   settings::EmployeeRecord& employee) {
+    employee.BioTemplateImage.fill(QString());
+    const platform::JsonReader templates = reply.at(u"BioTemplates"_s);
+    if (!templates.isArray())
+        return;
+    const qsizetype sent = templates.arraySize();
+    for (qsizetype slot = 0; slot < std::min<qsizetype>(sent, settings::ProfileTemplateCount);
+         ++slot)
+        employee.BioTemplateImage[size_t(slot)] = templates.objectAt(slot).text(u"Image"_s);
+    if (sent > settings::ProfileTemplateCount)
+        logR7(call.app,
+              u"blnR7GetEmployeeProfile << %1 templates sent, the first %2 kept"_s.arg(sent).arg(
+                  settings::ProfileTemplateCount));
+    call.app.run.TemplateAvailable = 1;
+}
+
+void takeProfile(R7Call& call, const platform::JsonReader& reply,
+                 settings::EmployeeRecord& employee, bool withTemplates) {
+    employee.CardId = reply.text(u"CardID"_s);
+    employee.FirstName = reply.text(u"FirstName"_s);
+    employee.LastName = reply.text(u"LastName"_s);
+    employee.Pin = reply.text(u"Pin"_s);
+    employee.Message = reply.text(u"Message"_s);
+    const QString special = reply.text(u"SpecialUser"_s);
+    if (!special.isEmpty())
+        employee.SpecialUser = app::blnStrToBool(special);
+    employee.Ansi378PlusCount = qint32(reply.number(u"RegisteredFingers"_s));
+    call.app.run.TemplateType = u"ANSI378+"_s;
+    if (withTemplates)
+        takeTemplates(call, reply, employee);
+}
+
+bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
+    app::AppContext& app = call.app;
+    const QString encrypted =
+        settings::strProfileEncryption(app.keys, app.reporter, QString::fromUtf8(body), true);
+    if (encrypted.isEmpty() ||
+        !settings::blnWriteUserProfileFile(app, cardId, encrypted, u"ANSI378+"_s))
+        return failRead(call, u"Failed to save the profile of card "_s + cardId);
+    // The repeat schedule pushes templates again when this stamp differs from the last push.
+    settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
+                                  app::strGeneralDateTime(platform::Clock::now()),
+                                  settings::kvdClockIniPath());
+    return true;
+}
+
+} // namespace
+
+bool blnR7GetEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& employees,
+                       const R7PollResult& poll) {
+    call.app.lamps.subShowClockSendLight();
+    employees.clear();
+    const ListRead read{u"blnR7GetEmployees"_s, u"/API/Employees"_s, u"Employees"_s, u"Employee"_s};
+    return readList(
+        call, read, poll, [&] { return qsizetype(employees.size()); },
+        [&](const platform::JsonReader& element) {
+            settings::EmployeeRecord employee;
+            employee.CardId = element.text(u"CardID"_s);
+            employee.FirstName = element.text(u"FirstName"_s);
+            employee.LastName = element.text(u"LastName"_s);
+            employee.Message = element.text(u"Message"_s);
+            employees.push_back(employee);
+            return true;
+        });
+}
+
+bool blnR7GetJobs(R7Call& call, std::vector<settings::JobRecord>& jobs, const R7PollResult& poll) {
+    jobs.clear();
+    const ListRead read{u"blnR7GetJobs"_s, u"/API/Jobs"_s, u"Jobs"_s, u"Job"_s};
+    return readList(
+        call, read, poll, [&] { return qsizetype(jobs.size()); },
+        [&](const platform::JsonReader& element) {
+            settings::JobRecord job;
+            job.JobNumber = element.text(u"JobID"_s);
+            job.Name = element.text(u"Name"_s);
+            job.TriggerNext = element.flag(u"TriggerNext"_s);
+            if (!readActivityLevel(call, element, job.ActivityLevel))
+                return false;
+            jobs.push_back(job);
+            return true;
+        });
+}
+
+bool blnR7GetEmployeeProfile(R7Call& call, settings::EmployeeRecord& employee,
+                             const QString& cardId, bool withTemplates, bool saveProfile) {
+    platform::pumpEvents();
+    const QString url = r7BaseUrl(call.clock) + u"/API/Employees?CardID="_s +
+                        platform::percentEncoded(cardId) + u"&blnBioTemplates="_s +
+                        (withTemplates ? u"True"_s : u"False"_s);
+    const R7Reply reply = r7Get(call, url, false);
+    if (reply.body.isEmpty()) {
+        if (reply.status == 404 || !reply.answered)
+            logR7Failure(call.app, u"blnR7GetEmployeeProfile"_s, reply);
+        return failRead(call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+    }
+    platform::JsonReader profile;
+    if (reply.status != 200)
+        return failRead(call, refusalText(reply));
+    if (!readJsonObject(reply.body, profile))
+        return failRead(call, u"Unreadable reply: not a JSON object"_s);
+    takeProfile(call, profile, employee, withTemplates);
+    return !saveProfile || storeProfile(call, cardId, reply.body);
+}
+
+} // namespace kl::devices::r7

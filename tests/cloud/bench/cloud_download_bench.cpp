@@ -1,0 +1,122 @@
+// Command 24 taking a large backlog from the cloud simulator through the export writer and the
+// acknowledgements; run by hand: build/tests/cloud/cloud_download_bench.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+#include "cloud/cloud_clocking_messages.h"
+#include "cloud/cloud_sim.h"
+#include "cloud/tempovant_cloud_api.h"
+#include "export/export_writer.h"
+#include "model/command_code.h"
+#include "state/app_context.h"
+#include "support/temp_program_folder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Clockings = 100'000;
+constexpr int PageSize = 1'000;
+
+void prepare(kl::app::AppContext& app, const QString& dataFolder) {
+    QDir().mkpath(dataFolder);
+    for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot)
+        app.settings.TransFileFormat[slot] = u"-"_s;
+    app.settings.ClockImportExportDir[0] = dataFolder;
+    app.settings.TransFileFormat[0] = u"TXT"_s;
+    kl::settings::ClockRecord clock;
+    clock.SiteNumber = u"1"_s;
+    clock.ClockNumber = u"2"_s;
+    app.ClockTable.push_back(clock);
+    app.ExtDbSettings.Enabled = true;
+    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv2"_s;
+    app.ExtDbSettings.APIMode = u"0"_s;
+    app.ExtDbSettings.ConsumerKey = u"K"_s;
+}
+
+// One page as the simulator lists it, for timing the parts without the network.
+QString onePage() {
+    QStringList stamps;
+    for (int n = 1; n <= PageSize; ++n)
+        stamps << uR"({"TimeStampID":"TS%1","Direction":"I","Date":"2024-03-05T00:00:00",)"
+                  uR"("Time":"08:30:00","ExternalID":"0001.0002","Employee":)"
+                  uR"({"EmployeeCardNumber":"%2","EmployeeGUID":"G%1"},"JobCostings":[],)"
+                  uR"("Notes":"","GPSLocation":"-1 -1","LastModifiedUTC":"2024-03-05T08:30:00Z"})"_s
+                      .arg(n)
+                      .arg(1000 + n);
+    return u"["_s + stamps.join(u',') + u"]"_s;
+}
+
+void DownloadClockingsFromCloud(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        kl::test::TempProgramFolder folder;
+        kl::test::CloudSim sim;
+        if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(Clockings)
+                           .arg(PageSize)
+                           .toUtf8())) {
+            state.SkipWithError(sim.failure().toStdString().c_str());
+            return;
+        }
+        kl::app::AppContext app;
+        prepare(app, folder.filePath(u"data"_s));
+        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
+        kl::cloud::TempovantCloudApi cloud(app);
+        QString result;
+        QString address;
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = cloud.blnTempovantCloudAPI(
+            kl::legacy::link::Command::DownloadClockingsFromCloud, result, address);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+
+        state.PauseTiming();
+        const int pages = Clockings / PageSize;
+        // The parts of one page measured apart, without the network and the simulator.
+        const QString page = onePage();
+        timer.restart();
+        kl::cloud::CloudClockings table;
+        qint32 count = 0;
+        QString lines;
+        kl::cloud::subDeconstructCloudAPIV2Clockings(page, u"0001.0002"_s, table, count, lines);
+        const double parseSeconds = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        for (qsizetype first = 0; first < qsizetype(table.size());
+             first += kl::cloud::CloudBatchSize) {
+            qint32 entries = 0;
+            kl::cloud::subConstructAPIV2CloudClockingsBody(table, first, entries);
+        }
+        const double ackBodySeconds = timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        kl::exporting::blnWritePacketToEmpRecsFile(app, lines);
+        const double exportSeconds = timer.nsecsElapsed() / 1e9;
+
+        state.counters["done"] = done;
+        state.counters["unprocessed_left"] = sim.state()["unprocessedCount"].toInt();
+        state.counters["clockings_per_second"] = Clockings / seconds;
+        // Seconds per run spent on each part, estimated from one page times the pages.
+        state.counters["parse_s"] = parseSeconds * pages;
+        state.counters["ack_bodies_s"] = ackBodySeconds * pages;
+        state.counters["export_s"] = exportSeconds * pages;
+        state.counters["requests_and_rest_s"] =
+            seconds - (parseSeconds + ackBodySeconds + exportSeconds) * pages;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "cloud/cloud_clocking_messages.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using kl::cloud::CloudApiVersion;
+using kl::cloud::CloudClockings;
+using kl::cloud::TransactionRecord;
+
+struct V2Read {
+    bool complete = false;
+    qint32 count = -1;
+    QString lines;
+    CloudClockings table;
+};
+
+V2Read readV2(const QString& reply, const QString& servedClock = u"0003.0012"_s) {
+    V2Read read;
+    read.complete = kl::cloud::subDeconstructCloudAPIV2Clockings(reply, servedClock, read.table,
+                                                                 read.count, read.lines);
+    return read;
+}
+
+TEST(CloudClockingMessages, AVersion2TimestampBecomesATwelveFieldLine) {
+    const V2Read read = readV2(
+        uR"([{"TimeStampID":"T1","Direction":"I","Date":"2024-03-05T00:00:00","Time":"08:30:00",
+        "Employee":{"EmployeeCardNumber":"123","EmployeeGUID":"G"},
+        "JobCostings":[{"JobID":"11","JobName":"A","JobNumber":"J1","JobActivityLevel":"2"},
+                       {"JobID":"12","JobName":"B","JobNumber":"J2","JobActivityLevel":3}],
+        "Notes":"a,b\r\nc","GPSLocation":"-1 -1","LastModifiedUTC":"2024-03-05T08:31:00Z"}])"_s);
+    ASSERT_TRUE(read.complete);
+    EXPECT_EQ(read.count, 1);
+    EXPECT_EQ(read.lines, u"0003.0012,I,123,05/03/2024,08:30:00,J1,J2,,,,,ab c\r\n"_s);
+    const TransactionRecord& record = read.table.at(0);
+    EXPECT_EQ(record.JobCostingCount, 2);
+    EXPECT_EQ(record.JobCosting[1].JobId, u"12"_s);
+    EXPECT_EQ(record.JobCosting[1].ActivityLevel, 3);
+    EXPECT_EQ(record.EmployeeGUID, u"G"_s);
+    EXPECT_EQ(record.GPSLocation, u""_s);
+    EXPECT_EQ(record.LastModifiedUTC, u"2024-03-05T08:31:00Z"_s);
+}
+
+TEST(CloudClockingMessages, Version2RepliesThatAreNotReadWholeGiveNoCount) {
+    EXPECT_TRUE(readV2(u"[]"_s).complete);
+    EXPECT_EQ(readV2(u"[]"_s).count, 0);
+    const struct {
+        const char* reply;
+        int tableSize;
+    } cases[] = {
+        {"not json", 0},
+        {R"({"TimeStampID":"T1"})", 0},
+        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobNumber":"J"}]}])", 1},
+        {R"([{"TimeStampID":"T1"},{"JobCostings":[{"JobActivityLevel":"x"}]}])", 1},
+        {R"([{"JobCostings":[{},{},{},{},{},{},{},{},{},{},{},{}]}])", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const V2Read read = readV2(QString::fromUtf8(c.reply));
+        EXPECT_FALSE(read.complete);
+        EXPECT_EQ(read.count, 0);
+        EXPECT_EQ(qsizetype(read.table.size()), c.tableSize);
+    }
+}
+
+// A value that would add a field or a line never shifts the line: the notes lose commas and
+// line-break pairs, any other field keeps a control character in place of the separator, which
+// every export destination refuses.
+TEST(CloudClockingMessages, SeparatorsInsideValuesNeverMakeAClockingOfAnotherShape) {
+    const V2Read read =
+        readV2(uR"([{"ExternalID":"0001.0002","Direction":"I","Date":"2024-03-05","Time":"08:30:00",
+        "Employee":{"EmployeeCardNumber":"1,2\r\n0001.0002"},"Notes":"x\ry"}])"_s);
+    ASSERT_TRUE(read.complete);
+    const QStringList lines = read.lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].split(u',').size(), 12);
+    EXPECT_EQ(lines[0].split(u',')[0], u"0001.0002"_s);
+    EXPECT_TRUE(lines[0].contains(kl::cloud::FieldSubstitute));
+    EXPECT_EQ(read.table.at(0).Notes, u"x\ry"_s);
+}
+
+TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
+    CloudClockings table;
+    qint32 count = 7;
+    ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings(u""_s, table, count));
+    EXPECT_EQ(count, 7);
+    ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings(
+        uR"([{"ID":17,"cardnumber":"55","Direction":"O","Date":"2024-03-05","Time":"07:05:09",)"
+        uR"("Department":"D","Costing1":"C1"},{"Id":18,"Date":"soon"}])"_s,
+        table, count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(table.at(0).Id, 17);
+    EXPECT_EQ(table.at(1).DateText, u""_s);
+    EXPECT_EQ(kl::cloud::subCloudClockingstoString(table),
+              u"0001.0001,O,55,05/03/2024,07:05:09,D,C1,,,,\r\n0001.0001,,,,,,,,,,\r\n"_s);
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(table, CloudApiVersion::V1),
+              R"([{"Id":17,"IsProcessed":1},{"Id":18,"IsProcessed":1}])");
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, CloudApiVersion::V2), "[]");
+
+    // An Id that is no number ends the reading, and the count is not set.
+    count = 7;
+    EXPECT_FALSE(
+        kl::cloud::subDeconstructCloudClockings(u"[{\"Id\":1},{\"Id\":\"x\"}]"_s, table, count));
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(table.size(), 1u);
+}
+
+CloudClockings queueOf(const QStringList& lines) {
+    CloudClockings queue;
+    for (const QString& line : lines) {
+        TransactionRecord record;
+        record.RawLine = line;
+        queue.push_back(record);
+    }
+    return queue;
+}
+
+TEST(CloudClockingMessages, TheUploadBodyCarriesAtMostOneHundredQueuedLines) {
+    qint32 consumed = 0;
+    qint32 entries = 0;
+    QStringList refused;
+    const QByteArray body = kl::cloud::subConstructCloudClockings(
+        queueOf({u"0001.0002,I,123,05/03/2024,08:30:00,,,,,"_s}), consumed, entries, refused);
+    EXPECT_EQ(body, R"([{"SerialNumber":"0001.0002","CardNumber":"123","Direction":"I",)"
+                    R"("Date":"2024-03-05","Time":"08:30:00","JobActivityLevel1":"",)"
+                    R"("JobActivityLevel2":"","JobActivityLevel3":"","JobActivityLevel4":"",)"
+                    R"("JobActivityLevel5":"","JobActivityLevel6":"","IsProcessed":0}])");
+
+    QStringList many(250, u"0001.0002,I,\"q\\,05/03/2024,08:30:00,D,,,,,,note"_s);
+    many[3] = u"short,line"_s;
+    const QByteArray first =
+        kl::cloud::subConstructCloudClockings(queueOf(many), consumed, entries, refused);
+    EXPECT_EQ(entries, 100);
+    EXPECT_EQ(consumed, 101);
+    EXPECT_EQ(refused, QStringList{u"short,line"_s});
+    EXPECT_TRUE(first.contains(R"("CardNumber":"\"q\\")")) << first.toStdString();
+}
+
+TEST(CloudClockingMessages, QueuedLinesOutsideTheFormAreNotRead) {
+    TransactionRecord record;
+    EXPECT_TRUE(kl::cloud::subTimeStampToCloudRecord(
+        u"0001.0002,I,123,05/03/2024,08:30:00,1,2,3,4,5,6,notes"_s, record));
+    EXPECT_EQ(record.ExtraField[6], u"6"_s);
+    for (const QString& line :
+         {u"  "_s, u"0001.0002,I,123,05/03/2024,08:30:00,,,,"_s,
+          u"0001.0002,I,123,05/03/2024,08:30:00,,,,,,,,"_s,
+          u"0001.0002,I,123,31/02/2024,08:30:00,,,,,"_s,
+          u"0001.0002,I,123,05/03/2024,08:30:00,,,,,"_s + QString(250, u'x')}) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_FALSE(kl::cloud::subTimeStampToCloudRecord(line, record));
+        EXPECT_EQ(record.CardId, u""_s);
+    }
+}
+
+TEST(CloudClockingMessages, TheVersion2AcknowledgementTakesOneHundredFromTheFirstIndex) {
+    CloudClockings page(150);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        page[i].TimeStampId = u"T%1"_s.arg(i);
+        page[i].IsProcessed = true;
+    }
+    qint32 entries = 0;
+    const QByteArray first = kl::cloud::subConstructAPIV2CloudClockingsBody(page, 0, entries);
+    EXPECT_EQ(entries, 100);
+    EXPECT_TRUE(first.startsWith(R"([{"TimeStampID":"T0","IsProcessed":"True"},)"));
+    const QByteArray rest = kl::cloud::subConstructAPIV2CloudClockingsBody(page, 100, entries);
+    EXPECT_EQ(entries, 50);
+    EXPECT_TRUE(rest.startsWith(R"([{"TimeStampID":"T100",)"));
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "cloud/cloud_fixture.h"
+#include "cloud/cloud_upload_queue.h"
+#include "model/command_code.h"
+#include "support/held_file.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Command = kl::legacy::link::Command;
+
+// The cloud dispatcher with an export slot ("TXT" into the data folder) and the served clock
+// 0001.0002, so downloaded clockings have somewhere to go.
+class CloudClockingTransfer : public kl::test::CloudFixture {
+protected:
+    CloudClockingTransfer() {
+        for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot)
+            app.settings.TransFileFormat[slot] = u"-"_s;
+        QDir().mkpath(dataFolder());
+        app.settings.ClockImportExportDir[0] = dataFolder();
+        app.settings.TransFileFormat[0] = u"TXT"_s;
+        kl::settings::ClockRecord clock;
+        clock.SiteNumber = u"1"_s;
+        clock.ClockNumber = u"2"_s;
+        clock.ClockName = u"Cloud"_s;
+        app.ClockTable.push_back(clock);
+    }
+
+    QString dataFolder() const { return folder.filePath(u"data"_s); }
+    QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
+    // The lines of the export file of the pinned day.
+    QStringList exportedLines() const {
+        return QString::fromLatin1(dataFile(u"Transactions.txt"_s))
+            .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    }
+    QStringList requestLines(const QString& method, const QString& pathEnd) const {
+        QStringList lines;
+        for (const kl::test::CloudSimRequest& request : sim.requests()) {
+            if (request.method == method && request.path.endsWith(pathEnd))
+                lines << request.body;
+        }
+        return lines;
+    }
+    qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
+
+    // A queue of `count` clockings, cards 1000 and on.
+    static QByteArray queueLines(int count) {
+        QByteArray lines;
+        for (int i = 0; i < count; ++i)
+            lines += u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,\r\n"_s.arg(1000 + i).toLatin1();
+        return lines;
+    }
+};
+
+TEST_F(CloudClockingTransfer, OnePageIsSavedThenAcknowledged) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 37})"));
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"Block 1 with 37 timestamps, Download completed"_s);
+    const QByteArray fromCloud = dataFile(u"TransactionsFromCloud.txt"_s);
+    EXPECT_TRUE(fromCloud.startsWith(
+        "TimeStampID,EmployeeID,Direction,Date,Time,JobCostingID1,JobCostingID2,JobCostingID3,"
+        "JobCostingID4,JobCostingID5,GPSLocation,IsProcessed,LastModifiedUTC,Notes\r\n"
+        "TS1,1001,I,05/03/2024,00:01:00,,,,,,,False,2024-03-05T08:30:00Z,\r\n"));
+    EXPECT_EQ(exportedLines().size(), 37);
+    EXPECT_EQ(unprocessedOnSim(), 0);
+    // In Desktop Mode no upload ever runs, so nothing is queued for one.
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"API_Transactions.txt"_s)));
+
+    result.clear();
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"No clockings to download"_s);
+}
+
+// Every clocking written is acknowledged, a hundred at a time, so none is listed and written
+// again; pages follow one another until the service lists none.
+TEST_F(CloudClockingTransfer, EveryWrittenClockingIsAcknowledgedOnce) {
+    for (const int pageSize : {250, 90}) {
+        SCOPED_TRACE(pageSize);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        kl::test::CloudSim pageSim;
+        ASSERT_TRUE(pageSim.start(
+            u"{\"generateTimeStamps\": 250, \"pageSize\": %1}"_s.arg(pageSize).toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
+        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+        QStringList lines = exportedLines();
+        EXPECT_EQ(lines.size(), 250);
+        lines.removeDuplicates();
+        EXPECT_EQ(lines.size(), 250);
+        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 0);
+        EXPECT_EQ(pageSim.state()["processedCount"].toInt(), 250);
+    }
+    EXPECT_EQ(result, u"Block 1 with 90 timestamps, Block 2 with 90 timestamps, Block 3 with "
+                      u"70 timestamps, Download completed"_s);
+}
+
+// A service that lists acknowledged clockings again would have them exported again: the run
+// ends before writing them a second time.
+TEST_F(CloudClockingTransfer, AServiceThatIgnoresAcknowledgementsEndsTheDownload) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3, "ignoreAcks": true})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(result.startsWith(u"Block 1 with 3 timestamps, Error: "_s)) << result.toStdString();
+    EXPECT_EQ(exportedLines().size(), 3);
+    EXPECT_EQ(requestLines(u"GET"_s, u"/TimeStamps"_s).size(), 2);
+}
+
+TEST_F(CloudClockingTransfer, AFailedSaveWritesNothingAndAcknowledgesNothing) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
+    app.settings.TransFileFormat[0] = u"-"_s;
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"Error: couldn't write transactionfile, downloaded terminated!"_s);
+    EXPECT_FALSE(QFile::exists(dataFolder() + u"/TransactionsFromCloud.txt"_s));
+    EXPECT_TRUE(requestLines(u"POST"_s, u"/TimeStamps"_s).isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 5);
+}
+
+// A card holding a comma and a line break would shift the fields or start a clocking of its
+// own: the export refuses the line and keeps it in the reject file, and it is acknowledged.
+TEST_F(CloudClockingTransfer, AClockingWithSeparatorsInAFieldGoesToTheRejectFile) {
+    ASSERT_TRUE(startSim(
+        R"({"timeStamps": [{"TimeStampID": "A", "Direction": "I", "Date": "2025-01-14",)"
+        R"( "Time": "08:00:00", "Employee": {"EmployeeCardNumber": "7,0001.0002\r\n"}},)"
+        R"( {"TimeStampID": "B", "Direction": "O", "Date": "2025-01-14", "Time": "09:00:00",)"
+        R"( "Employee": {"EmployeeCardNumber": "8"}, "Notes": "late, \"bus\""}]})"));
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(exportedLines().isEmpty());
+    const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+    EXPECT_EQ(rejected.count(u"\r\n"_s), 2) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(u"0001.0002,I,7[1A]0001.0002[1A][1A],14/01/2025"_s))
+        << rejected.toStdString();
+    EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+// Another program holding TransactionsFromCloud.txt sends the clockings to the next free
+// numbered name, or with the lockout on stops the download before anything is exported.
+TEST_F(CloudClockingTransfer, ATransactionsFromCloudFileInUseIsSteppedOverOrLocksOut) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 2})"));
+    const kl::test::HeldFile held(dataFolder() + u"/TransactionsFromCloud.txt"_s);
+    app.settings.LockoutEnabled = true;
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(exportedLines().isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 2);
+
+    app.settings.LockoutEnabled = false;
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(dataFile(u"TransactionsFromCloud1.txt"_s).startsWith("TimeStampID,"));
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud1.txt"_s).count("\r\n"), 3);
+    EXPECT_EQ(exportedLines().size(), 2);
+}
+
+TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
+    ASSERT_TRUE(startSim(
+        R"({"generateTimeStamps": 5, "faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps",)"
+        R"( "after": 1, "status": 500}]})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
+              u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
+    EXPECT_EQ(unprocessedOnSim(), 5);
+}
+
+TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
+    app.flags.StopRequested = true;
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"Download stopped"_s);
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+class CloudUpload : public CloudClockingTransfer {
+protected:
+    CloudUpload() { app.ExtDbSettings.APIMode = u"1"_s; }
+    QString workFile() const { return folder.filePath(u"API_Transactions_WIP.txt"_s); }
+};
+
+TEST_F(CloudUpload, TheQueueGoesUpInBatchesOfOneHundred) {
+    ASSERT_TRUE(startSim());
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud));
+    EXPECT_EQ(result, u"Uploaded (100) Time Stamps\r\n, Uploaded (100) Time Stamps\r\n, "
+                      u"Uploaded (50) Time Stamps\r\nUpload Complete"_s);
+    const QStringList posts = requestLines(u"POST"_s, u"/RawTimeStamps"_s);
+    ASSERT_EQ(posts.size(), 3);
+    EXPECT_EQ(QJsonDocument::fromJson(posts[2].toUtf8()).array().size(), 50);
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    ASSERT_EQ(uploaded.size(), 250);
+    EXPECT_EQ(uploaded[249].toObject()["CardNumber"].toString(), u"1249"_s);
+    EXPECT_FALSE(QFile::exists(workFile()));
+}
+
+TEST_F(CloudUpload, ARefusedBatchStaysInTheWorkFile) {
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/Timesheets/RawTimeStamps",)"
+                         R"( "after": 1, "status": 413}]})"));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
+    EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+    const QByteArray kept = folder.readFile(u"API_Transactions_WIP.txt"_s);
+    EXPECT_EQ(kept, queueLines(250).mid(queueLines(100).size()));
+    EXPECT_TRUE(app.ExtDbSettings.GetClockersStatus.endsWith(
+        u"Error Code413 Payload too large, exceeds subscription plan"_s));
+}
+
+// A work file that cannot be rewritten would have its batch posted again and again.
+TEST_F(CloudUpload, AWorkFileThatCannotBeRewrittenStopsTheUpload) {
+    ASSERT_TRUE(startSim());
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(150));
+    QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+    EXPECT_TRUE(result.contains(u"could not be rewritten"_s)) << result.toStdString();
+    EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 1);
+}
+
+TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {
+    ASSERT_TRUE(startSim());
+    folder.writeFile(u"API_Transactions.txt"_s, queueLines(5));
+    app.flags.StopRequested = true;
+    EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+    EXPECT_EQ(result, u"Upload stopped"_s);
+    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), queueLines(5));
+}
+
+TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
+    ASSERT_TRUE(startSim());
+    folder.writeFile(u"API_Transactions.txt"_s, queueLines(3));
+    folder.writeFile(u"API_Transactions1.txt"_s, queueLines(2));
+    folder.writeFile(u"API_Transactions2.txt"_s, queueLines(1));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, "short\r\n\r\n");
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud));
+    EXPECT_EQ(result, u"Uploaded (2) Time Stamps\r\n, Uploaded (1) Time Stamps\r\n, Uploaded "
+                      u"(3) Time Stamps\r\nUpload Complete"_s);
+    EXPECT_EQ(QDir(folder.path()).entryList({u"API_*"_s}), QStringList());
+}
+
+TEST(CloudUploadClaim, AWorkFileIsSentBeforeAnyQueueFileIsClaimed) {
+    kl::test::TempProgramFolder folder;
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, "old");
+    folder.writeFile(u"API_Transactions.txt"_s, "new");
+    folder.writeFile(u"API_Transactions1.txt"_s, "new1");
+    kl::cloud::subClaimAPITransactionsWIP();
+    EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), "old");
+    QFile::remove(folder.filePath(u"API_Transactions_WIP.txt"_s));
+    kl::cloud::subClaimAPITransactionsWIP();
+    EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), "new1");
+    EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), "new");
+}
+
+TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
+    ASSERT_TRUE(
+        startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
+                 R"( "Date": "2025-01-14", "Time": "08:00:00"},)"
+                 R"( {"Id": 18, "CardNumber": "56", "Direction": "O", "Date": "2025-01-14",)"
+                 R"( "Time": "17:00:00"}]})"));
+    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    EXPECT_TRUE(run(Command::DownloadWithClear));
+    EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
+    EXPECT_EQ(exportedLines().join(u'|').toStdString(),
+              "0001.0001,I,55,14/01/2025,08:00:00,,,,,,|0001.0001,O,56,14/01/2025,17:00:00,,,,,,");
+    EXPECT_EQ(requestLines(u"POST"_s, u"/UpdateTimeStamps"_s),
+              QStringList{uR"([{"Id":17,"IsProcessed":1},{"Id":18,"IsProcessed":1}])"_s});
+    EXPECT_EQ(unprocessedOnSim(), 0);
+
+    result.clear();
+    EXPECT_TRUE(run(Command::DownloadWithClear));
+    EXPECT_EQ(result, u"No clockings pending"_s);
+}
+
+// Version 2 with an APIMode other than 0 and 1 takes the older list and acknowledges by
+// TimeStampID, without the progress lines of version 1.
+TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId) {
+    ASSERT_TRUE(startSim(R"({"timeStamps": [{"TimeStampID": "A", "CardNumber": "5",)"
+                         R"( "Direction": "I", "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+    app.ExtDbSettings.APIMode = u"2"_s;
+    EXPECT_TRUE(run(Command::DownloadWithClear));
+    EXPECT_EQ(result, u"Downloaded (1) Time Stamps"_s);
+    EXPECT_EQ(exportedLines().join(u'|').toStdString(), "0001.0001,I,5,14/01/2025,08:00:00,,,,,,");
+    EXPECT_EQ(requestLines(u"POST"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s),
+              QStringList{uR"([{"TimeStampID":"A","IsProcessed":1}])"_s});
+    EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {
+    ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
+                         R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    app.settings.TransFileFormat[0] = u"-"_s;
+    EXPECT_TRUE(run(Command::DownloadWithClear));
+    EXPECT_EQ(result, u""_s);
+    EXPECT_TRUE(requestLines(u"POST"_s, u"/UpdateTimeStamps"_s).isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 1);
+}
+
+} // namespace
