@@ -89,6 +89,21 @@ public:
         next();
         ASSERT_EQ(wizard->wizardStep(), 6);
     }
+    // Opens the wizard and answers up to the connection question of a first terminal of
+    // `model`, without the cloud.
+    void toConnectionStep(const QString& model) {
+        open();
+        answerUpToTheCloudQuestion();
+        choose("optYesNoSetup(1)");
+        next();
+        choose("optYesNoSetup(0)");
+        next();
+        pick("cmbModel", model);
+        next();
+        next();
+        next();
+        ASSERT_EQ(wizard->wizardStep(), 10);
+    }
     // Steps 7 to 14 for one terminal on TCP/IP.
     void addTcpTerminal(const QString& name, const QString& ip) {
         pick("cmbModel", "Tempovant VQ & R5-Series");
@@ -270,16 +285,7 @@ TEST_F(FrmWizardTest, NoToTheCloudAfterAPassWithItRemovesTheCloudClock) {
 }
 
 TEST_F(FrmWizardTest, AddressCheckRefusesWhatIsNoAddress) {
-    open();
-    answerUpToTheCloudQuestion();
-    choose("optYesNoSetup(1)");
-    next();
-    choose("optYesNoSetup(0)");
-    next();
-    pick("cmbModel", "Tempovant VQ & R5-Series");
-    next();
-    next();
-    next();
+    toConnectionStep("Tempovant VQ & R5-Series");
     choose("optNewClockNetworkType(0)");
     next();
     for (const char* bad : {"192.168.1", "10.0.0.1.5", "..."}) {
@@ -293,16 +299,7 @@ TEST_F(FrmWizardTest, AddressCheckRefusesWhatIsNoAddress) {
 }
 
 TEST_F(FrmWizardTest, SerialTerminalOnTheThirdPortAndBackOnItsLastStepStoresItOnce) {
-    open();
-    answerUpToTheCloudQuestion();
-    choose("optYesNoSetup(1)");
-    next();
-    choose("optYesNoSetup(0)");
-    next();
-    pick("cmbModel", "Tempovant VQ & R5-Series");
-    next();
-    next();
-    next();
+    toConnectionStep("Tempovant VQ & R5-Series");
     choose("optNewClockNetworkType(1)");
     next();
     ASSERT_EQ(wizard->wizardStep(), 13);
@@ -318,16 +315,7 @@ TEST_F(FrmWizardTest, SerialTerminalOnTheThirdPortAndBackOnItsLastStepStoresItOn
 }
 
 TEST_F(FrmWizardTest, SerialIsOfferedOnlyForTheVqAndR5Series) {
-    open();
-    answerUpToTheCloudQuestion();
-    choose("optYesNoSetup(1)");
-    next();
-    choose("optYesNoSetup(0)");
-    next();
-    pick("cmbModel", "Tempovant R7-Series");
-    next();
-    next();
-    next();
+    toConnectionStep("Tempovant R7-Series");
     EXPECT_FALSE(control("optNewClockNetworkType(1)")->isVisible());
     EXPECT_TRUE(control("optNewClockNetworkType(4)")->isVisible());
 }
