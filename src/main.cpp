@@ -16,8 +16,9 @@
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/engine_repeat_run.h"
 #include "scheduler/repeat_schedule.h"
-#include "scheduler/repeat_sequences.h"
+#include "scheduler/repeat_sequence_runner.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
@@ -114,11 +115,13 @@ int main(int argc, char* argv[]) {
     kl::extdb::ExternalDbWorker externalDbWorker(app);
     kl::scheduler::AlarmMailer alarmMailer(app);
     kl::scheduler::AlarmNotification alarm(app, alarmMailer, comms.runFiles());
-    kl::scheduler::NotBuiltSequences repeatSequences(app.reporter);
+    kl::scheduler::EngineRepeatRun repeatRun(comms);
+    kl::scheduler::RepeatSequenceRunner repeatSequences(app, repeatRun, alarm);
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
+    repeatRun.attach(dashboard);
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
@@ -135,6 +138,8 @@ int main(int argc, char* argv[]) {
         auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
         mainWindow->attachDashboard(dashboard, dashboardView);
         mainWindow->attachAlarm(alarm);
+        mainWindow->attachRepeatSchedule(repeatSchedule);
+        dashboardView->attachRepeatSchedule(repeatSchedule);
         QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                          dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows.attach(*mainWindow, dashboardView);

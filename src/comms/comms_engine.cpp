@@ -78,6 +78,10 @@ void CommsEngine::subStartComms(CommandCode command) {
 }
 
 void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+    CommsRunState& run = m_app.run;
+    // The schedule sends a changed upload file again until every clock took it: a start that
+    // sends nothing is no success, and the exchange clears the result on any failure.
+    run.LastResultOk = false;
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
         return;
@@ -85,18 +89,23 @@ void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
     resetRunState(Entry::Repeat, command);
     if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
         return;
+    run.LastResultOk = true;
 
-    CommsRunState& run = m_app.run;
     if (run.RecordsFileMode) {
         // The schedule calls once per clock, so the lines go to this clock alone; going over
         // every clock here would send each of them the file once per clock of the schedule.
-        if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex))
+        if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex)) {
+            run.LastResultOk = false;
             showStartBox(RecordsFailedText);
+        }
     } else if (run.ContinueRun) {
         run.PacketCount = 1;
-        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command))
+        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command)) {
+            run.LastResultOk = false;
             showStartBox(ListFailedText);
+        }
     } else {
+        run.LastResultOk = false;
         showStartBox(CancelledText);
     }
     endRun();

@@ -27,6 +27,7 @@ public:
     CommsEngine& engine() { return *m_engine; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
+    TemplatePush& templatePush() { return m_templates; }
     // The client of the ZKTeco clocks, for the clock service tools' administrator removal.
     platform::zk::ZkSdkInterface& zkClock() { return m_zkClock; }
 

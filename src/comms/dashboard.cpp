@@ -386,6 +386,7 @@ void Dashboard::butStdApp_Click(int index) {
         m_app.flags.StopRequested = true;
     } else if (index == ExitRequestIndex) {
         if (m_app.settings.RepeatEnabled) {
+            m_tmrRepeat.stop();
             stopRun(AbortedViaExitText);
             m_app.flags.RepeatOnHold = true;
             m_app.flags.ExitUnderWay = true;
@@ -489,6 +490,13 @@ void Dashboard::subResetStopButton() {
     setButtons(buttons);
 }
 
+void Dashboard::setFlashTimerRunning(bool running) {
+    if (running && !m_unloading)
+        m_tmrFlash.start();
+    else
+        m_tmrFlash.stop();
+}
+
 void Dashboard::subOpenPanel(int code) {
     constexpr int HelpPanel = 4;
     constexpr int ExitPanel = 2;
@@ -505,6 +513,11 @@ void Dashboard::unload() {
     if (m_unloading)
         return;
     m_unloading = true;
+    // The clean-up lets events run: no repeat run may start meanwhile, and one under way
+    // ends at its next step.
+    m_tmrRepeat.stop();
+    m_app.flags.RepeatOnHold = true;
+    m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
     subCleanUpExit();
     for (QTimer* timer :

@@ -112,6 +112,8 @@ public:
     void subDisableMainButtons();
     void subEnableMainButtons();
     void subResetStopButton();
+    // The periodic and daily runs hold the 500 ms flash timer off while they last.
+    void setFlashTimerRunning(bool running);
 
     // Rebuilds the command list, the clock selector and the view from the settings.
     void subLoadSettings();

@@ -133,10 +133,16 @@ void RepeatSchedule::tmrRepeat_Timer() {
     if (m_running)
         return;
     m_running = true;
-    if (!m_app.flags.RepeatOnHold && m_app.settings.RepeatEnabled) {
-        runContinuous();
-        runPeriodic();
-        runDaily(platform::Clock::now());
+    // A run-time failure ends this tick's runs with a report; the schedule goes on.
+    try {
+        if (!m_app.flags.RepeatOnHold && m_app.settings.RepeatEnabled) {
+            runContinuous();
+            runPeriodic();
+            runDaily(platform::Clock::now());
+        }
+    } catch (const std::exception& error) {
+        m_app.reporter.subReportError(false, u"frmComms"_s, u"tmrRepeat_Timer()"_s, QString(), 0,
+                                      QString::fromLocal8Bit(error.what()));
     }
     m_running = false;
 }

@@ -17,6 +17,7 @@
 #include "comms/comms_engine.h"
 #include "comms/dashboard.h"
 #include "comms/status_indicators.h"
+#include "scheduler/repeat_schedule.h"
 #include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
@@ -363,6 +364,32 @@ void frmComms::showLists() {
     for (QWidget* frame : {m_frameContinuous, m_framePeriodic, m_frameDaily})
         setBackColour(frame, style.lblFormContenceColour.back);
     showExtDbLabels();
+}
+
+void frmComms::attachRepeatSchedule(const scheduler::RepeatSchedule& schedule) {
+    connect(&schedule, &scheduler::RepeatSchedule::viewChanged, this,
+            [this, &schedule] { showRepeatSchedule(schedule.view()); });
+}
+
+void frmComms::showRepeatSchedule(const scheduler::RepeatScheduleView& view) {
+    const frmInvisible& style = frmInvisible::get();
+    const auto colourOf = [&style](scheduler::FrameColour colour) {
+        switch (colour) {
+        case scheduler::FrameColour::Run:
+            return style.cmdTabButton.back;
+        case scheduler::FrameColour::Warning:
+            return style.lblWarnColour.back;
+        case scheduler::FrameColour::Normal:
+            break;
+        }
+        return style.lblFormContenceColour.back;
+    };
+    m_txtContinuousTime->setText(view.continuousTime);
+    m_txtPeriodicTime->setText(view.periodicTime);
+    m_txtDailyEventTime->setText(view.dailyTime);
+    setBackColour(m_frameContinuous, colourOf(view.continuousFrame));
+    setBackColour(m_framePeriodic, colourOf(view.periodicFrame));
+    setBackColour(m_frameDaily, colourOf(view.dailyFrame));
 }
 
 // The status frame is shown while an integration mode is chosen, enabled or not.

@@ -21,6 +21,10 @@ namespace kl::comms {
 class CommsEngine;
 class Dashboard;
 } // namespace kl::comms
+namespace kl::scheduler {
+class RepeatSchedule;
+struct RepeatScheduleView;
+} // namespace kl::scheduler
 
 namespace kl::windows {
 
@@ -42,6 +46,8 @@ public:
     // Shows the red frame "Pausing Application Connection" in front, while the database
     // worker stops at exit.
     void showExtDbShutdownFrame();
+    // Shows the schedule's times and frame colours whenever its ticks change them.
+    void attachRepeatSchedule(const scheduler::RepeatSchedule& schedule);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +70,7 @@ private:
     void showExtDbCounters();
     QGroupBox* buildExtDbShutdownFrame();
     void markPending(QGroupBox* frame, QLineEdit* text);
+    void showRepeatSchedule(const scheduler::RepeatScheduleView& view);
     bool handleKey(QEvent* event);
 
     app::AppContext& m_app;

@@ -12,6 +12,7 @@
 
 #include "comms/dashboard.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/repeat_schedule.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
@@ -118,10 +119,10 @@ QWidget* MainWindow::buildHeader() {
         if (name == u"picMailDisabled"_s)
             m_picMailDisabled = mail;
     }
-    QLabel* notification =
+    m_imgNotificationManager =
         makeImage(m_picTopNav, u"imgNotificationManager"_s, notificationPicture(), 5160, 120);
-    notification->setToolTip(u"Event Nofication Settings (Email/SNMP/SMS)"_s);
-    notification->hide();
+    m_imgNotificationManager->setToolTip(u"Event Nofication Settings (Email/SNMP/SMS)"_s);
+    m_imgNotificationManager->hide();
     m_cmdARAEmail = new QPushButton(u"Acknowledge Alarm"_s, m_picTopNav);
     m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
     m_cmdARAEmail->move(pixelsFromTwips(4500), pixelsFromTwips(660));
@@ -197,11 +198,12 @@ void MainWindow::buildFooter() {
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
         footer->addPermanentWidget(label, stretch);
+        return label;
     };
     panel(1, u"F1 Help"_s, u"Press F1 for help"_s, 0);
     panel(2, u"Ctrl+M (Maintenance) "_s, QString(), 0);
     panel(3, u"Ctrl+Q (Quit)"_s, QString(), 0);
-    panel(4, u"Pending"_s, u"System datetime"_s, 1);
+    m_footerTime = panel(4, u"Pending"_s, u"System datetime"_s, 1);
 }
 
 void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
@@ -222,6 +224,17 @@ void MainWindow::attachAlarm(scheduler::AlarmNotification& alarm) {
             &QWidget::setVisible);
     connect(m_cmdARAEmail, &QPushButton::clicked, &alarm,
             &scheduler::AlarmNotification::subEmailNotifyReset);
+}
+
+void MainWindow::attachRepeatSchedule(const scheduler::RepeatSchedule& schedule) {
+    connect(&schedule, &scheduler::RepeatSchedule::viewChanged, this, [this, &schedule] {
+        const scheduler::RepeatScheduleView& view = schedule.view();
+        m_footerTime->setText(view.statusBarTime);
+        m_lblRepeatEnabled->setText(view.repeatLabelCaption);
+        m_lblRepeatEnabled->setVisible(m_dashboard && m_dashboard->repeatView() &&
+                                       view.repeatLabelVisible);
+        m_imgNotificationManager->setVisible(view.alarmIconVisible);
+    });
 }
 
 void MainWindow::addChildWindow(QWidget* window) {

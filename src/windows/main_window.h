@@ -15,7 +15,8 @@ class Dashboard;
 }
 namespace kl::scheduler {
 class AlarmNotification;
-}
+class RepeatSchedule;
+} // namespace kl::scheduler
 
 namespace kl::windows {
 
@@ -37,6 +38,8 @@ public:
     // Shows the mail pictures and the "Acknowledge Alarm" button as `alarm` says, and
     // acknowledges its alarm when the button is pressed.
     void attachAlarm(scheduler::AlarmNotification& alarm);
+    // Shows the schedule's status-bar time, repeat banner and alarm icon as its ticks move.
+    void attachRepeatSchedule(const scheduler::RepeatSchedule& schedule);
 
     // Shows `window` (taken over) in the dashboard's place below the header; the opener
     // hides the dashboard while it is there.
@@ -90,6 +93,8 @@ private:
     QPushButton* m_cmdARAEmail = nullptr;
     QLabel* m_picRepeat = nullptr;
     QLabel* m_lblRepeatEnabled = nullptr;
+    QLabel* m_imgNotificationManager = nullptr;
+    QLabel* m_footerTime = nullptr;
 };
 
 } // namespace kl::windows

@@ -252,6 +252,23 @@ TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
+// The schedule sends a changed file again until every clock took it, so a start that sent
+// nothing never counts as taken.
+TEST_F(RecordsRun, RepeatEntryTellsWhetherTheClockTookTheLines) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    useUploadFile({"****.****,W1"});
+    engine.subStartRepeatComms(0, UploadLevelMessages);
+    EXPECT_TRUE(app.run.LastResultOk);
+    app.flags.CommsBusy = true;
+    engine.subStartRepeatComms(0, UploadLevelMessages);
+    EXPECT_FALSE(app.run.LastResultOk);
+    app.run.LastResultOk = true;
+    engine.subStartRepeatComms(0, 80);
+    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"W1\r\n"});
+}
+
 TEST_F(RecordsRun, FileForAllClocksGoesWholeToEveryClock) {
     ASSERT_TRUE(startSim());
     addThreeClocks(false);

@@ -2,6 +2,7 @@
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
@@ -10,13 +11,6 @@
 
 namespace kl::test {
 namespace {
-
-class NoRunLog final : public legacy::link::RunFileLines {
-public:
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 // The dashboard with the alarm mail in place, mailing to aiosmtpd.
 class AlarmDelivery : public DashboardFixture {
@@ -38,7 +32,7 @@ protected:
     NoRunLog runLog;
     scheduler::AlarmMailer mailer{app};
     scheduler::AlarmNotification alarm{app, mailer, runLog};
-    scheduler::NotBuiltSequences sequences{app.reporter};
+    NoSequences sequences;
     scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
     scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
 };

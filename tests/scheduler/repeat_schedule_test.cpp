@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -5,6 +7,7 @@
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "state/app_context.h"
@@ -20,16 +23,14 @@ namespace {
 class RecordingSequences final : public kl::scheduler::RepeatSequences {
 public:
     void subRunContinuousSequence() override { runs << u"continuous"_s; }
-    void subRunPeriodicSequence() override { runs << u"periodic"_s; }
+    void subRunPeriodicSequence() override {
+        runs << u"periodic"_s;
+        if (failing)
+            throw std::runtime_error("out of memory");
+    }
     void subRunDailySequence() override { runs << u"daily"_s; }
     QStringList runs;
-};
-
-class NoRunLog final : public kl::legacy::link::RunFileLines {
-public:
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
+    bool failing = false;
 };
 
 class RepeatScheduleTest : public ::testing::Test {
@@ -50,7 +51,7 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 50))};
     kl::app::AppContext app;
     kl::test::RecordingNeighbours neighbours;
-    NoRunLog runLog;
+    kl::test::NoRunLog runLog;
     kl::scheduler::AlarmMailer mailer{app};
     kl::scheduler::AlarmNotification alarm{app, mailer, runLog};
     RecordingSequences sequences;
@@ -98,6 +99,17 @@ TEST_F(RepeatScheduleTest, PeriodicIntervalThatIsNoWholeNumberStaysIdle) {
     app.settings.RepeatMin = u"1"_s;
     tick();
     EXPECT_EQ(sequences.runs, QStringList{u"periodic"_s});
+}
+
+TEST_F(RepeatScheduleTest, FailingRunIsTrappedAndTheNextOneStillStarts) {
+    app.settings.RepeatOptions = u"13"_s;
+    sequences.failing = true;
+    app.repeat.PeriodicDue = true;
+    schedule.tmrRepeat_Timer();
+    sequences.failing = false;
+    app.repeat.PeriodicDue = true;
+    schedule.tmrRepeat_Timer();
+    EXPECT_EQ(sequences.runs, QStringList({u"periodic"_s, u"periodic"_s}));
 }
 
 TEST_F(RepeatScheduleTest, ResyncPauseLeavesTheSettingsHoldInPlace) {

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -18,7 +19,13 @@
 #include <QTimer>
 
 #include "platform/event_pump.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_schedule.h"
+#include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
+#include "support/pinned_clock.h"
 #include "windows/frmComms.h"
 #include "windows/main_window.h"
 
@@ -208,8 +215,35 @@ std::chrono::microseconds ownWallTime() {
         std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - runQueueWait);
 }
 
-// 5,000 clockings come down in blocks while the window stays live: from the click on Start to
-// the end of the download no turn of the event loop takes 50 ms of wall time.
+TEST_F(FrmCommsTest, TheScheduleTicksShowTheTimeTheBlinkingBannerAndTheCountdowns) {
+    kl::test::PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
+    site.repeatEnabled = true;
+    site.moreData = {"RepeatOptions=13", "RepeatMin=2", "RepeatEvents=13",
+                     "RepeatProfileEnabled0=True", "RepeatProfileTime0=17:00"};
+    open({}, 1);
+    kl::scheduler::AlarmMailer mailer{app};
+    kl::scheduler::AlarmNotification alarm{app, mailer, comms->runFiles()};
+    kl::test::NoSequences sequences;
+    kl::scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
+    window->attachRepeatSchedule(schedule);
+    window->findChild<kl::windows::frmComms*>()->attachRepeatSchedule(schedule);
+
+    schedule.tmrSystem_Timer();
+    schedule.tmrFlash_Timer();
+    EXPECT_EQ(control<QLabel>("FooterBarPanel4")->text(), "Sat  Mar 5 2022 08:01:02");
+    EXPECT_EQ(control<QLabel>("lblRepeatEnabled")->text(), "Repeat Enabled");
+    EXPECT_TRUE(control<QLabel>("lblRepeatEnabled")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("txtPeriodicTime")->text(), "2min");
+    EXPECT_EQ(control<QLineEdit>("txtDailyEventTime")->text(), "17:00");
+
+    pinned.advance(std::chrono::seconds(61));
+    schedule.tmrSystem_Timer();
+    schedule.tmrFlash_Timer();
+    EXPECT_EQ(control<QLabel>("FooterBarPanel4")->text(), "Sat  Mar 5 2022 08:02:03");
+    EXPECT_FALSE(control<QLabel>("lblRepeatEnabled")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("txtPeriodicTime")->text(), "59sec");
+}
+
 TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
     if (!std::ifstream("/proc/thread-self/schedstat"))
         GTEST_SKIP() << "the kernel keeps no scheduling statistics (/proc/thread-self/schedstat)";

@@ -1,0 +1,323 @@
+#include "scheduler/repeat_sequence_runner.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/log_maintenance.h"
+#include "base/value_helpers.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/biometric_follow_ups.h"
+#include "settings/employee_file.h"
+#include "settings/ini_access.h"
+#include "settings/template_files.h"
+#include "state/app_context.h"
+#include "timezone_update/waiting_update.h"
+
+using namespace Qt::StringLiterals;
+
+namespace kl::scheduler {
+
+namespace Command = legacy::link::Command;
+
+struct RepeatSequenceRunner::UploadRow {
+    CommandCode command;
+    UploadFile file;
+    QString audit;
+};
+
+namespace {
+
+struct KindTexts {
+    QString procedure;
+    QString startLine;
+    QString finishLine;
+};
+
+KindTexts textsOf(RepeatKind kind) {
+    switch (kind) {
+    case RepeatKind::Continuous:
+        return {u"subRunContinuousSequence()"_s, u"*****Starting Continous Command Sequence"_s,
+                QString()};
+    case RepeatKind::Periodic:
+        return {u"subRunPeriodicSequence()"_s, u"*****Starting Repeated Command Sequence"_s,
+                u"*****Finished Repeated Command Sequence"_s};
+    case RepeatKind::Daily:
+        break;
+    }
+    return {u"subRunDailySequence()"_s, u"*****Starting Repeated Daily Command Sequence"_s,
+            u"*****Finished Repeated Daily Command Sequence"_s};
+}
+
+// The uploads that go to the cloud account, whichever clock carries them.
+bool isCloudUpload(CommandCode command) {
+    return command == Command::UploadEmployeesToCloud ||
+           command == Command::UploadJobCostingsToCloud;
+}
+
+bool isShiftHarbor(const settings::SettingsRecord& settings) {
+    return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::optional<QList<CommandCode>> repeatListCommands(const QString& list) {
+    QList<CommandCode> commands;
+    if (list.trimmed().isEmpty())
+        return commands;
+    for (const QString& element : list.split(u',')) {
+        bool isNumber = false;
+        const CommandCode command = element.trimmed().toShort(&isNumber);
+        if (!isNumber)
+            return std::nullopt;
+        commands.append(command);
+    }
+    return commands;
+}
+
+RepeatSequenceRunner::RepeatSequenceRunner(app::AppContext& app, RepeatRunPort& port,
+                                           AlarmNotification& alarm)
+    : m_app(app), m_port(port), m_alarm(alarm) {}
+
+void RepeatSequenceRunner::subRunContinuousSequence() {
+    runSequence(RepeatKind::Continuous);
+}
+
+void RepeatSequenceRunner::subRunPeriodicSequence() {
+    runSequence(RepeatKind::Periodic);
+}
+
+void RepeatSequenceRunner::subRunDailySequence() {
+    runSequence(RepeatKind::Daily);
+}
+
+const QString& RepeatSequenceRunner::listOf(RepeatKind kind) const {
+    const settings::SettingsRecord& settings = m_app.settings;
+    switch (kind) {
+    case RepeatKind::Continuous:
+        return settings.RepeatContinuousCommands;
+    case RepeatKind::Periodic:
+        return settings.RepeatOptions;
+    case RepeatKind::Daily:
+        break;
+    }
+    return settings.RepeatEvents;
+}
+
+void RepeatSequenceRunner::runSequence(RepeatKind kind) {
+    m_kind = kind;
+    const qint32 total =
+        m_port.allClocksChosen()
+            ? qint32(
+                  std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
+                                [](const settings::ClockRecord& clock) { return clock.Enabled; }))
+            : 1;
+    // A run-time failure skips the end steps but never leaves the buttons disabled or the
+    // flash timer off.
+    try {
+        startRun(listOf(kind));
+        bool reachedEveryClock = false;
+        if (walkClocks(total, reachedEveryClock)) {
+            if (reachedEveryClock)
+                recordUploadedFiles();
+            endRun();
+        }
+    } catch (const std::exception& error) {
+        m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(kind).procedure, QString(), 0,
+                                      QString::fromLocal8Bit(error.what()));
+    }
+    restoreButtons();
+    m_port.setFlashTimerRunning(true);
+}
+
+void RepeatSequenceRunner::startRun(const QString& list) {
+    const bool continuous = m_kind == RepeatKind::Continuous;
+    if (!continuous)
+        m_port.setFlashTimerRunning(false);
+    m_app.flags.StopRequested = false;
+    m_app.run.RunErrorFlag = false;
+    m_app.run.RunErrorList.clear();
+    if (!continuous)
+        m_app.run.BioUploadFailed = false;
+    m_templatesDistributed = false;
+    m_checked.clear();
+    m_uploadFailed.clear();
+    m_cloudUploads.clear();
+    m_port.subDisableMainButtons();
+    m_pollInRunList = false;
+    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, textsOf(m_kind).startLine);
+    const std::optional<QList<CommandCode>> commands = repeatListCommands(list);
+    if (!continuous && commands && commands->contains(Command::UploadTemplates)) {
+        settings::blnGetEmployeeFile(m_app);
+        settings::subCheckEmployeeImages(m_app);
+    }
+}
+
+bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
+    const bool allClocks = m_port.allClocksChosen();
+    qint32 reached = 0;
+    for (qint16 clockIndex = 0; clockIndex < qint16(m_app.ClockTable.size()); ++clockIndex) {
+        if (m_app.flags.RepeatOnHold)
+            return true;
+        m_app.run.CurrentClockIndex = clockIndex;
+        if (allClocks && m_app.ClockTable[size_t(clockIndex)].Enabled)
+            ++reached;
+        m_port.subUpdateProgress(QString(), clockIndex, reached, total);
+        // A definitions update may reload the settings, lists included: read them afresh.
+        timezones::subApplyWaitingTimeZoneUpdate(m_app,
+                                                 timezones::WaitingUpdateSave::WriteAndReadBack);
+        if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+            break;
+        const QString list = listOf(m_kind);
+        const std::optional<QList<CommandCode>> commands = repeatListCommands(list);
+        if (!commands) {
+            m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(m_kind).procedure,
+                                          QString(), 0,
+                                          u"The repeat list \""_s + list +
+                                              u"\" holds an element that is no command number"_s);
+            return false;
+        }
+        serveClock(clockIndex, *commands);
+    }
+    reachedEveryClock = true;
+    return true;
+}
+
+void RepeatSequenceRunner::serveClock(qint16 clockIndex, const QList<CommandCode>& commands) {
+    if (m_kind == RepeatKind::Continuous)
+        m_pollInRunList = false;
+    for (const CommandCode command : commands) {
+        if (m_app.flags.RepeatOnHold)
+            break;
+        runElement(clockIndex, command);
+    }
+    if (m_kind != RepeatKind::Continuous && m_templatesDistributed && !m_app.run.BioUploadFailed)
+        keepBiometricStamps();
+    subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
+}
+
+void RepeatSequenceRunner::runElement(qint16 clockIndex, CommandCode command) {
+    // The waits of a command let events run; a settings reload may have shortened the table.
+    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+        return;
+    const settings::SettingsRecord& settings = m_app.settings;
+    if (command == Command::Poll)
+        m_pollInRunList = true;
+    if (command == Command::DownloadWithClear && settings.ExportPathProblem) {
+        // The progress line also goes to the audit log.
+        app::subShowProgressInfo(
+            m_app, u"!!!! Download Aborted: "_s + m_app.ExportPathWarningText + u" !!!!"_s, false);
+        command = Command::GetStatus;
+    }
+    if (settings.UpdateEmployeeTxtEnabled) {
+        if (const std::optional<UploadRow> row = uploadRowOf(command)) {
+            uploadIfChanged(clockIndex, *row);
+            return;
+        }
+    }
+    if (command == Command::UploadTemplates && m_kind != RepeatKind::Continuous) {
+        distributeTemplates(clockIndex);
+        return;
+    }
+    // Only this clock's own poll tells whether it holds clockings; without one it downloads.
+    if (command == Command::DownloadWithClear && m_pollInRunList &&
+        settings.PollGetClockingsEnabled && m_app.run.PollFlagsClockIndex == clockIndex &&
+        !m_app.run.ClockingsPending)
+        return;
+    m_port.subStartRepeatComms(clockIndex, command);
+}
+
+std::optional<RepeatSequenceRunner::UploadRow>
+RepeatSequenceRunner::uploadRowOf(CommandCode command) const {
+    // SHIFTHARBOR takes its employees to the cloud from the employee files.
+    if (command == Command::UploadEmployeesToCloud && m_kind != RepeatKind::Continuous &&
+        isShiftHarbor(m_app.settings))
+        return UploadRow{command, UploadFile::Employee, u"Repeat SHIFTHARBOR update requested"_s};
+    // The command, its file and the file's name in the audit line.
+    struct Row {
+        CommandCode command;
+        UploadFile file;
+        QString name;
+    };
+    static const std::array<Row, 7> rows{{
+        {Command::UploadEmployees, UploadFile::Employee, u"Employee.txt"_s},
+        {Command::UploadEmployeesToCloud, UploadFile::EmployeesToCloud, u"EmployeesToCloud.txt"_s},
+        {Command::UploadJobCostingsToCloud, UploadFile::JobCostingToCloud,
+         u"JOBCostingToCloud.txt"_s},
+        {Command::UploadJobs, UploadFile::JobCosting, u"JobCosting.txt"_s},
+        {Command::UploadDepartments, UploadFile::Department, u"Department.txt"_s},
+        {Command::UploadLevelMessages, UploadFile::LevelMessages, u"Level Messages.txt"_s},
+        {Command::SetRelayEvents, UploadFile::Relay, u"Relay.txt"_s},
+    }};
+    for (const Row& row : rows) {
+        if (row.command == command)
+            return UploadRow{command, row.file, u"Repeat "_s + row.name + u" update requested"_s};
+    }
+    return std::nullopt;
+}
+
+void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& row) {
+    auto checked = m_checked.find(row.file);
+    if (checked == m_checked.end())
+        checked = m_checked.emplace(row.file, m_triggers.check(row.file, m_app.settings)).first;
+    // A disabled clock is skipped by the engine and owes nothing.
+    if (!checked->second.changed || !m_app.ClockTable[size_t(clockIndex)].Enabled)
+        return;
+    const bool forTheCloud = isCloudUpload(row.command);
+    if (forTheCloud && m_cloudUploads[row.command])
+        return;
+    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, row.audit);
+    m_port.subStartRepeatComms(clockIndex, row.command);
+    if (forTheCloud)
+        m_cloudUploads[row.command] = m_app.run.LastResultOk;
+    else if (!m_app.run.LastResultOk)
+        m_uploadFailed.insert(row.file);
+}
+
+void RepeatSequenceRunner::recordUploadedFiles() {
+    for (const auto& [command, taken] : m_cloudUploads) {
+        if (!taken)
+            m_uploadFailed.insert(uploadRowOf(command)->file);
+    }
+    for (const auto& [file, check] : m_checked) {
+        if (check.changed && !m_uploadFailed.contains(file))
+            m_triggers.record(check);
+    }
+}
+
+void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
+    if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() ||
+        m_app.ClockTable[size_t(clockIndex)].DeviceFamily != comms::DeviceFamily::Legacy)
+        return;
+    if (m_app.settings.UpdateEmployeeTxtEnabled && !blnCheckBioProfileHasChanged(m_app))
+        return;
+    m_port.subSendAllBioImages(clockIndex);
+    m_templatesDistributed = true;
+}
+
+void RepeatSequenceRunner::keepBiometricStamps() {
+    const QString now = app::strGeneralDateTime(platform::Clock::now());
+    const QString file = settings::kvdClockIniPath();
+    settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastModifiedBiometrics"_s, now, file);
+    settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastUploadedBiometrics"_s, now, file);
+}
+
+void RepeatSequenceRunner::endRun() {
+    const QString finish = textsOf(m_kind).finishLine;
+    if (!finish.isEmpty())
+        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, finish);
+    m_port.subUpdateProgress(u"Done"_s, 0, 1, 1);
+    if (m_kind == RepeatKind::Daily && m_app.settings.MaintenanceOnExit)
+        app::subStartQuickSystemMaintenance(m_app);
+    m_alarm.subSequenceEndAlarm();
+    if (m_kind != RepeatKind::Periodic)
+        m_app.run.RunErrorFlag = false;
+}
+
+void RepeatSequenceRunner::restoreButtons() {
+    if (m_kind == RepeatKind::Periodic)
+        m_port.subResetStopButton();
+    else
+        m_port.subEnableMainButtons();
+}
+
+} // namespace kl::scheduler

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include <QList>
+
+#include "scheduler/repeat_kind.h"
+#include "scheduler/repeat_run_port.h"
+#include "scheduler/repeat_sequences.h"
+#include "scheduler/upload_triggers.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::scheduler {
+
+class AlarmNotification;
+
+// The elements of a repeat list ("0,7,13"): blanks around a number do not matter, an empty
+// list has none; nothing when an element is not a command number.
+std::optional<QList<CommandCode>> repeatListCommands(const QString& list);
+
+// The three repeat sequences: each walks its command list over every clock in table order,
+// serves the biometric follow-ups of each clock's poll, and at its end mails the errors the
+// run collected. A hold (Settings, Exit, the re-sync pause) ends the walk at the next clock
+// or element; the end steps still run.
+//
+// An upload file the schedule sends only when it changed is checked once per run and, while
+// changed, goes to every clock (a file for the cloud account goes once, offered clock by clock
+// until one takes it); its new stamp is kept only when the run reached every clock and no
+// upload of it failed, so a clock that missed it gets it on the next run.
+class RepeatSequenceRunner final : public RepeatSequences {
+public:
+    RepeatSequenceRunner(app::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
+
+    void subRunContinuousSequence() override;
+    void subRunPeriodicSequence() override;
+    void subRunDailySequence() override;
+
+private:
+    struct UploadRow;
+
+    void runSequence(RepeatKind kind);
+    void startRun(const QString& list);
+    // Walks the clocks; false when the list could not be read (reported).
+    bool walkClocks(qint32 total, bool& reachedEveryClock);
+    void serveClock(qint16 clockIndex, const QList<CommandCode>& commands);
+    void runElement(qint16 clockIndex, CommandCode command);
+    void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
+    void distributeTemplates(qint16 clockIndex);
+    void keepBiometricStamps();
+    void endRun();
+    void recordUploadedFiles();
+    void restoreButtons();
+    std::optional<UploadRow> uploadRowOf(CommandCode command) const;
+    const QString& listOf(RepeatKind kind) const;
+
+    app::AppContext& m_app;
+    RepeatRunPort& m_port;
+    AlarmNotification& m_alarm;
+    UploadFileTriggers m_triggers;
+
+    // The run under way.
+    RepeatKind m_kind = RepeatKind::Periodic;
+    bool m_pollInRunList = false;
+    bool m_templatesDistributed = false;
+    std::map<UploadFile, UploadFileCheck> m_checked;
+    std::set<UploadFile> m_uploadFailed;
+    // The cloud uploads of this run, each with whether the account has taken it.
+    std::map<CommandCode, bool> m_cloudUploads;
+};
+
+} // namespace kl::scheduler

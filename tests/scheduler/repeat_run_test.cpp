@@ -1,0 +1,143 @@
+#include <QFile>
+#include <QTest>
+
+#include "legacy/link/link_services.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_scheduler_port.h"
+#include "scheduler/engine_repeat_run.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_schedule.h"
+#include "scheduler/repeat_sequence_runner.h"
+#include "support/dashboard_fixture.h"
+#include "support/pinned_clock.h"
+
+using namespace std::chrono_literals;
+
+namespace kl::test {
+namespace {
+
+// The dashboard needs its scheduler before the schedule can be built on the dashboard's own
+// comms engine: it ticks this one, which passes the ticks on once the schedule exists.
+class LaterScheduler final : public comms::RepeatSchedulerPort {
+public:
+    void tmrSystem_Timer() override {
+        if (port)
+            port->tmrSystem_Timer();
+    }
+    void tmrFlash_Timer() override {
+        if (port)
+            port->tmrFlash_Timer();
+    }
+    void tmrRepeat_Timer() override {
+        if (port)
+            port->tmrRepeat_Timer();
+    }
+    void subArmWatchDog() override {}
+    bool subSendEmailNotification(const QString&, const QString&) override { return false; }
+
+    comms::RepeatSchedulerPort* port = nullptr;
+};
+
+// The program's repeat schedule with real timers over two clocks on the legacy clock
+// simulator, with the clock pinned at 12:59:58.
+class RepeatRunTest : public DashboardFixture {
+protected:
+    bool start(const QStringList& data, const QByteArray& scenario = {}) {
+        site.repeatEnabled = true;
+        site.moreData = data;
+        if (!startSim(scenario, 2))
+            return false;
+        writeSite();
+        if (!load(&later))
+            return false;
+        run.emplace(*comms);
+        run->attach(*dashboard);
+        sequences.emplace(app, *run, alarm);
+        schedule.emplace(app, *sequences, neighbours, alarm);
+        port.emplace(app, alarm, *schedule);
+        later.port = &*port;
+        return true;
+    }
+    // The frames of `code` each clock has received, by clock number.
+    QMap<QByteArray, int> framesByClock(const QByteArray& code) const {
+        QMap<QByteArray, int> counts;
+        for (const SimFrame& frame : sim.frames()) {
+            if (frame.code == code)
+                ++counts[frame.clock];
+        }
+        return counts;
+    }
+    bool waitForFinishedRuns(const QByteArray& finishLine, qsizetype count) {
+        return QTest::qWaitFor([&] { return folder.auditLog().count(finishLine) >= count; }, 10000);
+    }
+
+    PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 58))};
+    LaterScheduler later;
+    NoRunLog runLog;
+    scheduler::AlarmMailer mailer{app};
+    scheduler::AlarmNotification alarm{app, mailer, runLog};
+    std::optional<scheduler::EngineRepeatRun> run;
+    std::optional<scheduler::RepeatSequenceRunner> sequences;
+    std::optional<scheduler::RepeatSchedule> schedule;
+    std::optional<scheduler::AlarmSchedulerPort> port;
+};
+
+// A time-zone definitions file waiting in the program folder is applied on the way.
+TEST_F(RepeatRunTest, ReachedDailySlotAsksEveryClockForItsStatusOnce) {
+    folder.writeFile("TimeZoneDetails.txt", "[DETAILS]\r\nVersion=0.9\r\n");
+    ASSERT_TRUE(
+        start({"RepeatEvents=13", "RepeatProfileEnabled0=True", "RepeatProfileTime0=13:00"}));
+    QTest::qWait(300);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    clock.advance(2s);
+    ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Daily Command Sequence", 1));
+    QTest::qWait(600);
+    EXPECT_EQ(framesByClock("STA"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
+    EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
+}
+
+TEST_F(RepeatRunTest, ChangedEmployeeFileReachesEveryClockOnceAndTheNextRunSendsNothing) {
+    folder.writeFile("Data/Employee.txt", "****.****,30,Ann Lee\r\n");
+    ASSERT_TRUE(start({"RepeatOptions=10", "RepeatMin=1", "UpdateEmployeeTxtEnabled=True"}));
+    const QByteArray finished = "*****Finished Repeated Command Sequence";
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(finished, 1));
+    EXPECT_EQ(framesByClock("UED"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(finished, 2));
+    EXPECT_EQ(framesByClock("UED"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
+}
+
+TEST_F(RepeatRunTest, RefusedEmployeeUploadGoesToEveryClockAgainOnTheNextRun) {
+    folder.writeFile("Data/Employee.txt", "****.****,30,Ann Lee\r\n");
+    ASSERT_TRUE(start({"RepeatOptions=10", "RepeatMin=1", "UpdateEmployeeTxtEnabled=True"},
+                      R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
+                                   "UED": [{"payload": "NACK"}, {"payload": "ACK"}]}})"));
+    const QByteArray finished = "*****Finished Repeated Command Sequence";
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(finished, 1));
+    const QMap<QByteArray, int> first = framesByClock("UED");
+    ASSERT_EQ(first.keys(), QByteArrayList({"0001", "0002"}));
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(finished, 2));
+    const QMap<QByteArray, int> second = framesByClock("UED");
+    EXPECT_EQ(second,
+              (QMap<QByteArray, int>{{"0001", first["0001"] + 1}, {"0002", first["0002"] + 1}}));
+    clock.advance(61s);
+    ASSERT_TRUE(waitForFinishedRuns(finished, 3));
+    EXPECT_EQ(framesByClock("UED"), second);
+}
+
+TEST_F(RepeatRunTest, ClosingWhileARunIsDueSendsNothingMore) {
+    ASSERT_TRUE(start({"RepeatOptions=13", "RepeatMin=1"}));
+    app.repeat.PeriodicDue = true;
+    dashboard->unload();
+    QTest::qWait(600);
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_TRUE(app.repeat.PeriodicDue);
+    EXPECT_TRUE(app.flags.RepeatOnHold);
+}
+
+} // namespace
+} // namespace kl::test
