@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 
 #include <QApplication>
@@ -35,10 +36,22 @@ bool displayNamed() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+bool windowlessPlatform(const QString& platform) {
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 // Boxes are shown only where someone can see them.
 bool personAtDisplay() {
-    return displayNamed() && QApplication::platformName() != QLatin1String("offscreen") &&
-           QApplication::platformName() != QLatin1String("minimal");
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && displayNamed() &&
+           !windowlessPlatform(QApplication::platformName());
+}
+
+// A command-line run that no one can watch needs no window system: without it the program
+// starts in half the time, which a calling program waits for at every run.
+bool noOneWatches(bool commandLineMode) {
+    return commandLineMode &&
+           (!displayNamed() ||
+            windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))));
 }
 
 // The command line as the program received it, words joined by single blanks, taken before
@@ -86,11 +99,11 @@ int main(int argc, char* argv[]) {
     const QString commandLine = commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
     // Another program may start a command-line run where there is no display at all (a
-    // scheduled job, a service): it must run all the same.
-    if (commandLineMode && !displayNamed() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrelink"));
+    // scheduled job, a service): it runs all the same, on the core application alone.
+    const std::unique_ptr<QCoreApplication> application =
+        noOneWatches(commandLineMode) ? std::make_unique<QCoreApplication>(argc, argv)
+                                      : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
 
     // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());
@@ -150,7 +163,8 @@ int main(int argc, char* argv[]) {
         QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
                          &kl::windows::MainWindow::bringToFront);
     }
-    QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application, &QApplication::exit);
+    QObject::connect(&dashboard, &kl::comms::Dashboard::ended, application.get(),
+                     &QCoreApplication::exit);
 
     int exitCode = 0;
     if (!dashboard.Form_Load()) {

@@ -57,6 +57,7 @@ bool ArchiveRun::archiveSlot(int slot) {
     subFileArchive(m_app, name, folder, name, folderReady);
 
     LayoutContext context(m_app.log);
+    context.turns = &m_turns;
     // The plain copy keeps every line as the device sent it.
     context.refusesUnsafeLines = format.archiveLayout != plainArchiveLine;
     EmployeeCardIndex employees;

@@ -87,6 +87,7 @@ bool ExportRun::keepRejectedLines() {
 bool ExportRun::writeQueue() {
     const QString& mode = m_app.ExtDbSettings.ConnectionType;
     LayoutContext context(m_app.log);
+    context.turns = &m_turns;
     const settings::ClockRecord* clock = &NoClock;
     if (queueNeedsClockRecord(mode) && !exportClock(m_app, clock, context.failure))
         return fail(context.failure);
@@ -116,6 +117,7 @@ bool ExportRun::writeSlot(int slot) {
                          .arg(folder)});
 
     LayoutContext context(m_app.log);
+    context.turns = &m_turns;
     EmployeeCardIndex employees;
     if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);

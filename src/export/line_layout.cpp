@@ -2,6 +2,7 @@
 
 #include "base/log_writer.h"
 #include "export/rejected_lines.h"
+#include "platform/event_pump.h"
 
 namespace kl::exporting {
 
@@ -33,6 +34,8 @@ bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& cont
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written) {
     const std::vector<ClockingLine>& lines = text.lines();
     for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (context.turns)
+            context.turns->offer();
         const ClockingLine& line = lines[index];
         const qsizetype before = out.size();
         const LineVerdict verdict =

@@ -13,6 +13,10 @@ namespace kl::app {
 class LogWriter;
 }
 
+namespace kl::platform {
+class EventTurns;
+}
+
 namespace kl::exporting {
 
 class EmployeeCardIndex;
@@ -93,6 +97,9 @@ struct LayoutContext {
     // A line holding a quote or a control character is refused before its layout sees it;
     // off for a layout that keeps a raw copy of every line.
     bool refusesUnsafeLines = true;
+    // Offered a turn of the event loop for every line, so a large backlog does not freeze
+    // the window; none when null.
+    platform::EventTurns* turns = nullptr;
 
     // One audit line (General Logs, Audit_).
     void writeLog(const QString& text);

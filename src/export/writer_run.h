@@ -8,6 +8,7 @@
 #include "export/export_writer.h"
 #include "export/line_layout.h"
 #include "platform/append_transaction.h"
+#include "platform/event_pump.h"
 #include "state/app_context.h"
 
 namespace kl::exporting {
@@ -42,6 +43,8 @@ protected:
     platform::AppendTransaction& m_unit;
     // The records of the destination being written; reused, so the memory is touched once.
     RecordBuffer m_body;
+    // Lets the window's events run between lines and between destinations.
+    platform::EventTurns m_turns;
 
 private:
     QString m_procedure;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
+#include "platform/event_pump.h"
 
 namespace kl::platform {
 
@@ -44,6 +47,21 @@ void cutBack(const QByteArray& path, off_t size, dev_t device, ino_t inode) {
     ::close(fd);
 }
 
+// The journals that units of this program hold now.
+std::mutex journalsHeldLock;
+std::set<QString> journalsHeld;
+
+// False when another unit holds `journalPath` already.
+bool holdJournal(const QString& journalPath) {
+    const std::lock_guard lock(journalsHeldLock);
+    return journalsHeld.insert(journalPath).second;
+}
+
+void releaseJournal(const QString& journalPath) {
+    const std::lock_guard lock(journalsHeldLock);
+    journalsHeld.erase(journalPath);
+}
+
 void removeJournal(const QString& journalPath) {
     if (::unlink(QFile::encodeName(journalPath).constData()) == 0)
         syncFolder(QFileInfo(journalPath).absolutePath());
@@ -51,8 +69,10 @@ void removeJournal(const QString& journalPath) {
 
 } // namespace
 
-AppendTransaction::AppendTransaction(QString journalPath) : m_journalPath(std::move(journalPath)) {
-    rollBackInterruptedAppends(m_journalPath);
+AppendTransaction::AppendTransaction(QString journalPath)
+    : m_journalPath(std::move(journalPath)), m_journalHeldElsewhere(!holdJournal(m_journalPath)) {
+    if (!m_journalHeldElsewhere)
+        rollBackInterruptedAppends(m_journalPath);
 }
 
 AppendTransaction::~AppendTransaction() {
@@ -88,6 +108,11 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
 }
 
 bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QString& failure) {
+    if (m_journalHeldElsewhere) {
+        failure = QStringLiteral("Cannot write %1: another save is under way (%2)")
+                      .arg(path, m_journalPath);
+        return false;
+    }
     std::size_t index = 0;
     if (!openFile(path, index, failure))
         return false;
@@ -126,6 +151,12 @@ void AppendTransaction::rollBack(std::size_t mark) {
 }
 
 bool AppendTransaction::sync(QString& failure) {
+    bool synced = false;
+    runWhileEventsTurn([&] { synced = syncFiles(failure); });
+    return synced;
+}
+
+bool AppendTransaction::syncFiles(QString& failure) {
     for (File& file : m_files) {
         if (file.fd < 0 || file.synced)
             continue;
@@ -143,6 +174,8 @@ bool AppendTransaction::sync(QString& failure) {
 }
 
 void AppendTransaction::finish() {
+    if (m_finished)
+        return;
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
@@ -152,6 +185,8 @@ void AppendTransaction::finish() {
     // came back after a power cut would undo clockings the device has already forgotten.
     if (!m_journal.isEmpty())
         removeJournal(m_journalPath);
+    if (!m_journalHeldElsewhere)
+        releaseJournal(m_journalPath);
     m_finished = true;
 }
 

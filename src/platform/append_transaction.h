@@ -20,6 +20,11 @@ namespace kl::platform {
 // interrupted is rolled back from its journal when the next unit with the same journal
 // begins. sync() makes the appended bytes durable; finish() then drops the journal, and only
 // after it may what was appended be taken as saved. A unit destroyed unfinished rolls back.
+//
+// One journal serves one unit at a time: a second unit begun on a journal that a unit of this
+// program still holds (from an event that ran while the first one waited) would take the
+// first one's appends for a crash's and undo them. It leaves the journal and the files alone
+// and refuses every append instead.
 class AppendTransaction {
 public:
     // Rolls back what an interrupted unit with this journal left, first.
@@ -37,7 +42,8 @@ public:
     // Undoes the appends after `mark`, last first, and makes that durable.
     void rollBack(std::size_t mark = 0);
     // Flushes every file appended to (fdatasync) and the folder of every file the unit
-    // created (fsync). False with `failure` set when one of them fails.
+    // created (fsync), while pending events keep running. False with `failure` set when one
+    // of them fails.
     bool sync(QString& failure);
     // Ends the unit: the files keep what they hold, the journal is removed from the disk.
     void finish();
@@ -56,12 +62,16 @@ private:
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, std::size_t& index, QString& failure);
+    // The flushes of sync(), on whichever thread runs them.
+    bool syncFiles(QString& failure);
 
     QString m_journalPath;
     QByteArray m_journal;
     std::vector<File> m_files;
     std::vector<Append> m_appends;
     bool m_finished = false;
+    // Another unit of this program holds the journal: this one may change nothing.
+    bool m_journalHeldElsewhere = false;
 };
 
 // Rolls back, from its journal, a unit that a crash interrupted, and removes the journal.

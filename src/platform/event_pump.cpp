@@ -1,6 +1,8 @@
 #include "platform/event_pump.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,6 +37,37 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+EventTurns::EventTurns(std::chrono::milliseconds interval) : m_interval(interval) {
+    m_sinceTurn.start();
+}
+
+void EventTurns::offer() {
+    constexpr unsigned CallsBetweenClockReads = 64;
+    if (++m_calls % CallsBetweenClockReads != 0 || !m_sinceTurn.hasExpired(m_interval.count()))
+        return;
+    pumpEvents();
+    m_sinceTurn.restart();
+}
+
+void runWhileEventsTurn(const std::function<void()>& work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        work();
+        return;
+    }
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+        // Wakes the loop below at once rather than at its next timer tick.
+        QMetaObject::invokeMethod(
+            application, [] {}, Qt::QueuedConnection);
+    });
+    while (!done)
+        waitFor([&] { return done.load(); }, std::chrono::hours(1));
+    worker.join();
 }
 
 } // namespace kl::platform

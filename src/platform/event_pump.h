@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include <QElapsedTimer>
+
 namespace kl::platform {
 
 // Lets pending window events, timer ticks and socket notifications run once.
@@ -12,5 +14,26 @@ void pumpEvents();
 // answers true or `timeout` has passed on the monotonic clock. Returns the last answer of `done`.
 // Pinning the program clock does not stretch the wait.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Lets pending events run now and then from inside a long piece of work that cannot wait for
+// them, so the window keeps answering while, say, a large download is written out. Cheap
+// enough to offer for every item: the clock is read only every few calls.
+class EventTurns {
+public:
+    explicit EventTurns(std::chrono::milliseconds interval = std::chrono::milliseconds(20));
+    // Lets pending events run when `interval` has passed since they last ran.
+    void offer();
+
+private:
+    std::chrono::milliseconds m_interval;
+    QElapsedTimer m_sinceTurn;
+    unsigned m_calls = 0;
+};
+
+// Runs `work` on a thread of its own while pending events keep running on this one, and
+// returns once `work` has ended: for a blocking system call (a file's flush to the disk) that
+// would otherwise freeze the window. `work` must touch nothing the events may touch. There is
+// no time limit of our own: the wait ends when the system call does, as it would unthreaded.
+void runWhileEventsTurn(const std::function<void()>& work);
 
 } // namespace kl::platform

@@ -85,6 +85,7 @@ ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure
             return nullptr;
         }
         entry.text = ProfileText::parse(bytes);
+        entry.bytes = bytes;
     }
     return &*m_files.insert(path, std::move(entry));
 }
@@ -117,8 +118,14 @@ bool ProfileFiles::readSection(const QString& path, const QString& section, QStr
 }
 
 bool ProfileFiles::store(const QString& path, Entry& entry, QString& failure) {
-    if (!replacePrivateFileAtomically(path, entry.text.serialize(), failure))
+    QByteArray bytes = entry.text.serialize();
+    // A save writes every key each time; when none changed, the file is not replaced (and
+    // flushed to the disk) for nothing.
+    if (entry.stamp.exists && bytes == entry.bytes)
+        return true;
+    if (!replacePrivateFileAtomically(path, bytes, failure))
         return false;
+    entry.bytes = std::move(bytes);
     QString stampFailure;
     if (!stampOf(path, entry.stamp, stampFailure))
         entry.stamp = FileStamp{};

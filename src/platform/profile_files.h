@@ -77,6 +77,8 @@ private:
     struct Entry {
         ProfileText text;
         FileStamp stamp;
+        // What the file held when it was read or last stored.
+        QByteArray bytes;
         int batchDepth = 0;
         bool changed = false;
         QString batchFailure; // the first failure inside the batch, reported by the commit

@@ -70,19 +70,26 @@ QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QS
     return scrambled;
 }
 
-QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled) {
+std::optional<QString> unscramble(const QString& key, const QString& scrambled) {
     const QByteArray keyCodes = key.toLatin1();
     QString plain;
     for (qsizetype i = 0; i + 1 < scrambled.size(); i += 2) {
         const int code = scrambled[i + 1].unicode() + offsetOfMarker(scrambled[i].unicode());
-        if (keyCodes.isEmpty() || code < 0 || code > 255) {
-            reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"),
-                                     app::ErrorNumber::InvalidArgument, InvalidArgument);
-            return QString();
-        }
+        if (keyCodes.isEmpty() || code < 0 || code > 255)
+            return std::nullopt;
         plain += QChar(code ^ quint8(keyCodes[(i / 2) % keyCodes.size()]));
     }
     return plain;
+}
+
+QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled) {
+    std::optional<QString> plain = unscramble(key, scrambled);
+    if (!plain) {
+        reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"), app::ErrorNumber::InvalidArgument,
+                                 InvalidArgument);
+        return QString();
+    }
+    return *plain;
 }
 
 } // namespace kl::settings

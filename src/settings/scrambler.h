@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace kl::app {
@@ -23,5 +25,8 @@ QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QS
 // to no character code (say a marker "!" followed by a blank) gives empty text after the box
 // "ERROR - strDecryptXOR".
 QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled);
+
+// As strDecryptXOR without the box: nothing for a pair that decodes to no character code.
+std::optional<QString> unscramble(const QString& key, const QString& scrambled);
 
 } // namespace kl::settings

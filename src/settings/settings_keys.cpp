@@ -102,7 +102,17 @@ void SettingsKeyWriter::flag(const QString& section, const QString& key, bool va
 
 void SettingsKeyWriter::scrambled(const QString& section, const QString& key,
                                   const QString& value) {
-    text(section, key, strEncryptXOR(m_app.reporter, m_app.keys.ScramblerKey, value.trimmed()));
+    // The scrambler draws its markers at random, so an unchanged value keeps its stored text:
+    // otherwise every save would change the file.
+    const QString plain = value.trimmed();
+    std::optional<QString> stored;
+    QString failure;
+    if (m_app.profiles.readValue(kvdClockIniPath(), section, key, stored, failure) && stored &&
+        unscramble(m_app.keys.ScramblerKey, *stored) == plain) {
+        text(section, key, *stored);
+        return;
+    }
+    text(section, key, strEncryptXOR(m_app.reporter, m_app.keys.ScramblerKey, plain));
 }
 
 void SettingsKeyWriter::wholeNumber(const QString& section, const QString& key, qint64 value) {

@@ -305,6 +305,25 @@ TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("SaveInProgress.journal")));
 }
 
+// The save lets window events run while its files are flushed; a save begun from one of
+// them must neither undo the first save's files as a crash's leftovers nor be taken as done.
+TEST_F(ExportWriterTest, ASaveBegunWhileAnotherWaitsIsRefusedAndUndoesNothing) {
+    useSlot(0, "TXT");
+    const QByteArray another = "0001.0002,I,4321,05/03/2024,09:00:00,,,,,,\r\n";
+    kl::exporting::ClockingSaveResult second{true, true, 0};
+    QTimer::singleShot(
+        0, [&] { second = kl::exporting::saveClockings(app, QString::fromLatin1(another)); });
+    const kl::exporting::ClockingSaveResult first =
+        kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings));
+    EXPECT_TRUE(first.exported);
+    EXPECT_TRUE(first.archived);
+    EXPECT_FALSE(second.exported);
+    EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("SaveInProgress.journal")));
+    EXPECT_TRUE(kl::exporting::saveClockings(app, QString::fromLatin1(another)).exported);
+    EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings + another);
+}
+
 TEST_F(ExportWriterTest, ALineTooShortForItsFormatStopsTheWriter) {
     useSlot(0, "TXT");
     useSlot(1, "PayGlobal", slotFolder(1));
