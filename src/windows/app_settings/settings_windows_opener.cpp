@@ -9,6 +9,9 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/schedule_settings/frmEventNoticeSettings.h"
+#include "windows/schedule_settings/frmLogSettings.h"
+#include "windows/schedule_settings/frmRepeatSettings.h"
 #include "windows/time_zones/frmTimeZoneSettings.h"
 #include "windows/wizard/frmWizard.h"
 
@@ -54,12 +57,24 @@ bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
 bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
     if (!m_host)
         return false;
-    if (tile == HubTile::ApplicationSettings) {
-        auto* window = new frmApplicationSettings(m_app);
-        m_host->addChildWindow(window);
-        window->psubFormInit(caller);
-        show(window, caller);
+    switch (tile) {
+    case HubTile::ApplicationSettings:
+        open(new frmApplicationSettings(m_app,
+                                        {m_services.runClockCommand, m_services.testCloudApi}),
+             caller);
         return true;
+    case HubTile::RepeatSettings:
+        open(new schedule_settings::frmRepeatSettings(m_app), caller);
+        return true;
+    case HubTile::LogSettings:
+        open(new schedule_settings::frmLogSettings(m_app), caller);
+        return true;
+    case HubTile::EmailSettings:
+        open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
+             caller);
+        return true;
+    default:
+        break;
     }
     if (tile == HubTile::TimeClockSettings) {
         // The clock window starts from what the file holds now; a failed read is reported by
@@ -72,10 +87,7 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     }
     if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {
-        auto* window = new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate);
-        m_host->addChildWindow(window);
-        window->psubFormInit(caller);
-        show(window, caller);
+        open(new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate), caller);
         return true;
     }
     m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,
@@ -84,6 +96,12 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         u"This settings window is not available in this version."_s,
         platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information, u"Settings"_s);
     return false;
+}
+
+void SettingsWindowsOpener::open(SettingsWindow* window, QWidget* caller) {
+    m_host->addChildWindow(window);
+    window->psubFormInit(caller);
+    show(window, caller);
 }
 
 void SettingsWindowsOpener::show(QWidget* window, QWidget* caller) {

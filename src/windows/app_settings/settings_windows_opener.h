@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 
 #include "comms/dashboard_neighbours.h"
+#include "settings_tools/menu_keys.h"
 #include "windows/app_settings/frmMaintenance.h"
 
 class QWidget;
@@ -17,9 +20,19 @@ class TimeZoneUpdate;
 
 namespace kl::windows {
 class MainWindow;
-}
+class SettingsWindow;
+} // namespace kl::windows
 
 namespace kl::windows::app_settings {
+
+// What the settings windows ask of the running program: a command on one clock (the menu-key
+// upload), the alarm mail's send step (the test mail) and the cloud credentials test. Any may
+// be empty where the program does not run them; the window then says the work was not done.
+struct SettingsWindowServices {
+    settings_tools::ClockCommandRunner runClockCommand;
+    std::function<bool()> sendAlarmMail;
+    std::function<void(QString& address)> testCloudApi;
+};
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's
 // Settings, the setup wizard, and from the hub's tiles the application, clock and time-zone
@@ -35,6 +48,7 @@ public:
     // The time-zone update the wizard and the time-zone window run; until it is given
     // neither opens (the wizard is then reported through `notBuilt`).
     void attachTimeZoneUpdate(timezones::TimeZoneUpdate& update);
+    void setServices(SettingsWindowServices services) { m_services = std::move(services); }
 
     // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
     // when there is no main window to open it in.
@@ -45,12 +59,14 @@ public:
 
 private:
     void show(QWidget* window, QWidget* caller);
+    void open(SettingsWindow* window, QWidget* caller);
 
     app::AppContext& m_app;
     comms::DashboardWindowsPort& m_notBuilt;
     MainWindow* m_host = nullptr;
     timezones::TimeZoneUpdate* m_timeZoneUpdate = nullptr;
     QPointer<QWidget> m_dashboardView;
+    SettingsWindowServices m_services;
 };
 
 } // namespace kl::windows::app_settings
