@@ -216,8 +216,10 @@ void FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
 }
 
 void FaceTerminalBranch::failedBox(const FaceCall& call) {
-    const QString line = app::clockMessage(m_app.run.ClockLabel, call.resultText);
-    showLine(call.resultText);
+    // A step that got no words from the terminal must not leave a blank line behind.
+    const QString text = call.resultText.isEmpty() ? u"> Timed Out"_s : call.resultText;
+    const QString line = app::clockMessage(m_app.run.ClockLabel, text);
+    showLine(text);
     comms::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
 }
 

@@ -37,7 +37,7 @@ private:
     void writeDefaults(FaceCall& call);
     // Command 51: the card interface, the restart and its wait, the two Wiegand settings.
     void setExternalProximityReader(FaceCall& call);
-    // The step's line, also shown in the "Failed" box.
+    // The step's line ("> Timed Out" without a result text), also shown in the "Failed" box.
     void failedBox(const FaceCall& call);
     // LastResultOk set and the success line written.
     void succeed(const FaceCall& call);
