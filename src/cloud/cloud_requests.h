@@ -26,6 +26,13 @@ public:
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
 
+    // Asks for JSON answers in every later request of the call.
+    void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
+    // A header of the last answer by name, ignoring case; nothing when it had none.
+    std::optional<QByteArray> lastHeader(QByteArrayView name) const {
+        return m_connection.lastHeader(name);
+    }
+
     bool answered() const { return m_connection.lastResponse().answered; }
     // The status of the last request; 0 when it brought no answer.
     long lastStatus() const { return m_connection.lastStatus(); }
