@@ -17,7 +17,10 @@ in Param: a well-formed document gets 200 "Success: <n> transactions saved", any
 The clockings the service holds live in a server-side set: a list request gives the
 unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
 processed, so they are not listed again; an upload stores the clockings it carries and
-echoes them. After every change the state is written to the --log path with ".state"
+echoes them. Archiving the active jobs marks every job "Archived"; the job upload stores the
+jobs it carries ("updatedJobs"); the job-costing and employee uploads store their entries
+("jobCostings", "uploadedEmployees") and echo them, each with an identifier the service gave
+where the entry had none. After every change the state is written to the --log path with ".state"
 appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
@@ -32,6 +35,15 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
+  jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
+                          "JobActivityLevel", "JobStatus"), listed by activity level
+  generateJobs            that many more jobs of level 2 made up by the simulator (J1, J2 ...)
+  jobPageSize             jobs one page of the job list gives at most (default 100)
+  employees               employee objects of the employee directory ("EmployeeGUID",
+                          "EmployeeFirstName", "EmployeeLastName", "EmployeeCardNumber",
+                          "EmployeeStatus"), listed in pages with the headers X-Page-Size and
+                          X-Total-Count
+  employeePageSize        employees one page gives at most (default 100)
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   faults                  a list of fault knobs, each for one "path" (every path when absent),
@@ -69,6 +81,11 @@ DEFAULT_SUBSCRIPTION = {
 }
 
 
+def generated_job(number):
+    return {"JobID": "J%d" % number, "JobName": "Job %d" % number, "JobNumber": str(number),
+            "JobActivityLevel": 2, "JobStatus": "Active"}
+
+
 def generated_timestamp(number):
     return {
         "TimeStampID": "TS%d" % number,
@@ -101,11 +118,20 @@ class Service:
                                for stamp in scenario.get("v1TimeStamps", [])}
         self.processed = {}
         self.uploaded = []
+        jobs = list(scenario.get("jobs", []))
+        first = len(jobs) + 1
+        self.jobs = jobs + [generated_job(n) for n in
+                            range(first, first + scenario.get("generateJobs", 0))]
+        self.updated_jobs = []
+        self.job_costings = []
+        self.uploaded_employees = []
         self.write_state()
 
     def write_state(self):
         state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
-                 "processedCount": len(self.processed), "uploaded": self.uploaded}
+                 "processedCount": len(self.processed), "uploaded": self.uploaded,
+                 "jobs": self.jobs, "updatedJobs": self.updated_jobs,
+                 "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees}
         with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
@@ -141,6 +167,52 @@ class Service:
                  "CardNumber": entry.get("CardNumber", ""),
                  "Direction": entry.get("Direction", "")}
                 for index, entry in enumerate(entries)]
+
+    def job_page(self, query):
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        levels = values.get("JobActivityLevel", [""])[0].split(",")
+        page = int(values.get("Page", ["1"])[0])
+        size = self.scenario.get("jobPageSize", 100)
+        listed = [job for job in self.jobs if str(job.get("JobActivityLevel")) in levels
+                  or job.get("JobActivityLevel") == ""]
+        return 200, listed[(page - 1) * size:page * size]
+
+    def employee_page(self, query):
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        page = int(values.get("Page", ["1"])[0])
+        size = self.scenario.get("employeePageSize", 100)
+        listed = self.scenario.get("employees", [])
+        return 200, {"Employees": listed[(page - 1) * size:page * size]}, {
+            "X-Page-Size": str(size), "X-Total-Count": str(len(listed))}
+
+    def store_with_ids(self, body, stored, id_key, prefix):
+        entries = json.loads(body or b"[]")
+        for entry in entries:
+            stored.append(entry)
+            if not entry.get(id_key):
+                entry[id_key] = "%s%d" % (prefix, len(stored))
+        self.write_state()
+        return 200, entries
+
+    def answer_master_data(self, method, resource, query, body):
+        if method == "GET" and resource == "JobCostings/ArchiveActiveJobs":
+            for job in self.jobs:
+                job["JobStatus"] = "Archived"
+            self.write_state()
+            return 200, {}
+        if method == "POST" and resource == "JobCostings/UpdateJobs":
+            self.updated_jobs += json.loads(body or b"[]")
+            self.write_state()
+            return 200, []
+        if method == "GET" and resource == "JobCostings/JobCostings":
+            return self.job_page(query)
+        if method == "POST" and resource == "JobCostings/JobCostings":
+            return self.store_with_ids(body, self.job_costings, "JobID", "J")
+        if method == "GET" and resource == "Employees/Employees":
+            return self.employee_page(query)
+        if method == "POST" and resource == "Employees/Employees":
+            return self.store_with_ids(body, self.uploaded_employees, "EmployeeID", "E")
+        return None
 
     def log(self, entry):
         with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
@@ -200,6 +272,10 @@ class Service:
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
         with self.lock:
+            if parts[1] == "APIv2":
+                answer = self.answer_master_data(method, resource, query, body)
+                if answer is not None:
+                    return answer
             return self.answer_timesheets(method, parts[1], resource, body)
 
     def answer_timesheets(self, method, version, resource, body):
@@ -225,7 +301,7 @@ def handler_class(service):
         def log_message(self, format, *args):
             pass
 
-        def send(self, status, body):
+        def send(self, status, body, headers=None):
             if not isinstance(body, (bytes, str)):
                 body = json.dumps(body, separators=(",", ":"))
             if isinstance(body, str):
@@ -233,6 +309,8 @@ def handler_class(service):
             self.send_response(status)
             self.send_header("Content-Type", "application/json; charset=utf-8")
             self.send_header("Content-Length", str(len(body)))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(body)
 
@@ -262,8 +340,7 @@ def handler_class(service):
             if fault and "status" in fault:
                 self.send(fault["status"], fault.get("body", b""))
                 return
-            status, answer = service.answer(self.command, url.path, url.query, body)
-            self.send(status, answer)
+            self.send(*service.answer(self.command, url.path, url.query, body))
 
         do_GET = handle_any
         do_POST = handle_any
