@@ -7,8 +7,10 @@
 #include "cloud/cloud_employee_directory.h"
 #include "cloud/cloud_master_messages.h"
 #include "cloud/cloud_requests.h"
+#include "cloud/cloud_rostering_import.h"
 #include "platform/json/json_document.h"
 #include "settings/data_paths.h"
+#include "settings/employee_converters.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -223,7 +225,29 @@ bool runUploadJobCostingsToCloud(CloudCall& call) {
     return true;
 }
 
+namespace {
+
+// Command 23 where the primary export goes to the rostering service: its contacts file is
+// converted and sent to the service's contact import.
+bool uploadToRostering(CloudCall& call) {
+    if (!settings::blnConvertShiftharborToEmployeeTxt(call.app))
+        return false;
+    if (call.app.CloudUploadEmployeeTable.empty()) {
+        call.result += u"Upload Complete"_s;
+        return true;
+    }
+    qint32 pageSize = 0;
+    if (!blnAPIv1GetEmployeesPageSize(call, pageSize) || !blnAPIv1ImportEmployees(call, pageSize))
+        return false;
+    call.result += u"Upload Employees to Cloud Complete"_s;
+    return true;
+}
+
+} // namespace
+
 bool runUploadEmployeesToCloud(CloudCall& call) {
+    if (call.app.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0)
+        return uploadToRostering(call);
     std::vector<settings::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
     employees.clear();
     const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));

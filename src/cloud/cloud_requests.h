@@ -28,6 +28,8 @@ public:
 
     // Asks for JSON answers in every later request of the call.
     void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
+    // Sends the account key as the header "authorization" in every later request of the call.
+    void authorizeWithKey() { m_connection.addHeader("authorization", m_key.toUtf8()); }
     // A header of the last answer by name, ignoring case; nothing when it had none.
     std::optional<QByteArray> lastHeader(QByteArrayView name) const {
         return m_connection.lastHeader(name);

@@ -304,4 +304,61 @@ TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
     }
 }
 
+// The rostering service's format on the primary export: command 23 sends the contacts file to
+// the service's contact import.
+class CloudRosteringImport : public CloudMasterTransfer {
+protected:
+    CloudRosteringImport() {
+        app.settings.TransFileFormat[0] = u"SHIFTHARBOR"_s;
+        QByteArray contacts = "Status,FirstName,LastName,DateOfBirth,Mobile,PersonalEmail,"
+                              "EmployeeID,ClockOntoJobs,Username,Groups,Timezone\r\n";
+        for (int n = 0; n < 120; ++n)
+            contacts += u"Active,F%1,L%1,,,,%2,False,,,\r\n"_s.arg(n).arg(1000 + n).toLatin1();
+        writeDataFile(u"contacts.csv"_s, contacts);
+    }
+};
+
+TEST_F(CloudRosteringImport, EmployeesGoInPagesAndEveryResultIsAudited) {
+    ASSERT_TRUE(startSim(R"({"rosterPageSize": 50, "rosterRefusedCards": ["1005"]})"));
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "Upload Employees to Cloud Complete");
+
+    const auto posts = requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
+    ASSERT_EQ(posts.size(), 4);
+    EXPECT_EQ(posts[0].body, "{}");
+    for (const auto& [index, size] : {std::pair{1, 50}, {2, 50}, {3, 20}})
+        EXPECT_EQ(QJsonDocument::fromJson(posts[index].body.toUtf8())["Employees"].toArray().size(),
+                  size);
+    EXPECT_TRUE(posts[1].headers.contains(QPair<QString, QString>(u"authorization"_s, u"K"_s)));
+    for (const char* line : {"Tempovant Cloud API - Upload 50 of 120 employees",
+                             "Tempovant Cloud API - Upload 100 of 120 employees",
+                             "Tempovant Cloud API - Upload 120 of 120 employees"})
+        EXPECT_TRUE(app.messageLog.text().contains(line)) << line;
+
+    const QString auditPath = folder.filePath(u"data/Import_contacts_audit.txt"_s);
+    EXPECT_EQ(QFile::permissions(auditPath),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QStringList lines =
+        QString::fromLatin1(dataFile(u"Import_contacts_audit.txt"_s)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 122);
+    EXPECT_TRUE(lines[0].startsWith("Start Shiftharbor APIv1 Employee import @ "));
+    EXPECT_EQ(lines[1], "Imported Row#1 - F0 L0 1000 Active");
+    EXPECT_EQ(lines[6], "Failed Import Row#6 - Code:'DUP' Value:'1005' Reason:'Card in use'");
+    EXPECT_EQ(lines[120], "Imported Row#120 - F119 L119 1119 Active");
+    EXPECT_EQ(sim.state()["rosterImported"].toArray().size(), 119);
+}
+
+TEST_F(CloudRosteringImport, TheAuditFileIsOnlyWrittenWhileTheAuditLogIsOn) {
+    app.settings.AuditLogEnabled = false;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_FALSE(dataFileExists(u"Import_contacts_audit.txt"_s));
+}
+
+TEST_F(CloudRosteringImport, AServiceWithoutAPageSizeGetsNoEmployees) {
+    ASSERT_TRUE(startSim(R"({"rosterPageSize": 0})"));
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
+}
+
 } // namespace

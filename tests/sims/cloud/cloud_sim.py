@@ -8,6 +8,11 @@ missing key gets status 401). Every request is appended to --log as one JSON lin
 request line, path, raw query, headers in order, body and the decoded query parameter Param
 (empty when absent), flushed before the answer.
 
+It answers the rostering service's contact import, POST /ShiftharborV1/rest/Contacts/Employees
+with the key in API_key and in the header "authorization": an empty object is the page-size
+probe; a page of Employees gets one result row per employee (an Error for a refused card) and
+is stored ("rosterImported"). Both answers carry X-Page-Size.
+
 It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
@@ -44,6 +49,10 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           "EmployeeStatus"), listed in pages with the headers X-Page-Size and
                           X-Total-Count
   employeePageSize        employees one page gives at most (default 100)
+  rosterPageSize          the X-Page-Size the rostering service's contact import names
+                          (default 50)
+  rosterRefusedCards      card numbers the contact import refuses, each with a result row
+                          whose Error names the card
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   faults                  a list of fault knobs, each for one "path" (every path when absent),
@@ -125,13 +134,15 @@ class Service:
         self.updated_jobs = []
         self.job_costings = []
         self.uploaded_employees = []
+        self.roster_imported = []
         self.write_state()
 
     def write_state(self):
         state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
                  "processedCount": len(self.processed), "uploaded": self.uploaded,
                  "jobs": self.jobs, "updatedJobs": self.updated_jobs,
-                 "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees}
+                 "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees,
+                 "rosterImported": self.roster_imported}
         with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
@@ -214,6 +225,27 @@ class Service:
             return self.store_with_ids(body, self.uploaded_employees, "EmployeeID", "E")
         return None
 
+    def roster_import(self, headers, body):
+        """The contact import: the page-size probe or one page of employees."""
+        if headers.get("authorization") not in self.scenario.get("keys", ["K"]):
+            return 401, {"Message": "Authorization has been denied for this request."}
+        page_size = {"X-Page-Size": str(self.scenario.get("rosterPageSize", 50))}
+        employees = json.loads(body or b"{}").get("Employees", [])
+        refused = self.scenario.get("rosterRefusedCards", [])
+        rows = []
+        with self.lock:
+            for employee in employees:
+                card = employee.get("EmployeeCardNumber", "")
+                row = dict(employee)
+                if card in refused:
+                    row["Error"] = {"ErrorCode": "DUP", "Value": card,
+                                    "Reason": "Card%20in%20use"}
+                else:
+                    self.roster_imported.append(employee)
+                rows.append(row)
+            self.write_state()
+        return 200, {"Employees": rows}, page_size
+
     def log(self, entry):
         with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
             log.write(json.dumps(entry) + "\n")
@@ -255,12 +287,14 @@ class Service:
             return 400, "Bad Param"
         return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
 
-    def answer(self, method, path, query, body):
-        """The status and body of the service's answer."""
+    def answer(self, method, path, query, body, headers):
+        """The status and body of the service's answer, and further headers."""
         if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
             return self.push_answer(path, query)
         if not self.key_accepted(query):
             return 401, {"Message": "Authorization has been denied for this request."}
+        if method == "POST" and path == "/ShiftharborV1/rest/Contacts/Employees":
+            return self.roster_import(headers, body)
         parts = path.split("/")
         if len(parts) < 5 or parts[1] not in ("APIv1", "APIv2") or parts[2] != "rest":
             return 404, {"Message": "No HTTP resource was found that matches the request URI."}
@@ -340,7 +374,7 @@ def handler_class(service):
             if fault and "status" in fault:
                 self.send(fault["status"], fault.get("body", b""))
                 return
-            self.send(*service.answer(self.command, url.path, url.query, body))
+            self.send(*service.answer(self.command, url.path, url.query, body, self.headers))
 
         do_GET = handle_any
         do_POST = handle_any
