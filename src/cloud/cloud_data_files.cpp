@@ -58,15 +58,11 @@ bool blnWriteModelsFile(app::AppContext& app) {
     return replaceDataFile(app, u"models.txt"_s, text.toUtf8(), u"blnWriteModelsFile"_s);
 }
 
-void subDeconstructModels(app::AppContext& app, const QString& reply, qint32& count) {
-    app.ModelTable.clear();
-    for (const FlatObject& object : flatReplyObjects(reply)) {
-        settings::NamePair model;
-        model.Name = object.value(u"name"_s);
-        model.Value = object.value(u"description"_s);
-        app.ModelTable.push_back(model);
-    }
-    count = qint32(app.ModelTable.size());
+std::vector<settings::NamePair> subDeconstructModels(const QString& reply) {
+    std::vector<settings::NamePair> models;
+    for (const FlatObject& object : flatReplyObjects(reply))
+        models.push_back({object.value(u"name"_s), object.value(u"description"_s)});
+    return models;
 }
 
 } // namespace kl::cloud

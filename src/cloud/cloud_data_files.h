@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QString>
+
+#include "model/name_pair.h"
 
 namespace kl::app {
 struct AppContext;
@@ -26,8 +30,8 @@ bool blnWriteDepartmentFile(app::AppContext& app);
 // models.txt from app.ModelTable: name "," description, each line ending CR CR LF.
 bool blnWriteModelsFile(app::AppContext& app);
 
-// Empties app.ModelTable and fills it from a "GetModels" reply of the asset registry (members
-// "Name" and "Description"); `count` gets the number of models read.
-void subDeconstructModels(app::AppContext& app, const QString& reply, qint32& count);
+// The models of a "GetModels" reply of the asset registry (members "Name" and "Description"),
+// in reply order.
+std::vector<settings::NamePair> subDeconstructModels(const QString& reply);
 
 } // namespace kl::cloud

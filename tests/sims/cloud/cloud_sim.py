@@ -13,6 +13,10 @@ with the key in API_key and in the header "authorization": an empty object is th
 probe; a page of Employees gets one result row per employee (an Error for a refused card) and
 is stored ("rosterImported"). Both answers carry X-Page-Size.
 
+It answers the back office's asset registry under /AssetRegistry_REST_API/rest/APIv1 (Ping,
+GetAsset?SerialNumber=, PostAssets, GetModels), with HTTP basic authentication (401 without the
+right user and password); a posted asset is stored ("postedAssets").
+
 It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
@@ -53,6 +57,10 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           (default 50)
   rosterRefusedCards      card numbers the contact import refuses, each with a result row
                           whose Error names the card
+  backofficeUser          the asset registry's user for basic authentication (default "U")
+  backofficePassword      its password (default "P")
+  assets                  the registry's assets by serial number, each an object of texts
+  models                  the registry's model objects ("Name", "Description")
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   faults                  a list of fault knobs, each for one "path" (every path when absent),
@@ -64,6 +72,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 """
 
 import argparse
+import base64
 import http.server
 import itertools
 import json
@@ -135,6 +144,7 @@ class Service:
         self.job_costings = []
         self.uploaded_employees = []
         self.roster_imported = []
+        self.posted_assets = []
         self.write_state()
 
     def write_state(self):
@@ -142,7 +152,8 @@ class Service:
                  "processedCount": len(self.processed), "uploaded": self.uploaded,
                  "jobs": self.jobs, "updatedJobs": self.updated_jobs,
                  "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees,
-                 "rosterImported": self.roster_imported}
+                 "rosterImported": self.roster_imported,
+                 "postedAssets": self.posted_assets}
         with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
@@ -246,6 +257,28 @@ class Service:
             self.write_state()
         return 200, {"Employees": rows}, page_size
 
+    def asset_registry(self, method, resource, query, body, headers):
+        """The back office's asset registry."""
+        user = self.scenario.get("backofficeUser", "U")
+        password = self.scenario.get("backofficePassword", "P")
+        expected = "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+        if headers.get("Authorization") != expected:
+            return 401, {"Message": "Authorization has been denied for this request."}
+        if method == "GET" and resource == "Ping":
+            return 200, {}
+        if method == "GET" and resource == "GetAsset":
+            serial = urllib.parse.parse_qs(query).get("SerialNumber", [""])[0]
+            asset = self.scenario.get("assets", {}).get(serial)
+            return (200, {"Asset": asset}) if asset is not None else (404, {})
+        if method == "POST" and resource == "PostAssets":
+            with self.lock:
+                self.posted_assets += json.loads(body or b"[]")
+                self.write_state()
+            return 200, {}
+        if method == "GET" and resource == "GetModels":
+            return 200, self.scenario.get("models", [])
+        return 404, {"Message": "No HTTP resource was found that matches the request URI."}
+
     def log(self, entry):
         with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
             log.write(json.dumps(entry) + "\n")
@@ -291,6 +324,9 @@ class Service:
         """The status and body of the service's answer, and further headers."""
         if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
             return self.push_answer(path, query)
+        registry = "/AssetRegistry_REST_API/rest/APIv1/"
+        if path.startswith(registry):
+            return self.asset_registry(method, path[len(registry):], query, body, headers)
         if not self.key_accepted(query):
             return 401, {"Message": "Authorization has been denied for this request."}
         if method == "POST" and path == "/ShiftharborV1/rest/Contacts/Employees":
