@@ -48,6 +48,15 @@ struct CloudCall {
     std::optional<CloudRunError> runError;
 };
 
+// The address of `resource` in `group` of the call's version, with the account key and
+// `parameters`.
+QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
+                const QList<QueryParameter>& parameters = {});
+
+// Posts the JSON `body` to `url`; the answer's body when it came with status 200, after the
+// receive lamp. The status of any answer is recorded.
+std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body);
+
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);
 

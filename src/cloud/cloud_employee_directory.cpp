@@ -1,6 +1,5 @@
 #include "cloud/cloud_employee_directory.h"
 
-#include "base/value_helpers.h"
 #include "cloud/cloud_requests.h"
 #include "platform/json/json_document.h"
 #include "state/app_context.h"
@@ -13,15 +12,6 @@ using namespace Qt::StringLiterals;
 
 // Far more pages than any account fills; a service that pages on beyond it is not followed.
 constexpr int MaxEmployeePages = 100'000;
-
-std::optional<qint32> headerNumber(const CloudCall& call, QByteArrayView name) {
-    const std::optional<QByteArray> header = call.requests.lastHeader(name);
-    if (!header)
-        return std::nullopt;
-    bool valid = false;
-    const qint32 number = app::lngStrToLong(QString::fromLatin1(*header), valid);
-    return valid ? std::optional<qint32>(number) : std::nullopt;
-}
 
 void readEmployee(const platform::JsonReader& element, settings::EmployeeRecord& employee) {
     employee.EmployeeGUID = element.text(u"EmployeeGUID"_s);
@@ -53,11 +43,11 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
             return false;
         }
         call.status.StatusCode = qint16(call.requests.lastStatus());
-        const std::optional<qint32> pageSize = headerNumber(call, "X-Page-Size");
+        const std::optional<qint32> pageSize = call.requests.lastHeaderNumber("X-Page-Size");
         const std::optional<platform::JsonReader> document =
             platform::JsonReader::parse(reply.toUtf8());
-        if (call.status.StatusCode != 200 || !pageSize || !headerNumber(call, "X-Total-Count") ||
-            !document)
+        if (call.status.StatusCode != 200 || !pageSize ||
+            !call.requests.lastHeaderNumber("X-Total-Count") || !document)
             return false;
         call.app.lamps.subShowCloudReceiveLight();
         const qsizetype count = document->arraySize(u"Employees"_s);

@@ -24,15 +24,7 @@ constexpr int MaxJobPages = 32767;
 
 QString jobCostingsUrl(const CloudCall& call, const QString& resource,
                        const QList<QueryParameter>& parameters = {}) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return cloudRequestUrl(link.APIEndPointURL, call.version, u"JobCostings"_s, resource,
-                           link.ConsumerKey, parameters);
-}
-
-QString employeesUrl(const CloudCall& call) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return cloudRequestUrl(link.APIEndPointURL, call.version, u"Employees"_s, u"Employees"_s,
-                           link.ConsumerKey);
+    return callUrl(call, u"JobCostings"_s, resource, parameters);
 }
 
 QString dataFile(const CloudCall& call, const QString& fileName) {
@@ -48,18 +40,6 @@ bool removeDataFile(CloudCall& call, const QString& fileName) {
     call.runError =
         CloudRunError{app::ErrorNumber::PathFileAccess, u"Cannot delete %1"_s.arg(path)};
     return false;
-}
-
-// Posts `body` to `url`; the answer body when it came with status 200, after the receive lamp.
-std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body) {
-    const std::optional<platform::HttpResponse> answer = call.requests.postJson(url, body);
-    if (!answer)
-        return std::nullopt;
-    call.status.StatusCode = qint16(answer->status);
-    if (answer->status != 200)
-        return std::nullopt;
-    call.app.lamps.subShowCloudReceiveLight();
-    return QString::fromUtf8(answer->body);
 }
 
 // Why batch `batch` of `batches` failed: the missing answer or its status.
@@ -260,8 +240,8 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
                              : u"No file (EmployeesToCloud.txt) found"_s;
         return true;
     }
-    if (!uploadInBatches(call, employees, employeesUrl(call), subConstructCloudEmployeeBody,
-                         subDeconstructAndUpdateCloudEmployees))
+    if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
+                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees))
         return false;
     if (!blnWritePacketToEmployeeFromCloudFile(call.app, employees)) {
         addNote(call.result, u"Error: EmployeesFromCloud.txt could not be written"_s);

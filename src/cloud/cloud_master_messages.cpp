@@ -1,10 +1,10 @@
 #include "cloud/cloud_master_messages.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
-
-#include <functional>
+#include <type_traits>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -89,6 +89,26 @@ bool applyMembers(const FlatObject& object, const QStringList& keys,
             return false;
     }
     return true;
+}
+
+// Writes the objects of an upload reply into `table` from `first` on, each member named by
+// `keys` through `set`; `count` gets the number of objects taken. The reading ends at the end
+// of the table or where `set` refuses a value.
+template <typename Record>
+void updateFromReply(const QString& reply, std::vector<Record>& table, qsizetype first,
+                     qint32& count, const QStringList& keys,
+                     std::type_identity_t<bool (*)(Record&, qsizetype, const QString&)> set) {
+    count = 0;
+    for (const FlatObject& object : flatReplyObjects(reply)) {
+        const qsizetype index = first + count;
+        if (index >= qsizetype(table.size()))
+            return;
+        Record& entry = table[std::size_t(index)];
+        if (!applyMembers(object, keys,
+                          [&](qsizetype m, const QString& value) { return set(entry, m, value); }))
+            return;
+        ++count;
+    }
 }
 
 // The leading number of a file field rounded half to even; 0 when the field starts with none,
@@ -198,34 +218,16 @@ QByteArray subConstructCloudJobCostingBody(const std::vector<JobRecord>& table, 
 
 void subDeconstructAndUpdateCloudEmployees(const QString& reply, std::vector<EmployeeRecord>& table,
                                            qsizetype first, qint32& count) {
-    count = 0;
-    for (const FlatObject& object : flatReplyObjects(reply)) {
-        const qsizetype index = first + count;
-        if (index >= qsizetype(table.size()))
-            return;
-        EmployeeRecord& entry = table[std::size_t(index)];
-        applyMembers(object, EmployeeKeys, [&](qsizetype m, const QString& value) {
-            setEmployeeField(entry, m, value);
-            return true;
-        });
-        ++count;
-    }
+    updateFromReply(reply, table, first, count, EmployeeKeys,
+                    [](EmployeeRecord& entry, qsizetype m, const QString& value) {
+                        setEmployeeField(entry, m, value);
+                        return true;
+                    });
 }
 
 void subDeconstructAndUpdateCloudJobCosting(const QString& reply, std::vector<JobRecord>& table,
                                             qsizetype first, qint32& count) {
-    count = 0;
-    for (const FlatObject& object : flatReplyObjects(reply)) {
-        const qsizetype index = first + count;
-        if (index >= qsizetype(table.size()))
-            return;
-        JobRecord& entry = table[std::size_t(index)];
-        if (!applyMembers(object, JobKeys, [&](qsizetype m, const QString& value) {
-                return setJobField(entry, m, value);
-            }))
-            return;
-        ++count;
-    }
+    updateFromReply(reply, table, first, count, JobKeys, setJobField);
 }
 
 void subDeconstructCloudJobs(const QString& reply, std::vector<JobRecord>& jobs, qint32& count) {

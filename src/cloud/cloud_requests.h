@@ -34,6 +34,8 @@ public:
     std::optional<QByteArray> lastHeader(QByteArrayView name) const {
         return m_connection.lastHeader(name);
     }
+    // A header of the last answer read as a whole number; nothing when absent or no number.
+    std::optional<qint32> lastHeaderNumber(QByteArrayView name) const;
 
     bool answered() const { return m_connection.lastResponse().answered; }
     // The status of the last request; 0 when it brought no answer.

@@ -23,15 +23,6 @@ QString contactsUrl(const CloudCall& call) {
            u"?API_key="_s + platform::percentEncoded(link.ConsumerKey);
 }
 
-std::optional<qint32> pageSizeHeader(const CloudCall& call) {
-    const std::optional<QByteArray> header = call.requests.lastHeader("X-Page-Size");
-    if (!header)
-        return std::nullopt;
-    bool valid = false;
-    const qint32 size = app::lngStrToLong(QString::fromLatin1(*header), valid);
-    return valid ? std::optional<qint32>(size) : std::nullopt;
-}
-
 // The import's audit file: the results name employees, so it is written only while the audit
 // log is on, and readable by its owner alone.
 class ImportAudit {
@@ -113,7 +104,7 @@ bool blnAPIv1GetEmployeesPageSize(CloudCall& call, qint32& pageSize) {
     call.requests.authorizeWithKey();
     if (!call.requests.postJson(contactsUrl(call), "{}"))
         return false;
-    const std::optional<qint32> size = pageSizeHeader(call);
+    const std::optional<qint32> size = call.requests.lastHeaderNumber("X-Page-Size");
     if (!size || *size < 1)
         return false;
     pageSize = *size;
@@ -146,7 +137,7 @@ bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
             call.result = call.requests.lastError();
             return false;
         }
-        const std::optional<qint32> nextSize = pageSizeHeader(call);
+        const std::optional<qint32> nextSize = call.requests.lastHeaderNumber("X-Page-Size");
         if (!nextSize) {
             audit.line(u"The answer has no X-Page-Size header; import stopped"_s);
             return false;
