@@ -57,6 +57,10 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
                      void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&)) {
     const qsizetype batches = (qsizetype(table.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(table.size());) {
+        if (call.app.flags.StopRequested) {
+            addNote(call.result, u"Upload stopped"_s);
+            return false;
+        }
         call.app.lamps.subShowCloudSendLight();
         qint32 entries = 0;
         const QByteArray batch = body(table, offset, entries);

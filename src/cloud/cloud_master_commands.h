@@ -23,7 +23,8 @@ bool runDownloadEmployeesFromCloud(CloudCall& call);
 
 // Command 22, "Upload Job Costings to Cloud": the job costings of JOBCostingToCloud.txt are
 // posted in batches, each answer written back into the table, and the table is written to
-// JobCostingFromCloud.txt once every batch came back whole.
+// JobCostingFromCloud.txt once every batch came back whole. STOP between batches ends it with
+// false.
 bool runUploadJobCostingsToCloud(CloudCall& call);
 
 // Command 23, "Upload Employees to Cloud": the same for EmployeesToCloud.txt and

@@ -92,4 +92,25 @@ TEST_F(CloudDashboard, ACloudModeClockTakesJobsDepartmentsAndEmployeesFromTheClo
     EXPECT_EQ(folder.readFile("Data/Employee.txt"), "****.****,1234,Ann Lee\r\n");
 }
 
+// In Desktop Mode the dashboard offers the uploads of job costings and employees.
+TEST_F(CloudDashboard, ADesktopModeClockSendsJobCostingsAndEmployeesToTheCloud) {
+    ASSERT_TRUE(startCloud("{}", "0", profileOffering({22, 23})));
+    folder.writeFile("Data/JOBCostingToCloud.txt",
+                     "JobId,JobName,JobNumber,JobActivityLevel,JobStatus\r\n,Paint,7,2,Active\r\n");
+    folder.writeFile("Data/EmployeesToCloud.txt",
+                     "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                     "EmployeeStatus\r\n,Ann,Lee,1234,Active\r\n");
+    for (qsizetype row = 0; row < 2; ++row) {
+        dashboard->setHighlightedCommand(row);
+        dashboard->cmdStart_Click();
+        EXPECT_TRUE(app.messageLog.text().contains("Tempovant Cloud API - Upload Complete"))
+            << app.messageLog.text().toStdString();
+    }
+    EXPECT_EQ(folder.readFile("Data/JobCostingFromCloud.txt"),
+              "JobId,JobName,JobNumber,JobActivityLevel,JobStatus\r\nJ1,Paint,7,2,Active\r\n");
+    EXPECT_EQ(folder.readFile("Data/EmployeesFromCloud.txt"),
+              "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,EmployeeStatus\r\n"
+              "E1,Ann,Lee,1234,Active\r\n");
+}
+
 } // namespace

@@ -304,6 +304,21 @@ TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
     }
 }
 
+TEST_F(CloudMasterTransfer, StopEndsTheTransfersBeforeTheirNextRequest) {
+    ASSERT_TRUE(startSim());
+    writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
+                                             "EmployeeCardNumber,EmployeeStatus\r\n,A,B,1,C\r\n");
+    app.flags.StopRequested = true;
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "Upload stopped");
+    EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
+    EXPECT_EQ(result, "Download stopped");
+    app.ExtDbSettings.APIMode = "1";
+    EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
+    EXPECT_EQ(result, "Download stopped");
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
 // The rostering service's format on the primary export: command 23 sends the contacts file to
 // the service's contact import.
 class CloudRosteringImport : public CloudMasterTransfer {
