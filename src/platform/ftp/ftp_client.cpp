@@ -61,8 +61,11 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
     curl_easy_setopt(curl, CURLOPT_URL, folderUrl(request).constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+    // "USER" needs an argument: with no user name the login is libcurl's anonymous one.
+    if (!request.userName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+    }
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

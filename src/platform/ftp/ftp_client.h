@@ -10,7 +10,7 @@ namespace kl::platform {
 struct FtpDeleteRequest {
     QString host;
     quint16 port = 21;
-    QString userName;
+    QString userName; // empty: an anonymous login
     QString password;
     QString folder = QStringLiteral("/");
     QString fileName;
