@@ -132,6 +132,14 @@ int main(int argc, char* argv[]) {
     kl::scheduler::RepeatSequenceRunner repeatSequences(app, repeatRun, alarm);
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
+    settingsWindows.setServices(
+        {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+         },
+         [&alarm] { return alarm.subSendEmailNotification(); },
+         [&comms](QString& address) {
+             comms.cloud().subTestCloudAPI(address);
+         }});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
     repeatRun.attach(dashboard);
@@ -156,6 +164,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                          dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows.attach(*mainWindow, dashboardView);
+        settingsWindows.attachTimeZoneUpdate(timeZoneUpdate);
         mainWindow->MDIForm_Load();
         QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
                          &kl::windows::MainWindow::show);

@@ -25,6 +25,7 @@ public:
     CommsWiring& operator=(const CommsWiring&) = delete;
 
     CommsEngine& engine() { return *m_engine; }
+    cloud::TempovantCloudApi& cloud() { return m_cloud; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
     TemplatePush& templatePush() { return m_templates; }

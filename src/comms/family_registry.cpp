@@ -1,6 +1,7 @@
 #include "comms/family_registry.h"
 
 #include "cloud/cloud_family_branch.h"
+#include "devices/face_terminal/face_family_branch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
 #include "legacy/commands/legacy_family_branch.h"
@@ -30,8 +31,9 @@ void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.zkClock));
     registry.add(DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
-    registry.add(DeviceFamily::FaceTerminal,
-                 std::make_unique<NotBuiltFamilyBranch>(app, DeviceFamily::FaceTerminal));
+    registry.add(
+        DeviceFamily::FaceTerminal,
+        std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.resultFiles));
 }
 
 } // namespace kl::comms

@@ -1,7 +1,5 @@
 #include "external_db/database_link.h"
 
-#include <QRegularExpression>
-
 #include "external_db/sql_text.h"
 #include "external_db/worker_logs.h"
 #include "platform/clock.h"
@@ -11,21 +9,6 @@ namespace kl::extdb {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// A value of a connection text as ODBC wants it: in braces, each "}" in it doubled, when it
-// holds a ";", a brace or blanks at an end, so that it stays one value and cannot end early
-// and add keys of its own. Other values go as they are, since some drivers (SQLite's) do not
-// take braces off a value.
-QString odbcValue(const QString& value) {
-    static const QRegularExpression NeedsBraces(u"[;{}]|^\\s|\\s$"_s);
-    if (!value.contains(NeedsBraces))
-        return value;
-    return u'{' + QString(value).replace(u"}"_s, u"}}"_s) + u'}';
-}
-
-} // namespace
-
 DatabaseLink::DatabaseLink(app::AppContext& app, WorkerLogs& logs, platform::HttpTimeouts timeouts)
     : m_app(app), m_logs(logs), m_databaseType(AccessDatabase), m_cloudPush(app, timeouts) {}
 
@@ -34,8 +17,10 @@ QString DatabaseLink::connectionText(IntegrationMode mode) const {
     if (s.DevMode)
         return s.ODBC_DEVELOPER_CONNECTION_STRING;
     const QString& source = mode == IntegrationMode::PeopleSoft ? s.ODBC_TNS : s.ODBC_DSN;
-    return u"DSN="_s + odbcValue(source) + u";UID="_s + odbcValue(s.ODBC_USER_ID) + u";PWD="_s +
-           odbcValue(s.ODBC_USER_PASSWORD) + u";"_s;
+    using platform::db::odbcConnectionValue;
+    return u"DSN="_s + odbcConnectionValue(source) + u";UID="_s +
+           odbcConnectionValue(s.ODBC_USER_ID) + u";PWD="_s +
+           odbcConnectionValue(s.ODBC_USER_PASSWORD) + u";"_s;
 }
 
 bool DatabaseLink::blnConnectionOpen() {

@@ -117,6 +117,10 @@ struct SettingsRecord {
     QString UniUbi_RegisterFaceCallbackURL;
     QString UniUbi_RegisterCardCallbackURL;
     QString UniUbi_RecParaSuccessVoice;
+    // The cloud hosts behind the application settings window's presets "DEV", "QA" and "MY".
+    QString CloudPresetHostDEV;
+    QString CloudPresetHostQA;
+    QString CloudPresetHostMY;
 };
 
 } // namespace kl::settings

@@ -179,6 +179,9 @@ std::vector<K::Key> buildSettingsKeys() {
                     portalUrl("/UniUbi_API/rest/Uface/CardRegister")),
             K::text(d, "UniUbi_RecParaSuccessVoice", &S::UniUbi_RecParaSuccessVoice,
                     "Welcome {name}"),
+            K::text(d, "CloudPresetHostDEV", &S::CloudPresetHostDEV, "dev.kestrelink.invalid"),
+            K::text(d, "CloudPresetHostQA", &S::CloudPresetHostQA, "qa.kestrelink.invalid"),
+            K::text(d, "CloudPresetHostMY", &S::CloudPresetHostMY, "my.kestrelink.invalid"),
         });
     addFunctionKeys(keys);
 

@@ -7,6 +7,7 @@
 
 #include "app/help_topics.h"
 #include "platform/dialogs.h"
+#include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
@@ -95,20 +96,42 @@ void SettingsWindow::clearChanged() {
     m_changed = false;
 }
 
+bool SettingsWindow::writeLiveSettings(const std::function<void()>& store) {
+    const settings::SettingsRecord previous = m_app.settings;
+    const settings::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
+    store();
+    if (!settings::subWriteIniAndReadBackIn(m_app)) {
+        m_app.settings = previous;
+        m_app.ExtDbSettings = previousExtDb;
+        m_app.reporter.subMsgCritical(u"The settings were not saved: KVDClock.ini could not be "
+                                      u"written. The audit log tells why."_s,
+                                      u"Save"_s);
+        return false;
+    }
+    clearChanged();
+    return true;
+}
+
 void SettingsWindow::cmdCloseSettings_Click() {
     if (!m_changed) {
+        closingSaved();
         Form_Unload();
         return;
     }
     const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
         u"Save changed settings?"_s, Style::YesNoCancel | Style::Question | Style::DefaultButton2,
-        u"Application Settings"_s);
+        saveQuestionTitle());
     if (answer == platform::MsgBoxAnswer::No) {
         m_changed = false;
         Form_Unload();
     } else if (answer == platform::MsgBoxAnswer::Yes && saveSettings()) {
+        closingSaved();
         Form_Unload();
     }
+}
+
+QString SettingsWindow::saveQuestionTitle() const {
+    return u"Application Settings"_s;
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
@@ -120,6 +143,7 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsWindow::Form_Unload() {
+    formUnloading();
     hide();
     if (m_caller)
         m_caller->show();

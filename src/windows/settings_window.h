@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -66,12 +68,26 @@ protected:
     // Clears the changed flag after a save.
     void clearChanged();
 
+    // Applies `store` to the live settings, then writes KVDClock.ini and reads it back. When
+    // the file cannot be written the live settings go back to what they were and a box says
+    // so. True when written; the changed flag is then cleared.
+    bool writeLiveSettings(const std::function<void()>& store);
+
     // Cancel: unloads at once without changes; otherwise asks "Save changed settings?"
     // (Yes saves and unloads when the save succeeded, No drops the changes, Cancel stays).
     void cmdCloseSettings_Click();
     // Validates and stores the window's settings; true when they were stored. A refusal has
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
+    // The title of the "Save changed settings?" question.
+    virtual QString saveQuestionTitle() const;
+
+    // Cancel is about to close the window with nothing left unsaved (there were no edits, or
+    // they were just saved): a window offers its follow-up work here.
+    virtual void closingSaved() {}
+
+    // The window is about to unload: the last thing it may do before it hides.
+    virtual void formUnloading() {}
 
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();

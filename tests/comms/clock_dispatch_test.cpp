@@ -178,7 +178,7 @@ TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
     }
 }
 
-TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
+TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     app.flags.UnattendedMode = true;
     settings::ClockRecord clock;
     clock.Enabled = true;
@@ -186,10 +186,11 @@ TEST_F(Dispatch, FamiliesWithoutTheirBranchReportTheCommandNotDone) {
     clock.ClockNumber = "4";
     clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
     app.ClockTable.push_back(clock);
-    EXPECT_TRUE(dispatch(0, 13));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
-    const QString log = app.messageLog.text();
-    EXPECT_TRUE(log.contains("Clock # 1.4 - Uface Series is not served yet"));
+    // A command that stops early still ends with its outcome in the result file.
+    EXPECT_TRUE(dispatch(0, 52));
+    EXPECT_EQ(resultMessages(), QStringList({"Set direction mode", "Processing...", "FAILED!"}));
+    EXPECT_TRUE(app.messageLog.text().contains(
+        "Clock # 1.4 - Set direction mode is not built yet for Uface Series: command not done"));
 }
 
 TEST_F(Dispatch, TemplateUploadWithoutEmployeesSaysSo) {

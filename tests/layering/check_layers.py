@@ -24,6 +24,7 @@ LAYERS = [
     ["comms", "clocks"],
     ["external_db", "timezone_update"],
     ["scheduler"],
+    ["settings_tools"],
     ["windows"],
     ["main.cpp"],
 ]

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,6 +13,14 @@
 #include <QSqlResult>
 
 namespace kl::platform::db {
+
+QString odbcConnectionValue(const QString& value) {
+    static const QRegularExpression NeedsBraces(QStringLiteral("[;{}]|^\\s|\\s$"));
+    if (!value.contains(NeedsBraces))
+        return value;
+    return QLatin1Char('{') + QString(value).replace(QStringLiteral("}"), QStringLiteral("}}")) +
+           QLatin1Char('}');
+}
 
 namespace {
 

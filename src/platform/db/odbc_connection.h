@@ -10,6 +10,12 @@
 
 namespace kl::platform::db {
 
+// A value for a connection text ("DSN=<value>;"): in braces, each "}" in it doubled, when it
+// holds a ";", a brace or blanks at an end, so that it stays one value and cannot end early
+// and add keys of its own. Other values go as they are, since some drivers (SQLite's) do not
+// take braces off a value.
+QString odbcConnectionValue(const QString& value);
+
 // One connection to an ODBC data source through Qt's ODBC driver (unixODBC underneath).
 // Every statement takes its values as bound parameters ("?" in the text), so no value ever
 // becomes SQL text. Each call returns false with `error` filled when it fails; nothing is

@@ -141,6 +141,7 @@ void frmApplicationSettings::connectReactions() {
         connectSlotReactions(slot);
     connectNumericFilters();
     connectToolPlaceholders();
+    connectTools();
 }
 
 void frmApplicationSettings::connectSlotReactions(int slot) {
@@ -187,14 +188,7 @@ void frmApplicationSettings::connectNumericFilters() {
 // The tools, tests and menu keys of these buttons are not part of this version; each says so
 // instead of doing nothing.
 void frmApplicationSettings::connectToolPlaceholders() {
-    QList<QPushButton*> tools = {
-        c.cmdTestAPI,   c.cmdTest,           c.cmdTestConnection, c.cmdTestBackofficeAPI,
-        c.cmdGetModels, c.cmdCheckTimezones, c.cmdConfigKey,      c.cmdRestoreDefaultKeys,
-        c.cmdBrowse};
-    for (const ExportSlotControls& ctl : c.exportSlots)
-        tools << ctl.cmdBrowseDirectory;
-    for (const QString& name : {u"cmdDEV"_s, u"cmdQA"_s, u"cmdMY"_s})
-        tools << findChild<QPushButton*>(name);
+    const QList<QPushButton*> tools = {c.cmdTest, c.cmdTestBackofficeAPI, c.cmdGetModels};
     for (QPushButton* tool : tools)
         connect(tool, &QPushButton::clicked, this, [this, tool] {
             platform::dialogs().messageBox(

@@ -19,6 +19,7 @@
 #include "settings/reference_lists.h"
 #include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
+#include "settings_tools/cloud_presets.h"
 #include "state/app_context.h"
 #include "windows/app_settings/app_settings_lists.h"
 #include "windows/colours.h"
@@ -44,8 +45,9 @@ QString timeText(const QTimeEdit* edit) {
 
 } // namespace
 
-frmApplicationSettings::frmApplicationSettings(app::AppContext& app, QWidget* parent)
-    : SettingsWindow(app, WindowName, u"Application Settings"_s, parent) {
+frmApplicationSettings::frmApplicationSettings(app::AppContext& app, Tools tools, QWidget* parent)
+    : SettingsWindow(app, WindowName, u"Application Settings"_s, parent),
+      m_tools(std::move(tools)) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(buildHeaderBand(u"Cancel"_s, true));
@@ -272,10 +274,14 @@ bool frmApplicationSettings::storeLive(AppSettingsForm form) {
     settings::SettingsRecord& live = m_app.settings;
     live.DatabaseFolder = m_settings.DatabaseFolder;
     live.NewBioImageAction = m_settings.NewBioImageAction;
+    live.QAPath = m_settings.QAPath;
+    settings_tools::copyFaceTerminalAddresses(m_settings, live);
     live.TimeZoneUpdateMethod = m_settings.TimeZoneUpdateMethod;
     live.TimeZoneUpdatePeriod = m_settings.TimeZoneUpdatePeriod;
     live.TimeZoneUpdateDone = m_settings.TimeZoneUpdateDone;
     m_app.ExtDbSettings.APIMode = m_extDb.APIMode;
+    m_app.ExtDbSettings.APIEndPointURL = m_extDb.APIEndPointURL;
+    m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL = m_extDb.CloudBackofficeAPIEndpointURL;
     std::optional<settings::ValidationFailure> failure =
         settings::subValidateData(form, live, m_app.ExtDbSettings, validationServices());
     if (!failure && settings::blnWriteOutIniFile(m_app)) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include "model/ext_db_settings.h"
 #include "model/settings_record.h"
 #include "settings/app_settings_form.h"
+#include "settings_tools/menu_keys.h"
 #include "windows/app_settings/app_settings_controls.h"
 #include "windows/settings_window.h"
 
@@ -20,8 +23,18 @@ class frmApplicationSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmApplicationSettings)
 
 public:
+    // The program's services the tools use; an empty one makes its tool say it is not
+    // available.
+    struct Tools {
+        // Sends the menu keys to one clock.
+        settings_tools::ClockCommandRunner runClockCommand;
+        // The cloud credentials test with the address to ask.
+        std::function<void(QString& address)> testCloudApi;
+    };
+
     // Loads the window and fills it from the settings file.
-    explicit frmApplicationSettings(app::AppContext& app, QWidget* parent = nullptr);
+    explicit frmApplicationSettings(app::AppContext& app, Tools tools = {},
+                                    QWidget* parent = nullptr);
 
     // The help topic F1 opens: that of the tab validation last brought to the front.
     int helpTopic() const override { return m_tabHelpContext; }
@@ -31,6 +44,18 @@ private:
     void connectSlotReactions(int slot);
     void connectNumericFilters();
     void connectToolPlaceholders();
+    void connectTools();
+    void cmdConfigKey_Click();
+    void cmdRestoreDefaultKeys_Click();
+    void subUploadMenuKeysToClocks();
+    void closingSaved() override;
+    void cmdCheckTimezones_Click();
+    void cmdTestConnection_Click();
+    void cmdTestAPI_Click();
+    void toolNotAvailable(const QString& procedure, const QString& text, const QString& title);
+    void cmdBrowseDirectory_Click(int slot);
+    void cmdBrowse_Click();
+    void applyPreset(const QString& baseAddress);
     void Form_Load();
     void subLoadSettings();
     void fillCommandBoxes();
@@ -70,6 +95,9 @@ private:
     // The plain command profile the command boxes were filled from.
     QString m_storedProfile;
     int m_tabHelpContext = 1185;
+    Tools m_tools;
+    // New menu keys were made or restored since the window loaded.
+    bool m_menuKeysChanged = false;
 };
 
 } // namespace kl::windows::app_settings

@@ -59,7 +59,8 @@ frmMaintenance::frmMaintenance(app::AppContext& app, HubWindowStarter& starter, 
     applyWindowColours();
     subLoadSettings();
     const settings::SettingsRecord& s = m_app.settings;
-    findChild<QWidget*>(u"frameEmail"_s)->setVisible(s.EmailNotificationEnabled);
+    // The mail tile stays whether mail is on or off: its window is the only place to switch
+    // the mail back on.
     findChild<QWidget*>(u"frameRegions"_s)->setVisible(s.RegionMappingEnabled);
     findChild<QWidget*>(u"frameFactory"_s)->setVisible(app::BuildSwitches::FactoryTester);
     // The wizard has its own way in from the dashboard; its tile stays hidden.

@@ -1,11 +1,19 @@
 #include "windows/app_settings/settings_windows_opener.h"
 
+#include <QCoreApplication>
+
 #include "platform/dialogs.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
+#include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/schedule_settings/frmEventNoticeSettings.h"
+#include "windows/schedule_settings/frmLogSettings.h"
+#include "windows/schedule_settings/frmRepeatSettings.h"
+#include "windows/time_zones/frmTimeZoneSettings.h"
+#include "windows/wizard/frmWizard.h"
 
 namespace kl::windows::app_settings {
 
@@ -30,19 +38,43 @@ bool SettingsWindowsOpener::subFormStartMaintenance(app::clsSelection& selection
     return true;
 }
 
+void SettingsWindowsOpener::attachTimeZoneUpdate(timezones::TimeZoneUpdate& update) {
+    m_timeZoneUpdate = &update;
+}
+
+// Leaving the wizard at its first step ends the program at once, saving nothing.
 bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
-    return m_notBuilt.subFormStartWizard(selection);
+    if (!m_host || !m_timeZoneUpdate)
+        return m_notBuilt.subFormStartWizard(selection);
+    auto* wizard =
+        new wizard::frmWizard(m_app, *m_timeZoneUpdate, [] { QCoreApplication::exit(0); });
+    m_host->addChildWindow(wizard);
+    wizard->psubFormInit(m_dashboardView, &selection, m_app.SettingsFileCreatedThisRun);
+    show(wizard, m_dashboardView);
+    return true;
 }
 
 bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
     if (!m_host)
         return false;
-    if (tile == HubTile::ApplicationSettings) {
-        auto* window = new frmApplicationSettings(m_app);
-        m_host->addChildWindow(window);
-        window->psubFormInit(caller);
-        show(window, caller);
+    switch (tile) {
+    case HubTile::ApplicationSettings:
+        open(new frmApplicationSettings(m_app,
+                                        {m_services.runClockCommand, m_services.testCloudApi}),
+             caller);
         return true;
+    case HubTile::RepeatSettings:
+        open(new schedule_settings::frmRepeatSettings(m_app), caller);
+        return true;
+    case HubTile::LogSettings:
+        open(new schedule_settings::frmLogSettings(m_app), caller);
+        return true;
+    case HubTile::EmailSettings:
+        open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
+             caller);
+        return true;
+    default:
+        break;
     }
     if (tile == HubTile::TimeClockSettings) {
         // The clock window starts from what the file holds now; a failed read is reported by
@@ -54,12 +86,22 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         show(window, caller);
         return true;
     }
+    if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {
+        open(new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate), caller);
+        return true;
+    }
     m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,
                                   u"This settings window is not built in this version"_s);
     platform::dialogs().messageBox(
         u"This settings window is not available in this version."_s,
         platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information, u"Settings"_s);
     return false;
+}
+
+void SettingsWindowsOpener::open(SettingsWindow* window, QWidget* caller) {
+    m_host->addChildWindow(window);
+    window->psubFormInit(caller);
+    show(window, caller);
 }
 
 void SettingsWindowsOpener::show(QWidget* window, QWidget* caller) {

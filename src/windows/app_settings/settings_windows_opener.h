@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 
 #include "comms/dashboard_neighbours.h"
+#include "settings_tools/menu_keys.h"
 #include "windows/app_settings/frmMaintenance.h"
 
 class QWidget;
@@ -11,16 +14,30 @@ namespace kl::app {
 struct AppContext;
 }
 
+namespace kl::timezones {
+class TimeZoneUpdate;
+}
+
 namespace kl::windows {
 class MainWindow;
-}
+class SettingsWindow;
+} // namespace kl::windows
 
 namespace kl::windows::app_settings {
 
+// What the settings windows ask of the running program: a command on one clock (the menu-key
+// upload), the alarm mail's send step (the test mail) and the cloud credentials test. Any may
+// be empty where the program does not run them; the window then says the work was not done.
+struct SettingsWindowServices {
+    settings_tools::ClockCommandRunner runClockCommand;
+    std::function<bool()> sendAlarmMail;
+    std::function<void(QString& address)> testCloudApi;
+};
+
 // Opens the settings windows inside the main window: the settings hub for the dashboard's
-// Settings, and from the hub's tiles the application and clock settings windows. The
-// windows of tiles that this version does not have, and the setup wizard, are reported as
-// not available (the wizard through `notBuilt`).
+// Settings, the setup wizard, and from the hub's tiles the application, clock and time-zone
+// settings windows. The windows of tiles that this version does not have are reported as
+// not available.
 class SettingsWindowsOpener final : public comms::DashboardWindowsPort, public HubWindowStarter {
 public:
     SettingsWindowsOpener(app::AppContext& app, comms::DashboardWindowsPort& notBuilt);
@@ -28,6 +45,10 @@ public:
     // The windows open inside `host`; the hub opens in place of `dashboardView`, which it
     // hides while it is open. Until this is called nothing opens.
     void attach(MainWindow& host, QWidget* dashboardView);
+    // The time-zone update the wizard and the time-zone window run; until it is given
+    // neither opens (the wizard is then reported through `notBuilt`).
+    void attachTimeZoneUpdate(timezones::TimeZoneUpdate& update);
+    void setServices(SettingsWindowServices services) { m_services = std::move(services); }
 
     // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
     // when there is no main window to open it in.
@@ -38,11 +59,14 @@ public:
 
 private:
     void show(QWidget* window, QWidget* caller);
+    void open(SettingsWindow* window, QWidget* caller);
 
     app::AppContext& m_app;
     comms::DashboardWindowsPort& m_notBuilt;
     MainWindow* m_host = nullptr;
+    timezones::TimeZoneUpdate* m_timeZoneUpdate = nullptr;
     QPointer<QWidget> m_dashboardView;
+    SettingsWindowServices m_services;
 };
 
 } // namespace kl::windows::app_settings

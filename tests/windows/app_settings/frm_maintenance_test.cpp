@@ -68,17 +68,13 @@ protected:
 TEST_F(FrmMaintenanceTest, ShowsTheTilesTheSettingsAllow) {
     start();
     open();
-    for (const char* tile : {"frameAppSettings", "frameClockSettings", "frameRepeatSettings",
-                             "frameAuditLog", "frameTimezoneSettings", "frameEmployees"})
+    // The mail tile shows with mail off too: its window is the only way to switch it on.
+    for (const char* tile :
+         {"frameAppSettings", "frameClockSettings", "frameRepeatSettings", "frameAuditLog",
+          "frameEmail", "frameTimezoneSettings", "frameEmployees"})
         EXPECT_TRUE(shown(tile)) << tile;
-    for (const char* tile : {"frameEmail", "frameRegions", "frameWizard", "frameFactory"})
+    for (const char* tile : {"frameRegions", "frameWizard", "frameFactory"})
         EXPECT_FALSE(shown(tile)) << tile;
-    delete hub.data();
-
-    site.emailNotificationEnabled = true;
-    start();
-    open();
-    EXPECT_TRUE(shown("frameEmail"));
     click("imgSettings");
     click("imgClockSettings");
     EXPECT_EQ(starter.tiles, (QList{HubTile::ApplicationSettings, HubTile::TimeClockSettings}));

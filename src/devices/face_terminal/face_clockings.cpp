@@ -1,0 +1,358 @@
+#include "devices/face_terminal/face_clockings.h"
+
+#include <cmath>
+
+#include <QHash>
+
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "export/clocking_save.h"
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+#include "settings/clock_names.h"
+#include "state/app_context.h"
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString DownloadProcedure = u"blnUface_GetClockings"_s;
+const QString FetchProcedure = u"blnUface_DownloadClockings"_s;
+const QString DeleteProcedure = u"blnUface_DeleteClockings"_s;
+const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
+const QString Stranger = u"STRANGERBABY"_s;
+const QString NotSupported = u"Command not supported"_s;
+constexpr qint64 LargestBlock = 50;
+// However the terminal answers, a download ends after this many blocks (five million
+// clockings at the largest block size).
+constexpr qint32 MaxBlocks = 100'000;
+// Milliseconds from 1970 to the end of year 9999: later times are not clockings.
+constexpr double LatestTimeMs = 253'402'300'800'000.0;
+constexpr qint64 ChangeoverSeconds = 2 * 3600;
+
+QDateTime utcMidnight(const QDate& date) {
+    return QDateTime(date, QTime(0, 0), Qt::UTC);
+}
+
+QString withoutSeparators(QString text) {
+    return text.remove(u',').remove(u'\r').remove(u'\n');
+}
+
+QString findQuery(const FaceCall& call, qint64 length, qint64 index) {
+    return u"/newFindRecords?personId=-1&length=%1&index=%2&"_s.arg(length).arg(index) +
+           passQuery(call.clock) + u"&startTime=0&endTime=0&model=-1&order=1"_s;
+}
+
+bool readRecord(const timezones::TimeZoneRecord& zone, const platform::JsonReader& element,
+                UfaceClockingRecord& record, QString& failure) {
+    bool numeric = false;
+    const QString timeText = element.text(u"time"_s);
+    const double timeMs = timeText.toDouble(&numeric);
+    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
+        failure = u"Type mismatch: the clocking time \"%1\" is not a time in milliseconds"_s.arg(
+            timeText);
+        return false;
+    }
+    record.PersonId = element.text(u"personId"_s);
+    record.IsPass = element.flag(u"isPass"_s);
+    record.TimeMs = qint64(std::nearbyint(timeMs));
+    record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
+    return ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure);
+}
+
+// What a record is to this download, to tell a record it saved when the terminal sends it again.
+QString recordKey(const UfaceClockingRecord& record) {
+    return QString::number(record.TimeMs) + u'|' + record.PersonId + u'|' + record.Direction;
+}
+
+// One download: the terminal, the clock's line address and the records saved so far.
+class Download {
+public:
+    Download(FaceCall& call, bool clear) : m_call(call), m_clear(clear) {}
+
+    bool run();
+
+private:
+    enum class Step { NextBlock, Finished, Failed };
+    bool prepare();
+    Step takeBlock();
+    bool chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom);
+    Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
+    bool save(const QString& text);
+    void showProgress(const QString& progress);
+    bool fail(const QString& reason);
+
+    FaceCall& m_call;
+    bool m_clear;
+    qint64 m_blockSize = LargestBlock;
+    qint64 m_blockIndex = 0;
+    qint32 m_blocks = 0;
+    QString m_clockAddress;
+    // How many records of each kind this download saved.
+    QHash<QString, qint32> m_saved;
+};
+
+bool Download::fail(const QString& reason) {
+    m_call.resultText = reason;
+    return false;
+}
+
+bool Download::prepare() {
+    const QString setting = m_call.app.settings.PaginationSize.trimmed();
+    bool valid = false;
+    m_blockSize = setting.toLongLong(&valid);
+    if (!valid || m_blockSize < 1 || m_blockSize > LargestBlock)
+        return fail(u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
+            LargestBlock));
+    QString failure;
+    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
+                                      m_clockAddress, failure)) {
+        reportFaceFault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
+        return fail(failure);
+    }
+    return faceClockZone(m_call, DownloadProcedure) != nullptr;
+}
+
+bool Download::run() {
+    platform::pumpEvents();
+    if (!prepare())
+        return false;
+    for (qint32 block = 0; block < MaxBlocks; ++block) {
+        const Step step = takeBlock();
+        if (step == Step::Failed)
+            return false;
+        if (step == Step::Finished) {
+            m_call.resultText = u"Download Complete"_s;
+            return true;
+        }
+    }
+    return fail(u"Stopped after %1 blocks"_s.arg(MaxBlocks));
+}
+
+Download::Step Download::takeBlock() {
+    QList<UfaceClockingRecord> records;
+    if (!blnUface_DownloadClockings(m_call, records, m_blockIndex, m_blockSize))
+        return Step::Failed;
+    if (records.isEmpty())
+        return Step::Finished;
+    std::optional<qint64> keepFrom;
+    if (!chooseRecords(records, keepFrom))
+        return Step::Failed;
+    return saveBlock(records, keepFrom);
+}
+
+// A full block may stop in the middle of the records that share its last time. The first
+// record after the block tells: when it shares that time, the records at that time are left
+// for the next block, so the delete cannot take one that was not saved.
+bool Download::chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom) {
+    if (records.size() < m_blockSize)
+        return true;
+    const qint64 lastTime = records.last().TimeMs;
+    QList<UfaceClockingRecord> next;
+    if (!blnUface_DownloadClockings(m_call, next, (m_blockIndex + 1) * m_blockSize, 1))
+        return false;
+    if (next.isEmpty() || next.first().TimeMs > lastTime) {
+        if (!next.isEmpty())
+            keepFrom = next.first().TimeMs;
+        return true;
+    }
+    qsizetype kept = records.size();
+    while (kept > 0 && records[kept - 1].TimeMs == lastTime)
+        --kept;
+    if (kept == 0) {
+        // More records share one instant than a block holds: they can only go together.
+        keepFrom = lastTime + 1;
+        return true;
+    }
+    records.resize(kept);
+    keepFrom = lastTime;
+    return true;
+}
+
+Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
+                                   std::optional<qint64> keepFrom) {
+    QList<UfaceClockingRecord> fresh;
+    QHash<QString, qint32> seen;
+    for (const UfaceClockingRecord& record : taken) {
+        const QString key = recordKey(record);
+        if (++seen[key] > m_saved.value(key))
+            fresh.append(record);
+    }
+    ++m_blocks;
+    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
+                           .arg(fresh.size())
+                           .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
+    // A terminal that sends again only what this download saved did not delete it: taking the
+    // block again would go round for ever.
+    if (fresh.isEmpty()) {
+        showProgress(progress + u" > Already saved > Failed to clear!"_s);
+        fail(u"Failed to clear!"_s);
+        return Step::Failed;
+    }
+    if (!save(strUface_BuildTransactionLines(m_clockAddress, fresh))) {
+        showProgress(progress + u" > Failed to save clockings to file!"_s);
+        fail(u"Failed to save clockings to file!"_s);
+        return Step::Failed;
+    }
+    progress += u" > Saved"_s;
+    for (const UfaceClockingRecord& record : fresh)
+        ++m_saved[recordKey(record)];
+    if (m_clear) {
+        const QString kept = m_call.resultText;
+        if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
+            showProgress(progress + u" > Failed to clear!"_s);
+            fail(u"Failed to clear!"_s);
+            return Step::Failed;
+        }
+        m_call.resultText = kept;
+    } else {
+        ++m_blockIndex;
+    }
+    showProgress(progress);
+    return Step::NextBlock;
+}
+
+bool Download::save(const QString& text) {
+    if (m_call.saveClockings)
+        return m_call.saveClockings(text);
+    return exporting::saveClockings(m_call.app, text).exported;
+}
+
+void Download::showProgress(const QString& progress) {
+    app::subShowProgressInfo(m_call.app,
+                             u"Clock # "_s + m_call.clock.SiteNumber + u'.' +
+                                 m_call.clock.ClockNumber + progress,
+                             false);
+}
+
+} // namespace
+
+QString faceDirection(const QString& attendanceId) {
+    static const QHash<QString, QString> letters{
+        {u"1"_s, u"I"_s}, {u"2"_s, u"O"_s}, {u"3"_s, u"U"_s}, {u"4"_s, u"B"_s}, {u"5"_s, u"T"_s}};
+    return letters.value(attendanceId);
+}
+
+bool ufaceLocalTime(const timezones::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
+                    QString& failure) {
+    const qint64 seconds = qint64(std::nearbyint(double(timeMs) / 1000.0));
+    QDateTime standard =
+        utcMidnight(QDate(1970, 1, 1)).addSecs(seconds + zone.UtcOffsetMinutes * 60);
+    local = standard;
+    if (!zone.HasDaylightSaving)
+        return true;
+    bool startValid = false;
+    bool endValid = false;
+    const QDate start = app::funcStrToDate(zone.DstStart, startValid).date();
+    QDate end = app::funcStrToDate(zone.DstEnd, endValid).date();
+    if (!startValid || !endValid) {
+        failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
+                  u"dates"_s.arg(zone.DstStart, zone.DstEnd);
+        return false;
+    }
+    // A season that ends before it starts is a southern summer, ending the next year.
+    if (end < start)
+        end = end.addYears(1);
+    const QDateTime opens = utcMidnight(start).addSecs(ChangeoverSeconds);
+    const QDateTime closes = utcMidnight(end).addSecs(ChangeoverSeconds);
+    if (standard > opens && standard < closes)
+        local = standard.addSecs(3600);
+    return true;
+}
+
+QString strUface_BuildTransactionLines(const QString& clockAddress,
+                                       const QList<UfaceClockingRecord>& records) {
+    QString text;
+    for (const UfaceClockingRecord& record : records) {
+        if (record.PersonId == Stranger)
+            continue;
+        text += clockAddress + u',' + record.Direction + u',' + withoutSeparators(record.PersonId) +
+                u',' + record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
+                record.LocalTime.toString(u"HH:mm:ss"_s) + u",,,,,,\r\n"_s;
+    }
+    return text;
+}
+
+bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
+                                qint64 length) {
+    const timezones::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
+    if (!zone)
+        return false;
+    const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
+                                     findQuery(call, length, index), {true, true});
+    if (reply.status != 200) {
+        if (reply.answered)
+            call.resultText = NotSupported;
+        return false;
+    }
+    QList<UfaceClockingRecord> read;
+    const platform::JsonReader list = reply.json.at(u"data.records"_s);
+    for (qsizetype i = 0; i < list.arraySize(); ++i) {
+        UfaceClockingRecord record;
+        QString failure;
+        if (!readRecord(*zone, list.objectAt(i), record, failure)) {
+            reportFaceFault(call.app, FetchProcedure, app::ErrorNumber::TypeMismatch, failure);
+            call.resultText = failure;
+            return false;
+        }
+        read.append(record);
+    }
+    call.resultText = reply.json.text(u"msg"_s);
+    records += read;
+    call.app.run.CommandSucceeded = 1;
+    return true;
+}
+
+bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& records,
+                              std::optional<qint64> keepFrom) {
+    if (records.isEmpty()) {
+        reportFaceFault(call.app, DeleteProcedure, app::ErrorNumber::SubscriptOutOfRange,
+                        u"Subscript out of range: no clockings to delete"_s);
+        call.resultText = u"No clockings to delete: nothing sent"_s;
+        return false;
+    }
+    call.app.lamps.subShowClockSendLight();
+    const qint64 first = records.first().TimeMs;
+    const qint64 last = records.last().TimeMs;
+    const qint64 end = keepFrom && *keepFrom == last + 1 ? last : last + 1;
+    const FaceReply reply =
+        postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
+                 [&](platform::JsonWriter& body) {
+                     body.setText(u"personId"_s, u"-1"_s);
+                     body.setText(u"startTime"_s, QString::number(first - 1));
+                     body.setText(u"endTime"_s, QString::number(end));
+                     body.setText(u"model"_s, u"-1"_s);
+                 },
+                 {true, true});
+    if (reply.status != 200) {
+        if (reply.answered)
+            call.resultText = NotSupported;
+        return false;
+    }
+    call.resultText = reply.json.text(u"msg"_s);
+    call.app.run.CommandSucceeded = 1;
+    return true;
+}
+
+bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
+    const FaceReply reply =
+        queryGet(call, CheckProcedure, FacePort::Clock, findQuery(call, 1, 0), {true, false});
+    if (reply.status != 200) {
+        if (reply.answered)
+            call.resultText = NotSupported;
+        return reply.answered;
+    }
+    call.resultText = reply.json.text(u"msg"_s);
+    if (reply.json.arraySize(u"data.records"_s) > 0)
+        pending = u"True"_s;
+    call.app.run.CommandSucceeded = 1;
+    return true;
+}
+
+bool blnUface_GetClockings(FaceCall& call, bool clear) {
+    return Download(call, clear).run();
+}
+
+} // namespace kl::devices::face_terminal

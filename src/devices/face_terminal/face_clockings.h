@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "devices/face_terminal/face_request.h"
+#include "model/time_zone_record.h"
+
+namespace kl::devices::face_terminal {
+
+// One clocking read from a face terminal.
+struct UfaceClockingRecord {
+    // "I", "O", "U", "B" or "T"; empty for any other attendance id.
+    QString Direction;
+    // As the terminal sent it; read by nothing.
+    bool IsPass = false;
+    // The person's id on the terminal; "STRANGERBABY" for a face it did not recognise.
+    QString PersonId;
+    // Milliseconds since 1970-01-01 00:00:00 UTC.
+    qint64 TimeMs = 0;
+    // The clocking's local date and time at the clock, whole seconds.
+    QDateTime LocalTime;
+};
+
+// The direction letter of the terminal's attendance id "1" to "5"; empty for any other.
+QString faceDirection(const QString& attendanceId);
+
+// The local time at a clock of `zone` of the instant `timeMs`: the whole seconds (a half
+// rounded to the even number) plus the zone's offset, and an hour more strictly inside the
+// daylight-saving window, which opens and closes at 02:00 standard time on the DstStart and
+// DstEnd dates (a DstEnd before DstStart is the next year's). False, with the reason, when the
+// zone's dates do not read.
+bool ufaceLocalTime(const timezones::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
+                    QString& failure);
+
+// The export lines of `records` for the clock at `clockAddress` ("0001.0002"), in their
+// order: address, direction, person, "DD/MM/YYYY", "hh:mm:ss" and six empty job fields, each
+// line ending CR LF. Records of strangers ("STRANGERBABY", exactly) are left out.
+QString strUface_BuildTransactionLines(const QString& clockAddress,
+                                       const QList<UfaceClockingRecord>& records);
+
+// GET /newFindRecords on the clock port: `length` records from block `index`, oldest first,
+// appended to `records`. True on a 200 reply whose records all read (result text: its "msg").
+// False otherwise: "Command not supported" for another status; a record whose time is not a
+// number of milliseconds within years 1 to 9999 is a fault, reported, with `records` unchanged.
+bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
+                                qint64 length);
+
+// POST /newDeleteRecordsByUnixTime on the clock port for the time range of `records` (oldest
+// first): from the first record's time less 1 to the last record's time plus 1, or to the
+// last record's time itself when `keepFrom` is that plus 1, so that a record at `keepFrom` or
+// later stays whether the terminal counts the end of the range in or out. True on status 200
+// (result text: its "msg"); "Command not supported" for another status. No records: nothing
+// is sent, the fault is reported and the result is false.
+bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& records,
+                              std::optional<qint64> keepFrom = std::nullopt);
+
+// GET /newFindRecords for one record: `pending` becomes "True" when the terminal holds one.
+// True when the terminal answered, whatever the status ("Command not supported" for one
+// other than 200).
+bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
+
+// Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50),
+// each block saved through the export and archive writers before it is deleted on the
+// terminal by its time range (with `clear`). True, with "Download Complete", once the terminal
+// holds no more; any fetch, save or delete that fails ends it with False and its reason,
+// leaving on the terminal what was not saved. Records already saved in this download are not
+// written again.
+bool blnUface_GetClockings(FaceCall& call, bool clear);
+
+} // namespace kl::devices::face_terminal

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "devices/face_terminal/face_device_reads.h"
+#include "model/family_branch.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LinkServices;
+}
+
+namespace kl::devices::face_terminal {
+
+// The face terminals' branch: each command runs its operation of the terminal's HTTP
+// interface and ends in one message line, "Clock # <label> - <result>" after success and
+// "Clock # <label> - > <reason>" (or "> Timed Out" without one) after a failure. Unattended,
+// the command's name and "Processing..." go to the result file; the dispatch adds "Success" or
+// "FAILED!" after every command, those that stop early included.
+class FaceTerminalBranch final : public comms::FamilyBranch {
+public:
+    FaceTerminalBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
+        : m_app(app), m_resultFiles(resultFiles) {}
+
+    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+
+    // The last device reads of any terminal.
+    const UfaceReads& reads() const { return m_reads; }
+
+private:
+    void runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
+    // LastResultOk set and the success line written.
+    void succeed(const FaceCall& call);
+    // The failure line: "> " and the result text, or "> Timed Out" when there is none.
+    void failed(const FaceCall& call);
+    void showLine(const QString& text);
+    void writeResultLine(qint16 clockIndex, const QString& message);
+
+    app::AppContext& m_app;
+    legacy::link::LinkServices& m_resultFiles;
+    UfaceReads m_reads;
+};
+
+} // namespace kl::devices::face_terminal

@@ -1,0 +1,131 @@
+#include "devices/face_terminal/face_request.h"
+
+#include <chrono>
+
+#include <QUrl>
+
+#include "base/error_numbers.h"
+#include "base/log_writer.h"
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+#include "platform/http/http_client.h"
+#include "state/app_context.h"
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::chrono::seconds DefaultConnectTimeout{10};
+
+FaceReply send(FaceCall& call, platform::HttpRequest& request) {
+    if (call.clock.TimeoutSeconds > 0)
+        request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
+    else
+        request.timeouts.connect = DefaultConnectTimeout;
+    const platform::HttpResponse response = platform::httpSend(request);
+    FaceReply reply;
+    reply.answered = response.answered;
+    if (response.answered) {
+        call.answered = true;
+        reply.status = response.status;
+        reply.body = response.body;
+        reply.error =
+            u"HTTP %1 %2"_s.arg(response.status).arg(QString::fromLatin1(response.reason));
+        const std::optional<platform::JsonReader> parsed = platform::JsonReader::parse(reply.body);
+        if (parsed && parsed->isObject())
+            reply.json = *parsed;
+    } else {
+        reply.error = response.error;
+    }
+    return reply;
+}
+
+void logReply(app::AppContext& app, const FaceReply& reply) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                        u"<<< %1 - "_s.arg(reply.status) +
+                            app::textForLog(QString::fromUtf8(reply.body)));
+}
+
+// The common steps of the JSON POST and the query GET after the request is built.
+FaceReply exchange(FaceCall& call, const QString& procedure, platform::HttpRequest& request,
+                   FaceLamps lamps, bool logFailure) {
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    if (lamps.send)
+        call.app.lamps.subShowClockSendLight();
+    const FaceReply reply = send(call, request);
+    logReply(call.app, reply);
+    if (reply.status == 200) {
+        if (lamps.receive)
+            call.app.lamps.subShowClockReceiveLight();
+    } else if (logFailure) {
+        logFaceFailure(call.app, procedure, reply);
+    }
+    return reply;
+}
+
+} // namespace
+
+QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port) {
+    return u"http://"_s + clock.IPAddress + u':' +
+           (port == FacePort::Settings ? SettingsPort : clock.RemotePort);
+}
+
+QString passQuery(const settings::ClockRecord& clock) {
+    return u"pass="_s + QString::fromLatin1(QUrl::toPercentEncoding(clock.Password));
+}
+
+FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
+                   const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
+                   bool logFailure) {
+    platform::pumpEvents();
+    platform::JsonWriter body;
+    body.setText(u"pass"_s, call.clock.Password);
+    if (addMembers)
+        addMembers(body);
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.url = faceBaseUrl(call.clock, port) + path;
+    request.body = body.compactText();
+    return exchange(call, procedure, request, lamps, logFailure);
+}
+
+FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
+                   const QString& pathAndQuery, FaceLamps lamps) {
+    platform::pumpEvents();
+    platform::HttpRequest request;
+    request.url = faceBaseUrl(call.clock, port) + pathAndQuery;
+    return exchange(call, procedure, request, lamps, true);
+}
+
+FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) {
+    platform::HttpRequest request;
+    request.url = url;
+    const FaceReply reply = send(call, request);
+    if (reply.body.isEmpty())
+        logFaceFailure(call.app, procedure, reply);
+    return reply;
+}
+
+void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                        procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
+}
+
+const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
+    const qint16 index = call.clock.TimeZoneIndex;
+    if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size())
+        return &call.app.TimeZoneTable[size_t(index)];
+    call.resultText =
+        u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
+    reportFaceFault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange, call.resultText);
+    return nullptr;
+}
+
+void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
+                     const QString& description) {
+    app.reporter.subReportError(false, u"basUfaceAPI"_s, procedure, QString(), number, description);
+}
+
+} // namespace kl::devices::face_terminal

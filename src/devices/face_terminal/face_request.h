@@ -1,0 +1,94 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/json/json_document.h"
+
+namespace kl::app {
+struct AppContext;
+}
+namespace kl::settings {
+struct ClockRecord;
+}
+namespace kl::timezones {
+struct TimeZoneRecord;
+}
+
+namespace kl::devices::face_terminal {
+
+// One face-terminal operation on one terminal: what it works with and what it leaves for its
+// caller.
+struct FaceCall {
+    app::AppContext& app;
+    settings::ClockRecord& clock;
+    // The operation's outcome in words, for the clock's message line.
+    QString resultText;
+    // Some answer of the terminal arrived during the call: a failure is then not a time-out.
+    bool answered = false;
+    // Where downloaded clockings go: the export and archive writers unless set. True when the
+    // export holds them.
+    std::function<bool(const QString& text)> saveClockings;
+};
+
+// The terminal answers its settings requests on this port whatever the clock's RemotePort.
+inline const QString SettingsPort = QStringLiteral("8090");
+
+// Which port of the terminal a request goes to: the fixed settings port or the clock's
+// RemotePort.
+enum class FacePort { Settings, Clock };
+
+// Which dashboard lamps a request lights: the send lamp before it, the receive lamp on 200.
+struct FaceLamps {
+    bool send = false;
+    bool receive = false;
+};
+
+// One answer to one face-terminal request. No answer at all is status 0 with an empty body.
+struct FaceReply {
+    bool answered = false;
+    long status = 0;
+    QByteArray body;
+    // The reply's JSON object; not present when the body holds none.
+    platform::JsonReader json;
+    // Why the exchange failed or what refused it, for the audit log.
+    QString error;
+};
+
+// "http://" + IPAddress + ":" + the port.
+QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port);
+
+// "pass=" and the terminal password, percent-encoded so that "&", "#" or a blank in it cannot
+// change the query.
+QString passQuery(const settings::ClockRecord& clock);
+
+// A JSON POST of "pass" and then the members `addMembers` sets, in that order, with the
+// Content-Type "application/x-www-form-urlencoded" the terminal expects. The reply line is
+// always logged; on a status other than 200 the failure line of `procedure` too, unless
+// `logFailure` is false.
+FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
+                   const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
+                   bool logFailure = true);
+
+// A GET of `pathAndQuery` with the same header, reply line and failure line as postJson.
+FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
+                   const QString& pathAndQuery, FaceLamps lamps);
+
+// A GET of `url` without headers and without a reply line; an empty body writes the failure
+// line of `procedure`.
+FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
+
+// The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
+void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply);
+
+// The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
+// the result text, when its index is not in the table.
+const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
+
+// Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
+void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
+                     const QString& description);
+
+} // namespace kl::devices::face_terminal

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::settings {
+struct SettingsRecord;
+struct ExtDbSettingsRecord;
+} // namespace kl::settings
+
+namespace kl::settings_tools {
+
+// Points every cloud address at one environment of the cloud service, `baseAddress`
+// ("https://" and its host): the back-office and API endpoints, and the face terminals'
+// callback addresses under it with their welcome text.
+void applyCloudPreset(const QString& baseAddress, settings::SettingsRecord& s,
+                      settings::ExtDbSettingsRecord& e);
+
+// Copies the face terminals' callback addresses and welcome text from `from` into `to`.
+void copyFaceTerminalAddresses(const settings::SettingsRecord& from, settings::SettingsRecord& to);
+
+} // namespace kl::settings_tools

@@ -1,0 +1,109 @@
+#include "settings_tools/notice_rules.h"
+
+#include <algorithm>
+
+#include "base/value_helpers.h"
+#include "model/settings_record.h"
+
+namespace kl::settings_tools {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Text that could split or bend an SMTP command: a control character, or a blank or angle
+// bracket inside an address or host name.
+bool unsafeForMailDialogue(const QString& trimmed) {
+    return std::any_of(trimmed.begin(), trimmed.end(), [](QChar ch) {
+        return ch.unicode() < 0x20 || ch.unicode() == 0x7f || ch == u' ' || ch == u'<' ||
+               ch == u'>';
+    });
+}
+
+bool addressProblem(const QString& trimmed) {
+    return !trimmed.contains(u'@') || unsafeForMailDialogue(trimmed);
+}
+
+std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, settings::SettingsRecord& s) {
+    for (size_t n = 0; n < size_t(RecipientCount); ++n) {
+        const QString focus = u"txtEmailToAddress%1"_s.arg(n);
+        std::optional<NoticeFailure> failure;
+        if (form.enabled && form.toEnabled[n]) {
+            const QString address = app::trimBlanks(form.to[n]);
+            if (address.isEmpty())
+                failure = NoticeFailure{u"Email address required!"_s, focus};
+            else if (addressProblem(address))
+                failure = NoticeFailure{u"Email to address has a formating problem!"_s, focus};
+        }
+        // The failing recipient is copied too; the ones after it are not.
+        s.EmailTo[n] = form.to[n];
+        s.EmailToEnabled[n] = form.toEnabled[n];
+        if (failure)
+            return failure;
+    }
+    return std::nullopt;
+}
+
+std::optional<NoticeFailure> checkServer(const NoticeForm& form, settings::SettingsRecord& s) {
+    const QString from = app::trimBlanks(form.from);
+    if (form.enabled && !from.isEmpty() && addressProblem(from))
+        return NoticeFailure{u"From email address has a formating problem!"_s,
+                             u"txtEmailFromAdress"_s};
+    s.EmailFrom = form.from;
+    const QString server = app::trimBlanks(form.server);
+    if (form.enabled && server.isEmpty())
+        return NoticeFailure{u"Server Name required!"_s, u"txtEmailServerName"_s};
+    if (form.enabled && unsafeForMailDialogue(server))
+        return NoticeFailure{u"Server Name has a formating problem!"_s, u"txtEmailServerName"_s};
+    s.EmailServerName = form.server;
+    const QString port = app::trimBlanks(form.port);
+    if (form.enabled && port.isEmpty())
+        return NoticeFailure{u"Server Port required!"_s, u"txtEmailServerPort"_s};
+    if (form.enabled && !app::blnIsNumericText(port))
+        return NoticeFailure{u"Server Port must be numberic!"_s, u"txtEmailServerPort"_s};
+    s.EmailServerPort = form.port;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
+                                                    settings::SettingsRecord& s) {
+    std::optional<NoticeFailure> failure = checkRecipients(form, s);
+    if (!failure)
+        failure = checkServer(form, s);
+    const bool anyRecipient =
+        std::find(form.toEnabled.begin(), form.toEnabled.end(), true) != form.toEnabled.end();
+    if (!failure && form.enabled && !anyRecipient)
+        failure = NoticeFailure{u"Must have at least one email recipient enabled!"_s,
+                                u"chbEmailNotificationEnable"_s};
+    s.EmailReNotifySetting = form.reNotify;
+    s.EmailReArmSetting = form.reArm;
+    s.EmailWatchDogDelay = form.watchdog;
+    s.EmailNotificationEnabled = form.enabled;
+    s.EmailNotificationMethod = QString::number(form.method);
+    return failure;
+}
+
+void copyNoticeFields(const settings::SettingsRecord& from, settings::SettingsRecord& to) {
+    to.EmailNotificationEnabled = from.EmailNotificationEnabled;
+    to.EmailNotificationMethod = from.EmailNotificationMethod;
+    to.EmailReNotifySetting = from.EmailReNotifySetting;
+    to.EmailReArmSetting = from.EmailReArmSetting;
+    to.EmailWatchDogDelay = from.EmailWatchDogDelay;
+    to.EmailTo = from.EmailTo;
+    to.EmailToEnabled = from.EmailToEnabled;
+    to.EmailFrom = from.EmailFrom;
+    to.EmailServerName = from.EmailServerName;
+    to.EmailServerPort = from.EmailServerPort;
+}
+
+QString testMailSubject() {
+    return u"Kestrelink TEST Warning Notification Only"_s;
+}
+
+QString testMailBody(const QDateTime& now) {
+    return u"This is a test message from Kestrelink at "_s + now.toString(u"HH:mm dd/MM/yyyy"_s);
+}
+
+} // namespace kl::settings_tools

@@ -1,0 +1,37 @@
+#include "windows/schedule_settings/form_helpers.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+
+namespace kl::windows::schedule_settings {
+
+QString indexed(const char* name, int index) {
+    return QLatin1String(name) + QString::number(index);
+}
+
+void tick(QCheckBox* box, bool on) {
+    box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+NumberKeyFilter::NumberKeyFilter(QObject* parent, std::function<void()> onKey)
+    : QObject(parent), m_onKey(std::move(onKey)) {}
+
+void NumberKeyFilter::watch(QWidget* box) {
+    box->installEventFilter(this);
+}
+
+bool NumberKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    m_onKey();
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    if (typed.isEmpty())
+        return false;
+    const QChar ch = typed.front();
+    // Control keys (Backspace, Enter, Delete) edit rather than type.
+    const bool passes =
+        (ch >= u'0' && ch <= u'9') || ch == u'.' || ch.unicode() < 0x20 || ch.unicode() == 0x7f;
+    return !passes;
+}
+
+} // namespace kl::windows::schedule_settings

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QWidget;
+
+namespace kl::windows::schedule_settings {
+
+// A control of type `Widget` named `name` (its objectName is the control name tests find).
+template <class Widget, class... Args> Widget* named(const QString& name, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)...);
+    widget->setObjectName(name);
+    return widget;
+}
+
+// "<name><index>" for the members of a control array.
+QString indexed(const char* name, int index);
+
+void tick(QCheckBox* box, bool on);
+
+// The number boxes' key filter: every key typed calls `onKey` (the window marks itself
+// changed, also for a key it then discards); only digits, "." and the editing keys
+// (Backspace, Enter, Delete, and keys that type nothing) get through.
+class NumberKeyFilter final : public QObject {
+public:
+    NumberKeyFilter(QObject* parent, std::function<void()> onKey);
+    // Filters the keys typed into `box`.
+    void watch(QWidget* box);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> m_onKey;
+};
+
+} // namespace kl::windows::schedule_settings

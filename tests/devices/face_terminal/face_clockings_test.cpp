@@ -1,0 +1,262 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "devices/face_terminal/face_clockings.h"
+#include "devices/face_terminal/face_terminal_fixture.h"
+
+namespace kl::test {
+namespace {
+
+using namespace devices::face_terminal;
+
+constexpr qint64 March2022 = 1646453229000; // 05/03/2022 04:07:09 UTC
+
+QJsonObject record(qint64 timeMs, const QString& personId = "1234",
+                   const QString& attendanceId = "1") {
+    return {{"time", timeMs}, {"personId", personId}, {"attendanceId", attendanceId}};
+}
+
+TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
+    timezones::TimeZoneRecord summer;
+    summer.HasDaylightSaving = true;
+    summer.DstStart = "01-Oct-2023";
+    summer.DstEnd = "01-Apr-2024";
+    // 01/10/2023 02:00:00 as milliseconds on the standard scale of an offset of 0.
+    const qint64 opens = 1696125600000;
+    struct Case {
+        qint16 offset;
+        bool daylight;
+        qint64 timeMs;
+        QString local;
+    };
+    const QList<Case> cases{
+        {600, false, 0, "01/01/1970 10:00:00"},
+        {-300, false, 0, "31/12/1969 19:00:00"},
+        {0, false, 1499, "01/01/1970 00:00:01"},
+        {0, false, 1500, "01/01/1970 00:00:02"},
+        {0, false, 2500, "01/01/1970 00:00:02"},
+        {0, true, opens, "01/10/2023 02:00:00"},
+        {0, true, opens + 1000, "01/10/2023 03:00:01"},
+        // A southern summer ends the next year: January lies inside it.
+        {0, true, 1704067200000, "01/01/2024 01:00:00"},
+        {0, true, 1711936800000, "01/04/2024 02:00:00"},
+        // After 2038-01-19 03:14:07 UTC.
+        {0, false, 2147483648000, "19/01/2038 03:14:08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeMs);
+        timezones::TimeZoneRecord zone = c.daylight ? summer : timezones::TimeZoneRecord();
+        zone.UtcOffsetMinutes = c.offset;
+        QDateTime local;
+        QString failure;
+        ASSERT_TRUE(ufaceLocalTime(zone, c.timeMs, local, failure)) << failure.toStdString();
+        EXPECT_EQ(local.toString("dd/MM/yyyy HH:mm:ss"), c.local);
+    }
+}
+
+TEST(UfaceTransactionLines, FieldsDirectionsAndStrangers) {
+    timezones::TimeZoneRecord zone;
+    zone.UtcOffsetMinutes = 600;
+    QList<UfaceClockingRecord> records;
+    for (const auto& [person, attendance] : QList<QPair<QString, QString>>{{"1234", "1"},
+                                                                           {"1234", "6"},
+                                                                           {"STRANGERBABY", "1"},
+                                                                           {"strangerbaby", "2"},
+                                                                           {"12,34", "5"}}) {
+        UfaceClockingRecord record;
+        record.PersonId = person;
+        record.Direction = faceDirection(attendance);
+        record.TimeMs = March2022;
+        QString failure;
+        ASSERT_TRUE(ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure));
+        records << record;
+    }
+    EXPECT_EQ(strUface_BuildTransactionLines("0001.0002", records),
+              "0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,,1234,05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,O,strangerbaby,05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,T,1234,05/03/2022,14:07:09,,,,,,\r\n");
+}
+
+class FaceDownloadTest : public FaceTerminalTest {
+protected:
+    // Downloads through a writer that records each text and fails the `failOnSave`-th save.
+    bool download(int failOnSave = 0) {
+        FaceCall downloading = call();
+        downloading.saveClockings = [this, failOnSave](const QString& text) {
+            saved << text;
+            return saved.size() != failOnSave;
+        };
+        const bool result = blnUface_GetClockings(downloading, true);
+        resultText = downloading.resultText;
+        return result;
+    }
+
+    QList<FaceRequest> requests(const QString& path) const {
+        QList<FaceRequest> found;
+        for (const FaceRequest& request : sim->journal())
+            if (request.path.startsWith(path))
+                found << request;
+        return found;
+    }
+
+    // The message lines, oldest first.
+    QStringList progressLines() const {
+        QStringList lines;
+        for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
+            lines.prepend(line.section(' ', 1));
+        return lines;
+    }
+
+    QStringList saved;
+    QString resultText;
+};
+
+TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTimeReading) {
+    for (const bool inclusive : {true, false}) {
+        SCOPED_TRACE(inclusive);
+        saved.clear();
+        app.messageLog.clear();
+        startTerminal({{"generate", 120}, {"endTimeInclusive", inclusive}});
+        ASSERT_TRUE(download());
+        EXPECT_EQ(resultText, "Download Complete");
+        EXPECT_EQ(progressLines(),
+                  QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
+                               "Clock # 1.2 > Received Block 2 (50 transactions) > Saved",
+                               "Clock # 1.2 > Received Block 3 (20 transactions) > Saved"}));
+        const QString query = "&pass=1234&startTime=0&endTime=0&model=-1&order=1";
+        QStringList blocks;
+        for (const FaceRequest& request : requests("/newFindRecords"))
+            if (request.path.contains("length=50"))
+                blocks << request.path;
+        EXPECT_EQ(blocks, QStringList(4, "/newFindRecords?personId=-1&length=50&index=0" + query));
+        EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 3);
+        EXPECT_TRUE(sim->records().isEmpty());
+        const QString all = saved.join("");
+        EXPECT_EQ(all.count("\r\n"), 120);
+        EXPECT_TRUE(all.startsWith("0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"));
+        EXPECT_TRUE(all.endsWith("0001.0002,I,1234,05/03/2022,14:09:08,,,,,,\r\n"));
+    }
+}
+
+TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice) {
+    for (const bool inclusive : {true, false}) {
+        SCOPED_TRACE(inclusive);
+        saved.clear();
+        QJsonArray records;
+        for (int n = 0; n < 120; ++n)
+            records.append(record(March2022 + 1000 * (n - (n == 50 ? 1 : 0)), QString::number(n)));
+        // Two records at one millisecond next to another.
+        records.append(record(March2022 + 200'000));
+        records.append(record(March2022 + 200'001, "a"));
+        records.append(record(March2022 + 200'001, "b"));
+        startTerminal({{"records", records}, {"endTimeInclusive", inclusive}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 123);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 123);
+    }
+}
+
+TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
+    startTerminal({{"records", QJsonArray{record(March2022)}}});
+    ASSERT_TRUE(download());
+    EXPECT_EQ(progressLines(),
+              QStringList{"Clock # 1.2 > Received Block 1 (1 transaction) > Saved"});
+    const QList<FaceRequest> deletes = requests("/newDeleteRecordsByUnixTime");
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(deletes[0].port, sim->clockPort());
+    EXPECT_EQ(deletes[0].body, R"({"pass":"1234","personId":"-1","startTime":"1646453228999",)"
+                               R"("endTime":"1646453229001","model":"-1"})");
+}
+
+TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
+    startTerminal({{"generate", 120}});
+    EXPECT_FALSE(download(2));
+    EXPECT_EQ(resultText, "Failed to save clockings to file!");
+    EXPECT_EQ(progressLines(),
+              QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
+                           "Clock # 1.2 > Received Block 2 (50 transactions) > Failed to save "
+                           "clockings to file!"}));
+    EXPECT_EQ(sim->records().size(), 70);
+    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 1);
+}
+
+TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
+    struct Case {
+        QJsonObject faults;
+        QString resultText;
+        qsizetype left;
+    };
+    const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
+    const QList<Case> cases{
+        {{{"POST /newDeleteRecordsByUnixTime", refuse}}, "Failed to clear!", 60},
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
+         "Command not supported",
+         10},
+        {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}}, "", 60},
+        // A terminal that answers the delete but keeps the records.
+        {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},
+         "Failed to clear!",
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(c.faults).toJson().toStdString());
+        saved.clear();
+        startTerminal({{"generate", 60}, {"faults", c.faults}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, c.resultText);
+        EXPECT_EQ(sim->records().size(), c.left);
+        // Nothing is written twice.
+        EXPECT_LE(saved.join("").count("\r\n"), 60);
+    }
+}
+
+TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
+    startTerminal({{"generate", 3}});
+    for (const QString size : {"0", "51", "x", ""}) {
+        app.settings.PaginationSize = size;
+        EXPECT_FALSE(download());
+        EXPECT_TRUE(resultText.contains("PaginationSize must be 1 to 50"))
+            << resultText.toStdString();
+    }
+    app.settings.PaginationSize = "50";
+    // Lines that could not be built would be an empty text the export takes as written.
+    app.ClockTable[0].SiteNumber = "x";
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(sim->journal().isEmpty());
+    EXPECT_EQ(sim->records().size(), 3);
+}
+
+TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
+    startTerminal();
+    EXPECT_TRUE(download());
+    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(progressLines().isEmpty());
+}
+
+TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
+    startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
+    FaceCall downloading = call();
+    ASSERT_TRUE(blnUface_GetClockings(downloading, true)) << downloading.resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+    QByteArray exported;
+    for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))
+        exported += dataFile(name);
+    EXPECT_TRUE(exported.contains("0001.0002,O,77,19/01/2038,13:14:08,,,,,,\r\n"));
+}
+
+TEST_F(FaceDownloadTest, TheCheckSetsPendingOnlyWhenTheTerminalHoldsRecords) {
+    for (const int held : {0, 2}) {
+        startTerminal({{"generate", held}});
+        FaceCall checking = call();
+        QString pending;
+        EXPECT_TRUE(blnUface_CheckIfClockings(checking, pending));
+        EXPECT_EQ(pending, held ? "True" : "");
+    }
+}
+
+} // namespace
+} // namespace kl::test

@@ -1,0 +1,268 @@
+#!/usr/bin/env python3
+"""A simulated Uface face-recognition terminal: its HTTP interface with JSON bodies, written
+from the terminal's description. It listens on one loopback address of its own (127.0.0.x,
+the first free one from --first-host on) with two ports: the settings port 8090 and the clock
+port (--clock-port, a free one when 0, the settings port itself when 8090). Its first line is
+"<address> <settings port> <clock port>". A real terminal serves every path on either port;
+so does this one, and the journal says which port a request came in on.
+
+The scenario file (JSON, --scenario) sets the terminal up:
+  "password"         the terminal password; a request whose "pass" (query or JSON body) is
+                     another gets 200 with success false and code "LAN_EXP-3002"
+                     (/getDeviceKey carries no pass and is not checked)
+  "information"      the "data" object of /device/information
+  "config"           the "data" object of /device/config
+  "deviceKey"        the "data" text of /getDeviceKey
+  "records"          the clockings held, each {"time": ms, "personId": text,
+                     "attendanceId": text or absent, "isPass": bool}; kept oldest first
+  "generate"         adds that many records of person "1234", attendanceId "1", one second
+                     apart from "generateFrom" ms (default 1646453229000)
+  "maxLength"        the most records one /newFindRecords answers (default 50)
+  "endTimeInclusive" whether the time-range delete removes a record at exactly endTime
+                     (default true); startTime is always inclusive
+  "faults"           per "METHOD /path": {"status": n, "body": text or object, "empty": true,
+                     "code": text (the normal answer, with this "code"), "delay": seconds,
+                     "drop": true, "noopDelete": true, "from": k (the k-th such request
+                     onwards, 1 first), "times": n}
+Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
+headers in order, raw body. --state writes the records still held, as JSON, on every change.
+"""
+import argparse
+import bisect
+import json
+import os
+import random
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, HTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+SETTINGS_PORT = 8090
+WRONG_PASS = {"code": "LAN_EXP-3002", "msg": "pass error", "result": 0, "success": False}
+
+
+class Terminal:
+    def __init__(self, scenario, state_path):
+        self.password = scenario.get("password", "")
+        self.information = scenario.get("information", {})
+        self.config = scenario.get("config", {})
+        self.device_key = scenario.get("deviceKey", "")
+        self.records = [dict(r) for r in scenario.get("records", [])]
+        start = int(scenario.get("generateFrom", 1646453229000))
+        for n in range(int(scenario.get("generate", 0))):
+            self.records.append({"time": start + 1000 * n, "personId": "1234",
+                                 "attendanceId": "1", "isPass": True})
+        self.records.sort(key=lambda r: int(r["time"]))
+        self.times = [int(r["time"]) for r in self.records]
+        self.max_length = int(scenario.get("maxLength", 50))
+        self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
+        self.faults = scenario.get("faults", {})
+        self.counts = {}
+        self.lock = threading.Lock()
+        self.state_path = state_path
+        self.save_state()
+
+    def save_state(self):
+        if self.state_path:
+            with open(self.state_path + ".new", "w", encoding="utf-8") as file:
+                json.dump(self.records, file)
+            os.replace(self.state_path + ".new", self.state_path)
+
+    def fault(self, key):
+        fault = self.faults.get(key)
+        self.counts[key] = self.counts.get(key, 0) + 1
+        if not fault:
+            return None
+        first = fault.get("from", 1)
+        times = fault.get("times")
+        seen = self.counts[key]
+        if seen < first or (times is not None and seen >= first + times):
+            return None
+        return fault
+
+
+def envelope(data=None, msg="success", code="LAN_SUS-0"):
+    reply = {"code": code, "msg": msg, "result": 1, "success": True}
+    if data is not None:
+        reply["data"] = data
+    return reply
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True
+
+    def log_message(self, *args):
+        pass
+
+    def journal(self, body):
+        entry = {"port": self.server.server_address[1], "method": self.command, "path": self.path,
+                 "headers": [[k, v] for k, v in self.headers.items()],
+                 "body": body.decode("utf-8", "replace")}
+        with self.server.journal_lock:
+            self.server.journal.write(json.dumps(entry) + "\n")
+            self.server.journal.flush()
+
+    def answer(self, status, body=b""):
+        if isinstance(body, (dict, list)):
+            body = json.dumps(body).encode()
+        elif isinstance(body, str):
+            body = body.encode()
+        self.send_response(status)
+        if body:
+            self.send_header("Content-Type", "application/json;charset=UTF-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length", 0) or 0)
+        raw = self.rfile.read(length) if length else b""
+        self.journal(raw)
+        terminal = self.server.terminal
+        split = urlsplit(self.path)
+        with terminal.lock:
+            fault = terminal.fault("%s %s" % (self.command, split.path)) or {}
+        if fault.get("delay"):
+            time.sleep(fault["delay"])
+        if fault.get("drop"):
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
+        if "status" in fault or "body" in fault or fault.get("empty"):
+            self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""))
+            return
+        # The terminal reads a JSON body whatever Content-Type the client names.
+        try:
+            body = json.loads(raw) if raw else {}
+        except ValueError:
+            body = {}
+        if not isinstance(body, dict):
+            body = {}
+        query = parse_qs(split.query, keep_blank_values=True)
+        with terminal.lock:
+            status, reply = self.route(split.path, query, body, fault)
+        if isinstance(reply, dict) and fault.get("code"):
+            reply["code"] = fault["code"]
+        self.answer(status, reply)
+
+    do_GET = do_POST = handle_any
+
+    def route(self, path, query, body, fault):
+        terminal = self.server.terminal
+        if path == "/getDeviceKey":
+            return 200, envelope(terminal.device_key)
+        given = query["pass"][0] if "pass" in query else body.get("pass")
+        if given != terminal.password:
+            return 200, dict(WRONG_PASS)
+        if path == "/device/information":
+            return 200, envelope(terminal.information)
+        if path == "/device/config":
+            return 200, envelope(terminal.config)
+        if path == "/newFindRecords":
+            return self.find_records(query)
+        if path == "/newDeleteRecordsByUnixTime":
+            return self.delete_records(body, fault)
+        if path in ("/setTime", "/device/setTimeZone", "/person/delete", "/device/reset",
+                    "/restartDevice"):
+            return 200, envelope()
+        return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
+
+    def find_records(self, query):
+        terminal = self.server.terminal
+        try:
+            length = min(int(query["length"][0]), terminal.max_length)
+            index = int(query["index"][0])
+        except (KeyError, ValueError):
+            return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
+        chosen = terminal.records[index * length:(index + 1) * length]
+        records = []
+        for record in chosen:
+            entry = {"personId": record.get("personId"), "time": record["time"],
+                     "isPass": record.get("isPass", True), "model": 0, "type": "face_0"}
+            if "attendanceId" in record:
+                entry["attendance"] = {"attendanceId": record["attendanceId"]}
+            records.append(entry)
+        data = {"pageInfo": {"index": index, "length": length, "total": len(terminal.records)},
+                "records": records}
+        return 200, envelope(data)
+
+    def delete_records(self, body, fault):
+        terminal = self.server.terminal
+        try:
+            start = int(body["startTime"])
+            end = int(body["endTime"])
+        except (KeyError, ValueError, TypeError):
+            return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
+        if not fault.get("noopDelete"):
+            # Records are kept in time order, so the range is one slice.
+            times = terminal.times
+            first = bisect.bisect_left(times, start)
+            last = (bisect.bisect_right(times, end) if terminal.end_inclusive
+                    else bisect.bisect_left(times, end))
+            if last > first:
+                del terminal.records[first:last]
+                del times[first:last]
+                terminal.save_state()
+        return 200, envelope(msg="delete success")
+
+
+def bind(address, port):
+    # One request at a time, as a terminal answers one client: no thread to start per request.
+    server = HTTPServer((address, port), Handler, bind_and_activate=False)
+    server.allow_reuse_address = True
+    server.server_bind()
+    server.server_activate()
+    return server
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--journal", required=True)
+    parser.add_argument("--state", default="")
+    parser.add_argument("--clock-port", type=int, default=0)
+    parser.add_argument("--first-host", type=int, default=0)
+    arguments = parser.parse_args()
+    with open(arguments.scenario, encoding="utf-8") as file:
+        scenario = json.load(file)
+    terminal = Terminal(scenario, arguments.state)
+    journal = open(arguments.journal, "a", encoding="utf-8")
+    journal_lock = threading.Lock()
+    first = arguments.first_host or random.randint(2, 250)
+    servers = None
+    for step in range(250):
+        address = "127.0.0.%d" % ((first - 2 + step) % 249 + 2)
+        try:
+            settings = bind(address, SETTINGS_PORT)
+        except OSError:
+            continue
+        if arguments.clock_port == SETTINGS_PORT:
+            servers = [settings]
+            break
+        try:
+            servers = [settings, bind(address, arguments.clock_port)]
+            break
+        except OSError:
+            settings.server_close()
+    if not servers:
+        print("no loopback address with port %d free" % SETTINGS_PORT, file=sys.stderr)
+        return 1
+    for server in servers:
+        server.terminal = terminal
+        server.journal = journal
+        server.journal_lock = journal_lock
+    print(address, SETTINGS_PORT, servers[-1].server_address[1], flush=True)
+    for server in servers[:-1]:
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        servers[-1].serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

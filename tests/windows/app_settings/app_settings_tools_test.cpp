@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "support/odbc_sources.h"
+#include "windows/app_settings/app_settings_fixture.h"
+#include "windows/app_settings/frmApplicationSettings.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+using kl::windows::app_settings::frmApplicationSettings;
+
+class AppSettingsToolsTest : public kl::test::AppSettingsFixture {
+protected:
+    ~AppSettingsToolsTest() override { delete window.data(); }
+    void open() {
+        start();
+        // Clock 2 is disabled; clock 3 takes the keys.
+        const auto runClockCommand = [this](qint16 clockIndex, qint16 command) {
+            commands << QString("%1:%2:%3")
+                            .arg(clockIndex)
+                            .arg(command)
+                            .arg(app.settings.SettingConfigKey);
+            app.run.CommandSucceeded = clockIndex == 2 ? 1 : 0;
+        };
+        window = new frmApplicationSettings(app, {runClockCommand, {}});
+        window->psubFormInit(nullptr);
+        window->resize(900, 640);
+        window->show();
+    }
+    QWidget* root() const override { return window; }
+    QString text(const char* box) const { return control<QLineEdit>(box)->text(); }
+
+    QStringList commands;
+    QPointer<frmApplicationSettings> window;
+};
+
+TEST_F(AppSettingsToolsTest, ChangeKeysMakesANewPairEachTime) {
+    open();
+    click("cmdConfigKey");
+    const QString first = text("txtConfigKey") + text("txtBioKey");
+    click("cmdConfigKey");
+    const QString second = text("txtConfigKey") + text("txtBioKey");
+    EXPECT_NE(first, second);
+    const QRegularExpression pair("^\\d{7}01\\d{7}02$");
+    EXPECT_TRUE(pair.match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(pair.match(second).hasMatch()) << second.toStdString();
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(AppSettingsToolsTest, SavedKeysGoToTheEnabledClocksAfterCancelAndYes) {
+    site.clocks = {kl::test::tcpClock("1", "A", 4001), kl::test::tcpClock("2", "B", 4002, false),
+                   kl::test::tcpClock("3", "C", 4003)};
+    open();
+    click("cmdConfigKey");
+    const QString configKey = text("txtConfigKey");
+    const QString bioKey = text("txtBioKey");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("cmdCloseSettings");
+    EXPECT_EQ(stored("SettingConfigKey"), configKey);
+    EXPECT_EQ(commands, QStringList({"0:37:" + configKey, "2:37:" + configKey}));
+    EXPECT_EQ(boxes().mid(1),
+              QStringList({"Time Clock Menu Keys: Do you want to upload the Time Clock Menu "
+                           "Keys now?",
+                           "Time Clock Configuration: 1 of 2 Time Clock Menu Keys have "
+                           "successfully changed!\r\nConfiguration Menu Key: " +
+                               configKey + "\r\nRegistration Menu Key: " + bioKey}));
+}
+
+TEST_F(AppSettingsToolsTest, NoToTheSaveQuestionSendsNothing) {
+    open();
+    click("cmdRestoreDefaultKeys");
+    EXPECT_EQ(text("txtConfigKey"), "0");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    click("cmdCloseSettings");
+    EXPECT_TRUE(commands.isEmpty());
+    EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
+}
+
+TEST_F(AppSettingsToolsTest, TheCloudTestAsksWithTheValuesOnScreenAndPutsTheLiveOnesBack) {
+    start();
+    QStringList asked;
+    window = new frmApplicationSettings(app, {{}, [&](QString& address) {
+                                                  asked << address << app.ExtDbSettings.ConsumerKey;
+                                                  app.ExtDbSettings.Connected = true;
+                                              }});
+    window->psubFormInit(nullptr);
+    window->show();
+    const QString storedKey = app.ExtDbSettings.ConsumerKey;
+    pick("cboConnectionType", "Tempovant Cloud APIv1(Pull)");
+    control<QLineEdit>("txtAPIEndpointURL")->setText("https://cloud.test");
+    control<QLineEdit>("txtConsumerKey")->setText("k&y");
+    click("cmdTestAPI");
+    EXPECT_EQ(asked, QStringList({"https://cloud.test/APIv1/rest/Account/GetSubscription?API_key="
+                                  "k%26y",
+                                  "k&y"}));
+    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, storedKey);
+    EXPECT_TRUE(app.ExtDbSettings.Connected);
+}
+
+TEST_F(AppSettingsToolsTest, TheOdbcTestAsksForASourceFirst) {
+    open();
+    click("cmdTestConnection");
+    EXPECT_EQ(boxes(), QStringList{"Kestrelink: Enter Valid DSN Details"});
+    kl::test::OdbcSources::shared().addSqlite("KL Window Test", folder.filePath("w.db"));
+    control<QLineEdit>("txtODBC_DNS")->setText("KL Window Test");
+    click("cmdTestConnection");
+    EXPECT_EQ(boxes().constLast(), "Kestrelink: Connection is Successful");
+    EXPECT_TRUE(control<QPushButton>("cmdTestConnection")->isEnabled());
+}
+
+TEST_F(AppSettingsToolsTest, AnExportFolderChooserStartsInTheProgramFolder) {
+    open();
+    const QString before = text("txtBrowse1");
+    dialogs.queueChoice(std::nullopt);
+    click("cmdBrowseDirectory1");
+    EXPECT_EQ(text("txtBrowse1"), before);
+    EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+    dialogs.queueChoice(folder.filePath("Data"));
+    click("cmdBrowseDirectory1");
+    EXPECT_EQ(text("txtBrowse1"), folder.filePath("Data"));
+    EXPECT_EQ(dialogs.asked()[0].title, "Select target folder");
+    EXPECT_EQ(dialogs.asked()[0].folder, folder.path());
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(AppSettingsToolsTest, APresetPointsEveryCloudAddressAtItsHost) {
+    site.moreData << "CloudPresetHostQA=127.0.0.1:8443";
+    open();
+    control<QPushButton>("cmdQA")->click();
+    EXPECT_EQ(text("txtAPIEndpointURL"), "https://127.0.0.1:8443");
+    EXPECT_EQ(text("txtCloudBackofficeAPIEndpointURL"), "https://127.0.0.1:8443");
+    // The callback addresses change only with the save.
+    EXPECT_NE(app.settings.UniUbi_TaskInterfaceURL,
+              "https://127.0.0.1:8443/UniUbi_API/rest/Uface/TaskInterface");
+    click("cmdSave");
+    EXPECT_EQ(stored("UniUbi_TaskInterfaceURL"),
+              "https://127.0.0.1:8443/UniUbi_API/rest/Uface/TaskInterface");
+    EXPECT_EQ(stored("APIEndPointURL"), "https://127.0.0.1:8443");
+    EXPECT_EQ(app.settings.UniUbi_RecParaSuccessVoice, "Welcome {name}");
+}
+
+TEST_F(AppSettingsToolsTest, TheReportFolderChooserStartsAtTheReportFolder) {
+    start();
+    // The report folder lives in memory from the last save; the file does not give it back.
+    app.settings.QAPath = folder.filePath("QA");
+    window = new frmApplicationSettings(app);
+    window->psubFormInit(nullptr);
+    window->show();
+    dialogs.queueChoice(folder.filePath("Data"));
+    control<QPushButton>("cmdBrowse")->click();
+    EXPECT_EQ(dialogs.asked()[0].folder, folder.filePath("QA"));
+    EXPECT_EQ(text("txtQADirectory"), folder.filePath("Data"));
+    click("cmdSave");
+    EXPECT_EQ(stored("QAPath"), folder.filePath("Data"));
+    EXPECT_EQ(app.settings.QAPath, folder.filePath("Data"));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "legacy/link/link_services.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "support/pinned_clock.h"
+#include "support/smtp_sink.h"
+#include "windows/app_settings/app_settings_fixture.h"
+#include "windows/schedule_settings/frmEventNoticeSettings.h"
+
+namespace {
+
+using kl::platform::MsgBoxAnswer;
+using kl::windows::schedule_settings::frmEventNoticeSettings;
+
+class NoRunLog final : public kl::legacy::link::RunFileLines {
+public:
+    void subWriteRunLogLine(const QString&) override {}
+    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
+                               const QString&, const QString&) override {}
+};
+
+class FrmEventNoticeSettingsTest : public kl::test::AppSettingsFixture {
+protected:
+    ~FrmEventNoticeSettingsTest() override { delete window.data(); }
+    void SetUp() override {
+        QString failure;
+        ASSERT_TRUE(sink.start(failure)) << failure.toStdString();
+        site.emailNotificationEnabled = true;
+        site.moreData << "EmailServerName=127.0.0.1"
+                      << "EmailServerPort=" + QString::number(sink.port()) << "EmailFrom=alarm@site"
+                      << "EmailTo0=ops@x"
+                      << "EmailToEnabled0=True"
+                      << "EmailTo1=cc1@x"
+                      << "EmailToEnabled1=True"
+                      << "EmailTo2=off@x"
+                      << "EmailToEnabled2=False"
+                      << "EmailTo3=cc3@x"
+                      << "EmailToEnabled3=True"
+                      << "EmailNotificationMethod=2"
+                      << "EmailWatchDogDelay=8";
+    }
+    void open() {
+        start();
+        window =
+            new frmEventNoticeSettings(app, [this] { return alarm.subSendEmailNotification(); });
+        window->psubFormInit(nullptr);
+        window->show();
+    }
+    QWidget* root() const override { return window; }
+
+    kl::test::SmtpSink sink;
+    kl::test::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(14, 5))};
+    NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer{app};
+    kl::scheduler::AlarmNotification alarm{app, mailer, runLog};
+    QPointer<frmEventNoticeSettings> window;
+};
+
+TEST_F(FrmEventNoticeSettingsTest, TheTestMailGoesToTheEnabledRecipients) {
+    open();
+    click("imgMessaging");
+    ASSERT_EQ(sink.mails().size(), 1);
+    const QString mail = QString::fromLatin1(sink.mails()[0]);
+    EXPECT_TRUE(mail.startsWith("MAIL FROM:alarm@site\nRCPT TO:ops@x\nRCPT TO:cc1@x\n"
+                                "RCPT TO:cc3@x\n\n"))
+        << mail.toStdString();
+    EXPECT_TRUE(mail.contains("TO: ops@x\r\nCC: cc1@x\r\nCC: cc3@x\r\n")) << mail.toStdString();
+    EXPECT_TRUE(mail.contains("SUBJECT: Kestrelink TEST Warning Notification Only\r\n"));
+    EXPECT_TRUE(mail.contains("This is a test message from Kestrelink at 14:05 04/05/2026"));
+    EXPECT_EQ(app.alarm.AlarmSubject, "");
+    EXPECT_EQ(app.alarm.AlarmBody, "");
+}
+
+TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
+    open();
+    control<QLineEdit>("txtEmailToAddress0")->setText("ops@x\r\nRCPT TO:<evil@y>");
+    click("imgMessaging");
+    EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_EQ(boxes(), QStringList{"Save: Email to address has a formating problem!"});
+    EXPECT_EQ(app.settings.EmailTo[0], "ops@x");
+}
+
+TEST_F(FrmEventNoticeSettingsTest, AStoredWatchdogCodeWithoutAnEntryIsSavedAsStored) {
+    open();
+    EXPECT_EQ(control<QComboBox>("cmbWatchDogDelay")->currentText(), "10mins");
+    type("txtEmailServerPort", "26");
+    click("cmdSave");
+    EXPECT_EQ(stored("EmailWatchDogDelay"), "8");
+    EXPECT_EQ(stored("EmailServerPort"), "26");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(FrmEventNoticeSettingsTest, AFailedYesKeepsTheEditsForTheNextCancel) {
+    open();
+    const QByteArray before = settingsFile();
+    type("txtEmailServerName", " ");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("cmdCloseSettings");
+    EXPECT_EQ(boxes().constLast(), "Save: Server Name required!");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.settings.EmailServerName, "127.0.0.1");
+    // The second Cancel asks again instead of dropping the edits.
+    dialogs.queueAnswer(MsgBoxAnswer::Cancel);
+    click("cmdCloseSettings");
+    EXPECT_EQ(boxes().constLast(), "Application Settings: Save changed settings?");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(settingsFile(), before);
+}
+
+} // namespace
