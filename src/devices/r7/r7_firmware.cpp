@@ -90,7 +90,9 @@ bool blnR7PutFirmware(R7Call& call) {
     const R7Reply reply = r7PutFile(call, u"/application.bin"_s, image, ImageTransferLimit);
     if (!reply.answered) {
         logR7(call.app, PutProcedure + u" Failed rest.FullRequestStream! - "_s + reply.error);
-        call.resultText = answerFailure(reply);
+        call.resultText = QFileInfo(image).isReadable()
+                              ? answerFailure(reply)
+                              : u"application.bin could not be read: nothing sent"_s;
         return false;
     }
     logR7(call.app, PutProcedure + u" - End "_s + now());

@@ -223,6 +223,7 @@ TEST_F(R7Test, AMissingFirmwareImageFailsBeforeAnyRequest) {
     ASSERT_NO_FATAL_FAILURE(startClock());
     R7Call put = call();
     EXPECT_FALSE(blnR7PutFirmware(put));
+    EXPECT_EQ(put.resultText, "application.bin could not be read: nothing sent");
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_TRUE(auditLog().contains("blnR7PutFirmware Failed rest.FullRequestStream! - "));
 }
