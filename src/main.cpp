@@ -164,6 +164,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&externalDbWorker, &kl::extdb::ExternalDbWorker::pausingFrameRequested,
                          dashboardView, &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows.attach(*mainWindow, dashboardView);
+        settingsWindows.attachTimeZoneUpdate(timeZoneUpdate);
         mainWindow->MDIForm_Load();
         QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
                          &kl::windows::MainWindow::show);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
 #include "cloud/cloud_address.h"
 #include "cloud/cloud_status.h"
 #include "cloud/cloud_subscription_record.h"
+#include "model/data_records.h"
+#include "model/employee_record.h"
 
 namespace kl::app {
 struct AppContext;
@@ -23,6 +26,13 @@ struct CloudRunError {
     QString description;
 };
 
+// The cloud's master data the commands keep between calls: the job costings of the last
+// JOBCostingToCloud.txt as the cloud returned them, and the employees last read from the cloud.
+struct CloudMasterTables {
+    std::vector<settings::JobRecord> JobCostingTable;
+    std::vector<settings::EmployeeRecord> CloudEmployeeTable;
+};
+
 // What one command of the cloud dispatcher works with: the client of the call, the version
 // of the interface, the caller's result and address texts and the cloud records the call
 // updates. A flow that meets a run-time failure sets `runError` and returns false.
@@ -34,8 +44,18 @@ struct CloudCall {
     QString& address;
     ApiStatusRecord& status;
     CloudOrganisationRecord& organisation;
+    CloudMasterTables& tables;
     std::optional<CloudRunError> runError;
 };
+
+// The address of `resource` in `group` of the call's version, with the account key and
+// `parameters`.
+QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
+                const QList<QueryParameter>& parameters = {});
+
+// Posts the JSON `body` to `url`; the answer's body when it came with status 200, after the
+// receive lamp. The status of any answer is recorded.
+std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body);
 
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);

@@ -31,9 +31,7 @@ constexpr int MaxUploadBatches = 100'000;
 
 QString timesheetsUrl(const CloudCall& call, const QString& resource,
                       const QList<QueryParameter>& parameters = {}) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return cloudRequestUrl(link.APIEndPointURL, call.version, u"Timesheets"_s, resource,
-                           link.ConsumerKey, parameters);
+    return callUrl(call, u"Timesheets"_s, resource, parameters);
 }
 
 bool stopRequested(const CloudCall& call) {
@@ -59,21 +57,6 @@ bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
         return false;
     unit.finish();
     return true;
-}
-
-// Posts `body` to the timesheet resource `resource`; the answer's body when the service
-// answered with status 200, after the receive lamp. The status of an answer is recorded.
-std::optional<QString> postAccepted(CloudCall& call, const QString& resource,
-                                    const QByteArray& body) {
-    const std::optional<platform::HttpResponse> answer =
-        call.requests.postJson(timesheetsUrl(call, resource), body);
-    if (!answer)
-        return std::nullopt;
-    call.status.StatusCode = qint16(answer->status);
-    if (answer->status != 200)
-        return std::nullopt;
-    call.app.lamps.subShowCloudReceiveLight();
-    return QString::fromUtf8(answer->body);
 }
 
 // Posts the acknowledgement of command 7 when the clockings were saved.
@@ -107,7 +90,8 @@ bool acknowledgePage(CloudCall& call, CloudClockings& page) {
     for (qsizetype first = 0; first < qsizetype(page.size()); first += CloudBatchSize) {
         qint32 entries = 0;
         const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
-        const std::optional<QString> reply = postAccepted(call, u"TimeStamps"_s, body);
+        const std::optional<QString> reply =
+            postAccepted(call, timesheetsUrl(call, u"TimeStamps"_s), body);
         if (!reply)
             return false;
         CloudClockings echoed;
@@ -249,7 +233,8 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                                      u"Queued line is no clocking and is not sent: "_s + line);
         if (entries > 0) {
             call.app.lamps.subShowCloudSendLight();
-            const std::optional<QString> reply = postAccepted(call, u"RawTimeStamps"_s, body);
+            const std::optional<QString> reply =
+                postAccepted(call, timesheetsUrl(call, u"RawTimeStamps"_s), body);
             if (!reply)
                 return false;
             if (!call.result.isEmpty())

@@ -1,6 +1,7 @@
 #include "cloud/cloud_requests.h"
 
 #include "base/log_writer.h"
+#include "base/value_helpers.h"
 #include "platform/http/url_text.h"
 
 namespace kl::cloud {
@@ -18,6 +19,15 @@ std::optional<platform::HttpResponse> CloudRequests::postJson(const QString& url
     if (!answer)
         logFailure("POST", url);
     return answer;
+}
+
+std::optional<qint32> CloudRequests::lastHeaderNumber(QByteArrayView name) const {
+    const std::optional<QByteArray> header = lastHeader(name);
+    if (!header)
+        return std::nullopt;
+    bool valid = false;
+    const qint32 number = app::lngStrToLong(QString::fromLatin1(*header), valid);
+    return valid ? std::optional<qint32>(number) : std::nullopt;
 }
 
 QString CloudRequests::lastError() const {

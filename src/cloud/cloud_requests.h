@@ -26,6 +26,17 @@ public:
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
 
+    // Asks for JSON answers in every later request of the call.
+    void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
+    // Sends the account key as the header "authorization" in every later request of the call.
+    void authorizeWithKey() { m_connection.addHeader("authorization", m_key.toUtf8()); }
+    // A header of the last answer by name, ignoring case; nothing when it had none.
+    std::optional<QByteArray> lastHeader(QByteArrayView name) const {
+        return m_connection.lastHeader(name);
+    }
+    // A header of the last answer read as a whole number; nothing when absent or no number.
+    std::optional<qint32> lastHeaderNumber(QByteArrayView name) const;
+
     bool answered() const { return m_connection.lastResponse().answered; }
     // The status of the last request; 0 when it brought no answer.
     long lastStatus() const { return m_connection.lastStatus(); }

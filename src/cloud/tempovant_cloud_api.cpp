@@ -4,6 +4,7 @@
 #include "base/value_helpers.h"
 #include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_commands.h"
+#include "cloud/cloud_master_commands.h"
 #include "cloud/cloud_requests.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -40,6 +41,12 @@ TempovantCloudApi::TempovantCloudApi(app::AppContext& app, platform::HttpTimeout
     m_flows[legacy::link::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
     m_flows[legacy::link::Command::DownloadClockingsFromCloud] = runDownloadClockingsFromCloud;
     m_flows[CheckSubscription] = runSubscriptionCheck;
+    m_flows[legacy::link::Command::UploadJobs] = runUploadJobs;
+    m_flows[legacy::link::Command::DownloadJobsFromCloud] = runDownloadJobsFromCloud;
+    m_flows[legacy::link::Command::DownloadDepartmentsFromCloud] = runDownloadDepartmentsFromCloud;
+    m_flows[legacy::link::Command::DownloadEmployeesFromCloud] = runDownloadEmployeesFromCloud;
+    m_flows[legacy::link::Command::UploadJobCostingsToCloud] = runUploadJobCostingsToCloud;
+    m_flows[legacy::link::Command::UploadEmployeesToCloud] = runUploadEmployeesToCloud;
 }
 
 bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& result,
@@ -50,7 +57,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& resul
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
     if (version) {
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts);
-        CloudCall call{m_app, requests, *version, result, address, m_status, m_organisation, {}};
+        CloudCall call{m_app,    requests,       *version, result, address,
+                       m_status, m_organisation, m_tables, {}};
         succeeded = runCommand(command, call);
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),

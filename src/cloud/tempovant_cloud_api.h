@@ -41,6 +41,7 @@ public:
 
     const ApiStatusRecord& cloudApiStatus() const { return m_status; }
     const CloudOrganisationRecord& cloudOrganisation() const { return m_organisation; }
+    const CloudMasterTables& masterTables() const { return m_tables; }
 
 private:
     using Flow = std::function<bool(CloudCall&)>;
@@ -53,6 +54,7 @@ private:
     platform::HttpTimeouts m_timeouts;
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
+    CloudMasterTables m_tables;
     // The flow of each command the table lets run.
     std::map<CommandCode, Flow> m_flows;
 };

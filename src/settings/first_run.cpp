@@ -165,6 +165,7 @@ bool blnCheckDirectoryExistence(app::AppContext& app, QString* reason) {
     if (!writeDefaultSettingsFile(app, failure))
         return fail(QStringLiteral("the default KVDClock.ini could not be written: ") + failure);
     app.FirstRunPending = true;
+    app.SettingsFileCreatedThisRun = true;
     return true;
 }
 

@@ -115,6 +115,9 @@ struct AppContext {
     // Set while the dashboard loads when it wrote the first-run settings file; start-up
     // consumes it to open the setup wizard.
     bool FirstRunPending = false;
+    // Set when this run wrote KVDClock.ini because there was none: the setup wizard may then
+    // replace its placeholder clock, and take the file away again when the user leaves it.
+    bool SettingsFileCreatedThisRun = false;
 
     // The shared progress window: frmProgress once the window layer installs it, until then
     // a stand-in that shows nothing.

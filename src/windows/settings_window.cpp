@@ -120,7 +120,7 @@ void SettingsWindow::cmdCloseSettings_Click() {
     }
     const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
         u"Save changed settings?"_s, Style::YesNoCancel | Style::Question | Style::DefaultButton2,
-        u"Application Settings"_s);
+        saveQuestionTitle());
     if (answer == platform::MsgBoxAnswer::No) {
         m_changed = false;
         Form_Unload();
@@ -128,6 +128,10 @@ void SettingsWindow::cmdCloseSettings_Click() {
         closingSaved();
         Form_Unload();
     }
+}
+
+QString SettingsWindow::saveQuestionTitle() const {
+    return u"Application Settings"_s;
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {

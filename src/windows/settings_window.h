@@ -79,6 +79,8 @@ protected:
     // Validates and stores the window's settings; true when they were stored. A refusal has
     // shown its reason and the window stays open with its edits.
     virtual bool saveSettings() = 0;
+    // The title of the "Save changed settings?" question.
+    virtual QString saveQuestionTitle() const;
 
     // Cancel is about to close the window with nothing left unsaved (there were no edits, or
     // they were just saved): a window offers its follow-up work here.

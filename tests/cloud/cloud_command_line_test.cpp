@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 
 #include "cloud/cloud_sim.h"
@@ -13,40 +14,60 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The program started with a command line, as a calling program would start it, for a cloud
-// clock served by the cloud simulator.
-TEST(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock) {
+// clock served by the cloud simulator, in Desktop Mode.
+class CloudCommandLine : public ::testing::Test {
+protected:
+    bool startSim(const QByteArray& scenario) {
+        if (!sim.start(scenario)) {
+            ADD_FAILURE() << sim.failure().toStdString();
+            return false;
+        }
+        QDir().mkpath(folder.filePath(u"Data"_s));
+        kl::test::TestSite site;
+        site.dataFolder = folder.filePath(u"Data"_s);
+        kl::test::TestClock clock;
+        clock.clock = u"2"_s;
+        clock.name = u"Cloud"_s;
+        clock.family = kl::comms::DeviceFamily::Cloud;
+        site.clocks = {clock};
+        kl::app::AppContext scrambling;
+        site.moreSections = {
+            u"[EXTERNAL_DATABASE_DETAILS]"_s,
+            u"Enabled=True"_s,
+            u"ConnectionType=Tempovant Cloud APIv2"_s,
+            u"APIMode=0"_s,
+            u"APIEndPointURL="_s + sim.baseUrl(),
+            u"ConsumerKey="_s +
+                kl::settings::strEncryptXOR(scrambling.reporter,
+                                            kl::settings::KeyMaterial{}.ScramblerKey, u"K"_s)};
+        folder.writeFile(u"KVDClock.ini"_s, site.kvdClockIni());
+        return true;
+    }
+
+    // Runs the program with the command `word`; false when it did not end with exit code 0.
+    bool runProgram(const QString& word) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"KESTRELINK_HOME"_s, folder.path());
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        program.setProcessEnvironment(environment);
+        program.start(KL_KESTRELINK_PATH, {word});
+        return program.waitForFinished(60'000) && program.exitCode() == 0;
+    }
+
+    QString status() const {
+        return QString::fromLatin1(folder.readFile(u"Data/CMD_STATUS.TXT"_s));
+    }
+
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
-    ASSERT_TRUE(sim.start(R"({"generateTimeStamps": 3})")) << sim.failure().toStdString();
-    QDir().mkpath(folder.filePath(u"Data"_s));
-    kl::test::TestSite site;
-    site.dataFolder = folder.filePath(u"Data"_s);
-    kl::test::TestClock clock;
-    clock.clock = u"2"_s;
-    clock.name = u"Cloud"_s;
-    clock.family = kl::comms::DeviceFamily::Cloud;
-    site.clocks = {clock};
-    kl::app::AppContext scrambling;
-    site.moreSections = {u"[EXTERNAL_DATABASE_DETAILS]"_s,
-                         u"Enabled=True"_s,
-                         u"ConnectionType=Tempovant Cloud APIv2"_s,
-                         u"APIMode=0"_s,
-                         u"APIEndPointURL="_s + sim.baseUrl(),
-                         u"ConsumerKey="_s + kl::settings::strEncryptXOR(
-                                                 scrambling.reporter,
-                                                 kl::settings::KeyMaterial{}.ScramblerKey, u"K"_s)};
-    folder.writeFile(u"KVDClock.ini"_s, site.kvdClockIni());
+};
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"KESTRELINK_HOME"_s, folder.path());
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    program.setProcessEnvironment(environment);
-    program.start(KL_KESTRELINK_PATH, {u"RTV_CLOCKINGS_FROM_CLOUD"_s});
-    ASSERT_TRUE(program.waitForFinished(60'000));
-    EXPECT_EQ(program.exitCode(), 0);
+TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
+    ASSERT_TRUE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s));
 
-    const QString status = QString::fromLatin1(folder.readFile(u"Data/CMD_STATUS.TXT"_s));
+    const QString status = this->status();
     EXPECT_TRUE(status.startsWith(u"Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"_s));
     EXPECT_TRUE(status.contains(u",0001.0002,Cloud,API:"_s + sim.baseUrl() + u",Success\r\n"_s))
         << status.toStdString();
@@ -54,6 +75,25 @@ TEST(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock)
     EXPECT_TRUE(folder.readFile(u"Data/ERROR.TXT"_s).endsWith("Finished\r\n"));
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
+}
+
+TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {
+    ASSERT_TRUE(startSim("{}"));
+    folder.writeFile(u"Data/EmployeesToCloud.txt"_s,
+                     "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                     "EmployeeStatus\r\n,Ann,Lee,1234,Active\r\n");
+    folder.writeFile(u"Data/JobCosting.txt"_s, "****.****,7,Paint\r\n****.****,8,Sand\r\n");
+
+    ASSERT_TRUE(runProgram(u"UPLOAD_EMPLOYEES_TO_CLOUD"_s));
+    EXPECT_TRUE(status().contains(u",Success\r\n"_s)) << status().toStdString();
+    EXPECT_EQ(folder.readFile(u"Data/EmployeesFromCloud.txt"_s).count("\r\n"), 2);
+    EXPECT_EQ(sim.state()["uploadedEmployees"].toArray().size(), 1);
+
+    ASSERT_TRUE(runProgram(u"UPLOADJOBCOSTING"_s));
+    const QJsonArray jobs = sim.state()["updatedJobs"].toArray();
+    ASSERT_EQ(jobs.size(), 2) << status().toStdString();
+    EXPECT_TRUE(jobs.contains(QJsonObject{{"Name", "Paint"}, {"Number", "7"}}));
+    EXPECT_TRUE(jobs.contains(QJsonObject{{"Name", "Sand"}, {"Number", "8"}}));
 }
 
 } // namespace

@@ -56,8 +56,7 @@ bool LegacyClockSim::start(const QByteArray& scenario, const SimLinks& links,
         arguments << "--scenario" << file.fileName();
     }
     if (links.tcp)
-        arguments << "--port"
-                  << "0";
+        arguments << "--port" << QString::number(links.tcpPort);
     if (!links.ttyPath.isEmpty())
         arguments << "--tty" << links.ttyPath;
     if (links.fast)

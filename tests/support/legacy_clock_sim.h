@@ -33,6 +33,7 @@ struct SimLinks {
     // No scripted pauses, the frame log written only now and then (frames() lags behind):
     // for benchmarks.
     bool fast = false;
+    quint16 tcpPort = 0; // listen on this port instead, where a test needs a clock's usual one
 };
 
 // TCP on a free port, fast: what the benchmarks measure against.

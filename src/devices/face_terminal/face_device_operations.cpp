@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 
+#include "base/log_writer.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
@@ -15,47 +16,6 @@ using namespace Qt::StringLiterals;
 
 // The terminal answers a request it took but did not carry out with this code.
 const QString NotCarriedOut = u"LAN_EXP-1001"_s;
-
-// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
-bool tookRequest(FaceCall& call, const FaceReply& reply) {
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return true;
-}
-
-// The terminal's attendance keys in the order it lists them, each with its id, status name
-// and colour (TRANSFER has none).
-struct AttendanceKey {
-    bool settings::ClockRecord::*flag;
-    qint64 id;
-    QString status;
-    QString colour;
-};
-
-// The "config" text of the attendance request: a JSON array of the keys the clock has set.
-QByteArray attendanceConfig(const settings::ClockRecord& clock) {
-    static const QList<AttendanceKey> keys{
-        {&settings::ClockRecord::ClockInKey, 1, u"CLOCK IN"_s, u"green"_s},
-        {&settings::ClockRecord::UnpaidBreakKey, 3, u"UNPAID BREAK"_s, u"yellow"_s},
-        {&settings::ClockRecord::PaidBreakKey, 4, u"PAID BREAK"_s, u"brown"_s},
-        {&settings::ClockRecord::TransferKey, 5, u"TRANSFER"_s, {}},
-        {&settings::ClockRecord::ClockOutKey, 2, u"CLOCK OUT"_s, u"red"_s},
-    };
-    QByteArrayList entries;
-    for (const AttendanceKey& key : keys) {
-        if (!(clock.*key.flag))
-            continue;
-        platform::JsonWriter entry;
-        entry.setNumber(u"id"_s, key.id);
-        entry.setText(u"status"_s, key.status);
-        if (!key.colour.isEmpty())
-            entry.setText(u"color"_s, key.colour);
-        entries << entry.compactText();
-    }
-    return '[' + entries.join(',') + ']';
-}
 
 } // namespace
 
@@ -97,8 +57,14 @@ bool blnUface_Set_TimeZone(FaceCall& call) {
     if (!profile)
         return false;
     const QString zone = strFindUfaceTimeZone(profile->ZoneName);
-    if (zone.isEmpty())
+    if (zone.isEmpty()) {
+        call.resultText =
+            u"The terminal has no time zone for the profile \"%1\": nothing sent"_s.arg(
+                profile->ZoneName);
+        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                 procedure + u": "_s + app::textForLog(call.resultText));
         return false;
+    }
     const FaceReply reply = postJson(
         call, procedure, FacePort::Settings, u"/device/setTimeZone"_s,
         [&](platform::JsonWriter& body) { body.setText(u"timeZone"_s, zone); }, {true, true});
@@ -144,21 +110,6 @@ bool blnUface_ResetDevice(FaceCall& call, bool deleteRecords) {
                  },
                  {});
     return tookRequest(call, reply);
-}
-
-bool blnUface_Set_Direction_Mode(FaceCall& call) {
-    const settings::ClockRecord& clock = call.clock;
-    const FaceReply reply =
-        postJson(call, u"blnUface_Set_Direction_Mode"_s, FacePort::Settings,
-                 u"/device/setAttendanceStatus"_s,
-                 [&](platform::JsonWriter& body) {
-                     body.setNumber(u"enable"_s, clock.DirectionModeComplex ? 2 : 1);
-                     body.setNumber(u"method"_s, 1);
-                     body.setNumber(u"keepActive"_s, 3);
-                     body.setText(u"config"_s, QString::fromUtf8(attendanceConfig(clock)));
-                 },
-                 {true, true});
-    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
 }
 
 bool blnUface_RestartDevice(FaceCall& call) {

@@ -34,10 +34,4 @@ bool blnUface_ResetDevice(FaceCall& call, bool deleteRecords);
 // "LAN_EXP-1001" leaves CommandSucceeded alone.
 bool blnUface_RestartDevice(FaceCall& call);
 
-// POST /device/setAttendanceStatus on the settings port with the clock's direction keys:
-// "enable" 2 when DirectionModeComplex is set (else 1), and in "config" the JSON text of one
-// entry per key that is set. On status 200 the reply's "msg" becomes the result text,
-// CommandSucceeded is set and the reply's "success" is the result; false on another status.
-bool blnUface_Set_Direction_Mode(FaceCall& call);
-
 } // namespace kl::devices::face_terminal

@@ -3,11 +3,14 @@
 #include "base/clock_message.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_device_settings.h"
+#include "devices/r7/r7_firmware.h"
 #include "devices/r7/r7_list_builders.h"
+#include "devices/r7/r7_maintenance.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_posts.h"
 #include "devices/r7/r7_reads.h"
 #include "devices/r7/r7_records.h"
+#include "devices/r7/r7_relay_events.h"
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
 #include "legacy/commands/template_file_reader.h"
@@ -25,15 +28,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The commands an R7-series clock takes whose operations this program does not have yet.
-bool isLaterOperation(comms::CommandCode command) {
-    static const QList<comms::CommandCode> later{
-        Command::SetRelayEvents,     Command::SoftReset,       Command::FirmwareUpload,
-        Command::DeleteFirmwareFile, Command::PutFirmwareFile, Command::RemoveAdministrators,
-        Command::DeleteLogo};
-    return later.contains(command);
-}
-
 // A clock's text in a comma-separated result line.
 QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
@@ -45,11 +39,6 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
-    }
-    if (isLaterOperation(command)) {
-        showLine(settings::strGetCommmandName(command) + u" is not built yet for "_s +
-                 comms::deviceFamilyText(comms::DeviceFamily::R7) + u": command not done"_s);
-        return true;
     }
     R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus, {}};
     bool known = true;
@@ -172,6 +161,28 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode comman
         return done(read, user + u" profile available"_s);
     }
     default:
+        return runMaintenanceOperation(call, command, known);
+    }
+}
+
+bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, comms::CommandCode command,
+                                             bool& known) {
+    switch (command) {
+    case Command::SetRelayEvents:
+        return uploadRelayEvents(call);
+    case Command::SoftReset:
+        return blnR7RebootDevice(call);
+    case Command::FirmwareUpload:
+        return blnR7UpdateFirmwareNotification(call);
+    case Command::DeleteFirmwareFile:
+        return blnR7DeleteFirmware(call);
+    case Command::PutFirmwareFile:
+        return blnR7PutFirmware(call);
+    case Command::RemoveAdministrators:
+        return blnR7RemoveAdmin(call);
+    case Command::DeleteLogo:
+        return deleteLogo(call);
+    default:
         known = false;
         return false;
     }
@@ -208,6 +219,27 @@ bool R7FamilyBranch::uploadJobs(R7Call& call) {
         return false;
     }
     return blnR7UploadJobs(call, jobs);
+}
+
+bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
+    std::vector<RelayEventRecord> events;
+    // Without its list the clock keeps the schedule it has: nothing is cleared.
+    if (!blnBuildClockRelayEvents(m_app, call.clock, events)) {
+        call.resultText = u"Relay.txt could not be read: nothing sent"_s;
+        return false;
+    }
+    return blnR7UploadRelayEvents(call, events);
+}
+
+bool R7FamilyBranch::deleteLogo(R7Call& call) {
+    if (blnR7DeleteLogo(call))
+        return true;
+    if (call.resultText.isEmpty()) {
+        // The clock answered but kept the file.
+        call.answered = true;
+        call.resultText = u"logo.bmp not deleted: absent or not allowed"_s;
+    }
+    return false;
 }
 
 void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded) {

@@ -15,26 +15,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// How one kind of list goes out.
-struct PagedPost {
-    QString procedure;
-    QString path;     // "/API/Employees"
-    QString doneText; // "Upload Employees OK"
-    bool logged;      // request and reply lines in the audit log
-    qsizetype count;
-    // Writes record `index` as element `position` of the page.
-    std::function<void(platform::JsonWriter& page, qsizetype index, qsizetype position)> write;
-    // The page's records for the audit log, from `first` to `last`.
-    std::function<QString(qsizetype first, qsizetype last)> describe;
-};
-
 QString pageFailure(const R7Reply& reply) {
     return reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error;
 }
 
 // Sends one page; false, with the reason in `failure`, unless the clock answered 200.
 bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint32 page,
-              qint32 total, const QString& description, QString& failure) {
+              qint32 total, qsizetype sent, const QString& description, QString& failure) {
     if (post.logged)
         logR7(call.app, u">>> "_s + description + u", %1 bytes"_s.arg(body.size()));
     const R7Reply reply = r7PostJson(call, post.path, body);
@@ -46,7 +33,7 @@ bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint3
     if (post.logged)
         logR7(call.app, u"<<< %1 - %2 bytes"_s.arg(reply.status).arg(reply.body.size()));
     if (reply.status == 200) {
-        showR7Progress(call, u"   Page %1 of %2"_s.arg(page).arg(total));
+        post.showAccepted(page, total, sent);
         return true;
     }
     failure = pageFailure(reply);
@@ -55,15 +42,10 @@ bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint3
     return false;
 }
 
-bool postPages(R7Call& call, const PagedPost& post) {
-    platform::pumpEvents();
-    qint32 pageSize = LargestPage;
-    QString failure;
-    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure)) {
-        call.resultText = failure;
-        return false;
-    }
-    if (post.count <= 0)
+} // namespace
+
+bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize) {
+    if (post.count <= 0 || pageSize <= 0)
         return false;
     const qint32 total = qint32((post.count + pageSize - 1) / pageSize);
     QString firstFailure;
@@ -77,7 +59,7 @@ bool postPages(R7Call& call, const PagedPost& post) {
             QString pageError;
             const QString description =
                 u"Page %1 of %2: "_s.arg(pageNumber).arg(total) + post.describe(first, index);
-            if (!sendPage(call, post, page.compactText(), pageNumber, total, description,
+            if (!sendPage(call, post, page.compactText(), pageNumber, total, index + 1, description,
                           pageError) &&
                 firstFailure.isEmpty())
                 firstFailure = pageError;
@@ -85,7 +67,7 @@ bool postPages(R7Call& call, const PagedPost& post) {
             ++pageNumber;
             first = index + 1;
         }
-        if (!last && call.app.flags.StopRequested)
+        if (!last && post.stoppable && call.app.flags.StopRequested)
             return false;
     }
     if (!firstFailure.isEmpty()) {
@@ -94,6 +76,23 @@ bool postPages(R7Call& call, const PagedPost& post) {
     }
     call.resultText = post.doneText;
     return true;
+}
+
+namespace {
+
+// Employees and jobs go in pages of PaginationSize, each accepted page shown as "Page n of m".
+bool postListPages(R7Call& call, PagedPost post) {
+    platform::pumpEvents();
+    qint32 pageSize = LargestPage;
+    QString failure;
+    if (!r7PageSize(call.app.settings.PaginationSize, pageSize, failure)) {
+        call.resultText = failure;
+        return false;
+    }
+    post.showAccepted = [&call](qint32 page, qint32 total, qsizetype) {
+        showR7Progress(call, u"   Page %1 of %2"_s.arg(page).arg(total));
+    };
+    return postPages(call, post, pageSize);
 }
 
 QString profileSummary(const settings::EmployeeRecord& employee, qint32 templates) {
@@ -121,8 +120,15 @@ bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord
             cards << employees[size_t(index)].CardId;
         return u"%1 employees, cards "_s.arg(last - first + 1) + cards.join(u", "_s);
     };
-    return postPages(call, {u"blnR7PostEmployees"_s, u"/API/Employees"_s, u"Upload Employees OK"_s,
-                            true, qsizetype(employees.size()), write, describe});
+    return postListPages(call, {u"blnR7PostEmployees"_s,
+                                u"/API/Employees"_s,
+                                u"Upload Employees OK"_s,
+                                true,
+                                qsizetype(employees.size()),
+                                write,
+                                describe,
+                                true,
+                                {}});
 }
 
 bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs) {
@@ -137,8 +143,15 @@ bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs) {
     const auto describe = [](qsizetype first, qsizetype last) {
         return u"%1 jobs"_s.arg(last - first + 1);
     };
-    return postPages(call, {u"blnR7PostJobs"_s, u"/API/Jobs"_s, u"Upload Jobs OK"_s, false,
-                            qsizetype(jobs.size()), write, describe});
+    return postListPages(call, {u"blnR7PostJobs"_s,
+                                u"/API/Jobs"_s,
+                                u"Upload Jobs OK"_s,
+                                false,
+                                qsizetype(jobs.size()),
+                                write,
+                                describe,
+                                true,
+                                {}});
 }
 
 bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& employee) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -8,7 +9,34 @@
 #include "model/data_records.h"
 #include "model/employee_record.h"
 
+namespace kl::platform {
+class JsonWriter;
+}
+
 namespace kl::devices::r7 {
+
+// How one kind of list goes out in pages of JSON posts.
+struct PagedPost {
+    QString procedure;
+    QString path;     // "/API/Employees"
+    QString doneText; // "Upload Employees OK"
+    bool logged;      // request and reply lines in the audit log
+    qsizetype count;
+    // Writes record `index` as element `position` of the page.
+    std::function<void(platform::JsonWriter& page, qsizetype index, qsizetype position)> write;
+    // The page's records for the audit log, from `first` to `last`.
+    std::function<QString(qsizetype first, qsizetype last)> describe;
+    // STOP ends the posting after the page under way.
+    bool stoppable = false;
+    // Shows page `page` of `total` answered 200, after which `sent` records have gone.
+    std::function<void(qint32 page, qint32 total, qsizetype sent)> showAccepted;
+};
+
+// Posts `post.count` records in pages of `pageSize`, each page's array from element 0. A
+// refused or unanswered page shows its reason and the pages after it still go. True, with
+// `post.doneText`, only when every page was answered 200; else false with the first page's
+// reason. False without a request for no records or a page size below 1.
+bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize);
 
 // The employees in pages of PaginationSize as JSON posts to /API/Employees: {"Employees":
 // [{"CardID", "FirstName", "LastName", "Message"}, ...]}, each page's array from element 0.

@@ -20,12 +20,25 @@ platform::HttpHeader authorization(const settings::ClockRecord& clock) {
     return {"Authorization", "Basic " + strGetEncryptedUserCredentials(clock).toLatin1()};
 }
 
+// The header block with the Authorization value replaced, so that it can be logged.
+QByteArray maskedHeaderBlock(const QByteArray& block) {
+    QList<QByteArray> lines = block.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.toLower().startsWith("authorization:"))
+            line = "Authorization: *****" + QByteArray(line.endsWith('\r') ? "\r" : "");
+    }
+    return lines.join('\n');
+}
+
 R7Reply send(R7Call& call, const platform::HttpRequest& request) {
     platform::pumpEvents();
     const platform::HttpResponse response = platform::httpSend(request);
     R7Reply reply;
     reply.answered = response.answered;
     reply.reason = response.reason;
+    reply.headers = response.headers;
+    reply.requestHeader = maskedHeaderBlock(response.requestHeader);
+    reply.bodyBytesSent = response.bodyBytesSent;
     if (response.answered) {
         reply.status = qint16(response.status);
         call.answered = true;
@@ -41,6 +54,14 @@ R7Reply send(R7Call& call, const platform::HttpRequest& request) {
 }
 
 } // namespace
+
+std::optional<QByteArray> R7Reply::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
 
 QString strGetEncryptedUserCredentials(const settings::ClockRecord& clock) {
     return QString::fromLatin1((clock.UserName + u':' + clock.Password).toUtf8().toBase64());
@@ -70,6 +91,18 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
         request.headers.append(platform::HttpHeader("Content-Type", "application/json"));
     request.headers.append(authorization(call.clock));
     request.body = body;
+    return send(call, request);
+}
+
+R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
+                  std::chrono::milliseconds total) {
+    platform::HttpRequest request;
+    request.method = "PUT";
+    request.url = r7BaseUrl(call.clock) + path;
+    request.headers = {{"Content-Type", "application/octet-stream"}, authorization(call.clock)};
+    request.bodyFile = filePath;
+    request.timeouts.connect = DefaultConnectTimeout;
+    request.timeouts.total = total;
     return send(call, request);
 }
 

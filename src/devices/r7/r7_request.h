@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace kl::app {
@@ -41,6 +45,13 @@ struct R7Reply {
     QByteArray body;
     // Why the exchange failed or what refused it, for the audit log.
     QString error;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The header block as sent, its Authorization value masked; and the body bytes that went.
+    QByteArray requestHeader;
+    qint64 bodyBytesSent = 0;
+
+    // The answer's header `name` (any letter case); nothing when it is absent.
+    std::optional<QByteArray> header(const QByteArray& name) const;
 };
 
 // The clock's Basic credential: Base64 of UserName, ":" and Password (UTF-8). Never logged:
@@ -58,6 +69,12 @@ R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout);
 // Authorization header (Content-Type "application/json" before it when `jsonBody`).
 R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, const QByteArray& body,
                bool jsonBody);
+
+// A PUT of the file at `filePath` to `path` on the clock's REST interface, streamed with
+// Content-Type "application/octet-stream" and the Authorization header, bounded in all by
+// `total`. A file that cannot be opened ends it before any request (not answered).
+R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
+                  std::chrono::milliseconds total);
 
 // A JSON post to `path`: the headers "Accept" "*/*", "Accept-Encoding" "gzip, deflate",
 // "Content-Type" "application/json" and "Authorization", in this order, and no others.

@@ -5,12 +5,15 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
+
 namespace kl::platform {
 
 namespace {
 
 struct Transfer {
     HttpResponse response;
+    QFile* bodyFile = nullptr;
     qint64 maxBodyBytes = 0;
     bool bodyTooLong = false;
 };
@@ -24,6 +27,18 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
     }
     transfer->response.body.append(data, qsizetype(bytes));
     return bytes;
+}
+
+size_t onBodyRead(char* buffer, size_t size, size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const qint64 read = transfer->bodyFile->read(buffer, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* context) {
+    if (type == CURLINFO_HEADER_OUT)
+        static_cast<Transfer*>(context)->response.requestHeader.append(data, qsizetype(size));
+    return 0;
 }
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
@@ -92,7 +107,7 @@ void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    if (request.method != "GET" || !request.body.isEmpty()) {
+    if (request.bodyFile.isEmpty() && (request.method != "GET" || !request.body.isEmpty())) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     }
@@ -105,12 +120,28 @@ void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     }
 }
 
+// Streams the file named by `request.bodyFile` as the body; false when it cannot be opened.
+bool streamBodyFile(CURL* curl, const HttpRequest& request, QFile& file, Transfer& transfer) {
+    file.setFileName(request.bodyFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        transfer.response.error = file.errorString() + QStringLiteral(": ") + request.bodyFile;
+        return false;
+    }
+    transfer.bodyFile = &file;
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, onBodyRead);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    return true;
+}
+
 } // namespace
 
 HttpResponse httpSend(const HttpRequest& request) {
     initialiseOnce();
     Transfer transfer;
     transfer.maxBodyBytes = request.maxBodyBytes;
+    QFile bodyFile;
     CURL* curl = curl_easy_init();
     if (!curl) {
         transfer.response.error = QStringLiteral("libcurl could not start a transfer");
@@ -119,7 +150,15 @@ HttpResponse httpSend(const HttpRequest& request) {
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = headerList(request);
     applyRequest(curl, request, headers);
+    if (!request.bodyFile.isEmpty() && !streamBodyFile(curl, request, bodyFile, transfer)) {
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+        return transfer.response;
+    }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
@@ -127,6 +166,9 @@ HttpResponse httpSend(const HttpRequest& request) {
 
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    curl_off_t bodyBytesSent = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &bodyBytesSent);
+    transfer.response.bodyBytesSent = qint64(bodyBytesSent);
     if (result == CURLE_OK) {
         transfer.response.answered = true;
     } else {

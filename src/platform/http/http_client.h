@@ -28,6 +28,9 @@ struct HttpRequest {
     // With `userName` set, the Authorization header goes first.
     QList<HttpHeader> headers;
     QByteArray body;
+    // When set, the body is this file's bytes instead, streamed with a Content-Length and
+    // never read whole into memory. A file that cannot be opened fails before any request.
+    QString bodyFile;
     // Basic authentication when `userName` is not empty.
     QString userName;
     QString password;
@@ -49,6 +52,10 @@ struct HttpResponse {
     // When no connection to the peer could be set up (name not resolved, refused, TLS
     // handshake or certificate refused, connect time-out): libcurl's reason number; else 0.
     int connectFailure = 0;
+    // The header block as sent (the request line and every header, Authorization included:
+    // mask it before it goes anywhere), and how many body bytes went out.
+    QByteArray requestHeader;
+    qint64 bodyBytesSent = 0;
 };
 
 // The value of the answer's header `name`, compared ignoring case; nothing when it is absent.

@@ -1,14 +1,19 @@
 #include "windows/app_settings/settings_windows_opener.h"
 
+#include <QCoreApplication>
+
 #include "platform/dialogs.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
+#include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
 #include "windows/schedule_settings/frmLogSettings.h"
 #include "windows/schedule_settings/frmRepeatSettings.h"
+#include "windows/time_zones/frmTimeZoneSettings.h"
+#include "windows/wizard/frmWizard.h"
 
 namespace kl::windows::app_settings {
 
@@ -33,8 +38,20 @@ bool SettingsWindowsOpener::subFormStartMaintenance(app::clsSelection& selection
     return true;
 }
 
+void SettingsWindowsOpener::attachTimeZoneUpdate(timezones::TimeZoneUpdate& update) {
+    m_timeZoneUpdate = &update;
+}
+
+// Leaving the wizard at its first step ends the program at once, saving nothing.
 bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
-    return m_notBuilt.subFormStartWizard(selection);
+    if (!m_host || !m_timeZoneUpdate)
+        return m_notBuilt.subFormStartWizard(selection);
+    auto* wizard =
+        new wizard::frmWizard(m_app, *m_timeZoneUpdate, [] { QCoreApplication::exit(0); });
+    m_host->addChildWindow(wizard);
+    wizard->psubFormInit(m_dashboardView, &selection, m_app.SettingsFileCreatedThisRun);
+    show(wizard, m_dashboardView);
+    return true;
 }
 
 bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
@@ -67,6 +84,10 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);
+        return true;
+    }
+    if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {
+        open(new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate), caller);
         return true;
     }
     m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,

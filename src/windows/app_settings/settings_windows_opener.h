@@ -14,6 +14,10 @@ namespace kl::app {
 struct AppContext;
 }
 
+namespace kl::timezones {
+class TimeZoneUpdate;
+}
+
 namespace kl::windows {
 class MainWindow;
 class SettingsWindow;
@@ -31,9 +35,9 @@ struct SettingsWindowServices {
 };
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's
-// Settings, and from the hub's tiles the application and clock settings windows. The
-// windows of tiles that this version does not have, and the setup wizard, are reported as
-// not available (the wizard through `notBuilt`).
+// Settings, the setup wizard, and from the hub's tiles the application, clock and time-zone
+// settings windows. The windows of tiles that this version does not have are reported as
+// not available.
 class SettingsWindowsOpener final : public comms::DashboardWindowsPort, public HubWindowStarter {
 public:
     SettingsWindowsOpener(app::AppContext& app, comms::DashboardWindowsPort& notBuilt);
@@ -41,6 +45,9 @@ public:
     // The windows open inside `host`; the hub opens in place of `dashboardView`, which it
     // hides while it is open. Until this is called nothing opens.
     void attach(MainWindow& host, QWidget* dashboardView);
+    // The time-zone update the wizard and the time-zone window run; until it is given
+    // neither opens (the wizard is then reported through `notBuilt`).
+    void attachTimeZoneUpdate(timezones::TimeZoneUpdate& update);
     void setServices(SettingsWindowServices services) { m_services = std::move(services); }
 
     // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
@@ -57,6 +64,7 @@ private:
     app::AppContext& m_app;
     comms::DashboardWindowsPort& m_notBuilt;
     MainWindow* m_host = nullptr;
+    timezones::TimeZoneUpdate* m_timeZoneUpdate = nullptr;
     QPointer<QWidget> m_dashboardView;
     SettingsWindowServices m_services;
 };

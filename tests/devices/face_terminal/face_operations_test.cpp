@@ -67,59 +67,6 @@ TEST_F(FaceOperationsTest, ARefusedPostLogsTheReplyThenTheFailureAndIsFalse) {
     EXPECT_TRUE(log.contains("blnUface_ResetDevice Failed! "));
 }
 
-TEST_F(FaceOperationsTest, DirectionModeSendsTheSetKeysInTheTerminalsOrder) {
-    struct Case {
-        bool complex, in, out, unpaid, paid, transfer;
-        QByteArray body;
-    };
-    const QList<Case> cases{
-        {false, false, false, false, false, false,
-         R"({"pass":"1234","enable":1,"method":1,"keepActive":3,"config":"[]"})"},
-        {true, true, true, true, true, true,
-         R"({"pass":"1234","enable":2,"method":1,"keepActive":3,"config":"[{\"id\":1,)"
-         R"(\"status\":\"CLOCK IN\",\"color\":\"green\"},{\"id\":3,\"status\":)"
-         R"(\"UNPAID BREAK\",\"color\":\"yellow\"},{\"id\":4,\"status\":\"PAID )"
-         R"(BREAK\",\"color\":\"brown\"},{\"id\":5,\"status\":\"TRANSFER\"},)"
-         R"({\"id\":2,\"status\":\"CLOCK OUT\",\"color\":\"red\"}]"})"},
-        {false, false, false, false, true, false,
-         R"({"pass":"1234","enable":1,"method":1,"keepActive":3,"config":"[{\"id\":4,)"
-         R"(\"status\":\"PAID BREAK\",\"color\":\"brown\"}]"})"},
-    };
-    startTerminal();
-    for (const Case& c : cases) {
-        settings::ClockRecord& clock = app.ClockTable[0];
-        clock.DirectionModeComplex = c.complex;
-        clock.ClockInKey = c.in;
-        clock.ClockOutKey = c.out;
-        clock.UnpaidBreakKey = c.unpaid;
-        clock.PaidBreakKey = c.paid;
-        clock.TransferKey = c.transfer;
-        FaceCall fc = call();
-        EXPECT_TRUE(blnUface_Set_Direction_Mode(fc));
-        EXPECT_EQ(fc.resultText, "success");
-        const FaceRequest request = sim->journal().last();
-        EXPECT_EQ(request.port, 8090);
-        EXPECT_EQ(request.path, "/device/setAttendanceStatus");
-        EXPECT_EQ(request.body, c.body);
-    }
-}
-
-TEST_F(FaceOperationsTest, DirectionModeIsFalseWhenTheTerminalSaysNoOrFails) {
-    startTerminal({{"password", "other"}});
-    FaceCall refused = call();
-    EXPECT_FALSE(blnUface_Set_Direction_Mode(refused));
-    EXPECT_EQ(refused.resultText, "pass error");
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
-
-    app.run.CommandSucceeded = 0;
-    startTerminal({{"faults", QJsonObject{{"POST /device/setAttendanceStatus",
-                                           QJsonObject{{"status", 500}}}}}});
-    FaceCall failed = call();
-    EXPECT_FALSE(blnUface_Set_Direction_Mode(failed));
-    EXPECT_EQ(app.run.CommandSucceeded, 0);
-    EXPECT_TRUE(auditLog().contains("blnUface_Set_Direction_Mode Failed! "));
-}
-
 TEST_F(FaceOperationsTest, SetTimeSendsWholeSecondsAndTellsTheTerminalCodes) {
     startTerminal({{"faults", QJsonObject{{"POST /setTime",
                                            QJsonObject{{"code", "LAN_EXP-1001"}, {"times", 1}}}}}});
@@ -152,6 +99,8 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(sim->journal().isEmpty());
+    EXPECT_TRUE(auditLog().contains("no time zone for the profile \" Sydney\""));
+    EXPECT_TRUE(c.resultText.contains("\" Sydney\""));
     app.TimeZoneTable[0].ZoneName = "sydney";
     EXPECT_TRUE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(app.run.LastResultOk);

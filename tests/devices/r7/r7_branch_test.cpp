@@ -52,21 +52,31 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::GetVersion, "Clock # 1.2 - MODEL= FWV=2.1 BuildDate= CLIENT=Acme", true, 1},
         {Command::ReadSettings, "Clock # 1.2 - > Timed Out", false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete", true, 1},
-        {Command::SoftReset, "", false, 0},
+        {Command::SoftReset, "Clock # 1.2 - Soft reset in progress", true, 1},
+        {Command::RemoveAdministrators, "Clock # 1.2 - ", true, 1},
         {Command::WriteSettings,
          "Clock # 1.2 - Skipped command not supported on Tempovant R7-Series", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const QString line = send(c.command);
-        if (c.command == Command::SoftReset)
-            EXPECT_TRUE(line.endsWith("is not built yet for Tempovant R7-Series: command not done"))
-                << line.toStdString();
-        else
-            EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line, c.line);
         EXPECT_EQ(app.run.LastResultOk, c.lastResultOk);
         EXPECT_EQ(app.run.CommandSucceeded, c.commandSucceeded);
     }
+}
+
+TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
+    ASSERT_NO_FATAL_FAILURE(startClock());
+    EXPECT_EQ(send(Command::SetRelayEvents),
+              "Clock # 1.2 - > Relay.txt could not be read: nothing sent");
+    EXPECT_TRUE(sim->journal().isEmpty()) << "without its list the clock keeps its schedule";
+    folder.writeFile("data/Relay.txt", "****.****,0830,0111110,1,M,5\r\n"
+                                       "****.****,1700,0111110,1,L,1\r\n");
+    EXPECT_EQ(send(Command::SetRelayEvents), "Clock # 1.2 - Upload Relay Events OK");
+    ASSERT_EQ(sim->journal().size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(sim->journal()[1].body)["RelayEvents"][1]["TimeLocal"],
+              "17:00:00");
 }
 
 TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {

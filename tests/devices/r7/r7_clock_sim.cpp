@@ -37,7 +37,9 @@ QList<R7Request> R7ClockSim::journal() const {
         R7Request request{entry["method"].toString(),
                           entry["path"].toString(),
                           {},
-                          entry["body"].toString().toUtf8()};
+                          entry["body"].toString().toUtf8(),
+                          entry["bodyLength"].toInteger(),
+                          entry["bodySha256"].toString().toLatin1()};
         for (const QJsonValue header : entry["headers"].toArray())
             request.headers.append(
                 {header.toArray()[0].toString(), header.toArray()[1].toString()});

@@ -15,6 +15,9 @@ struct R7Request {
     QString path; // raw, with its query
     QList<QPair<QString, QString>> headers;
     QByteArray body;
+    // An octet-stream body is kept as its length and SHA-256 (hex) alone.
+    qint64 bodyLength = 0;
+    QByteArray bodySha256;
 };
 
 // The R7-series clock simulator (tests/sims/r7_clock) for one test, on 127.0.0.1 and the port

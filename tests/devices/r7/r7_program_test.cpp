@@ -2,6 +2,7 @@
 
 #include "devices/r7/r7_fixture.h"
 #include "support/dashboard_fixture.h"
+#include "support/ftp_server.h"
 
 namespace kl::test {
 namespace {
@@ -87,6 +88,20 @@ TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess)
     for (const R7Request& request : r7.journal())
         deletes += request.method == "DELETE";
     EXPECT_EQ(deletes, 1);
+}
+
+TEST_F(R7SiteTest, ResetLogoFromTheCommandLineDeletesTheLogoAndSaysSuccess) {
+    FtpServer ftp;
+    ASSERT_TRUE(ftp.start("127.0.24.9", "", "")) << ftp.failure().toStdString();
+    QFile logo(ftp.root() + "/logo.bmp");
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    logo.close();
+    ASSERT_TRUE(startR7Clock({{"user", ""}, {"password", ""}}));
+    site.clocks.last().ipAddress = "127.0.24.9";
+    writeSite();
+    EXPECT_EQ(runProgram({"RESET_LOGO"}), 0);
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(ftp.root() + "/logo.bmp"));
 }
 
 } // namespace

@@ -8,6 +8,15 @@ missing key gets status 401). Every request is appended to --log as one JSON lin
 request line, path, raw query, headers in order, body and the decoded query parameter Param
 (empty when absent), flushed before the answer.
 
+It answers the rostering service's contact import, POST /ShiftharborV1/rest/Contacts/Employees
+with the key in API_key and in the header "authorization": an empty object is the page-size
+probe; a page of Employees gets one result row per employee (an Error for a refused card) and
+is stored ("rosterImported"). Both answers carry X-Page-Size.
+
+It answers the back office's asset registry under /AssetRegistry_REST_API/rest/APIv1 (Ping,
+GetAsset?SerialNumber=, PostAssets, GetModels), with HTTP basic authentication (401 without the
+right user and password); a posted asset is stored ("postedAssets").
+
 It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
@@ -17,7 +26,10 @@ in Param: a well-formed document gets 200 "Success: <n> transactions saved", any
 The clockings the service holds live in a server-side set: a list request gives the
 unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
 processed, so they are not listed again; an upload stores the clockings it carries and
-echoes them. After every change the state is written to the --log path with ".state"
+echoes them. Archiving the active jobs marks every job "Archived"; the job upload stores the
+jobs it carries ("updatedJobs"); the job-costing and employee uploads store their entries
+("jobCostings", "uploadedEmployees") and echo them, each with an identifier the service gave
+where the entry had none. After every change the state is written to the --log path with ".state"
 appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
@@ -32,6 +44,23 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
+  jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
+                          "JobActivityLevel", "JobStatus"), listed by activity level
+  generateJobs            that many more jobs of level 2 made up by the simulator (J1, J2 ...)
+  jobPageSize             jobs one page of the job list gives at most (default 100)
+  employees               employee objects of the employee directory ("EmployeeGUID",
+                          "EmployeeFirstName", "EmployeeLastName", "EmployeeCardNumber",
+                          "EmployeeStatus"), listed in pages with the headers X-Page-Size and
+                          X-Total-Count
+  employeePageSize        employees one page gives at most (default 100)
+  rosterPageSize          the X-Page-Size the rostering service's contact import names
+                          (default 50)
+  rosterRefusedCards      card numbers the contact import refuses, each with a result row
+                          whose Error names the card
+  backofficeUser          the asset registry's user for basic authentication (default "U")
+  backofficePassword      its password (default "P")
+  assets                  the registry's assets by serial number, each an object of texts
+  models                  the registry's model objects ("Name", "Description")
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   faults                  a list of fault knobs, each for one "path" (every path when absent),
@@ -43,6 +72,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 """
 
 import argparse
+import base64
 import http.server
 import itertools
 import json
@@ -67,6 +97,11 @@ DEFAULT_SUBSCRIPTION = {
         "IsTrial": False,
     },
 }
+
+
+def generated_job(number):
+    return {"JobID": "J%d" % number, "JobName": "Job %d" % number, "JobNumber": str(number),
+            "JobActivityLevel": 2, "JobStatus": "Active"}
 
 
 def generated_timestamp(number):
@@ -101,11 +136,24 @@ class Service:
                                for stamp in scenario.get("v1TimeStamps", [])}
         self.processed = {}
         self.uploaded = []
+        jobs = list(scenario.get("jobs", []))
+        first = len(jobs) + 1
+        self.jobs = jobs + [generated_job(n) for n in
+                            range(first, first + scenario.get("generateJobs", 0))]
+        self.updated_jobs = []
+        self.job_costings = []
+        self.uploaded_employees = []
+        self.roster_imported = []
+        self.posted_assets = []
         self.write_state()
 
     def write_state(self):
         state = {"unprocessedCount": len(self.unprocessed) + len(self.v1_unprocessed),
-                 "processedCount": len(self.processed), "uploaded": self.uploaded}
+                 "processedCount": len(self.processed), "uploaded": self.uploaded,
+                 "jobs": self.jobs, "updatedJobs": self.updated_jobs,
+                 "jobCostings": self.job_costings, "uploadedEmployees": self.uploaded_employees,
+                 "rosterImported": self.roster_imported,
+                 "postedAssets": self.posted_assets}
         with open(self.log_path + ".state.tmp", "w", encoding="utf-8") as file:
             json.dump(state, file)
         os.replace(self.log_path + ".state.tmp", self.log_path + ".state")
@@ -141,6 +189,95 @@ class Service:
                  "CardNumber": entry.get("CardNumber", ""),
                  "Direction": entry.get("Direction", "")}
                 for index, entry in enumerate(entries)]
+
+    def job_page(self, query):
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        levels = values.get("JobActivityLevel", [""])[0].split(",")
+        page = int(values.get("Page", ["1"])[0])
+        size = self.scenario.get("jobPageSize", 100)
+        listed = [job for job in self.jobs if str(job.get("JobActivityLevel")) in levels
+                  or job.get("JobActivityLevel") == ""]
+        return 200, listed[(page - 1) * size:page * size]
+
+    def employee_page(self, query):
+        values = urllib.parse.parse_qs(query, keep_blank_values=True)
+        page = int(values.get("Page", ["1"])[0])
+        size = self.scenario.get("employeePageSize", 100)
+        listed = self.scenario.get("employees", [])
+        return 200, {"Employees": listed[(page - 1) * size:page * size]}, {
+            "X-Page-Size": str(size), "X-Total-Count": str(len(listed))}
+
+    def store_with_ids(self, body, stored, id_key, prefix):
+        entries = json.loads(body or b"[]")
+        for entry in entries:
+            stored.append(entry)
+            if not entry.get(id_key):
+                entry[id_key] = "%s%d" % (prefix, len(stored))
+        self.write_state()
+        return 200, entries
+
+    def answer_master_data(self, method, resource, query, body):
+        if method == "GET" and resource == "JobCostings/ArchiveActiveJobs":
+            for job in self.jobs:
+                job["JobStatus"] = "Archived"
+            self.write_state()
+            return 200, {}
+        if method == "POST" and resource == "JobCostings/UpdateJobs":
+            self.updated_jobs += json.loads(body or b"[]")
+            self.write_state()
+            return 200, []
+        if method == "GET" and resource == "JobCostings/JobCostings":
+            return self.job_page(query)
+        if method == "POST" and resource == "JobCostings/JobCostings":
+            return self.store_with_ids(body, self.job_costings, "JobID", "J")
+        if method == "GET" and resource == "Employees/Employees":
+            return self.employee_page(query)
+        if method == "POST" and resource == "Employees/Employees":
+            return self.store_with_ids(body, self.uploaded_employees, "EmployeeID", "E")
+        return None
+
+    def roster_import(self, headers, body):
+        """The contact import: the page-size probe or one page of employees."""
+        if headers.get("authorization") not in self.scenario.get("keys", ["K"]):
+            return 401, {"Message": "Authorization has been denied for this request."}
+        page_size = {"X-Page-Size": str(self.scenario.get("rosterPageSize", 50))}
+        employees = json.loads(body or b"{}").get("Employees", [])
+        refused = self.scenario.get("rosterRefusedCards", [])
+        rows = []
+        with self.lock:
+            for employee in employees:
+                card = employee.get("EmployeeCardNumber", "")
+                row = dict(employee)
+                if card in refused:
+                    row["Error"] = {"ErrorCode": "DUP", "Value": card,
+                                    "Reason": "Card%20in%20use"}
+                else:
+                    self.roster_imported.append(employee)
+                rows.append(row)
+            self.write_state()
+        return 200, {"Employees": rows}, page_size
+
+    def asset_registry(self, method, resource, query, body, headers):
+        """The back office's asset registry."""
+        user = self.scenario.get("backofficeUser", "U")
+        password = self.scenario.get("backofficePassword", "P")
+        expected = "Basic " + base64.b64encode(("%s:%s" % (user, password)).encode()).decode()
+        if headers.get("Authorization") != expected:
+            return 401, {"Message": "Authorization has been denied for this request."}
+        if method == "GET" and resource == "Ping":
+            return 200, {}
+        if method == "GET" and resource == "GetAsset":
+            serial = urllib.parse.parse_qs(query).get("SerialNumber", [""])[0]
+            asset = self.scenario.get("assets", {}).get(serial)
+            return (200, {"Asset": asset}) if asset is not None else (404, {})
+        if method == "POST" and resource == "PostAssets":
+            with self.lock:
+                self.posted_assets += json.loads(body or b"[]")
+                self.write_state()
+            return 200, {}
+        if method == "GET" and resource == "GetModels":
+            return 200, self.scenario.get("models", [])
+        return 404, {"Message": "No HTTP resource was found that matches the request URI."}
 
     def log(self, entry):
         with self.lock, open(self.log_path, "a", encoding="utf-8") as log:
@@ -183,12 +320,17 @@ class Service:
             return 400, "Bad Param"
         return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
 
-    def answer(self, method, path, query, body):
-        """The status and body of the service's answer."""
+    def answer(self, method, path, query, body, headers):
+        """The status and body of the service's answer, and further headers."""
         if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
             return self.push_answer(path, query)
+        registry = "/AssetRegistry_REST_API/rest/APIv1/"
+        if path.startswith(registry):
+            return self.asset_registry(method, path[len(registry):], query, body, headers)
         if not self.key_accepted(query):
             return 401, {"Message": "Authorization has been denied for this request."}
+        if method == "POST" and path == "/ShiftharborV1/rest/Contacts/Employees":
+            return self.roster_import(headers, body)
         parts = path.split("/")
         if len(parts) < 5 or parts[1] not in ("APIv1", "APIv2") or parts[2] != "rest":
             return 404, {"Message": "No HTTP resource was found that matches the request URI."}
@@ -200,6 +342,10 @@ class Service:
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
         with self.lock:
+            if parts[1] == "APIv2":
+                answer = self.answer_master_data(method, resource, query, body)
+                if answer is not None:
+                    return answer
             return self.answer_timesheets(method, parts[1], resource, body)
 
     def answer_timesheets(self, method, version, resource, body):
@@ -225,7 +371,7 @@ def handler_class(service):
         def log_message(self, format, *args):
             pass
 
-        def send(self, status, body):
+        def send(self, status, body, headers=None):
             if not isinstance(body, (bytes, str)):
                 body = json.dumps(body, separators=(",", ":"))
             if isinstance(body, str):
@@ -233,6 +379,8 @@ def handler_class(service):
             self.send_response(status)
             self.send_header("Content-Type", "application/json; charset=utf-8")
             self.send_header("Content-Length", str(len(body)))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
             self.end_headers()
             self.wfile.write(body)
 
@@ -262,8 +410,7 @@ def handler_class(service):
             if fault and "status" in fault:
                 self.send(fault["status"], fault.get("body", b""))
                 return
-            status, answer = service.answer(self.command, url.path, url.query, body)
-            self.send(status, answer)
+            self.send(*service.answer(self.command, url.path, url.query, body, self.headers))
 
         do_GET = handle_any
         do_POST = handle_any

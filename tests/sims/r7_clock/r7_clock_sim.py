@@ -23,15 +23,28 @@ when absent), /API/Jobs?ActivityLevel=n removes every job of the level. POST /AP
 /API/UserNotAvailable and DELETE /API/Finger answer 200. POST /API/Model, /API/ActivateRelay,
 /API/Time and /API/DaylightSavings answer a JSON body {"Result": "OK"} with the reason phrase
 "OK"; a fault's "reason" sets the reason phrase of its answer.
+  "relayEvents"        the relay events held (objects with a string "EventID"); DELETE
+                       /API/RelayEvents clears them, POST /API/RelayEvents {"RelayEvents": [...]}
+                       adds them
+  "relayPageSize"      the text of the "X-Page-Size" header of the DELETE answer; no header
+                       when absent
+  "image"              true when the clock holds a firmware image; PUT /application.bin with
+                       Content-Type application/octet-stream stores the body, with the body "{}"
+                       deletes it (500 "No file found" when none is held)
+  "firmwareReply"      what POST /API/Firmware answers with 200: {"ValidationErrors": text}
+                       by default "", or "notJson": true for a body that is not JSON
+POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Method":
+"DemoteAll"}, 400 to anything else.
   "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
                        "emptyArray": true, "delay": seconds, "drop": true, "noopClear": true,
                        "from": k (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: method, raw path with query,
-headers in order, raw body.
+headers in order, raw body (an octet-stream body as its "bodyLength" and "bodySha256" only).
 """
 import argparse
 import base64
 import collections
+import hashlib
 import itertools
 import json
 import socket
@@ -66,6 +79,10 @@ class Clock:
         self.jobs = collections.OrderedDict()
         for job in scenario.get("jobs", []):
             self.jobs[job["JobID"]] = job
+        self.relay_events = list(scenario.get("relayEvents", []))
+        self.relay_page_size = scenario.get("relayPageSize")
+        self.image = b"" if scenario.get("image") else None
+        self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -94,18 +111,24 @@ class Handler(BaseHTTPRequestHandler):
 
     def journal(self, body):
         entry = {"method": self.command, "path": self.path,
-                 "headers": [[k, v] for k, v in self.headers.items()],
-                 "body": body.decode("utf-8", "replace")}
+                 "headers": [[k, v] for k, v in self.headers.items()]}
+        if self.headers.get("Content-Type") == "application/octet-stream":
+            entry["bodyLength"] = len(body)
+            entry["bodySha256"] = hashlib.sha256(body).hexdigest()
+        else:
+            entry["body"] = body.decode("utf-8", "replace")
         with self.server.journal_lock:
             self.server.journal.write(json.dumps(entry) + "\n")
             self.server.journal.flush()
 
-    def answer(self, status, body=b"", reason=None):
+    def answer(self, status, body=b"", reason=None, headers=()):
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
             body = body.encode()
         self.send_response(status, reason)
+        for name, value in headers:
+            self.send_header(name, value)
         if body:
             self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
@@ -178,7 +201,61 @@ class Handler(BaseHTTPRequestHandler):
                      ("POST", "/API/DaylightSavings")):
             self.setting(body)
         else:
+            self.maintenance(key, body)
+
+    def maintenance(self, key, body):
+        clock = self.server.clock
+        if key == ("DELETE", "/API/RelayEvents"):
+            clock.relay_events = []
+            size = clock.relay_page_size
+            self.answer(200, headers=[] if size is None else [("X-Page-Size", str(size))])
+        elif key == ("POST", "/API/RelayEvents"):
+            try:
+                events = json.loads(body)["RelayEvents"]
+                if not isinstance(events, list) or any(not isinstance(e.get("EventID"), str) for e in events):
+                    raise ValueError
+            except (ValueError, KeyError, TypeError, AttributeError):
+                self.answer(400)
+                return
+            clock.relay_events.extend(events)
+            self.answer(200, {"Result": "OK"})
+        elif key == ("POST", "/API/Reset"):
+            try:
+                json.loads(body)
+            except ValueError:
+                self.answer(400)
+                return
+            self.answer(200)
+        elif key == ("POST", "/API/Demote"):
+            try:
+                demote = json.loads(body) == {"Method": "DemoteAll"}
+            except ValueError:
+                demote = False
+            if not demote:
+                self.answer(400)
+                return
+            self.answer(200)
+        elif key == ("POST", "/API/Firmware"):
+            reply = clock.firmware_reply
+            self.answer(200, "<html>busy</html>" if reply.get("notJson") else reply)
+        elif key == ("PUT", "/application.bin"):
+            self.firmware_image(body)
+        else:
             self.answer(404)
+
+    def firmware_image(self, body):
+        clock = self.server.clock
+        if self.headers.get("Content-Type") == "application/octet-stream":
+            clock.image = body
+            self.answer(200)
+        elif body.strip() == b"{}":
+            if clock.image is None:
+                self.answer(500, reason="No file found")
+            else:
+                clock.image = None
+                self.answer(200)
+        else:
+            self.answer(400)
 
     def list_page(self, records, query):
         limit = int(query.get("Limit", ["50"])[0])

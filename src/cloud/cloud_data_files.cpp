@@ -1,0 +1,68 @@
+#include "cloud/cloud_data_files.h"
+
+#include "base/error_numbers.h"
+#include "cloud/cloud_master_messages.h"
+#include "platform/atomic_file.h"
+#include "settings/data_paths.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString AllClocks = u"****.****,"_s;
+
+bool writeJobList(app::AppContext& app, const QString& fileName, const QString& procedure) {
+    QString text;
+    for (const JobRecord& job : app.JobTable)
+        text += AllClocks + plainField(job.JobNumber) + u',' + plainField(job.Name) + u"\r\r\n"_s;
+    return replaceDataFile(app, fileName, text.toUtf8(), procedure);
+}
+
+} // namespace
+
+bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
+                     const QString& procedure) {
+    QString failure;
+    if (platform::replaceFileAtomically(settings::dataFilePath(app.settings, fileName), bytes,
+                                        settings::DataFileMode, failure))
+        return true;
+    app.reporter.subReportError(false, u"basThisApp"_s, procedure + u"()"_s, QString(),
+                                app::ErrorNumber::PathFileAccess,
+                                u"%1 could not be written: %2"_s.arg(fileName, failure));
+    return false;
+}
+
+bool blnWriteEmployeeFile(app::AppContext& app) {
+    QString text;
+    for (const EmployeeRecord& employee : app.EmployeeTable)
+        text += AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) + u' ' +
+                plainField(employee.LastName) + u"\r\n"_s;
+    return replaceDataFile(app, u"Employee.txt"_s, text.toUtf8(), u"blnWriteEmployeeFile"_s);
+}
+
+bool blnWriteJobCostingFile(app::AppContext& app) {
+    return writeJobList(app, u"JobCosting.txt"_s, u"blnWriteJobCostingFile"_s);
+}
+
+bool blnWriteDepartmentFile(app::AppContext& app) {
+    return writeJobList(app, u"Department.txt"_s, u"blnWriteDepartmentFile"_s);
+}
+
+bool blnWriteModelsFile(app::AppContext& app) {
+    QString text;
+    for (const settings::NamePair& model : app.ModelTable)
+        text += plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s;
+    return replaceDataFile(app, u"models.txt"_s, text.toUtf8(), u"blnWriteModelsFile"_s);
+}
+
+std::vector<settings::NamePair> subDeconstructModels(const QString& reply) {
+    std::vector<settings::NamePair> models;
+    for (const FlatObject& object : flatReplyObjects(reply))
+        models.push_back({object.value(u"name"_s), object.value(u"description"_s)});
+    return models;
+}
+
+} // namespace kl::cloud

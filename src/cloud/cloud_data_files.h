@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "model/name_pair.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::cloud {
+
+// Replaces `fileName` in the data folder with `bytes` in one step (a work file renamed over
+// it), so a reader never sees half a file and a failed write leaves the old one. A failure is
+// reported as an error of `procedure` and gives false.
+bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
+                     const QString& procedure);
+
+// The clocks' upload files rewritten from cloud data, each line "****.****," (every clock)
+// and the fields, values from the cloud made plain so each stays one field of one line.
+// Employee.txt from app.EmployeeTable: card, "," and first and last name joined by a blank.
+bool blnWriteEmployeeFile(app::AppContext& app);
+// JobCosting.txt (Department.txt) from app.JobTable: the job number (department code) first,
+// as the job and department uploads read it, then the name; each line ends CR CR LF.
+bool blnWriteJobCostingFile(app::AppContext& app);
+bool blnWriteDepartmentFile(app::AppContext& app);
+// models.txt from app.ModelTable: name "," description, each line ending CR CR LF.
+bool blnWriteModelsFile(app::AppContext& app);
+
+// The models of a "GetModels" reply of the asset registry (members "Name" and "Description"),
+// in reply order.
+std::vector<settings::NamePair> subDeconstructModels(const QString& reply);
+
+} // namespace kl::cloud

@@ -1,0 +1,75 @@
+#include "cloud/cloud_employee_directory.h"
+
+#include "cloud/cloud_requests.h"
+#include "platform/json/json_document.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// Far more pages than any account fills; a service that pages on beyond it is not followed.
+constexpr int MaxEmployeePages = 100'000;
+
+void readEmployee(const platform::JsonReader& element, settings::EmployeeRecord& employee) {
+    employee.EmployeeGUID = element.text(u"EmployeeGUID"_s);
+    employee.FirstName = element.text(u"EmployeeFirstName"_s);
+    employee.LastName = element.text(u"EmployeeLastName"_s);
+    employee.CardId = element.text(u"EmployeeCardNumber"_s);
+    employee.Status = element.text(u"EmployeeStatus"_s);
+}
+
+} // namespace
+
+bool blnAPIvV2GetEmployees(CloudCall& call) {
+    std::vector<settings::EmployeeRecord>& table = call.tables.CloudEmployeeTable;
+    table.clear();
+    call.requests.acceptJson();
+    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    QString previousPage;
+    for (int page = 1; page <= MaxEmployeePages; ++page) {
+        if (call.app.flags.StopRequested) {
+            addNote(call.result, u"Download stopped"_s);
+            return false;
+        }
+        call.app.lamps.subShowCloudSendLight();
+        const QString reply = call.requests.getText(cloudRequestUrl(
+            link.APIEndPointURL, CloudApiVersion::V2, u"Employees"_s, u"Employees"_s,
+            link.ConsumerKey, {{u"Page"_s, QString::number(page)}}));
+        if (!call.requests.answered()) {
+            call.result = call.requests.lastError();
+            return false;
+        }
+        call.status.StatusCode = qint16(call.requests.lastStatus());
+        const std::optional<qint32> pageSize = call.requests.lastHeaderNumber("X-Page-Size");
+        const std::optional<platform::JsonReader> document =
+            platform::JsonReader::parse(reply.toUtf8());
+        if (call.status.StatusCode != 200 || !pageSize ||
+            !call.requests.lastHeaderNumber("X-Total-Count") || !document)
+            return false;
+        call.app.lamps.subShowCloudReceiveLight();
+        const qsizetype count = document->arraySize(u"Employees"_s);
+        if (count > 0 && reply == previousPage) {
+            addNote(call.result, u"Error: the cloud sent page %1 again"_s.arg(page - 1));
+            return false;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            settings::EmployeeRecord employee;
+            readEmployee(document->at(u"Employees[%1]"_s.arg(i)), employee);
+            table.push_back(employee);
+        }
+        if (*pageSize < 1) {
+            addNote(call.result, u"Error: the cloud gave no page size"_s);
+            return false;
+        }
+        if (count < *pageSize)
+            return true;
+        previousPage = reply;
+    }
+    addNote(call.result, u"Error: more than %1 pages of employees"_s.arg(MaxEmployeePages));
+    return false;
+}
+
+} // namespace kl::cloud

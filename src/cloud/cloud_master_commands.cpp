@@ -1,0 +1,258 @@
+#include "cloud/cloud_master_commands.h"
+
+#include <QFile>
+
+#include "base/error_numbers.h"
+#include "cloud/cloud_data_files.h"
+#include "cloud/cloud_employee_directory.h"
+#include "cloud/cloud_master_messages.h"
+#include "cloud/cloud_requests.h"
+#include "cloud/cloud_rostering_import.h"
+#include "platform/json/json_document.h"
+#include "settings/data_paths.h"
+#include "settings/employee_converters.h"
+#include "state/app_context.h"
+
+namespace kl::cloud {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The page counter of the job list: a service that pages on beyond it is not followed.
+constexpr int MaxJobPages = 32767;
+
+QString jobCostingsUrl(const CloudCall& call, const QString& resource,
+                       const QList<QueryParameter>& parameters = {}) {
+    return callUrl(call, u"JobCostings"_s, resource, parameters);
+}
+
+QString dataFile(const CloudCall& call, const QString& fileName) {
+    return settings::dataFilePath(call.app.settings, fileName);
+}
+
+// Deletes `fileName` of the data folder when it is there; false, as a run-time failure of the
+// call, when it stays.
+bool removeDataFile(CloudCall& call, const QString& fileName) {
+    const QString path = dataFile(call, fileName);
+    if (!QFile::exists(path) || QFile::remove(path))
+        return true;
+    call.runError =
+        CloudRunError{app::ErrorNumber::PathFileAccess, u"Cannot delete %1"_s.arg(path)};
+    return false;
+}
+
+// Why batch `batch` of `batches` failed: the missing answer or its status.
+QString batchFailure(const CloudCall& call, qsizetype batch, qsizetype batches) {
+    const QString reason = call.requests.answered() ? u"status %1"_s.arg(call.requests.lastStatus())
+                                                    : call.requests.lastError();
+    return u"Error: batch %1 of %2 failed (%3)"_s.arg(batch).arg(batches).arg(reason);
+}
+
+// Uploads `table` in batches from the start: each body is built by `body`, posted to `url`
+// and its answer written back by `update`, which must find as many entries as were sent.
+template <typename Record>
+bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString& url,
+                     QByteArray (*body)(const std::vector<Record>&, qsizetype, qint32&),
+                     void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&)) {
+    const qsizetype batches = (qsizetype(table.size()) + MasterBatchSize - 1) / MasterBatchSize;
+    for (qsizetype offset = 0; offset < qsizetype(table.size());) {
+        if (call.app.flags.StopRequested) {
+            addNote(call.result, u"Upload stopped"_s);
+            return false;
+        }
+        call.app.lamps.subShowCloudSendLight();
+        qint32 entries = 0;
+        const QByteArray batch = body(table, offset, entries);
+        const std::optional<QString> reply = postAccepted(call, url, batch);
+        if (!reply) {
+            addNote(call.result, batchFailure(call, offset / MasterBatchSize + 1, batches));
+            return false;
+        }
+        if (!call.result.isEmpty())
+            call.result += u", "_s;
+        qint32 returned = 0;
+        update(*reply, table, offset, returned);
+        if (returned != entries) {
+            call.result +=
+                u"Error: the cloud returned %1 of %2 entries"_s.arg(returned).arg(entries);
+            return false;
+        }
+        offset += entries;
+    }
+    return true;
+}
+
+bool downloadJobList(CloudCall& call, const QString& levels, const QString& closingWords,
+                     bool (*write)(app::AppContext&)) {
+    std::vector<settings::JobRecord>& jobs = call.app.JobTable;
+    jobs.clear();
+    QString previousPage;
+    for (int page = 1;; ++page) {
+        if (call.app.flags.StopRequested) {
+            addNote(call.result, u"Download stopped"_s);
+            return false;
+        }
+        if (page > MaxJobPages) {
+            addNote(call.result, u"Error: more than %1 pages of jobs"_s.arg(MaxJobPages));
+            return false;
+        }
+        call.app.lamps.subShowCloudSendLight();
+        QList<QueryParameter> query{{u"JobActivityLevel"_s, levels}};
+        if (page > 1)
+            query << QueryParameter{u"Page"_s, QString::number(page)};
+        const QString reply = call.requests.getText(jobCostingsUrl(call, u"JobCostings"_s, query));
+        call.status.StatusCode = qint16(call.requests.lastStatus());
+        if (call.status.StatusCode != 200)
+            return false;
+        call.app.lamps.subShowCloudReceiveLight();
+        qint32 count = 0;
+        subDeconstructCloudJobs(reply, jobs, count);
+        if (count < MasterBatchSize)
+            break;
+        if (reply == previousPage) {
+            addNote(call.result, u"Error: the cloud sent page %1 again"_s.arg(page - 1));
+            return false;
+        }
+        previousPage = reply;
+    }
+    if (!write(call.app)) {
+        addNote(call.result, u"Error: the list could not be written"_s);
+        return false;
+    }
+    addNote(call.result, u"Downloaded (%1)%2"_s.arg(jobs.size()).arg(closingWords));
+    return true;
+}
+
+QByteArray jobsBody(const std::vector<settings::JobRecord>& jobs, qsizetype first,
+                    qint32& entries) {
+    QList<QByteArray> written;
+    for (qsizetype k = first; k < qsizetype(jobs.size()) && written.size() < MasterBatchSize; ++k) {
+        platform::JsonWriter entry;
+        entry.setText(u"Name"_s, jobs[std::size_t(k)].Name);
+        entry.setText(u"Number"_s, jobs[std::size_t(k)].JobNumber);
+        written << entry.compactText();
+    }
+    entries = qint32(written.size());
+    return '[' + written.join(',') + ']';
+}
+
+} // namespace
+
+bool runUploadJobs(CloudCall& call) {
+    std::vector<settings::JobRecord>& jobs = call.app.JobTable;
+    if (jobs.empty())
+        return false;
+    call.requests.getText(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return false;
+    call.app.lamps.subShowCloudReceiveLight();
+    const QString url = jobCostingsUrl(call, u"UpdateJobs"_s);
+    const qsizetype batches = (qsizetype(jobs.size()) + MasterBatchSize - 1) / MasterBatchSize;
+    for (qsizetype offset = 0; offset < qsizetype(jobs.size());) {
+        qint32 entries = 0;
+        const QByteArray body = jobsBody(jobs, offset, entries);
+        if (!postAccepted(call, url, body)) {
+            addNote(call.result, batchFailure(call, offset / MasterBatchSize + 1, batches));
+            return false;
+        }
+        offset += entries;
+    }
+    addNote(call.result, u"Uploaded (%1) Jobs"_s.arg(jobs.size()));
+    return true;
+}
+
+bool runDownloadJobsFromCloud(CloudCall& call) {
+    return downloadJobList(call, u"2,3,4,5"_s, u" Jobs"_s, blnWriteJobCostingFile);
+}
+
+bool runDownloadDepartmentsFromCloud(CloudCall& call) {
+    return downloadJobList(call, u"1"_s, u" Departments"_s, blnWriteDepartmentFile);
+}
+
+bool runDownloadEmployeesFromCloud(CloudCall& call) {
+    call.app.lamps.subShowCloudSendLight();
+    if (!blnAPIvV2GetEmployees(call))
+        return false;
+    std::vector<settings::EmployeeRecord>& employees = call.app.EmployeeTable;
+    employees.clear();
+    for (const settings::EmployeeRecord& cloud : call.tables.CloudEmployeeTable) {
+        settings::EmployeeRecord employee;
+        employee.CardId = cloud.CardId;
+        employee.Name = cloud.FirstName;
+        employee.LastName = cloud.LastName;
+        employees.push_back(employee);
+    }
+    if (!blnWriteEmployeeFile(call.app)) {
+        addNote(call.result, u"Error: Employee.txt could not be written"_s);
+        return false;
+    }
+    addNote(call.result, u"Downloaded (%1) Employees"_s.arg(employees.size()));
+    return true;
+}
+
+bool runUploadJobCostingsToCloud(CloudCall& call) {
+    std::vector<settings::JobRecord>& costings = call.tables.JobCostingTable;
+    if (QFile::exists(dataFile(call, u"JOBCostingToCloud.txt"_s)))
+        blnGetJobCostingsToCloudDetails(call.app, costings);
+    if (!removeDataFile(call, u"JobCostingFromCloud.txt"_s) || costings.empty())
+        return false;
+    if (!uploadInBatches(call, costings, jobCostingsUrl(call, u"JobCostings"_s),
+                         subConstructCloudJobCostingBody, subDeconstructAndUpdateCloudJobCosting))
+        return false;
+    if (!blnWritePacketToJobCostingFromCloudFile(call.app, costings)) {
+        addNote(call.result, u"Error: JobCostingFromCloud.txt could not be written"_s);
+        return false;
+    }
+    call.result += u"Upload Complete"_s;
+    return true;
+}
+
+namespace {
+
+// Command 23 where the primary export goes to the rostering service: its contacts file is
+// converted and sent to the service's contact import.
+bool uploadToRostering(CloudCall& call) {
+    if (!settings::blnConvertShiftharborToEmployeeTxt(call.app))
+        return false;
+    if (call.app.CloudUploadEmployeeTable.empty()) {
+        call.result += u"Upload Complete"_s;
+        return true;
+    }
+    qint32 pageSize = 0;
+    if (!blnAPIv1GetEmployeesPageSize(call, pageSize) || !blnAPIv1ImportEmployees(call, pageSize))
+        return false;
+    call.result += u"Upload Employees to Cloud Complete"_s;
+    return true;
+}
+
+} // namespace
+
+bool runUploadEmployeesToCloud(CloudCall& call) {
+    if (call.app.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0)
+        return uploadToRostering(call);
+    std::vector<settings::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
+    employees.clear();
+    const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));
+    if (found)
+        blnGetEmployeesToCloudDetails(call.app, employees);
+    if (!removeDataFile(call, u"EmployeesFromCloud.txt"_s))
+        return false;
+    if (employees.empty()) {
+        call.result += found ? u"No employees in file (EmployeesToCloud.txt)"_s
+                             : u"No file (EmployeesToCloud.txt) found"_s;
+        return true;
+    }
+    if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),
+                         subConstructCloudEmployeeBody, subDeconstructAndUpdateCloudEmployees))
+        return false;
+    if (!blnWritePacketToEmployeeFromCloudFile(call.app, employees)) {
+        addNote(call.result, u"Error: EmployeesFromCloud.txt could not be written"_s);
+        return false;
+    }
+    call.result += u"Upload Complete"_s;
+    return true;
+}
+
+} // namespace kl::cloud

@@ -1,0 +1,62 @@
+#include "devices/r7/r7_maintenance.h"
+
+#include "model/clock_record.h"
+#include "platform/event_pump.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/json/json_document.h"
+#include "state/app_context.h"
+
+namespace kl::devices::r7 {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A JSON post on the REST interface that succeeds only with 200.
+bool postCommand(R7Call& call, const QString& procedure, const QString& path,
+                 const QByteArray& body) {
+    const R7Reply reply = r7Rest(call, "POST", path, body, true);
+    if (!reply.answered) {
+        logR7Failure(call.app, procedure, reply);
+        call.resultText = u"No answer: "_s + reply.error;
+        return false;
+    }
+    if (reply.status != 200) {
+        call.resultText = refusalText(reply);
+        return false;
+    }
+    call.app.run.CommandSucceeded = 1;
+    return true;
+}
+
+} // namespace
+
+bool blnR7RemoveAdmin(R7Call& call) {
+    platform::JsonWriter body;
+    body.setText(u"Method"_s, u"DemoteAll"_s);
+    return postCommand(call, u"blnR7RemoveAdmin"_s, u"/API/Demote"_s, body.compactText());
+}
+
+bool blnR7RebootDevice(R7Call& call) {
+    if (!postCommand(call, u"blnR7RebootDevice"_s, u"/API/Reset"_s, "{}"))
+        return false;
+    call.resultText = u"Soft reset in progress"_s;
+    return true;
+}
+
+bool blnR7DeleteLogo(R7Call& call) {
+    platform::pumpEvents();
+    platform::FtpDeleteRequest request;
+    request.host = call.clock.IPAddress;
+    request.userName = call.clock.UserName;
+    request.password = call.clock.Password;
+    request.folder = u"/"_s;
+    request.fileName = u"logo.bmp"_s;
+    const platform::FtpDeleteResult result = platform::ftpDeleteFile(request);
+    using Stage = platform::FtpDeleteResult::Stage;
+    if (result.stage == Stage::Login || result.stage == Stage::ChangeFolder)
+        call.resultText = result.error;
+    return result.stage == Stage::Done;
+}
+
+} // namespace kl::devices::r7

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::windows::wizard {
+
+// The setup wizard's seventeen steps, 0 to 16, as a pure machine: which step Next and Back
+// lead to and what the window must do on the way. The window draws the steps and carries the
+// actions out.
+inline constexpr int WizardStepCount = 17;
+// Back on the first step leaves the wizard and the program.
+inline constexpr int ExitWizardStep = -1;
+
+enum class YesNo { None, Yes, No };
+enum class NetworkChoice { None, TcpIp, Serial, HostName };
+
+// The answers the window's controls hold when Next is pressed.
+struct WizardAnswers {
+    YesNo autoDlsUpdate = YesNo::None;
+    YesNo yesNo = YesNo::None; // the cloud question of step 3 and the clocks question of step 6
+    YesNo anotherClock = YesNo::None;
+    NetworkChoice network = NetworkChoice::None;
+    QString ipAddress;
+    QString hostName;
+};
+
+// What the window stores or shows on a Next before it draws the following step.
+enum class WizardAction {
+    None,
+    UpdateTimeZonesAndSave, // step 1 "Yes": the online update, then the settings saved
+    KeepTimeZonesAndSave,   // step 1 "No"
+    StoreHostZoneAndSave,
+    CloudLinkOn,
+    CloudLinkOff,
+    StoreConsumerKeyAndCloudClock,
+    StoreApiModeAndCommands,
+    NetworkSerial,
+    NetworkTcpIp,
+    NetworkHostName,
+    RefuseIpAddress,
+    RefuseHostName,
+    NextClock,
+    Done,
+};
+
+struct WizardTransition {
+    int step = 0;
+    WizardAction action = WizardAction::None;
+};
+
+// Next on `step` with `answers`. Done keeps the step: the wizard ends instead of drawing.
+WizardTransition nextTransition(int step, const WizardAnswers& answers);
+
+// The fixed step Back leads to from `step` (not the step last shown); ExitWizardStep on 0.
+// Steps 12, 14 and 16 stay where they are.
+int backStep(int step);
+
+// The address check of step 11: a dotted IPv4 address of four parts, each 0 to 255.
+bool wizardIpAddressValid(const QString& text);
+// The host-name check of step 15: a host name by RFC 1123.
+bool wizardHostNameValid(const QString& text);
+
+} // namespace kl::windows::wizard

@@ -1,0 +1,379 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cloud/cloud_fixture.h"
+#include "cloud/cloud_master_messages.h"
+#include "model/command_code.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+namespace Command = kl::legacy::link::Command;
+
+// The cloud dispatcher with a data folder, for the commands that move jobs, departments and
+// employees.
+class CloudMasterTransfer : public kl::test::CloudFixture {
+protected:
+    CloudMasterTransfer() {
+        QDir().mkpath(folder.filePath(u"data"_s));
+        app.settings.ClockImportExportDir[0] = folder.filePath(u"data"_s);
+    }
+
+    QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
+    void writeDataFile(const QString& name, const QByteArray& bytes) const {
+        folder.writeFile(u"data/"_s + name, bytes);
+    }
+    bool dataFileExists(const QString& name) const {
+        return QFile::exists(folder.filePath(u"data/"_s + name));
+    }
+    QList<kl::test::CloudSimRequest> requestsTo(const QString& method,
+                                                const QString& pathEnd) const {
+        QList<kl::test::CloudSimRequest> found;
+        for (const kl::test::CloudSimRequest& request : sim.requests()) {
+            if (request.method == method && request.path.endsWith(pathEnd))
+                found << request;
+        }
+        return found;
+    }
+    static qsizetype entriesOf(const kl::test::CloudSimRequest& request) {
+        return QJsonDocument::fromJson(request.body.toUtf8()).array().size();
+    }
+    // `count` level-2 jobs as the cloud lists them, numbers 1 and on.
+    static QJsonArray jobs(int count) {
+        QJsonArray list;
+        for (int n = 1; n <= count; ++n)
+            list.append(QJsonObject{{"JobID", u"J%1"_s.arg(n)},
+                                    {"JobName", u"Job %1"_s.arg(n)},
+                                    {"JobNumber", QString::number(n)},
+                                    {"JobActivityLevel", 2}});
+        return list;
+    }
+    static QByteArray scenario(const QJsonObject& object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
+    void loadJobTable(int count) {
+        app.JobTable.clear();
+        for (int n = 1; n <= count; ++n) {
+            kl::settings::JobRecord job;
+            job.JobNumber = QString::number(n);
+            job.Name = u"Job %1"_s.arg(n);
+            app.JobTable.push_back(job);
+        }
+    }
+};
+
+TEST_F(CloudMasterTransfer, EmployeesGoUpInBatchesOfAHundredAndComeBackInTheFromCloudFile) {
+    ASSERT_TRUE(startSim());
+    QByteArray file = "employeeid,employeefirstname,employeelastname,employeecardnumber,"
+                      "employeestatus\r\n";
+    for (int n = 0; n < 250; ++n)
+        file += u",First%1,Last%1,%2,Active\r\n"_s.arg(n).arg(5000 + n).toLatin1();
+    writeDataFile(u"EmployeesToCloud.txt"_s, file);
+    writeDataFile(u"EmployeesFromCloud.txt"_s, "old");
+
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_TRUE(result.endsWith("Upload Complete")) << result.toStdString();
+    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+    ASSERT_EQ(posts.size(), 3);
+    EXPECT_EQ(entriesOf(posts[0]), 100);
+    EXPECT_EQ(entriesOf(posts[1]), 100);
+    EXPECT_EQ(entriesOf(posts[2]), 50);
+    EXPECT_TRUE(posts[2].body.startsWith(
+        R"([{"EmployeeID":"","EmployeeFirstName":"First200","EmployeeLastName":"Last200",)"
+        R"("EmployeeCardNumber":"5200","EmployeeStatus":"Active"})"))
+        << posts[2].body.toStdString();
+
+    const QStringList lines = QString::fromLatin1(dataFile(u"EmployeesFromCloud.txt"_s))
+                                  .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 251);
+    EXPECT_EQ(lines[0], "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                        "EmployeeStatus");
+    // The identifiers the cloud gave come back in the file.
+    EXPECT_EQ(lines[1], "E1,First0,Last0,5000,Active");
+    EXPECT_EQ(lines[250], "E250,First249,Last249,5249,Active");
+}
+
+TEST(CloudMasterBodies, ANameThatLooksLikeJsonStaysOneValue) {
+    const QString name = uR"(A"n\n","EmployeeStatus":"Archived)"_s;
+    std::vector<kl::settings::EmployeeRecord> employees(1);
+    employees[0].Name = name;
+    employees[0].Status = u"Active"_s;
+    std::vector<kl::settings::JobRecord> costings(1);
+    costings[0].Name = name;
+    qint32 entries = 0;
+    const QJsonArray sentEmployees =
+        QJsonDocument::fromJson(kl::cloud::subConstructCloudEmployeeBody(employees, 0, entries))
+            .array();
+    ASSERT_EQ(sentEmployees.size(), 1);
+    EXPECT_EQ(sentEmployees[0]["EmployeeFirstName"].toString(), name);
+    EXPECT_EQ(sentEmployees[0]["EmployeeStatus"].toString(), "Active");
+    const QJsonArray sentCostings =
+        QJsonDocument::fromJson(kl::cloud::subConstructCloudJobCostingBody(costings, 0, entries))
+            .array();
+    ASSERT_EQ(sentCostings.size(), 1);
+    EXPECT_EQ(sentCostings[0]["JobName"].toString(), name);
+}
+
+TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkSucceedsWithoutARequest) {
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "No file (EmployeesToCloud.txt) found");
+    writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
+                                             "EmployeeCardNumber,EmployeeStatus\r\n1,2,3,4\r\n");
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "No employees in file (EmployeesToCloud.txt)");
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+TEST_F(CloudMasterTransfer, AFailedEmployeeBatchFailsTheCommandAndWritesNoFromCloudFile) {
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/Employees/Employees",
+                                         "after": 1, "status": 500}]})"));
+    QByteArray file = "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                      "EmployeeStatus\r\n";
+    for (int n = 0; n < 150; ++n)
+        file += u",F,L,%1,Active\r\n"_s.arg(n).toLatin1();
+    writeDataFile(u"EmployeesToCloud.txt"_s, file);
+    writeDataFile(u"EmployeesFromCloud.txt"_s, "old");
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+    EXPECT_TRUE(result.contains("batch 2 of 2 failed (status 500)")) << result.toStdString();
+    EXPECT_FALSE(dataFileExists(u"EmployeesFromCloud.txt"_s));
+}
+
+TEST_F(CloudMasterTransfer, JobCostingsGoUpAndComeBackWithTheirLevels) {
+    ASSERT_TRUE(startSim());
+    QByteArray file = "JobStatus,JobId,JobName,JobNumber,JobActivityLevel\r\n";
+    for (int n = 0; n < 150; ++n)
+        file += u"Active,,Job %1,%1,2.5x\r\n"_s.arg(n).toLatin1();
+    writeDataFile(u"JOBCostingToCloud.txt"_s, file);
+    EXPECT_TRUE(run(Command::UploadJobCostingsToCloud));
+    const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/JobCostings/JobCostings"_s);
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(entriesOf(posts[0]), 100);
+    EXPECT_EQ(entriesOf(posts[1]), 50);
+    EXPECT_TRUE(posts[0].body.startsWith(R"([{"JobID":"","JobName":"Job 0","JobNumber":"0",)"
+                                         R"("JobActivityLevel":"2","JobStatus":"Active"})"))
+        << posts[0].body.toStdString();
+    const QStringList lines = QString::fromLatin1(dataFile(u"JobCostingFromCloud.txt"_s))
+                                  .split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 151);
+    EXPECT_EQ(lines[0], "JobId,JobName,JobNumber,JobActivityLevel,JobStatus");
+    EXPECT_EQ(lines[1], "J1,Job 0,0,2,Active");
+}
+
+TEST_F(CloudMasterTransfer, JobCostingsWithoutAFileFailWithoutARequest) {
+    ASSERT_TRUE(startSim());
+    writeDataFile(u"JobCostingFromCloud.txt"_s, "old");
+    EXPECT_FALSE(run(Command::UploadJobCostingsToCloud));
+    EXPECT_FALSE(dataFileExists(u"JobCostingFromCloud.txt"_s));
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+TEST_F(CloudMasterTransfer, AFirstJobPageOfAHundredAsksForTheNextAndWritesNumbersFirst) {
+    ASSERT_TRUE(startSim(scenario({{"jobs", jobs(100)}})));
+    EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
+    EXPECT_EQ(result, "Downloaded (100) Jobs");
+    const auto gets = requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s);
+    ASSERT_EQ(gets.size(), 2);
+    EXPECT_TRUE(gets[0].query.endsWith("&JobActivityLevel=2%2C3%2C4%2C5"))
+        << gets[0].query.toStdString();
+    EXPECT_TRUE(gets[1].query.endsWith("&Page=2")) << gets[1].query.toStdString();
+    const QByteArray written = dataFile(u"JobCosting.txt"_s);
+    EXPECT_TRUE(written.startsWith("****.****,1,Job 1\r\r\n****.****,2,Job 2\r\r\n"));
+    EXPECT_EQ(written.count("\r\r\n"), 100);
+}
+
+TEST_F(CloudMasterTransfer, AJobWithoutALevelEndsThePage) {
+    QJsonArray list = jobs(100);
+    QJsonObject broken = list[49].toObject();
+    broken["JobActivityLevel"] = "";
+    list[49] = broken;
+    ASSERT_TRUE(startSim(scenario({{"jobs", list}})));
+    EXPECT_TRUE(run(Command::DownloadJobsFromCloud));
+    EXPECT_EQ(result, "Downloaded (49) Jobs");
+    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 1);
+}
+
+TEST_F(CloudMasterTransfer, DepartmentsAskForLevelOneAndKeepValuesToOneField) {
+    // A raw line break and tab inside a value, as a careless service might send them.
+    const QString page = u"[{\"JobName\":\"Sales\r\nEast\t\",\"JobNumber\":\"D1\","
+                         u"\"JobActivityLevel\":1}]"_s;
+    ASSERT_TRUE(
+        startSim(scenario({{"faults", QJsonArray{QJsonObject{{"status", 200}, {"body", page}}}}})));
+    EXPECT_TRUE(run(Command::DownloadDepartmentsFromCloud));
+    EXPECT_EQ(result, "Downloaded (1) Departments");
+    EXPECT_TRUE(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s)[0].query.endsWith(
+        "&JobActivityLevel=1"));
+    EXPECT_EQ(dataFile(u"Department.txt"_s), "****.****,D1,SalesEast\r\r\n");
+}
+
+TEST_F(CloudMasterTransfer, AServiceThatRepeatsAJobPageEndsTheDownload) {
+    const QByteArray page = QJsonDocument(jobs(100)).toJson(QJsonDocument::Compact);
+    ASSERT_TRUE(startSim(
+        scenario({{"faults", QJsonArray{QJsonObject{{"path", "/APIv2/rest/JobCostings/JobCostings"},
+                                                    {"status", 200},
+                                                    {"body", QString::fromLatin1(page)}}}}})));
+    writeDataFile(u"JobCosting.txt"_s, "kept");
+    EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
+    EXPECT_EQ(requestsTo(u"GET"_s, u"/JobCostings/JobCostings"_s).size(), 2);
+    EXPECT_EQ(dataFile(u"JobCosting.txt"_s), "kept");
+}
+
+TEST_F(CloudMasterTransfer, AFailedJobPageWritesNoFile) {
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/JobCostings/JobCostings",
+                                         "status": 503}]})"));
+    EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
+    EXPECT_FALSE(dataFileExists(u"JobCosting.txt"_s));
+}
+
+TEST_F(CloudMasterTransfer, JobsAreArchivedThenUploadedInBatchesOfAHundred) {
+    ASSERT_TRUE(startSim());
+    EXPECT_FALSE(run(Command::UploadJobs));
+    EXPECT_TRUE(sim.requests().isEmpty());
+
+    loadJobTable(101);
+    EXPECT_TRUE(run(Command::UploadJobs));
+    EXPECT_EQ(result, "Uploaded (101) Jobs");
+    const auto requests = sim.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[0].path.endsWith("/JobCostings/ArchiveActiveJobs"));
+    EXPECT_EQ(entriesOf(requests[1]), 100);
+    EXPECT_EQ(requests[2].body, R"([{"Name":"Job 101","Number":"101"}])");
+}
+
+TEST_F(CloudMasterTransfer, AFailedJobBatchFailsTheUploadAndSaysWhich) {
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/JobCostings/UpdateJobs",
+                                         "after": 1, "status": 500}]})"));
+    loadJobTable(101);
+    EXPECT_FALSE(run(Command::UploadJobs));
+    EXPECT_EQ(result, "Error: batch 2 of 2 failed (status 500)");
+}
+
+TEST_F(CloudMasterTransfer, EmployeesFromTheCloudReplaceEmployeeTxt) {
+    app.ExtDbSettings.APIMode = "1";
+    const QJsonArray employees{QJsonObject{{"EmployeeGUID", "G1"},
+                                           {"EmployeeFirstName", "Ann"},
+                                           {"EmployeeLastName", "Lee"},
+                                           {"EmployeeCardNumber", "1234"}}};
+    ASSERT_TRUE(startSim(scenario({{"employees", employees}})));
+    EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
+    EXPECT_EQ(result, "Downloaded (1) Employees");
+    EXPECT_EQ(dataFile(u"Employee.txt"_s), "****.****,1234,Ann Lee\r\n");
+    ASSERT_EQ(app.EmployeeTable.size(), 1u);
+    EXPECT_EQ(app.EmployeeTable[0].Name, "Ann");
+}
+
+TEST_F(CloudMasterTransfer, EmployeePagesAreFollowedUntilOneIsShort) {
+    app.ExtDbSettings.APIMode = "1";
+    QJsonArray employees;
+    for (int n = 0; n < 5; ++n)
+        employees.append(QJsonObject{{"EmployeeFirstName", u"F%1"_s.arg(n)},
+                                     {"EmployeeLastName", u"L,%1"_s.arg(n)},
+                                     {"EmployeeCardNumber", QString::number(n)}});
+    ASSERT_TRUE(startSim(scenario({{"employees", employees}, {"employeePageSize", 2}})));
+    EXPECT_TRUE(run(Command::DownloadEmployeesFromCloud));
+    EXPECT_EQ(requestsTo(u"GET"_s, u"/Employees/Employees"_s).size(), 3);
+    const QStringList lines =
+        QString::fromLatin1(dataFile(u"Employee.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[4], "****.****,4,F4 L4");
+}
+
+TEST_F(CloudMasterTransfer, AnEmployeeDownloadThatCannotEndLeavesEmployeeTxt) {
+    app.ExtDbSettings.APIMode = "1";
+    const QJsonArray employees{QJsonObject{{"EmployeeCardNumber", "1"}}};
+    const struct {
+        const char* name;
+        QByteArray scenario;
+    } cases[] = {
+        {"page size 0", scenario({{"employees", employees}, {"employeePageSize", 0}})},
+        {"refused", R"({"keys": ["other"]})"},
+        {"no headers", R"({"faults": [{"status": 200, "body": "{\"Employees\": []}"}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeDataFile(u"Employee.txt"_s, "kept");
+        kl::test::CloudSim service;
+        ASSERT_TRUE(service.start(c.scenario)) << service.failure().toStdString();
+        app.ExtDbSettings.APIEndPointURL = service.baseUrl();
+        EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
+        EXPECT_EQ(dataFile(u"Employee.txt"_s), "kept");
+    }
+}
+
+TEST_F(CloudMasterTransfer, StopEndsTheTransfersBeforeTheirNextRequest) {
+    ASSERT_TRUE(startSim());
+    writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
+                                             "EmployeeCardNumber,EmployeeStatus\r\n,A,B,1,C\r\n");
+    app.flags.StopRequested = true;
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "Upload stopped");
+    EXPECT_FALSE(run(Command::DownloadJobsFromCloud));
+    EXPECT_EQ(result, "Download stopped");
+    app.ExtDbSettings.APIMode = "1";
+    EXPECT_FALSE(run(Command::DownloadEmployeesFromCloud));
+    EXPECT_EQ(result, "Download stopped");
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// The rostering service's format on the primary export: command 23 sends the contacts file to
+// the service's contact import.
+class CloudRosteringImport : public CloudMasterTransfer {
+protected:
+    CloudRosteringImport() {
+        app.settings.TransFileFormat[0] = u"SHIFTHARBOR"_s;
+        QByteArray contacts = "Status,FirstName,LastName,DateOfBirth,Mobile,PersonalEmail,"
+                              "EmployeeID,ClockOntoJobs,Username,Groups,Timezone\r\n";
+        for (int n = 0; n < 120; ++n)
+            contacts += u"Active,F%1,L%1,,,,%2,False,,,\r\n"_s.arg(n).arg(1000 + n).toLatin1();
+        writeDataFile(u"contacts.csv"_s, contacts);
+    }
+};
+
+TEST_F(CloudRosteringImport, EmployeesGoInPagesAndEveryResultIsAudited) {
+    ASSERT_TRUE(startSim(R"({"rosterPageSize": 50, "rosterRefusedCards": ["1005"]})"));
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(result, "Upload Employees to Cloud Complete");
+
+    const auto posts = requestsTo(u"POST"_s, u"/ShiftharborV1/rest/Contacts/Employees"_s);
+    ASSERT_EQ(posts.size(), 4);
+    EXPECT_EQ(posts[0].body, "{}");
+    for (const auto& [index, size] : {std::pair{1, 50}, {2, 50}, {3, 20}})
+        EXPECT_EQ(QJsonDocument::fromJson(posts[index].body.toUtf8())["Employees"].toArray().size(),
+                  size);
+    EXPECT_TRUE(posts[1].headers.contains(QPair<QString, QString>(u"authorization"_s, u"K"_s)));
+    for (const char* line : {"Tempovant Cloud API - Upload 50 of 120 employees",
+                             "Tempovant Cloud API - Upload 100 of 120 employees",
+                             "Tempovant Cloud API - Upload 120 of 120 employees"})
+        EXPECT_TRUE(app.messageLog.text().contains(line)) << line;
+
+    const QString auditPath = folder.filePath(u"data/Import_contacts_audit.txt"_s);
+    EXPECT_EQ(QFile::permissions(auditPath),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QStringList lines =
+        QString::fromLatin1(dataFile(u"Import_contacts_audit.txt"_s)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 122);
+    EXPECT_TRUE(lines[0].startsWith("Start Shiftharbor APIv1 Employee import @ "));
+    EXPECT_EQ(lines[1], "Imported Row#1 - F0 L0 1000 Active");
+    EXPECT_EQ(lines[6], "Failed Import Row#6 - Code:'DUP' Value:'1005' Reason:'Card in use'");
+    EXPECT_EQ(lines[120], "Imported Row#120 - F119 L119 1119 Active");
+    EXPECT_EQ(sim.state()["rosterImported"].toArray().size(), 119);
+}
+
+TEST_F(CloudRosteringImport, TheAuditFileIsOnlyWrittenWhileTheAuditLogIsOn) {
+    app.settings.AuditLogEnabled = false;
+    ASSERT_TRUE(startSim());
+    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_FALSE(dataFileExists(u"Import_contacts_audit.txt"_s));
+}
+
+TEST_F(CloudRosteringImport, AServiceWithoutAPageSizeGetsNoEmployees) {
+    ASSERT_TRUE(startSim(R"({"rosterPageSize": 0})"));
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
+    EXPECT_EQ(requestsTo(u"POST"_s, u"/Contacts/Employees"_s).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The firmware image upload: a 16 MB application.bin PUT to the simulator, streamed from the
+// file. Reports MB/s and how far the process's peak resident memory rose during the upload
+// (it must stay well under the image's size: the image is never read whole). Run by hand:
+//   build/tests/devices/r7/r7_firmware_benchmark
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+#include "devices/r7/r7_clock_sim.h"
+#include "devices/r7/r7_firmware.h"
+#include "state/app_context.h"
+#include "support/temp_program_folder.h"
+
+namespace {
+
+constexpr qint64 ImageBytes = 16 * 1024 * 1024;
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+qint64 statusKilobytes(const QByteArray& field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets the peak resident size start again from the present one.
+void resetPeakMemory() {
+    QFile clearRefs("/proc/self/clear_refs");
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+void putFirmware(benchmark::State& state) {
+    qint64 growthKilobytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kl::test::TempProgramFolder folder;
+        {
+            QFile image(folder.filePath("application.bin"));
+            image.open(QIODevice::WriteOnly);
+            const QByteArray block(1024 * 1024, '\x5a');
+            for (qint64 written = 0; written < ImageBytes; written += block.size())
+                image.write(block);
+        }
+        kl::app::AppContext app;
+        kl::test::R7ClockSim sim;
+        if (!sim.start({{"user", "admin"}, {"password", ""}})) {
+            state.SkipWithError(sim.failure().toStdString().c_str());
+            return;
+        }
+        kl::settings::ClockRecord clock;
+        clock.IPAddress = "127.0.0.1";
+        clock.RemotePort = QString::number(sim.port());
+        clock.UserName = "admin";
+        app.ClockTable.push_back(clock);
+        kl::devices::r7::R7Call call{app,   app.ClockTable[0],         {},
+                                     false, kl::devices::r7::NoStatus, {}};
+        // A first small request sets libcurl and its TLS library up, which is no part of the
+        // upload's cost.
+        kl::devices::r7::blnR7DeleteFirmware(call);
+        resetPeakMemory();
+        const qint64 before = statusKilobytes("VmRSS");
+        state.ResumeTiming();
+        if (!kl::devices::r7::blnR7PutFirmware(call))
+            state.SkipWithError(call.resultText.toStdString().c_str());
+        state.PauseTiming();
+        growthKilobytes = std::max(growthKilobytes, statusKilobytes("VmHWM") - before);
+        state.ResumeTiming();
+    }
+    state.counters["MB_per_second"] = benchmark::Counter(
+        double(ImageBytes) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_memory_growth_kB"] = double(growthKilobytes);
+}
+BENCHMARK(putFirmware)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/startup.h"
+#include "comms/comms_wiring.h"
+#include "comms/dashboard.h"
+#include "state/app_context.h"
+#include "support/legacy_clock_sim.h"
+#include "support/recording_neighbours.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_program_folder.h"
+#include "timezone_update/time_zone_update.h"
+#include "windows/app_settings/settings_windows_opener.h"
+#include "windows/frmComms.h"
+#include "windows/main_window.h"
+
+namespace {
+
+// The VQ and R5-series clocks listen on port 3001, which the wizard stores for them.
+constexpr quint16 UsualClockPort = 3001;
+
+// A first start in an empty program folder, as a new user meets it: the wizard opens by
+// itself, sets up one clock (the simulator on its usual port) and the dashboard reaches it.
+class WizardNewUserTest : public ::testing::Test {
+public:
+    template <typename Widget = QWidget> Widget* control(const char* name) const {
+        auto* widget = window->findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void click(const char* name) { control<QAbstractButton>(name)->click(); }
+    void next() { click("cmdSetupNext"); }
+    void pick(const char* combo, const QString& text) {
+        auto* box = control<QComboBox>(combo);
+        box->setCurrentIndex(box->findText(text));
+        emit box->activated(box->currentIndex());
+    }
+    void type(const char* field, const QString& text) {
+        QTest::keyClicks(control<QLineEdit>(field), text);
+    }
+    void run(const QString& command) {
+        auto* commands = control<QListWidget>("lstCommand");
+        const auto items = commands->findItems(command, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << command.toStdString();
+        commands->setCurrentItem(items.first());
+        QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    }
+
+    kl::test::TempProgramFolder folder;
+    kl::test::ScriptedDialogs dialogs;
+    kl::test::LegacyClockSim sim;
+    kl::test::RecordingNeighbours neighbours;
+    kl::app::AppContext app;
+    std::unique_ptr<kl::windows::MainWindow> window;
+};
+
+TEST_F(WizardNewUserTest, SetsUpOneClockAndTheDashboardReachesIt) {
+    kl::test::SimLinks links;
+    links.tcpPort = UsualClockPort;
+    ASSERT_TRUE(sim.start({}, links)) << sim.errorText().toStdString();
+    kl::app::blnAppInit(app);
+    kl::app::blnReadSettingsAtStart(app);
+    kl::comms::CommsWiring comms(app, {});
+    kl::timezones::TimeZoneUpdate update(app);
+    kl::windows::app_settings::SettingsWindowsOpener opener(app, neighbours);
+    opener.attachTimeZoneUpdate(update);
+    kl::comms::Dashboard dashboard(app, comms, {neighbours, neighbours, neighbours, opener});
+    window = std::make_unique<kl::windows::MainWindow>(app);
+    auto* view = new kl::windows::frmComms(app, dashboard, comms.engine());
+    window->attachDashboard(dashboard, view);
+    opener.attach(*window, view);
+    ASSERT_TRUE(dashboard.Form_Load());
+    window->show();
+    dashboard.startDashboardMode();
+
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget*>("frmWizard"), 2000);
+    EXPECT_FALSE(view->isVisible());
+    next();
+    click("optAutoDLSUpdate(1)");
+    next();
+    pick("cmbSetupTimeZone", "(GMT+10:00) Sydney");
+    next();
+    click("optYesNoSetup(1)");
+    next();
+    click("optYesNoSetup(0)");
+    next();
+    pick("cmbModel", "Tempovant VQ & R5-Series");
+    next();
+    type("txtNewClockName", "Reception");
+    next();
+    next();
+    click("optNewClockNetworkType(0)");
+    next();
+    type("txtNewClockIPaddress", "127.0.0.1");
+    next();
+    click("optAnotherClock(1)");
+    next();
+    next();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(dialogs.asked().empty());
+    ASSERT_EQ(app.ClockTable.size(), 1u);
+    EXPECT_EQ(app.ClockTable[0].ClockName, "Reception");
+
+    run("Get Status");
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(sim.frames().first().code, "STA");
+    EXPECT_EQ(sim.frames().first().site, "0001");
+    EXPECT_EQ(sim.frames().first().clock, "0001");
+}
+
+} // namespace
