@@ -232,6 +232,22 @@ rebuiltClockTable(const std::vector<settings::ClockRecord>& working) {
     return table;
 }
 
+qint32 clockTableIndex(const std::vector<settings::ClockRecord>& working, qint32 position) {
+    qint32 index = 0;
+    for (qint32 earlier = 0; earlier < position && size_t(earlier) < working.size(); ++earlier)
+        index += working[size_t(earlier)].Kept ? 1 : 0;
+    return index;
+}
+
+void copyDirectionSettings(const settings::ClockRecord& from, settings::ClockRecord& to) {
+    to.DirectionModeComplex = from.DirectionModeComplex;
+    to.ClockInKey = from.ClockInKey;
+    to.ClockOutKey = from.ClockOutKey;
+    to.UnpaidBreakKey = from.UnpaidBreakKey;
+    to.PaidBreakKey = from.PaidBreakKey;
+    to.TransferKey = from.TransferKey;
+}
+
 bool isIPv4Address(const QString& text) {
     static const QRegularExpression dotted(u"^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"_s);
     const QHostAddress address(text);

@@ -89,6 +89,13 @@ bool validateTimeClock(const ProfileEntries& entries, const QString& integration
 std::vector<settings::ClockRecord>
 rebuiltClockTable(const std::vector<settings::ClockRecord>& working);
 
+// The position in the rebuilt clock table of the working record at `position`: the kept
+// records before it, since deleted ones drop out of the table.
+qint32 clockTableIndex(const std::vector<settings::ClockRecord>& working, qint32 position);
+
+// Copies the face terminal's direction mode and its five key flags from `from` to `to`.
+void copyDirectionSettings(const settings::ClockRecord& from, settings::ClockRecord& to);
+
 // A dotted IPv4 address of four parts, each 0 to 255.
 bool isIPv4Address(const QString& text);
 // A host name by RFC 1123: dot-separated labels of 1 to 63 letters, digits and hyphens, not

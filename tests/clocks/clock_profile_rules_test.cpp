@@ -308,6 +308,10 @@ TEST(RebuiltClockTable, KeepsWorkingOrderWithoutDeletedClocks) {
     EXPECT_EQ(table[1].ClockName, "old2");
     EXPECT_EQ(table[2].ClockName, "new");
     EXPECT_TRUE(kl::clocks::rebuiltClockTable({ClockRecord{}}).empty());
+    // Each kept record's position in the table the save makes.
+    for (qint32 position = 1; position < 4; ++position)
+        EXPECT_EQ(table[size_t(kl::clocks::clockTableIndex(working, position))].ClockName,
+                  names[position]);
 }
 
 } // namespace

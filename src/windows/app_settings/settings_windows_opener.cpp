@@ -80,7 +80,7 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         // The clock window starts from what the file holds now; a failed read is reported by
         // the read itself and leaves the tables as they were.
         settings::blnReadIniFiles(m_app);
-        auto* window = new clocks::frmTimeClockSettings(m_app);
+        auto* window = new clocks::frmTimeClockSettings(m_app, m_services.runClockCommand);
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);

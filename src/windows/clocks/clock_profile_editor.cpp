@@ -24,8 +24,6 @@ using kl::comms::DeviceFamily;
 namespace {
 
 const QString ToolNotBuilt = u"Not available yet: the clock service tools are not built"_s;
-const QString FaceTerminalNotBuilt =
-    u"Not available yet: face terminals are not supported in this version"_s;
 
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
@@ -182,7 +180,8 @@ QGroupBox* ClockProfileEditor::buildNetworkSettings() {
     m_cmdTestFTP = toolButton(u"Test FTP"_s, u"cmdTestFTP"_s, u"StdButton"_s, frame);
     m_cmdDirectionSettings =
         toolButton(u"Direction Settings"_s, u"cmdDirectionSettings"_s, u"StdButton"_s, frame);
-    m_cmdDirectionSettings->setToolTip(FaceTerminalNotBuilt);
+    m_cmdDirectionSettings->setEnabled(true);
+    m_cmdDirectionSettings->setToolTip(u"Send the face terminal its direction keys"_s);
     m_cmdFirmwareUpload =
         toolButton(u"Update Firmware"_s, u"cmdFirmwareUpload"_s, u"WarmButton"_s, frame);
     m_cmdRemoveZKAdmin =
@@ -239,6 +238,8 @@ void ClockProfileEditor::connectEdits() {
     for (QComboBox* list : {m_cmbModel, m_cmbNetworkType, m_cmbState})
         connect(list, &QComboBox::activated, this, &ClockProfileEditor::edited);
     connect(m_chbEnabled, &QCheckBox::clicked, this, &ClockProfileEditor::edited);
+    connect(m_cmdDirectionSettings, &QPushButton::clicked, this,
+            &ClockProfileEditor::directionSettingsClicked);
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);

@@ -19,7 +19,7 @@ namespace kl::windows::clocks {
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist.
+// exist; only the face terminal's "Direction Settings" works, through the window.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
@@ -37,6 +37,8 @@ public:
 signals:
     // The user changed a field.
     void edited();
+    // The user asked to send a face terminal its direction settings.
+    void directionSettingsClicked();
 
 private:
     QWidget* buildIdentity();

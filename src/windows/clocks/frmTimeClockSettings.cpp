@@ -21,6 +21,7 @@
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
+#include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
@@ -73,8 +74,10 @@ QToolButton* picture(QStyle::StandardPixmap icon, const QString& name, const QSt
 
 } // namespace
 
-frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app, QWidget* parent)
-    : QWidget(parent), m_app(app) {
+frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
+                                           settings_tools::ClockCommandRunner runCommand,
+                                           QWidget* parent)
+    : QWidget(parent), m_app(app), m_runCommand(std::move(runCommand)) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
     m_editor = new ClockProfileEditor(app, this);
@@ -93,6 +96,8 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app, QWidget* parent
     applyColours();
 
     connect(m_editor, &ClockProfileEditor::edited, this, &frmTimeClockSettings::markChanged);
+    connect(m_editor, &ClockProfileEditor::directionSettingsClicked, this,
+            &frmTimeClockSettings::cmdDirectionSettings_Click);
     subLoadSettings();
 }
 
@@ -334,6 +339,26 @@ void frmTimeClockSettings::imgDelClock_Click() {
         return;
     }
     clock.Kept = true;
+}
+
+// The dialog sends what the file holds for the clock, so pending changes are saved first;
+// only "Yes" goes on. The dialog stores its ticks in the clock table; the working copy takes
+// them too, so a later save here keeps them.
+void frmTimeClockSettings::cmdDirectionSettings_Click() {
+    if (m_editClockIndex < 0)
+        return;
+    if (m_changed) {
+        const MsgBoxAnswer answer = platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle,
+                                                                   u"Application Settings"_s);
+        if (answer != MsgBoxAnswer::Yes || !takeShownClock() || !saveWorkingCopy())
+            return;
+    }
+    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
+    frmDirectionWizard dialog(m_app, m_runCommand, this);
+    dialog.psubFormInit(tableIndex);
+    dialog.exec();
+    if (const settings::ClockRecord* sent = settings::findClock(m_app.ClockTable, tableIndex))
+        kl::clocks::copyDirectionSettings(*sent, m_workingClocks[size_t(m_editClockIndex)]);
 }
 
 // Checks the shown profile and takes it into the working copy; a problem is shown with the

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "model/clock_record.h"
+#include "settings_tools/menu_keys.h"
 
 class QComboBox;
 class QLabel;
@@ -33,8 +34,11 @@ class frmTimeClockSettings final : public QWidget {
 
 public:
     // Loads the window: fills its lists, restores the display and sort choices and copies
-    // the clock table into the working copy.
-    explicit frmTimeClockSettings(app::AppContext& app, QWidget* parent = nullptr);
+    // the clock table into the working copy. `runCommand` runs a command on one clock of the
+    // clock table (the direction dialog's); without it that command reports failure.
+    explicit frmTimeClockSettings(app::AppContext& app,
+                                  settings_tools::ClockCommandRunner runCommand = {},
+                                  QWidget* parent = nullptr);
 
     // Registers the window as open and remembers `caller`, which is shown again when the
     // window unloads.
@@ -62,6 +66,7 @@ private:
     void cmdSave_Click();
     void imgAddClock_Click();
     void imgDelClock_Click();
+    void cmdDirectionSettings_Click();
 
     bool takeShownClock();
     bool saveWorkingCopy();
@@ -72,6 +77,7 @@ private:
     bool m_registered = false;
 
     app::AppContext& m_app;
+    settings_tools::ClockCommandRunner m_runCommand;
     QPointer<QWidget> m_caller;
     // The working copy: every clock of the table when the window loaded, then the added
     // ones; a deleted clock stays in place with Kept cleared.

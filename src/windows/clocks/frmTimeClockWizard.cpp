@@ -12,8 +12,7 @@
 #include "clocks/new_clock_template.h"
 #include "model/device_family.h"
 #include "state/app_context.h"
-#include "windows/colours.h"
-#include "windows/frmInvisible.h"
+#include "windows/clocks/dialog_strip.h"
 
 namespace kl::windows::clocks {
 
@@ -26,27 +25,12 @@ frmTimeClockWizard::frmTimeClockWizard(app::AppContext& app, QWidget* owner)
       m_cmdSetupNext(new QPushButton(u"Next"_s, this)) {
     setObjectName(u"frmTimeClockWizard"_s);
     setWindowTitle(u"Add Time Clock"_s);
-    const frmInvisible& style = frmInvisible::get();
-    setBackColour(this, style.lblFormContenceColour.back);
-
-    auto* heading = new QLabel(u"Add time clock"_s, this);
-    heading->setObjectName(u"lblHeading"_s);
-    QPalette headingColours = heading->palette();
-    headingColours.setColor(QPalette::Window, style.lblFormSubHeadingColour.back);
-    headingColours.setColor(QPalette::WindowText, style.lblFormSubHeadingColour.fore);
-    heading->setPalette(headingColours);
-    heading->setAutoFillBackground(true);
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setObjectName(u"cmdCancel"_s);
     cancel->setToolTip(u"Cancel"_s);
     m_cmdSetupNext->setObjectName(u"cmdSetupNext"_s);
     m_cmdSetupNext->setEnabled(false);
-    subDrawButton(m_cmdSetupNext, u"StdGreenButton"_s);
-    subDrawButton(cancel, u"WarmButton"_s);
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(heading, 1);
-    strip->addWidget(cancel);
-    strip->addWidget(m_cmdSetupNext);
+    QHBoxLayout* strip = dialogTopStrip(this, u"Add time clock"_s, cancel, m_cmdSetupNext);
 
     m_txtName->setObjectName(u"txtName"_s);
     m_txtName->setToolTip(

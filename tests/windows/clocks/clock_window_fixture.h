@@ -48,7 +48,7 @@ public:
         reopen();
     }
     void reopen() {
-        window = new windows::clocks::frmTimeClockSettings(app);
+        window = new windows::clocks::frmTimeClockSettings(app, runCommand);
         window->psubFormInit(nullptr);
         window->resize(800, 533);
         window->show();
@@ -125,6 +125,8 @@ public:
     TestSite site;
     app::AppContext app;
     QPointer<windows::clocks::frmTimeClockSettings> window;
+    // What the window runs a clock command with; none unless a test sets it before open().
+    settings_tools::ClockCommandRunner runCommand;
 };
 
 // Fields of a stored clock line.

@@ -197,7 +197,7 @@ TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
     pick("cmbModel", "Uface Series");
     auto* direction = control<QPushButton>("cmdDirectionSettings");
     EXPECT_TRUE(direction->isVisible());
-    EXPECT_FALSE(direction->isEnabled());
+    EXPECT_TRUE(direction->isEnabled());
     EXPECT_TRUE(control("txtPassword")->isVisible());
     EXPECT_FALSE(control("txtUsername")->isVisible());
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+#include "settings_tools/menu_keys.h"
+
+class QCheckBox;
+class QPushButton;
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::windows::clocks {
+
+// The "Uface Clock Direction" dialog: an "Enabled" box and the five attendance keys of a
+// face terminal. Send stores the ticks as the clock's direction settings (in the clock table
+// and KVDClock.ini) and then runs command 52, which sends the stored settings to the
+// terminal, so what the terminal gets is what the dialog shows and what the file keeps.
+class frmDirectionWizard final : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(frmDirectionWizard)
+
+public:
+    // `runCommand` runs one command on one clock of the clock table; when it is empty, Send
+    // reports the command as failed.
+    frmDirectionWizard(app::AppContext& app, settings_tools::ClockCommandRunner runCommand,
+                       QWidget* owner = nullptr);
+
+    // The clock to send to: its position in the clock table.
+    void psubFormInit(qint32 clockIndex);
+
+    // The dialog hands nothing back to its opener: always false.
+    bool pblnSelMade() const { return false; }
+
+private:
+    void subLoadSettings();
+    void boxClicked();
+    void cmdSend_Click();
+    bool storeTicks();
+
+    app::AppContext& m_app;
+    settings_tools::ClockCommandRunner m_runCommand;
+    qint32 m_clockIndex = -1;
+
+    QPushButton* m_cmdSend;
+    QCheckBox* m_chbEnabled;
+    // (0) CLOCK IN, (1) CLOCK OUT, (2) PAID BREAK, (3) UNPAID BREAK, (4) TRANSFER.
+    std::array<QCheckBox*, 5> m_chbClockDirection{};
+};
+
+} // namespace kl::windows::clocks
