@@ -7,6 +7,7 @@
 
 #include "app/single_instance.h"
 #include "app/startup.h"
+#include "cloud/backoffice_asset_api.h"
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
@@ -132,14 +133,13 @@ int main(int argc, char* argv[]) {
     kl::scheduler::RepeatSequenceRunner repeatSequences(app, repeatRun, alarm);
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
+    kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
     settingsWindows.setServices(
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
-         [&comms](QString& address) {
-             comms.cloud().subTestCloudAPI(address);
-         }});
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
     repeatRun.attach(dashboard);

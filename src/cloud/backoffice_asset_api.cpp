@@ -32,6 +32,12 @@ std::optional<QString> outcomeText(qint16 request, long status) {
     }
 }
 
+void addOutcome(QString& text, const QString& outcome) {
+    if (!text.isEmpty())
+        text += u", "_s;
+    text += outcome;
+}
+
 } // namespace
 
 BackofficeAssetApi::BackofficeAssetApi(app::AppContext& app, platform::HttpTimeouts timeouts)
@@ -47,6 +53,11 @@ bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString&
     m_status.StatusCode = 400;
     if (request < BackofficeRequest::Ping || request > BackofficeRequest::GetModels)
         return false;
+    // Every request carries the back-office password: it goes over https or not at all.
+    if (!platform::isHttpsUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL)) {
+        addOutcome(text, u"The back-office address is not an https address with a host"_s);
+        return false;
+    }
     platform::HttpConnection client(m_timeouts);
     client.setBasicAuthentication(m_app.ExtDbSettings.CloudBackofficeUsername,
                                   m_app.ExtDbSettings.CloudBackofficePassword);
@@ -77,12 +88,8 @@ bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString&
             readModels(reply);
         break;
     }
-    const std::optional<QString> outcome = outcomeText(request, m_status.StatusCode);
-    if (outcome) {
-        if (!text.isEmpty())
-            text += u", "_s;
-        text += *outcome;
-    }
+    if (const std::optional<QString> outcome = outcomeText(request, m_status.StatusCode))
+        addOutcome(text, *outcome);
     return m_status.StatusCode == 200;
 }
 

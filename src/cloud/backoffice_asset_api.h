@@ -40,7 +40,8 @@ public:
     // Runs request `request` (100 ping, 101 GetAsset of the serial number in `text`, 102
     // PostAssets of the kept asset, 103 GetModels, which refreshes the model list and models.txt
     // when it brings models). True when the registry answered with status 200; the outcome is
-    // added to `text` after ", ". Any other code sends nothing and gives false.
+    // added to `text` after ", ". Any other code, or an address that is not https, sends
+    // nothing and gives false.
     bool blnTempovantCloudBackofficeAPI(qint16 request, QString& text);
     // Keeps `asset` and sends it; true when the registry took it with status 200.
     bool blnBackofficePostAsset(const CloudAssetRecord& asset);

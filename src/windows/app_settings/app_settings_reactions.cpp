@@ -185,16 +185,15 @@ void frmApplicationSettings::connectNumericFilters() {
     }
 }
 
-// The tools, tests and menu keys of these buttons are not part of this version; each says so
-// instead of doing nothing.
+// The hidden "Test API" button has no work in this version; it says so instead of doing
+// nothing.
 void frmApplicationSettings::connectToolPlaceholders() {
-    const QList<QPushButton*> tools = {c.cmdTest, c.cmdTestBackofficeAPI, c.cmdGetModels};
-    for (QPushButton* tool : tools)
-        connect(tool, &QPushButton::clicked, this, [this, tool] {
-            platform::dialogs().messageBox(
-                u"\"%1\" is not available in this version."_s.arg(tool->text()),
-                Style::OkOnly | Style::Information, u"Application Settings"_s);
-        });
+    QPushButton* tool = c.cmdTest;
+    connect(tool, &QPushButton::clicked, this, [tool] {
+        platform::dialogs().messageBox(
+            u"\"%1\" is not available in this version."_s.arg(tool->text()),
+            Style::OkOnly | Style::Information, u"Application Settings"_s);
+    });
 }
 
 bool frmApplicationSettings::eventFilter(QObject* watched, QEvent* event) {

@@ -1,13 +1,15 @@
 // The buttons of the application settings window that act at once: the menu keys and their
-// upload, the time-zone definitions check, the ODBC and cloud tests, the folder choosers and
-// the cloud environment presets.
+// upload, the time-zone definitions check, the ODBC, cloud and back-office tests, the back
+// office's model list, the folder choosers and the cloud environment presets.
 
 #include <array>
+#include <utility>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "cloud/backoffice_asset_api.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
 #include "settings_tools/cloud_presets.h"
@@ -33,6 +35,10 @@ void frmApplicationSettings::connectTools() {
     connect(c.cmdTestConnection, &QPushButton::clicked, this,
             &frmApplicationSettings::cmdTestConnection_Click);
     connect(c.cmdTestAPI, &QPushButton::clicked, this, &frmApplicationSettings::cmdTestAPI_Click);
+    connect(c.cmdTestBackofficeAPI, &QPushButton::clicked, this,
+            &frmApplicationSettings::cmdTestBackofficeAPI_Click);
+    connect(c.cmdGetModels, &QPushButton::clicked, this,
+            &frmApplicationSettings::cmdGetModels_Click);
     connect(c.cmdBrowse, &QPushButton::clicked, this, &frmApplicationSettings::cmdBrowse_Click);
     const std::array<std::pair<QString, const QString*>, 3> presets = {{
         {u"cmdDEV"_s, &m_settings.CloudPresetHostDEV},
@@ -129,6 +135,61 @@ void frmApplicationSettings::cmdTestAPI_Click() {
     const bool connected = live.Connected;
     live = previous;
     live.Connected = connected;
+}
+
+void frmApplicationSettings::cmdTestBackofficeAPI_Click() {
+    m_extDb.CloudBackofficeAPIEndpointURL = c.txtCloudBackofficeAPIEndpointURL->text().trimmed();
+    m_extDb.CloudBackofficePassword = c.txtCloudBackofficePassword->text().trimmed();
+    m_extDb.CloudBackofficeUsername = c.txtCloudBackofficeUsername->text().trimmed();
+    if (!m_tools.backoffice) {
+        toolNotAvailable(u"cmdTestBackofficeAPI_Click"_s,
+                         u"The back-office credentials test is not available."_s,
+                         u"Test Cloud backoffice API credentials failed!"_s);
+        return;
+    }
+    QString status;
+    if (runBackofficeRequest(cloud::BackofficeRequest::Ping, status))
+        platform::dialogs().messageBox(u"Success!"_s, Style::OkOnly | Style::Information,
+                                       u"Test Cloud backoffice API credentials connected!"_s);
+    else
+        platform::dialogs().messageBox(u"Failed!\r\n"_s + status, Style::OkOnly | Style::Critical,
+                                       u"Test Cloud backoffice API credentials failed!"_s);
+}
+
+// A refresh that fails leaves the model list as it was and shows no box; the log says why.
+void frmApplicationSettings::cmdGetModels_Click() {
+    if (!m_tools.backoffice) {
+        toolNotAvailable(u"cmdGetModels_Click"_s, u"The back-office model list is not available."_s,
+                         u"Backoffice models"_s);
+        return;
+    }
+    QString status;
+    if (runBackofficeRequest(cloud::BackofficeRequest::GetModels, status))
+        platform::dialogs().messageBox(u"Success\r\n\r\n"_s, Style::OkOnly | Style::Information,
+                                       u"Backoffice models updated!"_s);
+    else
+        m_app.reporter.subReportError(false, u"frmApplicationSettings"_s, u"cmdGetModels_Click"_s,
+                                      QString(), 0,
+                                      u"The back-office models were not updated: "_s + status);
+}
+
+// The registry is asked with the window's address and credentials (those the last Test took
+// from the boxes); the live settings hold them only while the request runs, so an unsaved
+// edit never reaches the file through another window's save.
+bool frmApplicationSettings::runBackofficeRequest(qint16 request, QString& text) {
+    settings::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
+    const QString address =
+        std::exchange(live.CloudBackofficeAPIEndpointURL, m_extDb.CloudBackofficeAPIEndpointURL);
+    const QString user =
+        std::exchange(live.CloudBackofficeUsername, m_extDb.CloudBackofficeUsername);
+    const QString password =
+        std::exchange(live.CloudBackofficePassword, m_extDb.CloudBackofficePassword);
+    const bool succeeded = m_tools.backoffice->blnTempovantCloudBackofficeAPI(request, text) &&
+                           m_tools.backoffice->backofficeStatus().StatusCode == 200;
+    live.CloudBackofficeAPIEndpointURL = address;
+    live.CloudBackofficeUsername = user;
+    live.CloudBackofficePassword = password;
+    return succeeded;
 }
 
 void frmApplicationSettings::toolNotAvailable(const QString& procedure, const QString& text,

@@ -12,6 +12,10 @@
 class QComboBox;
 class QLineEdit;
 
+namespace kl::cloud {
+class BackofficeAssetApi;
+}
+
 namespace kl::windows::app_settings {
 
 // "Application Settings": five tabs of settings that are not a clock, a schedule, a mail rule
@@ -30,6 +34,8 @@ public:
         settings_tools::ClockCommandRunner runClockCommand;
         // The cloud credentials test with the address to ask.
         std::function<void(QString& address)> testCloudApi;
+        // The back office's asset registry: its ping and its model list (none when null).
+        cloud::BackofficeAssetApi* backoffice;
     };
 
     // Loads the window and fills it from the settings file.
@@ -52,6 +58,9 @@ private:
     void cmdCheckTimezones_Click();
     void cmdTestConnection_Click();
     void cmdTestAPI_Click();
+    void cmdTestBackofficeAPI_Click();
+    void cmdGetModels_Click();
+    bool runBackofficeRequest(qint16 request, QString& text);
     void toolNotAvailable(const QString& procedure, const QString& text, const QString& title);
     void cmdBrowseDirectory_Click(int slot);
     void cmdBrowse_Click();

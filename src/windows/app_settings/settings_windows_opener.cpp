@@ -59,8 +59,8 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return false;
     switch (tile) {
     case HubTile::ApplicationSettings:
-        open(new frmApplicationSettings(m_app,
-                                        {m_services.runClockCommand, m_services.testCloudApi}),
+        open(new frmApplicationSettings(m_app, {m_services.runClockCommand, m_services.testCloudApi,
+                                                m_services.backoffice}),
              caller);
         return true;
     case HubTile::RepeatSettings:

@@ -14,6 +14,10 @@ namespace kl::app {
 struct AppContext;
 }
 
+namespace kl::cloud {
+class BackofficeAssetApi;
+}
+
 namespace kl::timezones {
 class TimeZoneUpdate;
 }
@@ -26,12 +30,14 @@ class SettingsWindow;
 namespace kl::windows::app_settings {
 
 // What the settings windows ask of the running program: a command on one clock (the menu-key
-// upload), the alarm mail's send step (the test mail) and the cloud credentials test. Any may
-// be empty where the program does not run them; the window then says the work was not done.
+// upload), the alarm mail's send step (the test mail), the cloud credentials test and the back
+// office's asset registry. Any may be empty where the program does not run them; the window
+// then says the work was not done.
 struct SettingsWindowServices {
     settings_tools::ClockCommandRunner runClockCommand;
     std::function<bool()> sendAlarmMail;
     std::function<void(QString& address)> testCloudApi;
+    cloud::BackofficeAssetApi* backoffice = nullptr;
 };
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "cloud/backoffice_asset_api.h"
+#include "cloud/cloud_sim.h"
 #include "support/odbc_sources.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmApplicationSettings.h"
@@ -25,7 +27,7 @@ protected:
                             .arg(app.settings.SettingConfigKey);
             app.run.CommandSucceeded = clockIndex == 2 ? 1 : 0;
         };
-        window = new frmApplicationSettings(app, {runClockCommand, {}});
+        window = new frmApplicationSettings(app, {runClockCommand, {}, nullptr});
         window->psubFormInit(nullptr);
         window->resize(900, 640);
         window->show();
@@ -83,10 +85,12 @@ TEST_F(AppSettingsToolsTest, NoToTheSaveQuestionSendsNothing) {
 TEST_F(AppSettingsToolsTest, TheCloudTestAsksWithTheValuesOnScreenAndPutsTheLiveOnesBack) {
     start();
     QStringList asked;
-    window = new frmApplicationSettings(app, {{}, [&](QString& address) {
+    window = new frmApplicationSettings(app, {{},
+                                              [&](QString& address) {
                                                   asked << address << app.ExtDbSettings.ConsumerKey;
                                                   app.ExtDbSettings.Connected = true;
-                                              }});
+                                              },
+                                              nullptr});
     window->psubFormInit(nullptr);
     window->show();
     const QString storedKey = app.ExtDbSettings.ConsumerKey;
@@ -99,6 +103,77 @@ TEST_F(AppSettingsToolsTest, TheCloudTestAsksWithTheValuesOnScreenAndPutsTheLive
                                   "k&y"}));
     EXPECT_EQ(app.ExtDbSettings.ConsumerKey, storedKey);
     EXPECT_TRUE(app.ExtDbSettings.Connected);
+}
+
+// The back-office buttons against the cloud simulator, whose registry takes the user "U" with
+// the password "P"; the live settings hold other credentials the window must put back.
+class BackofficeToolsTest : public AppSettingsToolsTest {
+protected:
+    void openWithRegistry(const QByteArray& scenario = "{}") {
+        ASSERT_TRUE(sim.start(scenario)) << sim.failure().toStdString();
+        start();
+        app.ExtDbSettings.CloudBackofficeAPIEndpointURL = "https://old.invalid";
+        app.ExtDbSettings.CloudBackofficeUsername = "old user";
+        app.ExtDbSettings.CloudBackofficePassword = "old password";
+        window = new frmApplicationSettings(app, {{}, {}, &backoffice});
+        window->psubFormInit(nullptr);
+        window->show();
+    }
+    // Types the three boxes and presses the frame's hidden "Test".
+    void test(const QString& address, const QString& user, const QString& password) {
+        control<QLineEdit>("txtCloudBackofficeAPIEndpointURL")->setText(address);
+        control<QLineEdit>("txtCloudBackofficeUsername")->setText(user);
+        control<QLineEdit>("txtCloudBackofficePassword")->setText(password);
+        control<QPushButton>("cmdTestBackofficeAPI")->click();
+    }
+    void expectLiveCredentialsBack() const {
+        EXPECT_EQ(app.ExtDbSettings.CloudBackofficeAPIEndpointURL, "https://old.invalid");
+        EXPECT_EQ(app.ExtDbSettings.CloudBackofficeUsername, "old user");
+        EXPECT_EQ(app.ExtDbSettings.CloudBackofficePassword, "old password");
+    }
+
+    kl::test::CloudSim sim;
+    kl::cloud::BackofficeAssetApi backoffice{app,
+                                             {std::chrono::seconds(2), std::chrono::seconds(2)}};
+};
+
+TEST_F(BackofficeToolsTest, TheTestPingsWithTheTrimmedBoxes) {
+    openWithRegistry();
+    test(" " + sim.baseUrl() + " ", " U ", "P ");
+    test(sim.baseUrl(), "U", "wrong");
+    EXPECT_EQ(boxes(), QStringList({"Test Cloud backoffice API credentials connected!: Success!",
+                                    "Test Cloud backoffice API credentials failed!: Failed!\r\n"
+                                    "401"}));
+    ASSERT_EQ(sim.requests().size(), 2);
+    EXPECT_EQ(sim.requests()[0].path, "/AssetRegistry_REST_API/rest/APIv1/Ping");
+    expectLiveCredentialsBack();
+}
+
+TEST_F(BackofficeToolsTest, ThePasswordNeverTravelsOverPlainHttp) {
+    openWithRegistry();
+    test("http://127.0.0.1:" + QString::number(sim.port()), "U", "P");
+    EXPECT_EQ(boxes(), QStringList{"Test Cloud backoffice API credentials failed!: Failed!\r\nThe "
+                                   "back-office address is not an https address with a host"});
+    EXPECT_TRUE(sim.requests().isEmpty());
+    expectLiveCredentialsBack();
+}
+
+TEST_F(BackofficeToolsTest, GetModelsRefreshesTheModelsWithTheTestedCredentials) {
+    openWithRegistry(R"({"models": [{"Name": "VF7", "Description": "Face"},
+                                    {"Name": "R7", "Description": "Card"}]})");
+    app.ModelTable = {{"Old", "Kept"}};
+    test(sim.baseUrl(), "U", "wrong");
+    control<QPushButton>("cmdGetModels")->click();
+    // A refused refresh keeps the list and shows no box.
+    EXPECT_EQ(app.ModelTable.size(), 1u);
+    EXPECT_EQ(boxes().size(), 1);
+    test(sim.baseUrl(), "U", "P");
+    control<QPushButton>("cmdGetModels")->click();
+    EXPECT_EQ(boxes().constLast(), "Backoffice models updated!: Success\r\n\r\n");
+    ASSERT_EQ(app.ModelTable.size(), 2u);
+    EXPECT_EQ(app.ModelTable[1].Name, "R7");
+    EXPECT_EQ(folder.readFile("Data/models.txt"), "VF7,Face\r\r\nR7,Card\r\r\n");
+    expectLiveCredentialsBack();
 }
 
 TEST_F(AppSettingsToolsTest, TheOdbcTestAsksForASourceFirst) {
