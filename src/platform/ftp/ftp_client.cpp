@@ -57,6 +57,13 @@ struct SlistDeleter {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CommandList = std::unique_ptr<curl_slist, SlistDeleter>;
 
+const QString NoSession = QStringLiteral("libcurl could not start a session");
+
+CurlHandle newSession() {
+    initialiseOnce();
+    return CurlHandle(curl_easy_init());
+}
+
 // The options every session shares: the login, TLS when the server takes it, the bounds.
 void setUpSession(CURL* curl, const FtpLogin& login, const QByteArray& url, char* errorText) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -135,10 +142,9 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
         outcome.error = QStringLiteral("file name refused: empty or holding a line break");
         return outcome;
     }
-    initialiseOnce();
-    const CurlHandle curl(curl_easy_init());
+    const CurlHandle curl = newSession();
     if (!curl) {
-        outcome.error = QStringLiteral("libcurl could not start a session");
+        outcome.error = NoSession;
         return outcome;
     }
     char errorText[CURL_ERROR_SIZE] = {};
@@ -171,10 +177,9 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
         outcome.error = file.errorString();
         return outcome;
     }
-    initialiseOnce();
-    const CurlHandle curl(curl_easy_init());
+    const CurlHandle curl = newSession();
     if (!curl) {
-        outcome.error = QStringLiteral("libcurl could not start a session");
+        outcome.error = NoSession;
         return outcome;
     }
     char errorText[CURL_ERROR_SIZE] = {};
@@ -207,14 +212,13 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
 }
 
 QString ftpTestModes(const FtpLogin& login) {
-    initialiseOnce();
     QString report;
     for (const bool passive : {true, false}) {
         const QString mode =
             passive ? QStringLiteral("Passive mode") : QStringLiteral("Active mode");
-        const CurlHandle curl(curl_easy_init());
+        const CurlHandle curl = newSession();
         if (!curl) {
-            report += mode + QStringLiteral(": failed (libcurl could not start a session)\n");
+            report += mode + QStringLiteral(": failed (") + NoSession + ")\n";
             continue;
         }
         char errorText[CURL_ERROR_SIZE] = {};
