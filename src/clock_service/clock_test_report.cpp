@@ -62,7 +62,8 @@ void takeSettingsReplyIdentity(ClockTestIdentity& identity, const QString& setti
 }
 
 QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber) {
-    static const QRegularExpression safeSerial(u"^[A-Za-z0-9._-]+$"_s);
+    static const QRegularExpression safeSerial(
+        QRegularExpression::anchoredPattern(u"[A-Za-z0-9._-]+"_s));
     QString path;
     if (safeSerial.match(serialNumber).hasMatch() &&
         platform::safePathInFolder(qaFolder, serialNumber + u".txt"_s, path))
