@@ -46,8 +46,9 @@ TEST(ClockTestReport, NamedAfterASafeSerialElseTestResults) {
     QDir().mkpath(folder.filePath("QA"));
     const QString qa = folder.filePath("QA");
     const QList<QPair<QString, QString>> cases{
-        {"SN-42_a.b", "SN-42_a.b.txt"}, {"", "TestResults.txt"},   {"../evil", "TestResults.txt"},
-        {"a/b", "TestResults.txt"},     {"..", "TestResults.txt"}, {"SN 42", "TestResults.txt"},
+        {"SN-42_a.b", "SN-42_a.b.txt"},  {"", "TestResults.txt"},
+        {"../evil", "TestResults.txt"},  {"a/b", "TestResults.txt"},
+        {"SN42\r\n", "TestResults.txt"}, {"SN 42", "TestResults.txt"},
     };
     for (const auto& [serial, name] : cases)
         EXPECT_EQ(clockTestFilePath(qa, serial), QDir(qa).filePath(name)) << serial.toStdString();
