@@ -185,12 +185,15 @@ TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     clock.SiteNumber = "1";
     clock.ClockNumber = "4";
     clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
+    // Nothing listens there: the terminal does not answer.
+    clock.IPAddress = "127.0.0.1";
+    clock.TimeoutSeconds = 1;
     app.ClockTable.push_back(clock);
     // A command that stops early still ends with its outcome in the result file.
     EXPECT_TRUE(dispatch(0, 52));
     EXPECT_EQ(resultMessages(), QStringList({"Set direction mode", "Processing...", "FAILED!"}));
-    EXPECT_TRUE(app.messageLog.text().contains(
-        "Clock # 1.4 - Set direction mode is not built yet for Uface Series: command not done"));
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.4 - > Timed Out"))
+        << app.messageLog.text().toStdString();
 }
 
 TEST_F(Dispatch, TemplateUploadWithoutEmployeesSaysSo) {

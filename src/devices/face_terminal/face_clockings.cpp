@@ -221,10 +221,7 @@ bool Download::save(const QString& text) {
 }
 
 void Download::showProgress(const QString& progress) {
-    app::subShowProgressInfo(m_call.app,
-                             u"Clock # "_s + m_call.clock.SiteNumber + u'.' +
-                                 m_call.clock.ClockNumber + progress,
-                             false);
+    showFaceProgress(m_call, progress);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 
+#include "base/log_writer.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
@@ -15,15 +16,6 @@ using namespace Qt::StringLiterals;
 
 // The terminal answers a request it took but did not carry out with this code.
 const QString NotCarriedOut = u"LAN_EXP-1001"_s;
-
-// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
-bool tookRequest(FaceCall& call, const FaceReply& reply) {
-    if (reply.status != 200)
-        return false;
-    call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
-    return true;
-}
 
 } // namespace
 
@@ -65,8 +57,14 @@ bool blnUface_Set_TimeZone(FaceCall& call) {
     if (!profile)
         return false;
     const QString zone = strFindUfaceTimeZone(profile->ZoneName);
-    if (zone.isEmpty())
+    if (zone.isEmpty()) {
+        call.resultText =
+            u"The terminal has no time zone for the profile \"%1\": nothing sent"_s.arg(
+                profile->ZoneName);
+        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                 procedure + u": "_s + app::textForLog(call.resultText));
         return false;
+    }
     const FaceReply reply = postJson(
         call, procedure, FacePort::Settings, u"/device/setTimeZone"_s,
         [&](platform::JsonWriter& body) { body.setText(u"timeZone"_s, zone); }, {true, true});

@@ -1,8 +1,14 @@
 #include "devices/face_terminal/face_family_branch.h"
 
 #include "base/clock_message.h"
+#include "base/dashboard_message_box.h"
+#include "base/waits.h"
+#include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_clockings.h"
+#include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_device_operations.h"
+#include "devices/face_terminal/face_employee_sync.h"
+#include "devices/r7/r7_list_builders.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -17,13 +23,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The commands a face terminal takes whose operations this program does not have yet.
-bool isLaterOperation(comms::CommandCode command) {
-    static const QList<comms::CommandCode> later{
-        Command::UploadEmployees, Command::SetDealer, Command::WriteConfigurationDefaults,
-        Command::SetExternalProximityReader, Command::SetDirectionMode};
-    return later.contains(command);
-}
+// How long a terminal takes to come back after a restart.
+constexpr qint16 RestartSeconds = 20;
 
 // A terminal's text in a comma-separated result line.
 QString resultField(QString text) {
@@ -49,11 +50,6 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
                  u"sent"_s);
         return;
     }
-    if (isLaterOperation(command)) {
-        showLine(settings::strGetCommmandName(command) + u" is not built yet for "_s + family +
-                 u": command not done"_s);
-        return;
-    }
     bool succeeded = false;
     switch (command) {
     case Command::Poll: {
@@ -64,6 +60,26 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
     case Command::SetTime:
         succeeded = blnUface_SetDateTimeAndTimezone(call);
         break;
+    case Command::UploadEmployees:
+        succeeded = uploadEmployees(call);
+        break;
+    case Command::SetDealer:
+        succeeded = blnUface_Set_Dealer(call, m_app.R7Model.DealerName);
+        if (succeeded)
+            m_app.run.CommandSucceeded = 1;
+        break;
+    case Command::WriteConfigurationDefaults:
+        writeDefaults(call);
+        return;
+    case Command::SetExternalProximityReader:
+        setExternalProximityReader(call);
+        return;
+    case Command::SetDirectionMode:
+        if (blnUface_Set_Direction_Mode(call))
+            succeed(call);
+        else
+            failedBox(call);
+        return;
     case Command::GetVersion:
         succeeded = blnUface_GetVersion(call, m_reads, m_app.R7Version);
         if (succeeded) {
@@ -127,6 +143,84 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         succeed(call);
     else
         failed(call);
+}
+
+bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
+    std::vector<settings::EmployeeRecord> employees;
+    if (!r7::blnBuildClockEmployees(m_app, call.clock, employees)) {
+        call.resultText = u"Employee.txt could not be read: nothing sent"_s;
+        return false;
+    }
+    return blnUface_UploadEmployees(call, m_reads, employees);
+}
+
+void FaceTerminalBranch::writeDefaults(FaceCall& call) {
+    for (const auto opening : {+[](FaceCall& c) { return blnUface_Set_Config_Defaults(c); },
+                               +[](FaceCall& c) {
+                                   return blnUface_Set_Access_Control_Defaults(c, false);
+                               }}) {
+        if (!opening(call)) {
+            failedBox(call);
+            return;
+        }
+        showLine(call.resultText);
+    }
+    // From here on every step runs whatever the one before it did; one that failed leaves the
+    // command failed.
+    bool allSet = true;
+    const auto step = [&](bool set) {
+        showLine(call.resultText);
+        allSet = allSet && set;
+        return set;
+    };
+    if (step(blnUface_Set_HeartBeatURL(call)))
+        m_app.run.LastResultOk = true;
+    step(blnUface_Set_TaskInterfaceAddressURL(call));
+    step(blnUface_Set_IdentifyCallbackURL(call));
+    step(blnUface_Set_FaceRegisterCallbackURL(call));
+    step(blnUface_Set_CardRegisterCallbackURL(call));
+    step(blnUface_Set_TaskProcessingResultsURL(call));
+    qint32 showIp = 1;
+    qint32 showDeviceKey = 1;
+    qint32 showPeopleNum = 1;
+    step(blnUface_Set_Widgets(call, showIp, showDeviceKey, showPeopleNum));
+    step(blnUface_SetDateTimeAndTimezone(call));
+    if (!allSet)
+        m_app.run.LastResultOk = false;
+}
+
+void FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
+    if (!blnUface_SetConfig_Value(call, u"recModeCardIntf"_s, u"5"_s)) {
+        showLine(u"> Timed Out"_s);
+        return;
+    }
+    showLine(call.resultText);
+    if (blnUface_RestartDevice(call)) {
+        m_app.run.LastResultOk = true;
+        m_app.lamps.subShowClockReceiveLight();
+        // The terminal takes the card interface only after its restart has finished.
+        app::subWaitSeconds(RestartSeconds);
+    } else {
+        failedBox(call);
+    }
+    for (const auto& [name, value] :
+         {std::pair{u"wgInputType"_s, u"2"_s}, std::pair{u"wgInputContentType"_s, u"1"_s}}) {
+        if (!blnUface_SetConfig_Value(call, name, value)) {
+            m_app.run.LastResultOk = false;
+            failedBox(call);
+            return;
+        }
+        m_app.run.LastResultOk = true;
+        m_app.lamps.subShowClockReceiveLight();
+    }
+}
+
+void FaceTerminalBranch::failedBox(const FaceCall& call) {
+    // A step that got no words from the terminal must not leave a blank line behind.
+    const QString text = call.resultText.isEmpty() ? u"> Timed Out"_s : call.resultText;
+    const QString line = app::clockMessage(m_app.run.ClockLabel, text);
+    showLine(text);
+    comms::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
 }
 
 void FaceTerminalBranch::succeed(const FaceCall& call) {

@@ -42,20 +42,20 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
     return reply;
 }
 
-void logReply(app::AppContext& app, const FaceReply& reply) {
+void logReply(app::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
+    const QString body = summary ? summary(reply) : QString::fromUtf8(reply.body);
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        u"<<< %1 - "_s.arg(reply.status) +
-                            app::textForLog(QString::fromUtf8(reply.body)));
+                        u"<<< %1 - "_s.arg(reply.status) + app::textForLog(body));
 }
 
 // The common steps of the JSON POST and the query GET after the request is built.
 FaceReply exchange(FaceCall& call, const QString& procedure, platform::HttpRequest& request,
-                   FaceLamps lamps, bool logFailure) {
+                   FaceLamps lamps, bool logFailure, const ReplySummary& summary = {}) {
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     if (lamps.send)
         call.app.lamps.subShowClockSendLight();
     const FaceReply reply = send(call, request);
-    logReply(call.app, reply);
+    logReply(call.app, reply, summary);
     if (reply.status == 200) {
         if (lamps.receive)
             call.app.lamps.subShowClockReceiveLight();
@@ -78,7 +78,7 @@ QString passQuery(const settings::ClockRecord& clock) {
 
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
                    const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure) {
+                   bool logFailure, JsonLayout layout) {
     platform::pumpEvents();
     platform::JsonWriter body;
     body.setText(u"pass"_s, call.clock.Password);
@@ -87,16 +87,16 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
     platform::HttpRequest request;
     request.method = "POST";
     request.url = faceBaseUrl(call.clock, port) + path;
-    request.body = body.compactText();
+    request.body = layout == JsonLayout::Indented ? body.indentedText() : body.compactText();
     return exchange(call, procedure, request, lamps, logFailure);
 }
 
 FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
-                   const QString& pathAndQuery, FaceLamps lamps) {
+                   const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary) {
     platform::pumpEvents();
     platform::HttpRequest request;
     request.url = faceBaseUrl(call.clock, port) + pathAndQuery;
-    return exchange(call, procedure, request, lamps, true);
+    return exchange(call, procedure, request, lamps, true, summary);
 }
 
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) {
@@ -106,6 +106,14 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
     if (reply.body.isEmpty())
         logFaceFailure(call.app, procedure, reply);
     return reply;
+}
+
+bool tookRequest(FaceCall& call, const FaceReply& reply) {
+    if (reply.status != 200)
+        return false;
+    call.resultText = reply.json.text(u"msg"_s);
+    call.app.run.CommandSucceeded = 1;
+    return true;
 }
 
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply) {
@@ -121,6 +129,12 @@ const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& pr
         u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
     reportFaceFault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange, call.resultText);
     return nullptr;
+}
+
+void showFaceProgress(FaceCall& call, const QString& text) {
+    app::subShowProgressInfo(
+        call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
+        false);
 }
 
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,

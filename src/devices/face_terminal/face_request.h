@@ -64,21 +64,31 @@ QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port);
 // change the query.
 QString passQuery(const settings::ClockRecord& clock);
 
+// How a JSON body is laid out: compact, or over several indented lines.
+enum class JsonLayout { Compact, Indented };
+
 // A JSON POST of "pass" and then the members `addMembers` sets, in that order, with the
 // Content-Type "application/x-www-form-urlencoded" the terminal expects. The reply line is
 // always logged; on a status other than 200 the failure line of `procedure` too, unless
 // `logFailure` is false.
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
                    const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure = true);
+                   bool logFailure = true, JsonLayout layout = JsonLayout::Compact);
 
-// A GET of `pathAndQuery` with the same header, reply line and failure line as postJson.
+// What the reply line says of a reply's body, in place of the body itself.
+using ReplySummary = std::function<QString(const FaceReply& reply)>;
+
+// A GET of `pathAndQuery` with the same header, reply line and failure line as postJson; with
+// `summary`, the reply line carries that instead of the body.
 FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
-                   const QString& pathAndQuery, FaceLamps lamps);
+                   const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary = {});
 
 // A GET of `url` without headers and without a reply line; an empty body writes the failure
 // line of `procedure`.
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
+
+// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
+bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
 void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply);
@@ -86,6 +96,9 @@ void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceRe
 // The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
 // the result text, when its index is not in the table.
 const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
+
+// A progress line of the terminal: "Clock # ", its address and `text`.
+void showFaceProgress(FaceCall& call, const QString& text);
 
 // Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
 void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,

@@ -1,3 +1,7 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "legacy/link/link_services.h"
@@ -80,8 +84,7 @@ TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;
     for (const legacy::link::CommandCode command :
-         {Command::UploadEmployees, Command::WriteConfigurationDefaults, Command::SetDirectionMode,
-          Command::DeleteStoredClockings}) {
+         {Command::UploadEmployees, Command::DeleteStoredClockings}) {
         SCOPED_TRACE(command);
         send(command);
         EXPECT_EQ(results.messages.value(1), "Processing...");
@@ -114,17 +117,34 @@ protected:
         return false;
     }
 
+    // Adds clock 1.1, a face terminal on the simulator.
+    void addFaceClock() {
+        TestClock clock;
+        clock.name = "Front Door";
+        clock.ipAddress = face.address();
+        clock.port = face.clockPort();
+        clock.family = comms::DeviceFamily::FaceTerminal;
+        site.clocks << clock;
+    }
+
+    // Runs the program with `arguments` on this site; its exit code.
+    int runProgram(const QStringList& arguments) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(KL_KESTRELINK_PATH, arguments);
+        if (!program.waitForFinished(60'000))
+            return -1;
+        return program.exitCode();
+    }
+
     FaceTerminalSim face;
 };
 
 TEST_F(FaceSiteTest, DownloadingFromTheDashboardShowsEachBlockAndWritesTheExport) {
     ASSERT_TRUE(face.start({{"password", ""}, {"generate", 60}})) << face.failure().toStdString();
-    TestClock clock;
-    clock.name = "Front Door";
-    clock.ipAddress = face.address();
-    clock.port = face.clockPort();
-    clock.family = comms::DeviceFamily::FaceTerminal;
-    site.clocks << clock;
+    addFaceClock();
     site.commandProfile = "1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,T~10,F";
     writeSite();
     ASSERT_TRUE(load());
@@ -137,6 +157,63 @@ TEST_F(FaceSiteTest, DownloadingFromTheDashboardShowsEachBlockAndWritesTheExport
     EXPECT_TRUE(log.contains("Clock # 1.1 - Download Complete"));
     EXPECT_EQ(dataLines("Transactions.txt").size(), 60);
     EXPECT_TRUE(face.records().isEmpty());
+}
+
+TEST_F(FaceSiteTest, UploadEmployeesFromTheCommandLineCreatesTheEmployees) {
+    ASSERT_TRUE(face.start({{"password", ""},
+                            {"information", QJsonObject{{"personCount", 1}}},
+                            {"persons", QJsonArray{QJsonObject{{"id", "7"}, {"name", "Old"}}}}}))
+        << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n0001.0001,7,Bo Ek\r\n"
+                                          "0002.0001,8,Elsewhere\r\n");
+    EXPECT_EQ(runProgram({"UPLOADEMPLOYEES"}), 0);
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    QStringList sent;
+    for (const FaceRequest& request : face.journal())
+        if (request.path.startsWith("/person/"))
+            sent << request.path.section('?', 0, 0) + " " +
+                        request.nested["person"].toObject()["id"].toString() + " " +
+                        request.nested["person"].toObject()["name"].toString();
+    EXPECT_EQ(sent, QStringList({"/person/findByPage  ", "/person/update 7 Bo Ek",
+                                 "/person/create 123 Anna Lopez"}));
+}
+
+TEST_F(FaceSiteTest, ResetDealerFromTheCommandLineSendsEmptyNames) {
+    ASSERT_TRUE(face.start({{"password", ""}})) << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    EXPECT_EQ(runProgram({"RESET_DEALER"}), 0);
+    EXPECT_TRUE(resultMessages().contains("Success")) << resultMessages().join('|').toStdString();
+    const QList<FaceRequest> journal = face.journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal[0].path, "/setConfig");
+    EXPECT_EQ(journal[0].nested["config"].toObject(),
+              QJsonObject({{"companyName", ""}, {"applicationName", ""}}));
+}
+
+TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
+    ASSERT_TRUE(face.start({{"password", ""}})) << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    ASSERT_TRUE(load());
+    ResultMessages results;
+    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    app.run.ClockLabel = "1.1";
+    branch.sendCommand(0, Command::WriteConfigurationDefaults);
+    QStringList addresses;
+    for (const FaceRequest& request : face.journal()) {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (request.path.contains("CallBack") || request.path.contains("Address") ||
+            request.path.contains("HeartBeat"))
+            addresses << body.value(body.contains("url") ? "url" : "callbackUrl").toString();
+    }
+    const QString portal = "https://portal.kestrelink.invalid/UniUbi_API/rest/Uface/";
+    EXPECT_EQ(addresses, QStringList({portal + "DeviceHeartBeat", portal + "TaskInterface",
+                                      portal + "IdentifyCallBack", portal + "FaceRegister",
+                                      portal + "CardRegister", portal + "TaskResult"}));
+    EXPECT_TRUE(app.run.LastResultOk);
 }
 
 } // namespace

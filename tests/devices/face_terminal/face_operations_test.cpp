@@ -99,6 +99,8 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(sim->journal().isEmpty());
+    EXPECT_TRUE(auditLog().contains("no time zone for the profile \" Sydney\""));
+    EXPECT_TRUE(c.resultText.contains("\" Sydney\""));
     app.TimeZoneTable[0].ZoneName = "sydney";
     EXPECT_TRUE(blnUface_SetDateTimeAndTimezone(c));
     EXPECT_TRUE(app.run.LastResultOk);

@@ -57,11 +57,9 @@ QList<FaceRequest> FaceTerminalSim::journal() const {
         return requests;
     while (!file.atEnd()) {
         const QJsonObject entry = QJsonDocument::fromJson(file.readLine()).object();
-        FaceRequest request{quint16(entry["port"].toInt()),
-                            entry["method"].toString(),
-                            entry["path"].toString(),
-                            {},
-                            entry["body"].toString().toUtf8()};
+        FaceRequest request{quint16(entry["port"].toInt()),    entry["method"].toString(),
+                            entry["path"].toString(),          {},
+                            entry["body"].toString().toUtf8(), entry["nested"].toObject()};
         for (const QJsonValue header : entry["headers"].toArray())
             request.headers.append(
                 {header.toArray()[0].toString(), header.toArray()[1].toString()});

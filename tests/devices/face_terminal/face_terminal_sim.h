@@ -17,6 +17,8 @@ struct FaceRequest {
     QString path; // raw, with its query
     QList<QPair<QString, QString>> headers;
     QByteArray body;
+    // The members of a JSON body whose texts are JSON documents themselves, decoded.
+    QJsonObject nested;
 };
 
 // The face-terminal simulator (tests/sims/face_terminal) for one test, on a loopback address

@@ -30,11 +30,12 @@ protected:
     }
     bool connect() { return client.ConnectClock("127.0.0.1", sim.port()); }
     // The records loaded, as "enrolment number/state".
-    QStringList loaded() {
+    QStringList loaded() { return loaded(client); }
+    static QStringList loaded(ZkClient& from) {
         QStringList records;
         QString user;
         qint32 verify = 0, state = 0, y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, work = 0;
-        while (client.NextAttendanceRecord(1, user, verify, state, y, mo, d, h, mi, s, work))
+        while (from.NextAttendanceRecord(1, user, verify, state, y, mo, d, h, mi, s, work))
             records << user + "/" + QString::number(state);
         return records;
     }
@@ -141,17 +142,20 @@ TEST_F(ZkClientTest, LoadsRecordsInlineOrInPacedPiecesWhateverTheFraming) {
         {"16-byte records split into 7-byte pieces", R"("recordSize": 16, "pieceSize": 7)", 100},
         {"8-byte records at the device's pace", R"("recordSize": 8, "paceMs": 2)", 300},
     };
+    // No time-out is under test here: a busy machine may deliver the paced pieces more slowly
+    // than the fixture's short reply limit allows.
+    ZkClient patient{ZkTimeouts{1000ms, 5000ms, 100ms}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::VfSeriesSim clock;
         ASSERT_TRUE(clock.start(scenarioWith(c.knobs, c.records)));
-        ASSERT_TRUE(client.ConnectClock("127.0.0.1", clock.port()));
-        ASSERT_TRUE(client.LoadAttendanceRecords(1)) << client.lastFailureText().toStdString();
-        const QStringList records = loaded();
+        ASSERT_TRUE(patient.ConnectClock("127.0.0.1", clock.port()));
+        ASSERT_TRUE(patient.LoadAttendanceRecords(1)) << patient.lastFailureText().toStdString();
+        const QStringList records = loaded(patient);
         ASSERT_EQ(records.size(), c.records);
         EXPECT_EQ(records.first(), "1/0");
         EXPECT_EQ(records.last(), QString("%1/%2").arg(c.records).arg((c.records - 1) % 2));
-        client.Disconnect();
+        patient.Disconnect();
     }
 }
 

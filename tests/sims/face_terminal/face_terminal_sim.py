@@ -20,12 +20,19 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "maxLength"        the most records one /newFindRecords answers (default 50)
   "endTimeInclusive" whether the time-range delete removes a record at exactly endTime
                      (default true); startTime is always inclusive
+  "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
+                     answers pages of them
+  "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
+  "personSuccess"    whether /person/update and /person/create succeed (default true); a
+                     refused one changes nothing and answers 200 with success false
   "faults"           per "METHOD /path": {"status": n, "body": text or object, "empty": true,
                      "code": text (the normal answer, with this "code"), "delay": seconds,
                      "drop": true, "noopDelete": true, "from": k (the k-th such request
                      onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
-headers in order, raw body. --state writes the records still held, as JSON, on every change.
+headers in order, raw body, and under "nested" each member of a JSON body whose text is itself
+a JSON document ("person", "config"), decoded. /setConfig, /device/setAttendanceStatus,
+/widgetConfig and the callback setters answer success. --state writes the records still held, as JSON, on every change.
 """
 import argparse
 import bisect
@@ -58,6 +65,9 @@ class Terminal:
         self.times = [int(r["time"]) for r in self.records]
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
+        self.persons = [dict(p) for p in scenario.get("persons", [])]
+        self.person_total = scenario.get("personTotal")
+        self.person_success = bool(scenario.get("personSuccess", True))
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -83,6 +93,32 @@ class Terminal:
         return fault
 
 
+def nested_documents(raw):
+    """The members of a JSON body whose texts are JSON objects or arrays, decoded."""
+    try:
+        body = json.loads(raw) if raw else {}
+    except ValueError:
+        return {}
+    nested = {}
+    if isinstance(body, dict):
+        for key, value in body.items():
+            if isinstance(value, str):
+                try:
+                    inner = json.loads(value)
+                except ValueError:
+                    continue
+                if isinstance(inner, (dict, list)):
+                    nested[key] = inner
+    return nested
+
+
+SUCCESS_PATHS = ("/setTime", "/device/setTimeZone", "/person/delete", "/device/reset",
+                 "/restartDevice", "/setConfig", "/device/setAttendanceStatus", "/widgetConfig",
+                 "/setDeviceHeartBeat", "/setTaskInterfaceAddress",
+                 "/setTaskProcessingResultsAddress", "/setIdentifyCallBack", "/setImgRegCallBack",
+                 "/setCardRegCallBack")
+
+
 def envelope(data=None, msg="success", code="LAN_SUS-0"):
     reply = {"code": code, "msg": msg, "result": 1, "success": True}
     if data is not None:
@@ -100,7 +136,7 @@ class Handler(BaseHTTPRequestHandler):
     def journal(self, body):
         entry = {"port": self.server.server_address[1], "method": self.command, "path": self.path,
                  "headers": [[k, v] for k, v in self.headers.items()],
-                 "body": body.decode("utf-8", "replace")}
+                 "body": body.decode("utf-8", "replace"), "nested": nested_documents(body)}
         with self.server.journal_lock:
             self.server.journal.write(json.dumps(entry) + "\n")
             self.server.journal.flush()
@@ -165,8 +201,11 @@ class Handler(BaseHTTPRequestHandler):
             return self.find_records(query)
         if path == "/newDeleteRecordsByUnixTime":
             return self.delete_records(body, fault)
-        if path in ("/setTime", "/device/setTimeZone", "/person/delete", "/device/reset",
-                    "/restartDevice"):
+        if path == "/person/findByPage":
+            return self.find_persons(query)
+        if path in ("/person/update", "/person/create"):
+            return self.store_person(path, body)
+        if path in SUCCESS_PATHS:
             return 200, envelope()
         return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
 
@@ -188,6 +227,39 @@ class Handler(BaseHTTPRequestHandler):
         data = {"pageInfo": {"index": index, "length": length, "total": len(terminal.records)},
                 "records": records}
         return 200, envelope(data)
+
+    def find_persons(self, query):
+        terminal = self.server.terminal
+        try:
+            length = int(query["length"][0])
+            index = int(query["index"][0])
+        except (KeyError, ValueError):
+            return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
+        total = terminal.person_total
+        if total is None:
+            total = len(terminal.persons)
+        chosen = terminal.persons[index * length:(index + 1) * length]
+        data = {"pageInfo": {"index": index, "length": length, "total": total},
+                "personInfos": [{"id": p["id"], "name": p.get("name", "")} for p in chosen]}
+        return 200, envelope(data)
+
+    def store_person(self, path, body):
+        terminal = self.server.terminal
+        if not terminal.person_success:
+            return 200, {"code": "LAN_EXP-4002", "msg": "person refused", "result": 0,
+                         "success": False}
+        try:
+            person = json.loads(body.get("person", ""))
+            person_id, name = person["id"], person["name"]
+        except (ValueError, KeyError, TypeError):
+            return 200, {"code": "LAN_EXP-2001", "msg": "bad person", "result": 0, "success": False}
+        held = [p for p in terminal.persons if p["id"] == person_id]
+        if path == "/person/update":
+            for p in held:
+                p["name"] = name
+        elif not held:
+            terminal.persons.append({"id": person_id, "name": name})
+        return 200, envelope(msg="person saved")
 
     def delete_records(self, body, fault):
         terminal = self.server.terminal

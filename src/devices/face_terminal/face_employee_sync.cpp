@@ -1,0 +1,253 @@
+#include "devices/face_terminal/face_employee_sync.h"
+
+#include <algorithm>
+
+#include <QHash>
+
+#include "base/error_numbers.h"
+#include "base/value_helpers.h"
+#include "platform/event_pump.h"
+#include "state/app_context.h"
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString Changed = u"U"_s;
+const QString Same = u"S"_s;
+const QString New;
+
+constexpr qint32 PageLength = 100;
+// A page that fails or comes back empty is asked for again this often at most, so a terminal
+// that keeps refusing cannot hold the run for ever.
+constexpr int PageAttempts = 3;
+
+const QString ReadProcedure = u"blnUface_GetEmployees"_s;
+
+// "<n> <noun>", with an "s" unless n is 1.
+QString counted(qsizetype count, const QString& noun) {
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : u"s"_s);
+}
+
+void showProgress(FaceCall& call, const QString& text) {
+    showFaceProgress(call, u"   "_s + text);
+}
+
+// A page's reply line: its size and total, never the names it carries.
+QString pageSummary(const FaceReply& reply) {
+    if (reply.status != 200)
+        return QString::fromUtf8(reply.body);
+    return u"personInfos: %1, total: %2"_s.arg(reply.json.arraySize(u"data.personInfos"_s))
+        .arg(reply.json.text(u"data.pageInfo.total"_s));
+}
+
+QString pageQuery(const FaceCall& call, qint32 index) {
+    return u"/person/findByPage?"_s + passQuery(call.clock) + u"&personId=-1&length="_s +
+           QString::number(PageLength) + u"&index="_s + QString::number(index);
+}
+
+// Reads the pages one by one; see blnUface_GetEmployees.
+class PersonRead {
+public:
+    PersonRead(FaceCall& call, std::vector<settings::EmployeeRecord>& persons)
+        : m_call(call), m_persons(persons) {}
+
+    bool run() {
+        m_persons.clear();
+        showProgress(m_call, u"Collating Employees..."_s);
+        bool more = true;
+        while (more) {
+            if (stopped())
+                more = false;
+            if (!readPage())
+                return false;
+            if (m_pageRead && qint64(m_persons.size()) >= m_total) {
+                m_complete = true;
+                more = false;
+            }
+            if (m_attempts >= PageAttempts)
+                more = false;
+        }
+        if (stopped())
+            return true;
+        if (!m_complete) {
+            m_call.resultText = u"The terminal's persons could not all be read (%1 of %2): "
+                                u"nothing sent"_s.arg(m_persons.size())
+                                    .arg(m_total);
+            return false;
+        }
+        showProgress(m_call, u"Collated "_s + counted(qsizetype(m_persons.size()), u"Employee"_s));
+        return true;
+    }
+
+private:
+    bool stopped() const { return m_call.app.flags.StopRequested; }
+
+    // False on a page without a readable total.
+    bool readPage() {
+        platform::pumpEvents();
+        const FaceReply reply = queryGet(m_call, ReadProcedure, FacePort::Settings,
+                                         pageQuery(m_call, m_index), {true, true}, pageSummary);
+        ++m_attempts;
+        if (reply.status != 200)
+            return true;
+        bool valid = false;
+        const QString totalText = reply.json.text(u"data.pageInfo.total"_s);
+        const qint32 total = app::lngStrToLong(totalText, valid);
+        if (!valid) {
+            m_call.resultText =
+                u"Type mismatch: the person total \"%1\" is not a number"_s.arg(totalText);
+            reportFaceFault(m_call.app, ReadProcedure, app::ErrorNumber::TypeMismatch,
+                            m_call.resultText);
+            return false;
+        }
+        m_total = total;
+        const qsizetype size = reply.json.arraySize(u"data.personInfos"_s);
+        for (qsizetype i = 0; i < size; ++i) {
+            const platform::JsonReader person = reply.json.at(u"data.personInfos"_s).objectAt(i);
+            settings::EmployeeRecord record;
+            record.CardId = person.text(u"id"_s);
+            record.Name = person.text(u"name"_s);
+            m_persons.push_back(record);
+        }
+        const qint32 pages = std::max<qint32>(1, (m_total + PageLength - 1) / PageLength);
+        showProgress(m_call, u"Page %1 of %2"_s.arg(m_index + 1).arg(pages));
+        ++m_index;
+        m_pageRead = true;
+        m_call.app.run.CommandSucceeded = 1;
+        if (size > 0)
+            m_attempts = 0;
+        return true;
+    }
+
+    FaceCall& m_call;
+    std::vector<settings::EmployeeRecord>& m_persons;
+    qint32 m_index = 0;
+    qint64 m_total = 0;
+    int m_attempts = 0;
+    bool m_pageRead = false;
+    bool m_complete = false;
+};
+
+bool postPerson(FaceCall& call, const QString& procedure, const QString& path,
+                settings::EmployeeRecord& employee) {
+    platform::pumpEvents();
+    if (employee.Name.isEmpty())
+        employee.Name = u"Anonymous"_s;
+    platform::JsonWriter person;
+    person.setText(u"id"_s, employee.CardId);
+    person.setText(u"name"_s, employee.Name);
+    const FaceReply reply =
+        postJson(call, procedure, FacePort::Settings, path,
+                 [&](platform::JsonWriter& body) {
+                     body.setText(u"person"_s, QString::fromUtf8(person.compactText()));
+                 },
+                 {true, true});
+    return tookRequest(call, reply) && reply.json.flag(u"success"_s);
+}
+
+// One step of the run: the employees marked `status` sent, with its progress lines.
+void sendMarked(FaceCall& call, std::vector<settings::EmployeeRecord>& employees,
+                const QString& status, const QString& adjective, const QString& none,
+                qsizetype& refused) {
+    std::vector<settings::EmployeeRecord> list;
+    std::copy_if(employees.begin(), employees.end(), std::back_inserter(list),
+                 [&](const settings::EmployeeRecord& e) { return e.Status == status; });
+    if (list.empty()) {
+        showProgress(call, none);
+        return;
+    }
+    showProgress(call, u"Sending "_s + QString::number(list.size()) + u' ' + adjective + u' ' +
+                           (list.size() == 1 ? u"Employee..."_s : u"Employees..."_s));
+    blnUface_PostEmployees(call, list, refused);
+}
+
+} // namespace
+
+bool blnUface_GetEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& persons) {
+    return PersonRead(call, persons).run();
+}
+
+bool blnUface_Update_Employee(FaceCall& call, settings::EmployeeRecord& employee) {
+    return postPerson(call, u"blnUface_Update_Employee"_s, u"/person/update"_s, employee);
+}
+
+bool blnUface_Create_Employee(FaceCall& call, settings::EmployeeRecord& employee) {
+    return postPerson(call, u"blnUface_Create_Employee"_s, u"/person/create"_s, employee);
+}
+
+void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& list,
+                            qsizetype& refused) {
+    const qsizetype count = qsizetype(list.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        settings::EmployeeRecord& employee = list[size_t(i)];
+        const bool update = employee.Status == Changed;
+        const bool accepted = update ? blnUface_Update_Employee(call, employee)
+                                     : blnUface_Create_Employee(call, employee);
+        if (accepted) {
+            showProgress(
+                call,
+                u"%1 %2 of %3"_s.arg(update ? u"Update"_s : u"Create"_s).arg(i + 1).arg(count));
+            continue;
+        }
+        ++refused;
+        if (call.app.flags.StopRequested)
+            return;
+    }
+}
+
+void markEmployees(std::vector<settings::EmployeeRecord>& employees,
+                   const std::vector<settings::EmployeeRecord>& persons) {
+    // The first employee of each CardId, found once: the same choice as scanning the list from
+    // its start for every person, without the time that takes for ten thousands of each.
+    QHash<QString, settings::EmployeeRecord*> firstOfCard;
+    firstOfCard.reserve(qsizetype(employees.size()));
+    for (settings::EmployeeRecord& record : employees)
+        if (!firstOfCard.contains(record.CardId))
+            firstOfCard.insert(record.CardId, &record);
+    for (const settings::EmployeeRecord& person : persons) {
+        settings::EmployeeRecord* match = firstOfCard.value(person.CardId);
+        if (match)
+            match->Status = match->Name == person.Name ? Same : Changed;
+    }
+}
+
+bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
+                              std::vector<settings::EmployeeRecord>& employees) {
+    platform::pumpEvents();
+    call.app.lamps.subShowClockSendLight();
+    r7::R7PollResult poll;
+    if (!blnUface_PollDevice(call, reads, poll))
+        return false;
+    std::vector<settings::EmployeeRecord> persons;
+    if (poll.NumberOfEmployees > 0 && !blnUface_GetEmployees(call, persons))
+        return false;
+    const bool stopped = call.app.flags.StopRequested;
+    if (!stopped && !persons.empty())
+        markEmployees(employees, persons);
+    qsizetype refused = 0;
+    const bool sent = !stopped && !employees.empty();
+    if (sent) {
+        sendMarked(call, employees, Changed, u"updated"_s, u"No updates required"_s, refused);
+        sendMarked(call, employees, New, u"new"_s, u"No creates required"_s, refused);
+    }
+    if (call.app.flags.StopRequested) {
+        call.resultText.clear();
+        return false;
+    }
+    if (!sent) {
+        call.resultText = u"Upload Complete: no employees for this terminal"_s;
+        return false;
+    }
+    if (refused > 0) {
+        call.resultText =
+            u"Upload Complete: the terminal refused "_s + counted(refused, u"Employee"_s);
+        return false;
+    }
+    call.resultText = u"Upload Complete"_s;
+    return true;
+}
+
+} // namespace kl::devices::face_terminal
