@@ -25,6 +25,7 @@ LAYERS = [
     ["external_db", "timezone_update"],
     ["scheduler"],
     ["settings_tools"],
+    ["clock_service"],
     ["windows"],
     ["main.cpp"],
 ]

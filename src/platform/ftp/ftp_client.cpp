@@ -1,10 +1,14 @@
 #include "platform/ftp/ftp_client.h"
 
+#include <memory>
 #include <mutex>
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <QUrl>
+
+#include "platform/event_pump.h"
 
 namespace kl::platform {
 
@@ -17,14 +21,20 @@ void initialiseOnce() {
     std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A line break in a name would start a second command of the caller's choosing.
+bool isSafeRemoteName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('\r')) &&
+           !name.contains(QLatin1Char('\n')) && !name.contains(QChar(0));
+}
+
 // The session's URL names the folder, so that libcurl changes to it after the login; with two
 // slashes after the host the path is taken from the root ("ftp://host:21//" is "CWD /").
-QByteArray folderUrl(const FtpDeleteRequest& request) {
-    QByteArray folder = QUrl::toPercentEncoding(request.folder, "/");
+QByteArray folderUrl(const FtpLogin& login, const QString& folderPath) {
+    QByteArray folder = QUrl::toPercentEncoding(folderPath, "/");
     if (!folder.endsWith('/'))
         folder += '/';
-    return "ftp://" + QUrl::toPercentEncoding(request.host, ":[]") + ':' +
-           QByteArray::number(request.port) + '/' + folder;
+    return "ftp://" + QUrl::toPercentEncoding(login.host, ":[]") + ':' +
+           QByteArray::number(login.port) + '/' + folder;
 }
 
 Stage failedStage(CURLcode result) {
@@ -38,33 +48,31 @@ Stage failedStage(CURLcode result) {
     }
 }
 
-} // namespace
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using CommandList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
-    FtpDeleteResult outcome;
-    // A line break in the name would start a second command of the caller's choosing.
-    if (request.fileName.isEmpty() || request.fileName.contains(QLatin1Char('\r')) ||
-        request.fileName.contains(QLatin1Char('\n')) || request.fileName.contains(QChar(0))) {
-        outcome.stage = Stage::Delete;
-        outcome.error = QStringLiteral("file name refused: empty or holding a line break");
-        return outcome;
-    }
+const QString NoSession = QStringLiteral("libcurl could not start a session");
+
+CurlHandle newSession() {
     initialiseOnce();
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        outcome.error = QStringLiteral("libcurl could not start a session");
-        return outcome;
-    }
-    char errorText[CURL_ERROR_SIZE] = {};
-    curl_slist* commands =
-        curl_slist_append(nullptr, ("DELE " + request.fileName.toUtf8()).constData());
-    curl_easy_setopt(curl, CURLOPT_URL, folderUrl(request).constData());
+    return CurlHandle(curl_easy_init());
+}
+
+// The options every session shares: the login, TLS when the server takes it, the bounds.
+void setUpSession(CURL* curl, const FtpLogin& login, const QByteArray& url, char* errorText) {
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // "USER" needs an argument: with no user name the login is libcurl's anonymous one.
-    if (!request.userName.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+    if (!login.userName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, login.userName.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, login.password.toUtf8().constData());
     }
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -72,25 +80,165 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
     const QByteArray caFile = qgetenv("KESTRELINK_CA_FILE");
     if (!caFile.isEmpty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(login.connectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     long(request.connectTimeout.count() / 1000 + 1));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.totalTimeout.count()));
-    // No transfer: after the folder change only the delete runs, then QUIT.
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+                     long(login.connectTimeout.count() / 1000 + 1));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(login.totalTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+}
 
-    const CURLcode result = curl_easy_perform(curl);
+QString errorOf(CURLcode result, const char* errorText) {
+    return QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+}
+
+// Collects the control connection's lines, the password masked.
+int logControlLine(CURL*, curl_infotype type, char* data, size_t size, void* target) {
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+        return 0;
+    QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
+        line = QStringLiteral("PASS ****");
+    QString& log = *static_cast<QString*>(target);
+    log += (type == CURLINFO_HEADER_OUT ? QStringLiteral("> ") : QStringLiteral("< ")) + line +
+           QLatin1Char('\n');
+    return 0;
+}
+
+void keepSessionLog(CURL* curl, QString& log) {
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, logControlLine);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &log);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+}
+
+struct UploadProgress {
+    const std::function<void(int)>* report = nullptr;
+    int lastPercent = -1;
+};
+
+int reportUploadProgress(void* target, curl_off_t, curl_off_t, curl_off_t total, curl_off_t now) {
+    pumpEvents();
+    auto& progress = *static_cast<UploadProgress*>(target);
+    if (total <= 0 || !*progress.report)
+        return 0;
+    const int percent = int(now * 100 / total);
+    if (percent != progress.lastPercent) {
+        progress.lastPercent = percent;
+        (*progress.report)(percent);
+    }
+    return 0;
+}
+
+size_t readFromFile(char* buffer, size_t size, size_t count, void* file) {
+    const qint64 read = static_cast<QFile*>(file)->read(buffer, qint64(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
+}
+
+} // namespace
+
+FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
+    FtpDeleteResult outcome;
+    if (!isSafeRemoteName(request.fileName)) {
+        outcome.stage = Stage::Delete;
+        outcome.error = QStringLiteral("file name refused: empty or holding a line break");
+        return outcome;
+    }
+    const CurlHandle curl = newSession();
+    if (!curl) {
+        outcome.error = NoSession;
+        return outcome;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    const CommandList commands(
+        curl_slist_append(nullptr, ("DELE " + request.fileName.toUtf8()).constData()));
+    setUpSession(curl.get(), request, folderUrl(request, request.folder), errorText);
+    // No transfer: after the folder change only the delete runs, then QUIT.
+    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, commands.get());
+
+    const CURLcode result = curl_easy_perform(curl.get());
     if (result == CURLE_OK) {
         outcome.stage = Stage::Done;
     } else {
         outcome.stage = failedStage(result);
-        outcome.error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+        outcome.error = errorOf(result, errorText);
     }
-    curl_slist_free_all(commands);
-    curl_easy_cleanup(curl);
     return outcome;
+}
+
+FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
+    FtpUploadResult outcome;
+    if (!isSafeRemoteName(request.remoteName) || request.remoteName.contains(QLatin1Char('/'))) {
+        outcome.error =
+            QStringLiteral("remote name refused: empty, a path or holding a line break");
+        return outcome;
+    }
+    QFile file(request.localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    const CurlHandle curl = newSession();
+    if (!curl) {
+        outcome.error = NoSession;
+        return outcome;
+    }
+    char errorText[CURL_ERROR_SIZE] = {};
+    FtpLogin bounded = request;
+    bounded.totalTimeout += std::chrono::seconds(file.size() / 16384);
+    const QByteArray url =
+        folderUrl(request, request.folder) + QUrl::toPercentEncoding(request.remoteName);
+    setUpSession(curl.get(), bounded, url, errorText);
+    keepSessionLog(curl.get(), outcome.sessionLog);
+    // The leading "*" lets the upload go on when there is nothing to delete.
+    const CommandList commands(
+        curl_slist_append(nullptr, ("*DELE " + request.remoteName.toUtf8()).constData()));
+    curl_easy_setopt(curl.get(), CURLOPT_PREQUOTE, commands.get());
+    if (!request.passive)
+        curl_easy_setopt(curl.get(), CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
+    curl_easy_setopt(curl.get(), CURLOPT_READDATA, &file);
+    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    UploadProgress progress{&request.percentDone};
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportUploadProgress);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode result = curl_easy_perform(curl.get());
+    outcome.uploaded = result == CURLE_OK;
+    if (!outcome.uploaded)
+        outcome.error = errorOf(result, errorText);
+    return outcome;
+}
+
+QString ftpTestModes(const FtpLogin& login) {
+    QString report;
+    for (const bool passive : {true, false}) {
+        const QString mode =
+            passive ? QStringLiteral("Passive mode") : QStringLiteral("Active mode");
+        const CurlHandle curl = newSession();
+        if (!curl) {
+            report += mode + QStringLiteral(": failed (") + NoSession + ")\n";
+            continue;
+        }
+        char errorText[CURL_ERROR_SIZE] = {};
+        QString sessionLog;
+        setUpSession(curl.get(), login, folderUrl(login, QStringLiteral("/")), errorText);
+        keepSessionLog(curl.get(), sessionLog);
+        if (!passive)
+            curl_easy_setopt(curl.get(), CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+        // The listing itself is not wanted, only whether the data connection works.
+        curl_easy_setopt(
+            curl.get(), CURLOPT_WRITEFUNCTION,
+            +[](char*, size_t size, size_t count, void*) { return size * count; });
+        const CURLcode result = curl_easy_perform(curl.get());
+        report += mode + (result == CURLE_OK
+                              ? QStringLiteral(": OK\n")
+                              : QStringLiteral(": failed (") + errorOf(result, errorText) + ")\n");
+        report += sessionLog;
+    }
+    return report;
 }
 
 } // namespace kl::platform

@@ -1,23 +1,28 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include <QString>
 
 namespace kl::platform {
 
-// One FTP session that removes one file: log in, change to `folder`, delete `fileName`, quit.
-struct FtpDeleteRequest {
+// Where and as whom an FTP session logs in.
+struct FtpLogin {
     QString host;
     quint16 port = 21;
     QString userName; // empty: an anonymous login
     QString password;
-    QString folder = QStringLiteral("/");
-    QString fileName;
     // To set up the connection and log in, and for the whole session: a dead server ends the
     // session at these bounds.
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
+};
+
+// One FTP session that removes one file: log in, change to `folder`, delete `fileName`, quit.
+struct FtpDeleteRequest : FtpLogin {
+    QString folder = QStringLiteral("/");
+    QString fileName;
 };
 
 struct FtpDeleteResult {
@@ -36,5 +41,36 @@ struct FtpDeleteResult {
 // (AUTH TLS) and the session stays in the clear only when the server refuses it; a server
 // that takes TLS is verified, against KESTRELINK_CA_FILE when it is set.
 FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request);
+
+// One FTP session that puts one local file on the server: log in, change to `folder`,
+// delete `remoteName` (a failure there, such as no such file, is passed over), store the
+// local file under `remoteName`, quit.
+struct FtpUploadRequest : FtpLogin {
+    QString folder = QStringLiteral("/");
+    QString localPath;
+    QString remoteName;
+    // Passive mode unless false (the client then opens the data port itself).
+    bool passive = true;
+    // Called with the per-cent sent, 0 to 100, each time it changes.
+    std::function<void(int percent)> percentDone;
+};
+
+struct FtpUploadResult {
+    bool uploaded = false;
+    // What went wrong, in libcurl's words with the server's reply; empty on success.
+    QString error;
+    // The commands sent and the server's replies, one per line, the password shown as "****".
+    QString sessionLog;
+};
+
+// Runs the session like ftpDeleteFile, but lets pending window events run while the file is
+// sent, so the window keeps answering through a long upload. The total bound grows with the file: a
+// slow link may take up to a second per 16 KiB beyond `totalTimeout`.
+FtpUploadResult ftpUploadFile(const FtpUploadRequest& request);
+
+// Tries a directory listing of "/" in passive and then in active mode and reports, one line
+// each, which of them the server takes: "Passive mode: OK" or "Passive mode: failed (<why>)",
+// the same for "Active mode"; a line per mode with its session log follows each result.
+QString ftpTestModes(const FtpLogin& login);
 
 } // namespace kl::platform

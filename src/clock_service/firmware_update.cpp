@@ -1,0 +1,196 @@
+#include "clock_service/firmware_update.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "base/waits.h"
+#include "clock_service/clock_ftp.h"
+#include "legacy/link/firmware_checksum.h"
+#include "model/clock_record.h"
+#include "platform/dialogs.h"
+#include "platform/event_pump.h"
+#include "platform/program_folder.h"
+#include "settings/clock_files.h"
+#include "state/app_context.h"
+
+namespace kl::clock_service {
+
+using namespace Qt::StringLiterals;
+namespace Command = legacy::link::Command;
+namespace Box = platform::MsgBoxStyle;
+
+namespace {
+
+const QString BoxTitle = u"Tempovant TimeClock Firmware Upload"_s;
+const QString PleaseWait = u"Please wait...."_s;
+const QString TryAgain = u"Please try again, TimeClock my have been inuse."_s;
+constexpr qint32 StepCount = 6;
+
+class FirmwareUpdate {
+public:
+    FirmwareUpdate(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
+                   const settings::ClockRecord& clock, const FirmwareUpdateTiming& timing)
+        : m_app(app), m_runCommand(runCommand), m_clockIndex(clockIndex), m_clock(clock),
+          m_timing(timing) {}
+
+    void run() {
+        if (!confirmed(u"Warning - Update Time Clock Firmware"_s,
+                       u"You're about to update firmware into\r\n"_s + m_clock.ClockName +
+                           u" (IP:"_s + m_clock.IPAddress + u")\r\n\r\n"_s +
+                           u"Are you sure you want to continue?"_s))
+            return;
+        m_app.FirmwareCrc = {};
+        const std::optional<QString> chosen = platform::dialogs().openFile(
+            {u"Select time clock firmware file"_s, u"Time clock firmware (*.bin)|*.bin"_s,
+             platform::programFolder()});
+        if (!chosen || chosen->isEmpty() ||
+            !confirmed(u"WARNING - Update Time Clock Firmware"_s, checklistText()))
+            return;
+        m_app.progressWindow().subFormStartProgress(u"Upload timeclock firmware"_s, {}, {}, true,
+                                                    false, u"SMALL"_s);
+        const bool prepared = prepareImage(*chosen);
+        if (prepared)
+            updateClock();
+        m_app.run.FirmwareUploadStart = false;
+    }
+
+private:
+    bool confirmed(const QString& title, const QString& text) {
+        return platform::dialogs().messageBox(text, Box::YesNo | Box::Exclamation, title) ==
+               platform::MsgBoxAnswer::Yes;
+    }
+
+    static QString checklistText() {
+        return u"UPDATE FIRMWARE CHECKLIST\r\n\r\n"
+               u"Before proceeding ensure the following items are completed\r\n"
+               u"- Download existing clockings\r\n- Backup templates\r\n"
+               u"WARNING: This should only be done by an experienced user!\r\n"
+               u"Updating firmware may cause the time clock to become inoperable!\r\n\r\n"
+               u"Proceed to update time clock firmware?\r\n"_s;
+    }
+
+    void progress(const QString& caption, const QString& topic, const QString& info, qint32 value) {
+        m_app.progressWindow().subFormProgressUpdate(caption, topic, info, true, false, StepCount,
+                                                     value);
+    }
+
+    // Lets events run, then the pause between steps.
+    void settle() {
+        platform::pumpEvents();
+        platform::waitFor([] { return false; }, m_timing.pause);
+    }
+
+    void tell(const QString& text) {
+        platform::dialogs().messageBox(text, Box::OkOnly | Box::Information, BoxTitle);
+    }
+
+    void endWithBox(const QString& text) {
+        m_app.progressWindow().subFormCloseProgress();
+        tell(text);
+    }
+
+    bool prepareImage(const QString& chosen) {
+        progress(u"Upload timeclock firmware"_s, u"Reading new binary file"_s, chosen, 1);
+        if (!settings::blnCopyToApplicationBin(chosen)) {
+            endWithBox(u"Failed prepare selected file correctly!\r\n"_s + TryAgain);
+            return false;
+        }
+        settle();
+        progress(u"Upload timeclock firmware"_s, u"Calculating checksum"_s, PleaseWait, 2);
+        legacy::link::functionComputeFirmwareCRC(m_app.FirmwareCrc, m_app.reporter,
+                                                 platform::programPath(FirmwareFileName));
+        if (m_app.FirmwareCrc.FileSize == 0) {
+            endWithBox(u"New firmware file failed to validate.\r\n"_s + TryAgain);
+            return false;
+        }
+        return true;
+    }
+
+    bool runCommand(CommandCode command) {
+        m_app.run.FirmwareUploadStart = true;
+        return blnRunClockCommand(m_app, m_runCommand, m_clockIndex, command);
+    }
+
+    // Runs `command` after the pause under its progress step; on failure closes the progress
+    // window and shows `failure` with the support line.
+    bool step(const QString& caption, const QString& topic, qint32 value, CommandCode command,
+              const QString& failure) {
+        settle();
+        progress(caption, topic, PleaseWait, value);
+        if (runCommand(command))
+            return true;
+        endWithBox(failure + u"\r\n"_s + firmwareSupportLine());
+        return false;
+    }
+
+    void updateClock() {
+        if (!step(u"Check timeclock firmware"_s, u"Checking firmware"_s, 3, Command::GetVersion,
+                  u"Failed to get time clock version or is currently unavailable."_s) ||
+            !step(u"Upload timeclock firmware"_s, u"Preparing firmware"_s, 3,
+                  Command::DeleteFirmwareFile,
+                  u"Failed to remove previous time clock firmware or is currently unavailable."_s))
+            return;
+        uploadImage();
+        if (!step(u"Upload timeclock firmware"_s, u"Uploading metadata"_s, 5,
+                  Command::FirmwareUpload,
+                  u"Failed to upload metadata or is currently unavailable."_s))
+            return;
+        settle();
+        progress(u"Upload timeclock firmware"_s, u"Upload complete, reseting time clock"_s,
+                 PleaseWait, 6);
+        const bool reset = runCommand(Command::SoftReset);
+        m_app.progressWindow().subFormCloseProgress();
+        tell(reset ? u"Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock "
+                     u"to update."_s
+                   : u"Failed to reset time clock or is currently unavailable.\r\n"_s +
+                         firmwareSupportLine());
+    }
+
+    // FTP first; when it fails the clock fetches the image over HTTP, and when that fails too
+    // it gets the rest of the fallback time before the facts are sent.
+    void uploadImage() {
+        progress(u"FTP Upload timeclock firmware"_s, u"Uploading new firmware"_s, PleaseWait, 4);
+        if (blnFTPFirmware(m_app, m_clock, platform::programPath(FirmwareFileName),
+                           FirmwareFileName, [this](int percent) { percentDone(percent); }))
+            return;
+        platform::pumpEvents();
+        progress(u"Upload timeclock firmware"_s, u"Uploading new firmware"_s, PleaseWait, 4);
+        QElapsedTimer sinceFetch;
+        sinceFetch.start();
+        if (runCommand(Command::PutFirmwareFile))
+            return;
+        const auto remaining =
+            m_timing.httpFallbackWait - std::chrono::milliseconds(sinceFetch.elapsed());
+        if (remaining > std::chrono::milliseconds::zero())
+            platform::waitFor([] { return false; },
+                              std::chrono::duration_cast<std::chrono::milliseconds>(remaining));
+    }
+
+    void percentDone(int percent) {
+        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                              u"FTP callback: Percent Done: "_s + QString::number(percent));
+        m_app.progressWindow().subFormProgressUpdate(u"FTP Upload"_s, u"Uploading new firmware"_s,
+                                                     u"Percent Done: "_s + QString::number(percent),
+                                                     true, false, 100, percent);
+    }
+
+    app::AppContext& m_app;
+    const ClockCommandRunner& m_runCommand;
+    qint16 m_clockIndex;
+    const settings::ClockRecord& m_clock;
+    FirmwareUpdateTiming m_timing;
+};
+
+} // namespace
+
+QString firmwareSupportLine() {
+    return u"Please check https://www.tempovant.com/support for information."_s;
+}
+
+void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
+                       qint16 clockIndex, const settings::ClockRecord& clock,
+                       const FirmwareUpdateTiming& timing) {
+    FirmwareUpdate(app, runCommand, clockIndex, clock, timing).run();
+}
+
+} // namespace kl::clock_service

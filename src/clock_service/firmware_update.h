@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+
+#include <QString>
+
+#include "clock_service/service_command.h"
+
+namespace kl::settings {
+struct ClockRecord;
+}
+
+namespace kl::clock_service {
+
+// The waits of a firmware update: a pause between steps, letting events run, for the clock
+// to settle, and the time the clock gets to fetch the image itself when neither upload took.
+struct FirmwareUpdateTiming {
+    std::chrono::milliseconds pause{std::chrono::seconds(1)};
+    std::chrono::seconds httpFallbackWait{150};
+};
+
+// The second line of every failure box of the firmware update.
+QString firmwareSupportLine();
+
+// The clock window's "Update Firmware" for one R7-series clock: `clock` is the window's copy
+// of the clock at `clockIndex` (its name, address and FTP login). After the two confirmations
+// and the file choice it puts the image in place as application.bin, checks it, then runs
+// on the clock: the version check (3), the removal of the stored image (38), the upload over
+// FTP (or, when FTP fails, the clock's own fetch, 39), the image's facts (32) and the reset
+// (5), each step under the progress window. The first failing step ends the update with
+// its box; success ends with the "Success!" box. FirmwareUploadStart is set for each command
+// and cleared when the update ends, whatever the outcome.
+void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
+                       qint16 clockIndex, const settings::ClockRecord& clock,
+                       const FirmwareUpdateTiming& timing = {});
+
+} // namespace kl::clock_service

@@ -1,0 +1,15 @@
+#include "clock_service/service_command.h"
+
+#include "state/app_context.h"
+
+namespace kl::clock_service {
+
+bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
+                        qint16 clockIndex, CommandCode command) {
+    app.flags.StopRequested = false;
+    app.run.CommandSucceeded = 0;
+    runCommand(clockIndex, command);
+    return app.run.CommandSucceeded != 0;
+}
+
+} // namespace kl::clock_service
