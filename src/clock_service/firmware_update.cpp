@@ -119,7 +119,7 @@ private:
         progress(caption, topic, PleaseWait, value);
         if (runCommand(command))
             return true;
-        endWithBox(failure + u"\r\n"_s + firmwareSupportLine());
+        endWithBox(failure + u"\r\n"_s + supportLine());
         return false;
     }
 
@@ -143,7 +143,7 @@ private:
         tell(reset ? u"Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock "
                      u"to update."_s
                    : u"Failed to reset time clock or is currently unavailable.\r\n"_s +
-                         firmwareSupportLine());
+                         supportLine());
     }
 
     // FTP first; when it fails the clock fetches the image over HTTP, and when that fails too
@@ -182,10 +182,6 @@ private:
 };
 
 } // namespace
-
-QString firmwareSupportLine() {
-    return u"Please check https://www.tempovant.com/support for information."_s;
-}
 
 void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
                        qint16 clockIndex, const settings::ClockRecord& clock,

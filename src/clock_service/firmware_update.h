@@ -19,9 +19,6 @@ struct FirmwareUpdateTiming {
     std::chrono::seconds httpFallbackWait{150};
 };
 
-// The second line of every failure box of the firmware update.
-QString firmwareSupportLine();
-
 // The clock window's "Update Firmware" for one R7-series clock: `clock` is the window's copy
 // of the clock at `clockIndex` (its name, address and FTP login). After the two confirmations
 // and the file choice it puts the image in place as application.bin, checks it, then runs

@@ -12,4 +12,8 @@ bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runComma
     return app.run.CommandSucceeded != 0;
 }
 
+QString supportLine() {
+    return QStringLiteral("Please check www.kestrelink.invalid for information.");
+}
+
 } // namespace kl::clock_service

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "model/command_code.h"
 #include "settings_tools/menu_keys.h"
 
@@ -18,5 +20,8 @@ using settings_tools::ClockCommandRunner;
 // reads (NewSiteClock, FirmwareUploadStart, ...) are set by the caller just before.
 bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
                         qint16 clockIndex, CommandCode command);
+
+// The line under every failure box of the clock service tools, pointing to the maker's site.
+QString supportLine();
 
 } // namespace kl::clock_service

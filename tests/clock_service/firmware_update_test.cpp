@@ -148,7 +148,7 @@ TEST_F(FirmwareUpdateTest, FailingStepsEndWithTheirBox) {
         SCOPED_TRACE(test.fault.toStdString());
         startClock({{"faults", QJsonObject{{test.fault, QJsonObject{{"status", 403}}}}}});
         runUpdate(folder.filePath("chosen/fw.bin"));
-        EXPECT_EQ(lastBox(), test.box + "\r\n" + clock_service::firmwareSupportLine());
+        EXPECT_EQ(lastBox(), test.box + "\r\n" + clock_service::supportLine());
         EXPECT_EQ(sim->journal().size(), test.requests);
         EXPECT_FALSE(app.run.FirmwareUploadStart);
     }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "clock_service/service_command.h"
 #include "model/clock_record.h"
 #include "model/command_code.h"
 #include "platform/dialogs.h"
@@ -35,8 +36,8 @@ const std::array<DirectionBox, 5> DirectionBoxes{{
     {u"TRANSFER"_s, &settings::ClockRecord::TransferKey},
 }};
 
-const QString CommandFailedText = u"Sorry Time Clock command failed.\r\n"
-                                  u"Please check www.kestrelink.invalid for information."_s;
+const QString CommandFailedText =
+    u"Sorry Time Clock command failed.\r\n"_s + clock_service::supportLine();
 
 QCheckBox* box(const QString& caption, const QString& name, QWidget* parent) {
     auto* check = new QCheckBox(caption, parent);
