@@ -76,6 +76,7 @@ TEST_F(ClockServiceButtonsTest, TestFtpReportsTheModesTheClockAccepts) {
     ASSERT_NO_FATAL_FAILURE(openTill("127.0.38.22"));
     dialogs.queueAnswer(MsgBoxAnswer::No);
     click("cmdTestFTP");
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
     dialogs.queueAnswer(MsgBoxAnswer::Ok);
     click("cmdTestFTP");
 
