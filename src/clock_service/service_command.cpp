@@ -8,7 +8,9 @@ bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runComma
                         qint16 clockIndex, CommandCode command) {
     app.flags.StopRequested = false;
     app.run.CommandSucceeded = 0;
-    runCommand(clockIndex, command);
+    // A window opened without the comms engine cannot carry the command out.
+    if (runCommand)
+        runCommand(clockIndex, command);
     return app.run.CommandSucceeded != 0;
 }
 

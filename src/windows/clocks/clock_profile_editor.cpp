@@ -182,8 +182,12 @@ QGroupBox* ClockProfileEditor::buildNetworkSettings() {
         toolButton(u"Direction Settings"_s, u"cmdDirectionSettings"_s, u"StdButton"_s, frame);
     m_cmdDirectionSettings->setEnabled(true);
     m_cmdDirectionSettings->setToolTip(u"Send the face terminal its direction keys"_s);
+    m_cmdTestFTP->setEnabled(true);
+    m_cmdTestFTP->setToolTip(u"Try the clock's FTP server in passive and in active mode"_s);
     m_cmdFirmwareUpload =
         toolButton(u"Update Firmware"_s, u"cmdFirmwareUpload"_s, u"WarmButton"_s, frame);
+    m_cmdFirmwareUpload->setEnabled(true);
+    m_cmdFirmwareUpload->setToolTip(u"Replace the clock's firmware"_s);
     m_cmdRemoveZKAdmin =
         toolButton(u"Remove all admin users"_s, u"cmdRemoveZKAdmin"_s, u"WarmButton"_s, frame);
     m_cmdRemoveR7SeriesAdmin = toolButton(u"Remove all admin users"_s, u"cmdRemoveR7SeriesAdmin"_s,
@@ -240,6 +244,9 @@ void ClockProfileEditor::connectEdits() {
     connect(m_chbEnabled, &QCheckBox::clicked, this, &ClockProfileEditor::edited);
     connect(m_cmdDirectionSettings, &QPushButton::clicked, this,
             &ClockProfileEditor::directionSettingsClicked);
+    connect(m_cmdFirmwareUpload, &QPushButton::clicked, this,
+            &ClockProfileEditor::firmwareUploadClicked);
+    connect(m_cmdTestFTP, &QPushButton::clicked, this, &ClockProfileEditor::testFtpClicked);
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);

@@ -19,7 +19,7 @@ namespace kl::windows::clocks {
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist; only the face terminal's "Direction Settings" works, through the window.
+// exist; "Direction Settings", "Update Firmware" and "Test FTP" work, through the window.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
@@ -39,6 +39,10 @@ signals:
     void edited();
     // The user asked to send a face terminal its direction settings.
     void directionSettingsClicked();
+    // The user asked to replace an R7-series clock's firmware.
+    void firmwareUploadClicked();
+    // The user asked to try the clock's FTP server.
+    void testFtpClicked();
 
 private:
     QWidget* buildIdentity();

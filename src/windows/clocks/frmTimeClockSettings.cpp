@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
+#include "clock_service/clock_ftp.h"
+#include "clock_service/firmware_update.h"
 #include "clocks/clock_list_choices.h"
 #include "clocks/clock_profile_rules.h"
 #include "platform/dialogs.h"
@@ -98,6 +100,10 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
     connect(m_editor, &ClockProfileEditor::edited, this, &frmTimeClockSettings::markChanged);
     connect(m_editor, &ClockProfileEditor::directionSettingsClicked, this,
             &frmTimeClockSettings::cmdDirectionSettings_Click);
+    connect(m_editor, &ClockProfileEditor::firmwareUploadClicked, this,
+            &frmTimeClockSettings::cmdFirmwareUpload_Click);
+    connect(m_editor, &ClockProfileEditor::testFtpClicked, this,
+            &frmTimeClockSettings::cmdTestFTP_Click);
     subLoadSettings();
 }
 
@@ -359,6 +365,29 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
     dialog.exec();
     if (const settings::ClockRecord* sent = settings::findClock(m_app.ClockTable, tableIndex))
         kl::clocks::copyDirectionSettings(*sent, m_workingClocks[size_t(m_editClockIndex)]);
+}
+
+// The commands go to the clock as last saved; the FTP login and the address shown in the
+// boxes come from the working copy.
+void frmTimeClockSettings::cmdFirmwareUpload_Click() {
+    if (m_editClockIndex < 0)
+        return;
+    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
+    clock_service::cmdFirmwareUpload(m_app, m_runCommand, qint16(tableIndex),
+                                     m_workingClocks[size_t(m_editClockIndex)]);
+}
+
+void frmTimeClockSettings::cmdTestFTP_Click() {
+    if (m_editClockIndex < 0)
+        return;
+    const MsgBoxAnswer answer = platform::dialogs().messageBox(
+        u"Test FTP modes\r\n\r\nAre you sure you want to continue?"_s,
+        Style::YesNo | Style::Information, u"Time Clock Configuration"_s);
+    if (answer != MsgBoxAnswer::Yes)
+        return;
+    const QString report =
+        clock_service::funcTestFTP(m_app, m_workingClocks[size_t(m_editClockIndex)]);
+    platform::dialogs().messageBox(report, Style::OkCancel | Style::Critical, u"FTP | Test"_s);
 }
 
 // Checks the shown profile and takes it into the working copy; a problem is shown with the

@@ -35,7 +35,8 @@ class frmTimeClockSettings final : public QWidget {
 public:
     // Loads the window: fills its lists, restores the display and sort choices and copies
     // the clock table into the working copy. `runCommand` runs a command on one clock of the
-    // clock table (the direction dialog's); without it that command reports failure.
+    // clock table (the direction dialog's and the firmware update's); without it those
+    // commands report failure.
     explicit frmTimeClockSettings(app::AppContext& app,
                                   settings_tools::ClockCommandRunner runCommand = {},
                                   QWidget* parent = nullptr);
@@ -67,6 +68,8 @@ private:
     void imgAddClock_Click();
     void imgDelClock_Click();
     void cmdDirectionSettings_Click();
+    void cmdFirmwareUpload_Click();
+    void cmdTestFTP_Click();
 
     bool takeShownClock();
     bool saveWorkingCopy();
