@@ -21,7 +21,7 @@ LAYERS = [
     ["legacy/link"],
     ["legacy/commands", "devices/*"],
     ["cloud"],
-    ["comms", "clocks"],
+    ["comms", "clocks", "employees"],
     ["external_db", "timezone_update"],
     ["scheduler"],
     ["settings_tools"],
