@@ -21,9 +21,7 @@ namespace Box = platform::MsgBoxStyle;
 
 namespace {
 
-const QString BoxTitle = u"Tempovant TimeClock Firmware Upload"_s;
 const QString PleaseWait = u"Please wait...."_s;
-const QString TryAgain = u"Please try again, TimeClock my have been inuse."_s;
 constexpr qint32 StepCount = 6;
 
 class FirmwareUpdate {
@@ -44,7 +42,7 @@ public:
             {u"Select time clock firmware file"_s, u"Time clock firmware (*.bin)|*.bin"_s,
              platform::programFolder()});
         if (!chosen || chosen->isEmpty() ||
-            !confirmed(u"WARNING - Update Time Clock Firmware"_s, checklistText()))
+            !confirmed(u"WARNING - Update Time Clock Firmware"_s, firmwareChecklistText()))
             return;
         m_app.progressWindow().subFormStartProgress(u"Upload timeclock firmware"_s, {}, {}, true,
                                                     false, u"SMALL"_s);
@@ -60,15 +58,6 @@ private:
                platform::MsgBoxAnswer::Yes;
     }
 
-    static QString checklistText() {
-        return u"UPDATE FIRMWARE CHECKLIST\r\n\r\n"
-               u"Before proceeding ensure the following items are completed\r\n"
-               u"- Download existing clockings\r\n- Backup templates\r\n"
-               u"WARNING: This should only be done by an experienced user!\r\n"
-               u"Updating firmware may cause the time clock to become inoperable!\r\n\r\n"
-               u"Proceed to update time clock firmware?\r\n"_s;
-    }
-
     void progress(const QString& caption, const QString& topic, const QString& info, qint32 value) {
         m_app.progressWindow().subFormProgressUpdate(caption, topic, info, true, false, StepCount,
                                                      value);
@@ -81,7 +70,7 @@ private:
     }
 
     void tell(const QString& text) {
-        platform::dialogs().messageBox(text, Box::OkOnly | Box::Information, BoxTitle);
+        platform::dialogs().messageBox(text, Box::OkOnly | Box::Information, FirmwareBoxTitle);
     }
 
     void endWithBox(const QString& text) {
@@ -92,7 +81,7 @@ private:
     bool prepareImage(const QString& chosen) {
         progress(u"Upload timeclock firmware"_s, u"Reading new binary file"_s, chosen, 1);
         if (!settings::blnCopyToApplicationBin(chosen)) {
-            endWithBox(u"Failed prepare selected file correctly!\r\n"_s + TryAgain);
+            endWithBox(u"Failed prepare selected file correctly!\r\n"_s + FirmwareTryAgain);
             return false;
         }
         settle();
@@ -100,7 +89,7 @@ private:
         legacy::link::functionComputeFirmwareCRC(m_app.FirmwareCrc, m_app.reporter,
                                                  platform::programPath(FirmwareFileName));
         if (m_app.FirmwareCrc.FileSize == 0) {
-            endWithBox(u"New firmware file failed to validate.\r\n"_s + TryAgain);
+            endWithBox(u"New firmware file failed to validate.\r\n"_s + FirmwareTryAgain);
             return false;
         }
         return true;
@@ -140,8 +129,7 @@ private:
                  PleaseWait, 6);
         const bool reset = runCommand(Command::SoftReset);
         m_app.progressWindow().subFormCloseProgress();
-        tell(reset ? u"Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock "
-                     u"to update."_s
+        tell(reset ? FirmwareSuccessText
                    : u"Failed to reset time clock or is currently unavailable.\r\n"_s +
                          supportLine());
     }
@@ -182,6 +170,15 @@ private:
 };
 
 } // namespace
+
+QString firmwareChecklistText() {
+    return u"UPDATE FIRMWARE CHECKLIST\r\n\r\n"
+           u"Before proceeding ensure the following items are completed\r\n"
+           u"- Download existing clockings\r\n- Backup templates\r\n"
+           u"WARNING: This should only be done by an experienced user!\r\n"
+           u"Updating firmware may cause the time clock to become inoperable!\r\n\r\n"
+           u"Proceed to update time clock firmware?\r\n"_s;
+}
 
 void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
                        qint16 clockIndex, const settings::ClockRecord& clock,

@@ -19,6 +19,17 @@ struct FirmwareUpdateTiming {
     std::chrono::seconds httpFallbackWait{150};
 };
 
+// The title of the firmware update's boxes, the line that asks to try again after the image
+// could not be prepared, and the closing box of an update that succeeded.
+inline const QString FirmwareBoxTitle = QStringLiteral("Tempovant TimeClock Firmware Upload");
+inline const QString FirmwareTryAgain =
+    QStringLiteral("Please try again, TimeClock my have been inuse.");
+inline const QString FirmwareSuccessText = QStringLiteral(
+    "Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock to update.");
+
+// The checklist the last warning before a firmware update shows.
+QString firmwareChecklistText();
+
 // The clock window's "Update Firmware" for one R7-series clock: `clock` is the window's copy
 // of the clock at `clockIndex` (its name, address and FTP login). After the two confirmations
 // and the file choice it puts the image in place as application.bin, checks it, then runs

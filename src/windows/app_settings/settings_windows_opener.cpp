@@ -8,6 +8,7 @@
 #include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
+#include "windows/factory_tools/frmFactory.h"
 #include "windows/main_window.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
 #include "windows/schedule_settings/frmLogSettings.h"
@@ -68,6 +69,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     case HubTile::LogSettings:
         open(new schedule_settings::frmLogSettings(m_app), caller);
+        return true;
+    case HubTile::FactoryTools:
+        open(new factory_tools::frmFactory(m_app, m_services.runClockCommand), caller);
         return true;
     case HubTile::EmailSettings:
         open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
