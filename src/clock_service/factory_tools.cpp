@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-#include "clock_service/clock_ftp.h"
-#include "legacy/link/firmware_checksum.h"
 #include "model/clock_record.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
-#include "platform/program_folder.h"
-#include "settings/clock_files.h"
 #include "state/app_context.h"
 
 namespace kl::clock_service {
@@ -21,7 +17,6 @@ namespace {
 
 const QString PleaseWait = u"Please wait...."_s;
 const QString UploadCaption = u"Upload timeclock firmware"_s;
-constexpr qint32 ImageSteps = 6;
 
 bool served(const settings::ClockRecord& clock) {
     return clock.Selected && clock.Enabled;
@@ -99,17 +94,16 @@ public:
                                            u"Selection Required!"_s);
             return false;
         }
-        if (!confirmed(u"Warning - Update Time Clock Firmware"_s,
-                       u"You're about to update firmware!\r\n\r\n"
-                       u"Are you sure you want to continue?"_s) ||
-            !confirmed(u"LAST WARNING - Update Time Clock Firmware"_s, firmwareChecklistText()))
+        if (!confirmFirmwareStep(u"Warning - Update Time Clock Firmware"_s,
+                                 u"You're about to update firmware!\r\n\r\n"
+                                 u"Are you sure you want to continue?"_s) ||
+            !confirmFirmwareStep(u"LAST WARNING - Update Time Clock Firmware"_s,
+                                 firmwareChecklistText()))
             return false;
         m_app.FirmwareCrc = {};
-        const std::optional<QString> chosen = platform::dialogs().openFile(
-            {u"Select time clock firmware file"_s, u"Time clock firmware (*.bin)|*.bin"_s,
-             platform::programFolder()});
-        if (!chosen || chosen->isEmpty() ||
-            !confirmed(u"VERY LAST WARNING - Update Time Clock Firmware"_s, lastWarningText()))
+        const std::optional<QString> chosen = chooseFirmwareFile();
+        if (!chosen || !confirmFirmwareStep(u"VERY LAST WARNING - Update Time Clock Firmware"_s,
+                                            lastWarningText()))
             return false;
         const bool allUpdated = prepareImage(*chosen) && updateClocks();
         m_app.run.FirmwareUploadStart = false;
@@ -117,11 +111,6 @@ public:
     }
 
 private:
-    static bool confirmed(const QString& title, const QString& text) {
-        return platform::dialogs().messageBox(text, Box::YesNo | Box::Exclamation, title) ==
-               platform::MsgBoxAnswer::Yes;
-    }
-
     static QString lastWarningText() {
         return u"UPDATE FIRMWARE IS ABOUT TO COMMENCE!\r\n\r\n"
                u"Do not continue until the following items are completed\r\n"
@@ -146,26 +135,13 @@ private:
 
     bool prepareImage(const QString& chosen) {
         openProgress();
-        m_app.progressWindow().subFormProgressUpdate(UploadCaption, u"Reading new binary file"_s,
-                                                     chosen, true, false, ImageSteps, 1);
-        bool ready = settings::blnCopyToApplicationBin(chosen);
-        if (ready) {
-            if (m_services.statusChanged)
-                m_services.statusChanged();
-            platform::pumpEvents();
-            platform::waitFor([] { return false; }, m_services.timing.pause);
-            m_app.progressWindow().subFormProgressUpdate(UploadCaption, u"Calculating checksum"_s,
-                                                         PleaseWait, true, false, ImageSteps, 2);
-            legacy::link::functionComputeFirmwareCRC(m_app.FirmwareCrc, m_app.reporter,
-                                                     platform::programPath(FirmwareFileName));
-            ready = m_app.FirmwareCrc.FileSize != 0;
-        }
-        if (!ready) {
-            closeProgress();
-            tell(u"Couldn't Upload Tempovant Time Clock firmware.\r\n"_s + FirmwareTryAgain,
-                 Box::Information);
-        }
-        return ready;
+        if (prepareFirmwareImage(m_app, chosen, m_services.timing.pause,
+                                 m_services.statusChanged) == FirmwareImage::Ready)
+            return true;
+        closeProgress();
+        tell(u"Couldn't Upload Tempovant Time Clock firmware.\r\n"_s + FirmwareTryAgain,
+             Box::Information);
+        return false;
     }
 
     // Every served clock in turn; a failed one does not stop the others.

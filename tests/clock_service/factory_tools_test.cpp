@@ -3,7 +3,7 @@
 #include "clock_service/factory_tools.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
-#include "legacy/link/link_services.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {
@@ -63,14 +63,6 @@ TEST(FactoryListTest, ListsEnabledClocksByStatusThenLayout) {
     EXPECT_EQ(clock_service::factoryListOrder(clocks, FactorySort::ClockName),
               (std::vector<qint16>{1, 0, 4, 3}));
 }
-
-class NoResultFiles final : public legacy::link::LinkServices {
-public:
-    void closeSerialPort() override {}
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 // Records what the shared progress window was asked to do, in order.
 class RecordingProgress final : public app::ProgressWindow {
