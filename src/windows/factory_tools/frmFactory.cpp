@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
@@ -39,6 +41,12 @@ frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner r
     m_cboSortTimeClocksBy->addItem(u"Site.Clock"_s, 1);
     m_cboSortTimeClocksBy->addItem(u"IP/Comm/Phone #"_s, 2);
     grid->addWidget(m_cboSortTimeClocksBy, 0, 1);
+    auto* help = new QToolButton(this);
+    help->setObjectName(u"imgHelp"_s);
+    help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help->setAutoRaise(true);
+    help->setToolTip(u"Online help"_s);
+    grid->addWidget(help, 0, 2, Qt::AlignRight);
     grid->addWidget(new QLabel(u"Time Clocks:"_s, this), 1, 0);
     m_lstTimeClocks = new QListWidget(this);
     m_lstTimeClocks->setObjectName(u"lstTimeClocks"_s);
@@ -75,6 +83,8 @@ frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner r
     connect(selectAll, &QPushButton::clicked, this, [this] { this->selectAll(true); });
     connect(selectNone, &QPushButton::clicked, this, [this] { this->selectAll(false); });
     connect(refresh, &QPushButton::clicked, this, &frmFactory::cmdRefresh_Click);
+    connect(help, &QToolButton::clicked, this,
+            [this] { app::subShowHelpTopic(m_app, helpTopic()); });
     connect(firmware, &QPushButton::clicked, this, [this] {
         runAction([this](const FactoryRunServices& services) {
             clock_service::factoryFirmwareUpload(m_app, m_clocks, services);

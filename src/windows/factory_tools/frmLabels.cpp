@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QToolButton>
 
 #include "base/error_reporter.h"
@@ -62,6 +63,7 @@ frmLabels::frmLabels(app::AppContext& app, const clock_service::ClockTestIdentit
     auto* bar = new QHBoxLayout;
     QToolButton* back = pictureButton(this, u"imgBack"_s, u"Back"_s, QString());
     QToolButton* print = pictureButton(this, u"imgPrint"_s, QString(), u"Save Changes"_s);
+    print->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     m_lblPrint = new QLabel(u"Print"_s, this);
     m_lblPrint->setObjectName(u"lblPrint"_s);
     bar->addWidget(back);
