@@ -184,8 +184,7 @@ void frmFactory::runAction(const std::function<void(const FactoryRunServices&)>&
     if (m_running)
         return;
     m_running = true;
-    for (QPushButton* button : m_buttons)
-        button->setEnabled(false);
+    setActionControlsEnabled(false);
     const FactoryRunServices services{m_runCommand,
                                       [this] {
                                           LoadingScope refilling(*this);
@@ -193,9 +192,15 @@ void frmFactory::runAction(const std::function<void(const FactoryRunServices&)>&
                                       },
                                       m_timing};
     action(services);
-    for (QPushButton* button : m_buttons)
-        button->setEnabled(true);
+    setActionControlsEnabled(true);
     m_running = false;
+}
+
+// The ticks stay as they were while an action runs, so it serves the clocks it started with.
+void frmFactory::setActionControlsEnabled(bool enabled) {
+    for (QPushButton* button : m_buttons)
+        button->setEnabled(enabled);
+    m_lstTimeClocks->setEnabled(enabled);
 }
 
 FactorySort frmFactory::sort() const {

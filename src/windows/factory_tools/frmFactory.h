@@ -16,7 +16,7 @@ namespace kl::windows::factory_tools {
 // "Factory Settings": the enabled clocks with tick boxes, and four actions that run on every
 // ticked clock in turn (firmware, model, date-based menu access on and off). It works on its
 // own copy of the clock table, edits no settings and saves nothing. One action runs at a
-// time: while it runs, every button of the window is disabled and another click is ignored.
+// time: while it runs, every button and the list are disabled and another click is ignored.
 class frmFactory final : public SettingsWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmFactory)
@@ -43,6 +43,7 @@ private:
     void cmdRefresh_Click();
     // Runs `action` as the window's one action, with its buttons disabled meanwhile.
     void runAction(const std::function<void(const clock_service::FactoryRunServices&)>& action);
+    void setActionControlsEnabled(bool enabled);
     clock_service::FactorySort sort() const;
     bool saveSettings() override { return true; }
 

@@ -78,8 +78,8 @@ TEST_F(FrmFactoryTest, TicksSelectAllAndRefresh) {
     EXPECT_FALSE(window->anyClockSelected());
 }
 
-// While an action runs, every button is disabled and a second action started meanwhile (an
-// event let through between two commands) does nothing.
+// While an action runs, every button and the list are disabled and a second action started
+// meanwhile (an event let through between two commands) does nothing.
 TEST_F(FrmFactoryTest, OneActionAtATime) {
     QList<CommandCode> commands;
     QStringList disabled;
@@ -89,6 +89,8 @@ TEST_F(FrmFactoryTest, OneActionAtATime) {
                                  "cmdResetDDMMAccess", "cmdRefresh", "cmdCloseSettings"})
             if (!control<QPushButton>(name)->isEnabled())
                 disabled << name;
+        if (!control("lstTimeClocks")->isEnabled())
+            disabled << "lstTimeClocks";
         control<QPushButton>("cmdSetDDMMAccess")->click();
         app.run.CommandSucceeded = 1;
     });
@@ -97,7 +99,7 @@ TEST_F(FrmFactoryTest, OneActionAtATime) {
 
     // Model and reset on each enabled clock, nothing else.
     EXPECT_EQ(commands, (QList<CommandCode>{41, 5, 41, 5}));
-    EXPECT_EQ(disabled.size(), 24);
+    EXPECT_EQ(disabled.size(), 28);
     EXPECT_EQ(window->workingList()[0].StatusText, "Model set OK");
     EXPECT_TRUE(control<QPushButton>("cmdSetDDMMAccess")->isEnabled());
     EXPECT_FALSE(window->actionRunning());
