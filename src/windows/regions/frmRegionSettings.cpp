@@ -33,6 +33,7 @@ namespace {
 const QString ModuleName = u"frmRegionSettings"_s;
 constexpr int PositionRole = Qt::UserRole;
 constexpr char16_t DeleteKey = 0x7f;
+constexpr int SiteClockBoxWidth = 90;
 
 // Rows sort by their text without regard to case, as a sorted list box keeps them.
 class RegionRow final : public QListWidgetItem {
@@ -131,10 +132,13 @@ QWidget* frmRegionSettings::buildNewRegionPanel() {
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
+    m_txtSite->setMaximumWidth(SiteClockBoxWidth);
+    m_txtClock->setMaximumWidth(SiteClockBoxWidth);
     auto* siteClock = new QHBoxLayout;
     siteClock->addWidget(m_txtSite);
     siteClock->addWidget(named<QLabel>(u"lblTitle(0)"_s, u"."_s));
     siteClock->addWidget(m_txtClock);
+    siteClock->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);
