@@ -177,7 +177,7 @@ bool frmRegionSettings::eventFilter(QObject* watched, QEvent* event) {
 // starts the working copy from it.
 void frmRegionSettings::subLoadSettings() {
     LoadingScope loading(*this);
-    settings::blnLoadRegions(m_app);
+    m_regionsUnread = !settings::blnLoadRegions(m_app);
     m_working = m_app.RegionTable;
     for (settings::RegionRecord& region : m_working)
         region.Kept = true;
@@ -270,9 +270,16 @@ void frmRegionSettings::markRegionsChanged() {
 }
 
 // Regions.txt is replaced whole through a temporary file, so a failed save leaves the old
-// file and the window keeps its edits.
+// file and the window keeps its edits. A file the window could not read is never replaced.
 bool frmRegionSettings::saveSettings() {
     QString failure;
+    if (m_regionsUnread) {
+        m_app.reporter.subMsgCritical(u"The regions were not saved: Regions.txt could not be "
+                                      u"read when the window opened (another program may be "
+                                      u"using it), and saving would lose the regions it holds."_s,
+                                      saveQuestionTitle());
+        return false;
+    }
     if (!clocks::blnExportRegions(m_working, failure)) {
         m_app.reporter.subReportError(false, ModuleName, u"blnExportRegions()"_s, QString(), 0,
                                       failure);

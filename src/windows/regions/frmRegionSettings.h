@@ -49,6 +49,9 @@ private:
     QString saveQuestionTitle() const override;
 
     std::vector<settings::RegionRecord> m_working;
+    // Regions.txt was there but could not be read (in use, no permission): the working copy
+    // does not hold its regions.
+    bool m_regionsUnread = false;
     QListWidget* m_lstRegions = nullptr;
     QComboBox* m_cboSortBy = nullptr;
     QStackedWidget* m_regionStack = nullptr;

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <sys/stat.h>
 
+#include "support/held_file.h"
 #include "support/recording_neighbours.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/settings_windows_opener.h"
@@ -147,6 +148,21 @@ TEST_F(FrmRegionSettingsTest, TheCloseQuestionsYesSavesAndAFailedSaveKeepsTheEdi
     click("cmdCloseSettings");
     EXPECT_TRUE(closed());
     EXPECT_EQ(regionsFile(), "Region,SiteClock\r\nNorth,1.1\r\nWest,3.4\r\n");
+}
+
+TEST_F(FrmRegionSettingsTest, AFileInUseWhenOpenedIsNeverReplaced) {
+    start();
+    folder.writeFile("Regions.txt", "Region,SiteClock\r\nNorth,1.1\r\n");
+    {
+        kl::test::HeldFile held(folder.filePath("Regions.txt"));
+        open();
+    }
+    EXPECT_TRUE(rows().isEmpty());
+    add("West", "3", "4");
+    click("imgSave");
+    EXPECT_TRUE(boxes().constLast().startsWith("Regional Settings: The regions were not saved"));
+    EXPECT_TRUE(window->settingsChanged());
+    EXPECT_EQ(regionsFile(), "Region,SiteClock\r\nNorth,1.1\r\n");
 }
 
 TEST_F(FrmRegionSettingsTest, SiteAndClockBoxesTakeOnlyNumberKeysAndSortBySiteClock) {
