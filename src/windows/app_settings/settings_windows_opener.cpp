@@ -10,6 +10,7 @@
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/factory_tools/frmFactory.h"
 #include "windows/main_window.h"
+#include "windows/regions/frmRegionSettings.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
 #include "windows/schedule_settings/frmLogSettings.h"
 #include "windows/schedule_settings/frmRepeatSettings.h"
@@ -72,6 +73,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     case HubTile::FactoryTools:
         open(new factory_tools::frmFactory(m_app, m_services.runClockCommand), caller);
+        return true;
+    case HubTile::RegionSettings:
+        open(new regions::frmRegionSettings(m_app), caller);
         return true;
     case HubTile::EmailSettings:
         open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
