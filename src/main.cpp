@@ -139,7 +139,10 @@ int main(int argc, char* argv[]) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
-         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice});
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
+         [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
+         }});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
     repeatRun.attach(dashboard);
