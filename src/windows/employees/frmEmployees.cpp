@@ -70,57 +70,49 @@ int frmEmployees::helpTopic() const {
 }
 
 QWidget* frmEmployees::buildUsersFrame() {
-    auto* frame = named<QGroupBox>(this, u"frameUsers"_s);
-    frame->setTitle(u"Users"_s);
-    auto* sortLabel = named<QLabel>(frame, u"Label1(1)"_s);
-    sortLabel->setText(u"Sort by:"_s);
-    m_cboSortEmployeesBy = named<QComboBox>(frame, u"cboSortEmployeesBy"_s);
-    m_cboSortEmployeesBy->addItem(u"Employee name"_s, int(UserSort::EmployeeName));
-    m_cboSortEmployeesBy->addItem(u"Card number"_s, int(UserSort::CardNumber));
-    auto* all = named<QPushButton>(frame, u"cmdSelectALL"_s);
-    all->setText(u"All"_s);
-    auto* none = named<QPushButton>(frame, u"cmdSelectNone"_s);
-    none->setText(u"None"_s);
-    m_lstEmployees = named<QListWidget>(frame, u"lstEmployees"_s);
-    m_lstEmployees->setSortingEnabled(true);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(sortLabel);
-    bar->addWidget(m_cboSortEmployeesBy, 1);
-    bar->addWidget(all);
-    bar->addWidget(none);
-    auto* layout = new QVBoxLayout(frame);
-    layout->addLayout(bar);
-    layout->addWidget(m_lstEmployees, 1);
-    for (QPushButton* button : {all, none})
-        subDrawButton(button, u"StdButton"_s);
-    return frame;
+    return buildListFrame({u"frameUsers"_s, u"Users"_s, u"Label1(1)"_s, u"cboSortEmployeesBy"_s,
+                           u"cmdSelectALL"_s, u"cmdSelectNone"_s, u"lstEmployees"_s},
+                          {{u"Employee name"_s, int(UserSort::EmployeeName)},
+                           {u"Card number"_s, int(UserSort::CardNumber)}},
+                          m_cboSortEmployeesBy, m_lstEmployees);
 }
 
 QWidget* frmEmployees::buildClocksFrame() {
-    auto* frame = named<QGroupBox>(this, u"frameClocks"_s);
-    frame->setTitle(u"Time Clocks"_s);
-    auto* sortLabel = named<QLabel>(frame, u"Label1(0)"_s);
+    return buildListFrame({u"frameClocks"_s, u"Time Clocks"_s, u"Label1(0)"_s,
+                           u"cboSortTimeClocksBy"_s, u"cmdSelectALLTimeClocks"_s,
+                           u"cmdSelectNoTimeClocks"_s, u"lstTimeClocks"_s},
+                          {{u"Clock Name"_s, int(ClockSort::ClockName)},
+                           {u"Site.Clock"_s, int(ClockSort::SiteClock)},
+                           {u"IP/Comm/Phone #"_s, int(ClockSort::Address)}},
+                          m_cboSortTimeClocksBy, m_lstTimeClocks);
+}
+
+// A frame of the two lists: "Sort by:" with its choices, All and None, and the sorted list
+// with check boxes.
+QWidget* frmEmployees::buildListFrame(const ListFrameNames& names,
+                                      const QList<std::pair<QString, int>>& sorts,
+                                      QComboBox*& combo, QListWidget*& list) {
+    auto* frame = named<QGroupBox>(this, names.frame);
+    frame->setTitle(names.title);
+    auto* sortLabel = named<QLabel>(frame, names.label);
     sortLabel->setText(u"Sort by:"_s);
-    m_cboSortTimeClocksBy = named<QComboBox>(frame, u"cboSortTimeClocksBy"_s);
-    m_cboSortTimeClocksBy->addItem(u"Clock Name"_s, int(ClockSort::ClockName));
-    m_cboSortTimeClocksBy->addItem(u"Site.Clock"_s, int(ClockSort::SiteClock));
-    m_cboSortTimeClocksBy->addItem(u"IP/Comm/Phone #"_s, int(ClockSort::Address));
-    auto* all = named<QPushButton>(frame, u"cmdSelectALLTimeClocks"_s);
-    all->setText(u"All"_s);
-    auto* none = named<QPushButton>(frame, u"cmdSelectNoTimeClocks"_s);
-    none->setText(u"None"_s);
-    m_lstTimeClocks = named<QListWidget>(frame, u"lstTimeClocks"_s);
-    m_lstTimeClocks->setSortingEnabled(true);
+    combo = named<QComboBox>(frame, names.combo);
+    for (const auto& [text, value] : sorts)
+        combo->addItem(text, value);
     auto* bar = new QHBoxLayout;
     bar->addWidget(sortLabel);
-    bar->addWidget(m_cboSortTimeClocksBy, 1);
-    bar->addWidget(all);
-    bar->addWidget(none);
+    bar->addWidget(combo, 1);
+    for (const auto& [name, caption] : {std::pair{names.all, u"All"_s}, {names.none, u"None"_s}}) {
+        auto* button = named<QPushButton>(frame, name);
+        button->setText(caption);
+        subDrawButton(button, u"StdButton"_s);
+        bar->addWidget(button);
+    }
+    list = named<QListWidget>(frame, names.list);
+    list->setSortingEnabled(true);
     auto* layout = new QVBoxLayout(frame);
     layout->addLayout(bar);
-    layout->addWidget(m_lstTimeClocks, 1);
-    for (QPushButton* button : {all, none})
-        subDrawButton(button, u"StdButton"_s);
+    layout->addWidget(list, 1);
     return frame;
 }
 
@@ -254,7 +246,7 @@ void frmEmployees::selectAll(bool users, bool checked) {
     }
     QListWidget* list = users ? m_lstEmployees : m_lstTimeClocks;
     {
-            for (int i = 0; i < list->count(); ++i)
+        for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
     subUpdateSelectionState();

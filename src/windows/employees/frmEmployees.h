@@ -1,6 +1,10 @@
 #pragma once
 
+#include <utility>
 #include <vector>
+
+#include <QList>
+#include <QString>
 
 #include "employees/user_command_runs.h"
 #include "model/clock_record.h"
@@ -32,8 +36,14 @@ public:
     bool clocksChecked() const { return m_clocksChecked; }
 
 private:
+    struct ListFrameNames {
+        QString frame, title, label, combo, all, none, list;
+    };
     QWidget* buildUsersFrame();
     QWidget* buildClocksFrame();
+    QWidget* buildListFrame(const ListFrameNames& names,
+                            const QList<std::pair<QString, int>>& sorts, QComboBox*& combo,
+                            QListWidget*& list);
     QWidget* buildCommandColumn();
     QPushButton* commandButton(QWidget* column, const QString& name, const QString& caption);
     void connectReactions();
