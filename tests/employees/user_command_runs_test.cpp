@@ -63,6 +63,9 @@ protected:
         auto fake = std::make_unique<RecordingBranch>(app);
         other = fake.get();
         families.add(DeviceFamily::ZkTeco, std::move(fake));
+        auto r7Fake = std::make_unique<RecordingBranch>(app);
+        r7 = r7Fake.get();
+        families.add(DeviceFamily::R7, std::move(r7Fake));
     }
     ~UserCommandRunsTest() override { app.setProgressWindow(nullptr); }
 
@@ -109,6 +112,7 @@ protected:
 
     RecordingProgress progress;
     RecordingBranch* other = nullptr;
+    RecordingBranch* r7 = nullptr;
     std::vector<kl::settings::ClockRecord> clocks;
     UserCommandRuns runs{app, [this](qint16 clock, kl::comms::CommandCode command, qint32 user) {
                              engine.subNewStartCommsToClkOnList(clock, command, user);
@@ -268,6 +272,41 @@ TEST_F(UserCommandRunsTest, SendCountsOnlyAcknowledgedUsersAndSkipsOtherFamilies
                               "Clock (Face) not supported!\r\n");
     EXPECT_EQ(dialogs.asked().back().title, "Send profiles");
     EXPECT_TRUE(other->calls.isEmpty());
+}
+
+// An R7-series clock keeps one profile per user: it is fetched once, and only when the
+// clock reports a PIN, a profile or a special user.
+TEST_F(UserCommandRunsTest, GetOnAnR7ClockFetchesTheProfileOnlyWhenThereIsOne) {
+    addOtherClock("R7", DeviceFamily::R7);
+    loadUsers("****.****,12,Ann Lee\r\n****.****,30,Bo Chan\r\n", {"12", "30"});
+    r7->onCommand = [this](kl::comms::CommandCode command) {
+        if (command != 35)
+            return;
+        app.run.TemplateAvailable = 1;
+        if (app.run.TemplateUserId == 30)
+            app.CurrentEmployee.Pin = "4321";
+    };
+    ASSERT_TRUE(runs.cmdGetSelectedImages_Click(everyClock()));
+    EXPECT_EQ(r7->calls, (QStringList{"0:35:12", "0:35:30", "0:27:30"}));
+}
+
+// A clock that speaks profiles gets one command 28 per user with a profile; only the sends
+// it took count.
+TEST_F(UserCommandRunsTest, SendOfProfilesCountsTheSendsTheClockTook) {
+    addOtherClock("R7", DeviceFamily::R7);
+    writeBioFile("12_ANSI378+.tem", "profile");
+    writeBioFile("30_ANSI378+.tem", "profile");
+    writeBioFile("40_0.tem");
+    loadUsers("****.****,12,Ann Lee\r\n****.****,30,Bo Chan\r\n****.****,40,Cy\r\n",
+              {"12", "30", "40"});
+    r7->onCommand = [this](kl::comms::CommandCode command) {
+        if (command == 0)
+            app.run.TemplateType = "ansi378+";
+        app.run.LastResultOk = command == 0 || app.run.TemplateUserId == 30;
+    };
+    ASSERT_TRUE(runs.cmdSendSelectedImages_Click(everyClock()));
+    EXPECT_EQ(r7->calls, (QStringList{"0:0:0", "0:28:12", "0:28:30"}));
+    EXPECT_EQ(finalMessage(), "Sending profiles completed!\r\n\r\nClock (R7) 1 of 2 sent\r\n");
 }
 
 TEST_F(UserCommandRunsTest, ACardThatIsNoUserNumberIsSkippedWithALine) {
