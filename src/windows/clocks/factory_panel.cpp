@@ -51,11 +51,13 @@ FactoryPanel::FactoryPanel(app::AppContext& app, QWidget* parent)
     layout->addWidget(m_cmdSetAssetInfo, 2, 0);
     layout->setColumnStretch(2, 1);
 
-    connect(m_cboModel, &QComboBox::currentTextChanged, this, &FactoryPanel::cboModel_Change);
     connect(m_cmdTestTimeClock, &QPushButton::clicked, this, &FactoryPanel::testTimeClockClicked);
     connect(m_cmdGetAssetInfo, &QPushButton::clicked, this, &FactoryPanel::getAssetInfoClicked);
     connect(m_cmdSetAssetInfo, &QPushButton::clicked, this, &FactoryPanel::setAssetInfoClicked);
     fillModels();
+    // Connected after the fill, so that opening the window leaves the model of the R7-series
+    // commands as it was.
+    connect(m_cboModel, &QComboBox::currentTextChanged, this, &FactoryPanel::cboModel_Change);
 }
 
 QString FactoryPanel::assetModel() const {
@@ -73,7 +75,7 @@ void FactoryPanel::fillModels() {
     for (size_t index = 0; index < m_app.ModelTable.size(); ++index)
         m_cboModel->addItem(m_app.ModelTable[index].Name, qint32(index));
     m_cboModel->setCurrentIndex(0);
-    cboModel_Change();
+    m_cmdTestTimeClock->setEnabled(false);
 }
 
 // The model, typed or chosen, is what the clock test sets on an R7-series clock; without one

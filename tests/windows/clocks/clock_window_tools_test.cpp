@@ -137,6 +137,29 @@ TEST_F(ClockWindowToolsTest, ALegacyClockPassesAndItsReportIsNamedAfterItsSerial
               "Clocking Test | Relay Test | time clock PASSED! | Packing Lable(s)");
 }
 
+// Unsaved edits are asked about first: No tests nothing, Yes saves them and the report shows
+// the saved clock.
+TEST_F(ClockWindowToolsTest, UnsavedEditsAreSavedBeforeTheTest) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(LegacyScenario)) << sim.errorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", sim.port())));
+    type("txtName", "Gate");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    pressTest();
+    EXPECT_EQ(titles().toStdString(), "time clock Settings");
+    EXPECT_TRUE(sim.frames().isEmpty());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes); // save the edits
+    dialogs.queueAnswer(MsgBoxAnswer::Ok);
+    dialogs.queueAnswer(MsgBoxAnswer::No); // no relay test
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    pressTest();
+    EXPECT_EQ(storedClocks().value(0).value(Field::Name), "Gate");
+    EXPECT_TRUE(qaFile("SN42.txt").contains("Name: Gate\r\n"));
+    EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
 // With the back office on, a test needs an asset model, and a passed clock is registered
 // under its tested serial, which the Serial# field then shows.
 TEST_F(ClockWindowToolsTest, APassedClockIsRegisteredInTheAssetRegistry) {
