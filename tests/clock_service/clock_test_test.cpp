@@ -1,7 +1,7 @@
 #include "clock_service/clock_test.h"
-#include "clock_service/no_result_files.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {

@@ -4,10 +4,10 @@
 
 #include "clock_service/clock_ftp.h"
 #include "clock_service/firmware_update.h"
-#include "clock_service/no_result_files.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/ftp_server.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {
