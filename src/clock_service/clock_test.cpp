@@ -72,16 +72,19 @@ public:
                                                     true, false, u"BIG"_s);
         progress();
         header();
-        clockDetails();
-        line();
-        line(u" ------------------ Testing ------------------"_s);
-        enabledCheck();
-        pingCheck();
-        commandSteps();
-        clockingStep();
-        readExtendedSettings();
-        relayTest();
-        result();
+        if (qaTesterKnown()) {
+            clockDetails();
+            line();
+            line(u" ------------------ Testing ------------------"_s);
+            enabledCheck();
+            pingCheck();
+            commandSteps();
+            clockingStep();
+            readExtendedSettings();
+            relayTest();
+            result();
+            offerClearingFaceTerminal();
+        }
         report = m_report;
         m_app.progressWindow().subFormCloseProgress();
         return m_passed;
@@ -109,6 +112,22 @@ private:
         line(u" ------------------ Test Details ------------------"_s);
         line(u"Test Date:"_s +
              QLocale::c().toString(platform::Clock::now(), u"ddd  MMM d yyyy HH:mm:ss"_s));
+    }
+
+    // A test without a QA tester's ID, where the build asks for one, ends after the header.
+    bool qaTesterKnown() {
+        if (!m_tools.extraSteps.askQaTesterId)
+            return true;
+        const QString id =
+            m_tools.askText
+                ? m_tools.askText(u"Please enter QA Tester ID"_s, u"QA ID?"_s).value_or(QString())
+                : QString();
+        if (id.isEmpty()) {
+            m_passed = false;
+            return false;
+        }
+        line(u"QA TEster ID: "_s + id);
+        return true;
     }
 
     void clockDetails() {
@@ -267,8 +286,28 @@ private:
     void result() {
         line();
         line(u" ------------------ Test Result ------------------"_s);
-        line(m_passed ? u"....Passed.... "_s : u"....***FAILED***!"_s);
+        resultLine();
         nextStep();
+    }
+
+    void resultLine() { line(m_passed ? u"....Passed.... "_s : u"....***FAILED***!"_s); }
+
+    // A clearing that fails turns the result into a failure: the terminal still holds the
+    // test's employees.
+    void offerClearingFaceTerminal() {
+        if (!m_tools.extraSteps.offerClearingFaceTerminal || !m_passed ||
+            m_family != DeviceFamily::FaceTerminal)
+            return;
+        if (platform::dialogs().messageBox(u"Success! Do you want to clear employee data?"_s,
+                                           Box::YesNo | Box::Information,
+                                           u"Clear employee data"_s) != MsgBoxAnswer::Yes)
+            return;
+        add(u"Clearing employee datatbase: "_s);
+        progress();
+        if (!blnRunClockCommand(m_app, m_tools.runCommand, m_subject.clockIndex,
+                                Command::ResetDevice))
+            m_passed = false;
+        resultLine();
     }
 
     app::AppContext& m_app;

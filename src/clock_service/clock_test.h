@@ -18,14 +18,22 @@ class BackofficeAssetApi;
 
 namespace kl::clock_service {
 
+// Steps of the clock test that the standard build leaves out: the QA tester's ID before the
+// test, and the offer to clear a passed face terminal's employees after it.
+struct ClockTestExtraSteps {
+    bool askQaTesterId = false;
+    bool offerClearingFaceTerminal = false;
+};
+
 // What the clock test needs besides the clock: the command runner, the reachability probe
-// (address in, answer out), a text prompt (prompt and title in; nothing when cancelled) and
-// the pause after each relay pulse.
+// (address in, answer out), a text prompt (prompt and title in; nothing when cancelled), the
+// pause after each relay pulse and the extra steps.
 struct ClockTestTools {
     ClockCommandRunner runCommand;
     std::function<bool(const QString& address)> ping;
     std::function<std::optional<QString>(const QString& prompt, const QString& title)> askText;
     std::chrono::milliseconds relayPause{std::chrono::seconds(1)};
+    ClockTestExtraSteps extraSteps;
 };
 
 // The clock under test: the window's copy of it (the report's details, the enabled check and

@@ -121,5 +121,53 @@ TEST_F(ClockTestScript, ALegacyClockPulsesTwoRelaysAndRestoresTheChannel) {
     }
 }
 
+// The QA tester's ID, where the build asks for it, heads the report; without one the test
+// ends after the header and sends nothing.
+TEST_F(ClockTestScript, AQaTesterBuildAsksForTheTestersId) {
+    tools.extraSteps.askQaTesterId = true;
+    QStringList sent;
+    tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
+        sent << QString::number(command);
+    };
+    tools.askText = [](const QString&, const QString&) {
+        return std::optional<QString>();
+    };
+    EXPECT_FALSE(runTest());
+    EXPECT_EQ(report, " ------------------ Test Details ------------------\r\n"
+                      "Test Date:Fri  Sep 20 2024 09:00:00\r\n");
+    EXPECT_TRUE(sent.isEmpty());
+
+    tools.askText = [](const QString& prompt, const QString& title) {
+        return prompt == "Please enter QA Tester ID" && title == "QA ID?"
+                   ? std::optional<QString>("Q7")
+                   : std::nullopt;
+    };
+    report.clear();
+    runTest();
+    EXPECT_TRUE(report.contains("09:00:00\r\nQA TEster ID: Q7\r\n\r\n")) << report.toStdString();
+}
+
+// A passed face terminal may have its employees cleared; a clearing that fails fails the test.
+TEST_F(ClockTestScript, APassedFaceTerminalMayHaveItsEmployeesCleared) {
+    app.ClockTable[0].DeviceFamily = comms::DeviceFamily::FaceTerminal;
+    tools.extraSteps.offerClearingFaceTerminal = true;
+    for (const bool clearingWorks : {true, false}) {
+        tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
+            app.run.CommandSucceeded = command != Command::ResetDevice || clearingWorks ? 1 : 0;
+        };
+        dialogs.queueAnswer(MsgBoxAnswer::Ok);
+        dialogs.queueAnswer(MsgBoxAnswer::Yes);
+        report.clear();
+        EXPECT_EQ(runTest(), clearingWorks);
+        EXPECT_EQ(dialogs.asked().back().text, "Success! Do you want to clear employee data?");
+        EXPECT_TRUE(report.endsWith(clearingWorks
+                                        ? "....Passed.... \r\nClearing employee datatbase: "
+                                          "....Passed.... \r\n"
+                                        : "....Passed.... \r\nClearing employee datatbase: "
+                                          "....***FAILED***!\r\n"))
+            << report.toStdString();
+    }
+}
+
 } // namespace
 } // namespace kl::test
