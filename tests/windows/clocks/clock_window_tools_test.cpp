@@ -32,7 +32,8 @@ protected:
     }
     ~ClockWindowToolsTest() override { platform::Clock::unpin(); }
 
-    void openTill(TestClock till) {
+    // Opens the window on `till`, with the asset model `model` chosen unless it is empty.
+    void openTill(TestClock till, const QString& model = "R7-PROX") {
         till.name = "Till";
         site.clocks << till;
         runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
@@ -43,7 +44,8 @@ protected:
         app.settings.QAPath = folder.filePath("QA");
         comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});
         choose("Till");
-        pick("cboModel", "R7-PROX");
+        if (!model.isEmpty())
+            pick("cboModel", model);
     }
 
     void pressTest() { control<QPushButton>("cmdTestTimeClock")->click(); }
@@ -221,6 +223,22 @@ TEST_F(ClockWindowToolsTest, AFaceTerminalGetsItsDefaultsAndNoRelayQuestion) {
     EXPECT_TRUE(report.contains("Set Uface defaults:  ....Passed\r\nSet Time and Date: "))
         << report.toStdString();
     EXPECT_TRUE(report.endsWith("....Passed.... \r\n\r\n"));
+}
+
+// The asset models come from models.txt; a typed one counts too, and with none there is
+// nothing to test as.
+TEST_F(ClockWindowToolsTest, TheTestNeedsAnAssetModel) {
+    folder.writeFile("Data/models.txt", "");
+    ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", 3001), {}));
+    auto* models = control<QComboBox>("cboModel");
+    EXPECT_EQ(models->count(), 1);
+    EXPECT_EQ(models->currentText(), "-Not set-");
+    EXPECT_FALSE(control<QPushButton>("cmdTestTimeClock")->isEnabled());
+    models->setEditText("R9");
+    EXPECT_TRUE(control<QPushButton>("cmdTestTimeClock")->isEnabled());
+    EXPECT_EQ(app.R7Model.Model, "R9");
+    models->setEditText("-NOT SET-");
+    EXPECT_FALSE(control<QPushButton>("cmdTestTimeClock")->isEnabled());
 }
 
 // Get Asset reads the Serial# field as it stands, typed and not saved.
