@@ -4,7 +4,6 @@
 
 #include "clock_service/clock_test_report.h"
 #include "cloud/backoffice_asset_api.h"
-#include "model/clock_record.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
@@ -349,20 +348,18 @@ bool blnInitTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
     return ClockTest(app, tools, subject).run(report);
 }
 
+bool clockTestMayStart(app::AppContext& app, const QString& assetModel) {
+    if (!noAssetModel(assetModel) || !app.ExtDbSettings.CloudBackofficeEnabled)
+        return true;
+    platform::dialogs().messageBox(
+        u"Backoffice requires an 'Asset model' selected before starting test!"_s,
+        Box::OkCancel | Box::Critical, AssetRegistryTitle);
+    return false;
+}
+
 void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
                       const ClockTestSubject& subject, cloud::BackofficeAssetApi& backoffice,
                       const ClockTestWindow& window) {
-    const bool backofficeOn = app.ExtDbSettings.CloudBackofficeEnabled;
-    if (noAssetModel(subject.assetModel) && backofficeOn) {
-        platform::dialogs().messageBox(
-            u"Backoffice requires an 'Asset model' selected before starting test!"_s,
-            Box::OkCancel | Box::Critical, AssetRegistryTitle);
-        if (window.focusAssetModel)
-            window.focusAssetModel();
-        return;
-    }
-    if (window.settleUnsavedEdits && !window.settleUnsavedEdits())
-        return;
     QString report;
     const bool passed = blnInitTestTimeClock(app, tools, subject, report);
     const MsgBoxAnswer save = platform::dialogs().messageBox(
@@ -373,7 +370,7 @@ void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
         if (!blnWriteClockTestFile(app, path, report))
             platform::dialogs().messageBox(u"Failed to save test result!"_s,
                                            Box::OkCancel | Box::Critical, u"Write FAILED!"_s);
-        if (backofficeOn && passed)
+        if (app.ExtDbSettings.CloudBackofficeEnabled && passed)
             registerAsset(app, subject, backoffice, window);
     }
     if (!passed ||

@@ -7,10 +7,7 @@
 #include <QString>
 
 #include "clock_service/service_command.h"
-
-namespace kl::settings {
-struct ClockRecord;
-}
+#include "model/clock_record.h"
 
 namespace kl::cloud {
 class BackofficeAssetApi;
@@ -37,10 +34,11 @@ struct ClockTestTools {
 };
 
 // The clock under test: the window's copy of it (the report's details, the enabled check and
-// the ping address), its position in the clock table (where the commands go, and whose
-// device family picks the family's steps) and the asset model the tester chose.
+// the ping address; a copy of its own, since the window's list may change while the test lets
+// events run), its position in the clock table (where the commands go, and whose device
+// family picks the family's steps) and the asset model the tester chose.
 struct ClockTestSubject {
-    const settings::ClockRecord& workingClock;
+    settings::ClockRecord workingClock;
     qint16 clockIndex;
     QString assetModel;
 };
@@ -53,21 +51,22 @@ struct ClockTestSubject {
 bool blnInitTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
                           const ClockTestSubject& subject, QString& report);
 
-// What the "Test TCD" button asks of its window: to deal with unsaved edits before the test
-// (false ends without testing), to put the focus on the asset model, to show the tested serial
+// Whether the "Test TCD" button may start a test with `assetModel`: not without an asset
+// model while the back office's asset registry is on, which the box then says.
+bool clockTestMayStart(app::AppContext& app, const QString& assetModel);
+
+// What the "Test TCD" button asks of its window after the test: to show the tested serial
 // number in the Serial# field, and to open the label window (without an opener the tester is
 // told that label printing is not available).
 struct ClockTestWindow {
-    std::function<bool()> settleUnsavedEdits;
-    std::function<void()> focusAssetModel;
     std::function<void(const QString&)> showSerialNumber;
     std::function<void()> openLabels;
 };
 
-// The "Test TCD" button: refuses to start without an asset model while the back office is on,
-// runs the test, offers to save the report in the QA folder (named after the serial number
-// when that is a safe file name), registers a passed clock in the back office's asset
-// registry when that is on, and offers the packing labels after a pass.
+// The "Test TCD" button once the test may start and the window's edits are dealt with: runs
+// the test, offers to save the report in the QA folder (named after the serial number when
+// that is a safe file name), registers a passed clock in the back office's asset registry
+// when that is on, and offers the packing labels after a pass.
 void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
                       const ClockTestSubject& subject, cloud::BackofficeAssetApi& backoffice,
                       const ClockTestWindow& window);

@@ -169,5 +169,18 @@ TEST_F(ClockTestScript, APassedFaceTerminalMayHaveItsEmployeesCleared) {
     }
 }
 
+TEST_F(ClockTestScript, TheAssetRegistryNeedsAnAssetModel) {
+    EXPECT_TRUE(clock_service::clockTestMayStart(app, "-Not set-"));
+    app.ExtDbSettings.CloudBackofficeEnabled = true;
+    EXPECT_TRUE(clock_service::clockTestMayStart(app, "R9"));
+    EXPECT_TRUE(dialogs.asked().empty());
+    dialogs.queueAnswer(MsgBoxAnswer::Ok);
+    EXPECT_FALSE(clock_service::clockTestMayStart(app, "-NOT SET-"));
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "Backoffice | Asset Registry");
+    EXPECT_EQ(dialogs.asked()[0].text,
+              "Backoffice requires an 'Asset model' selected before starting test!");
+}
+
 } // namespace
 } // namespace kl::test

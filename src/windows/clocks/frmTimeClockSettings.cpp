@@ -414,9 +414,16 @@ void frmTimeClockSettings::cmdTestAPI_Click() {
 }
 
 // The test sends its commands to the clock as last saved and takes its report's details
-// from the working copy.
+// from the working copy, as saved at the question about unsaved edits.
 void frmTimeClockSettings::cmdTestTimeClock_Click() {
     if (m_editClockIndex < 0)
+        return;
+    const QString assetModel = m_factoryPanel->assetModel();
+    if (!clock_service::clockTestMayStart(m_app, assetModel)) {
+        m_factoryPanel->focusAssetModel();
+        return;
+    }
+    if (!settleEditsBeforeTest())
         return;
     const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
     clock_service::ClockTestTools tools;
@@ -431,20 +438,12 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
         return entered ? std::optional(text) : std::nullopt;
     };
     clock_service::ClockTestWindow window;
-    window.settleUnsavedEdits = [this] {
-        return settleEditsBeforeTest();
-    };
-    window.focusAssetModel = [this] {
-        m_factoryPanel->focusAssetModel();
-    };
     window.showSerialNumber = [this](const QString& serial) {
         m_editor->setSerialNumber(serial);
     };
-    // The working record itself, so that edits saved at the question show in the report.
-    const settings::ClockRecord& clock = m_workingClocks[size_t(m_editClockIndex)];
-    clock_service::cmdTestTimeClock(m_app, tools,
-                                    {clock, qint16(tableIndex), m_factoryPanel->assetModel()},
-                                    m_backoffice, window);
+    clock_service::cmdTestTimeClock(
+        m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], qint16(tableIndex), assetModel},
+        m_backoffice, window);
 }
 
 // Yes saves the edits and tests only when they were saved; No tests nothing; Cancel tests
