@@ -78,8 +78,10 @@ int main(int argc, char* argv[]) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
-         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); },
-         &parts.backoffice});
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &parts.backoffice,
+         [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
+         }});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
