@@ -4,7 +4,8 @@
 
 namespace kl::test {
 
-// Link services for runs whose run log and result file nobody reads: they write nothing.
+// Link services for a family branch run outside the comms engine: no serial port to close
+// and no run log or result file to write.
 class NoResultFiles final : public legacy::link::LinkServices {
 public:
     void closeSerialPort() override {}

@@ -33,6 +33,8 @@ public:
     kl::clocks::ProfileEntries entries() const;
     // Moves the focus to the field named `objectName`, first showing the group that hides it.
     void focusField(const QString& objectName);
+    // Puts `serialNumber` in the Serial# field; a new number counts as an edit.
+    void setSerialNumber(const QString& serialNumber);
 
 signals:
     // The user changed a field.
@@ -43,6 +45,8 @@ signals:
     void firmwareUploadClicked();
     // The user asked to try the clock's FTP server.
     void testFtpClicked();
+    // The user asked to check the cloud service account.
+    void testApiClicked();
 
 private:
     QWidget* buildIdentity();

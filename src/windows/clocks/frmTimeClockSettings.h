@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "cloud/backoffice_asset_api.h"
 #include "model/clock_record.h"
 #include "settings_tools/menu_keys.h"
 
@@ -22,6 +23,7 @@ struct AppContext;
 namespace kl::windows::clocks {
 
 class ClockProfileEditor;
+class FactoryPanel;
 
 // The "Time Clock Settings" window: the configured clocks in a list on the left, the chosen
 // clock's profile on the right, Cancel and Save at the top. It edits a working copy of the
@@ -70,6 +72,11 @@ private:
     void cmdDirectionSettings_Click();
     void cmdFirmwareUpload_Click();
     void cmdTestFTP_Click();
+    void cmdTestAPI_Click();
+    void cmdTestTimeClock_Click();
+    void cmdGetAssetInfo_Click();
+    void cmdSetAssetInfo_Click();
+    bool settleEditsBeforeTest();
 
     bool takeShownClock();
     bool saveWorkingCopy();
@@ -102,6 +109,10 @@ private:
     QListWidget* m_lstTimeClocks = nullptr;
     QScrollArea* m_profileArea = nullptr;
     ClockProfileEditor* m_editor = nullptr;
+    FactoryPanel* m_factoryPanel = nullptr;
+    // The asset registry's client, which keeps the asset last read or registered for "Set
+    // Asset".
+    cloud::BackofficeAssetApi m_backoffice;
 };
 
 } // namespace kl::windows::clocks
