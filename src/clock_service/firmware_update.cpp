@@ -21,9 +21,7 @@ namespace Box = platform::MsgBoxStyle;
 
 namespace {
 
-const QString BoxTitle = u"Tempovant TimeClock Firmware Upload"_s;
 const QString PleaseWait = u"Please wait...."_s;
-const QString TryAgain = u"Please try again, TimeClock my have been inuse."_s;
 constexpr qint32 StepCount = 6;
 
 class FirmwareUpdate {
@@ -34,17 +32,15 @@ public:
           m_timing(timing) {}
 
     void run() {
-        if (!confirmed(u"Warning - Update Time Clock Firmware"_s,
-                       u"You're about to update firmware into\r\n"_s + m_clock.ClockName +
-                           u" (IP:"_s + m_clock.IPAddress + u")\r\n\r\n"_s +
-                           u"Are you sure you want to continue?"_s))
+        if (!confirmFirmwareStep(u"Warning - Update Time Clock Firmware"_s,
+                                 u"You're about to update firmware into\r\n"_s + m_clock.ClockName +
+                                     u" (IP:"_s + m_clock.IPAddress + u")\r\n\r\n"_s +
+                                     u"Are you sure you want to continue?"_s))
             return;
         m_app.FirmwareCrc = {};
-        const std::optional<QString> chosen = platform::dialogs().openFile(
-            {u"Select time clock firmware file"_s, u"Time clock firmware (*.bin)|*.bin"_s,
-             platform::programFolder()});
-        if (!chosen || chosen->isEmpty() ||
-            !confirmed(u"WARNING - Update Time Clock Firmware"_s, checklistText()))
+        const std::optional<QString> chosen = chooseFirmwareFile();
+        if (!chosen || !confirmFirmwareStep(u"WARNING - Update Time Clock Firmware"_s,
+                                            firmwareChecklistText()))
             return;
         m_app.progressWindow().subFormStartProgress(u"Upload timeclock firmware"_s, {}, {}, true,
                                                     false, u"SMALL"_s);
@@ -55,20 +51,6 @@ public:
     }
 
 private:
-    bool confirmed(const QString& title, const QString& text) {
-        return platform::dialogs().messageBox(text, Box::YesNo | Box::Exclamation, title) ==
-               platform::MsgBoxAnswer::Yes;
-    }
-
-    static QString checklistText() {
-        return u"UPDATE FIRMWARE CHECKLIST\r\n\r\n"
-               u"Before proceeding ensure the following items are completed\r\n"
-               u"- Download existing clockings\r\n- Backup templates\r\n"
-               u"WARNING: This should only be done by an experienced user!\r\n"
-               u"Updating firmware may cause the time clock to become inoperable!\r\n\r\n"
-               u"Proceed to update time clock firmware?\r\n"_s;
-    }
-
     void progress(const QString& caption, const QString& topic, const QString& info, qint32 value) {
         m_app.progressWindow().subFormProgressUpdate(caption, topic, info, true, false, StepCount,
                                                      value);
@@ -81,7 +63,7 @@ private:
     }
 
     void tell(const QString& text) {
-        platform::dialogs().messageBox(text, Box::OkOnly | Box::Information, BoxTitle);
+        platform::dialogs().messageBox(text, Box::OkOnly | Box::Information, FirmwareBoxTitle);
     }
 
     void endWithBox(const QString& text) {
@@ -90,20 +72,17 @@ private:
     }
 
     bool prepareImage(const QString& chosen) {
-        progress(u"Upload timeclock firmware"_s, u"Reading new binary file"_s, chosen, 1);
-        if (!settings::blnCopyToApplicationBin(chosen)) {
-            endWithBox(u"Failed prepare selected file correctly!\r\n"_s + TryAgain);
+        switch (prepareFirmwareImage(m_app, chosen, m_timing.pause)) {
+        case FirmwareImage::Ready:
+            return true;
+        case FirmwareImage::NotCopied:
+            endWithBox(u"Failed prepare selected file correctly!\r\n"_s + FirmwareTryAgain);
             return false;
+        case FirmwareImage::Empty:
+            break;
         }
-        settle();
-        progress(u"Upload timeclock firmware"_s, u"Calculating checksum"_s, PleaseWait, 2);
-        legacy::link::functionComputeFirmwareCRC(m_app.FirmwareCrc, m_app.reporter,
-                                                 platform::programPath(FirmwareFileName));
-        if (m_app.FirmwareCrc.FileSize == 0) {
-            endWithBox(u"New firmware file failed to validate.\r\n"_s + TryAgain);
-            return false;
-        }
-        return true;
+        endWithBox(u"New firmware file failed to validate.\r\n"_s + FirmwareTryAgain);
+        return false;
     }
 
     bool runCommand(CommandCode command) {
@@ -140,8 +119,7 @@ private:
                  PleaseWait, 6);
         const bool reset = runCommand(Command::SoftReset);
         m_app.progressWindow().subFormCloseProgress();
-        tell(reset ? u"Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock "
-                     u"to update."_s
+        tell(reset ? FirmwareSuccessText
                    : u"Failed to reset time clock or is currently unavailable.\r\n"_s +
                          supportLine());
     }
@@ -182,6 +160,49 @@ private:
 };
 
 } // namespace
+
+QString firmwareChecklistText() {
+    return u"UPDATE FIRMWARE CHECKLIST\r\n\r\n"
+           u"Before proceeding ensure the following items are completed\r\n"
+           u"- Download existing clockings\r\n- Backup templates\r\n"
+           u"WARNING: This should only be done by an experienced user!\r\n"
+           u"Updating firmware may cause the time clock to become inoperable!\r\n\r\n"
+           u"Proceed to update time clock firmware?\r\n"_s;
+}
+
+bool confirmFirmwareStep(const QString& title, const QString& text) {
+    return platform::dialogs().messageBox(text, Box::YesNo | Box::Exclamation, title) ==
+           platform::MsgBoxAnswer::Yes;
+}
+
+std::optional<QString> chooseFirmwareFile() {
+    std::optional<QString> chosen = platform::dialogs().openFile(
+        {u"Select time clock firmware file"_s, u"Time clock firmware (*.bin)|*.bin"_s,
+         platform::programFolder()});
+    if (chosen && chosen->isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
+                                   std::chrono::milliseconds pause,
+                                   const std::function<void()>& copied) {
+    app.progressWindow().subFormProgressUpdate(u"Upload timeclock firmware"_s,
+                                               u"Reading new binary file"_s, chosen, true, false,
+                                               StepCount, 1);
+    if (!settings::blnCopyToApplicationBin(chosen))
+        return FirmwareImage::NotCopied;
+    if (copied)
+        copied();
+    platform::pumpEvents();
+    platform::waitFor([] { return false; }, pause);
+    app.progressWindow().subFormProgressUpdate(u"Upload timeclock firmware"_s,
+                                               u"Calculating checksum"_s, PleaseWait, true, false,
+                                               StepCount, 2);
+    legacy::link::functionComputeFirmwareCRC(app.FirmwareCrc, app.reporter,
+                                             platform::programPath(FirmwareFileName));
+    return app.FirmwareCrc.FileSize == 0 ? FirmwareImage::Empty : FirmwareImage::Ready;
+}
 
 void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
                        qint16 clockIndex, const settings::ClockRecord& clock,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -18,6 +20,35 @@ struct FirmwareUpdateTiming {
     std::chrono::milliseconds pause{std::chrono::seconds(1)};
     std::chrono::seconds httpFallbackWait{150};
 };
+
+// The title of the firmware update's boxes, the line that asks to try again after the image
+// could not be prepared, and the closing box of an update that succeeded.
+inline const QString FirmwareBoxTitle = QStringLiteral("Tempovant TimeClock Firmware Upload");
+inline const QString FirmwareTryAgain =
+    QStringLiteral("Please try again, TimeClock my have been inuse.");
+inline const QString FirmwareSuccessText = QStringLiteral(
+    "Success!\r\nNew firmware has been uploaded.\r\nAllow 60sec for time clock to update.");
+
+// The checklist the last warning before a firmware update shows.
+QString firmwareChecklistText();
+
+// A Yes/No warning of a firmware update; true only for Yes.
+bool confirmFirmwareStep(const QString& title, const QString& text);
+
+// The file dialog "Select time clock firmware file" for *.bin files, starting in the program
+// folder; nothing when cancelled or no file was chosen.
+std::optional<QString> chooseFirmwareFile();
+
+// How putting a chosen image in place went.
+enum class FirmwareImage { Ready, NotCopied, Empty };
+
+// The first two of the six progress steps of a firmware update, in the open progress window:
+// copies `chosen` to application.bin, lets events run and pauses `pause`, then fills
+// FirmwareCrc from the copy. `copied` hears when the copy is in place. Closes nothing and
+// says nothing: the caller tells the user why an image is not Ready.
+FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
+                                   std::chrono::milliseconds pause,
+                                   const std::function<void()>& copied = {});
 
 // The clock window's "Update Firmware" for one R7-series clock: `clock` is the window's copy
 // of the clock at `clockIndex` (its name, address and FTP login). After the two confirmations

@@ -9,6 +9,7 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/employees/frmEmployees.h"
+#include "windows/factory_tools/frmFactory.h"
 #include "windows/main_window.h"
 #include "windows/regions/frmRegionSettings.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
@@ -70,6 +71,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     case HubTile::LogSettings:
         open(new schedule_settings::frmLogSettings(m_app), caller);
+        return true;
+    case HubTile::FactoryTools:
+        open(new factory_tools::frmFactory(m_app, m_services.runClockCommand), caller);
         return true;
     case HubTile::RegionSettings:
         open(new regions::frmRegionSettings(m_app), caller);

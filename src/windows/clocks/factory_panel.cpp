@@ -38,6 +38,7 @@ FactoryPanel::FactoryPanel(app::AppContext& app, QWidget* parent)
     m_cboModel->setToolTip(u"See Application > External database to update list"_s);
     m_cmdTestTimeClock = button(u"Test TCD"_s, u"cmdTestTimeClock"_s, this);
     m_cmdGetAssetInfo = button(u"Get Asset"_s, u"cmdGetAssetInfo"_s, this);
+    m_cmdPrint = button(u"Print"_s, u"cmdPrint"_s, this);
     // Nothing shows "Set Asset"; it posts the record last read or registered.
     m_cmdSetAssetInfo = new QPushButton(u"Set Asset"_s, this);
     m_cmdSetAssetInfo->setObjectName(u"cmdSetAssetInfo"_s);
@@ -48,12 +49,14 @@ FactoryPanel::FactoryPanel(app::AppContext& app, QWidget* parent)
     layout->addWidget(m_cboModel, 0, 1, 1, 2);
     layout->addWidget(m_cmdTestTimeClock, 0, 3, 2, 1);
     layout->addWidget(m_cmdGetAssetInfo, 1, 0);
+    layout->addWidget(m_cmdPrint, 1, 1);
     layout->addWidget(m_cmdSetAssetInfo, 2, 0);
     layout->setColumnStretch(2, 1);
 
     connect(m_cmdTestTimeClock, &QPushButton::clicked, this, &FactoryPanel::testTimeClockClicked);
     connect(m_cmdGetAssetInfo, &QPushButton::clicked, this, &FactoryPanel::getAssetInfoClicked);
     connect(m_cmdSetAssetInfo, &QPushButton::clicked, this, &FactoryPanel::setAssetInfoClicked);
+    connect(m_cmdPrint, &QPushButton::clicked, this, &FactoryPanel::printClicked);
     fillModels();
     // Connected after the fill, so that opening the window leaves the model of the R7-series
     // commands as it was.

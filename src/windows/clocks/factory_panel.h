@@ -12,8 +12,8 @@ struct AppContext;
 namespace kl::windows::clocks {
 
 // The clock window's "Factory Tester" panel: the asset model the tester chose, the clock test
-// and the back office's asset buttons. The window shows it only in the factory tester's
-// build; its buttons work either way.
+// the back office's asset buttons and label printing. The window shows it only in the factory
+// tester's build; its buttons work either way.
 class FactoryPanel final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FactoryPanel)
@@ -30,6 +30,7 @@ signals:
     void testTimeClockClicked();
     void getAssetInfoClicked();
     void setAssetInfoClicked();
+    void printClicked();
 
 private:
     void fillModels();
@@ -40,6 +41,7 @@ private:
     QPushButton* m_cmdTestTimeClock = nullptr;
     QPushButton* m_cmdGetAssetInfo = nullptr;
     QPushButton* m_cmdSetAssetInfo = nullptr;
+    QPushButton* m_cmdPrint = nullptr;
 };
 
 } // namespace kl::windows::clocks

@@ -33,6 +33,7 @@
 #include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/colours.h"
+#include "windows/factory_tools/frmLabels.h"
 #include "windows/frmInvisible.h"
 #include "windows/list_controls.h"
 
@@ -122,6 +123,7 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
             &frmTimeClockSettings::cmdGetAssetInfo_Click);
     connect(m_factoryPanel, &FactoryPanel::setAssetInfoClicked, this,
             &frmTimeClockSettings::cmdSetAssetInfo_Click);
+    connect(m_factoryPanel, &FactoryPanel::printClicked, this, [this] { cmdPrint_Click(); });
     subLoadSettings();
 }
 
@@ -441,6 +443,9 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
     window.showSerialNumber = [this](const QString& serial) {
         m_editor->setSerialNumber(serial);
     };
+    window.openLabels = [this] {
+        cmdPrint_Click();
+    };
     clock_service::cmdTestTimeClock(
         m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], qint16(tableIndex), assetModel},
         m_backoffice, window);
@@ -522,6 +527,13 @@ void frmTimeClockSettings::Form_Unload() {
     m_registered = false;
     emit unloaded();
     deleteLater();
+}
+
+// The label window starts from what the last clock test read.
+void frmTimeClockSettings::cmdPrint_Click() {
+    factory_tools::subFormStartLables(m_app, this,
+                                      {m_app.run.TestClientName, m_app.run.TestSerialNumber,
+                                       m_app.run.TestFirmwareVersion, m_app.run.TestMacAddress});
 }
 
 } // namespace kl::windows::clocks

@@ -74,6 +74,7 @@ private:
     void cmdTestFTP_Click();
     void cmdTestAPI_Click();
     void cmdTestTimeClock_Click();
+    void cmdPrint_Click();
     void cmdGetAssetInfo_Click();
     void cmdSetAssetInfo_Click();
     bool settleEditsBeforeTest();

@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "app/clsSelection.h"
+#include "support/factory_tester_switch.h"
 #include "support/pinned_clock.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmMaintenance.h"
@@ -66,6 +67,7 @@ protected:
 };
 
 TEST_F(FrmMaintenanceTest, ShowsTheTilesTheSettingsAllow) {
+    kl::test::FactoryTesterSwitch standardBuild(false);
     start();
     open();
     // The mail tile shows with mail off too: its window is the only way to switch it on.

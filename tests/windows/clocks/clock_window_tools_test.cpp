@@ -1,5 +1,9 @@
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "cloud/cloud_sim.h"
 #include "comms/comms_wiring.h"
@@ -283,6 +287,24 @@ TEST_F(ClockWindowToolsTest, TheCloudTestAsksTheVersionOneInterfaceInVersionOneM
     EXPECT_TRUE(boxes().last().startsWith("Test API Credentials: "))
         << boxes().last().toStdString();
     EXPECT_FALSE(boxes().last().contains("Failed"));
+}
+
+// "Print" opens the label window, modal, with what the last clock test read.
+TEST_F(ClockWindowToolsTest, PrintOpensTheLabelsOfTheLastTestedClock) {
+    ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", 4001)));
+    app.run.TestSerialNumber = "SN42";
+    app.run.TestFirmwareVersion = "ACME 1.2";
+    app.run.TestMacAddress = "00-11-22-33-44-55";
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* labels = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(labels, nullptr);
+        for (const char* field : {"txtSerialNumber", "txtFirmware", "txtMAC"})
+            shown << labels->findChild<QLineEdit*>(field)->text();
+        labels->reject();
+    });
+    control<QPushButton>("cmdPrint")->click();
+    EXPECT_EQ(shown, QStringList({"SN42", "ACME 1.2", "00-11-22-33-44-55"}));
 }
 
 } // namespace

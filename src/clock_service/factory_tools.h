@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+#include "clock_service/firmware_update.h"
+#include "clock_service/service_command.h"
+
+namespace kl::settings {
+struct ClockRecord;
+}
+
+namespace kl::clock_service {
+
+// The layouts of the factory window's clock list, by the sort list's item data.
+enum class FactorySort { ClockName = 0, SiteClock = 1, Connection = 2 };
+
+// How the clock is reached, by its connection letter: the IP address ("N", "G"), the host
+// name ("D"), "Comm" and the port ("S") or the phone number ("M").
+QString factoryConnectionText(const settings::ClockRecord& clock);
+
+// The clock's list entry: its status, a blank, then the layout of `sort`.
+QString factoryListEntry(const settings::ClockRecord& clock, FactorySort sort);
+
+// The table indexes of the enabled clocks in the order the list shows them: by entry text,
+// ignoring case, so entries group by status first.
+std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& clocks,
+                                     FactorySort sort);
+
+// What the factory actions need besides the window's working list: the command runner, the
+// window's refill of its list after every status change, and the firmware waits.
+struct FactoryRunServices {
+    ClockCommandRunner runCommand;
+    std::function<void()> statusChanged;
+    FirmwareUpdateTiming timing;
+};
+
+// "Update Firmware" on every ticked, enabled clock of `clocks` (the window's working list,
+// whose indexes are the clock table's): after the confirmations, the file choice and the
+// image check, each clock in turn has its stored image removed (38), its version read (3), the
+// image fetched (39), the image's facts sent (32) and is reset (5). A failing step marks only
+// that clock "***Failed***"; the next clock gets the progress window again. The closing box
+// says "Success!" only when every clock was updated. Returns whether all were.
+bool factoryFirmwareUpload(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+                           const FactoryRunServices& services);
+
+// "Set Model": model "Z7-UZI" (41), then a reset (5), on every ticked, enabled clock.
+void factorySetModel(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+                     const FactoryRunServices& services);
+
+// "Enable 5183XDDMM" / "Disable 5183XDDMM": the date-based menu access (45) on every ticked,
+// enabled clock.
+void factorySetDdmmAccess(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+                          const FactoryRunServices& services, bool allow);
+
+} // namespace kl::clock_service
