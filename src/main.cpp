@@ -134,12 +134,16 @@ int main(int argc, char* argv[]) {
     kl::scheduler::RepeatSchedule repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm);
     kl::scheduler::AlarmSchedulerPort scheduler(app, alarm, repeatSchedule);
     kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
+    const kl::clock_service::ClockServicePeers clockService{&comms.zkClock(), [&comms] {
+                                                                return comms.lastFaceDeviceKey();
+                                                            }};
     settingsWindows.setServices(
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
-         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice});
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
+         clockService});
     kl::comms::Dashboard dashboard(app, comms,
                                    {scheduler, externalDbWorker, timeZoneUpdate, settingsWindows});
     repeatRun.attach(dashboard);

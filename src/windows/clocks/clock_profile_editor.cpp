@@ -10,9 +10,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "model/build_switches.h"
 #include "model/device_family.h"
 #include "state/app_context.h"
 #include "timezones/time_zone_entry.h"
+#include "windows/clocks/factory_panel.h"
 #include "windows/frmInvisible.h"
 
 namespace kl::windows::clocks {
@@ -92,6 +94,9 @@ ClockProfileEditor::ClockProfileEditor(app::AppContext& app, QWidget* parent)
     layout->addWidget(buildIdentity());
     layout->addWidget(buildNetworkSettings());
     layout->addWidget(buildCloudSettings());
+    m_frameTestingInfo = new FactoryPanel(this);
+    m_frameTestingInfo->setVisible(app::BuildSwitches::FactoryTester);
+    layout->addWidget(m_frameTestingInfo);
     layout->addStretch();
     connectEdits();
 }
@@ -247,6 +252,17 @@ void ClockProfileEditor::connectEdits() {
     connect(m_cmdFirmwareUpload, &QPushButton::clicked, this,
             &ClockProfileEditor::firmwareUploadClicked);
     connect(m_cmdTestFTP, &QPushButton::clicked, this, &ClockProfileEditor::testFtpClicked);
+    const std::pair<QPushButton*, void (ClockProfileEditor::*)()> services[] = {
+        {m_cmdPing, &ClockProfileEditor::pingClicked},
+        {m_cmdGetSerialNumber, &ClockProfileEditor::getSerialNumberClicked},
+        {m_cmdChangeSiteClock, &ClockProfileEditor::changeSiteClockClicked},
+        {m_cmdRemoveZKAdmin, &ClockProfileEditor::removeZkAdminClicked},
+        {m_cmdRemoveR7SeriesAdmin, &ClockProfileEditor::removeR7AdminClicked}};
+    for (const auto& [button, raised] : services) {
+        button->setEnabled(true);
+        button->setToolTip({});
+        connect(button, &QPushButton::clicked, this, raised);
+    }
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);
@@ -301,6 +317,19 @@ kl::clocks::ProfileEntries ClockProfileEditor::entries() const {
     return e;
 }
 
+QString ClockProfileEditor::pingHost() const {
+    return m_cmbNetworkType->currentIndex() == ConnectionRow::HostName ? m_txtHostname->text()
+                                                                       : m_txtIPadd->text();
+}
+
+void ClockProfileEditor::setSerialNumber(const QString& serial) {
+    m_txtSerialNumber->setText(serial);
+}
+
+void ClockProfileEditor::hideChangeSiteClock() {
+    m_cmdChangeSiteClock->hide();
+}
+
 void ClockProfileEditor::focusField(const QString& objectName) {
     QWidget* field = findChild<QWidget*>(objectName);
     if (!field)
@@ -345,6 +374,7 @@ void ClockProfileEditor::cmbModel_Click() {
     m_cmdRemoveR7SeriesAdmin->setVisible(r7);
     m_cmdTestFTP->setVisible(r7 && legacyAddressing);
     m_cmdRemoveZKAdmin->setVisible(family == DeviceFamily::ZkTeco && legacyAddressing);
+    m_frameTestingInfo->showButtonsFor(family);
     cmbNetworkType_Click();
 }
 

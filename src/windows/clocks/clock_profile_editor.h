@@ -19,7 +19,8 @@ namespace kl::windows::clocks {
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist; "Direction Settings", "Update Firmware" and "Test FTP" work, through the window.
+// exist; those that work raise their signals for the window, which runs them. With the
+// factory-tester switch on it also holds the factory panel.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
@@ -33,6 +34,14 @@ public:
     kl::clocks::ProfileEntries entries() const;
     // Moves the focus to the field named `objectName`, first showing the group that hides it.
     void focusField(const QString& objectName);
+    // The address "Ping" reaches, as typed: the host name for "Hostname(DNS)", else the IP
+    // address.
+    QString pingHost() const;
+    // Puts `serial` into the Serial# field (not taken for an edit by itself).
+    void setSerialNumber(const QString& serial);
+    // Hides "Change" after the clock took its new site and clock number.
+    void hideChangeSiteClock();
+    FactoryPanel* factoryPanel() const { return m_frameTestingInfo; }
 
 signals:
     // The user changed a field.
@@ -43,6 +52,11 @@ signals:
     void firmwareUploadClicked();
     // The user asked to try the clock's FTP server.
     void testFtpClicked();
+    void pingClicked();
+    void getSerialNumberClicked();
+    void changeSiteClockClicked();
+    void removeZkAdminClicked();
+    void removeR7AdminClicked();
 
 private:
     QWidget* buildIdentity();
@@ -96,6 +110,8 @@ private:
     QLineEdit* m_txtCloudSite = nullptr;
     QLineEdit* m_txtCloudClock = nullptr;
     QPushButton* m_cmdTestAPI = nullptr;
+
+    FactoryPanel* m_frameTestingInfo = nullptr;
 };
 
 } // namespace kl::windows::clocks

@@ -104,6 +104,7 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
             &frmTimeClockSettings::cmdFirmwareUpload_Click);
     connect(m_editor, &ClockProfileEditor::testFtpClicked, this,
             &frmTimeClockSettings::cmdTestFTP_Click);
+    connectServiceButtons();
     subLoadSettings();
 }
 
