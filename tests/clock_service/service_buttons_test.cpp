@@ -69,7 +69,7 @@ TEST(PingStart, OnlyAnAddressOrAHostNameIsPassedOn) {
         EXPECT_EQ(start->arguments, QStringList({"-e", "ping", "-c", "3", host}));
     }
     for (const QString host : {"", " ", "-f", "--help", "127.0.0.1 -f", "a;reboot", "$(id)",
-                               "host name", "256.1.1.1.1", "-127.0.0.1"})
+                               "host name", "a..b", "-127.0.0.1"})
         EXPECT_FALSE(clock_service::pingStart(host)) << host.toStdString();
 }
 

@@ -16,6 +16,8 @@ struct AppContext;
 
 namespace kl::windows::clocks {
 
+class FactoryPanel;
+
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools

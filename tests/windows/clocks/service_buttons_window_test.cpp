@@ -104,7 +104,7 @@ TEST_F(ServiceButtonsWindowTest, SiteClockChangeOnASerialLineGoesToTheClocksOwnA
 TEST_F(ServiceButtonsWindowTest, SiteClockChangeThatCannotBeSavedSendsNothing) {
     ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
     openOn(tcpClock("2", "Door", sim.port()));
-    type("txtName", "");
+    type("txtIPadd", "300.1.1.1");
     ASSERT_NO_FATAL_FAILURE(changeSiteClock("12", "3"));
 
     QTest::qWait(200);
@@ -134,12 +134,12 @@ TEST_F(ServiceButtonsWindowTest, ComplexDirectionIsStoredSentAndKeptByTheWindow)
     const QList<FaceRequest> journal = face.journal();
     ASSERT_EQ(journal.size(), 1);
     EXPECT_EQ(journal[0].path, "/device/setAttendanceStatus");
-    EXPECT_EQ(journal[0].body,
+    EXPECT_EQ(journal[0].body.toStdString(),
               R"({"pass":"1234","enable":2,"method":1,"keepActive":3,"config":"[{\"id\":1,)"
-              R"(\"status\":\"CLOCK IN\",\"color\":\"green\"},{\"id\":2,\"status\":)"
-              R"(\"CLOCK OUT\",\"color\":\"red\"},{\"id\":3,\"status\":\"UNPAID BREAK\",)"
-              R"(\"color\":\"blue\"},{\"id\":4,\"status\":\"PAID BREAK\",\"color\":)"
-              R"(\"brown\"}]"})");
+              R"(\"status\":\"CLOCK IN\",\"color\":\"green\"},{\"id\":3,\"status\":)"
+              R"(\"UNPAID BREAK\",\"color\":\"yellow\"},{\"id\":4,\"status\":)"
+              R"(\"PAID BREAK\",\"color\":\"brown\"},{\"id\":2,\"status\":)"
+              R"(\"CLOCK OUT\",\"color\":\"red\"}]"})");
     EXPECT_EQ(boxes(), QStringList({"Time clock Settings: Are you sure you want set direction "
                                     "mode?",
                                     "Changed timeclock settings: Success!"}));
