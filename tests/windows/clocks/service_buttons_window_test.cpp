@@ -171,6 +171,37 @@ TEST_F(ServiceButtonsWindowTest, DirectionTheTerminalRefusesChangesNothing) {
     EXPECT_EQ(storedDirections(), QStringList({"0", "0", "0", "0", "0", "0"}));
 }
 
+// The terminal refuses the defaults: no reset follows.
+TEST_F(ServiceButtonsWindowTest, UfaceDefaultsTheTerminalRefusesAreNotFollowedByAReset) {
+    ASSERT_NO_FATAL_FAILURE(
+        openGate({{"faults", QJsonObject{{"POST /setConfig", QJsonObject{{"status", 500}}}}}}));
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    control<QPushButton>("cmdSetMode")->click();
+
+    for (const FaceRequest& request : face.journal())
+        EXPECT_FALSE(request.path.startsWith("/device/reset")) << request.path.toStdString();
+    EXPECT_EQ(boxes().first(), "Time clock Settings: Are you sure you want set configure clock "
+                               "defaults?");
+    EXPECT_TRUE(boxes().last().startsWith("TimeClock Command: Sorry Time Clock command failed."))
+        << boxes().last().toStdString();
+    EXPECT_EQ(boxes().filter("TimeClock Command: ").size(), 1);
+}
+
+TEST_F(ServiceButtonsWindowTest, UfaceDefaultsAskFirstThenResetTheTerminal) {
+    ASSERT_NO_FATAL_FAILURE(openGate({}));
+    ASSERT_TRUE(control<QPushButton>("cmdSetMode")->isVisibleTo(control("frameTestingInfo")));
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    control<QPushButton>("cmdSetMode")->click();
+    EXPECT_TRUE(face.journal().isEmpty());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dialogs.queueAnswer(MsgBoxAnswer::Ok);
+    control<QPushButton>("cmdSetMode")->click();
+    ASSERT_FALSE(face.journal().isEmpty());
+    EXPECT_TRUE(face.journal().last().path.startsWith("/device/reset"));
+    EXPECT_EQ(boxes().last(), "Set defaults: Success! Uface is now rebooting...");
+}
+
 TEST_F(ServiceButtonsWindowTest, GetSerialPutsTheDeviceKeyIntoTheSerialField) {
     ASSERT_NO_FATAL_FAILURE(openGate({{"deviceKey", "84E0F42A1B"}}));
     ASSERT_TRUE(control<QPushButton>("cmdGetSerialNumber")->isVisible());
