@@ -10,11 +10,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "model/build_switches.h"
 #include "model/device_family.h"
 #include "state/app_context.h"
 #include "timezones/time_zone_entry.h"
-#include "windows/clocks/factory_panel.h"
 #include "windows/frmInvisible.h"
 
 namespace kl::windows::clocks {
@@ -94,9 +92,6 @@ ClockProfileEditor::ClockProfileEditor(app::AppContext& app, QWidget* parent)
     layout->addWidget(buildIdentity());
     layout->addWidget(buildNetworkSettings());
     layout->addWidget(buildCloudSettings());
-    m_frameTestingInfo = new FactoryPanel(this);
-    m_frameTestingInfo->setVisible(app::BuildSwitches::FactoryTester);
-    layout->addWidget(m_frameTestingInfo);
     layout->addStretch();
     connectEdits();
 }
@@ -374,8 +369,8 @@ void ClockProfileEditor::cmbModel_Click() {
     m_cmdRemoveR7SeriesAdmin->setVisible(r7);
     m_cmdTestFTP->setVisible(r7 && legacyAddressing);
     m_cmdRemoveZKAdmin->setVisible(family == DeviceFamily::ZkTeco && legacyAddressing);
-    m_frameTestingInfo->showButtonsFor(family);
     cmbNetworkType_Click();
+    emit familyShown(family);
 }
 
 // The connection type decides which address box is shown and whether the clock is pinged

@@ -16,13 +16,10 @@ struct AppContext;
 
 namespace kl::windows::clocks {
 
-class FactoryPanel;
-
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist; those that work raise their signals for the window, which runs them. With the
-// factory-tester switch on it also holds the factory panel.
+// exist; those that work raise their signals for the window, which runs them.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
@@ -43,7 +40,6 @@ public:
     void setSerialNumber(const QString& serial);
     // Hides "Change" after the clock took its new site and clock number.
     void hideChangeSiteClock();
-    FactoryPanel* factoryPanel() const { return m_frameTestingInfo; }
 
 signals:
     // The user changed a field.
@@ -59,6 +55,8 @@ signals:
     void changeSiteClockClicked();
     void removeZkAdminClicked();
     void removeR7AdminClicked();
+    // A clock of `family` (none: no model chosen) is on view, laid out for its model.
+    void familyShown(std::optional<kl::comms::DeviceFamily> family);
 
 private:
     QWidget* buildIdentity();
@@ -112,8 +110,6 @@ private:
     QLineEdit* m_txtCloudSite = nullptr;
     QLineEdit* m_txtCloudClock = nullptr;
     QPushButton* m_cmdTestAPI = nullptr;
-
-    FactoryPanel* m_frameTestingInfo = nullptr;
 };
 
 } // namespace kl::windows::clocks

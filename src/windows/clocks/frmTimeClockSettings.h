@@ -23,6 +23,7 @@ struct AppContext;
 namespace kl::windows::clocks {
 
 class ClockProfileEditor;
+class FactoryPanel;
 
 // The "Time Clock Settings" window: the configured clocks in a list on the left, the chosen
 // clock's profile on the right, Cancel and Save at the top. It edits a working copy of the
@@ -121,6 +122,7 @@ private:
     QListWidget* m_lstTimeClocks = nullptr;
     QScrollArea* m_profileArea = nullptr;
     ClockProfileEditor* m_editor = nullptr;
+    FactoryPanel* m_factoryPanel = nullptr;
 };
 
 } // namespace kl::windows::clocks

@@ -1,5 +1,6 @@
 // The clock settings window's service buttons: each acts at once on the clock being edited,
 // through the clock service tools.
+#include <QLayout>
 #include <QPushButton>
 
 #include "clock_service/clock_ping.h"
@@ -7,6 +8,7 @@
 #include "clock_service/site_clock_change.h"
 #include "clock_service/zk_admin_removal.h"
 #include "clocks/clock_profile_rules.h"
+#include "model/build_switches.h"
 #include "platform/dialogs.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
@@ -17,7 +19,13 @@ namespace kl::windows::clocks {
 
 namespace service = clock_service;
 
+// The factory panel sits in the profile frame, shown in the factory tester's build only.
 void frmTimeClockSettings::connectServiceButtons() {
+    m_factoryPanel = new FactoryPanel(m_editor);
+    m_editor->layout()->addWidget(m_factoryPanel);
+    m_factoryPanel->setVisible(app::BuildSwitches::FactoryTester);
+    connect(m_editor, &ClockProfileEditor::familyShown, m_factoryPanel,
+            &FactoryPanel::showButtonsFor);
     connect(m_editor, &ClockProfileEditor::pingClicked, this, &frmTimeClockSettings::cmdPing_Click);
     connect(m_editor, &ClockProfileEditor::getSerialNumberClicked, this,
             &frmTimeClockSettings::cmdGetSerialNumber_Click);
@@ -27,7 +35,7 @@ void frmTimeClockSettings::connectServiceButtons() {
             &frmTimeClockSettings::cmdRemoveZKAdmin_Click);
     connect(m_editor, &ClockProfileEditor::removeR7AdminClicked, this,
             [this] { runOnShownClock(service::cmdRemoveR7SeriesAdmin); });
-    FactoryPanel* panel = m_editor->factoryPanel();
+    FactoryPanel* panel = m_factoryPanel;
     connect(panel, &FactoryPanel::veldaVersionClicked, this,
             [this] { runOnShownClock(service::cmdVeldaVersion); });
     connect(panel, &FactoryPanel::factoryDefaultVersionClicked, this,
@@ -102,7 +110,7 @@ void frmTimeClockSettings::cmdRemoveZKAdmin_Click() {
 // The flags go to the clock table and the file first; the window's copy then takes what they
 // hold, the old flags again when the terminal refused the new ones.
 void frmTimeClockSettings::cmdSetDirection_Click() {
-    FactoryPanel* panel = m_editor->factoryPanel();
+    FactoryPanel* panel = m_factoryPanel;
     const std::optional<qint32> choice = panel->directionChoice();
     if (!choice)
         platform::dialogs().messageBox(

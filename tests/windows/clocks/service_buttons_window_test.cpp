@@ -1,5 +1,6 @@
 // The clock window's service buttons, through the comms engine, against the simulators.
 #include <QComboBox>
+#include <QFile>
 
 #include "comms/comms_wiring.h"
 #include "devices/face_terminal/face_terminal_sim.h"
@@ -221,6 +222,26 @@ TEST_F(ServiceButtonsWindowTest, PingIsShownForNetworkClocksAndRefusesAnOption) 
     click("cmdPing");
     EXPECT_EQ(boxes(), QStringList{"Ping: \"-f\" is not an IP address or host name.\r\nPlease "
                                    "correct it first."});
+}
+
+// A stand-in terminal records what it was asked to run.
+TEST_F(ServiceButtonsWindowTest, PingOfAHostNameClockReachesTheHostNameAsTyped) {
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    openOn(tcpClock("2", "Door", sim.port()));
+    const QString asked = folder.filePath("asked.txt");
+    folder.writeFile("terminal.sh", "#!/bin/sh\necho \"$@\" > '" + asked.toUtf8() + "'\n");
+    QFile::setPermissions(folder.filePath("terminal.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("KESTRELINK_TERMINAL", folder.filePath("terminal.sh").toUtf8());
+    pick("cmbNetworkType", "Hostname(DNS)");
+    type("txtHostname", "till.example.invalid");
+    click("cmdPing");
+    qunsetenv("KESTRELINK_TERMINAL");
+
+    for (int waited = 0; waited < 100 && folder.readFile("asked.txt").isEmpty(); ++waited)
+        QTest::qWait(20);
+    EXPECT_EQ(folder.readFile("asked.txt"), "-e ping -c 3 till.example.invalid\n");
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 } // namespace
