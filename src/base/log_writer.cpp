@@ -1,13 +1,13 @@
 #include "base/log_writer.h"
 
 #include <algorithm>
+#include <array>
 
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "model/settings_record.h"
@@ -22,13 +22,17 @@ QString logsRoot() {
     return platform::programPath(QStringLiteral("Logs"));
 }
 
+// Formatted by hand: every audit line needs both, and the locale's formatter costs more than
+// the line's write.
 QString dayStampOf(const QDate& date) {
-    return date.toString(QStringLiteral("yyyyMMdd"));
+    return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
 }
 
 // "hh:mm:ss AMPM": 12-hour clock with the English designator, whatever the system locale.
 QString logTimeStamp(const QTime& time) {
-    return QLocale::c().toString(time, QStringLiteral("hh:mm:ss AP"));
+    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QString::asprintf("%02d:%02d:%02d %s", hour12, time.minute(), time.second(),
+                             time.hour() < 12 ? "AM" : "PM");
 }
 
 constexpr mode_t LogFileMode = 0600;
@@ -53,7 +57,29 @@ QString textForLog(const QString& text, qsizetype maxCharacters) {
     return shown;
 }
 
+namespace {
+
+// Whether some "=" follows "Key", "Password" or "PWD" (any case): the only places a secret can
+// be. Most lines have none, and this spares them the expression, which costs far more.
+bool mayHoldSecret(const QString& text) {
+    static constexpr std::array<QLatin1StringView, 3> Names{
+        QLatin1StringView("key"), QLatin1StringView("password"), QLatin1StringView("pwd")};
+    for (qsizetype equals = text.indexOf(QLatin1Char('=')); equals > 0;
+         equals = text.indexOf(QLatin1Char('='), equals + 1)) {
+        const QStringView before = QStringView(text).first(equals);
+        for (const QLatin1StringView name : Names) {
+            if (before.endsWith(name, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString withSecretsMasked(QString text) {
+    if (!mayHoldSecret(text))
+        return text;
     static const QRegularExpression Secret(
         QStringLiteral("(\\b(?:\\w*(?:Key|Password)|PWD)=)[^\\r\\n~\\x03]*"),
         QRegularExpression::CaseInsensitiveOption);
@@ -87,28 +113,23 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
                           QString& failure) {
     const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
     const QDateTime now = platform::Clock::now();
-    const QString dayPath = dailyLogPath(folder, prefix, now.date());
     const QString family = folderPath + QLatin1Char('/') + prefix;
-    QFile* file = openDayFile(family, folderPath, dayPath, failure);
-    if (file && file->size() > DailyLogRolloverBytes) {
+    const QString dayPath = family + dayStampOf(now.date()) + QStringLiteral(".log");
+    OpenLog* log = openDayFile(family, folderPath, dayPath, failure);
+    if (log && log->size > DailyLogRolloverBytes) {
         m_openLogs.erase(family);
         if (!rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
             return false;
-        file = openDayFile(family, folderPath, dayPath, failure);
+        log = openDayFile(family, folderPath, dayPath, failure);
     }
-    if (!file)
+    if (!log)
         return false;
-    if (::fchmod(file->handle(), LogFileMode) != 0) {
-        failure = QStringLiteral("Cannot make the log file %1 private").arg(dayPath);
-        m_openLogs.erase(family);
-        return false;
-    }
     const QByteArray line =
         (logTimeStamp(now.time()) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
             .toLatin1();
-    if (file->write(line) != line.size() || !file->flush()) {
-        failure =
-            QStringLiteral("Cannot write the log file %1: %2").arg(dayPath, file->errorString());
+    if (log->file->write(line) != line.size() || !log->file->flush()) {
+        failure = QStringLiteral("Cannot write the log file %1: %2")
+                      .arg(dayPath, log->file->errorString());
         m_openLogs.erase(family);
         return false;
     }
@@ -118,16 +139,18 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
 // The day's file, kept open from the line before while it is still the file at `dayPath`;
 // otherwise (the first line of the day, or the file was moved or removed meanwhile) opened
 // anew.
-QFile* LogWriter::openDayFile(const QString& family, const QString& folderPath,
-                              const QString& dayPath, QString& failure) {
+LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString& folderPath,
+                                           const QString& dayPath, QString& failure) {
     struct stat onDisk {};
     const bool exists = ::stat(QFile::encodeName(dayPath).constData(), &onDisk) == 0;
     const auto kept = m_openLogs.find(family);
     if (kept != m_openLogs.end()) {
-        const OpenLog& open = kept->second;
+        OpenLog& open = kept->second;
         if (exists && open.path == dayPath && onDisk.st_dev == open.device &&
-            onDisk.st_ino == open.inode)
-            return open.file.get();
+            onDisk.st_ino == open.inode) {
+            open.size = onDisk.st_size;
+            return &open;
+        }
         m_openLogs.erase(kept);
     }
     if (!exists && !QDir().mkpath(folderPath)) {
@@ -142,9 +165,13 @@ QFile* LogWriter::openDayFile(const QString& family, const QString& folderPath,
             QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file->errorString());
         return nullptr;
     }
+    if (::fchmod(file->handle(), LogFileMode) != 0) {
+        failure = QStringLiteral("Cannot make the log file %1 private").arg(dayPath);
+        return nullptr;
+    }
     OpenLog& log = m_openLogs[family];
-    log = {dayPath, std::move(file), opened.st_dev, opened.st_ino};
-    return log.file.get();
+    log = {dayPath, std::move(file), opened.st_dev, opened.st_ino, opened.st_size};
+    return &log;
 }
 
 // Moves the full day's file aside under "_<n>". The number starts at the count of the day's

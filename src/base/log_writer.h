@@ -68,6 +68,8 @@ private:
         std::unique_ptr<QFile> file;
         dev_t device = 0;
         ino_t inode = 0;
+        // The file's length on disk when it was last looked at.
+        qint64 size = 0;
     };
 
     bool writeLine(const QString& folder, const QString& prefix, const QString& text,
@@ -75,8 +77,8 @@ private:
     bool rollOver(const QString& folderPath, const QString& dayPath, const QString& dayStamp,
                   const QString& prefix, QString& failure);
     void removeOldFiles(const QString& folderPath, const QString& prefix);
-    QFile* openDayFile(const QString& family, const QString& folderPath, const QString& dayPath,
-                       QString& failure);
+    OpenLog* openDayFile(const QString& family, const QString& folderPath, const QString& dayPath,
+                         QString& failure);
 
     // One open day file per family, by folder and prefix.
     std::map<QString, OpenLog> m_openLogs;

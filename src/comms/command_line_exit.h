@@ -21,6 +21,9 @@ constexpr int ProgramFolderHeld = 2;
 constexpr int ProgramFolderUnusable = 3;
 // The run went through, but its run files could not be written in full.
 constexpr int RunFilesIncomplete = 4;
+// The program with the windows, asked for by a run with a display to show them on, could
+// not be started: nothing ran.
+constexpr int WindowedProgramMissing = 5;
 } // namespace CommandLineExit
 
 // Writes "kestrelink: " and `text` as one line on standard error.

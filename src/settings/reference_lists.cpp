@@ -29,13 +29,13 @@ bool loadPairs(const QString& path, std::vector<NamePair>& table) {
 
 } // namespace
 
-void blnLoadRegions(app::AppContext& app) {
+bool blnLoadRegions(app::AppContext& app) {
     const QString path = programFilePath(QStringLiteral("Regions.txt"));
     QStringList lines;
     QString failure;
     const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
     if (status == platform::TextReadStatus::Missing)
-        return;
+        return true;
     app.RegionTable.clear();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
@@ -49,6 +49,7 @@ void blnLoadRegions(app::AppContext& app) {
         region.RegionName = fields[0];
         region.SiteClock = fields[1];
     }
+    return status == platform::TextReadStatus::Read;
 }
 
 bool blnGetModelDetails(app::AppContext& app) {

@@ -13,8 +13,9 @@ namespace kl::settings {
 // Regions.txt in the program folder: a header line (always skipped), then
 // "<region name>,<clock address>". Rebuilds app.RegionTable; a line of any other shape is
 // skipped with the audit line "Pruning bad Regions.txt line <n>". A missing file leaves the
-// table as it was; a file that is in use or unreadable leaves it empty. No report.
-void blnLoadRegions(app::AppContext& app);
+// table as it was; a file that is in use or unreadable leaves it empty. No report. False only
+// for a file that is there but could not be read, so nothing may replace it from the table.
+bool blnLoadRegions(app::AppContext& app);
 
 // models.txt in the data folder: "<model>,<description>", no header; lines shorter than 4
 // characters are skipped. Rebuilds app.ModelTable (empty when the file is missing). True

@@ -1,7 +1,5 @@
 #include "state/app_context.h"
 
-#include <QLocale>
-
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -24,8 +22,9 @@ void AppContext::setProgressWindow(ProgressWindow* window) {
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
     const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
     app.log.subWriteLog(GeneralLogsFolder, AuditPrefix, marker + QLatin1Char(' ') + text);
+    const QTime now = platform::Clock::now().time();
     const QString time =
-        QLocale::c().toString(platform::Clock::now().time(), QStringLiteral("HH:mm:ss"));
+        QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
     app.messageLog.prepend(time + QLatin1Char(' ') + text);
     platform::pumpEvents();
 }

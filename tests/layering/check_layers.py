@@ -4,7 +4,8 @@ include each other round in a cycle. Usage: check_layers.py <src folder>
 
 Each line of LAYERS is one layer, lowest first; folders on one line share the layer. A folder
 written "devices/*" stands for every folder under devices/. A file's folder is its first path
-part, or its first two under legacy/ and devices/; main.cpp sits above every folder."""
+part, or its first two under legacy/ and devices/; main.cpp and windowed_main.cpp sit above every
+folder."""
 
 import re
 import sys
@@ -26,8 +27,9 @@ LAYERS = [
     ["scheduler"],
     ["settings_tools"],
     ["clock_service"],
+    ["program"],
     ["windows"],
-    ["main.cpp"],
+    ["main.cpp", "windowed_main.cpp"],
 ]
 NESTED = ("legacy", "devices")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

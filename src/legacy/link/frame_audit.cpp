@@ -1,5 +1,6 @@
 #include "legacy/link/frame_audit.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/log_writer.h"
@@ -47,17 +48,20 @@ QString auditFrameText(QByteArrayView text, const QString& requestCode) {
 }
 
 QString auditReceivedText(QByteArrayView text, const QString& requestCode) {
+    static constexpr char HexDigits[] = "0123456789abcdef";
     const QString shown = auditFrameText(text, requestCode);
     QString escaped;
+    escaped.reserve(std::min<qsizetype>(shown.size() + 16, MaxAuditCharacters + 8));
     for (const QChar c : shown) {
         if (escaped.size() >= MaxAuditCharacters)
             return escaped + QStringLiteral("...");
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            escaped += QLatin1Char('<') +
-                       QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')) +
-                       QLatin1Char('>');
-        else
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7F) {
+            const char hex[] = {'<', HexDigits[code >> 4], HexDigits[code & 0xF], '>'};
+            escaped += QLatin1StringView(hex, sizeof hex);
+        } else {
             escaped += c;
+        }
     }
     return escaped;
 }

@@ -9,6 +9,7 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
 #include "windows/main_window.h"
+#include "windows/regions/frmRegionSettings.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
 #include "windows/schedule_settings/frmLogSettings.h"
 #include "windows/schedule_settings/frmRepeatSettings.h"
@@ -68,6 +69,9 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     case HubTile::LogSettings:
         open(new schedule_settings::frmLogSettings(m_app), caller);
+        return true;
+    case HubTile::RegionSettings:
+        open(new regions::frmRegionSettings(m_app), caller);
         return true;
     case HubTile::EmailSettings:
         open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),

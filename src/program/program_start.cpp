@@ -1,0 +1,78 @@
+#include "program/program_start.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/startup.h"
+#include "comms/command_line_exit.h"
+#include "comms/run_files.h"
+#include "platform/program_folder.h"
+#include "settings/data_paths.h"
+#include "state/app_context.h"
+
+namespace kl::program {
+
+bool displayNamed() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool windowlessPlatform(const QString& platform) {
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+bool noOneWatches(bool commandLineMode) {
+    return commandLineMode &&
+           (!displayNamed() ||
+            windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))));
+}
+
+int startWindowedProgram(char* argv[]) {
+    std::error_code failure;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
+    const std::filesystem::path windowed = self.parent_path() / WindowedProgramName;
+    if (!failure)
+        ::execv(windowed.c_str(), argv);
+    comms::sayOnStandardError(QStringLiteral("Cannot start %1: %2")
+                                  .arg(QString::fromStdString(windowed.string()),
+                                       QString::fromLocal8Bit(std::strerror(errno))));
+    return comms::CommandLineExit::WindowedProgramMissing;
+}
+
+QString commandLineOf(int argc, char* argv[]) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    return words.join(QLatin1Char(' '));
+}
+
+QString refusalReason(app::SingleInstance::Claim claim, const QString& failure) {
+    if (claim != app::SingleInstance::Claim::HeldByRunningCopy)
+        return failure;
+    return QStringLiteral("Another copy of Kestrelink holds the program folder %1: nothing "
+                          "was run")
+        .arg(platform::programFolder());
+}
+
+int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failure,
+                         const QString& commandLine) {
+    using comms::CommandLineExit::ProgramFolderHeld;
+    using comms::CommandLineExit::ProgramFolderUnusable;
+    app::AppContext app;
+    comms::RunFiles files(app);
+    return comms::refuseCommandLineRun(
+        files, settings::rawDataFolder(app), commandLine, {refusalReason(claim, failure)},
+        claim == app::SingleInstance::Claim::HeldByRunningCopy ? ProgramFolderHeld
+                                                               : ProgramFolderUnusable);
+}
+
+void startApplication(app::AppContext& app) {
+    app.HelpFilePath = app::helpFilePath();
+    app::blnAppInit(app);
+    app::blnReadSettingsAtStart(app);
+}
+
+} // namespace kl::program

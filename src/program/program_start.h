@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include "app/single_instance.h"
+
+namespace kl::app {
+struct AppContext;
+}
+
+namespace kl::program {
+
+// The file, next to this one, of the program with its windows.
+inline constexpr char WindowedProgramName[] = "kestrelink-windows";
+
+// Whether DISPLAY or WAYLAND_DISPLAY names a display.
+bool displayNamed();
+// Qt platforms that show nothing to anyone.
+bool windowlessPlatform(const QString& platform);
+
+// A command-line run that no one can watch needs no window system: without it the program
+// loads a third of the libraries and starts in far less time, which a calling program waits
+// for at every run.
+bool noOneWatches(bool commandLineMode);
+
+// Replaces this process with the windowed program, given the same arguments. Returns only
+// when that program could not be started, with the exit code that says so.
+int startWindowedProgram(char* argv[]);
+
+// The command line as the program received it, words joined by single blanks, taken before
+// Qt removes the options it knows.
+QString commandLineOf(int argc, char* argv[]);
+
+// Why the program folder cannot be ours, for the person or the calling program.
+QString refusalReason(app::SingleInstance::Claim claim, const QString& failure);
+
+// A command-line run that cannot have the program folder says why in the run files, where a
+// folder takes them, and on standard error; the exit code says it too.
+int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failure,
+                         const QString& commandLine);
+
+// The start every run shares: the help file, the program's set-up and the settings.
+void startApplication(app::AppContext& app);
+
+} // namespace kl::program

@@ -1,0 +1,137 @@
+#include <optional>
+
+#include <QApplication>
+
+#include "app/single_instance.h"
+#include "comms/command_line_exit.h"
+#include "platform/dialogs.h"
+#include "platform/program_folder.h"
+#include "program/program_parts.h"
+#include "program/program_start.h"
+#include "state/app_context.h"
+#include "windows/app_settings/settings_windows_opener.h"
+#include "windows/frmComms.h"
+#include "windows/frmProgress.h"
+#include "windows/main_window.h"
+#include "windows/widget_dialogs.h"
+
+namespace {
+
+// Boxes are shown only where someone can see them.
+bool personAtDisplay() {
+    return kl::program::displayNamed() &&
+           !kl::program::windowlessPlatform(QApplication::platformName());
+}
+
+// The program folder cannot be ours: a command-line run says why in the run files where a
+// folder takes them; the window says it in a box to a person at a display. Standard error
+// says it either way.
+int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bool commandLineMode,
+                const QString& commandLine) {
+    if (commandLineMode)
+        return kl::program::refuseCommandLineRun(claim, failure, commandLine);
+    const QString reason = kl::program::refusalReason(claim, failure);
+    kl::comms::sayOnStandardError(reason);
+    if (personAtDisplay()) {
+        kl::windows::WidgetDialogs dialogs;
+        dialogs.messageBox(reason,
+                           kl::platform::MsgBoxStyle::OkOnly | kl::platform::MsgBoxStyle::Critical,
+                           QStringLiteral("Kestrelink"));
+    }
+    return kl::comms::CommandLineExit::ProgramFolderUnusable;
+}
+
+} // namespace
+
+// The program with its windows: the dashboard, or a command-line run that a person at a
+// display may watch.
+int main(int argc, char* argv[]) {
+    const QString commandLine = kl::program::commandLineOf(argc, argv);
+    const bool commandLineMode = argc > 1;
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
+
+    // A second window only asks the first to come to the front: it reads and writes nothing.
+    kl::app::SingleInstance instance(kl::platform::programFolder());
+    QString claimFailure;
+    const kl::app::SingleInstance::Claim claim = instance.claim(claimFailure);
+    if (claim == kl::app::SingleInstance::Claim::HeldByRunningCopy && !commandLineMode) {
+        instance.activateRunningCopy();
+        return 0;
+    }
+    if (claim != kl::app::SingleInstance::Claim::Claimed)
+        return refuseStart(claim, claimFailure, commandLineMode, commandLine);
+
+    kl::app::AppContext app;
+    kl::program::startApplication(app);
+
+    std::optional<kl::windows::app_settings::SettingsWindowsOpener> settingsWindows;
+    kl::program::ProgramParts parts(
+        app, [&](kl::comms::DashboardWindowsPort& notBuilt) -> kl::comms::DashboardWindowsPort& {
+            return settingsWindows.emplace(app, notBuilt);
+        });
+    kl::comms::CommsWiring& comms = parts.comms;
+    kl::scheduler::AlarmNotification& alarm = parts.alarm;
+    kl::comms::Dashboard& dashboard = parts.dashboard;
+    settingsWindows->setServices(
+        {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+         },
+         [&alarm] { return alarm.subSendEmailNotification(); },
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); },
+         &parts.backoffice,
+         {&comms.zkClock(), [&comms] {
+              return comms.lastFaceDeviceKey();
+          }}});
+
+    // A command-line run never waits for a person: its boxes stay unseen. Only the usage
+    // text asked for with "/?" is also shown in a box, to a person at a display.
+    kl::windows::WidgetDialogs widgetDialogs;
+    if (!commandLineMode)
+        kl::platform::setDialogs(&widgetDialogs);
+
+    // A command-line run shows no window, so it builds none.
+    std::optional<kl::windows::frmProgress> progressWindow;
+    std::optional<kl::windows::MainWindow> mainWindow;
+    if (!commandLineMode) {
+        app.setProgressWindow(&progressWindow.emplace(app));
+        mainWindow.emplace(app);
+        auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());
+        mainWindow->attachDashboard(dashboard, dashboardView);
+        mainWindow->attachAlarm(alarm);
+        mainWindow->attachRepeatSchedule(parts.repeatSchedule);
+        dashboardView->attachRepeatSchedule(parts.repeatSchedule);
+        QObject::connect(&parts.externalDbWorker,
+                         &kl::extdb::ExternalDbWorker::pausingFrameRequested, dashboardView,
+                         &kl::windows::frmComms::showExtDbShutdownFrame);
+        settingsWindows->attach(*mainWindow, dashboardView);
+        settingsWindows->attachTimeZoneUpdate(parts.timeZoneUpdate);
+        mainWindow->MDIForm_Load();
+        QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
+                         &kl::windows::MainWindow::show);
+        QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
+                         &kl::windows::MainWindow::bringToFront);
+    }
+    QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application,
+                     &QCoreApplication::exit);
+
+    int exitCode = 0;
+    if (!dashboard.Form_Load()) {
+        // The settings could not be set up: the program ends at once, without the clean-up.
+        if (commandLineMode) {
+            exitCode = dashboard.reportCommandLineSetUpFailure(commandLine);
+        } else {
+            kl::comms::sayOnStandardError(dashboard.setUpFailureText());
+            exitCode = kl::comms::CommandLineExit::SettingsRefused;
+        }
+    } else if (commandLineMode) {
+        exitCode =
+            dashboard.runCommandLine(commandLine, personAtDisplay() ? &widgetDialogs : nullptr);
+    } else {
+        dashboard.startDashboardMode();
+        exitCode = QApplication::exec();
+    }
+    app.setProgressWindow(nullptr);
+    kl::platform::setDialogs(nullptr);
+    return exitCode;
+}
