@@ -82,6 +82,9 @@ int main(int argc, char* argv[]) {
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
          [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &parts.backoffice,
+         [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
+             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
+         },
          clockService});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/value_helpers.h"
+#include "platform/event_pump.h"
 
 namespace kl::exporting {
 
@@ -133,8 +134,11 @@ ClockingText::ClockingText(const QString& text) : m_bytes(text.toLatin1()) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
     m_lines.reserve(size_t(m_bytes.count('\n') + 1));
+    // A big download's text takes longer to read than the window may wait.
+    platform::EventTurns turns;
     const char* start = begin;
     while (start <= end) {
+        turns.offer();
         // The next CR that a LF follows; a lone CR stays inside the line.
         const char* lineEnd = start;
         for (;;) {

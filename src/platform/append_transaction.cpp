@@ -47,6 +47,17 @@ void cutBack(const QByteArray& path, off_t size, dev_t device, ino_t inode) {
     ::close(fd);
 }
 
+// Writes `bytes` at the end of `fd`. Handing a large block to the system can take longer than
+// the window may wait (the page cache fills), so that is done while events keep running.
+bool appendBytes(int fd, QByteArrayView bytes) {
+    constexpr qsizetype WrittenInPlace = 64 * 1024;
+    if (bytes.size() <= WrittenInPlace)
+        return writeAll(fd, bytes);
+    bool written = false;
+    runWhileEventsTurn([&] { written = writeAll(fd, bytes); });
+    return written;
+}
+
 // The journals that units of this program hold now.
 std::mutex journalsHeldLock;
 std::set<QString> journalsHeld;
@@ -94,7 +105,10 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
         state = {};
     // The journal names the file before it changes, so a crash from here on is undone.
     const QByteArray journal = m_journal + journalLine(created, state, path);
-    if (!replaceFileAtomically(m_journalPath, journal, 0600, failure))
+    bool journalled = false;
+    runWhileEventsTurn(
+        [&] { journalled = replaceFileAtomically(m_journalPath, journal, 0600, failure); });
+    if (!journalled)
         return false;
     m_journal = journal;
     const int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -124,7 +138,7 @@ bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QStrin
     }
     m_appends.push_back({index, state.st_size});
     file.synced = false;
-    if (!writeAll(file.fd, bytes)) {
+    if (!appendBytes(file.fd, bytes)) {
         failure = systemFailure(QStringLiteral("write"), path);
         return false;
     }

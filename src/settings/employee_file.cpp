@@ -18,10 +18,9 @@ void auditSkippedLine(app::AppContext& app, qsizetype lineIndex, const QString& 
                             .arg(QString::number(lineIndex + 1), why));
 }
 
-bool readEmployeeLines(app::AppContext& app, QStringList& lines) {
+bool readEmployeeLines(const QString& path, QStringList& lines) {
     QString failure;
-    return platform::readLatin1Lines(employeeFilePath(app.settings), lines, failure) ==
-           platform::TextReadStatus::Read;
+    return platform::readLatin1Lines(path, lines, failure) == platform::TextReadStatus::Read;
 }
 
 } // namespace
@@ -40,7 +39,7 @@ QString employeeUploadFilePath(const SettingsRecord& settings) {
 bool blnGetEmployeeFile(app::AppContext& app) {
     app.EmployeeTable.clear();
     QStringList lines;
-    if (!readEmployeeLines(app, lines))
+    if (!readEmployeeLines(employeeFilePath(app.settings), lines))
         return false;
     app.EmployeeTable.reserve(static_cast<size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -62,10 +61,14 @@ bool blnGetEmployeeFile(app::AppContext& app) {
 }
 
 bool blnGetEmployeeDetails(app::AppContext& app) {
+    return blnGetEmployeeDetailsFrom(app, employeeFilePath(app.settings));
+}
+
+bool blnGetEmployeeDetailsFrom(app::AppContext& app, const QString& path) {
     blnGetAllBioFileNames(app);
     app.EmployeeTable.clear();
     QStringList lines;
-    if (!readEmployeeLines(app, lines))
+    if (!readEmployeeLines(path, lines))
         return false;
     const BioFileIndex templates(app.BioFileNames);
     app.EmployeeTable.reserve(static_cast<size_t>(lines.size()));

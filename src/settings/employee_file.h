@@ -36,5 +36,7 @@ bool blnGetEmployeeFile(app::AppContext& app);
 // line without the comma after its card is skipped with an audit line. True when the file
 // was read; a missing, locked or unreadable file leaves the table empty and gives false.
 bool blnGetEmployeeDetails(app::AppContext& app);
+// The same from the employee file at `path`.
+bool blnGetEmployeeDetailsFrom(app::AppContext& app, const QString& path);
 
 } // namespace kl::settings

@@ -8,6 +8,7 @@
 #include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/clocks/frmTimeClockSettings.h"
+#include "windows/employees/frmEmployees.h"
 #include "windows/main_window.h"
 #include "windows/regions/frmRegionSettings.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
@@ -89,6 +90,10 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);
+        return true;
+    }
+    if (tile == HubTile::EmployeeSettings && m_services.runUserCommand) {
+        open(new employees::frmEmployees(m_app, m_services.runUserCommand), caller);
         return true;
     }
     if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {

@@ -6,6 +6,7 @@
 
 #include "clock_service/service_buttons.h"
 #include "comms/dashboard_neighbours.h"
+#include "legacy/commands/template_push.h"
 #include "settings_tools/menu_keys.h"
 #include "windows/app_settings/frmMaintenance.h"
 
@@ -31,14 +32,15 @@ class SettingsWindow;
 namespace kl::windows::app_settings {
 
 // What the settings windows ask of the running program: a command on one clock (the menu-key
-// upload), the alarm mail's send step (the test mail), the cloud credentials test and the back
-// office's asset registry. Any may be empty where the program does not run them; the window
-// then says the work was not done.
+// upload), the alarm mail's send step (the test mail), the cloud credentials test, the back
+// office's asset registry and a command on one clock for one user (the users window). Any may be
+// empty where the program does not run them; the window then says the work was not done.
 struct SettingsWindowServices {
     settings_tools::ClockCommandRunner runClockCommand;
     std::function<bool()> sendAlarmMail;
     std::function<void(QString& address)> testCloudApi;
     cloud::BackofficeAssetApi* backoffice = nullptr;
+    legacy::commands::SingleCommandRun runUserCommand;
     // What the clock window's service buttons reach besides the command runner.
     clock_service::ClockServicePeers clockService;
 };
