@@ -6,22 +6,14 @@
 #include "clock_service/firmware_update.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
-#include "legacy/link/link_services.h"
 #include "support/ftp_server.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {
 namespace {
 
 using platform::MsgBoxAnswer;
-
-class NoResultFiles final : public legacy::link::LinkServices {
-public:
-    void closeSerialPort() override {}
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 // Clock 1.2 of the R7 fixture: its HTTP API on the simulator, its FTP server (login
 // "admin"/"1234") on an address of the test's own, which the window's copy of the clock

@@ -11,8 +11,8 @@
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"
-#include "legacy/link/link_services.h"
 #include "platform/zk/zk_client.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 using namespace std::chrono_literals;
@@ -106,14 +106,6 @@ TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {
     ASSERT_EQ(dialogs.asked().size(), 1);
     EXPECT_EQ(dialogs.asked()[0].title, "Ping");
 }
-
-class NoResultFiles final : public legacy::link::LinkServices {
-public:
-    void closeSerialPort() override {}
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 // The R7-series buttons on clock 1.2 of the R7 fixture.
 class R7ServiceButtons : public R7Test {
