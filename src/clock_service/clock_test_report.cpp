@@ -62,6 +62,10 @@ void takeSettingsReplyIdentity(ClockTestIdentity& identity, const QString& setti
 }
 
 QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber) {
+    // Without a QA folder there is nowhere to save: the name alone would land in whatever
+    // folder the program runs in.
+    if (qaFolder.trimmed().isEmpty())
+        return {};
     static const QRegularExpression safeSerial(
         QRegularExpression::anchoredPattern(u"[A-Za-z0-9._-]+"_s));
     QString path;
@@ -75,8 +79,9 @@ QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber) 
 bool blnWriteClockTestFile(app::AppContext& app, const QString& path, const QString& report) {
     if (report.trimmed().isEmpty())
         return true;
-    QString failure;
-    if (platform::replaceFileAtomically(path, (report + u"\r\n"_s).toLatin1(), 0644, failure))
+    QString failure = u"No QA folder is set"_s;
+    if (!path.isEmpty() &&
+        platform::replaceFileAtomically(path, (report + u"\r\n"_s).toLatin1(), 0644, failure))
         return true;
     app.reporter.subReportError(false, u"frmTimeClockSettings"_s, u"blnWriteClockTestFile"_s, path,
                                 0, failure);

@@ -33,13 +33,13 @@ void takeSettingsReplyIdentity(ClockTestIdentity& identity, const QString& setti
 
 // Where a clock test report is saved: "<serial>.txt" in the QA folder, or "TestResults.txt"
 // when the serial is empty or could steer the path (anything but letters, digits, ".", "_"
-// and "-", or a name leaving the folder).
+// and "-", or a name leaving the folder). Empty when no QA folder is set.
 QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber);
 
 // Replaces the file at `path` with the report and a CR LF, in Latin-1, so that a failed
 // write leaves the earlier report whole. A report that is blank after trimming writes
-// nothing. A failure goes to the error reporter without a box and gives false; the QA
-// folder is never created here.
+// nothing. A failure (an empty path among them) goes to the error reporter without a box and
+// gives false; the QA folder is never created here.
 bool blnWriteClockTestFile(app::AppContext& app, const QString& path, const QString& report);
 
 } // namespace kl::clock_service

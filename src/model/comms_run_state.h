@@ -68,6 +68,10 @@ struct CommsRunState {
     QString LegacyFirmwareVersion;
     QString TestSerialNumber;
     QString TestFirmwareVersion;
+    // The clock test's other identity values, beside the two above: the dealer or client name
+    // that prefixes the firmware version, and the MAC address.
+    QString TestClientName;
+    QString TestMacAddress;
 
     // Clocking downloads.
     QString DownloadBuffer;

@@ -65,6 +65,9 @@ TEST(ClockTestReport, EachSaveReplacesTheFileAndAMissingFolderFails) {
 
     EXPECT_FALSE(blnWriteClockTestFile(app, folder.filePath("missing/SN42.txt"), "report"));
     EXPECT_FALSE(QDir(folder.filePath("missing")).exists());
+    // No QA folder set is no place to save, not the folder the program runs in.
+    EXPECT_EQ(clockTestFilePath(" ", "SN42"), "");
+    EXPECT_FALSE(blnWriteClockTestFile(app, clockTestFilePath("", "SN42"), "report"));
 }
 
 } // namespace

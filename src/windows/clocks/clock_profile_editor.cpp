@@ -229,6 +229,8 @@ QGroupBox* ClockProfileEditor::buildCloudSettings() {
                  siteClockRow(m_txtCloudSite, m_txtCloudClock, nullptr, m_frameCloudAPI));
     m_cmdTestAPI = toolButton(u"Test Cloud API connection"_s, u"cmdTestAPI"_s, u"StdButton"_s,
                               m_frameCloudAPI);
+    m_cmdTestAPI->setEnabled(true);
+    m_cmdTestAPI->setToolTip(u"Check the cloud service account"_s);
     form->addRow(m_cmdTestAPI);
     m_frameCloudAPI->hide();
     return m_frameCloudAPI;
@@ -247,6 +249,7 @@ void ClockProfileEditor::connectEdits() {
     connect(m_cmdFirmwareUpload, &QPushButton::clicked, this,
             &ClockProfileEditor::firmwareUploadClicked);
     connect(m_cmdTestFTP, &QPushButton::clicked, this, &ClockProfileEditor::testFtpClicked);
+    connect(m_cmdTestAPI, &QPushButton::clicked, this, &ClockProfileEditor::testApiClicked);
     const std::pair<QPushButton*, void (ClockProfileEditor::*)()> services[] = {
         {m_cmdPing, &ClockProfileEditor::pingClicked},
         {m_cmdGetSerialNumber, &ClockProfileEditor::getSerialNumberClicked},
@@ -317,10 +320,6 @@ QString ClockProfileEditor::pingHost() const {
                                                                        : m_txtIPadd->text();
 }
 
-void ClockProfileEditor::setSerialNumber(const QString& serial) {
-    m_txtSerialNumber->setText(serial);
-}
-
 void ClockProfileEditor::hideChangeSiteClock() {
     m_cmdChangeSiteClock->hide();
 }
@@ -336,6 +335,13 @@ void ClockProfileEditor::focusField(const QString& objectName) {
         m_frmSiteClock->show();
     if (field->isVisibleTo(this) && field->isEnabled())
         field->setFocus();
+}
+
+void ClockProfileEditor::setSerialNumber(const QString& serialNumber) {
+    if (m_txtSerialNumber->text() == serialNumber)
+        return;
+    m_txtSerialNumber->setText(serialNumber);
+    emit edited();
 }
 
 // The model decides which groups and rows a clock has; a model that takes only a network

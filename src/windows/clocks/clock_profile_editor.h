@@ -36,8 +36,8 @@ public:
     // The address "Ping" reaches, as typed: the host name for "Hostname(DNS)", else the IP
     // address.
     QString pingHost() const;
-    // Puts `serial` into the Serial# field (not taken for an edit by itself).
-    void setSerialNumber(const QString& serial);
+    // Puts `serialNumber` in the Serial# field; a new number counts as an edit.
+    void setSerialNumber(const QString& serialNumber);
     // Hides "Change" after the clock took its new site and clock number.
     void hideChangeSiteClock();
 
@@ -50,6 +50,8 @@ signals:
     void firmwareUploadClicked();
     // The user asked to try the clock's FTP server.
     void testFtpClicked();
+    // The user asked to check the cloud service account.
+    void testApiClicked();
     void pingClicked();
     void getSerialNumberClicked();
     void changeSiteClockClicked();

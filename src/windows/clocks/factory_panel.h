@@ -9,19 +9,30 @@
 class QComboBox;
 class QPushButton;
 
+namespace kl::app {
+struct AppContext;
+}
+
 namespace kl::windows::clocks {
 
-// The "Factory Tester" panel of the clock profile: the factory's service buttons for the
-// clock being edited (dealer texts, model variants, face-terminal defaults and proximity
-// reader, direction mode). It only raises the buttons' signals; the clock window runs them.
+// The clock window's "Factory Tester" panel: the asset model the tester chose, the clock test,
+// the back office's asset buttons and the factory's service buttons for the clock being edited
+// (dealer texts, model variants, face-terminal defaults and proximity reader, direction mode).
+// The window shows it only in the factory tester's build; its buttons work either way. It only
+// raises the buttons' signals; the clock window runs them.
 class FactoryPanel final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FactoryPanel)
 
 public:
-    explicit FactoryPanel(QWidget* parent = nullptr);
+    // Fills the asset model list from models.txt: "-Not set-" first, then every model.
+    FactoryPanel(app::AppContext& app, QWidget* parent = nullptr);
 
-    // Hides the buttons no clock shows and shows "Configure Uface defaults" for a face
+    // The asset model as the combo shows it, typed or chosen.
+    QString assetModel() const;
+    void focusAssetModel();
+
+    // Hides the service buttons no clock shows and shows "Configure Uface defaults" for a face
     // terminal.
     void showButtonsFor(std::optional<comms::DeviceFamily> family);
     // The item value of the direction mode the combo shows; nothing for a typed text that
@@ -31,6 +42,9 @@ public:
     void resetDirection();
 
 signals:
+    void testTimeClockClicked();
+    void getAssetInfoClicked();
+    void setAssetInfoClicked();
     void veldaVersionClicked();
     void factoryDefaultVersionClicked();
     void setModeClicked();
@@ -40,13 +54,21 @@ signals:
     void setR7ModelClicked(const QString& model);
 
 private:
-    QPushButton* button(const QString& caption, const QString& name, const QString& style);
+    QLayout* buildModelButtons();
+    QWidget* buildDirection();
+    void fillModels();
+    void cboModel_Change();
     void cboDirection_Change();
 
+    app::AppContext& m_app;
+    QComboBox* m_cboModel = nullptr;
+    QPushButton* m_cmdTestTimeClock = nullptr;
+    QPushButton* m_cmdGetAssetInfo = nullptr;
+    QPushButton* m_cmdSetAssetInfo = nullptr;
     QComboBox* m_cboDirection = nullptr;
     QPushButton* m_cmdSetDirection = nullptr;
     QPushButton* m_cmdSetMode = nullptr;
-    // The buttons that no clock shows once one is on view.
+    // The service buttons that no clock shows once one is on view.
     QList<QPushButton*> m_hiddenWithClock;
 };
 

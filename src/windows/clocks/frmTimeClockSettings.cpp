@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -14,15 +15,21 @@
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
+#include "base/network_probes.h"
+#include "clock_service/backoffice_tools.h"
 #include "clock_service/clock_ftp.h"
+#include "clock_service/clock_test.h"
 #include "clock_service/firmware_update.h"
 #include "clocks/clock_list_choices.h"
 #include "clocks/clock_profile_rules.h"
+#include "cloud/tempovant_cloud_api.h"
+#include "model/build_switches.h"
 #include "platform/dialogs.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
+#include "windows/clocks/factory_panel.h"
 #include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/colours.h"
@@ -79,10 +86,13 @@ QToolButton* picture(QStyle::StandardPixmap icon, const QString& name, const QSt
 frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
                                            settings_tools::ClockCommandRunner runCommand,
                                            QWidget* parent)
-    : QWidget(parent), m_app(app), m_runCommand(std::move(runCommand)) {
+    : QWidget(parent), m_app(app), m_runCommand(std::move(runCommand)), m_backoffice(app, {}) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
     m_editor = new ClockProfileEditor(app, this);
+    m_factoryPanel = new FactoryPanel(app, m_editor);
+    m_editor->layout()->addWidget(m_factoryPanel);
+    m_factoryPanel->setVisible(app::BuildSwitches::FactoryTester);
     m_profileArea = new QScrollArea(this);
     m_profileArea->setObjectName(u"profileArea"_s);
     m_profileArea->setWidget(m_editor);
@@ -104,6 +114,14 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
             &frmTimeClockSettings::cmdFirmwareUpload_Click);
     connect(m_editor, &ClockProfileEditor::testFtpClicked, this,
             &frmTimeClockSettings::cmdTestFTP_Click);
+    connect(m_editor, &ClockProfileEditor::testApiClicked, this,
+            &frmTimeClockSettings::cmdTestAPI_Click);
+    connect(m_factoryPanel, &FactoryPanel::testTimeClockClicked, this,
+            &frmTimeClockSettings::cmdTestTimeClock_Click);
+    connect(m_factoryPanel, &FactoryPanel::getAssetInfoClicked, this,
+            &frmTimeClockSettings::cmdGetAssetInfo_Click);
+    connect(m_factoryPanel, &FactoryPanel::setAssetInfoClicked, this,
+            &frmTimeClockSettings::cmdSetAssetInfo_Click);
     connectServiceButtons();
     subLoadSettings();
 }
@@ -389,6 +407,64 @@ void frmTimeClockSettings::cmdTestFTP_Click() {
     const QString report =
         clock_service::funcTestFTP(m_app, m_workingClocks[size_t(m_editClockIndex)]);
     platform::dialogs().messageBox(report, Style::OkCancel | Style::Critical, u"FTP | Test"_s);
+}
+
+void frmTimeClockSettings::cmdTestAPI_Click() {
+    QString address = clock_service::cloudApiTestAddress(m_app.ExtDbSettings);
+    cloud::TempovantCloudApi(m_app).subTestCloudAPI(address);
+}
+
+// The test sends its commands to the clock as last saved and takes its report's details
+// from the working copy, as saved at the question about unsaved edits.
+void frmTimeClockSettings::cmdTestTimeClock_Click() {
+    if (m_editClockIndex < 0)
+        return;
+    const QString assetModel = m_factoryPanel->assetModel();
+    if (!clock_service::clockTestMayStart(m_app, assetModel)) {
+        m_factoryPanel->focusAssetModel();
+        return;
+    }
+    if (!settleEditsBeforeTest())
+        return;
+    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
+    clock_service::ClockTestTools tools;
+    tools.runCommand = m_runCommand;
+    tools.ping = [this](const QString& address) {
+        return app::blnPingHost(m_app.reporter, address);
+    };
+    tools.askText = [this](const QString& prompt, const QString& title) {
+        bool entered = false;
+        const QString text =
+            QInputDialog::getText(this, title, prompt, QLineEdit::Normal, {}, &entered);
+        return entered ? std::optional(text) : std::nullopt;
+    };
+    clock_service::ClockTestWindow window;
+    window.showSerialNumber = [this](const QString& serial) {
+        m_editor->setSerialNumber(serial);
+    };
+    clock_service::cmdTestTimeClock(
+        m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], qint16(tableIndex), assetModel},
+        m_backoffice, window);
+}
+
+// Yes saves the edits and tests only when they were saved; No tests nothing; Cancel tests
+// with the edits left unsaved.
+bool frmTimeClockSettings::settleEditsBeforeTest() {
+    if (!m_changed)
+        return true;
+    const MsgBoxAnswer answer =
+        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"time clock Settings"_s);
+    if (answer == MsgBoxAnswer::No)
+        return false;
+    return answer != MsgBoxAnswer::Yes || (takeShownClock() && saveWorkingCopy());
+}
+
+void frmTimeClockSettings::cmdGetAssetInfo_Click() {
+    clock_service::cmdGetAssetInfo_Click(m_backoffice, m_editor->entries().serialNumber);
+}
+
+void frmTimeClockSettings::cmdSetAssetInfo_Click() {
+    clock_service::cmdSetAssetInfo_Click(m_backoffice, m_editor->entries().serialNumber);
 }
 
 // Checks the shown profile and takes it into the working copy; a problem is shown with the

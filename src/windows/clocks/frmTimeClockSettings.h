@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "clock_service/service_buttons.h"
+#include "cloud/backoffice_asset_api.h"
 #include "model/clock_record.h"
 #include "settings_tools/menu_keys.h"
 
@@ -76,6 +77,11 @@ private:
     void cmdDirectionSettings_Click();
     void cmdFirmwareUpload_Click();
     void cmdTestFTP_Click();
+    void cmdTestAPI_Click();
+    void cmdTestTimeClock_Click();
+    void cmdGetAssetInfo_Click();
+    void cmdSetAssetInfo_Click();
+    bool settleEditsBeforeTest();
     void connectServiceButtons();
     void cmdPing_Click();
     void cmdGetSerialNumber_Click();
@@ -123,6 +129,9 @@ private:
     QScrollArea* m_profileArea = nullptr;
     ClockProfileEditor* m_editor = nullptr;
     FactoryPanel* m_factoryPanel = nullptr;
+    // The asset registry's client, which keeps the asset last read or registered for "Set
+    // Asset".
+    cloud::BackofficeAssetApi m_backoffice;
 };
 
 } // namespace kl::windows::clocks

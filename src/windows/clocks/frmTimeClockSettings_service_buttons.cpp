@@ -1,6 +1,5 @@
 // The clock settings window's service buttons: each acts at once on the clock being edited,
 // through the clock service tools.
-#include <QLayout>
 #include <QPushButton>
 
 #include "clock_service/clock_ping.h"
@@ -8,7 +7,6 @@
 #include "clock_service/site_clock_change.h"
 #include "clock_service/zk_admin_removal.h"
 #include "clocks/clock_profile_rules.h"
-#include "model/build_switches.h"
 #include "platform/dialogs.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
@@ -19,11 +17,7 @@ namespace kl::windows::clocks {
 
 namespace service = clock_service;
 
-// The factory panel sits in the profile frame, shown in the factory tester's build only.
 void frmTimeClockSettings::connectServiceButtons() {
-    m_factoryPanel = new FactoryPanel(m_editor);
-    m_editor->layout()->addWidget(m_factoryPanel);
-    m_factoryPanel->setVisible(app::BuildSwitches::FactoryTester);
     connect(m_editor, &ClockProfileEditor::familyShown, m_factoryPanel,
             &FactoryPanel::showButtonsFor);
     connect(m_editor, &ClockProfileEditor::pingClicked, this, &frmTimeClockSettings::cmdPing_Click);
@@ -78,8 +72,6 @@ void frmTimeClockSettings::cmdGetSerialNumber_Click() {
     if (!key)
         return;
     m_editor->setSerialNumber(*key);
-    if (!m_loading)
-        markChanged();
 }
 
 // The new numbers are sent only once they are saved, so the clock and the file never

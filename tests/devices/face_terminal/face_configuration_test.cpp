@@ -7,6 +7,7 @@
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
+#include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
 namespace kl::test {
@@ -14,14 +15,6 @@ namespace {
 
 using namespace devices::face_terminal;
 namespace Command = legacy::link::Command;
-
-class NoResultFiles final : public legacy::link::LinkServices {
-public:
-    void closeSerialPort() override {}
-    void subWriteRunLogLine(const QString&) override {}
-    void subWriteResultCsvLine(const QString&, const QString&, const QString&, const QString&,
-                               const QString&, const QString&) override {}
-};
 
 const QStringList CallbackPaths{"/setDeviceHeartBeat",  "/setTaskInterfaceAddress",
                                 "/setIdentifyCallBack", "/setImgRegCallBack",

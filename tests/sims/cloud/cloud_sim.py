@@ -21,7 +21,9 @@ It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
 in Param: a well-formed document gets 200 "Success: <n> transactions saved", anything else
-400 "Bad Param".
+400 "Bad Param". GET /GetTCDSummary.aspx, with the same pair, looks up the clock serial number
+in Param: a serial of "tcdSerials" gets 200 with a summary naming it, any other 200 "TCD Not
+Found".
 
 The clockings the service holds live in a server-side set: a list request gives the
 unprocessed ones in order, up to the page size; an acknowledgement marks the ones it names
@@ -63,6 +65,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   models                  the registry's model objects ("Name", "Description")
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
+  tcdSerials              the clock serial numbers the serial lookup knows
   faults                  a list of fault knobs, each for one "path" (every path when absent),
                           after its first "after" requests (default 0) and for the next
                           "times" requests (every request when absent):
@@ -311,6 +314,11 @@ class Service:
             return 401, "Tenant Not Found"
         if path == "/GetTenantSummary.aspx":
             return 200, "<TenantSummary><Status>Active</Status></TenantSummary>"
+        if path == "/GetTCDSummary.aspx":
+            serial = values.get("Param", [""])[0]
+            if serial in self.scenario.get("tcdSerials", []):
+                return 200, "<TCDSummary><SerialNumber>%s</SerialNumber></TCDSummary>" % serial
+            return 200, "TCD Not Found"
         params = values.get("Param", [])
         try:
             document = ElementTree.fromstring(params[0])
@@ -322,7 +330,8 @@ class Service:
 
     def answer(self, method, path, query, body, headers):
         """The status and body of the service's answer, and further headers."""
-        if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx"):
+        if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx",
+                                        "/GetTCDSummary.aspx"):
             return self.push_answer(path, query)
         registry = "/AssetRegistry_REST_API/rest/APIv1/"
         if path.startswith(registry):
