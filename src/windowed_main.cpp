@@ -73,6 +73,9 @@ int main(int argc, char* argv[]) {
     kl::comms::CommsWiring& comms = parts.comms;
     kl::scheduler::AlarmNotification& alarm = parts.alarm;
     kl::comms::Dashboard& dashboard = parts.dashboard;
+    const kl::clock_service::ClockServicePeers clockService{&comms.zkClock(), [&comms] {
+                                                                return comms.lastFaceDeviceKey();
+                                                            }};
     settingsWindows->setServices(
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
@@ -81,7 +84,8 @@ int main(int argc, char* argv[]) {
          [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &parts.backoffice,
          [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
-         }});
+         },
+         clockService});
 
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.

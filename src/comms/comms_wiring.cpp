@@ -1,6 +1,7 @@
 #include "comms/comms_wiring.h"
 
 #include "base/error_numbers.h"
+#include "devices/face_terminal/face_family_branch.h"
 #include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
 #include "settings/ini_access.h"
@@ -23,6 +24,12 @@ CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions tr
                            {m_link.exchange(), m_link.services(), m_cloud, m_templates, m_zkClock});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &app::StatusLamps::subShowClockReceiveLight);
+}
+
+QString CommsWiring::lastFaceDeviceKey() {
+    const auto* face = dynamic_cast<const devices::face_terminal::FaceTerminalBranch*>(
+        &m_families.branchOf(DeviceFamily::FaceTerminal));
+    return face ? face->reads().UfaceKey.DeviceKey : QString();
 }
 
 legacy::link::TransportOptions readTransportOptions(app::AppContext& app) {

@@ -31,6 +31,8 @@ public:
     TemplatePush& templatePush() { return m_templates; }
     // The client of the ZKTeco clocks, for the clock service tools' administrator removal.
     platform::zk::ZkSdkInterface& zkClock() { return m_zkClock; }
+    // The device key a face terminal last reported to "read device key" (47).
+    QString lastFaceDeviceKey();
 
     // The dashboard's neighbours, all stand-ins until they are built.
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }

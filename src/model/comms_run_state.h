@@ -114,6 +114,10 @@ struct CommsRunState {
     // Set by the clock service tools before they run their commands.
     // The new site and clock number of a site-and-clock change, four digits each.
     QString NewSiteClock;
+    // The site and clock number, four digits each, that the clock answers to until the change
+    // takes: a change on a serial line goes there, as a broadcast would renumber every clock
+    // on the line. Empty: the clock's numbers as the clock table holds them.
+    QString SiteClockBeforeChange;
     // True while a firmware upload is under way; its first notice says so to the clock.
     bool FirmwareUploadStart = false;
 };

@@ -43,6 +43,22 @@ bool frameAddressPart(const QString& number, QString& text, QString& failure) {
     return true;
 }
 
+// Over a network connection only this clock hears the request, so it goes to the broadcast
+// address and the clock's present numbers need not be known. A serial line may carry other
+// clocks, which would all take the new numbers: there the request goes to the numbers the
+// clock answers to before the change (`before`), else to those of the clock table.
+void siteClockChangeAddress(const settings::ClockRecord& clock, const QString& before,
+                            QString& siteText, QString& clockText) {
+    const QString letter = clock.ConnectionType.toUpper();
+    if (letter == u"N"_s || letter == u"D"_s) {
+        siteText = u"9999"_s;
+        clockText = u"9999"_s;
+    } else if (before.size() == 8) {
+        siteText = before.left(4);
+        clockText = before.mid(4);
+    }
+}
+
 } // namespace
 
 bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
@@ -89,9 +105,8 @@ bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
             return true;
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
-        // The new site and clock number go to every clock on the line at once.
-        serving.siteText = u"9999"_s;
-        serving.clockText = u"9999"_s;
+        siteClockChangeAddress(m_app.ClockTable[size_t(clockIndex)], run.SiteClockBeforeChange,
+                               serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
         if (!comms::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload, failure))

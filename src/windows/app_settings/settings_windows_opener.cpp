@@ -90,6 +90,7 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         // the read itself and leaves the tables as they were.
         settings::blnReadIniFiles(m_app);
         auto* window = new clocks::frmTimeClockSettings(m_app, m_services.runClockCommand);
+        window->setClockServicePeers(m_services.clockService);
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
         show(window, caller);

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "clock_service/service_buttons.h"
 #include "comms/dashboard_neighbours.h"
 #include "legacy/commands/template_push.h"
 #include "settings_tools/menu_keys.h"
@@ -40,6 +41,8 @@ struct SettingsWindowServices {
     std::function<void(QString& address)> testCloudApi;
     cloud::BackofficeAssetApi* backoffice = nullptr;
     legacy::commands::SingleCommandRun runUserCommand;
+    // What the clock window's service buttons reach besides the command runner.
+    clock_service::ClockServicePeers clockService;
 };
 
 // Opens the settings windows inside the main window: the settings hub for the dashboard's

@@ -250,6 +250,17 @@ void ClockProfileEditor::connectEdits() {
             &ClockProfileEditor::firmwareUploadClicked);
     connect(m_cmdTestFTP, &QPushButton::clicked, this, &ClockProfileEditor::testFtpClicked);
     connect(m_cmdTestAPI, &QPushButton::clicked, this, &ClockProfileEditor::testApiClicked);
+    const std::pair<QPushButton*, void (ClockProfileEditor::*)()> services[] = {
+        {m_cmdPing, &ClockProfileEditor::pingClicked},
+        {m_cmdGetSerialNumber, &ClockProfileEditor::getSerialNumberClicked},
+        {m_cmdChangeSiteClock, &ClockProfileEditor::changeSiteClockClicked},
+        {m_cmdRemoveZKAdmin, &ClockProfileEditor::removeZkAdminClicked},
+        {m_cmdRemoveR7SeriesAdmin, &ClockProfileEditor::removeR7AdminClicked}};
+    for (const auto& [button, raised] : services) {
+        button->setEnabled(true);
+        button->setToolTip({});
+        connect(button, &QPushButton::clicked, this, raised);
+    }
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);
@@ -304,6 +315,15 @@ kl::clocks::ProfileEntries ClockProfileEditor::entries() const {
     return e;
 }
 
+QString ClockProfileEditor::pingHost() const {
+    return m_cmbNetworkType->currentIndex() == ConnectionRow::HostName ? m_txtHostname->text()
+                                                                       : m_txtIPadd->text();
+}
+
+void ClockProfileEditor::hideChangeSiteClock() {
+    m_cmdChangeSiteClock->hide();
+}
+
 void ClockProfileEditor::focusField(const QString& objectName) {
     QWidget* field = findChild<QWidget*>(objectName);
     if (!field)
@@ -356,6 +376,7 @@ void ClockProfileEditor::cmbModel_Click() {
     m_cmdTestFTP->setVisible(r7 && legacyAddressing);
     m_cmdRemoveZKAdmin->setVisible(family == DeviceFamily::ZkTeco && legacyAddressing);
     cmbNetworkType_Click();
+    emit familyShown(family);
 }
 
 // The connection type decides which address box is shown and whether the clock is pinged

@@ -19,7 +19,7 @@ namespace kl::windows::clocks {
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
 // what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist; "Direction Settings", "Update Firmware" and "Test FTP" work, through the window.
+// exist; those that work raise their signals for the window, which runs them.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
@@ -33,8 +33,13 @@ public:
     kl::clocks::ProfileEntries entries() const;
     // Moves the focus to the field named `objectName`, first showing the group that hides it.
     void focusField(const QString& objectName);
+    // The address "Ping" reaches, as typed: the host name for "Hostname(DNS)", else the IP
+    // address.
+    QString pingHost() const;
     // Puts `serialNumber` in the Serial# field; a new number counts as an edit.
     void setSerialNumber(const QString& serialNumber);
+    // Hides "Change" after the clock took its new site and clock number.
+    void hideChangeSiteClock();
 
 signals:
     // The user changed a field.
@@ -47,6 +52,13 @@ signals:
     void testFtpClicked();
     // The user asked to check the cloud service account.
     void testApiClicked();
+    void pingClicked();
+    void getSerialNumberClicked();
+    void changeSiteClockClicked();
+    void removeZkAdminClicked();
+    void removeR7AdminClicked();
+    // A clock of `family` (none: no model chosen) is on view, laid out for its model.
+    void familyShown(std::optional<kl::comms::DeviceFamily> family);
 
 private:
     QWidget* buildIdentity();

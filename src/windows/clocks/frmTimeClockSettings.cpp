@@ -124,6 +124,7 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
     connect(m_factoryPanel, &FactoryPanel::setAssetInfoClicked, this,
             &frmTimeClockSettings::cmdSetAssetInfo_Click);
     connect(m_factoryPanel, &FactoryPanel::printClicked, this, [this] { cmdPrint_Click(); });
+    connectServiceButtons();
     subLoadSettings();
 }
 

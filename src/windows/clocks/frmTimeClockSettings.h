@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "clock_service/service_buttons.h"
 #include "cloud/backoffice_asset_api.h"
 #include "model/clock_record.h"
 #include "settings_tools/menu_keys.h"
@@ -46,6 +47,10 @@ public:
     // Registers the window as open and remembers `caller`, which is shown again when the
     // window unloads.
     void psubFormInit(QWidget* caller);
+    // What the service buttons reach besides the command runner; none until given.
+    void setClockServicePeers(clock_service::ClockServicePeers peers) {
+        m_servicePeers = std::move(peers);
+    }
 
 signals:
     // The window has unloaded (after a save or Cancel); it deletes itself afterwards.
@@ -78,6 +83,19 @@ private:
     void cmdGetAssetInfo_Click();
     void cmdSetAssetInfo_Click();
     bool settleEditsBeforeTest();
+    void connectServiceButtons();
+    void cmdPing_Click();
+    void cmdGetSerialNumber_Click();
+    void cmdChangeSiteClock_Click();
+    void cmdRemoveZKAdmin_Click();
+    void cmdSetDirection_Click();
+    // Runs `action` on the shown clock's index in the clock table; nothing without a clock.
+    void runOnShownClock(
+        const std::function<void(app::AppContext&, const settings_tools::ClockCommandRunner&,
+                                 qint16)>& action);
+    // Checks and saves the edits as Save does, staying open; the shown clock's index in the
+    // saved clock table, or nothing when the save did not happen.
+    std::optional<qint16> saveForService();
 
     bool takeShownClock();
     bool saveWorkingCopy();
@@ -89,6 +107,7 @@ private:
 
     app::AppContext& m_app;
     settings_tools::ClockCommandRunner m_runCommand;
+    clock_service::ClockServicePeers m_servicePeers;
     QPointer<QWidget> m_caller;
     // The working copy: every clock of the table when the window loaded, then the added
     // ones; a deleted clock stays in place with Kept cleared.

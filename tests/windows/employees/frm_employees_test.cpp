@@ -141,10 +141,14 @@ TEST_F(EmployeesNewUserTest, GetProfilesFromTheUsersTile) {
     start();
     kl::comms::CommsWiring comms(app, {});
     kl::windows::app_settings::SettingsWindowsOpener opener(app, neighbours);
-    opener.setServices(
-        {{}, {}, {}, nullptr, [&comms](qint16 clock, kl::comms::CommandCode command, qint32 user) {
-             comms.engine().subNewStartCommsToClkOnList(clock, command, user);
-         }});
+    opener.setServices({{},
+                        {},
+                        {},
+                        nullptr,
+                        [&comms](qint16 clock, kl::comms::CommandCode command, qint32 user) {
+                            comms.engine().subNewStartCommsToClkOnList(clock, command, user);
+                        },
+                        {}});
     kl::comms::Dashboard dashboard(app, comms, {neighbours, neighbours, neighbours, opener});
     mainWindow = std::make_unique<kl::windows::MainWindow>(app);
     auto* view = new kl::windows::frmComms(app, dashboard, comms.engine());

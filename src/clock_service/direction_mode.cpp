@@ -1,0 +1,77 @@
+#include "clock_service/direction_mode.h"
+
+#include "clock_service/service_buttons.h"
+#include "clocks/clock_profile_rules.h"
+#include "platform/dialogs.h"
+#include "settings/settings_cycle.h"
+#include "state/app_context.h"
+
+namespace kl::clock_service {
+
+using namespace Qt::StringLiterals;
+namespace Box = platform::MsgBoxStyle;
+
+namespace {
+
+const QString Title = u"Changed timeclock settings"_s;
+
+// Writes the clock table with every other setting; false after a box saying so.
+bool blnStoreFlags(app::AppContext& app, const QString& consequence) {
+    if (settings::blnWriteOutIniFile(app))
+        return true;
+    app.reporter.subMsgCritical(u"The direction mode could not be stored: KVDClock.ini could not "
+                                u"be written. "_s +
+                                    consequence + u" The audit log tells why."_s,
+                                Title);
+    return false;
+}
+
+} // namespace
+
+QList<DirectionChoiceRow> directionChoices() {
+    return {{u"-Not set-"_s, DirectionChoice::NotSet},
+            {u"Disabled"_s, DirectionChoice::Disabled},
+            {u"Simple (IN|OUT)"_s, DirectionChoice::Simple},
+            {u"Complex (IN|BREAKS|OUT)"_s, DirectionChoice::Complex}};
+}
+
+void applyDirectionChoice(settings::ClockRecord& clock, qint32 choice) {
+    const bool simple = choice == DirectionChoice::Simple || choice == DirectionChoice::Complex;
+    const bool breaks = choice == DirectionChoice::Complex;
+    clock.DirectionModeComplex = simple;
+    clock.ClockInKey = simple;
+    clock.ClockOutKey = simple;
+    clock.UnpaidBreakKey = breaks;
+    clock.PaidBreakKey = breaks;
+    clock.TransferKey = false;
+}
+
+bool cmdSetDirection(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
+                     qint32 choice) {
+    if (!blnFactoryQuestion(u"Are you sure you want set direction mode?"_s))
+        return false;
+    settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex);
+    if (!clock) {
+        app.reporter.subMsgCritical(u"This time clock is not saved yet: save it first."_s, Title);
+        return false;
+    }
+    const settings::ClockRecord previous = *clock;
+    applyDirectionChoice(*clock, choice);
+    if (!blnStoreFlags(app, u"Nothing was sent."_s)) {
+        kl::clocks::copyDirectionSettings(previous, *clock);
+        return false;
+    }
+    if (blnRunServiceCommand(app, runCommand, clockIndex, legacy::link::Command::SetDirectionMode,
+                             ServiceBoxTitle::Command)) {
+        platform::dialogs().messageBox(u"Success!"_s, Box::OkOnly | Box::Information, Title);
+        return true;
+    }
+    // The run may have let events reshape the table; the clock is looked up again.
+    if (settings::ClockRecord* sent = settings::findClock(app.ClockTable, clockIndex)) {
+        kl::clocks::copyDirectionSettings(previous, *sent);
+        blnStoreFlags(app, u"It holds a mode the terminal did not take."_s);
+    }
+    return false;
+}
+
+} // namespace kl::clock_service

@@ -1,0 +1,70 @@
+#include "clock_service/site_clock_change.h"
+
+#include "clock_service/service_buttons.h"
+#include "platform/dialogs.h"
+#include "state/app_context.h"
+
+namespace kl::clock_service {
+
+using namespace Qt::StringLiterals;
+namespace Box = platform::MsgBoxStyle;
+
+namespace {
+
+const QString Title = u"Time Clock Configuration"_s;
+constexpr qint32 HighestNumber = 9999;
+
+std::optional<QString> fourDigits(const QString& number) {
+    bool valid = false;
+    const qint32 value = number.trimmed().toInt(&valid);
+    if (!valid || value < 0 || value > HighestNumber)
+        return std::nullopt;
+    return u"%1"_s.arg(value, 4, 10, QChar(u'0'));
+}
+
+} // namespace
+
+std::optional<QString> strNewSiteClock(const QString& site, const QString& clock) {
+    const std::optional<QString> siteDigits = fourDigits(site);
+    const std::optional<QString> clockDigits = fourDigits(clock);
+    if (!siteDigits || !clockDigits)
+        return std::nullopt;
+    return *siteDigits + *clockDigits;
+}
+
+bool cmdChangeSiteClock(app::AppContext& app, const ClockCommandRunner& runCommand,
+                        qint32 clockIndexBefore,
+                        const std::function<std::optional<qint16>()>& saveEdits) {
+    if (platform::dialogs().messageBox(
+            u"Warning! You are about to change selected time clock configuration!\r\n\r\n"
+            u"Are you sure you want to continue?"_s,
+            Box::YesNo | Box::Information, Title) != platform::MsgBoxAnswer::Yes)
+        return false;
+    std::optional<QString> before;
+    if (const settings::ClockRecord* saved = settings::findClock(app.ClockTable, clockIndexBefore))
+        before = strNewSiteClock(saved->SiteNumber, saved->ClockNumber);
+    const std::optional<qint16> clockIndex = saveEdits();
+    if (!clockIndex)
+        return false;
+    const settings::ClockRecord& clock = app.ClockTable[size_t(*clockIndex)];
+    const std::optional<QString> newSiteClock =
+        strNewSiteClock(clock.SiteNumber, clock.ClockNumber);
+    if (!newSiteClock) {
+        showConfigurationOutcome(false);
+        return false;
+    }
+    app.run.NewSiteClock = *newSiteClock;
+    app.run.SiteClockBeforeChange = before.value_or(QString());
+    app.progressWindow().subFormStartProgress(u"Changing Configuration"_s, {}, {}, false, false,
+                                              u"SMALL"_s);
+    app.progressWindow().subFormProgressUpdate(u"Changing Configuration"_s, {},
+                                               u"Please wait...."_s, false, false, 0, 0);
+    const bool changed =
+        blnRunClockCommand(app, runCommand, *clockIndex, legacy::link::Command::ChangeSiteClock);
+    app.run.SiteClockBeforeChange.clear();
+    showConfigurationOutcome(changed);
+    app.progressWindow().subFormCloseProgress();
+    return changed;
+}
+
+} // namespace kl::clock_service

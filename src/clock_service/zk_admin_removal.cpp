@@ -1,0 +1,51 @@
+#include "clock_service/zk_admin_removal.h"
+
+#include "clock_service/service_buttons.h"
+#include "platform/zk/zk_sdk_interface.h"
+#include "state/app_context.h"
+
+namespace kl::clock_service {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint32 ClockPort = 4370;
+constexpr qint32 Machine = 1;
+
+// The removal's answer; `failure` names why it did not happen.
+bool blnRemoveAdministrators(platform::zk::ZkSdkInterface& zk, const settings::ClockRecord& clock,
+                             QString& failure) {
+    if (!zk.ConnectClock(clock.IPAddress, ClockPort)) {
+        failure = u"Timed Out"_s;
+        return false;
+    }
+    const bool removed = zk.RemoveAdministrators(Machine);
+    if (!removed)
+        failure = zk.lastFailureText().isEmpty() ? u"Timed Out"_s : zk.lastFailureText();
+    zk.Disconnect();
+    return removed;
+}
+
+} // namespace
+
+bool cmdRemoveZKAdmin(app::AppContext& app, platform::zk::ZkSdkInterface* zkClock,
+                      const settings::ClockRecord& clock) {
+    if (!blnRemoveAdminsConfirmed())
+        return false;
+    app.run.LastResultOk = false;
+    const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
+    QString failure = u"Timed Out"_s;
+    if (zkClock && blnRemoveAdministrators(*zkClock, clock, failure)) {
+        app::subShowProgressInfo(app, adminRemovalLine(label, u"  - Admins are now removed"_s),
+                                 false);
+        app.run.LastResultOk = true;
+    } else {
+        app::subShowProgressInfo(app, adminRemovalLine(label, u" - > "_s + failure), false);
+    }
+    showConfigurationOutcome(app.run.LastResultOk);
+    app.progressWindow().subFormCloseProgress();
+    return app.run.LastResultOk;
+}
+
+} // namespace kl::clock_service
