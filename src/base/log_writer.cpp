@@ -22,17 +22,37 @@ QString logsRoot() {
     return platform::programPath(QStringLiteral("Logs"));
 }
 
-// Formatted by hand: every audit line needs both, and the locale's formatter costs more than
-// the line's write.
+// Formatted by hand: every audit line needs both, and a general formatter costs more than the
+// line's write.
+void appendDigits(QString& text, int value, int width) {
+    for (int place = width - 1; place >= 0; --place) {
+        int divisor = 1;
+        for (int i = 0; i < place; ++i)
+            divisor *= 10;
+        text += QLatin1Char(char('0' + value / divisor % 10));
+    }
+}
+
 QString dayStampOf(const QDate& date) {
-    return QString::asprintf("%04d%02d%02d", date.year(), date.month(), date.day());
+    QString stamp;
+    stamp.reserve(8);
+    appendDigits(stamp, date.year(), 4);
+    appendDigits(stamp, date.month(), 2);
+    appendDigits(stamp, date.day(), 2);
+    return stamp;
 }
 
 // "hh:mm:ss AMPM": 12-hour clock with the English designator, whatever the system locale.
 QString logTimeStamp(const QTime& time) {
-    const int hour12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return QString::asprintf("%02d:%02d:%02d %s", hour12, time.minute(), time.second(),
-                             time.hour() < 12 ? "AM" : "PM");
+    QString stamp;
+    stamp.reserve(11);
+    appendDigits(stamp, time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2);
+    stamp += QLatin1Char(':');
+    appendDigits(stamp, time.minute(), 2);
+    stamp += QLatin1Char(':');
+    appendDigits(stamp, time.second(), 2);
+    stamp += time.hour() < 12 ? QLatin1StringView(" AM") : QLatin1StringView(" PM");
+    return stamp;
 }
 
 constexpr mode_t LogFileMode = 0600;

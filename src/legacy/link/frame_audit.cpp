@@ -50,18 +50,26 @@ QString auditFrameText(QByteArrayView text, const QString& requestCode) {
 QString auditReceivedText(QByteArrayView text, const QString& requestCode) {
     static constexpr char HexDigits[] = "0123456789abcdef";
     const QString shown = auditFrameText(text, requestCode);
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    };
     QString escaped;
     escaped.reserve(std::min<qsizetype>(shown.size() + 16, MaxAuditCharacters + 8));
-    for (const QChar c : shown) {
-        if (escaped.size() >= MaxAuditCharacters)
-            return escaped + QStringLiteral("...");
-        const char16_t code = c.unicode();
-        if (code < 0x20 || code == 0x7F) {
+    // Printable runs are copied whole; each control character becomes "<hh>".
+    for (qsizetype at = 0; at < shown.size() && escaped.size() < MaxAuditCharacters;) {
+        const auto control = std::find_if(shown.begin() + at, shown.end(), isControl);
+        const qsizetype runEnd =
+            std::min<qsizetype>(control - shown.begin(), at + MaxAuditCharacters - escaped.size());
+        escaped += QStringView(shown).sliced(at, runEnd - at);
+        at = runEnd;
+        if (at < shown.size() && isControl(shown[at]) && escaped.size() < MaxAuditCharacters) {
+            const char16_t code = shown[at].unicode();
             const char hex[] = {'<', HexDigits[code >> 4], HexDigits[code & 0xF], '>'};
             escaped += QLatin1StringView(hex, sizeof hex);
-        } else {
-            escaped += c;
+            ++at;
         }
+        if (escaped.size() >= MaxAuditCharacters && at < shown.size())
+            return escaped + QStringLiteral("...");
     }
     return escaped;
 }

@@ -4,7 +4,9 @@
 #include "legacy/link/legacy_clock_frame.h"
 
 using kl::legacy::link::auditFrameText;
+using kl::legacy::link::auditReceivedText;
 using kl::legacy::link::buildLegacyClockFrame;
+using kl::legacy::link::MaxAuditCharacters;
 
 namespace {
 
@@ -44,6 +46,30 @@ TEST(FrameAudit, TemplateDataIsShownAsItsLength) {
               "0001999900010001B4\x02[template data, 696 characters]\x03"
               "1A2B");
     EXPECT_EQ(auditFrameText(QByteArray(300, 'E'), "DAT"), "[template data, 300 characters]");
+}
+
+TEST(FrameAudit, ReceivedTextShowsControlCharactersAndIsCutAtItsLimit) {
+    const QString full(MaxAuditCharacters, 'a');
+    const struct {
+        QByteArray received;
+        QString shown;
+    } cases[] = {
+        {"\x02"
+         "ACK\x03"
+         "12\x7f",
+         "<02>ACK<03>12<7f>"},
+        {"", ""},
+        {QByteArray(MaxAuditCharacters, 'a'), full},
+        {QByteArray(MaxAuditCharacters, 'a') + "\x03", full + "..."},
+        {QByteArray(MaxAuditCharacters - 1, 'a') + "\x03"
+                                                   "b",
+         full.first(MaxAuditCharacters - 1) + "<03>..."},
+        {QByteArray(MaxAuditCharacters - 1, 'a') + "\x03",
+         full.first(MaxAuditCharacters - 1) + "<03>"},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(auditReceivedText(item.received, "STA"), item.shown)
+            << item.received.left(8).toStdString();
 }
 
 } // namespace
