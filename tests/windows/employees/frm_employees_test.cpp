@@ -171,7 +171,6 @@ TEST_F(EmployeesNewUserTest, GetProfilesFromTheUsersTile) {
     EXPECT_EQ(folder.readFile("Data/BioImages/20_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(entries(list), (QStringList{"[x] Amy Li (20) [MV348 Image(s) Archived]",
                                           "[ ] Zed Po (100)[NO IMAGES ARCHIVED]"}));
-    window->grab().save("/tmp/frmEmployees.png");
 
     QTest::mouseClick(window->findChild<QPushButton*>("cmdCloseSettings"), Qt::LeftButton);
     EXPECT_TRUE(control("frmMaintenance")->isVisible());
