@@ -2,7 +2,6 @@
 // acknowledgements; run by hand: build/tests/cloud/cloud_download_bench.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -112,11 +111,3 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

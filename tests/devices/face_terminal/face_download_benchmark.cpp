@@ -3,7 +3,6 @@
 // before its time range is deleted, so on a real disk the syncs set the pace; TMPDIR on a
 // tmpfs measures the program itself (about 19,000 a second there). Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
-#include <QCoreApplication>
 #include <QDir>
 #include <QJsonObject>
 
@@ -50,11 +49,3 @@ void downloadWithClear(benchmark::State& state) {
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 // it is cleared, so on a real disk the syncs set the pace; TMPDIR on a tmpfs measures the
 // program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -52,11 +51,3 @@ void downloadWithClear(benchmark::State& state) {
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

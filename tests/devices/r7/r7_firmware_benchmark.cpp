@@ -2,7 +2,6 @@
 // file. Reports MB/s and how far the process's peak resident memory rose during the upload
 // (it must stay well under the image's size: the image is never read whole). Run by hand:
 //   build/tests/devices/r7/r7_firmware_benchmark
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
 
@@ -80,11 +79,3 @@ void putFirmware(benchmark::State& state) {
 BENCHMARK(putFirmware)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

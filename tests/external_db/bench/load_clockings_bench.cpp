@@ -2,7 +2,6 @@
 // second and statements sent per clocking. Run by hand: build/tests/external_db/...
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -94,11 +93,3 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
 BENCHMARK(LoadClockingsIntoPostgres)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -168,10 +167,3 @@ BENCHMARK(DownloadWithClearingToFiveSlots)
     ->Iterations(1)
     ->Repetitions(3);
 BENCHMARK(BareClientSameRequests)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include "legacy/commands/record_matching.h"
 #include "state/app_context.h"
 
@@ -68,10 +66,3 @@ void MatchUploadFileForAllClocks(benchmark::State& state) {
 BENCHMARK(MatchUploadFileForAllClocks)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
