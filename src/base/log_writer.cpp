@@ -55,6 +55,11 @@ QString logTimeStamp(const QTime& time) {
     return stamp;
 }
 
+// The day's file of a family, given as its folder path and prefix.
+QString dayFileOf(const QString& family, const QDate& date) {
+    return family + dayStampOf(date) + QStringLiteral(".log");
+}
+
 constexpr mode_t LogFileMode = 0600;
 
 } // namespace
@@ -113,8 +118,7 @@ void LogWriter::setFailureHandler(std::function<void(const QString&)> handler) {
 }
 
 QString LogWriter::dailyLogPath(const QString& folder, const QString& prefix, const QDate& date) {
-    return logsRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + prefix + dayStampOf(date) +
-           QStringLiteral(".log");
+    return dayFileOf(logsRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + prefix, date);
 }
 
 void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const QString& text) {
@@ -134,7 +138,7 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
     const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
     const QDateTime now = platform::Clock::now();
     const QString family = folderPath + QLatin1Char('/') + prefix;
-    const QString dayPath = family + dayStampOf(now.date()) + QStringLiteral(".log");
+    const QString dayPath = dayFileOf(family, now.date());
     OpenLog* log = openDayFile(family, folderPath, dayPath, failure);
     if (log && log->size > DailyLogRolloverBytes) {
         m_openLogs.erase(family);
