@@ -5,9 +5,9 @@
 
 namespace kl::sims::legacy_clock {
 
-// CRC-16/MODBUS (initial value 0xFFFF, reflected polynomial 0xA001, no final XOR), computed
-// bit by bit: the simulator keeps its own checksum so that it can catch a faulty one in the
-// program it talks to.
+// CRC-16/MODBUS (initial value 0xFFFF, reflected polynomial 0xA001, no final XOR): the
+// simulator keeps its own checksum so that it can catch a faulty one in the program it talks
+// to.
 quint16 crc16Modbus(QByteArrayView bytes);
 
 // The checksum as it travels in a frame: four upper-case hexadecimal digits, most significant

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include "endpoints.h"
+#include "fast_tcp_server.h"
 #include "frame_log.h"
 #include "scenario.h"
 #include "simulated_clock.h"
@@ -47,11 +48,23 @@ bool readScenario(const QString& path, Scenario& scenario, QString& error) {
     return true;
 }
 
+// The fast mode: TCP alone, served without the event loop.
+int serveFast(SimulatedClock& clock, FrameLog& log, quint16 port, int quitDescriptor) {
+    FastTcpServer server(clock, log);
+    QString error;
+    if (!server.listen(port, error))
+        return fail(kExitUnavailable, error);
+    announce("PORT " + QString::number(server.port()));
+    announce("READY");
+    server.serve(quitDescriptor);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    quitOnTerminationSignals();
+    const int quitDescriptor = quitOnTerminationSignals();
     QCommandLineParser parser;
     parser.setApplicationDescription("A legacy time clock for trying and testing Kestrelink.");
     parser.addHelpOption();
@@ -64,12 +77,16 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption logOption(
         "log", "Append one line per received frame to <file> (default: standard output).", "file");
     const QCommandLineOption fastOption(
-        "fast", "Answer at once: no scripted pauses or split replies, the frame log buffered.");
+        "fast", "Answer at once over TCP: no scripted pauses or split replies, the frame log "
+                "buffered.");
     parser.addOptions({portOption, ttyOption, scenarioOption, logOption, fastOption});
     parser.process(app);
 
     const bool useTty = parser.isSet(ttyOption);
     const bool useTcp = parser.isSet(portOption) || !useTty;
+    const bool fast = parser.isSet(fastOption);
+    if (fast && useTty)
+        return fail(kExitUsage, "--fast answers on TCP only, not on a tty");
     quint16 port = 0;
     if (parser.isSet(portOption)) {
         bool ok = false;
@@ -83,13 +100,12 @@ int main(int argc, char* argv[]) {
     Scenario scenario;
     if (!readScenario(parser.value(scenarioOption), scenario, error))
         return fail(kExitUsage, error);
-    const bool fast = parser.isSet(fastOption);
-    if (fast)
-        withoutPauses(scenario);
     FrameLog log;
     if (!log.open(parser.value(logOption), fast, error))
         return fail(kExitUnavailable, error);
     SimulatedClock clock(std::move(scenario));
+    if (fast)
+        return serveFast(clock, log, port, quitDescriptor);
 
     std::unique_ptr<TcpEndpoint> tcp;
     if (useTcp) {

@@ -113,15 +113,4 @@ bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
     }
 }
 
-void withoutPauses(Scenario& scenario) {
-    const auto unpause = [](ReplyStep& step) {
-        step.delay = std::chrono::milliseconds(0);
-        step.split.clear();
-    };
-    unpause(scenario.otherCodes);
-    for (auto& [code, steps] : scenario.replies)
-        for (ReplyStep& step : steps)
-            unpause(step);
-}
-
 } // namespace kl::sims::legacy_clock

@@ -59,7 +59,4 @@ struct Scenario {
 // when the text is not a scenario.
 bool parseScenario(const QByteArray& json, Scenario& scenario, QString& error);
 
-// Takes every pause out of the scenario: replies go out whole and at once.
-void withoutPauses(Scenario& scenario);
-
 } // namespace kl::sims::legacy_clock

@@ -22,9 +22,9 @@ void onSignal(int) {
 
 } // namespace
 
-void quitOnTerminationSignals() {
+int quitOnTerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0)
-        return;
+        return -1;
     auto* notifier =
         new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(),
@@ -35,6 +35,7 @@ void quitOnTerminationSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    return signalSocket[1];
 }
 
 } // namespace kl::sims::legacy_clock
