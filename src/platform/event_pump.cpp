@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include <poll.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -37,6 +39,23 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+DescriptorWait::DescriptorWait(int descriptor, short events, std::chrono::milliseconds timeout)
+    : m_descriptor(descriptor), m_events(events), m_deadline(timeout, Qt::PreciseTimer) {
+    m_sinceTurn.start();
+}
+
+bool DescriptorWait::sleep() {
+    if (m_sinceTurn.hasExpired(LongestSleep.count())) {
+        pumpEvents();
+        m_sinceTurn.restart();
+    }
+    qint64 sleep = std::max<qint64>(0, LongestSleep.count() - m_sinceTurn.elapsed());
+    if (!m_deadline.isForever())
+        sleep = std::min(sleep, m_deadline.remainingTime());
+    pollfd watched{m_descriptor, m_events, 0};
+    return ::poll(&watched, 1, int(sleep)) > 0 && watched.revents != 0;
 }
 
 EventTurns::EventTurns(std::chrono::milliseconds interval) : m_interval(interval) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 namespace kl::platform {
@@ -14,6 +15,26 @@ void pumpEvents();
 // answers true or `timeout` has passed on the monotonic clock. Returns the last answer of `done`.
 // Pinning the program clock does not stretch the wait.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Waits on one descriptor of our own that the event loop does not watch (a socket opened
+// without Qt), sleeping in poll() on it alone: far cheaper per wait than a round of the event
+// loop. Pending events still run at least every few milliseconds, so the window keeps answering
+// and STOP is seen.
+class DescriptorWait {
+public:
+    // `events` as poll() takes them; `timeout` on the monotonic clock.
+    DescriptorWait(int descriptor, short events, std::chrono::milliseconds timeout);
+    // Sleeps until the descriptor is ready, the time-out has passed or the events are due to run
+    // (they run then). True when the descriptor is ready.
+    bool sleep();
+    bool hasExpired() const { return m_deadline.hasExpired(); }
+
+private:
+    int m_descriptor;
+    short m_events;
+    QDeadlineTimer m_deadline;
+    QElapsedTimer m_sinceTurn;
+};
 
 // Lets pending events run now and then from inside a long piece of work that cannot wait for
 // them, so the window keeps answering while, say, a large download is written out. Cheap

@@ -1,3 +1,8 @@
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -19,6 +24,50 @@ TEST(WaitFor, EndsAtTheDeadlineEvenWithThePinnedClockStill) {
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_FALSE(kl::platform::waitFor([] { return false; }, 50ms));
+    EXPECT_GE(elapsed.elapsed(), 50);
+    EXPECT_LT(elapsed.elapsed(), 2000);
+}
+
+// A pipe whose read end stands in for a socket of our own.
+class PipeWait : public ::testing::Test {
+protected:
+    PipeWait() { EXPECT_EQ(::pipe(ends), 0); }
+    ~PipeWait() override {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    int ends[2] = {-1, -1};
+};
+
+TEST_F(PipeWait, WakesWhenTheDescriptorIsReady) {
+    std::thread writer([&] {
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(::write(ends[1], "x", 1), 1);
+    });
+    kl::platform::DescriptorWait wait(ends[0], POLLIN, 5s);
+    bool ready = false;
+    while (!ready && !wait.hasExpired())
+        ready = wait.sleep();
+    writer.join();
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(wait.hasExpired());
+}
+
+TEST_F(PipeWait, LetsEventsRunWhileTheDescriptorStaysQuiet) {
+    bool fired = false;
+    QTimer::singleShot(20ms, [&] { fired = true; });
+    kl::platform::DescriptorWait wait(ends[0], POLLIN, 5s);
+    while (!fired && !wait.hasExpired())
+        EXPECT_FALSE(wait.sleep());
+    EXPECT_TRUE(fired);
+}
+
+TEST_F(PipeWait, EndsAtItsDeadline) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    kl::platform::DescriptorWait wait(ends[0], POLLIN, 50ms);
+    while (!wait.hasExpired())
+        EXPECT_FALSE(wait.sleep());
     EXPECT_GE(elapsed.elapsed(), 50);
     EXPECT_LT(elapsed.elapsed(), 2000);
 }

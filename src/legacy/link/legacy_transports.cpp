@@ -115,7 +115,7 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
         endAttemptWithoutReply();
         return;
     }
-    if (!sendAll(m_comTimeClock, frame, serialDrainWait(frame))) {
+    if (!m_comTimeClock.send(frame, serialDrainWait(frame))) {
         report(procedure, 0, QStringLiteral("The request did not leave the serial port"));
         m_comTimeClock.close();
         endAttemptWithoutReply();
@@ -167,7 +167,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     run.TcpReplyFrame.clear();
     run.TcpReplyDone = false;
     run.TcpReplyRejected = false;
-    if (!sendAll(channel, frame, idleLimit)) {
+    if (!channel.send(frame, idleLimit)) {
         report(QStringLiteral("subSendCommandIP()"), 0,
                QStringLiteral("The request could not be sent"));
         channel.close();
@@ -194,7 +194,7 @@ bool LegacyTransports::remotePort(const settings::ClockRecord& clock, quint16& p
 void LegacyTransports::waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
                                        const settings::ClockRecord& clock) {
     comms::CommsRunState& run = m_app.run;
-    const bool ended = platform::waitFor(
+    const bool ended = channel.waitFor(
         [&] {
             // Hand over only what is new, so that each delivery is assembled and logged once.
             const QByteArray received = channel.readAvailable();
@@ -231,7 +231,7 @@ void LegacyTransports::takeTcpReply(TcpChannel& channel) {
     if (!open && !replyTaken)
         return;
     if (open)
-        channel.close(TcpCloseWait);
+        channel.close();
     platform::pumpEvents();
     m_timeout.stop();
 

@@ -41,7 +41,6 @@ class LegacyTransports {
 public:
     // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
-    static constexpr std::chrono::milliseconds TcpCloseWait{20'000};
 
     LegacyTransports(app::AppContext& app, LinkClockTable& clocks, SerialChannel& comTimeClock,
                      ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,

@@ -1,5 +1,7 @@
 #include "platform/io/serial_channel.h"
 
+#include "platform/event_pump.h"
+
 namespace kl::legacy::link {
 
 QString SerialDevicePaths::pathFor(qint16 commPort) const {
@@ -26,8 +28,12 @@ bool SerialChannel::open(const QString& devicePath, QString& failure) {
     return false;
 }
 
-bool SerialChannel::write(QByteArrayView bytes) {
-    return m_port.write(bytes.data(), bytes.size()) == bytes.size();
+bool SerialChannel::send(QByteArrayView bytes, std::chrono::milliseconds wait) {
+    if (m_port.write(bytes.data(), bytes.size()) != bytes.size())
+        return false;
+    return platform::waitFor([&] { return m_port.bytesToWrite() == 0 || !m_port.isOpen(); },
+                             wait) &&
+           m_port.isOpen() && m_port.bytesToWrite() == 0;
 }
 
 void SerialChannel::close() {

@@ -31,8 +31,7 @@ public:
     bool open(const QString& devicePath, QString& failure);
 
     bool isOpen() const override { return m_port.isOpen(); }
-    bool write(QByteArrayView bytes) override;
-    qint64 bytesToWrite() const override { return m_port.bytesToWrite(); }
+    bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
     QByteArray readAvailable() override { return m_port.readAll(); }
     void close() override;
 

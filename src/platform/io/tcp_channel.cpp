@@ -1,59 +1,206 @@
 #include "platform/io/tcp_channel.h"
 
-#include <QHostAddress>
+#include <cerrno>
+#include <cstring>
+
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAbstractSocket>
+#include <QDeadlineTimer>
+#include <QHostInfo>
 
 #include "platform/event_pump.h"
 
 namespace kl::legacy::link {
 
-bool TcpChannel::connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait) {
-    const QHostAddress address(host);
-    if (host.trimmed().isEmpty() || address == QHostAddress::AnyIPv4 ||
-        address == QHostAddress::AnyIPv6)
-        return false;
-    // A name in place of an address is looked up by the system's resolver.
-    m_socket.connectToHost(host.trimmed(), port);
-    // A peer on this machine accepts at once; that is seen without sleeping first.
-    platform::pumpEvents();
-    platform::waitFor(
-        [&] {
-            const QAbstractSocket::SocketState state = m_socket.state();
-            return state != QAbstractSocket::HostLookupState &&
-                   state != QAbstractSocket::ConnectingState;
-        },
-        wait);
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+namespace {
+
+using std::chrono::milliseconds;
+
+// The addresses to try for `host`: itself when it is an address, else what the resolver
+// answers within `wait` (the lookup runs on Qt's resolver thread while events run here).
+QList<QHostAddress> addressesOf(const QString& host, milliseconds wait) {
+    const QHostAddress literal(host);
+    if (!literal.isNull() || host.isEmpty())
+        return literal.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{literal};
+    QList<QHostAddress> found;
+    bool answered = false;
+    // An answer after the wait goes nowhere: it is delivered to this object only.
+    QObject lookup;
+    QHostInfo::lookupHost(host, &lookup, [&](const QHostInfo& info) {
+        found = info.addresses();
+        answered = true;
+    });
+    platform::waitFor([&] { return answered; }, wait);
+    return found;
+}
+
+bool isUnspecified(const QHostAddress& address) {
+    return address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
+}
+
+// `address` and `port` as the system's connect() takes them; false for an address that is
+// neither IPv4 nor IPv6.
+bool socketAddressOf(const QHostAddress& address, quint16 port, sockaddr_storage& storage,
+                     socklen_t& length) {
+    storage = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_port = htons(port);
+        ipv4.sin_addr.s_addr = htonl(address.toIPv4Address());
+        length = sizeof ipv4;
         return true;
-    m_socket.abort();
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(ipv6.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
+        bool numbered = false;
+        ipv6.sin6_scope_id = address.scopeId().toUInt(&numbered);
+        if (!numbered && !address.scopeId().isEmpty())
+            ipv6.sin6_scope_id = ::if_nametoindex(address.scopeId().toLatin1().constData());
+        length = sizeof ipv6;
+        return true;
+    }
     return false;
 }
 
-bool TcpChannel::isOpen() const {
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+} // namespace
+
+TcpChannel::~TcpChannel() {
+    close();
 }
 
-bool TcpChannel::write(QByteArrayView bytes) {
-    if (m_socket.write(bytes.data(), bytes.size()) != bytes.size())
+bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait) {
+    const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
+    for (const QHostAddress& address : addressesOf(host.trimmed(), wait)) {
+        if (deadline.hasExpired())
+            break;
+        if (!isUnspecified(address) &&
+            connectToAddress(address, port, milliseconds(deadline.remainingTime())))
+            return true;
+    }
+    return false;
+}
+
+bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, milliseconds wait) {
+    sockaddr_storage storage;
+    socklen_t length = 0;
+    if (!socketAddressOf(address, port, storage, length))
         return false;
-    // Hands the frame to the system at once instead of at the next turn of the event loop.
-    m_socket.flush();
-    return true;
+    close();
+    m_failureCode = 0;
+    m_descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_descriptor < 0)
+        return false;
+    if (::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+        return true;
+    if (errno == EINPROGRESS) {
+        platform::DescriptorWait connecting(m_descriptor, POLLOUT, wait);
+        while (!connecting.hasExpired()) {
+            if (!connecting.sleep())
+                continue;
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (::getsockopt(m_descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                return true;
+            break;
+        }
+    }
+    close();
+    return false;
+}
+
+bool TcpChannel::send(QByteArrayView bytes, milliseconds wait) {
+    platform::DescriptorWait sending(m_descriptor, POLLOUT, wait);
+    qsizetype sent = 0;
+    while (isOpen()) {
+        const ssize_t written =
+            ::send(m_descriptor, bytes.data() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (written >= 0) {
+            sent += written;
+            if (sent == bytes.size())
+                return true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            fail(errno);
+            return false;
+        }
+        // The system's buffer is full: wait until it takes more.
+        while (!sending.sleep()) {
+            if (sending.hasExpired())
+                return false;
+        }
+    }
+    return false;
+}
+
+QByteArray TcpChannel::readAvailable() {
+    QByteArray received;
+    char buffer[16384];
+    while (isOpen()) {
+        const ssize_t got = ::recv(m_descriptor, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            received.append(buffer, got);
+            // A short read took all there was; a further call would only say so.
+            if (size_t(got) < sizeof buffer)
+                break;
+            continue;
+        }
+        if (got == 0)
+            fail(0);
+        else if (errno == EINTR)
+            continue;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            fail(errno);
+        break;
+    }
+    return received;
 }
 
 void TcpChannel::close() {
-    m_socket.abort();
+    if (m_descriptor < 0)
+        return;
+    ::close(m_descriptor);
+    m_descriptor = -1;
 }
 
-void TcpChannel::close(std::chrono::milliseconds wait) {
-    m_socket.disconnectFromHost();
-    if (!platform::waitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
-                           wait))
-        m_socket.abort();
+bool TcpChannel::waitFor(const std::function<bool()>& done, milliseconds timeout) {
+    platform::DescriptorWait arriving(m_descriptor, POLLIN, timeout);
+    while (!done()) {
+        if (!isOpen() || arriving.hasExpired())
+            return done();
+        arriving.sleep();
+    }
+    return true;
 }
 
-int TcpChannel::failureCode() const {
-    const QAbstractSocket::SocketError error = m_socket.error();
-    return error == QAbstractSocket::UnknownSocketError ? 0 : static_cast<int>(error);
+// Ends the connection, keeping why in the numbers Qt's sockets use: 0 from the system means
+// the clock closed it.
+void TcpChannel::fail(int errorNumber) {
+    switch (errorNumber) {
+    case 0:
+    case ECONNRESET:
+    case EPIPE:
+        m_failureCode = QAbstractSocket::RemoteHostClosedError;
+        break;
+    case ETIMEDOUT:
+        m_failureCode = QAbstractSocket::SocketTimeoutError;
+        break;
+    default:
+        m_failureCode = QAbstractSocket::NetworkError;
+    }
+    close();
 }
 
 } // namespace kl::legacy::link

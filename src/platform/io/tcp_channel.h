@@ -1,40 +1,53 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
-#include <QTcpSocket>
+#include <QHostAddress>
+#include <QString>
 
 #include "platform/io/link_channel.h"
 
 namespace kl::legacy::link {
 
-// One TCP connection to a legacy clock, for one attempt: connect, send, poll for the reply,
-// close. No TLS.
+// One TCP connection to a legacy clock, for one attempt: connect, send, wait for the reply,
+// close. No TLS. The socket is our own, not Qt's: the event loop never watches it, so an
+// exchange costs no registration with the loop and every wait sleeps on the socket itself
+// (pending events still run between sleeps).
 class TcpChannel final : public LinkChannel {
 public:
     TcpChannel() = default;
+    ~TcpChannel() override;
     TcpChannel(const TcpChannel&) = delete;
     TcpChannel& operator=(const TcpChannel&) = delete;
 
     // Connects to `host`, letting events run, within `wait`. An empty or unspecified address
-    // (0.0.0.0 reaches this very machine) is never tried.
+    // (0.0.0.0 reaches this very machine) is never tried; a name is looked up by the system's
+    // resolver and its addresses are tried in turn.
     bool connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait);
 
-    bool isOpen() const override;
-    bool write(QByteArrayView bytes) override;
-    qint64 bytesToWrite() const override { return m_socket.bytesToWrite(); }
-    // Also what arrived just before the clock closed the connection.
-    QByteArray readAvailable() override { return m_socket.readAll(); }
+    bool isOpen() const override { return m_descriptor >= 0; }
+    bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
+    // Also what arrived just before the clock closed the connection, which then counts as
+    // closed.
+    QByteArray readAvailable() override;
     void close() override;
-    // Closes, letting events run until the connection is down or `wait` has passed.
-    void close(std::chrono::milliseconds wait);
 
-    // Why the connection failed or ended, by the socket's error number (1: the clock closed
-    // it, 5: timed out); 0 while nothing failed.
-    int failureCode() const;
+    // Waits until `done` answers true or `timeout` has passed, asking it again whenever bytes
+    // arrive, the connection ends, or pending events have run. Returns its last answer.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    // Why the connection ended, as Qt's socket error numbers tell it (1: the clock closed it);
+    // 0 while nothing failed.
+    int failureCode() const { return m_failureCode; }
 
 private:
-    QTcpSocket m_socket;
+    bool connectToAddress(const QHostAddress& address, quint16 port,
+                          std::chrono::milliseconds wait);
+    void fail(int errorNumber);
+
+    int m_descriptor = -1;
+    int m_failureCode = 0;
 };
 
 } // namespace kl::legacy::link
