@@ -141,8 +141,11 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
     const QString dayPath = dayFileOf(family, now.date());
     OpenLog* log = openDayFile(family, folderPath, dayPath, failure);
     if (log && log->size > DailyLogRolloverBytes) {
+        // Another of our processes may have moved the full file aside already; then the
+        // file now at the path is its fresh one, to be written, not moved again.
+        const bool stillAtPath = isSameFile(dayPath, *log);
         m_openLogs.erase(family);
-        if (!rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
+        if (stillAtPath && !rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
             return false;
         log = openDayFile(family, folderPath, dayPath, failure);
     }
@@ -160,24 +163,23 @@ bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QS
     return true;
 }
 
-// The day's file, kept open from the line before while it is still the file at `dayPath`;
-// otherwise (the first line of the day, or the file was moved or removed meanwhile) opened
-// anew.
+// The day's file, kept open from the line before while it is still today's and still on disk
+// (its length read from the open file, which every process appending to it lengthens);
+// otherwise (the first line of the day, or the file was removed meanwhile) opened anew.
 LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString& folderPath,
                                            const QString& dayPath, QString& failure) {
-    struct stat onDisk {};
-    const bool exists = ::stat(QFile::encodeName(dayPath).constData(), &onDisk) == 0;
     const auto kept = m_openLogs.find(family);
     if (kept != m_openLogs.end()) {
         OpenLog& open = kept->second;
-        if (exists && open.path == dayPath && onDisk.st_dev == open.device &&
-            onDisk.st_ino == open.inode) {
+        struct stat onDisk {};
+        if (open.path == dayPath && ::fstat(open.file->handle(), &onDisk) == 0 &&
+            onDisk.st_nlink > 0) {
             open.size = onDisk.st_size;
             return &open;
         }
         m_openLogs.erase(kept);
     }
-    if (!exists && !QDir().mkpath(folderPath)) {
+    if (!QDir().mkpath(folderPath)) {
         failure = QStringLiteral("Cannot create the log folder %1").arg(folderPath);
         return nullptr;
     }
@@ -196,6 +198,12 @@ LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString&
     OpenLog& log = m_openLogs[family];
     log = {dayPath, std::move(file), opened.st_dev, opened.st_ino, opened.st_size};
     return &log;
+}
+
+bool LogWriter::isSameFile(const QString& path, const OpenLog& log) {
+    struct stat onDisk {};
+    return ::stat(QFile::encodeName(path).constData(), &onDisk) == 0 &&
+           onDisk.st_dev == log.device && onDisk.st_ino == log.inode;
 }
 
 // Moves the full day's file aside under "_<n>". The number starts at the count of the day's

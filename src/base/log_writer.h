@@ -41,12 +41,12 @@ QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
 
 // Appends time-stamped lines to the day's file of a log family:
 // <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
-// (set at every write, as the lines may hold what the masking cannot recognise), secrets
-// masked (withSecretsMasked). Each family's day file stays open between lines; every line is
-// written and flushed whole, and the file is opened again when the day, the size rollover,
-// log maintenance (the file was moved or removed) or a write error calls for it. Writes
-// nothing while AuditLogEnabled is off. A failure never reaches
-// the caller: the line is lost and the failure goes to the failure handler once.
+// (set when the file is opened, as the lines may hold what the masking cannot recognise),
+// secrets masked (withSecretsMasked). Each family's day file stays open between lines; every
+// line is written and flushed whole, and the file is opened again when the day, the size
+// rollover (ours or another of our processes'), its removal or a write error calls for it.
+// Writes nothing while AuditLogEnabled is off. A failure never reaches the caller: the line is
+// lost and the failure goes to the failure handler once.
 class LogWriter {
 public:
     explicit LogWriter(const settings::SettingsRecord& settings);
@@ -77,6 +77,7 @@ private:
     bool rollOver(const QString& folderPath, const QString& dayPath, const QString& dayStamp,
                   const QString& prefix, QString& failure);
     void removeOldFiles(const QString& folderPath, const QString& prefix);
+    static bool isSameFile(const QString& path, const OpenLog& log);
     OpenLog* openDayFile(const QString& family, const QString& folderPath, const QString& dayPath,
                          QString& failure);
 

@@ -122,6 +122,27 @@ TEST_F(LogWriterTest, RolloverRemovesOldFilesOfTheFamilyWhenTheFolderIsTooLarge)
                                           "Audit_20261211_0.log", "Import_Audit_20261001.log"}));
 }
 
+TEST_F(LogWriterTest, ADayFileRemovedWhileOpenIsStartedAgain) {
+    write("first");
+    ASSERT_TRUE(QFile::remove(folder.filePath(AuditToday)));
+    write("second");
+    EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: second\r\n");
+}
+
+TEST_F(LogWriterTest, AFileAnotherProcessRolledOverIsNotMovedAgain) {
+    write("first");
+    // The other process filled the shared file, moved it aside and started the next one.
+    QFile full(folder.filePath(AuditToday));
+    ASSERT_TRUE(full.open(QIODevice::Append));
+    full.write(QByteArray(1'000'001, 'x'));
+    full.close();
+    ASSERT_TRUE(full.rename(folder.filePath("Logs/General Logs/Audit_20261211_0.log")));
+    folder.writeFile(AuditToday, "theirs\r\n");
+    write("ours");
+    EXPECT_EQ(generalLogs(), QStringList({"Audit_20261211.log", "Audit_20261211_0.log"}));
+    EXPECT_EQ(folder.readFile(AuditToday), "theirs\r\n09:07:03 AM: ours\r\n");
+}
+
 TEST_F(LogWriterTest, AnUnwritableLogFolderNeitherCrashesNorStopsTheCaller) {
     app.settings.LogGeneralErrors = true;
     folder.writeFile("Logs", "a file where the folder should be");
