@@ -6,7 +6,6 @@
 #include <optional>
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace kl::app {
 
@@ -17,12 +16,42 @@ const QDateTime& fallbackDate() {
     return date;
 }
 
+// Whether `text` is written as a plain decimal number: an optional sign, digits with at most
+// one decimal point (at least one digit in all), and an optional exponent.
+bool isPlainNumber(QStringView text) {
+    qsizetype at = 0;
+    const auto isDigitAt = [&](qsizetype i) {
+        return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+    };
+    const auto skipSign = [&] {
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+    };
+    skipSign();
+    qsizetype digits = 0;
+    for (; isDigitAt(at); ++at)
+        ++digits;
+    if (at < text.size() && text[at] == u'.') {
+        for (++at; isDigitAt(at); ++at)
+            ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        skipSign();
+        if (!isDigitAt(at))
+            return false;
+        while (isDigitAt(at))
+            ++at;
+    }
+    return at == text.size();
+}
+
 // The number a numeric text stands for, or nothing.
 std::optional<double> numericValue(const QString& text) {
-    static const QRegularExpression numeric(
-        QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
     const QString trimmed = text.trimmed();
-    if (!numeric.match(trimmed).hasMatch())
+    if (!isPlainNumber(trimmed))
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(trimmed, &ok);

@@ -88,7 +88,7 @@ struct CommsRunState {
     std::array<bool, 2> ReplyFlags{};
     qint16 EtpAttempts = 0;
     bool SlowDownloadFlag = false;
-    QDateTime ResyncHoldTime = platform::Clock::now();
+    QDateTime ResyncHoldTime = platform::Clock::nowUtc();
 
     // Biometric templates.
     bool ClockingsPending = false;

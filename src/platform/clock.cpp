@@ -16,6 +16,11 @@ QDateTime Clock::now() {
     return pinned ? *pinned : QDateTime::currentDateTime();
 }
 
+QDateTime Clock::nowUtc() {
+    const auto& pinned = pinnedTime();
+    return pinned ? pinned->toUTC() : QDateTime::currentDateTimeUtc();
+}
+
 void Clock::pin(const QDateTime& at) {
     pinnedTime() = at;
 }

@@ -11,6 +11,9 @@ namespace kl::platform {
 class Clock {
 public:
     static QDateTime now();
+    // The same instant in UTC: far cheaper to take and to compare than local time, which
+    // consults the zone at every step. For deadlines that are only compared, never shown.
+    static QDateTime nowUtc();
     static QDate today() { return now().date(); }
 
     static void pin(const QDateTime& at);

@@ -132,6 +132,18 @@ TEST(ValidIPAddress, NeedsFourNumericParts) {
     }
 }
 
+TEST(NumericText, IsASignedDecimalWithAnOptionalExponent) {
+    for (const char* text : {"5", "5.", ".5", "+1.5e-3", " 7 ", "1E5", "-0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(blnIsNumericText(QString::fromUtf8(text)));
+    }
+    for (const char* text :
+         {"", ".", "-", "1e", "e5", "1e+", "1.2.3", "0x10", "1,5", "inf", "nan", "1 2", "\u0663"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(blnIsNumericText(QString::fromUtf8(text)));
+    }
+}
+
 TEST(StrToDouble, ReadsNumericTextOrGivesMinusOne) {
     bool valid = false;
     EXPECT_DOUBLE_EQ(funcStrToDouble(" 8000.25 ", valid), 8000.25);

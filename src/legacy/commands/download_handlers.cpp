@@ -123,7 +123,7 @@ void completeDownload(app::AppContext& app, QString& result, DownloadKind kind) 
     result += u"  Received ACK"_s;
     resetDownload(run);
     result += u"  Download Complete"_s;
-    run.ResyncHoldTime = platform::Clock::now();
+    run.ResyncHoldTime = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
         run.CommandSucceeded = 1;
     else
@@ -161,7 +161,7 @@ bool takeDownloadReply(app::AppContext& app, ClockingWriters& writers, QString& 
     comms::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return true;
-    run.ResyncHoldTime = platform::Clock::now().addSecs(ResyncHoldSeconds);
+    run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
     if (isBlankReply(reply)) {
         abandonDownload(app, result, TransmissionFail);
     } else if (hasResultWord(reply, "ACK"_L1)) {
@@ -190,7 +190,7 @@ bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 char
         why = QString::number(link::MaxDownloadBlocks) + u" blocks"_s;
     else if (characters > link::MaxDownloadCharacters)
         why = QString::number(link::MaxDownloadCharacters) + u" characters"_s;
-    else if (deadline.isValid() && platform::Clock::now() > deadline)
+    else if (deadline.isValid() && platform::Clock::nowUtc() > deadline)
         why = u"time"_s;
     return !why.isEmpty();
 }

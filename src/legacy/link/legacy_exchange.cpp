@@ -140,7 +140,7 @@ void LegacyExchange::startTransferState(const settings::ClockRecord& clock) {
     run.DownloadBlockCount = 0;
     run.DownloadCharacters = 0;
     run.DownloadSaved = false;
-    run.DownloadDeadline = downloadDeadline(platform::Clock::now(), clock.TimeoutSeconds);
+    run.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides

@@ -1,5 +1,6 @@
 #include "legacy/link/reply_assembler.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kl::legacy::link {
@@ -39,32 +40,42 @@ QList<QByteArray> ReplyAssembler::feedSerial(QByteArrayView received, bool& tooL
 }
 
 ReplyAssembler::TcpResult ReplyAssembler::feedTcp(QByteArrayView received) {
-    qsizetype consumed = 0;
-    for (const char c : received) {
-        ++consumed;
+    qsizetype at = 0;
+    while (at < received.size()) {
         if (m_rxState == RxState::WaitingForSoh) {
-            if (c == Soh) {
-                m_rxBuffer = QByteArray(1, Soh);
-                m_rxState = RxState::Collecting;
-            }
+            const qsizetype soh = received.indexOf(Soh, at);
+            if (soh < 0)
+                break;
+            m_rxBuffer = QByteArray(1, Soh);
+            m_rxState = RxState::Collecting;
+            at = soh + 1;
             continue;
         }
-        m_rxBuffer.append(c);
-        if (m_rxBuffer.size() > MaxTcpFrameLength) {
+        // Everything up to and including the next SOH or EOT joins the frame in one piece.
+        const auto* marker = std::find_if(received.begin() + at, received.end(),
+                                          [](char c) { return c == Soh || c == Eot; });
+        const qsizetype end = marker - received.begin();
+        const qsizetype piece = std::min(end + 1, received.size()) - at;
+        const qsizetype room = MaxTcpFrameLength - m_rxBuffer.size();
+        if (piece > room) {
             m_rxBuffer.clear();
             m_rxState = RxState::WaitingForSoh;
-            return {TcpStatus::TooLong, {}, consumed};
+            return {TcpStatus::TooLong, {}, at + room + 1};
         }
-        if (c == Soh) {
+        m_rxBuffer.append(received.sliced(at, piece));
+        at += piece;
+        if (end == received.size())
+            break;
+        if (*marker == Soh) {
             m_rxBuffer = QByteArray(1, Soh);
-        } else if (c == Eot) {
+        } else {
             QByteArray frame = std::exchange(m_rxBuffer, QByteArray());
             m_rxState = RxState::WaitingForSoh;
             repairMissingEtx(frame);
-            return {TcpStatus::Frame, frame, consumed};
+            return {TcpStatus::Frame, frame, at};
         }
     }
-    return {TcpStatus::NeedMore, {}, consumed};
+    return {TcpStatus::NeedMore, {}, received.size()};
 }
 
 } // namespace kl::legacy::link

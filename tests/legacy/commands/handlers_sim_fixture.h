@@ -41,7 +41,7 @@ protected:
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &app::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
-            lines << text.section(QStringLiteral("\r\n"), 0, 0).mid(9);
+            lines << text.left(text.indexOf(QStringLiteral("\r\n"))).mid(9);
         });
     }
 

@@ -86,7 +86,10 @@ TEST(TcpAssembly, TwoFramesInOneDeliveryGiveTheFirstAndDropTheRest) {
 
 TEST(TcpAssembly, OverlongFrameIsDroppedAndAssemblyStartsAgain) {
     ReplyAssembler assembler;
-    EXPECT_EQ(assembler.feedTcp("\x01" + QByteArray(15'999, 'x')).status, TcpStatus::TooLong);
+    const ReplyAssembler::TcpResult overlong = assembler.feedTcp("\x01" + QByteArray(15'999, 'x'));
+    EXPECT_EQ(overlong.status, TcpStatus::TooLong);
+    // Up to the character that took the frame past the limit.
+    EXPECT_EQ(overlong.consumed, ReplyAssembler::MaxTcpFrameLength + 1);
     // The rest of that delivery was not looked at: collecting starts only at a new SOH.
     EXPECT_EQ(assembler.feedTcp("xxxx\x04").status, TcpStatus::NeedMore);
     EXPECT_EQ(assembler.feedTcp(Frame).frame, Frame);
