@@ -1,6 +1,7 @@
 #include "fast_tcp_server.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -16,6 +17,8 @@
 namespace kl::sims::legacy_clock {
 
 namespace {
+
+constexpr std::chrono::milliseconds BusySpell(2);
 
 bool sendWhole(int descriptor, const QByteArray& bytes) {
     for (qsizetype sent = 0; sent < bytes.size();) {
@@ -64,15 +67,24 @@ bool FastTcpServer::listen(quint16 port, QString& error) {
 
 void FastTcpServer::serve(int quitDescriptor) {
     std::vector<pollfd> watched;
+    auto lastActivity = std::chrono::steady_clock::now();
     for (;;) {
         watched.assign({{quitDescriptor, POLLIN, 0}, {m_listener, POLLIN, 0}});
         for (const Connection& connection : m_connections)
             watched.push_back({connection.descriptor, POLLIN, 0});
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        // While requests keep coming the loop polls without sleeping: waking a sleeping
+        // process costs the host more than the clock's whole answer, and that cost is not the
+        // host program's to measure. After a quiet spell it sleeps until the next request.
+        const bool busy = std::chrono::steady_clock::now() - lastActivity < BusySpell;
+        const int ready = ::poll(watched.data(), watched.size(), busy ? 0 : -1);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
+        if (ready == 0)
+            continue;
+        lastActivity = std::chrono::steady_clock::now();
         if (watched[0].revents != 0)
             return;
         // Connections first, as they stood when polled; the ones accepted now wait a turn.
