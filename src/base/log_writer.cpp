@@ -136,24 +136,23 @@ void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const 
 bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QString& text,
                           QString& failure) {
     const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
-    const QDateTime now = platform::Clock::now();
+    const platform::Clock::Reading now = platform::Clock::localReading();
     const QString family = folderPath + QLatin1Char('/') + prefix;
-    const QString dayPath = dayFileOf(family, now.date());
+    const QString dayPath = dayFileOf(family, now.date);
     OpenLog* log = openDayFile(family, folderPath, dayPath, failure);
     if (log && log->size > DailyLogRolloverBytes) {
         // Another of our processes may have moved the full file aside already; then the
         // file now at the path is its fresh one, to be written, not moved again.
         const bool stillAtPath = isSameFile(dayPath, *log);
         m_openLogs.erase(family);
-        if (stillAtPath && !rollOver(folderPath, dayPath, dayStampOf(now.date()), prefix, failure))
+        if (stillAtPath && !rollOver(folderPath, dayPath, dayStampOf(now.date), prefix, failure))
             return false;
         log = openDayFile(family, folderPath, dayPath, failure);
     }
     if (!log)
         return false;
     const QByteArray line =
-        (logTimeStamp(now.time()) + QStringLiteral(": ") + text + QStringLiteral("\r\n"))
-            .toLatin1();
+        (logTimeStamp(now.time) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toLatin1();
     if (log->file->write(line) != line.size() || !log->file->flush()) {
         failure = QStringLiteral("Cannot write the log file %1: %2")
                       .arg(dayPath, log->file->errorString());

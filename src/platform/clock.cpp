@@ -16,6 +16,21 @@ QDateTime Clock::now() {
     return pinned ? *pinned : QDateTime::currentDateTime();
 }
 
+Clock::Reading Clock::localReading() {
+    if (const auto& pinned = pinnedTime())
+        return {pinned->date(), pinned->time()};
+    thread_local qint64 offsetSecond = -1;
+    thread_local qint64 offsetMSecs = 0;
+    const qint64 utcMSecs = QDateTime::currentMSecsSinceEpoch();
+    if (utcMSecs / 1000 != offsetSecond) {
+        offsetSecond = utcMSecs / 1000;
+        offsetMSecs =
+            QDateTime::fromMSecsSinceEpoch(utcMSecs, Qt::LocalTime).offsetFromUtc() * qint64(1000);
+    }
+    const QDateTime wallClock = QDateTime::fromMSecsSinceEpoch(utcMSecs + offsetMSecs, Qt::UTC);
+    return {wallClock.date(), wallClock.time()};
+}
+
 QDateTime Clock::nowUtc() {
     const auto& pinned = pinnedTime();
     return pinned ? pinned->toUTC() : QDateTime::currentDateTimeUtc();

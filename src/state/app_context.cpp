@@ -22,7 +22,7 @@ void AppContext::setProgressWindow(ProgressWindow* window) {
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
     const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
     app.log.subWriteLog(GeneralLogsFolder, AuditPrefix, marker + QLatin1Char(' ') + text);
-    const QTime now = platform::Clock::now().time();
+    const QTime now = platform::Clock::localReading().time;
     const QString time =
         QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
     app.messageLog.prepend(time + QLatin1Char(' ') + text);

@@ -1,0 +1,54 @@
+#include <ctime>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "support/pinned_clock.h"
+
+using kl::platform::Clock;
+
+namespace {
+
+// A zone ten hours east of UTC for one test, given by rule so that no zone files are needed.
+class TenHoursEast : public ::testing::Test {
+protected:
+    TenHoursEast() : m_previous(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", "XYZ-10");
+        ::tzset();
+        // A reading taken earlier in this second may still hold the old zone's offset.
+        const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        while (QDateTime::currentMSecsSinceEpoch() / 1000 == second)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~TenHoursEast() override {
+        if (m_hadZone)
+            qputenv("TZ", m_previous);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    QByteArray m_previous;
+    bool m_hadZone;
+};
+
+TEST_F(TenHoursEast, TheLocalReadingIsTheWallClockOfTheZone) {
+    const QDateTime before = QDateTime::currentDateTime();
+    const Clock::Reading reading = Clock::localReading();
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime read(reading.date, reading.time);
+    EXPECT_LE(before, read);
+    EXPECT_LE(read, after);
+    EXPECT_EQ(before.offsetFromUtc(), 10 * 3600);
+}
+
+TEST(LocalReading, IsThePinnedTimeWhileTheClockIsPinned) {
+    kl::test::PinnedClock pinned(QDateTime(QDate(2026, 12, 11), QTime(9, 7, 3)));
+    const Clock::Reading reading = Clock::localReading();
+    EXPECT_EQ(reading.date, QDate(2026, 12, 11));
+    EXPECT_EQ(reading.time, QTime(9, 7, 3));
+}
+
+} // namespace
