@@ -1,13 +1,11 @@
 #include "platform/ftp/ftp_client.h"
 
 #include <memory>
-#include <mutex>
-
-#include <curl/curl.h>
 
 #include <QFile>
 #include <QUrl>
 
+#include "platform/curl_library.h"
 #include "platform/event_pump.h"
 
 namespace kl::platform {
@@ -15,11 +13,6 @@ namespace kl::platform {
 namespace {
 
 using Stage = FtpDeleteResult::Stage;
-
-void initialiseOnce() {
-    static std::once_flag done;
-    std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A line break in a name would start a second command of the caller's choosing.
 bool isSafeRemoteName(const QString& name) {
@@ -49,46 +42,51 @@ Stage failedStage(CURLcode result) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { libcurl().easyCleanup(curl); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl().slistFreeAll(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CommandList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 const QString NoSession = QStringLiteral("libcurl could not start a session");
 
-CurlHandle newSession() {
-    initialiseOnce();
-    return CurlHandle(curl_easy_init());
+// A new session; null, with why in `failure`, when none could be started.
+CurlHandle newSession(QString& failure) {
+    if (!loadLibcurl(failure))
+        return CurlHandle();
+    CurlHandle session(libcurl().easyInit());
+    if (!session)
+        failure = NoSession;
+    return session;
 }
 
 // The options every session shares: the login, TLS when the server takes it, the bounds.
 void setUpSession(CURL* curl, const FtpLogin& login, const QByteArray& url, char* errorText) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easySetopt(curl, CURLOPT_URL, url.constData());
+    libcurl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    libcurl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     // "USER" needs an argument: with no user name the login is libcurl's anonymous one.
     if (!login.userName.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, login.userName.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, login.password.toUtf8().constData());
+        libcurl().easySetopt(curl, CURLOPT_USERNAME, login.userName.toUtf8().constData());
+        libcurl().easySetopt(curl, CURLOPT_PASSWORD, login.password.toUtf8().constData());
     }
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easySetopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = qgetenv("KESTRELINK_CA_FILE");
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(login.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
-                     long(login.connectTimeout.count() / 1000 + 1));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(login.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        libcurl().easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+    libcurl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(login.connectTimeout.count()));
+    libcurl().easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         long(login.connectTimeout.count() / 1000 + 1));
+    libcurl().easySetopt(curl, CURLOPT_TIMEOUT_MS, long(login.totalTimeout.count()));
+    libcurl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
 }
 
 QString errorOf(CURLcode result, const char* errorText) {
-    return QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    return QString::fromUtf8(errorText[0] ? errorText : libcurl().easyStrerror(result));
 }
 
 // Collects the control connection's lines, the password masked.
@@ -105,9 +103,9 @@ int logControlLine(CURL*, curl_infotype type, char* data, size_t size, void* tar
 }
 
 void keepSessionLog(CURL* curl, QString& log) {
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, logControlLine);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &log);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    libcurl().easySetopt(curl, CURLOPT_DEBUGFUNCTION, logControlLine);
+    libcurl().easySetopt(curl, CURLOPT_DEBUGDATA, &log);
+    libcurl().easySetopt(curl, CURLOPT_VERBOSE, 1L);
 }
 
 struct UploadProgress {
@@ -142,20 +140,18 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
         outcome.error = QStringLiteral("file name refused: empty or holding a line break");
         return outcome;
     }
-    const CurlHandle curl = newSession();
-    if (!curl) {
-        outcome.error = NoSession;
+    const CurlHandle curl = newSession(outcome.error);
+    if (!curl)
         return outcome;
-    }
     char errorText[CURL_ERROR_SIZE] = {};
     const CommandList commands(
-        curl_slist_append(nullptr, ("DELE " + request.fileName.toUtf8()).constData()));
+        libcurl().slistAppend(nullptr, ("DELE " + request.fileName.toUtf8()).constData()));
     setUpSession(curl.get(), request, folderUrl(request, request.folder), errorText);
     // No transfer: after the folder change only the delete runs, then QUIT.
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_POSTQUOTE, commands.get());
+    libcurl().easySetopt(curl.get(), CURLOPT_NOBODY, 1L);
+    libcurl().easySetopt(curl.get(), CURLOPT_POSTQUOTE, commands.get());
 
-    const CURLcode result = curl_easy_perform(curl.get());
+    const CURLcode result = libcurl().easyPerform(curl.get());
     if (result == CURLE_OK) {
         outcome.stage = Stage::Done;
     } else {
@@ -177,11 +173,9 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
         outcome.error = file.errorString();
         return outcome;
     }
-    const CurlHandle curl = newSession();
-    if (!curl) {
-        outcome.error = NoSession;
+    const CurlHandle curl = newSession(outcome.error);
+    if (!curl)
         return outcome;
-    }
     char errorText[CURL_ERROR_SIZE] = {};
     FtpLogin bounded = request;
     bounded.totalTimeout += std::chrono::seconds(file.size() / 16384);
@@ -191,20 +185,20 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
     keepSessionLog(curl.get(), outcome.sessionLog);
     // The leading "*" lets the upload go on when there is nothing to delete.
     const CommandList commands(
-        curl_slist_append(nullptr, ("*DELE " + request.remoteName.toUtf8()).constData()));
-    curl_easy_setopt(curl.get(), CURLOPT_PREQUOTE, commands.get());
+        libcurl().slistAppend(nullptr, ("*DELE " + request.remoteName.toUtf8()).constData()));
+    libcurl().easySetopt(curl.get(), CURLOPT_PREQUOTE, commands.get());
     if (!request.passive)
-        curl_easy_setopt(curl.get(), CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, &file);
-    curl_easy_setopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+        libcurl().easySetopt(curl.get(), CURLOPT_FTPPORT, "-");
+    libcurl().easySetopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    libcurl().easySetopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
+    libcurl().easySetopt(curl.get(), CURLOPT_READDATA, &file);
+    libcurl().easySetopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     UploadProgress progress{&request.percentDone};
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportUploadProgress);
-    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportUploadProgress);
+    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+    libcurl().easySetopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
 
-    const CURLcode result = curl_easy_perform(curl.get());
+    const CURLcode result = libcurl().easyPerform(curl.get());
     outcome.uploaded = result == CURLE_OK;
     if (!outcome.uploaded)
         outcome.error = errorOf(result, errorText);
@@ -216,9 +210,10 @@ QString ftpTestModes(const FtpLogin& login) {
     for (const bool passive : {true, false}) {
         const QString mode =
             passive ? QStringLiteral("Passive mode") : QStringLiteral("Active mode");
-        const CurlHandle curl = newSession();
+        QString failure;
+        const CurlHandle curl = newSession(failure);
         if (!curl) {
-            report += mode + QStringLiteral(": failed (") + NoSession + ")\n";
+            report += mode + QStringLiteral(": failed (") + failure + ")\n";
             continue;
         }
         char errorText[CURL_ERROR_SIZE] = {};
@@ -226,13 +221,13 @@ QString ftpTestModes(const FtpLogin& login) {
         setUpSession(curl.get(), login, folderUrl(login, QStringLiteral("/")), errorText);
         keepSessionLog(curl.get(), sessionLog);
         if (!passive)
-            curl_easy_setopt(curl.get(), CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
+            libcurl().easySetopt(curl.get(), CURLOPT_FTPPORT, "-");
+        libcurl().easySetopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
         // The listing itself is not wanted, only whether the data connection works.
-        curl_easy_setopt(
+        libcurl().easySetopt(
             curl.get(), CURLOPT_WRITEFUNCTION,
             +[](char*, size_t size, size_t count, void*) { return size * count; });
-        const CURLcode result = curl_easy_perform(curl.get());
+        const CURLcode result = libcurl().easyPerform(curl.get());
         report += mode + (result == CURLE_OK
                               ? QStringLiteral(": OK\n")
                               : QStringLiteral(": failed (") + errorOf(result, errorText) + ")\n");

@@ -1,11 +1,10 @@
 #include "platform/http/http_client.h"
 
 #include <algorithm>
-#include <mutex>
-
-#include <curl/curl.h>
 
 #include <QFile>
+
+#include "platform/curl_library.h"
 
 namespace kl::platform {
 
@@ -68,12 +67,12 @@ curl_slist* headerList(const HttpRequest& request) {
                            });
     };
     for (const HttpHeader& header : request.headers)
-        list = curl_slist_append(list, (header.first + ": " + header.second).constData());
+        list = libcurl().slistAppend(list, (header.first + ": " + header.second).constData());
     // "Name:" with nothing after it keeps libcurl from adding a header of its own.
     for (const QByteArray& name :
          {QByteArray("Accept"), QByteArray("Expect"), QByteArray("Content-Type")}) {
         if (!given(name))
-            list = curl_slist_append(list, (name + ':').constData());
+            list = libcurl().slistAppend(list, (name + ':').constData());
     }
     return list;
 }
@@ -82,41 +81,36 @@ curl_slist* headerList(const HttpRequest& request) {
 bool connectionMade(CURL* curl, const QString& url) {
     curl_off_t connectMicroseconds = 0;
     curl_off_t handshakeMicroseconds = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
-    curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeMicroseconds);
+    libcurl().easyGetinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+    libcurl().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeMicroseconds);
     if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
         return handshakeMicroseconds > 0;
     return connectMicroseconds > 0;
 }
 
-void initialiseOnce() {
-    static std::once_flag done;
-    std::call_once(done, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // libcurl copies every text option it is given, so the texts here need not outlive the call.
 void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.total.count()));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easySetopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
+    libcurl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connect.count()));
+    libcurl().easySetopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.total.count()));
+    libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = qgetenv("KESTRELINK_CA_FILE");
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        libcurl().easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+    libcurl().easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.bodyFile.isEmpty() && (request.method != "GET" || !request.body.isEmpty())) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+        libcurl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        libcurl().easySetopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
     }
     if (request.method != "GET" && request.method != "POST")
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
+        libcurl().easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     if (!request.userName.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
+        libcurl().easySetopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        libcurl().easySetopt(curl, CURLOPT_USERNAME, request.userName.toUtf8().constData());
+        libcurl().easySetopt(curl, CURLOPT_PASSWORD, request.password.toUtf8().constData());
     }
 }
 
@@ -128,21 +122,22 @@ bool streamBodyFile(CURL* curl, const HttpRequest& request, QFile& file, Transfe
         return false;
     }
     transfer.bodyFile = &file;
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, onBodyRead);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+    libcurl().easySetopt(curl, CURLOPT_UPLOAD, 1L);
+    libcurl().easySetopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    libcurl().easySetopt(curl, CURLOPT_READFUNCTION, onBodyRead);
+    libcurl().easySetopt(curl, CURLOPT_READDATA, &transfer);
     return true;
 }
 
 } // namespace
 
 HttpResponse httpSend(const HttpRequest& request) {
-    initialiseOnce();
     Transfer transfer;
+    if (!loadLibcurl(transfer.response.error))
+        return transfer.response;
     transfer.maxBodyBytes = request.maxBodyBytes;
     QFile bodyFile;
-    CURL* curl = curl_easy_init();
+    CURL* curl = libcurl().easyInit();
     if (!curl) {
         transfer.response.error = QStringLiteral("libcurl could not start a transfer");
         return transfer.response;
@@ -151,23 +146,23 @@ HttpResponse httpSend(const HttpRequest& request) {
     curl_slist* headers = headerList(request);
     applyRequest(curl, request, headers);
     if (!request.bodyFile.isEmpty() && !streamBodyFile(curl, request, bodyFile, transfer)) {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        libcurl().slistFreeAll(headers);
+        libcurl().easyCleanup(curl);
         return transfer.response;
     }
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    libcurl().easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    libcurl().easySetopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+    libcurl().easySetopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    libcurl().easySetopt(curl, CURLOPT_VERBOSE, 1L);
+    libcurl().easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl().easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    libcurl().easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
+    libcurl().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    const CURLcode result = libcurl().easyPerform(curl);
+    libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     curl_off_t bodyBytesSent = 0;
-    curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &bodyBytesSent);
+    libcurl().easyGetinfo(curl, CURLINFO_SIZE_UPLOAD_T, &bodyBytesSent);
     transfer.response.bodyBytesSent = qint64(bodyBytesSent);
     if (result == CURLE_OK) {
         transfer.response.answered = true;
@@ -176,12 +171,12 @@ HttpResponse httpSend(const HttpRequest& request) {
         transfer.response.error =
             transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
-                : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+                : QString::fromUtf8(errorText[0] ? errorText : libcurl().easyStrerror(result));
         if (!connectionMade(curl, request.url))
             transfer.response.connectFailure = int(result);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    libcurl().slistFreeAll(headers);
+    libcurl().easyCleanup(curl);
     return transfer.response;
 }
 
