@@ -1,14 +1,56 @@
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
 
 namespace {
+
+// Starts `program` with `arguments` and `environment` and waits for its exit code, at most ten
+// seconds; -1 when it could not be started or did not end in time. posix_spawn, so that the
+// measurement holds the program's start and not a copy of this process's memory map, as a fork
+// would.
+int runToExit(const QByteArray& program, const QList<QByteArray>& arguments,
+              const QProcessEnvironment& environment) {
+    std::vector<QByteArray> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (QByteArray& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> variables;
+    for (const QString& variable : environment.toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, program.constData(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    const int exited = int(::syscall(SYS_pidfd_open, child, 0));
+    pollfd watched{exited, POLLIN, 0};
+    if (exited < 0 || ::poll(&watched, 1, 10'000) != 1)
+        ::kill(child, SIGKILL);
+    if (exited >= 0)
+        ::close(exited);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 // `kestrelink STATUS` with one clock, the simulator on loopback, from the start of the
 // process to its exit, as a calling program sees it.
@@ -29,10 +71,7 @@ void StatusRunWithOneClock(benchmark::State& state) {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 
     for (auto _ : state) {
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.start(KL_KESTRELINK_PATH, {"STATUS"});
-        if (!program.waitForFinished(10'000) || program.exitCode() != 0) {
+        if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, environment) != 0) {
             state.SkipWithError("the STATUS run failed");
             break;
         }
