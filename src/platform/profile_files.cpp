@@ -55,10 +55,12 @@ bool ProfileFiles::stampOf(const QString& path, FileStamp& stamp, QString& failu
     return true;
 }
 
-ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure) {
+ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure, Purpose purpose) {
     auto found = m_files.find(path);
-    if (found != m_files.end() && found->batchDepth > 0)
+    if (found != m_files.end() &&
+        (found->batchDepth > 0 || (found->readPassDepth > 0 && purpose == Purpose::Reading)))
         return &*found;
+    const int readPassDepth = found != m_files.end() ? found->readPassDepth : 0;
     FileStamp stamp;
     if (!stampOf(path, stamp, failure))
         return nullptr;
@@ -67,6 +69,7 @@ ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure
 
     Entry entry;
     entry.stamp = stamp;
+    entry.readPassDepth = readPassDepth;
     if (stamp.exists) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -135,7 +138,7 @@ bool ProfileFiles::store(const QString& path, Entry& entry, QString& failure) {
 bool ProfileFiles::writeValue(const QString& path, const QString& section, const QString& key,
                               const QString& value, QString& failure) {
     const QString file = absolute(path);
-    Entry* entry = current(file, failure);
+    Entry* entry = current(file, failure, Purpose::Writing);
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
@@ -159,7 +162,7 @@ bool ProfileFiles::writeValue(const QString& path, const QString& section, const
 bool ProfileFiles::removeLines(const QString& path, QString& failure,
                                const std::function<bool(ProfileText&)>& remove) {
     const QString file = absolute(path);
-    Entry* entry = current(file, failure);
+    Entry* entry = current(file, failure, Purpose::Writing);
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
@@ -230,6 +233,19 @@ void ProfileFiles::discardBatch(const QString& path) {
         m_files.erase(found);
 }
 
+void ProfileFiles::beginReadPass(const QString& path) {
+    QString ignored;
+    // A file that cannot be read now is simply read, and fails, key by key.
+    if (Entry* entry = current(absolute(path), ignored))
+        ++entry->readPassDepth;
+}
+
+void ProfileFiles::endReadPass(const QString& path) {
+    auto found = m_files.find(absolute(path));
+    if (found != m_files.end() && found->readPassDepth > 0)
+        --found->readPassDepth;
+}
+
 ProfileBatch::ProfileBatch(ProfileFiles& files, QString path)
     : m_files(files), m_path(std::move(path)) {
     m_files.beginBatch(m_path);
@@ -243,6 +259,15 @@ ProfileBatch::~ProfileBatch() {
 bool ProfileBatch::commit(QString& failure) {
     m_open = false;
     return m_files.commitBatch(m_path, failure);
+}
+
+ProfileReadPass::ProfileReadPass(ProfileFiles& files, QString path)
+    : m_files(files), m_path(std::move(path)) {
+    m_files.beginReadPass(m_path);
+}
+
+ProfileReadPass::~ProfileReadPass() {
+    m_files.endReadPass(m_path);
 }
 
 } // namespace kl::platform

@@ -65,6 +65,13 @@ public:
     bool commitBatch(const QString& path, QString& failure);
     void discardBatch(const QString& path);
 
+    // A read pass takes every read of the file from the text as it was when the pass began,
+    // without asking the disk again at each key: one consistent reading, even if another
+    // process replaces the file meanwhile. Writes go to the file as usual, starting from what
+    // is on disk, and reads after them see the file as written.
+    void beginReadPass(const QString& path);
+    void endReadPass(const QString& path);
+
 private:
     struct FileStamp {
         bool exists = false;
@@ -80,12 +87,17 @@ private:
         // What the file held when it was read or last stored.
         QByteArray bytes;
         int batchDepth = 0;
+        int readPassDepth = 0;
         bool changed = false;
         QString batchFailure; // the first failure inside the batch, reported by the commit
     };
 
+    // A write always starts from the file as it is on disk, read pass or not, so that it never
+    // puts back what another process changed meanwhile.
+    enum class Purpose { Reading, Writing };
+
     static bool stampOf(const QString& path, FileStamp& stamp, QString& failure);
-    Entry* current(const QString& path, QString& failure);
+    Entry* current(const QString& path, QString& failure, Purpose purpose = Purpose::Reading);
     bool store(const QString& path, Entry& entry, QString& failure);
     // Applies `remove` (true when it removed a line) like a write: in the batch, or stored.
     bool removeLines(const QString& path, QString& failure,
@@ -108,6 +120,19 @@ private:
     ProfileFiles& m_files;
     QString m_path;
     bool m_open = true;
+};
+
+// Holds a read pass on one file for its lifetime.
+class ProfileReadPass {
+public:
+    ProfileReadPass(ProfileFiles& files, QString path);
+    ~ProfileReadPass();
+    ProfileReadPass(const ProfileReadPass&) = delete;
+    ProfileReadPass& operator=(const ProfileReadPass&) = delete;
+
+private:
+    ProfileFiles& m_files;
+    QString m_path;
 };
 
 } // namespace kl::platform

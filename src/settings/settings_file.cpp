@@ -112,6 +112,7 @@ void keepFieldsTheLoaderDoesNotRead(const SettingsRecord& live, SettingsRecord& 
 } // namespace
 
 bool readSettingsFile(app::AppContext& app, QString& failure) {
+    const platform::ProfileReadPass reading(app.profiles, kvdClockIniPath());
     QString reason;
     std::optional<QString> probe;
     if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, "Version", probe, reason))

@@ -361,3 +361,20 @@ TEST_F(Profile, BadValueInABatchFailsTheWholeBatch) {
 }
 
 } // namespace
+
+TEST_F(Profile, AReadPassReadsOneVersionOfTheFileAndWritesKeepOthersChanges) {
+    write("[S]\r\na=1\r\n");
+    {
+        const kl::platform::ProfileReadPass pass(files, path());
+        EXPECT_EQ(value("S", "a"), "1");
+        write("[S]\r\na=2\r\nb=2\r\n"); // another process replaces the file meanwhile
+        EXPECT_EQ(value("S", "a"), "1");
+        EXPECT_EQ(value("S", "b"), std::nullopt);
+        set("S", "c", "3");
+        EXPECT_EQ(value("S", "b"), "2");
+        EXPECT_EQ(value("S", "c"), "3");
+    }
+    EXPECT_EQ(read(), "[S]\r\na=2\r\nb=2\r\nc=3\r\n");
+    write("[S]\r\na=4\r\n");
+    EXPECT_EQ(value("S", "a"), "4");
+}
