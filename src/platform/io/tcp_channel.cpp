@@ -24,9 +24,10 @@ using std::chrono::milliseconds;
 // The addresses to try for `host`: itself when it is an address, else what the resolver
 // answers within `wait` (the lookup runs on Qt's resolver thread while events run here).
 QList<QHostAddress> addressesOf(const QString& host, milliseconds wait) {
-    const QHostAddress literal(host);
-    if (!literal.isNull() || host.isEmpty())
-        return literal.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{literal};
+    if (host.isEmpty())
+        return {};
+    if (const QHostAddress literal(host); !literal.isNull())
+        return {literal};
     QList<QHostAddress> found;
     bool answered = false;
     // An answer after the wait goes nowhere: it is delivered to this object only.
