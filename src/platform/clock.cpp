@@ -9,6 +9,13 @@ std::optional<QDateTime>& pinnedTime() {
     static std::optional<QDateTime> pinned;
     return pinned;
 }
+
+// The pinned time in UTC, kept beside it: converting a local time to UTC consults the zone,
+// and code that tests run reads nowUtc() at every block of a download.
+QDateTime& pinnedUtc() {
+    static QDateTime utc;
+    return utc;
+}
 } // namespace
 
 QDateTime Clock::now() {
@@ -33,17 +40,18 @@ Clock::Reading Clock::localReading() {
 
 QDateTime Clock::nowUtc() {
     const auto& pinned = pinnedTime();
-    return pinned ? pinned->toUTC() : QDateTime::currentDateTimeUtc();
+    return pinned ? pinnedUtc() : QDateTime::currentDateTimeUtc();
 }
 
 void Clock::pin(const QDateTime& at) {
     pinnedTime() = at;
+    pinnedUtc() = at.toUTC();
 }
 
 void Clock::advance(std::chrono::milliseconds by) {
     auto& pinned = pinnedTime();
     if (pinned)
-        *pinned = pinned->addMSecs(by.count());
+        pin(pinned->addMSecs(by.count()));
 }
 
 void Clock::unpin() {
