@@ -1,8 +1,8 @@
 #include "clocks/region_rules.h"
 
-#include <cmath>
-#include <limits>
+#include <optional>
 
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "settings/data_paths.h"
 
@@ -21,33 +21,23 @@ constexpr NumberText SiteTexts{"Site setting required!", "Site setting formating
 constexpr NumberText ClockTexts{"Clock setting required!", "Clock setting formating problem!",
                                 "Clock setting out of range!"};
 
-double roundHalfToEven(double value) {
-    const double rounded = std::round(value);
-    if (std::fabs(value - std::trunc(value)) == 0.5)
-        return 2.0 * std::round(value / 2.0);
-    return rounded;
-}
-
-// Reads `text` as a 16-bit number rounded half to even and gives it back in decimal; an
-// empty result with `message` set when it cannot.
+// Reads `text` as a whole number from -32768 to 32767 (rounded half to even) and gives it back
+// in decimal; an empty result with `message` set when it cannot.
 QString normalisedNumber(const QString& text, const NumberText& texts, QString& message) {
     if (text.isEmpty()) {
         message = QString::fromLatin1(texts.missing);
         return {};
     }
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
+    if (!app::blnIsNumericText(text)) {
         message = QString::fromLatin1(texts.unreadable);
         return {};
     }
-    const double rounded = roundHalfToEven(value);
-    if (rounded < std::numeric_limits<qint16>::min() ||
-        rounded > std::numeric_limits<qint16>::max()) {
+    const std::optional<qint16> number = app::wholeNumber16(text);
+    if (!number) {
         message = QString::fromLatin1(texts.outOfRange);
         return {};
     }
-    return QString::number(static_cast<qint16>(rounded));
+    return QString::number(*number);
 }
 
 NewRegionCheck refused(const QString& message, RegionField focus) {
