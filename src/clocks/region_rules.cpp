@@ -4,6 +4,7 @@
 
 #include "base/value_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/text_lines.h"
 #include "settings/data_paths.h"
 
 namespace kl::clocks {
@@ -81,11 +82,11 @@ bool isSiteClockKey(QChar key) {
 }
 
 QByteArray regionsFileText(const std::vector<settings::RegionRecord>& working) {
-    QByteArray text = "Region,SiteClock\r\n";
+    QStringList lines{QStringLiteral("Region,SiteClock")};
     for (const settings::RegionRecord& region : working)
         if (region.Kept)
-            text += region.RegionName.toLatin1() + ',' + region.SiteClock.toLatin1() + "\r\n";
-    return text;
+            lines << region.RegionName + QLatin1Char(',') + region.SiteClock;
+    return platform::latin1CrlfLines(lines);
 }
 
 bool blnExportRegions(const std::vector<settings::RegionRecord>& working, QString& failure) {

@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include "base/file_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "settings/data_paths.h"
 
@@ -29,18 +30,6 @@ bool isDigits(const QString& text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
-}
-
-quint32 readUint32(const QByteArray& bytes, qsizetype at) {
-    quint32 value = 0;
-    for (qsizetype i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<quint8>(bytes[at + i]);
-    return value;
-}
-
-void writeUint32(QByteArray& bytes, qsizetype at, quint32 value) {
-    for (qsizetype i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 bool isPlainLength(qsizetype length) {
@@ -98,8 +87,8 @@ std::optional<TemplateUserSettings> readTemplateUserSettings(const QByteArray& b
     if (bytes.size() <= SecurityLevelOffset)
         return std::nullopt;
     TemplateUserSettings settings;
-    settings.userId = readUint32(bytes, UserIdOffset);
-    settings.pin = readUint32(bytes, PinOffset);
+    settings.userId = qFromLittleEndian<quint32>(bytes.constData() + UserIdOffset);
+    settings.pin = qFromLittleEndian<quint32>(bytes.constData() + PinOffset);
     settings.userType = static_cast<quint8>(bytes[UserTypeOffset]);
     settings.securityLevel = static_cast<quint8>(bytes[SecurityLevelOffset]);
     return settings;
@@ -108,7 +97,7 @@ std::optional<TemplateUserSettings> readTemplateUserSettings(const QByteArray& b
 bool patchTemplate(QByteArray& bytes, const TemplateEdit& edit) {
     if (!isPlainLength(bytes.size()))
         return false;
-    writeUint32(bytes, PinOffset, edit.pin);
+    qToLittleEndian<quint32>(edit.pin, bytes.data() + PinOffset);
     if (edit.userType)
         bytes[UserTypeOffset] = static_cast<char>(*edit.userType);
     if (edit.securityLevel)
@@ -180,7 +169,7 @@ bool blnReadPacketFromBioFile(const QString& folder, const QString& cardId, Temp
     }
     file.fileName = name;
     file.length = bytes.size();
-    file.modified = QLocale().toString(QFileInfo(source).lastModified(), QLocale::ShortFormat);
+    file.modified = app::strGeneralDateTime(QFileInfo(source).lastModified());
     file.settings = *settings;
     return true;
 }

@@ -79,7 +79,7 @@ std::vector<std::pair<qint32, qint32>> UserCommandRuns::checkedUsers(QString& re
         if (const std::optional<qint32> id = templateUserIdOf(user.CardId))
             users.emplace_back(qint32(row), *id);
         else
-            report += user.Name + u" ID:"_s + user.CardId +
+            report += userTopic(qint32(row)) +
                       u" skipped: the card number is not a user number of up to 10 digits"_s + Crlf;
     }
     return users;
@@ -108,12 +108,11 @@ void UserCommandRuns::progress(const Run& run, const QString& caption, const QSt
                                                  run.counter);
 }
 
-void UserCommandRuns::finish(Run& run, const QString& message, const QString& title) {
+void UserCommandRuns::finish(const QString& message, const QString& title) {
     m_app.progressWindow().subFormCloseProgress();
     const QString ending =
         stopped() ? Crlf + Crlf + u"Stopped before the end: Cancel was pressed."_s : QString();
     comms::MsgBox(m_app.flags, message + ending, Style::Information, title);
-    run.report.clear();
 }
 
 template <typename Visit>
@@ -193,7 +192,7 @@ bool UserCommandRuns::cmdDeleteSelectedImages_Click(const UserRunSelection& sele
             Style::YesNo | Style::Question, u"Delete Images"_s))
         deleteLocalFiles(deletable);
     settings::subCheckEmployeeImages(m_app);
-    finish(run, withReport(u"Delete Template(s) Done"_s, run.report), u"Delete Template(s)"_s);
+    finish(withReport(u"Delete Template(s) Done"_s, run.report), u"Delete Template(s)"_s);
     return true;
 }
 
@@ -235,7 +234,7 @@ bool UserCommandRuns::cmdGetSelectedImages_Click(const UserRunSelection& selecti
         getFromClock(run, pair, clock);
     });
     settings::subCheckEmployeeImages(m_app);
-    finish(run, withReport(u"Retrieve Template(s) Done!"_s, run.report), u"Retrieve Template(s)"_s);
+    finish(withReport(u"Retrieve Template(s) Done!"_s, run.report), u"Retrieve Template(s)"_s);
     return true;
 }
 
@@ -284,7 +283,7 @@ bool UserCommandRuns::cmdSendSelectedImages_Click(const UserRunSelection& select
         sendToClock(run, clock, selection.clocks[size_t(clock)]);
     }
     settings::subCheckEmployeeImages(m_app);
-    finish(run, u"Sending profiles completed!"_s + Crlf + Crlf + run.report, u"Send profiles"_s);
+    finish(u"Sending profiles completed!"_s + Crlf + Crlf + run.report, u"Send profiles"_s);
     return true;
 }
 
@@ -381,8 +380,7 @@ bool UserCommandRuns::setStatus(const UserRunSelection& selection, bool active) 
         m_app.run.TemplateUserId = pair.userId;
         m_runCommand(pair.clock, Command::SetTemplateStatus, pair.user);
     });
-    finish(run,
-           withReport(active ? u"User Activation Done!"_s : u"User Suspension Done!"_s, run.report),
+    finish(withReport(active ? u"User Activation Done!"_s : u"User Suspension Done!"_s, run.report),
            active ? u"Activate Template(s)"_s : u"Suspend Template(s)"_s);
     return true;
 }

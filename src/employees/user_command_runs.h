@@ -56,7 +56,7 @@ private:
     };
 
     bool start(Run& run, const UserRunSelection& selection);
-    void finish(Run& run, const QString& message, const QString& title);
+    void finish(const QString& message, const QString& title);
     bool stopped() const;
     void progress(const Run& run, const QString& caption, const QString& topic,
                   const QString& info) const;

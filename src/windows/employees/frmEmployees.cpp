@@ -16,6 +16,7 @@
 #include "state/app_context.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
+#include "windows/schedule_settings/form_helpers.h"
 
 namespace kl::windows::employees {
 
@@ -26,13 +27,9 @@ using kl::employees::UserSort;
 
 namespace {
 
-const QString Module = u"frmEmployees"_s;
+using schedule_settings::named;
 
-template <typename Widget> Widget* named(QWidget* parent, const QString& name) {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+const QString Module = u"frmEmployees"_s;
 
 QListWidgetItem* checkableEntry(QListWidget* list, const QString& text, qint32 row, bool checked) {
     auto* item = new QListWidgetItem(text);
@@ -92,23 +89,23 @@ QWidget* frmEmployees::buildClocksFrame() {
 QWidget* frmEmployees::buildListFrame(const ListFrameNames& names,
                                       const QList<std::pair<QString, int>>& sorts,
                                       QComboBox*& combo, QListWidget*& list) {
-    auto* frame = named<QGroupBox>(this, names.frame);
+    auto* frame = named<QGroupBox>(names.frame, this);
     frame->setTitle(names.title);
-    auto* sortLabel = named<QLabel>(frame, names.label);
+    auto* sortLabel = named<QLabel>(names.label, frame);
     sortLabel->setText(u"Sort by:"_s);
-    combo = named<QComboBox>(frame, names.combo);
+    combo = named<QComboBox>(names.combo, frame);
     for (const auto& [text, value] : sorts)
         combo->addItem(text, value);
     auto* bar = new QHBoxLayout;
     bar->addWidget(sortLabel);
     bar->addWidget(combo, 1);
     for (const auto& [name, caption] : {std::pair{names.all, u"All"_s}, {names.none, u"None"_s}}) {
-        auto* button = named<QPushButton>(frame, name);
+        auto* button = named<QPushButton>(name, frame);
         button->setText(caption);
         subDrawButton(button, u"StdButton"_s);
         bar->addWidget(button);
     }
-    list = named<QListWidget>(frame, names.list);
+    list = named<QListWidget>(names.list, frame);
     list->setSortingEnabled(true);
     auto* layout = new QVBoxLayout(frame);
     layout->addLayout(bar);
@@ -118,7 +115,7 @@ QWidget* frmEmployees::buildListFrame(const ListFrameNames& names,
 
 QPushButton* frmEmployees::commandButton(QWidget* column, const QString& name,
                                          const QString& caption) {
-    auto* button = named<QPushButton>(column, name);
+    auto* button = named<QPushButton>(name, column);
     button->setText(caption);
     subDrawButton(button, u"StdButton"_s);
     column->layout()->addWidget(button);
@@ -126,7 +123,7 @@ QPushButton* frmEmployees::commandButton(QWidget* column, const QString& name,
 }
 
 QWidget* frmEmployees::buildCommandColumn() {
-    m_frameBioFunctions = named<QWidget>(this, u"frameBioFunctions"_s);
+    m_frameBioFunctions = named<QWidget>(u"frameBioFunctions"_s, this);
     auto* layout = new QVBoxLayout(m_frameBioFunctions);
     commandButton(m_frameBioFunctions, u"cmdRefresh"_s, u"Refresh Screen"_s);
     commandButton(m_frameBioFunctions, u"cmdSendSelectedImages"_s, u"Send Profiles"_s);
@@ -246,6 +243,8 @@ void frmEmployees::selectAll(bool users, bool checked) {
     }
     QListWidget* list = users ? m_lstEmployees : m_lstTimeClocks;
     {
+        // The tables are set above; each tick need not be taken back into them one by one.
+        LoadingScope loading(*this);
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     }
