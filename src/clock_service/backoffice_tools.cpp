@@ -23,8 +23,7 @@ void showAssetProfile(cloud::BackofficeAssetApi& backoffice, qint16 request,
     }
     // The client adds its status words to the text it is given.
     QString text = serialNumber;
-    if (!backoffice.blnTempovantCloudBackofficeAPI(request, text) ||
-        backoffice.backofficeStatus().StatusCode != 200) {
+    if (!backoffice.blnTempovantCloudBackofficeAPI(request, text)) {
         platform::dialogs().messageBox(u"Failed!\r\n"_s, Box::OkOnly | Box::Critical, failureTitle);
         return;
     }
@@ -73,15 +72,6 @@ bool blnValidateTCD_SerialNumber_Click(app::AppContext& app, const QString& seri
     timezones::subGetAPIResonce(app, ext.APIEndPointURL, request, notFound, known, timeouts, reply);
     progress.subFormCloseProgress();
     return known;
-}
-
-QString cloudApiTestAddress(const settings::ExtDbSettingsRecord& settings) {
-    if (settings.ConnectionType.compare(u"Tempovant Cloud APIv1(Pull)"_s, Qt::CaseInsensitive) == 0)
-        return settings.APIEndPointURL + u"/APIv1/rest/Account/GetSubscription?API_key="_s +
-               platform::percentEncoded(settings.ConsumerKey);
-    if (settings.ConnectionType.compare(u"Tempovant Cloud APIv2"_s, Qt::CaseInsensitive) == 0)
-        return settings.APIEndPointURL;
-    return {};
 }
 
 } // namespace kl::clock_service

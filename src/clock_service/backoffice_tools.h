@@ -8,10 +8,6 @@ namespace kl::app {
 struct AppContext;
 }
 
-namespace kl::settings {
-struct ExtDbSettingsRecord;
-}
-
 namespace kl::cloud {
 class BackofficeAssetApi;
 }
@@ -32,10 +28,5 @@ void cmdSetAssetInfo_Click(cloud::BackofficeAssetApi& backoffice, const QString&
 // when the service gave an answer that is not blank and holds no "Not Found".
 bool blnValidateTCD_SerialNumber_Click(app::AppContext& app, const QString& serialNumber,
                                        const platform::HttpTimeouts& timeouts = {});
-
-// The address the clock window's cloud connection test checks the account at: the
-// subscription resource of the version-1 interface in "Tempovant Cloud APIv1(Pull)" mode,
-// the endpoint itself in "Tempovant Cloud APIv2" mode, and nothing in any other mode.
-QString cloudApiTestAddress(const settings::ExtDbSettingsRecord& settings);
 
 } // namespace kl::clock_service

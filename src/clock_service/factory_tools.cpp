@@ -206,37 +206,12 @@ private:
 
 } // namespace
 
-QString factoryConnectionText(const settings::ClockRecord& clock) {
-    const QString& letter = clock.ConnectionType;
-    if (letter == u"D")
-        return clock.HostName;
-    if (letter == u"S")
-        return u"Comm"_s + clock.CommPort;
-    if (letter == u"M")
-        return clock.PhoneNumber;
-    if (letter == u"N" || letter == u"G")
-        return clock.IPAddress;
-    return {};
-}
-
-QString factoryListEntry(const settings::ClockRecord& clock, FactorySort sort) {
-    QString layout;
-    switch (sort) {
-    case FactorySort::ClockName:
-        layout = clock.ClockName + u" ("_s + factoryConnectionText(clock) + u')';
-        break;
-    case FactorySort::SiteClock:
-        layout = clock.SiteNumber + u'.' + clock.ClockNumber + u" ("_s + clock.ClockName + u')';
-        break;
-    case FactorySort::Connection:
-        layout = factoryConnectionText(clock) + u" ("_s + clock.ClockName + u')';
-        break;
-    }
-    return clock.StatusText + u' ' + layout;
+QString factoryListEntry(const settings::ClockRecord& clock, ClockSort sort) {
+    return clock.StatusText + u' ' + employees::clockEntryText(clock, sort);
 }
 
 std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& clocks,
-                                     FactorySort sort) {
+                                     ClockSort sort) {
     std::vector<qint16> order;
     for (qint16 index = 0; index < static_cast<qint16>(clocks.size()); ++index)
         if (clocks[index].Enabled)

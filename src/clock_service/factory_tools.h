@@ -7,6 +7,7 @@
 
 #include "clock_service/firmware_update.h"
 #include "clock_service/service_command.h"
+#include "employees/user_list_rules.h"
 
 namespace kl::settings {
 struct ClockRecord;
@@ -14,20 +15,16 @@ struct ClockRecord;
 
 namespace kl::clock_service {
 
-// The layouts of the factory window's clock list, by the sort list's item data.
-enum class FactorySort { ClockName = 0, SiteClock = 1, Connection = 2 };
+// The factory window's clock list has the users window's layouts, by the sort list's item data.
+using employees::ClockSort;
 
-// How the clock is reached, by its connection letter: the IP address ("N", "G"), the host
-// name ("D"), "Comm" and the port ("S") or the phone number ("M").
-QString factoryConnectionText(const settings::ClockRecord& clock);
-
-// The clock's list entry: its status, a blank, then the layout of `sort`.
-QString factoryListEntry(const settings::ClockRecord& clock, FactorySort sort);
+// The clock's list entry: its status, a blank, then the users window's entry for `sort`.
+QString factoryListEntry(const settings::ClockRecord& clock, ClockSort sort);
 
 // The table indexes of the enabled clocks in the order the list shows them: by entry text,
 // ignoring case, so entries group by status first.
 std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& clocks,
-                                     FactorySort sort);
+                                     ClockSort sort);
 
 // What the factory actions need besides the window's working list: the command runner, the
 // window's refill of its list after every status change, and the firmware waits.

@@ -1,5 +1,6 @@
 #include "clock_service/service_buttons.h"
 
+#include "clock_service/firmware_update.h"
 #include "platform/dialogs.h"
 #include "state/app_context.h"
 
@@ -64,7 +65,7 @@ void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runC
     if (!blnRemoveAdminsConfirmed())
         return;
     if (!blnRunServiceCommand(app, runCommand, clockIndex, Command::RemoveAdministrators,
-                              ServiceBoxTitle::FirmwareUpload))
+                              FirmwareBoxTitle))
         return;
     app.run.LastResultOk = true;
     app::subShowProgressInfo(
@@ -74,24 +75,21 @@ void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runC
 void cmdVeldaVersion(app::AppContext& app, const ClockCommandRunner& runCommand,
                      qint16 clockIndex) {
     setDealerTexts(app, app.settings.DealerName_Velda, app.settings.DealerSlogan_Velda);
-    blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer,
-                         ServiceBoxTitle::FirmwareUpload);
+    blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer, FirmwareBoxTitle);
 }
 
 void cmdFactoryDefaultVersion(app::AppContext& app, const ClockCommandRunner& runCommand,
                               qint16 clockIndex) {
     setDealerTexts(app, u"Tempovant"_s, u"What time did you start work today?"_s);
-    if (blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer,
-                             ServiceBoxTitle::FirmwareUpload))
-        blnRunServiceCommand(app, runCommand, clockIndex, Command::DeleteLogo,
-                             ServiceBoxTitle::FirmwareUpload, u"Sorry delete Logo failed."_s);
+    if (blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer, FirmwareBoxTitle))
+        blnRunServiceCommand(app, runCommand, clockIndex, Command::DeleteLogo, FirmwareBoxTitle,
+                             u"Sorry delete Logo failed."_s);
 }
 
 void cmdSetR7Model(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
                    const QString& model) {
     app.R7Model.Model = model;
-    blnRunServiceCommand(app, runCommand, clockIndex, Command::SetModel,
-                         ServiceBoxTitle::FirmwareUpload);
+    blnRunServiceCommand(app, runCommand, clockIndex, Command::SetModel, FirmwareBoxTitle);
 }
 
 void cmdSetExternalProx(app::AppContext& app, const ClockCommandRunner& runCommand,

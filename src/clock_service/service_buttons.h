@@ -23,7 +23,6 @@ struct ClockServicePeers {
 
 // Titles of the service buttons' failure boxes.
 namespace ServiceBoxTitle {
-inline const QString FirmwareUpload = QStringLiteral("Tempovant TimeClock Firmware Upload");
 inline const QString Command = QStringLiteral("TimeClock Command");
 } // namespace ServiceBoxTitle
 

@@ -94,21 +94,5 @@ TEST_F(BackofficeTools, TheSerialLookupKnowsOnlyTheServicesSerials) {
     EXPECT_EQ(requests[2].param, "SN2&Param=SN1");
 }
 
-TEST(CloudApiTestAddress, VersionOneAsksItsOwnInterface) {
-    settings::ExtDbSettingsRecord ext;
-    ext.APIEndPointURL = "https://cloud.kestrelink.invalid";
-    ext.ConsumerKey = "K&1";
-    const QList<QPair<QString, QString>> cases{
-        {"Tempovant Cloud APIv1(Pull)",
-         "https://cloud.kestrelink.invalid/APIv1/rest/Account/GetSubscription?API_key=K%261"},
-        {"Tempovant Cloud APIv2", "https://cloud.kestrelink.invalid"},
-        {"-NOT USED-", ""},
-    };
-    for (const auto& [mode, address] : cases) {
-        ext.ConnectionType = mode;
-        EXPECT_EQ(cloudApiTestAddress(ext), address) << mode.toStdString();
-    }
-}
-
 } // namespace
 } // namespace kl::test

@@ -9,7 +9,7 @@
 namespace kl::test {
 namespace {
 
-using clock_service::FactorySort;
+using clock_service::ClockSort;
 using platform::MsgBoxAnswer;
 
 settings::ClockRecord listedClock(const QString& name, const QString& site, const QString& number,
@@ -30,17 +30,17 @@ settings::ClockRecord listedClock(const QString& name, const QString& site, cons
 TEST(FactoryListTest, EntriesShowStatusThenTheSortLayout) {
     struct Case {
         QString connection;
-        FactorySort sort;
+        ClockSort sort;
         QString status;
         QString entry;
     };
     const QList<Case> cases{
-        {"N", FactorySort::ClockName, "", " Front (10.0.0.7)"},
-        {"G", FactorySort::ClockName, "Pending", "Pending Front (10.0.0.7)"},
-        {"D", FactorySort::ClockName, "", " Front (gate.example)"},
-        {"S", FactorySort::Connection, "", " Comm3 (Front)"},
-        {"M", FactorySort::Connection, "Updating", "Updating 5550100 (Front)"},
-        {"N", FactorySort::SiteClock, "", " 1.2 (Front)"},
+        {"N", ClockSort::ClockName, "", " Front (10.0.0.7)"},
+        {"G", ClockSort::ClockName, "Pending", "Pending Front (10.0.0.7)"},
+        {"D", ClockSort::ClockName, "", " Front (gate.example)"},
+        {"S", ClockSort::Address, "", " Comm3 (Front)"},
+        {"M", ClockSort::Address, "Updating", "Updating 5550100 (Front)"},
+        {"N", ClockSort::SiteClock, "", " 1.2 (Front)"},
     };
     for (const Case& test : cases) {
         settings::ClockRecord clock = listedClock("Front", "1", "2", test.connection);
@@ -60,7 +60,7 @@ TEST(FactoryListTest, ListsEnabledClocksByStatusThenLayout) {
     };
     clocks[3].StatusText = "Updating";
     clocks[4].StatusText = "Pending";
-    EXPECT_EQ(clock_service::factoryListOrder(clocks, FactorySort::ClockName),
+    EXPECT_EQ(clock_service::factoryListOrder(clocks, ClockSort::ClockName),
               (std::vector<qint16>{1, 0, 4, 3}));
 }
 

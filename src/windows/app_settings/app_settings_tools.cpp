@@ -184,8 +184,7 @@ bool frmApplicationSettings::runBackofficeRequest(qint16 request, QString& text)
         std::exchange(live.CloudBackofficeUsername, m_extDb.CloudBackofficeUsername);
     const QString password =
         std::exchange(live.CloudBackofficePassword, m_extDb.CloudBackofficePassword);
-    const bool succeeded = m_tools.backoffice->blnTempovantCloudBackofficeAPI(request, text) &&
-                           m_tools.backoffice->backofficeStatus().StatusCode == 200;
+    const bool succeeded = m_tools.backoffice->blnTempovantCloudBackofficeAPI(request, text);
     live.CloudBackofficeAPIEndpointURL = address;
     live.CloudBackofficeUsername = user;
     live.CloudBackofficePassword = password;

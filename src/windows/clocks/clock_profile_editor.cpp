@@ -23,8 +23,6 @@ using kl::comms::DeviceFamily;
 
 namespace {
 
-const QString ToolNotBuilt = u"Not available yet: the clock service tools are not built"_s;
-
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
     return widget;
@@ -41,11 +39,10 @@ QLineEdit* numberBox(const QString& name, int digits, const QString& tooltip, QW
 }
 
 QPushButton* toolButton(const QString& caption, const QString& name, const QString& style,
-                        QWidget* parent) {
+                        QWidget* parent, const QString& toolTip = {}) {
     auto* button = named(new QPushButton(caption, parent), name);
     subDrawButton(button, style);
-    button->setEnabled(false);
-    button->setToolTip(ToolNotBuilt);
+    button->setToolTip(toolTip);
     return button;
 }
 
@@ -177,17 +174,13 @@ QGroupBox* ClockProfileEditor::buildNetworkSettings() {
 
     form->addRow(buildSiteClock());
 
-    m_cmdTestFTP = toolButton(u"Test FTP"_s, u"cmdTestFTP"_s, u"StdButton"_s, frame);
+    m_cmdTestFTP = toolButton(u"Test FTP"_s, u"cmdTestFTP"_s, u"StdButton"_s, frame,
+                              u"Try the clock's FTP server in passive and in active mode"_s);
     m_cmdDirectionSettings =
-        toolButton(u"Direction Settings"_s, u"cmdDirectionSettings"_s, u"StdButton"_s, frame);
-    m_cmdDirectionSettings->setEnabled(true);
-    m_cmdDirectionSettings->setToolTip(u"Send the face terminal its direction keys"_s);
-    m_cmdTestFTP->setEnabled(true);
-    m_cmdTestFTP->setToolTip(u"Try the clock's FTP server in passive and in active mode"_s);
-    m_cmdFirmwareUpload =
-        toolButton(u"Update Firmware"_s, u"cmdFirmwareUpload"_s, u"WarmButton"_s, frame);
-    m_cmdFirmwareUpload->setEnabled(true);
-    m_cmdFirmwareUpload->setToolTip(u"Replace the clock's firmware"_s);
+        toolButton(u"Direction Settings"_s, u"cmdDirectionSettings"_s, u"StdButton"_s, frame,
+                   u"Send the face terminal its direction keys"_s);
+    m_cmdFirmwareUpload = toolButton(u"Update Firmware"_s, u"cmdFirmwareUpload"_s, u"WarmButton"_s,
+                                     frame, u"Replace the clock's firmware"_s);
     m_cmdRemoveZKAdmin =
         toolButton(u"Remove all admin users"_s, u"cmdRemoveZKAdmin"_s, u"WarmButton"_s, frame);
     m_cmdRemoveR7SeriesAdmin = toolButton(u"Remove all admin users"_s, u"cmdRemoveR7SeriesAdmin"_s,
@@ -228,9 +221,7 @@ QGroupBox* ClockProfileEditor::buildCloudSettings() {
     form->addRow(u"Site.Clock#:"_s,
                  siteClockRow(m_txtCloudSite, m_txtCloudClock, nullptr, m_frameCloudAPI));
     m_cmdTestAPI = toolButton(u"Test Cloud API connection"_s, u"cmdTestAPI"_s, u"StdButton"_s,
-                              m_frameCloudAPI);
-    m_cmdTestAPI->setEnabled(true);
-    m_cmdTestAPI->setToolTip(u"Check the cloud service account"_s);
+                              m_frameCloudAPI, u"Check the cloud service account"_s);
     form->addRow(m_cmdTestAPI);
     m_frameCloudAPI->hide();
     return m_frameCloudAPI;
@@ -256,11 +247,8 @@ void ClockProfileEditor::connectEdits() {
         {m_cmdChangeSiteClock, &ClockProfileEditor::changeSiteClockClicked},
         {m_cmdRemoveZKAdmin, &ClockProfileEditor::removeZkAdminClicked},
         {m_cmdRemoveR7SeriesAdmin, &ClockProfileEditor::removeR7AdminClicked}};
-    for (const auto& [button, raised] : services) {
-        button->setEnabled(true);
-        button->setToolTip({});
+    for (const auto& [button, raised] : services)
         connect(button, &QPushButton::clicked, this, raised);
-    }
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);

@@ -18,8 +18,8 @@ namespace kl::windows::clocks {
 
 // The "Time Clock Profile" frame of the clock settings window: the fields of one clock, laid
 // out by its model and connection type. It only shows and reads entries; the window decides
-// what they mean. The clock service buttons sit in their places, disabled until their tools
-// exist; those that work raise their signals for the window, which runs them.
+// what they mean. The clock service buttons raise their signals for the window, which runs
+// them.
 class ClockProfileEditor final : public QGroupBox {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)

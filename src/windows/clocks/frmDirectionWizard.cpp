@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "clock_service/service_command.h"
+#include "clock_service/service_buttons.h"
 #include "model/clock_record.h"
 #include "model/command_code.h"
-#include "platform/dialogs.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/clocks/dialog_strip.h"
@@ -17,7 +16,6 @@
 namespace kl::windows::clocks {
 
 using namespace Qt::StringLiterals;
-namespace Style = platform::MsgBoxStyle;
 
 namespace {
 
@@ -35,9 +33,6 @@ const std::array<DirectionBox, 5> DirectionBoxes{{
     {u"UNPAID BREAK"_s, &settings::ClockRecord::UnpaidBreakKey},
     {u"TRANSFER"_s, &settings::ClockRecord::TransferKey},
 }};
-
-const QString CommandFailedText =
-    u"Sorry Time Clock command failed.\r\n"_s + clock_service::supportLine();
 
 QCheckBox* box(const QString& caption, const QString& name, QWidget* parent) {
     auto* check = new QCheckBox(caption, parent);
@@ -104,15 +99,10 @@ void frmDirectionWizard::boxClicked() {
 }
 
 void frmDirectionWizard::cmdSend_Click() {
-    if (!storeTicks())
-        return;
-    m_app.flags.StopRequested = false;
-    m_app.run.CommandSucceeded = 0;
-    if (m_runCommand)
-        m_runCommand(qint16(m_clockIndex), legacy::link::Command::SetDirectionMode);
-    if (m_app.run.CommandSucceeded == 0)
-        platform::dialogs().messageBox(CommandFailedText, Style::OkOnly | Style::Information,
-                                       u"TimeClock Command"_s);
+    if (storeTicks())
+        clock_service::blnRunServiceCommand(m_app, m_runCommand, qint16(m_clockIndex),
+                                            legacy::link::Command::SetDirectionMode,
+                                            clock_service::ServiceBoxTitle::Command);
 }
 
 // Sets the clock's direction settings from the ticks and saves them. When the file cannot be

@@ -32,9 +32,6 @@ public:
     // The clock to send to: its position in the clock table.
     void psubFormInit(qint32 clockIndex);
 
-    // The dialog hands nothing back to its opener: always false.
-    bool pblnSelMade() const { return false; }
-
 private:
     void subLoadSettings();
     void boxClicked();

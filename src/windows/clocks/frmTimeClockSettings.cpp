@@ -27,6 +27,7 @@
 #include "platform/dialogs.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
+#include "settings_tools/cloud_test_address.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
 #include "windows/clocks/factory_panel.h"
@@ -412,7 +413,9 @@ void frmTimeClockSettings::cmdTestFTP_Click() {
 }
 
 void frmTimeClockSettings::cmdTestAPI_Click() {
-    QString address = clock_service::cloudApiTestAddress(m_app.ExtDbSettings);
+    const settings::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
+    QString address =
+        settings_tools::cloudTestAddress(ext.ConnectionType, ext.APIEndPointURL, ext.ConsumerKey);
     cloud::TempovantCloudApi(m_app).subTestCloudAPI(address);
 }
 

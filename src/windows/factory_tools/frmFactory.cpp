@@ -13,15 +13,15 @@
 
 #include "app/help_topics.h"
 #include "base/file_helpers.h"
-#include "settings/data_paths.h"
+#include "settings/bio_file_names.h"
 #include "state/app_context.h"
 #include "windows/frmInvisible.h"
 
 namespace kl::windows::factory_tools {
 
 using namespace Qt::StringLiterals;
+using clock_service::ClockSort;
 using clock_service::FactoryRunServices;
-using clock_service::FactorySort;
 
 frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner runCommand,
                        QWidget* parent)
@@ -142,11 +142,14 @@ void frmFactory::subRefreshClockList() {
 
 void frmFactory::subCheckSelections() {
     QString failure;
-    if (!app::subCreateFolder(settings::dataFilePath(m_app.settings, u"BioImages"_s), failure))
+    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
         m_app.reporter.subReportError(false, u"frmFactory"_s, u"subCheckSelections"_s, {}, 0,
                                       failure);
-    m_anySelected = std::any_of(m_clocks.begin(), m_clocks.end(),
-                                [](const settings::ClockRecord& clock) { return clock.Selected; });
+}
+
+bool frmFactory::anyClockSelected() const {
+    return std::any_of(m_clocks.begin(), m_clocks.end(),
+                       [](const settings::ClockRecord& clock) { return clock.Selected; });
 }
 
 void frmFactory::lstTimeClocks_ItemCheck(QListWidgetItem* item) {
@@ -190,7 +193,7 @@ void frmFactory::runAction(const std::function<void(const FactoryRunServices&)>&
                                           LoadingScope refilling(*this);
                                           subRefreshClockList();
                                       },
-                                      m_timing};
+                                      clock_service::FirmwareUpdateTiming{}};
     action(services);
     setActionControlsEnabled(true);
     m_running = false;
@@ -203,8 +206,8 @@ void frmFactory::setActionControlsEnabled(bool enabled) {
     m_lstTimeClocks->setEnabled(enabled);
 }
 
-FactorySort frmFactory::sort() const {
-    return static_cast<FactorySort>(m_cboSortTimeClocksBy->currentData().toInt());
+ClockSort frmFactory::sort() const {
+    return static_cast<ClockSort>(m_cboSortTimeClocksBy->currentData().toInt());
 }
 
 int frmFactory::helpTopic() const {

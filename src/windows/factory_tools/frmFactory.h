@@ -27,10 +27,8 @@ public:
 
     // The working list, at the clock table's indexes.
     const std::vector<settings::ClockRecord>& workingList() const { return m_clocks; }
-    // The firmware waits of the next firmware run (tests shorten them).
-    void setFirmwareTiming(const clock_service::FirmwareUpdateTiming& timing) { m_timing = timing; }
     bool actionRunning() const { return m_running; }
-    bool anyClockSelected() const { return m_anySelected; }
+    bool anyClockSelected() const;
 
     int helpTopic() const override;
 
@@ -44,16 +42,14 @@ private:
     // Runs `action` as the window's one action, with its buttons disabled meanwhile.
     void runAction(const std::function<void(const clock_service::FactoryRunServices&)>& action);
     void setActionControlsEnabled(bool enabled);
-    clock_service::FactorySort sort() const;
+    clock_service::ClockSort sort() const;
     bool saveSettings() override { return true; }
 
     clock_service::ClockCommandRunner m_runCommand;
-    clock_service::FirmwareUpdateTiming m_timing;
     std::vector<settings::ClockRecord> m_clocks;
     QComboBox* m_cboSortTimeClocksBy = nullptr;
     QListWidget* m_lstTimeClocks = nullptr;
     std::vector<QPushButton*> m_buttons;
-    bool m_anySelected = false;
     bool m_running = false;
 };
 

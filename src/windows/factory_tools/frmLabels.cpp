@@ -222,7 +222,6 @@ void subFormStartLables(app::AppContext& app, QWidget* owner,
     frmLabels window(
         app, lastTested, [] { return std::make_unique<QtLabelDocument>(LabelPrintTarget{}); },
         owner);
-    window.psubFormInit();
     window.exec();
 }
 

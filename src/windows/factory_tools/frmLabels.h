@@ -31,7 +31,6 @@ public:
     frmLabels(app::AppContext& app, const clock_service::ClockTestIdentity& lastTested,
               LabelDocumentFactory makeDocument, QWidget* parent = nullptr);
 
-    void psubFormInit() {}
     // Prints the box label when ticked, then the serial labels when ticked, one job each.
     void imgPrint_Click();
     int serialLabelCount() const { return m_serialCount; }

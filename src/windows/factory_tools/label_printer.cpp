@@ -17,14 +17,18 @@ constexpr qreal LabelWidthMm = 62.0;
 constexpr qreal LineHeightMm = 8.0;
 constexpr qreal MarginMm = 2.0;
 
-// The first "label<n>.pdf" not yet in `folder`, so that no earlier label is overwritten.
+constexpr int MaxPdfFiles = 9999;
+
+// The first "label<n>.pdf" not yet in `folder`, so that no earlier label is overwritten;
+// empty when every number up to MaxPdfFiles is taken.
 QString nextPdfPath(const QString& folder) {
     const QDir dir(folder);
-    for (int number = 1;; ++number) {
+    for (int number = 1; number <= MaxPdfFiles; ++number) {
         const QString path = dir.filePath(u"label%1.pdf"_s.arg(number));
         if (!QFile::exists(path))
             return path;
     }
+    return {};
 }
 
 } // namespace
@@ -74,8 +78,11 @@ bool QtLabelDocument::StartPrint(const QString& documentName, int /*options*/) {
     m_job = std::make_unique<Job>();
     QPrinter& printer = m_job->printer;
     if (!m_target.pdfFolder.isEmpty()) {
+        const QString path = nextPdfPath(m_target.pdfFolder);
+        if (path.isEmpty())
+            return fail(u"No free label file name in "_s + m_target.pdfFolder + u"."_s);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(nextPdfPath(m_target.pdfFolder));
+        printer.setOutputFileName(path);
     } else {
         if (!m_target.printerName.isEmpty())
             printer.setPrinterName(m_target.printerName);
