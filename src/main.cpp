@@ -7,15 +7,18 @@
 #include "program/program_start.h"
 #include "state/app_context.h"
 
-// The program as a command-line run that no one watches starts it: on the core application
-// alone, without the window system's libraries. Every other start goes on in the windowed
-// program next to this one.
+// The program as a command-line run starts it: on the core application alone, without the
+// window system's libraries. The dashboard, and the usage text for a person at a display, go
+// on in the windowed program next to this one.
 int main(int argc, char* argv[]) {
-    const bool commandLineMode = argc > 1;
-    if (!kl::program::noOneWatches(commandLineMode))
-        return kl::program::startWindowedProgram(argv);
-
     const QString commandLine = kl::program::commandLineOf(argc, argv);
+    if (kl::program::needsWindowSystem(argc, commandLine)) {
+        const int cannotStart = kl::program::startWindowedProgram(argv);
+        // Without the windowed program the usage text is still printed, only not in a box.
+        if (argc <= 1)
+            return cannotStart;
+    }
+
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
 
@@ -31,8 +34,6 @@ int main(int argc, char* argv[]) {
         app, [](kl::comms::DashboardWindowsPort& notBuilt) -> kl::comms::DashboardWindowsPort& {
             return notBuilt;
         });
-    QObject::connect(&parts.dashboard, &kl::comms::Dashboard::ended, &application,
-                     &QCoreApplication::exit);
     if (!parts.dashboard.Form_Load())
         return parts.dashboard.reportCommandLineSetUpFailure(commandLine);
     return parts.dashboard.runCommandLine(commandLine, nullptr);

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/single_instance.h"
+#include "cloud/backoffice_asset_api.h"
 #include "comms/command_line_exit.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -73,6 +74,7 @@ int main(int argc, char* argv[]) {
     kl::comms::CommsWiring& comms = parts.comms;
     kl::scheduler::AlarmNotification& alarm = parts.alarm;
     kl::comms::Dashboard& dashboard = parts.dashboard;
+    kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
     const kl::clock_service::ClockServicePeers clockService{&comms.zkClock(), [&comms] {
                                                                 return comms.lastFaceDeviceKey();
                                                             }};
@@ -81,7 +83,7 @@ int main(int argc, char* argv[]) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm] { return alarm.subSendEmailNotification(); },
-         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &parts.backoffice,
+         [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
          [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
          },

@@ -9,7 +9,7 @@ ProgramParts::ProgramParts(app::AppContext& app, const WindowsPortChoice& choose
       alarmMailer(app), alarm(app, alarmMailer, comms.runFiles()), repeatRun(comms),
       repeatSequences(app, repeatRun, alarm),
       repeatSchedule(app, repeatSequences, timeZoneUpdate, alarm),
-      scheduler(app, alarm, repeatSchedule), backoffice(app, cloud::CloudTimeouts),
+      scheduler(app, alarm, repeatSchedule),
       dashboard(app, comms,
                 {scheduler, externalDbWorker, timeZoneUpdate,
                  chooseWindows(comms.neighbours().windows)}) {

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "cloud/backoffice_asset_api.h"
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "external_db/external_db_worker.h"
@@ -41,7 +40,6 @@ struct ProgramParts {
     scheduler::RepeatSequenceRunner repeatSequences;
     scheduler::RepeatSchedule repeatSchedule;
     scheduler::AlarmSchedulerPort scheduler;
-    cloud::BackofficeAssetApi backoffice;
     comms::Dashboard dashboard;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/run_files.h"
 #include "platform/program_folder.h"
@@ -24,10 +25,11 @@ bool windowlessPlatform(const QString& platform) {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-bool noOneWatches(bool commandLineMode) {
-    return commandLineMode &&
-           (!displayNamed() ||
-            windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))));
+bool needsWindowSystem(int argc, const QString& commandLine) {
+    if (argc <= 1)
+        return true;
+    return comms::commandLineKeyword(commandLine) == comms::UsageSwitch && displayNamed() &&
+           !windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")));
 }
 
 int startWindowedProgram(char* argv[]) {

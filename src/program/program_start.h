@@ -18,10 +18,11 @@ bool displayNamed();
 // Qt platforms that show nothing to anyone.
 bool windowlessPlatform(const QString& platform);
 
-// A command-line run that no one can watch needs no window system: without it the program
-// loads a third of the libraries and starts in far less time, which a calling program waits
-// for at every run.
-bool noOneWatches(bool commandLineMode);
+// Whether the start needs the window system: the dashboard does, and so does "/?" asked by a
+// person at a display, who gets the usage text in a box as well. Every other command-line run
+// shows nothing, and without the window system the program loads a third of the libraries
+// and starts in far less time, which a calling program waits for at every run.
+bool needsWindowSystem(int argc, const QString& commandLine);
 
 // Replaces this process with the windowed program, given the same arguments. Returns only
 // when that program could not be started, with the exit code that says so.

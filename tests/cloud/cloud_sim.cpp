@@ -20,16 +20,8 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-CloudSim::CloudSim() : m_caFileWasSet(qEnvironmentVariableIsSet("KESTRELINK_CA_FILE")) {
-    m_savedCaFile = qgetenv("KESTRELINK_CA_FILE");
-}
-
 CloudSim::~CloudSim() {
     stopChildProcess(m_process);
-    if (m_caFileWasSet)
-        qputenv("KESTRELINK_CA_FILE", m_savedCaFile);
-    else
-        qunsetenv("KESTRELINK_CA_FILE");
 }
 
 bool CloudSim::runOpenssl(const QStringList& arguments) {

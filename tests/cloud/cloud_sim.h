@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/scoped_environment.h"
+
 namespace kl::test {
 
 // One request as the cloud simulator logged it.
@@ -27,7 +29,7 @@ struct CloudSimRequest {
 // variable is restored when the object goes. Stopped with the object.
 class CloudSim {
 public:
-    CloudSim();
+    CloudSim() = default;
     ~CloudSim();
     CloudSim(const CloudSim&) = delete;
     CloudSim& operator=(const CloudSim&) = delete;
@@ -54,8 +56,7 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     QString m_failure;
-    QByteArray m_savedCaFile;
-    bool m_caFileWasSet = false;
+    ScopedEnvironmentVariable m_caFile{"KESTRELINK_CA_FILE"};
 };
 
 } // namespace kl::test

@@ -1,10 +1,12 @@
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
 #include "support/pinned_clock.h"
+#include "support/scoped_environment.h"
 
 using kl::platform::Clock;
 
@@ -13,8 +15,8 @@ namespace {
 // A zone ten hours east of UTC for one test, given by rule so that no zone files are needed.
 class TenHoursEast : public ::testing::Test {
 protected:
-    TenHoursEast() : m_previous(qgetenv("TZ")), m_hadZone(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", "XYZ-10");
+    TenHoursEast() {
+        m_zone.emplace("TZ", "XYZ-10");
         ::tzset();
         // A reading taken earlier in this second may still hold the old zone's offset.
         const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
@@ -22,16 +24,12 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~TenHoursEast() override {
-        if (m_hadZone)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
+        m_zone.reset();
         ::tzset();
     }
 
 private:
-    QByteArray m_previous;
-    bool m_hadZone;
+    std::optional<kl::test::ScopedEnvironmentVariable> m_zone;
 };
 
 TEST_F(TenHoursEast, TheLocalReadingIsTheWallClockOfTheZone) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
+#include "support/scoped_environment.h"
 
 namespace kl::test {
 
@@ -9,23 +8,10 @@ namespace kl::test {
 // lifetime, then puts the environment back as it was.
 class FactoryTesterSwitch {
 public:
-    explicit FactoryTesterSwitch(bool on)
-        : m_had(qEnvironmentVariableIsSet(Name)), m_previous(qgetenv(Name)) {
-        qputenv(Name, on ? "1" : "0");
-    }
-    ~FactoryTesterSwitch() {
-        if (m_had)
-            qputenv(Name, m_previous);
-        else
-            qunsetenv(Name);
-    }
-    FactoryTesterSwitch(const FactoryTesterSwitch&) = delete;
-    FactoryTesterSwitch& operator=(const FactoryTesterSwitch&) = delete;
+    explicit FactoryTesterSwitch(bool on) : m_switch("KESTRELINK_FACTORY_TESTER", on ? "1" : "0") {}
 
 private:
-    static constexpr const char* Name = "KESTRELINK_FACTORY_TESTER";
-    bool m_had;
-    QByteArray m_previous;
+    ScopedEnvironmentVariable m_switch;
 };
 
 } // namespace kl::test

@@ -6,18 +6,7 @@
 
 namespace kl::test {
 
-TempProgramFolder::TempProgramFolder()
-    : m_previousHome(qgetenv("KESTRELINK_HOME")),
-      m_hadHome(qEnvironmentVariableIsSet("KESTRELINK_HOME")) {
-    qputenv("KESTRELINK_HOME", m_dir.path().toLocal8Bit());
-}
-
-TempProgramFolder::~TempProgramFolder() {
-    if (m_hadHome)
-        qputenv("KESTRELINK_HOME", m_previousHome);
-    else
-        qunsetenv("KESTRELINK_HOME");
-}
+TempProgramFolder::TempProgramFolder() : m_home("KESTRELINK_HOME", m_dir.path().toLocal8Bit()) {}
 
 void TempProgramFolder::writeFile(const QString& relative, const QByteArray& bytes) const {
     const QString path = filePath(relative);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/scoped_environment.h"
+
 namespace kl::test {
 
 // A fresh program folder for one test: KESTRELINK_HOME points at a temporary folder for the
@@ -11,7 +13,6 @@ namespace kl::test {
 class TempProgramFolder {
 public:
     TempProgramFolder();
-    ~TempProgramFolder();
     TempProgramFolder(const TempProgramFolder&) = delete;
     TempProgramFolder& operator=(const TempProgramFolder&) = delete;
 
@@ -26,8 +27,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previousHome;
-    bool m_hadHome;
+    ScopedEnvironmentVariable m_home;
 };
 
 } // namespace kl::test
