@@ -26,6 +26,7 @@ using namespace Qt::StringLiterals;
 using kl::employees::TemplateChoice;
 using kl::employees::TemplateEdit;
 using schedule_settings::named;
+using schedule_settings::pictureButton;
 
 namespace {
 
@@ -35,17 +36,6 @@ void fillChoices(QComboBox* combo, const QList<TemplateChoice>& choices) {
     combo->clear();
     for (const TemplateChoice& choice : choices)
         combo->addItem(choice.text, choice.value);
-}
-
-QToolButton* pictureButton(const QString& name, const QString& toolTip, QStyle::StandardPixmap icon,
-                           QStyle* style) {
-    auto* picture = named<QToolButton>(name);
-    picture->setIcon(style->standardIcon(icon));
-    picture->setIconSize(QSize(32, 32));
-    picture->setAutoRaise(true);
-    picture->setCursor(Qt::PointingHandCursor);
-    picture->setToolTip(toolTip);
-    return picture;
 }
 
 } // namespace
@@ -119,10 +109,10 @@ QWidget* frmTemplateSettings::buildProfileFrame() {
     m_frameProblem->hide();
 
     m_imgSave =
-        pictureButton(u"imgSave"_s, u"Save Changes"_s, QStyle::SP_DialogSaveButton, style());
+        pictureButton(u"imgSave"_s, QStyle::SP_DialogSaveButton, style(), u"Save Changes"_s);
     m_imgSave->hide();
     QToolButton* help =
-        pictureButton(u"imgHelp"_s, u"Online help"_s, QStyle::SP_DialogHelpButton, style());
+        pictureButton(u"imgHelp"_s, QStyle::SP_DialogHelpButton, style(), u"Online help"_s);
     connect(help, &QToolButton::clicked, this,
             [this] { app::subShowHelpTopic(m_app, helpTopic()); });
     auto* helpColumn = new QVBoxLayout;

@@ -27,6 +27,7 @@ namespace kl::windows::regions {
 using namespace Qt::StringLiterals;
 namespace Style = platform::MsgBoxStyle;
 using schedule_settings::named;
+using schedule_settings::pictureButton;
 
 namespace {
 
@@ -43,15 +44,6 @@ public:
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
 };
-
-QToolButton* pictureButton(const QString& name, QStyle::StandardPixmap icon, QStyle* style) {
-    auto* picture = named<QToolButton>(name);
-    picture->setIcon(style->standardIcon(icon));
-    picture->setIconSize(QSize(32, 32));
-    picture->setAutoRaise(true);
-    picture->setCursor(Qt::PointingHandCursor);
-    return picture;
-}
 
 } // namespace
 

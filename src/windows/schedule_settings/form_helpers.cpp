@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QToolButton>
 
 namespace kl::windows::schedule_settings {
 
@@ -11,6 +12,17 @@ QString indexed(const char* name, int index) {
 
 void tick(QCheckBox* box, bool on) {
     box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+QToolButton* pictureButton(const QString& name, QStyle::StandardPixmap icon, const QStyle* style,
+                           const QString& toolTip) {
+    auto* picture = named<QToolButton>(name);
+    picture->setIcon(style->standardIcon(icon));
+    picture->setIconSize(QSize(32, 32));
+    picture->setAutoRaise(true);
+    picture->setCursor(Qt::PointingHandCursor);
+    picture->setToolTip(toolTip);
+    return picture;
 }
 
 NumberKeyFilter::NumberKeyFilter(QObject* parent, std::function<void()> onKey)

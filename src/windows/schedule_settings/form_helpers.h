@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStyle>
 
 class QCheckBox;
+class QToolButton;
 class QWidget;
 
 namespace kl::windows::schedule_settings {
@@ -21,6 +23,10 @@ template <class Widget, class... Args> Widget* named(const QString& name, Args&&
 QString indexed(const char* name, int index);
 
 void tick(QCheckBox* box, bool on);
+
+// A flat 32-pixel picture button showing the style's `icon`, with a pointing-hand cursor.
+QToolButton* pictureButton(const QString& name, QStyle::StandardPixmap icon, const QStyle* style,
+                           const QString& toolTip = {});
 
 // The number boxes' key filter: every key typed calls `onKey` (the window marks itself
 // changed, also for a key it then discards); only digits, "." and the editing keys

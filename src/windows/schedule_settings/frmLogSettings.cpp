@@ -107,12 +107,8 @@ QWidget* frmLogSettings::buildCleanupFrame() {
 
 QToolButton* frmLogSettings::pictureButton(const QString& name, const QString& toolTip,
                                            const QString& caption, QLayout* into) {
-    auto* picture = named<QToolButton>(name);
-    picture->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    picture->setIconSize(QSize(32, 32));
-    picture->setAutoRaise(true);
-    picture->setCursor(Qt::PointingHandCursor);
-    picture->setToolTip(toolTip);
+    QToolButton* picture =
+        schedule_settings::pictureButton(name, QStyle::SP_FileDialogContentsView, style(), toolTip);
     auto* column = new QVBoxLayout;
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(caption), 0, Qt::AlignHCenter);
