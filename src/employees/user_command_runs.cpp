@@ -130,7 +130,7 @@ void UserCommandRuns::forEachPair(Run& run, const UserRunSelection& selection, V
 namespace {
 
 bool selectionMade(app::AppContext& app, const UserRunSelection& selection) {
-    if (selection.usersChecked && selection.clocksChecked)
+    if (anyUserChecked(app.EmployeeTable) && anyEnabledClockChecked(selection.clocks))
         return true;
     comms::MsgBox(app.flags, u"At least one Employee and one TimeClock needs to be select"_s,
                   Style::Information, u"Selection Required!"_s);

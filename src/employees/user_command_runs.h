@@ -15,11 +15,9 @@ struct AppContext;
 namespace kl::employees {
 
 // What a run is given by the users window: its working copy of the clock table (an index
-// into it is the clock's index in the clock table) and its two selection flags.
+// into it is the clock's index in the clock table). The users are the program's table.
 struct UserRunSelection {
     const std::vector<settings::ClockRecord>& clocks;
-    bool usersChecked = false;
-    bool clocksChecked = false;
 };
 
 // The users window's five runs: each runs its commands one at a time through the comms

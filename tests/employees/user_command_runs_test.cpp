@@ -92,8 +92,7 @@ protected:
         clocks = app.ClockTable;
         for (auto& clock : clocks)
             clock.Selected = true;
-        return {clocks, kl::employees::anyUserChecked(app.EmployeeTable),
-                kl::employees::anyEnabledClockChecked(clocks)};
+        return {clocks};
     }
     QStringList receivedCodes(const QStringList& codes) const {
         QStringList kept;

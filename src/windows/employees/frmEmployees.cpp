@@ -212,13 +212,17 @@ void frmEmployees::subFillClockCheckList() {
 
 void frmEmployees::subUpdateSelectionState() {
     QString failure;
-    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure)) {
+    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
         m_app.reporter.subReportError(false, Module, u"subUpdateSelectionState"_s, QString(),
                                       app::ErrorNumber::PathNotFound, failure);
-        return;
-    }
-    m_usersChecked = kl::employees::anyUserChecked(m_app.EmployeeTable);
-    m_clocksChecked = kl::employees::anyEnabledClockChecked(m_clocks);
+}
+
+bool frmEmployees::usersChecked() const {
+    return kl::employees::anyUserChecked(m_app.EmployeeTable);
+}
+
+bool frmEmployees::clocksChecked() const {
+    return kl::employees::anyEnabledClockChecked(m_clocks);
 }
 
 // The row is the toggled entry's own: the list's current entry may be another one.
@@ -263,7 +267,7 @@ void frmEmployees::cmdRefresh_Click() {
 void frmEmployees::runCommand(bool (UserCommandRuns::*run)(const kl::employees::UserRunSelection&),
                               bool refill) {
     setControlsEnabled(false);
-    const bool ran = (m_runs.*run)({m_clocks, m_usersChecked, m_clocksChecked});
+    const bool ran = (m_runs.*run)({m_clocks});
     setControlsEnabled(true);
     if (ran && refill) {
         LoadingScope loading(*this);

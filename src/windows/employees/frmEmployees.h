@@ -32,8 +32,8 @@ public:
 
     int helpTopic() const override;
 
-    bool usersChecked() const { return m_usersChecked; }
-    bool clocksChecked() const { return m_clocksChecked; }
+    bool usersChecked() const;
+    bool clocksChecked() const;
 
 private:
     struct ListFrameNames {
@@ -66,8 +66,6 @@ private:
 
     kl::employees::UserCommandRuns m_runs;
     std::vector<settings::ClockRecord> m_clocks;
-    bool m_usersChecked = false;
-    bool m_clocksChecked = false;
 
     QComboBox* m_cboSortEmployeesBy = nullptr;
     QComboBox* m_cboSortTimeClocksBy = nullptr;
