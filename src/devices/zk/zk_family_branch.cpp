@@ -123,6 +123,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
         return Outcome::Ended;
     bool transferred = true;
     bool saved = true;
+    QString notCleared;
     if (m_clock.LoadAttendanceRecords(Machine)) {
         QString text;
         qint32 count = 0;
@@ -134,7 +135,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
             const exporting::ClockingSaveResult result = exporting::saveClockings(m_app, text);
             saved = result.exported && result.archived;
             if (saved && clear && !keepOnClock)
-                m_clock.ClearAttendanceRecords(Machine);
+                clearSavedRecords(count, notCleared);
         }
     } else if (m_clock.lastFailure() != ZkFailure::NoRecords) {
         transferred = false;
@@ -145,11 +146,34 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
         show(label() + u"  - Download failed: "_s + m_clock.lastFailureText());
     else if (!saved)
         show(label() + u"  - Clockings not saved: they stay on the clock"_s);
-    if (m_clock.SetClockEnabled(Machine, true) && transferred && saved) {
+    else if (!notCleared.isEmpty())
+        show(label() + u"  - Clockings saved, but the clock was not cleared: "_s + notCleared);
+    const bool done = transferred && saved && notCleared.isEmpty();
+    if (m_clock.SetClockEnabled(Machine, true) && done) {
         show(label() + u"  - Download completed"_s);
         succeed();
     }
-    return transferred && saved ? Outcome::Ended : Outcome::Said;
+    return done ? Outcome::Ended : Outcome::Said;
+}
+
+// CMD_CLEAR_ATTLOG clears every record the clock holds, so it goes out only while the clock,
+// still disabled, counts exactly the records saved. False, with the reason, when the clock
+// keeps its records.
+bool ZkFamilyBranch::clearSavedRecords(qint32 saved, QString& failure) {
+    qint32 counted = 0;
+    if (!m_clock.ReadAttendanceCount(Machine, counted)) {
+        failure = m_clock.lastFailureText();
+        return false;
+    }
+    if (counted != saved) {
+        failure = u"the clock counts %1 records and %2 were read"_s.arg(counted).arg(saved);
+        return false;
+    }
+    if (!m_clock.ClearAttendanceRecords(Machine)) {
+        failure = m_clock.lastFailureText();
+        return false;
+    }
+    return true;
 }
 
 // The records as clocking lines, in the clock's order. A record whose enrolment number the

@@ -18,7 +18,8 @@ using comms::CommandCode;
 // The ZKTeco VF-series clocks' branch: the seven commands these clocks take run as a fixed
 // sequence of client operations on port 4370, each ending the session it opened; every other
 // command is skipped with a message line. Downloads become clocking lines for the export
-// writers, and the clock forgets them only once both writers hold them.
+// writers, and the clock forgets them only once both writers hold them and it counts no more
+// records than were saved.
 class ZkFamilyBranch final : public comms::FamilyBranch {
 public:
     ZkFamilyBranch(app::AppContext& app, platform::zk::ZkSdkInterface& clock)
@@ -43,6 +44,7 @@ private:
     Outcome softReset(qint16 clockIndex);
     Outcome setDaylightSaving(qint16 clockIndex);
     bool connect(qint16 clockIndex);
+    bool clearSavedRecords(qint32 saved, QString& failure);
     bool collectClockings(qint16 clockIndex, QString& text, qint32& count, bool& keepOnClock);
     void succeed();
     void show(const QString& text);

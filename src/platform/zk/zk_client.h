@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include "platform/zk/zk_packet.h"
@@ -40,6 +41,7 @@ public:
     bool ReadSdkVersion(QString& text) override;
     bool RestartClock(qint32 machine) override;
     bool SetClockEnabled(qint32 machine, bool enabled) override;
+    bool ReadAttendanceCount(qint32 machine, qint32& count) override;
     bool LoadAttendanceRecords(qint32 machine) override;
     bool NextAttendanceRecord(qint32 machine, QString& enrolmentNumber, qint32& verifyMethod,
                               qint32& state, qint32& year, qint32& month, qint32& day, qint32& hour,
@@ -63,7 +65,9 @@ private:
     bool send(const QByteArray& frame);
     bool awaitPacket(quint16 replyId, std::chrono::milliseconds within, Packet& packet,
                      bool& timedOut);
-    bool readBufferChunk(quint32 offset, quint32 length, QByteArray& chunk);
+    bool readBufferChunk(quint32 offset, quint32 length, const QDeadlineTimer& deadline,
+                         QByteArray& chunk);
+    std::chrono::milliseconds dataSetTime(quint32 size) const;
     bool readAttendanceDataSet(quint32 recordCount, QByteArray& dataSet);
     bool readOption(const QString& name, QString& value);
     bool writeOption(const QString& name, const QString& value);

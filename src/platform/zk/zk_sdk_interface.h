@@ -36,6 +36,8 @@ public:
     virtual bool RestartClock(qint32 machine) = 0;
     // False locks the clock's keypad and readers (while its records are read); true frees them.
     virtual bool SetClockEnabled(qint32 machine, bool enabled) = 0;
+    // The number of attendance records the clock counts now.
+    virtual bool ReadAttendanceCount(qint32 machine, qint32& count) = 0;
     // Reads every attendance record into the client; false when there are none (NoRecords)
     // or the transfer failed (any other reason): then no record is held.
     virtual bool LoadAttendanceRecords(qint32 machine) = 0;

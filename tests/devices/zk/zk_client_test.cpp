@@ -186,6 +186,56 @@ TEST_F(ZkClientTest, ATransferThatBreaksOffIsAFailureNotNoRecords) {
     }
 }
 
+// A clock that announces its records and then sends empty data packets for ever: the read
+// ends at its deadline, or at its packet bound when the packets come fast; the clock is still
+// answered afterwards.
+TEST_F(ZkClientTest, EndlessEmptyDataEndsAtTheDeadlineOrThePacketBound) {
+    struct Case {
+        const char* name;
+        int paceMs;
+        std::chrono::milliseconds reply;
+        ZkFailure failure;
+        QString text;
+    };
+    // 30 records are 1,204 bytes: the deadline is two reply time-outs and 1.2 s.
+    const QList<Case> cases = {
+        {"slow packets", 5, 300ms, ZkFailure::TimedOut,
+         "the clock sent 0 of 1204 bytes at 0 and did not finish in time"},
+        {"fast packets", 1, 5000ms, ZkFailure::BrokenReply,
+         "the clock sent 0 of 1204 bytes at 0: more data packets came than bytes were asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::VfSeriesSim clock;
+        ASSERT_TRUE(clock.start(
+            scenarioWith(QString(R"("endlessEmptyData": true, "paceMs": %1)").arg(c.paceMs), 30)));
+        ZkClient reader{ZkTimeouts{1000ms, c.reply, 100ms}};
+        ASSERT_TRUE(reader.ConnectClock("127.0.0.1", clock.port()));
+        EXPECT_FALSE(reader.LoadAttendanceRecords(1));
+        EXPECT_EQ(reader.lastFailure(), c.failure);
+        EXPECT_EQ(reader.lastFailureText(), c.text);
+        EXPECT_TRUE(reader.SetClockEnabled(1, true));
+        reader.Disconnect();
+    }
+}
+
+// A clock may serve up to one chunk more than its count can fill, and no more.
+TEST_F(ZkClientTest, ADataSetBeyondTheCountAndAChunkIsRefused) {
+    // 100 records of at most 40 bytes, the byte count and one chunk of 65,472 bytes.
+    const quint32 most = 4 + 100 * 40 + 65472;
+    for (const quint32 announced : {most, most + 1}) {
+        SCOPED_TRACE(announced);
+        test::VfSeriesSim clock;
+        ASSERT_TRUE(
+            clock.start(scenarioWith(QString(R"("announcedSize": %1)").arg(announced), 100)));
+        ASSERT_TRUE(client.ConnectClock("127.0.0.1", clock.port()));
+        EXPECT_FALSE(client.LoadAttendanceRecords(1));
+        EXPECT_EQ(client.lastFailureText().startsWith("the clock kept serving"), announced > most)
+            << client.lastFailureText().toStdString();
+        client.Disconnect();
+    }
+}
+
 TEST_F(ZkClientTest, AnUnansweredRestartEndsTheSessionWithoutWaitingLong) {
     ASSERT_TRUE(start(scenarioWith(R"("restartUnanswered": true)")));
     ASSERT_TRUE(connect());

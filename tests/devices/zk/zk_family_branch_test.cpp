@@ -100,7 +100,8 @@ TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
                                     "Clock # 1.1  - Download completed"}));
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files).size(), 1);
-    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 15, 1002, 1001}));
+    // The count is read again right before the clear.
+    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 50, 15, 1002, 1001}));
     EXPECT_EQ(resultMessages(), QStringList({"Success"}));
 }
 
@@ -165,6 +166,59 @@ TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
         EXPECT_FALSE(clock.codes().contains(15));
         EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
         EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    }
+}
+
+// CMD_CLEAR_ATTLOG clears all the clock holds: it goes out only when the clock counts what was
+// saved, and a clear that fails is a failure. A read that never ends is broken off in time.
+TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
+    struct Case {
+        const char* name;
+        QString knobs;
+        int exportedLines;
+        qint32 heldAfter;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"counts 12, sends 10", R"("generatedRecords": 12, "dataSetRecords": 10)", 10, 12,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 12 "
+         "records and 10 were read"},
+        {"counts 20, sends 10", R"("generatedRecords": 20, "dataSetRecords": 10)", 10, 20,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 20 "
+         "records and 10 were read"},
+        {"clear refused", R"("generatedRecords": 3, "ackError": [15])", 3, 3,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock answered "
+         "ACK_ERROR"},
+        {"clear unanswered", R"("generatedRecords": 3, "noReply": [15])", 3, 3,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock did not "
+         "answer in time"},
+        // Ended by the deadline or the packet bound, whichever comes first.
+        {"empty data packets for ever", R"("generatedRecords": 30, "endlessEmptyData": true)", 0,
+         30, "Clock # 1.1  - Download failed: the clock sent 0 of 1204 bytes at 0"},
+        {"more bytes announced than the count and a chunk can fill",
+         R"("generatedRecords": 30, "announcedSize": 200000)", 0, 30,
+         "Clock # 1.1  - Download failed: the clock kept serving: 200000 bytes for the 30 "
+         "records it counts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.stop();
+        QFile::remove(folder.filePath("Data/Transactions.txt"));
+        app.messageLog.clear();
+        resultFiles.calls.clear();
+        ASSERT_TRUE(startClock({}, c.knobs));
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_TRUE(lines().join("|").contains(c.line)) << lines().join("|").toStdString();
+        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
+        // The clock is enabled again after the attempt, and holds all it held.
+        const QList<int> codes = clock.codes();
+        EXPECT_EQ(codes.mid(codes.size() - 2), QList<int>({1002, 1001}));
+        platform::zk::ZkClient probe{platform::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+        qint32 held = 0;
+        ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
+        ASSERT_TRUE(probe.ReadAttendanceCount(1, held));
+        EXPECT_EQ(held, c.heldAfter);
     }
 }
 

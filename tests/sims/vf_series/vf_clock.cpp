@@ -76,6 +76,8 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     setup.paceMs = o["paceMs"].toInt(20);
     setup.dropLastData = o["dropLastData"].toBool(false);
     setup.announcedSize = qint64(o["announcedSize"].toDouble(-1));
+    setup.dataSetRecords = o["dataSetRecords"].toInt(-1);
+    setup.endlessEmptyData = o["endlessEmptyData"].toBool(false);
     return true;
 }
 
@@ -130,9 +132,11 @@ void VfClock::accept() {
         m_connections << connection;
         connect(connection->pacer, &QTimer::timeout, this,
                 [this, connection] { drain(connection); });
+        connection->flood = new QTimer(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { receive(connection); });
         connect(socket, &QTcpSocket::disconnected, this, [this, connection] {
             connection->pacer->stop();
+            connection->flood->stop();
             m_sessions.remove(connection->session);
             m_connections.removeOne(connection);
             connection->socket->deleteLater();
@@ -275,6 +279,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         const qint64 length = qint32(le32(r.data, 4));
         if (c->buffer.isEmpty() || offset < 0 || length <= 0 || offset + length > c->buffer.size())
             return reply(AckError);
+        if (m_setup.endlessEmptyData)
+            return floodWithEmptyData(c, r.replyId, quint32(length));
         return transfer(c->session, r.replyId, c->buffer.mid(offset, length));
     }
     case CmdAttendanceRead:
@@ -322,9 +328,26 @@ QList<QPair<int, QByteArray>> VfClock::transfer(quint16 session, quint16 replyId
     return packets;
 }
 
+// A broken clock: the read is announced, then empty data packets follow for as long as the
+// connection lasts, while the clock still answers every other request.
+QList<QPair<int, QByteArray>> VfClock::floodWithEmptyData(Connection* c, quint16 replyId,
+                                                          quint32 length) {
+    QByteArray announce;
+    put32(announce, length);
+    put32(announce, 1024);
+    c->flood->disconnect();
+    quint16 index = 0;
+    connect(c->flood, &QTimer::timeout, this,
+            [c, replyId, index]() mutable { c->socket->write(frame(CmdData, index++, replyId)); });
+    c->flood->start(qMax(1, m_setup.paceMs));
+    return {{0, frame(CmdPrepareData, 0, replyId, announce)}};
+}
+
 QByteArray VfClock::dataSet() const {
     QByteArray records;
-    for (const Record& r : m_setup.records) {
+    const qsizetype carried =
+        m_setup.dataSetRecords < 0 ? m_setup.records.size() : m_setup.dataSetRecords;
+    for (const Record& r : m_setup.records.first(qMin(carried, m_setup.records.size()))) {
         const quint32 time = encodeTime(r.time);
         if (m_setup.recordSize == 8) {
             put16(records, quint16(r.user.toUInt()));

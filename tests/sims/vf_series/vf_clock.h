@@ -48,6 +48,8 @@ struct ClockSetup {
     int paceMs = 20;
     bool dropLastData = false;
     qint64 announcedSize = -1; // the size the buffer answer announces instead of the real one
+    int dataSetRecords = -1;   // how many of its records the data set carries; -1: all
+    bool endlessEmptyData = false;
 };
 
 bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
@@ -74,6 +76,7 @@ private:
         quint16 previousReplyId = 0;
         QByteArray previousReply;
         QByteArray buffer;
+        QTimer* flood = nullptr; // sends empty data packets until the connection ends
     };
 
     void accept();
@@ -87,6 +90,8 @@ private:
     QByteArray freeSizes() const;
     void queue(Connection* connection, const QList<QPair<int, QByteArray>>& packets);
     void drain(Connection* connection);
+    QList<QPair<int, QByteArray>> floodWithEmptyData(Connection* connection, quint16 replyId,
+                                                     quint32 length);
     void restartNow();
 
     int m_index;
