@@ -120,9 +120,17 @@ SmtpClient::Step SmtpClient::command(const QString& line, int wanted, QString& f
 SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QString& failure) {
     const bool ended = platform::waitFor(
         [this] {
-            return m_reader.hasReply() || m_socket.state() != QAbstractSocket::ConnectedState;
+            return m_reader.hasReply() || m_reader.overran() ||
+                   m_socket.state() != QAbstractSocket::ConnectedState;
         },
         m_limit);
+    if (m_reader.overran()) {
+        m_lost = true;
+        failure = u"the server's reply to "_s + after +
+                  u" ran over %1 KiB or %2 lines"_s.arg(SmtpReplyReader::MaxReplyBytes / 1024)
+                      .arg(SmtpReplyReader::MaxReplyLines);
+        return Step::Lost;
+    }
     if (!m_reader.hasReply()) {
         m_lost = true;
         failure = ended ? u"the server closed the connection after "_s + after

@@ -1,5 +1,7 @@
 #include "scheduler/smtp_text.h"
 
+#include <utility>
+
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -59,29 +61,49 @@ QString SmtpReply::shown() const {
     return code == 0 ? text : QString::number(code) + u' ' + text;
 }
 
-void SmtpReplyReader::feed(const QByteArray& bytes) {
-    m_buffer += bytes;
-    for (qsizetype end = m_buffer.indexOf('\n'); end >= 0; end = m_buffer.indexOf('\n')) {
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        takeLine(line);
+void SmtpReplyReader::feed(QByteArrayView bytes) {
+    while (!bytes.isEmpty() && !m_overran) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView piece = end < 0 ? bytes : bytes.first(end + 1);
+        bytes = bytes.sliced(piece.size());
+        if (m_replyBytes + m_buffer.size() + piece.size() > MaxReplyBytes) {
+            overrun();
+            return;
+        }
+        m_buffer += piece;
+        if (end >= 0) {
+            m_replyBytes += m_buffer.size();
+            takeLine(std::exchange(m_buffer, QByteArray()));
+        }
     }
 }
 
 void SmtpReplyReader::clear() {
     m_buffer.clear();
+    m_replyBytes = 0;
     m_lines.clear();
     m_replies.clear();
+    m_overran = false;
 }
 
-void SmtpReplyReader::takeLine(const QByteArray& line) {
+void SmtpReplyReader::overrun() {
+    clear();
+    m_overran = true;
+}
+
+// `line` with its line end.
+void SmtpReplyReader::takeLine(QByteArray line) {
+    line.chop(line.endsWith("\r\n") ? 2 : 1);
+    if (m_replies.size() + m_lines.size() >= MaxReplyLines) {
+        overrun();
+        return;
+    }
     const QString text = QString::fromLatin1(line);
     static const QRegularExpression coded(u"^([2-5][0-9][0-9])([ -]|$)"_s);
     const QRegularExpressionMatch match = coded.match(text);
     if (!match.hasMatch()) {
         m_lines.clear();
+        m_replyBytes = 0;
         m_replies.append({0, text});
         return;
     }
@@ -90,6 +112,7 @@ void SmtpReplyReader::takeLine(const QByteArray& line) {
         return;
     m_replies.append({match.captured(1).toInt(), m_lines.join(u' ')});
     m_lines.clear();
+    m_replyBytes = 0;
 }
 
 } // namespace kl::scheduler

@@ -40,19 +40,30 @@ struct SmtpReply {
 
 // Cuts the bytes the server sends into replies. A reply runs over lines "250-..." up to its
 // last line "250 ..." (or the bare code); a line without a code is a reply of its own, code 0.
+// Memory stays bounded whatever the server sends: a reply of more than MaxReplyBytes (line
+// ends included) or MaxReplyLines lines, or more than MaxReplyLines lines held at once, makes
+// the reader overrun: it drops what it held and everything fed after.
 class SmtpReplyReader {
 public:
-    void feed(const QByteArray& bytes);
+    static constexpr qsizetype MaxReplyBytes = 64 * 1024;
+    static constexpr qsizetype MaxReplyLines = 100;
+
+    void feed(QByteArrayView bytes);
     bool hasReply() const { return !m_replies.isEmpty(); }
     SmtpReply takeReply() { return m_replies.takeFirst(); }
+    bool overran() const { return m_overran; }
     void clear();
 
 private:
-    void takeLine(const QByteArray& line);
+    void takeLine(QByteArray line);
+    void overrun();
 
     QByteArray m_buffer;
+    // The bytes of the complete lines of the reply being read.
+    qsizetype m_replyBytes = 0;
     QList<QString> m_lines;
     QList<SmtpReply> m_replies;
+    bool m_overran = false;
 };
 
 } // namespace kl::scheduler

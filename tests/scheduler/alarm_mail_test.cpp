@@ -1,17 +1,38 @@
 #include <functional>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/mail_fixture.h"
+#include "scheduler/smtp_client.h"
 #include "scheduler/smtp_text.h"
+#include "support/child_process.h"
 
 namespace kl::test {
 namespace {
 
 using scheduler::smtpHeloName;
+using scheduler::SmtpReplyReader;
+
+// The most memory this process has held since the peak was last reset, in MiB.
+qint64 peakMiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+void resetPeak() {
+    QFile refs("/proc/self/clear_refs");
+    ASSERT_TRUE(refs.open(QIODevice::WriteOnly));
+    refs.write("5");
+}
 
 QList<QByteArray> dialogue(const QString& from, const QStringList& envelope,
                            const QStringList& headers, const QStringList& body) {
@@ -228,6 +249,69 @@ TEST_F(MailDialogue, SendAskedForDuringAnExchangeFollowsItOnTheSameSocket) {
     EXPECT_EQ(recorder.connections, 2);
     EXPECT_EQ(recorder.mostAtOnce, 1);
     EXPECT_TRUE(auditLog().contains("Alarm mail \"Second\" sent to 127.0.0.1"));
+}
+
+// A server whose reply never ends: the send fails once the reply passes its bound, with the
+// memory held far below what the server sent.
+TEST(SmtpEndlessReply, FailsAtTheBoundWithMemoryBounded) {
+    for (const char* mode : {"line", "lines"}) {
+        SCOPED_TRACE(mode);
+        QProcess peer;
+        quint16 port = 0;
+        QString failure;
+        ASSERT_TRUE(startPythonServer(peer, KL_SMTP_ENDLESS_REPLY_SCRIPT, {mode}, port, failure))
+            << failure.toStdString();
+        resetPeak();
+        scheduler::SmtpClient client{30s};
+        const scheduler::SmtpOutcome outcome =
+            client.send({"127.0.0.1", port, "alarm@site", "ops@x", {}, "Alarm", "x"});
+        stopChildProcess(peer);
+        EXPECT_FALSE(outcome.delivered);
+        EXPECT_EQ(outcome.failure,
+                  "the server's reply to the connection ran over 64 KiB or 100 lines");
+        const qint64 peak = peakMiB();
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 100);
+    }
+}
+
+TEST(SmtpText, OneReplyHoldsAtMost64KiBAnd100Lines) {
+    const auto lines = [](int count) {
+        QByteArray reply;
+        for (int i = 1; i < count; ++i)
+            reply += "250-line\r\n";
+        return reply + "250 last\r\n";
+    };
+    // "250 " and the line end around a text that fills the reply to `bytes`.
+    const auto sized = [](int bytes) {
+        return "250 " + QByteArray(bytes - 6, 'x') + "\r\n";
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    } cases[] = {
+        {"100 lines", lines(100), true},
+        {"101 lines", lines(101), false},
+        {"64 KiB", sized(65536), true},
+        {"64 KiB and a byte", sized(65537), false},
+        {"64 KiB and a byte, no line end yet", "250 " + QByteArray(65533, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpReplyReader reader;
+        // Fed in small pieces, as a slow server sends it.
+        for (qsizetype at = 0; at < c.bytes.size(); at += 1000)
+            reader.feed(c.bytes.mid(at, 1000));
+        EXPECT_EQ(reader.hasReply(), c.taken);
+        EXPECT_EQ(reader.overran(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(reader.takeReply().code, 250);
+        }
+        // Nothing after an overrun is read.
+        reader.feed("354 go on\r\n");
+        EXPECT_EQ(reader.hasReply(), c.taken);
+    }
 }
 
 TEST(SmtpText, HeloNamesAFullDomainOrTheAddress) {
