@@ -12,6 +12,8 @@ namespace kl::timezones {
 namespace {
 
 constexpr int MaxOffsetMinutes = 14 * 60;
+// Far more zones than the world has: every row is stored in KVDClock.ini and read at each start.
+constexpr qsizetype MaxDefinitionRows = 1000;
 
 bool isZoneDate(const QString& text) {
     static const QRegularExpression shape(QStringLiteral("^\\d\\d-[A-Za-z]{3}-\\d{4}$"));
@@ -48,6 +50,11 @@ bool checkDefinitionLine(const QString& line, TimeZoneRecord& zone, QString& fai
 
 bool readDefinitionLines(const QStringList& lines, std::vector<TimeZoneRecord>& rows,
                          QString& failure) {
+    if (lines.size() > MaxDefinitionRows)
+        return fieldFailure(failure, QStringLiteral("[%1] holds %2 lines, more than %3")
+                                         .arg(TimeZoneSection)
+                                         .arg(lines.size())
+                                         .arg(MaxDefinitionRows));
     std::vector<TimeZoneRecord> read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         TimeZoneRecord zone;

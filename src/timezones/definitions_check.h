@@ -19,7 +19,8 @@ namespace kl::timezones {
 bool checkDefinitionLine(const QString& line, TimeZoneRecord& zone, QString& failure);
 
 // The lines of a [TIMEZONE_DETAILS] section ("key=value", in file order) as rows; false, with
-// `rows` unchanged and the first bad line named in `failure`, when any line fails the check.
+// `rows` unchanged and the first bad line named in `failure`, when any line fails the check
+// or there are more than 1,000 lines.
 bool readDefinitionLines(const QStringList& lines, std::vector<TimeZoneRecord>& rows,
                          QString& failure);
 

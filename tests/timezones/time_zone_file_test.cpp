@@ -46,6 +46,22 @@ TEST(DefinitionLine, OnlyCleanLinesPass) {
     }
 }
 
+TEST(DefinitionLines, AThousandRowsAtMost) {
+    for (const int rows : {1000, 1001}) {
+        SCOPED_TRACE(rows);
+        QStringList lines;
+        for (int i = 0; i < rows; ++i)
+            lines << QString("%1=0,GMT+01:00,Zone %1,,").arg(i);
+        std::vector<TimeZoneRecord> read;
+        QString failure;
+        EXPECT_EQ(kl::timezones::readDefinitionLines(lines, read, failure), rows == 1000);
+        EXPECT_EQ(read.size(), rows == 1000 ? 1000u : 0u);
+        if (rows > 1000) {
+            EXPECT_EQ(failure, "[TIMEZONE_DETAILS] holds 1001 lines, more than 1000");
+        }
+    }
+}
+
 TEST_F(TimeZoneFileTest, TheDetailsFileGivesItsLinesInFileOrder) {
     const struct {
         QByteArray lines;

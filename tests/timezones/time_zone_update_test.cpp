@@ -16,6 +16,13 @@ namespace {
 const QByteArray NewZones = "0=1,GMT+10:00,Melbourne,04-Oct-2026,04-Apr-2027\r\n"
                             "1=0,GMT-03:30,Not Found Island,,\r\n";
 
+QByteArray zoneLines(int count) {
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QString("%1=0,GMT+01:00,Zone %1,,\r\n").arg(i).toLatin1();
+    return lines;
+}
+
 class TimeZoneUpdateTest : public kl::test::UpdateFixture {
 protected:
     bool progressShown(const char* line) const { return app.messageLog.text().contains(line); }
@@ -107,6 +114,8 @@ TEST_F(TimeZoneUpdateTest, DefinitionsThatAreMissingOrFaultyChangeNothing) {
          "line 3 of [TIMEZONE_DETAILS], \"2=0,GMT+1:00,Lagos,,\""},
         {"no version", 0, definitions("", NewZones), "no [DETAILS] Version"},
         {"no zones", 0, definitions("0.9", ""), "no line in [TIMEZONE_DETAILS]"},
+        {"1,001 zones", 0, definitions("0.9", zoneLines(1001)),
+         "[TIMEZONE_DETAILS] holds 1001 lines, more than 1000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
