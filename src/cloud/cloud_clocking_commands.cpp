@@ -97,7 +97,7 @@ bool acknowledgePage(CloudCall& call, CloudClockings& page) {
         CloudClockings echoed;
         qint32 echoedCount = 0;
         QString echoedLines;
-        if (!subDeconstructCloudAPIV2Clockings(*reply, QString(), echoed, echoedCount,
+        if (!subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
                                                echoedLines) ||
             echoedCount != entries)
             return false;
@@ -154,7 +154,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
             return false;
         }
         call.app.lamps.subShowCloudSendLight();
-        const QString reply = call.requests.getText(
+        const QByteArray reply = call.requests.getBody(
             timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
         call.status.StatusCode = qint16(call.requests.lastStatus());
         if (call.status.StatusCode != 200)

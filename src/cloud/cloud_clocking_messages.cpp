@@ -147,12 +147,12 @@ QString fieldText(QString value) {
     return value;
 }
 
-bool subDeconstructCloudAPIV2Clockings(const QString& reply, const QString& servedClock,
+bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines) {
     count = 0;
     table.clear();
     lines.clear();
-    const std::optional<JsonReader> document = JsonReader::parse(reply.toUtf8());
+    const std::optional<JsonReader> document = JsonReader::parse(reply);
     if (!document || !document->isArray())
         return false;
     const qsizetype elements = document->arraySize();

@@ -34,7 +34,8 @@ QString fieldText(QString value);
 // sets `count` only when every element was read; a reply that is not a JSON array, or an
 // element that cannot be read (a job level that is no number, more than eleven job costings),
 // leaves `count` 0 and ends the reading there, with the records and lines read before it.
-bool subDeconstructCloudAPIV2Clockings(const QString& reply, const QString& servedClock,
+// `reply` is the UTF-8 text as it came.
+bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
 
 // Reads a version-1 clocking reply as text: each "{...}" piece is one clocking whose

@@ -7,7 +7,11 @@
 namespace kl::cloud {
 
 QString CloudRequests::getText(const QString& url) {
-    const QString body = m_connection.getText(url);
+    return QString::fromUtf8(getBody(url));
+}
+
+QByteArray CloudRequests::getBody(const QString& url) {
+    QByteArray body = m_connection.getBody(url);
     if (!m_connection.lastResponse().answered)
         logFailure("GET", url);
     return body;

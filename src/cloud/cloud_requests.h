@@ -23,6 +23,9 @@ public:
 
     // A GET of `url`; the answer body as text, or empty text when no answer came.
     QString getText(const QString& url);
+    // The same, with the body as the bytes that came: a large JSON reply is parsed from them
+    // without a copy as text.
+    QByteArray getBody(const QString& url);
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
 

@@ -19,8 +19,8 @@ struct V2Read {
 
 V2Read readV2(const QString& reply, const QString& servedClock = u"0003.0012"_s) {
     V2Read read;
-    read.complete = kl::cloud::subDeconstructCloudAPIV2Clockings(reply, servedClock, read.table,
-                                                                 read.count, read.lines);
+    read.complete = kl::cloud::subDeconstructCloudAPIV2Clockings(
+        reply.toUtf8(), servedClock, read.table, read.count, read.lines);
     return read;
 }
 

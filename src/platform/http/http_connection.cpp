@@ -32,8 +32,12 @@ const HttpResponse& HttpConnection::sendWith(const QByteArray& method, const QSt
 }
 
 QString HttpConnection::getText(const QString& url) {
+    return QString::fromUtf8(getBody(url));
+}
+
+QByteArray HttpConnection::getBody(const QString& url) {
     const HttpResponse& answer = send("GET", url);
-    return answer.answered ? QString::fromUtf8(answer.body) : QString();
+    return answer.answered ? answer.body : QByteArray();
 }
 
 std::optional<HttpResponse> HttpConnection::postJson(const QString& url, const QByteArray& json,

@@ -83,7 +83,8 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         kl::cloud::CloudClockings table;
         qint32 count = 0;
         QString lines;
-        kl::cloud::subDeconstructCloudAPIV2Clockings(page, u"0001.0002"_s, table, count, lines);
+        kl::cloud::subDeconstructCloudAPIV2Clockings(page.toUtf8(), u"0001.0002"_s, table, count,
+                                                     lines);
         const double parseSeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
         for (qsizetype first = 0; first < qsizetype(table.size());
