@@ -1,5 +1,6 @@
 #include "devices/face_terminal/face_clockings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHash>
@@ -67,6 +68,13 @@ QString recordKey(const UfaceClockingRecord& record) {
     return QString::number(record.TimeMs) + u'|' + record.PersonId + u'|' + record.Direction;
 }
 
+bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
+    return std::is_sorted(records.begin(), records.end(),
+                          [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+                              return a.TimeMs < b.TimeMs;
+                          });
+}
+
 // One download: the terminal, the clock's line address and the records saved so far.
 class Download {
 public:
@@ -76,10 +84,15 @@ public:
 
 private:
     enum class Step { NextBlock, Finished, Failed };
+    // What the time-range delete may take of a block: the records chosen, or nothing.
+    enum class Clearing { Range, Refused, FetchFailed };
     bool prepare();
     Step takeBlock();
-    bool chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom);
+    Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
+                           QString& refusal);
     Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
+    Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
+    bool saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress);
     bool save(const QString& text);
     void showProgress(const QString& progress);
     bool fail(const QString& reason);
@@ -137,42 +150,64 @@ Download::Step Download::takeBlock() {
         return Step::Failed;
     if (records.isEmpty())
         return Step::Finished;
+    if (!m_clear)
+        return saveBlock(records, std::nullopt);
+    const QList<UfaceClockingRecord> block = records;
     std::optional<qint64> keepFrom;
-    if (!chooseRecords(records, keepFrom))
+    QString refusal;
+    switch (chooseRecords(records, keepFrom, refusal)) {
+    case Clearing::FetchFailed:
         return Step::Failed;
+    case Clearing::Refused:
+        return saveUncleared(block, refusal);
+    case Clearing::Range:
+        break;
+    }
     return saveBlock(records, keepFrom);
 }
 
-// A full block may stop in the middle of the records that share its last time. The first
-// record after the block tells: when it shares that time, the records at that time are left
-// for the next block, so the delete cannot take one that was not saved.
-bool Download::chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom) {
-    if (records.size() < m_blockSize)
-        return true;
-    const qint64 lastTime = records.last().TimeMs;
+// The delete takes every record in its time range, saved or not, so the range may hold only
+// the block's records. The first record after the block tells where the next ones begin; it
+// is read whatever the block's size, since a terminal that caps its answers sends short blocks
+// that are not the end. When it shares the block's last time, the records at that time are
+// left for the next block. A block out of time order, or one whose records all share the time
+// of the record after it, has no such range: it is refused.
+Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
+                                           std::optional<qint64>& keepFrom, QString& refusal) {
+    if (!inTimeOrder(records)) {
+        refusal = u"the terminal sent its clockings out of time order"_s;
+        return Clearing::Refused;
+    }
     QList<UfaceClockingRecord> next;
-    if (!blnUface_DownloadClockings(m_call, next, (m_blockIndex + 1) * m_blockSize, 1))
-        return false;
-    if (next.isEmpty() || next.first().TimeMs > lastTime) {
-        if (!next.isEmpty())
-            keepFrom = next.first().TimeMs;
-        return true;
+    if (!blnUface_DownloadClockings(m_call, next, records.size(), 1))
+        return Clearing::FetchFailed;
+    if (next.isEmpty())
+        return Clearing::Range;
+    const qint64 lastTime = records.last().TimeMs;
+    const qint64 nextTime = next.first().TimeMs;
+    if (nextTime < lastTime) {
+        refusal = u"the terminal sent its clockings out of time order"_s;
+        return Clearing::Refused;
+    }
+    if (nextTime > lastTime) {
+        keepFrom = nextTime;
+        return Clearing::Range;
     }
     qsizetype kept = records.size();
     while (kept > 0 && records[kept - 1].TimeMs == lastTime)
         --kept;
     if (kept == 0) {
-        // More records share one instant than a block holds: they can only go together.
-        keepFrom = lastTime + 1;
-        return true;
+        refusal = u"more clockings share one time than a block holds"_s;
+        return Clearing::Refused;
     }
     records.resize(kept);
     keepFrom = lastTime;
-    return true;
+    return Clearing::Range;
 }
 
-Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
-                                   std::optional<qint64> keepFrom) {
+// Writes the records of `taken` this download has not saved yet; false, with the progress
+// line shown, when there were none or the export refused them.
+bool Download::saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress) {
     QList<UfaceClockingRecord> fresh;
     QHash<QString, qint32> seen;
     for (const UfaceClockingRecord& record : taken) {
@@ -181,24 +216,30 @@ Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
             fresh.append(record);
     }
     ++m_blocks;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                           .arg(fresh.size())
-                           .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
+    progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
+                   .arg(fresh.size())
+                   .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
     // A terminal that sends again only what this download saved did not delete it: taking the
     // block again would go round for ever.
     if (fresh.isEmpty()) {
         showProgress(progress + u" > Already saved > Failed to clear!"_s);
-        fail(u"Failed to clear!"_s);
-        return Step::Failed;
+        return fail(u"Failed to clear!"_s);
     }
     if (!save(strUface_BuildTransactionLines(m_clockAddress, fresh))) {
         showProgress(progress + u" > Failed to save clockings to file!"_s);
-        fail(u"Failed to save clockings to file!"_s);
-        return Step::Failed;
+        return fail(u"Failed to save clockings to file!"_s);
     }
     progress += u" > Saved"_s;
     for (const UfaceClockingRecord& record : fresh)
         ++m_saved[recordKey(record)];
+    return true;
+}
+
+Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
+                                   std::optional<qint64> keepFrom) {
+    QString progress;
+    if (!saveFresh(taken, progress))
+        return Step::Failed;
     if (m_clear) {
         const QString kept = m_call.resultText;
         if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
@@ -212,6 +253,18 @@ Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
     }
     showProgress(progress);
     return Step::NextBlock;
+}
+
+// A block no time range can clear alone is saved and left on the terminal, and the download
+// ends there.
+Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
+                                       const QString& refusal) {
+    QString progress;
+    if (!saveFresh(block, progress))
+        return Step::Failed;
+    showProgress(progress + u" > Failed to clear!"_s);
+    fail(u"Clockings saved, but the terminal was not cleared: "_s + refusal);
+    return Step::Failed;
 }
 
 bool Download::save(const QString& text) {

@@ -67,8 +67,10 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // each block saved through the export and archive writers before it is deleted on the
 // terminal by its time range (with `clear`). True, with "Download Complete", once the terminal
 // holds no more; any fetch, save or delete that fails ends it with False and its reason,
-// leaving on the terminal what was not saved. Records already saved in this download are not
-// written again.
+// leaving on the terminal what was not saved. The delete never takes a record that was not
+// saved: a block out of time order, or one whose records all share their time with the record
+// after it, is saved and left on the terminal, and the download ends with False. Records
+// already saved in this download are not written again.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

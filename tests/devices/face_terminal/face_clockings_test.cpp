@@ -1,5 +1,7 @@
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -108,9 +110,34 @@ protected:
         return lines;
     }
 
+    // Each record of `given` (persons all different) is in the export exactly once, or still
+    // on the terminal and in the export at most once.
+    void expectNoneLostOrTwice(const QJsonArray& given) const {
+        QHash<QString, int> exported;
+        for (const QString& line : saved.join("").split("\r\n", Qt::SkipEmptyParts))
+            ++exported[line.section(',', 2, 2)];
+        QSet<QString> kept;
+        for (const QJsonValue& held : sim->records())
+            kept << held["personId"].toString();
+        for (const QJsonValue& clocking : given) {
+            const QString person = clocking["personId"].toString();
+            SCOPED_TRACE(person.toStdString());
+            EXPECT_EQ(exported.value(person), kept.contains(person) ? exported.value(person) : 1);
+            EXPECT_LE(exported.value(person), 1);
+        }
+    }
+
     QStringList saved;
     QString resultText;
 };
+
+// `count` records of persons "0", "1" and on, a second apart.
+QJsonArray distinctRecords(int count) {
+    QJsonArray records;
+    for (int n = 0; n < count; ++n)
+        records.append(record(March2022 + 1000 * n, QString::number(n)));
+    return records;
+}
 
 TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTimeReading) {
     for (const bool inclusive : {true, false}) {
@@ -156,6 +183,58 @@ TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice
         const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), 123);
         EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 123);
+    }
+}
+
+TEST_F(FaceDownloadTest, ATerminalCappingItsAnswersLosesNoRecordSharingTheEdgeOfAShortBlock) {
+    for (const bool inclusive : {true, false}) {
+        SCOPED_TRACE(inclusive);
+        saved.clear();
+        QJsonArray records = distinctRecords(45);
+        // Records 19 and 20 in one second: the first answer of 20 stops between them.
+        QJsonObject twentieth = records[20].toObject();
+        twentieth["time"] = records[19].toObject()["time"];
+        records[20] = twentieth;
+        startTerminal({{"records", records}, {"maxLength", 20}, {"endTimeInclusive", inclusive}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        expectNoneLostOrTwice(records);
+    }
+}
+
+TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal) {
+    struct Case {
+        const char* name;
+        QJsonArray records;
+        QString pageSize;
+    };
+    // A record stored out of time order, inside block 1 or right after it, with a time inside
+    // block 1's range.
+    const auto outOfOrderAt = [](int position) {
+        QJsonArray records = distinctRecords(60);
+        records.insert(position, record(March2022 + 10'500, "late"));
+        return records;
+    };
+    QJsonArray oneInstant;
+    for (int n = 0; n < 6; ++n)
+        oneInstant.append(record(March2022, QString::number(n)));
+    const QList<Case> cases{
+        {"inside the block", outOfOrderAt(30), "50"},
+        {"right after the block", outOfOrderAt(50), "50"},
+        {"more at one time than a block holds", oneInstant, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        app.settings.PaginationSize = c.pageSize;
+        startTerminal({{"records", c.records}, {"storedOrder", true}});
+        EXPECT_FALSE(download());
+        EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
+            << resultText.toStdString();
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        EXPECT_EQ(sim->records().size(), c.records.size());
+        EXPECT_EQ(saved.size(), 1);
+        expectNoneLostOrTwice(c.records);
     }
 }
 

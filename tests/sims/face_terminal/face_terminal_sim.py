@@ -15,6 +15,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "deviceKey"        the "data" text of /getDeviceKey
   "records"          the clockings held, each {"time": ms, "personId": text,
                      "attendanceId": text or absent, "isPass": bool}; kept oldest first
+  "storedOrder"      keeps and answers "records" in the order listed, as a terminal whose
+                     store holds a record out of time order does (default false); the
+                     time-range delete still removes every record whose time lies in it
   "generate"         adds that many records of person "1234", attendanceId "1", one second
                      apart from "generateFrom" ms (default 1646453229000)
   "maxLength"        the most records one /newFindRecords answers (default 50)
@@ -61,7 +64,9 @@ class Terminal:
         for n in range(int(scenario.get("generate", 0))):
             self.records.append({"time": start + 1000 * n, "personId": "1234",
                                  "attendanceId": "1", "isPass": True})
-        self.records.sort(key=lambda r: int(r["time"]))
+        self.in_time_order = not scenario.get("storedOrder", False)
+        if self.in_time_order:
+            self.records.sort(key=lambda r: int(r["time"]))
         self.times = [int(r["time"]) for r in self.records]
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
@@ -79,6 +84,22 @@ class Terminal:
             with open(self.state_path + ".new", "w", encoding="utf-8") as file:
                 json.dump(self.records, file)
             os.replace(self.state_path + ".new", self.state_path)
+
+    def delete_range(self, start, end):
+        def inside(t):
+            return start <= t and (t <= end if self.end_inclusive else t < end)
+        if self.in_time_order:
+            # Records in time order: the range is one slice.
+            first = bisect.bisect_left(self.times, start)
+            last = (bisect.bisect_right(self.times, end) if self.end_inclusive
+                    else bisect.bisect_left(self.times, end))
+            kept = self.records[:first] + self.records[max(first, last):]
+        else:
+            kept = [r for r in self.records if not inside(int(r["time"]))]
+        if len(kept) != len(self.records):
+            self.records = kept
+            self.times = [int(r["time"]) for r in kept]
+            self.save_state()
 
     def fault(self, key):
         fault = self.faults.get(key)
@@ -269,15 +290,7 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError, TypeError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
         if not fault.get("noopDelete"):
-            # Records are kept in time order, so the range is one slice.
-            times = terminal.times
-            first = bisect.bisect_left(times, start)
-            last = (bisect.bisect_right(times, end) if terminal.end_inclusive
-                    else bisect.bisect_left(times, end))
-            if last > first:
-                del terminal.records[first:last]
-                del times[first:last]
-                terminal.save_state()
+            terminal.delete_range(start, end)
         return 200, envelope(msg="delete success")
 
 
