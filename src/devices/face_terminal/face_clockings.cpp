@@ -337,8 +337,16 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
             call.resultText = NotSupported;
         return false;
     }
-    QList<UfaceClockingRecord> read;
     const platform::JsonReader list = reply.json.at(u"data.records"_s);
+    // An answer that is not a JSON object, or whose records are no list, tells nothing of what
+    // the terminal holds: taken as "no records" it would end the download as complete.
+    if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
+        call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
+        reportFaceFault(call.app, FetchProcedure, app::ErrorNumber::TypeMismatch,
+                        u"Type mismatch: "_s + call.resultText);
+        return false;
+    }
+    QList<UfaceClockingRecord> read;
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
         QString failure;

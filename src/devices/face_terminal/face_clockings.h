@@ -44,8 +44,10 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
 
 // GET /newFindRecords on the clock port: `length` records from block `index`, oldest first,
 // appended to `records`. True on a 200 reply whose records all read (result text: its "msg").
-// False otherwise: "Command not supported" for another status; a record whose time is not a
-// number of milliseconds within years 1 to 9999 is a fault, reported, with `records` unchanged.
+// False otherwise: "Command not supported" for another status; an answer that is not a JSON
+// object (cut short, not UTF-8) or whose "data.records" is there but no list, and a record
+// whose time is not a number of milliseconds within years 1 to 9999, are faults, reported, with
+// `records` unchanged. No "data.records" at all is no records.
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length);
 

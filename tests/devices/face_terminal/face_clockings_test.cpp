@@ -292,6 +292,42 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     }
 }
 
+TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothing) {
+    struct Case {
+        const char* name;
+        QJsonObject answer;
+        int from;
+    };
+    const QList<Case> cases{
+        {"cut short",
+         {{"body", R"({"code":"LAN_SUS-0","msg":"success","data":{"records":[{"personId":"1",)"
+                   R"("time":16464)"}},
+         1},
+        {"not UTF-8",
+         {{"body", "{\"msg\":\"caf\u00e9\",\"data\":{\"records\":[]}}"}, {"latin1", true}},
+         1},
+        {"records as an object",
+         {{"body",
+           QJsonObject{{"msg", "success"}, {"data", QJsonObject{{"records", record(March2022)}}}}}},
+         1},
+        // The record after the first block.
+        {"cut short after a block", {{"body", R"({"data":{"records":[)"}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        QJsonObject fault = c.answer;
+        fault["from"] = c.from;
+        fault["times"] = 1;
+        startTerminal({{"generate", 60}, {"faults", QJsonObject{{"GET /newFindRecords", fault}}}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, "The terminal's answer could not be read: no clockings taken");
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        EXPECT_EQ(sim->records().size(), 60);
+    }
+}
+
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
     startTerminal({{"generate", 3}});
     for (const QString size : {"0", "51", "x", ""}) {

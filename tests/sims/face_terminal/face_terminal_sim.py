@@ -29,6 +29,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "personSuccess"    whether /person/update and /person/create succeed (default true); a
                      refused one changes nothing and answers 200 with success false
   "faults"           per "METHOD /path": {"status": n, "body": text or object, "empty": true,
+                     "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
+                     byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
                      "drop": true, "noopDelete": true, "from": k (the k-th such request
                      onwards, 1 first), "times": n}
@@ -162,11 +164,11 @@ class Handler(BaseHTTPRequestHandler):
             self.server.journal.write(json.dumps(entry) + "\n")
             self.server.journal.flush()
 
-    def answer(self, status, body=b""):
+    def answer(self, status, body=b"", encoding="utf-8"):
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
-            body = body.encode()
+            body = body.encode(encoding)
         self.send_response(status)
         if body:
             self.send_header("Content-Type", "application/json;charset=UTF-8")
@@ -189,7 +191,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if "status" in fault or "body" in fault or fault.get("empty"):
-            self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""))
+            self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
+                        "latin-1" if fault.get("latin1") else "utf-8")
             return
         # The terminal reads a JSON body whatever Content-Type the client names.
         try:
