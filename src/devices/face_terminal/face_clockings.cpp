@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QHash>
+#include <QSet>
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
@@ -63,9 +64,10 @@ bool readRecord(const timezones::TimeZoneRecord& zone, const platform::JsonReade
     return ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure);
 }
 
-// What a record is to this download, to tell a record it saved when the terminal sends it again.
+// One person clocks once at one instant: a record listed again, in its block or a later one,
+// is the same clocking.
 QString recordKey(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId + u'|' + record.Direction;
+    return QString::number(record.TimeMs) + u'|' + record.PersonId;
 }
 
 bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
@@ -103,8 +105,8 @@ private:
     qint64 m_blockIndex = 0;
     qint32 m_blocks = 0;
     QString m_clockAddress;
-    // How many records of each kind this download saved.
-    QHash<QString, qint32> m_saved;
+    // The records this download saved, by recordKey.
+    QSet<QString> m_saved;
 };
 
 bool Download::fail(const QString& reason) {
@@ -209,11 +211,13 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
 // line shown, when there were none or the export refused them.
 bool Download::saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress) {
     QList<UfaceClockingRecord> fresh;
-    QHash<QString, qint32> seen;
+    QSet<QString> seen;
     for (const UfaceClockingRecord& record : taken) {
         const QString key = recordKey(record);
-        if (++seen[key] > m_saved.value(key))
+        if (!m_saved.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
             fresh.append(record);
+        }
     }
     ++m_blocks;
     progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
@@ -230,8 +234,7 @@ bool Download::saveFresh(const QList<UfaceClockingRecord>& taken, QString& progr
         return fail(u"Failed to save clockings to file!"_s);
     }
     progress += u" > Saved"_s;
-    for (const UfaceClockingRecord& record : fresh)
-        ++m_saved[recordKey(record)];
+    m_saved.unite(seen);
     return true;
 }
 

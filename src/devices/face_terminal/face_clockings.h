@@ -72,7 +72,8 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // leaving on the terminal what was not saved. The delete never takes a record that was not
 // saved: a block out of time order, or one whose records all share their time with the record
 // after it, is saved and left on the terminal, and the download ends with False. Records
-// already saved in this download are not written again.
+// already saved in this download, or listed twice in one block (one person, one time), are
+// written once.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

@@ -238,6 +238,20 @@ TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal)
     }
 }
 
+TEST_F(FaceDownloadTest, ARecordListedTwiceInABlockIsSavedOnce) {
+    QJsonArray records = distinctRecords(10);
+    records.append(records[3]);
+    // The same person at the same time with another direction is still the same clocking.
+    records.append(record(March2022 + 3000, "3", "2"));
+    startTerminal({{"records", records}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(progressLines(),
+              QStringList{"Clock # 1.2 > Received Block 1 (10 transactions) > Saved"});
+    EXPECT_TRUE(sim->records().isEmpty());
+    expectNoneLostOrTwice(records);
+    EXPECT_EQ(saved.join("").count("\r\n"), 10);
+}
+
 TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
     startTerminal({{"records", QJsonArray{record(March2022)}}});
     ASSERT_TRUE(download());
