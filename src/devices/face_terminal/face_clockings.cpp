@@ -9,7 +9,9 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
@@ -28,7 +30,7 @@ const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
 constexpr qint64 LargestBlock = 50;
 // However the terminal answers, a download ends after this many blocks (five million
-// clockings at the largest block size).
+// clockings at the largest block size), or at the time limit the legacy link's downloads have.
 constexpr qint32 MaxBlocks = 100'000;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
@@ -134,7 +136,13 @@ bool Download::run() {
     platform::pumpEvents();
     if (!prepare())
         return false;
+    const QDateTime deadline =
+        legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_call.clock.TimeoutSeconds);
     for (qint32 block = 0; block < MaxBlocks; ++block) {
+        // Checked between blocks: each block saved so far has been cleared.
+        if (platform::Clock::nowUtc() > deadline)
+            return fail(u"The terminal kept serving clockings: stopped at the time limit after "
+                        u"%1 blocks"_s.arg(m_blocks));
         const Step step = takeBlock();
         if (step == Step::Failed)
             return false;
@@ -143,7 +151,7 @@ bool Download::run() {
             return true;
         }
     }
-    return fail(u"Stopped after %1 blocks"_s.arg(MaxBlocks));
+    return fail(u"The terminal kept serving clockings: stopped after %1 blocks"_s.arg(MaxBlocks));
 }
 
 Download::Step Download::takeBlock() {

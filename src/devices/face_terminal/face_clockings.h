@@ -73,7 +73,9 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // saved: a block out of time order, or one whose records all share their time with the record
 // after it, is saved and left on the terminal, and the download ends with False. Records
 // already saved in this download, or listed twice in one block (one person, one time), are
-// written once.
+// written once. A terminal that keeps serving records is left at the time limit of the legacy
+// link's downloads (an hour per second of the clock's time-out, at least one) or after 100,000
+// blocks, with False; each block saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -340,6 +342,27 @@ TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothi
         EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
         EXPECT_EQ(sim->records().size(), 60);
     }
+}
+
+TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchIsLeftAtTheTimeLimit) {
+    startTerminal({{"generate", 50}, {"growEveryFetch", 50}});
+    FaceCall downloading = call();
+    // The clock's time-out of 3 s allows 3 hours; each block here takes 50 minutes.
+    downloading.saveClockings = [this](const QString& text) {
+        saved << text;
+        pinned.advance(std::chrono::minutes(50));
+        return true;
+    };
+    EXPECT_FALSE(blnUface_GetClockings(downloading, true));
+    EXPECT_EQ(downloading.resultText,
+              "The terminal kept serving clockings: stopped at the time limit after 4 blocks");
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 4);
+    // Each record created is in the export once or still on the terminal.
+    const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 200);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
 }
 
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {

@@ -21,6 +21,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "generate"         adds that many records of person "1234", attendanceId "1", one second
                      apart from "generateFrom" ms (default 1646453229000)
   "maxLength"        the most records one /newFindRecords answers (default 50)
+  "growEveryFetch"   adds that many records of person "1234", attendanceId "1", each a second
+                     after the newest ever held, before answering every /newFindRecords
   "endTimeInclusive" whether the time-range delete removes a record at exactly endTime
                      (default true); startTime is always inclusive
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
@@ -70,6 +72,8 @@ class Terminal:
         if self.in_time_order:
             self.records.sort(key=lambda r: int(r["time"]))
         self.times = [int(r["time"]) for r in self.records]
+        self.grow_every_fetch = int(scenario.get("growEveryFetch", 0))
+        self.newest = max(self.times, default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
@@ -86,6 +90,15 @@ class Terminal:
             with open(self.state_path + ".new", "w", encoding="utf-8") as file:
                 json.dump(self.records, file)
             os.replace(self.state_path + ".new", self.state_path)
+
+    def grow(self):
+        for _ in range(self.grow_every_fetch):
+            self.newest += 1000
+            self.records.append({"time": self.newest, "personId": "1234", "attendanceId": "1",
+                                 "isPass": True})
+            self.times.append(self.newest)
+        if self.grow_every_fetch:
+            self.save_state()
 
     def delete_range(self, start, end):
         def inside(t):
@@ -235,6 +248,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def find_records(self, query):
         terminal = self.server.terminal
+        terminal.grow()
         try:
             length = min(int(query["length"][0]), terminal.max_length)
             index = int(query["index"][0])
