@@ -1,13 +1,17 @@
 #include "devices/face_terminal/face_clockings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QHash>
+#include <QSet>
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
@@ -26,7 +30,7 @@ const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
 constexpr qint64 LargestBlock = 50;
 // However the terminal answers, a download ends after this many blocks (five million
-// clockings at the largest block size).
+// clockings at the largest block size), or at the time limit the legacy link's downloads have.
 constexpr qint32 MaxBlocks = 100'000;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
@@ -62,9 +66,17 @@ bool readRecord(const timezones::TimeZoneRecord& zone, const platform::JsonReade
     return ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure);
 }
 
-// What a record is to this download, to tell a record it saved when the terminal sends it again.
+// One person clocks once at one instant: a record listed again, in its block or a later one,
+// is the same clocking.
 QString recordKey(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId + u'|' + record.Direction;
+    return QString::number(record.TimeMs) + u'|' + record.PersonId;
+}
+
+bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
+    return std::is_sorted(records.begin(), records.end(),
+                          [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+                              return a.TimeMs < b.TimeMs;
+                          });
 }
 
 // One download: the terminal, the clock's line address and the records saved so far.
@@ -76,10 +88,15 @@ public:
 
 private:
     enum class Step { NextBlock, Finished, Failed };
+    // What the time-range delete may take of a block: the records chosen, or nothing.
+    enum class Clearing { Range, Refused, FetchFailed };
     bool prepare();
     Step takeBlock();
-    bool chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom);
+    Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
+                           QString& refusal);
     Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
+    Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
+    bool saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress);
     bool save(const QString& text);
     void showProgress(const QString& progress);
     bool fail(const QString& reason);
@@ -90,8 +107,8 @@ private:
     qint64 m_blockIndex = 0;
     qint32 m_blocks = 0;
     QString m_clockAddress;
-    // How many records of each kind this download saved.
-    QHash<QString, qint32> m_saved;
+    // The records this download saved, by recordKey.
+    QSet<QString> m_saved;
 };
 
 bool Download::fail(const QString& reason) {
@@ -119,7 +136,13 @@ bool Download::run() {
     platform::pumpEvents();
     if (!prepare())
         return false;
+    const QDateTime deadline =
+        legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_call.clock.TimeoutSeconds);
     for (qint32 block = 0; block < MaxBlocks; ++block) {
+        // Checked between blocks: each block saved so far has been cleared.
+        if (platform::Clock::nowUtc() > deadline)
+            return fail(u"The terminal kept serving clockings: stopped at the time limit after "
+                        u"%1 blocks"_s.arg(m_blocks));
         const Step step = takeBlock();
         if (step == Step::Failed)
             return false;
@@ -128,7 +151,7 @@ bool Download::run() {
             return true;
         }
     }
-    return fail(u"Stopped after %1 blocks"_s.arg(MaxBlocks));
+    return fail(u"The terminal kept serving clockings: stopped after %1 blocks"_s.arg(MaxBlocks));
 }
 
 Download::Step Download::takeBlock() {
@@ -137,68 +160,97 @@ Download::Step Download::takeBlock() {
         return Step::Failed;
     if (records.isEmpty())
         return Step::Finished;
+    if (!m_clear)
+        return saveBlock(records, std::nullopt);
+    const QList<UfaceClockingRecord> block = records;
     std::optional<qint64> keepFrom;
-    if (!chooseRecords(records, keepFrom))
+    QString refusal;
+    switch (chooseRecords(records, keepFrom, refusal)) {
+    case Clearing::FetchFailed:
         return Step::Failed;
+    case Clearing::Refused:
+        return saveUncleared(block, refusal);
+    case Clearing::Range:
+        break;
+    }
     return saveBlock(records, keepFrom);
 }
 
-// A full block may stop in the middle of the records that share its last time. The first
-// record after the block tells: when it shares that time, the records at that time are left
-// for the next block, so the delete cannot take one that was not saved.
-bool Download::chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom) {
-    if (records.size() < m_blockSize)
-        return true;
-    const qint64 lastTime = records.last().TimeMs;
+// The delete takes every record in its time range, saved or not, so the range may hold only
+// the block's records. The first record after the block tells where the next ones begin; it
+// is read whatever the block's size, since a terminal that caps its answers sends short blocks
+// that are not the end. When it shares the block's last time, the records at that time are
+// left for the next block. A block out of time order, or one whose records all share the time
+// of the record after it, has no such range: it is refused.
+Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
+                                           std::optional<qint64>& keepFrom, QString& refusal) {
+    if (!inTimeOrder(records)) {
+        refusal = u"the terminal sent its clockings out of time order"_s;
+        return Clearing::Refused;
+    }
     QList<UfaceClockingRecord> next;
-    if (!blnUface_DownloadClockings(m_call, next, (m_blockIndex + 1) * m_blockSize, 1))
-        return false;
-    if (next.isEmpty() || next.first().TimeMs > lastTime) {
-        if (!next.isEmpty())
-            keepFrom = next.first().TimeMs;
-        return true;
+    if (!blnUface_DownloadClockings(m_call, next, records.size(), 1))
+        return Clearing::FetchFailed;
+    if (next.isEmpty())
+        return Clearing::Range;
+    const qint64 lastTime = records.last().TimeMs;
+    const qint64 nextTime = next.first().TimeMs;
+    if (nextTime < lastTime) {
+        refusal = u"the terminal sent its clockings out of time order"_s;
+        return Clearing::Refused;
+    }
+    if (nextTime > lastTime) {
+        keepFrom = nextTime;
+        return Clearing::Range;
     }
     qsizetype kept = records.size();
     while (kept > 0 && records[kept - 1].TimeMs == lastTime)
         --kept;
     if (kept == 0) {
-        // More records share one instant than a block holds: they can only go together.
-        keepFrom = lastTime + 1;
-        return true;
+        refusal = u"more clockings share one time than a block holds"_s;
+        return Clearing::Refused;
     }
     records.resize(kept);
     keepFrom = lastTime;
+    return Clearing::Range;
+}
+
+// Writes the records of `taken` this download has not saved yet; false, with the progress
+// line shown, when there were none or the export refused them.
+bool Download::saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress) {
+    QList<UfaceClockingRecord> fresh;
+    QSet<QString> seen;
+    for (const UfaceClockingRecord& record : taken) {
+        const QString key = recordKey(record);
+        if (!m_saved.contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            fresh.append(record);
+        }
+    }
+    ++m_blocks;
+    progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
+                   .arg(fresh.size())
+                   .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
+    // A terminal that sends again only what this download saved did not delete it: taking the
+    // block again would go round for ever.
+    if (fresh.isEmpty()) {
+        showProgress(progress + u" > Already saved > Failed to clear!"_s);
+        return fail(u"Failed to clear!"_s);
+    }
+    if (!save(strUface_BuildTransactionLines(m_clockAddress, fresh))) {
+        showProgress(progress + u" > Failed to save clockings to file!"_s);
+        return fail(u"Failed to save clockings to file!"_s);
+    }
+    progress += u" > Saved"_s;
+    m_saved.unite(seen);
     return true;
 }
 
 Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
                                    std::optional<qint64> keepFrom) {
-    QList<UfaceClockingRecord> fresh;
-    QHash<QString, qint32> seen;
-    for (const UfaceClockingRecord& record : taken) {
-        const QString key = recordKey(record);
-        if (++seen[key] > m_saved.value(key))
-            fresh.append(record);
-    }
-    ++m_blocks;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                           .arg(fresh.size())
-                           .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
-    // A terminal that sends again only what this download saved did not delete it: taking the
-    // block again would go round for ever.
-    if (fresh.isEmpty()) {
-        showProgress(progress + u" > Already saved > Failed to clear!"_s);
-        fail(u"Failed to clear!"_s);
+    QString progress;
+    if (!saveFresh(taken, progress))
         return Step::Failed;
-    }
-    if (!save(strUface_BuildTransactionLines(m_clockAddress, fresh))) {
-        showProgress(progress + u" > Failed to save clockings to file!"_s);
-        fail(u"Failed to save clockings to file!"_s);
-        return Step::Failed;
-    }
-    progress += u" > Saved"_s;
-    for (const UfaceClockingRecord& record : fresh)
-        ++m_saved[recordKey(record)];
     if (m_clear) {
         const QString kept = m_call.resultText;
         if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
@@ -212,6 +264,18 @@ Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
     }
     showProgress(progress);
     return Step::NextBlock;
+}
+
+// A block no time range can clear alone is saved and left on the terminal, and the download
+// ends there.
+Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
+                                       const QString& refusal) {
+    QString progress;
+    if (!saveFresh(block, progress))
+        return Step::Failed;
+    showProgress(progress + u" > Failed to clear!"_s);
+    fail(u"Clockings saved, but the terminal was not cleared: "_s + refusal);
+    return Step::Failed;
 }
 
 bool Download::save(const QString& text) {
@@ -284,8 +348,16 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
             call.resultText = NotSupported;
         return false;
     }
-    QList<UfaceClockingRecord> read;
     const platform::JsonReader list = reply.json.at(u"data.records"_s);
+    // An answer that is not a JSON object, or whose records are no list, tells nothing of what
+    // the terminal holds: taken as "no records" it would end the download as complete.
+    if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
+        call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
+        reportFaceFault(call.app, FetchProcedure, app::ErrorNumber::TypeMismatch,
+                        u"Type mismatch: "_s + call.resultText);
+        return false;
+    }
+    QList<UfaceClockingRecord> read;
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
         QString failure;

@@ -44,8 +44,10 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
 
 // GET /newFindRecords on the clock port: `length` records from block `index`, oldest first,
 // appended to `records`. True on a 200 reply whose records all read (result text: its "msg").
-// False otherwise: "Command not supported" for another status; a record whose time is not a
-// number of milliseconds within years 1 to 9999 is a fault, reported, with `records` unchanged.
+// False otherwise: "Command not supported" for another status; an answer that is not a JSON
+// object (cut short, not UTF-8) or whose "data.records" is there but no list, and a record
+// whose time is not a number of milliseconds within years 1 to 9999, are faults, reported, with
+// `records` unchanged. No "data.records" at all is no records.
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length);
 
@@ -67,8 +69,13 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // each block saved through the export and archive writers before it is deleted on the
 // terminal by its time range (with `clear`). True, with "Download Complete", once the terminal
 // holds no more; any fetch, save or delete that fails ends it with False and its reason,
-// leaving on the terminal what was not saved. Records already saved in this download are not
-// written again.
+// leaving on the terminal what was not saved. The delete never takes a record that was not
+// saved: a block out of time order, or one whose records all share their time with the record
+// after it, is saved and left on the terminal, and the download ends with False. Records
+// already saved in this download, or listed twice in one block (one person, one time), are
+// written once. A terminal that keeps serving records is left at the time limit of the legacy
+// link's downloads (an hour per second of the clock's time-out, at least one) or after 100,000
+// blocks, with False; each block saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

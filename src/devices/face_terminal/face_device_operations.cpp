@@ -17,6 +17,23 @@ using namespace Qt::StringLiterals;
 // The terminal answers a request it took but did not carry out with this code.
 const QString NotCarriedOut = u"LAN_EXP-1001"_s;
 
+// Status 200 with a JSON answer whose "code" is not "LAN_EXP-1001". A page that is not JSON
+// comes from something other than the terminal and says nothing was done; the reason goes to
+// the result text.
+bool carriedOut(FaceCall& call, const FaceReply& reply) {
+    if (reply.status != 200)
+        return false;
+    if (!reply.json.isPresent()) {
+        call.resultText = u"The terminal's answer could not be read"_s;
+        return false;
+    }
+    if (reply.json.text(u"code"_s) == NotCarriedOut) {
+        call.resultText = reply.json.text(u"msg"_s);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString strFindUfaceTimeZone(const QString& zoneName) {
@@ -68,7 +85,7 @@ bool blnUface_Set_TimeZone(FaceCall& call) {
     const FaceReply reply = postJson(
         call, procedure, FacePort::Settings, u"/device/setTimeZone"_s,
         [&](platform::JsonWriter& body) { body.setText(u"timeZone"_s, zone); }, {true, true});
-    return tookRequest(call, reply);
+    return carriedOut(call, reply) && tookRequest(call, reply);
 }
 
 bool blnUface_SetDateTime(FaceCall& call) {
@@ -79,12 +96,9 @@ bool blnUface_SetDateTime(FaceCall& call) {
             body.setText(u"timestamp"_s, QString::number(seconds) + u"000"_s);
         },
         {true, true}, false);
-    if (reply.status != 200)
+    if (!carriedOut(call, reply))
         return false;
-    if (reply.json.text(u"code"_s) == NotCarriedOut)
-        call.resultText = reply.json.text(u"msg"_s);
-    else
-        call.app.run.CommandSucceeded = 1;
+    call.app.run.CommandSucceeded = 1;
     return true;
 }
 

@@ -11,13 +11,15 @@ namespace kl::devices::face_terminal {
 QString strFindUfaceTimeZone(const QString& zoneName);
 
 // POST /device/setTimeZone on the settings port with the zone of the clock's time-zone
-// profile. True on status 200 (result text: its "msg"); false on another status and, without
-// a request, for a profile the terminal has no zone for.
+// profile. True on status 200 with a JSON answer whose "code" is not "LAN_EXP-1001" (result
+// text: its "msg"); false otherwise and, without a request, for a profile the terminal has no
+// zone for.
 bool blnUface_Set_TimeZone(FaceCall& call);
 
 // POST /setTime on the clock port with the current instant in milliseconds (whole seconds).
-// True on status 200: "LAN_EXP-1001" puts the reply's "msg" in the result text and leaves
-// CommandSucceeded alone, any other code sets it. False, without a failure line, otherwise.
+// True, with CommandSucceeded set, on status 200 with a JSON answer whose "code" is not
+// "LAN_EXP-1001"; that code puts the reply's "msg" in the result text and a page that is not
+// JSON says so there. False, without a failure line, otherwise.
 bool blnUface_SetDateTime(FaceCall& call);
 
 // The terminal's time zone, then its time; the time is not sent when the zone was not set.

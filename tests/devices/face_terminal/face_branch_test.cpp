@@ -80,6 +80,29 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
     EXPECT_EQ(deletes, 1);
 }
 
+TEST_F(FaceBranchTest, ATerminalThatDidNotDoTheCommandLeavesItFailed) {
+    struct Case {
+        legacy::link::CommandCode command;
+        QJsonObject faults;
+        QString line;
+    };
+    const QList<Case> cases{
+        {Command::SetTime,
+         {{"POST /setTime", QJsonObject{{"code", "LAN_EXP-1001"}}}},
+         "Clock # 1.2 - > success"},
+        {Command::DownloadWithClear,
+         {{"GET /newFindRecords", QJsonObject{{"body", R"({"data":{"records":[)"}}}},
+         "Clock # 1.2 - > The terminal's answer could not be read: no clockings taken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        startTerminal({{"generate", 2}, {"faults", c.faults}});
+        EXPECT_EQ(send(c.command), c.line);
+        EXPECT_FALSE(app.run.LastResultOk);
+        EXPECT_EQ(sim->records().size(), 2);
+    }
+}
+
 TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;

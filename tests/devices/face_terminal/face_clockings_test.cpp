@@ -1,5 +1,9 @@
+#include <chrono>
+
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -108,9 +112,34 @@ protected:
         return lines;
     }
 
+    // Each record of `given` (persons all different) is in the export exactly once, or still
+    // on the terminal and in the export at most once.
+    void expectNoneLostOrTwice(const QJsonArray& given) const {
+        QHash<QString, int> exported;
+        for (const QString& line : saved.join("").split("\r\n", Qt::SkipEmptyParts))
+            ++exported[line.section(',', 2, 2)];
+        QSet<QString> kept;
+        for (const QJsonValue& held : sim->records())
+            kept << held["personId"].toString();
+        for (const QJsonValue& clocking : given) {
+            const QString person = clocking["personId"].toString();
+            SCOPED_TRACE(person.toStdString());
+            EXPECT_EQ(exported.value(person), kept.contains(person) ? exported.value(person) : 1);
+            EXPECT_LE(exported.value(person), 1);
+        }
+    }
+
     QStringList saved;
     QString resultText;
 };
+
+// `count` records of persons "0", "1" and on, a second apart.
+QJsonArray distinctRecords(int count) {
+    QJsonArray records;
+    for (int n = 0; n < count; ++n)
+        records.append(record(March2022 + 1000 * n, QString::number(n)));
+    return records;
+}
 
 TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTimeReading) {
     for (const bool inclusive : {true, false}) {
@@ -157,6 +186,72 @@ TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice
         EXPECT_EQ(lines.size(), 123);
         EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 123);
     }
+}
+
+TEST_F(FaceDownloadTest, ATerminalCappingItsAnswersLosesNoRecordSharingTheEdgeOfAShortBlock) {
+    for (const bool inclusive : {true, false}) {
+        SCOPED_TRACE(inclusive);
+        saved.clear();
+        QJsonArray records = distinctRecords(45);
+        // Records 19 and 20 in one second: the first answer of 20 stops between them.
+        QJsonObject twentieth = records[20].toObject();
+        twentieth["time"] = records[19].toObject()["time"];
+        records[20] = twentieth;
+        startTerminal({{"records", records}, {"maxLength", 20}, {"endTimeInclusive", inclusive}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        expectNoneLostOrTwice(records);
+    }
+}
+
+TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal) {
+    struct Case {
+        const char* name;
+        QJsonArray records;
+        QString pageSize;
+    };
+    // A record stored out of time order, inside block 1 or right after it, with a time inside
+    // block 1's range.
+    const auto outOfOrderAt = [](int position) {
+        QJsonArray records = distinctRecords(60);
+        records.insert(position, record(March2022 + 10'500, "late"));
+        return records;
+    };
+    QJsonArray oneInstant;
+    for (int n = 0; n < 6; ++n)
+        oneInstant.append(record(March2022, QString::number(n)));
+    const QList<Case> cases{
+        {"inside the block", outOfOrderAt(30), "50"},
+        {"right after the block", outOfOrderAt(50), "50"},
+        {"more at one time than a block holds", oneInstant, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        app.settings.PaginationSize = c.pageSize;
+        startTerminal({{"records", c.records}, {"storedOrder", true}});
+        EXPECT_FALSE(download());
+        EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
+            << resultText.toStdString();
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        EXPECT_EQ(sim->records().size(), c.records.size());
+        EXPECT_EQ(saved.size(), 1);
+        expectNoneLostOrTwice(c.records);
+    }
+}
+
+TEST_F(FaceDownloadTest, ARecordListedTwiceInABlockIsSavedOnce) {
+    QJsonArray records = distinctRecords(10);
+    records.append(records[3]);
+    // The same person at the same time with another direction is still the same clocking.
+    records.append(record(March2022 + 3000, "3", "2"));
+    startTerminal({{"records", records}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(progressLines(),
+              QStringList{"Clock # 1.2 > Received Block 1 (10 transactions) > Saved"});
+    EXPECT_TRUE(sim->records().isEmpty());
+    expectNoneLostOrTwice(records);
+    EXPECT_EQ(saved.join("").count("\r\n"), 10);
 }
 
 TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
@@ -211,6 +306,63 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         // Nothing is written twice.
         EXPECT_LE(saved.join("").count("\r\n"), 60);
     }
+}
+
+TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothing) {
+    struct Case {
+        const char* name;
+        QJsonObject answer;
+        int from;
+    };
+    const QList<Case> cases{
+        {"cut short",
+         {{"body", R"({"code":"LAN_SUS-0","msg":"success","data":{"records":[{"personId":"1",)"
+                   R"("time":16464)"}},
+         1},
+        {"not UTF-8",
+         {{"body", "{\"msg\":\"caf\u00e9\",\"data\":{\"records\":[]}}"}, {"latin1", true}},
+         1},
+        {"records as an object",
+         {{"body",
+           QJsonObject{{"msg", "success"}, {"data", QJsonObject{{"records", record(March2022)}}}}}},
+         1},
+        // The record after the first block.
+        {"cut short after a block", {{"body", R"({"data":{"records":[)"}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        QJsonObject fault = c.answer;
+        fault["from"] = c.from;
+        fault["times"] = 1;
+        startTerminal({{"generate", 60}, {"faults", QJsonObject{{"GET /newFindRecords", fault}}}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, "The terminal's answer could not be read: no clockings taken");
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        EXPECT_EQ(sim->records().size(), 60);
+    }
+}
+
+TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchIsLeftAtTheTimeLimit) {
+    startTerminal({{"generate", 50}, {"growEveryFetch", 50}});
+    FaceCall downloading = call();
+    // The clock's time-out of 3 s allows 3 hours; each block here takes 50 minutes.
+    downloading.saveClockings = [this](const QString& text) {
+        saved << text;
+        pinned.advance(std::chrono::minutes(50));
+        return true;
+    };
+    EXPECT_FALSE(blnUface_GetClockings(downloading, true));
+    EXPECT_EQ(downloading.resultText,
+              "The terminal kept serving clockings: stopped at the time limit after 4 blocks");
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 4);
+    // Each record created is in the export once or still on the terminal.
+    const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 200);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
 }
 
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {

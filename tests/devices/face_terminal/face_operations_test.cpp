@@ -71,7 +71,7 @@ TEST_F(FaceOperationsTest, SetTimeSendsWholeSecondsAndTellsTheTerminalCodes) {
     startTerminal({{"faults", QJsonObject{{"POST /setTime",
                                            QJsonObject{{"code", "LAN_EXP-1001"}, {"times", 1}}}}}});
     FaceCall c = call();
-    EXPECT_TRUE(blnUface_SetDateTime(c));
+    EXPECT_FALSE(blnUface_SetDateTime(c));
     EXPECT_EQ(c.resultText, "success");
     EXPECT_EQ(app.run.CommandSucceeded, 0);
     const QJsonObject body = QJsonDocument::fromJson(sim->journal()[0].body).object();
@@ -88,6 +88,37 @@ TEST_F(FaceOperationsTest, ARefusedSetTimeIsFalseWithoutAFailureLine) {
     EXPECT_FALSE(blnUface_SetDateTime(c));
     EXPECT_TRUE(auditLog().contains("<<< 500 - "));
     EXPECT_FALSE(auditLog().contains("Failed!"));
+}
+
+TEST_F(FaceOperationsTest, SetTimeFailsWhenTheTerminalDidNotCarryItOut) {
+    struct Case {
+        const char* name;
+        QString path;
+        QJsonObject fault;
+        QString resultText;
+    };
+    const QList<Case> cases{
+        {"time not set", "POST /setTime", {{"code", "LAN_EXP-1001"}}, "success"},
+        {"zone not set", "POST /device/setTimeZone", {{"code", "LAN_EXP-1001"}}, "success"},
+        {"settings port not JSON",
+         "POST /device/setTimeZone",
+         {{"body", "<html>It works!</html>"}},
+         "The terminal's answer could not be read"},
+        {"clock port not JSON",
+         "POST /setTime",
+         {{"body", "<html>It works!</html>"}},
+         "The terminal's answer could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startTerminal({{"faults", QJsonObject{{c.path, c.fault}}}});
+        app.run.LastResultOk = false;
+        app.run.CommandSucceeded = 0;
+        FaceCall setting = call();
+        EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(setting));
+        EXPECT_EQ(setting.resultText, c.resultText);
+        EXPECT_FALSE(app.run.LastResultOk);
+    }
 }
 
 TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {

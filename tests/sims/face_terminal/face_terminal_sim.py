@@ -15,9 +15,14 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "deviceKey"        the "data" text of /getDeviceKey
   "records"          the clockings held, each {"time": ms, "personId": text,
                      "attendanceId": text or absent, "isPass": bool}; kept oldest first
+  "storedOrder"      keeps and answers "records" in the order listed, as a terminal whose
+                     store holds a record out of time order does (default false); the
+                     time-range delete still removes every record whose time lies in it
   "generate"         adds that many records of person "1234", attendanceId "1", one second
                      apart from "generateFrom" ms (default 1646453229000)
   "maxLength"        the most records one /newFindRecords answers (default 50)
+  "growEveryFetch"   adds that many records of person "1234", attendanceId "1", each a second
+                     after the newest ever held, before answering every /newFindRecords
   "endTimeInclusive" whether the time-range delete removes a record at exactly endTime
                      (default true); startTime is always inclusive
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
@@ -26,6 +31,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "personSuccess"    whether /person/update and /person/create succeed (default true); a
                      refused one changes nothing and answers 200 with success false
   "faults"           per "METHOD /path": {"status": n, "body": text or object, "empty": true,
+                     "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
+                     byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
                      "drop": true, "noopDelete": true, "from": k (the k-th such request
                      onwards, 1 first), "times": n}
@@ -61,8 +68,12 @@ class Terminal:
         for n in range(int(scenario.get("generate", 0))):
             self.records.append({"time": start + 1000 * n, "personId": "1234",
                                  "attendanceId": "1", "isPass": True})
-        self.records.sort(key=lambda r: int(r["time"]))
+        self.in_time_order = not scenario.get("storedOrder", False)
+        if self.in_time_order:
+            self.records.sort(key=lambda r: int(r["time"]))
         self.times = [int(r["time"]) for r in self.records]
+        self.grow_every_fetch = int(scenario.get("growEveryFetch", 0))
+        self.newest = max(self.times, default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
@@ -79,6 +90,31 @@ class Terminal:
             with open(self.state_path + ".new", "w", encoding="utf-8") as file:
                 json.dump(self.records, file)
             os.replace(self.state_path + ".new", self.state_path)
+
+    def grow(self):
+        for _ in range(self.grow_every_fetch):
+            self.newest += 1000
+            self.records.append({"time": self.newest, "personId": "1234", "attendanceId": "1",
+                                 "isPass": True})
+            self.times.append(self.newest)
+        if self.grow_every_fetch:
+            self.save_state()
+
+    def delete_range(self, start, end):
+        def inside(t):
+            return start <= t and (t <= end if self.end_inclusive else t < end)
+        if self.in_time_order:
+            # Records in time order: the range is one slice.
+            first = bisect.bisect_left(self.times, start)
+            last = (bisect.bisect_right(self.times, end) if self.end_inclusive
+                    else bisect.bisect_left(self.times, end))
+            kept = self.records[:first] + self.records[max(first, last):]
+        else:
+            kept = [r for r in self.records if not inside(int(r["time"]))]
+        if len(kept) != len(self.records):
+            self.records = kept
+            self.times = [int(r["time"]) for r in kept]
+            self.save_state()
 
     def fault(self, key):
         fault = self.faults.get(key)
@@ -141,11 +177,11 @@ class Handler(BaseHTTPRequestHandler):
             self.server.journal.write(json.dumps(entry) + "\n")
             self.server.journal.flush()
 
-    def answer(self, status, body=b""):
+    def answer(self, status, body=b"", encoding="utf-8"):
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
-            body = body.encode()
+            body = body.encode(encoding)
         self.send_response(status)
         if body:
             self.send_header("Content-Type", "application/json;charset=UTF-8")
@@ -168,7 +204,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if "status" in fault or "body" in fault or fault.get("empty"):
-            self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""))
+            self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
+                        "latin-1" if fault.get("latin1") else "utf-8")
             return
         # The terminal reads a JSON body whatever Content-Type the client names.
         try:
@@ -211,6 +248,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def find_records(self, query):
         terminal = self.server.terminal
+        terminal.grow()
         try:
             length = min(int(query["length"][0]), terminal.max_length)
             index = int(query["index"][0])
@@ -269,15 +307,7 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError, TypeError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
         if not fault.get("noopDelete"):
-            # Records are kept in time order, so the range is one slice.
-            times = terminal.times
-            first = bisect.bisect_left(times, start)
-            last = (bisect.bisect_right(times, end) if terminal.end_inclusive
-                    else bisect.bisect_left(times, end))
-            if last > first:
-                del terminal.records[first:last]
-                del times[first:last]
-                terminal.save_state()
+            terminal.delete_range(start, end)
         return 200, envelope(msg="delete success")
 
 
