@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -7,6 +9,7 @@
 #include "base/open_form_register.h"
 #include "base/status_lamps.h"
 #include "platform/event_pump.h"
+#include "support/generous_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -57,14 +60,16 @@ TEST(ClsSelection, PassesTheStoredIdAndTheFourValuesBeforeReturning) {
 TEST(StatusLamps, ALampLitAgainStaysLitUntilAPeriodAfterTheLastCall) {
     kl::app::StatusLamps lamps;
     lamps.subShowClockSendLight();
+    // Without events turning the timer cannot darken the lamp, however slow the machine is.
     QElapsedTimer sinceFirst;
     sinceFirst.start();
-    kl::platform::waitFor([&] { return sinceFirst.elapsed() >= 60; }, 1s);
+    while (sinceFirst.elapsed() < 60)
+        std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(lamps.serverLit());
     lamps.subShowClockSendLight();
     QElapsedTimer sinceSecond;
     sinceSecond.start();
-    ASSERT_TRUE(kl::platform::waitFor([&] { return !lamps.serverLit(); }, 2s));
+    ASSERT_TRUE(kl::test::waitGenerously([&] { return !lamps.serverLit(); }));
     EXPECT_GE(sinceSecond.elapsed(), 95);
     EXPECT_FALSE(lamps.clockSendShown());
 }
@@ -91,7 +96,7 @@ TEST(StatusLamps, EachLampLightsItsOwnImageAndArrow) {
     lamps.subShowCloudReceiveLight();
     EXPECT_TRUE(lamps.cloudLit());
     EXPECT_TRUE(lamps.cloudToServerShown());
-    ASSERT_TRUE(kl::platform::waitFor([&] { return !lamps.clockLit() && !lamps.cloudLit(); }, 2s));
+    ASSERT_TRUE(kl::test::waitGenerously([&] { return !lamps.clockLit() && !lamps.cloudLit(); }));
     EXPECT_FALSE(lamps.receiveShown());
     EXPECT_FALSE(lamps.cloudToServerShown());
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "base/waits.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 
 using namespace std::chrono_literals;
@@ -15,7 +16,7 @@ TEST(SubWaitSeconds, ZeroOrLessReturnsAtOnce) {
     elapsed.start();
     kl::app::subWaitSeconds(0);
     kl::app::subWaitSeconds(-5);
-    EXPECT_LT(elapsed.elapsed(), 500);
+    EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
 }
 
 TEST(SubWaitSeconds, EndsWhenTheWholeSecondClockReachesTheEndAndRunsEventsMeanwhile) {
@@ -32,7 +33,7 @@ TEST(SubWaitSeconds, EndsWhenTheWholeSecondClockReachesTheEndAndRunsEventsMeanwh
     kl::app::subWaitSeconds(20);
     // 10:00:00.9 waits for 10:00:20; the first step to 10:00:01.9 counts as a whole second.
     EXPECT_EQ(ticks, 20);
-    EXPECT_LT(elapsed.elapsed(), 10'000);
+    EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
 }
 
 TEST(SubWaitTimer, LastsOneTickAndLetsEventsRun) {

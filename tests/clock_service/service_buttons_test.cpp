@@ -12,6 +12,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"
 #include "platform/zk/zk_client.h"
+#include "support/generous_wait.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
 
@@ -89,11 +90,14 @@ TEST(Ping, StartsThreeEchoRequestsToTheHost) {
     ASSERT_TRUE(started);
     EXPECT_TRUE(dialogs.asked().empty());
     QByteArray said;
-    for (int waited = 0; waited < 100 && !said.contains("packets transmitted"); ++waited) {
-        QTest::qWait(50);
+    const auto cannotRun = [&] {
+        return said.contains("Operation not permitted") || said.contains("not found");
+    };
+    kl::test::waitGenerously([&] {
         said = folder.readFile("ping.txt");
-    }
-    if (said.contains("Operation not permitted") || said.contains("not found"))
+        return said.contains("packets transmitted") || cannotRun();
+    });
+    if (cannotRun())
         GTEST_SKIP() << "ping cannot run here: " << said.toStdString();
     EXPECT_TRUE(said.contains("3 packets transmitted, 3 received")) << said.toStdString();
 }

@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include "cloud/cloud_sim.h"
+#include "support/generous_wait.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
 
@@ -52,7 +53,7 @@ protected:
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, {word});
-        return program.waitForFinished(60'000) && program.exitCode() == 0;
+        return program.waitForFinished(kl::test::GenerousWaitMs) && program.exitCode() == 0;
     }
 
     QString status() const {

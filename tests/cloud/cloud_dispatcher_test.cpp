@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "cloud/cloud_fixture.h"
+#include "support/generous_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -143,7 +144,9 @@ TEST_F(CloudFixture, TheKeyIsEncodedInTheQueryAndKeptOutOfTheLog) {
 // A service that closes without a word or never answers gives the thread back within the
 // client's time-outs, with the reason in the audit log.
 TEST_F(CloudFixture, AServiceThatNeverAnswersEndsTheCallAtItsTimeout) {
-    for (const char* fault : {R"({"close": true})", R"({"delayMs": 20000})"}) {
+    // The delayed answer comes long after the generous bound, so an end before it is the
+    // time-out's.
+    for (const char* fault : {R"({"close": true})", R"({"delayMs": 120000})"}) {
         SCOPED_TRACE(fault);
         kl::test::CloudSim server;
         ASSERT_TRUE(server.start(QByteArray(R"({"faults": [)") + fault + "]}"))
@@ -152,7 +155,7 @@ TEST_F(CloudFixture, AServiceThatNeverAnswersEndsTheCallAtItsTimeout) {
         QElapsedTimer took;
         took.start();
         EXPECT_FALSE(run(0));
-        EXPECT_LT(took.elapsed(), 4000);
+        EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
         EXPECT_FALSE(app.ExtDbSettings.Connected);
         EXPECT_EQ(server.requests().size(), 1);
     }

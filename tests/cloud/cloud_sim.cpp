@@ -11,8 +11,6 @@ namespace kl::test {
 
 namespace {
 
-constexpr int StartMilliseconds = 10'000;
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -28,8 +26,8 @@ bool CloudSim::runOpenssl(const QStringList& arguments) {
     QProcess openssl;
     openssl.setWorkingDirectory(m_dir.path());
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(StartMilliseconds) ||
-        openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(GenerousWaitMs) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
         m_failure =
             QStringLiteral("openssl %1 failed: %2")
                 .arg(arguments.value(0), QString::fromLocal8Bit(openssl.readAllStandardError()));

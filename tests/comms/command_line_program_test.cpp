@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/generous_wait.h"
 #include "support/http_test_server.h"
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using kl::test::GenerousWaitMs;
 using kl::test::tcpClock;
 using kl::test::TestClock;
 
@@ -78,9 +80,9 @@ protected:
         return ::geteuid() == 0 && QProcess::execute("unshare", {"--mount", "true"}) == 0;
     }
 
-    // Waits for the program to end; false when it did not end within a minute.
+    // Waits for the program to end; false when it did not end within the generous bound.
     bool programEnded() {
-        if (!program.waitForFinished(60'000)) {
+        if (!program.waitForFinished(GenerousWaitMs)) {
             program.kill();
             program.waitForFinished();
             return false;
@@ -320,7 +322,7 @@ TEST_F(CommandLineProgramTest, ARunWhileTheDashboardIsOpenRunsNothingAndSaysSo) 
     setEnvironment(dashboard);
     dashboard.start(KL_KESTRELINK_PATH, QStringList());
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return QFile::exists(folder.filePath(".kestrelink.lock")); }, 10'000));
+        [this] { return QFile::exists(folder.filePath(".kestrelink.lock")); }, GenerousWaitMs));
     folder.writeFile("Data/ERROR.TXT", "an earlier run\r\nFinished\r\n");
 
     ASSERT_TRUE(runProgram({"STATUS"}));
@@ -330,7 +332,7 @@ TEST_F(CommandLineProgramTest, ARunWhileTheDashboardIsOpenRunsNothingAndSaysSo) 
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(dashboard.state(), QProcess::Running);
     dashboard.terminate();
-    dashboard.waitForFinished(5000);
+    dashboard.waitForFinished(GenerousWaitMs);
 }
 
 // A program folder that is missing or no folder leaves nowhere for run files: standard
@@ -449,7 +451,7 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsWritesTheExportBeforeTheClockI
                         return true;
                 return false;
             },
-            30'000))
+            GenerousWaitMs))
             << card;
         // The end transaction was logged before the clock answered it: by then the
         // clockings were already written.

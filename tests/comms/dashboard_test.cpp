@@ -8,6 +8,7 @@
 #include "app/clsSelection.h"
 #include "settings/ini_access.h"
 #include "support/dashboard_fixture.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 
 namespace {
@@ -47,7 +48,8 @@ TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterT
     EXPECT_EQ(showRequests.size(), 1);
     EXPECT_EQ(neighbours.calls, QStringList({"subCheckTimeZoneUpdateDue"}));
     // The wizard opens over the dashboard a moment later, not within the start.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return neighbours.calls.contains("subFormStartWizard"); }));
+    EXPECT_TRUE(
+        kl::test::waitGenerously([&] { return neighbours.calls.contains("subFormStartWizard"); }));
     EXPECT_EQ(app.openForms.OpenFormCount(), 1);
     EXPECT_EQ(app.openForms.OpenFormRegisterTable().first(), "frmComms");
 }
@@ -137,8 +139,8 @@ TEST_F(DashboardTest, RepeatModeShowsTheScheduleArmsTheWatchdogAndHidesSettingsA
     EXPECT_TRUE(dashboard->repeatFrames().Daily);
     EXPECT_FALSE(dashboard->repeatFrames().Periodic);
     dashboard->startDashboardMode();
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return neighbours.repeatTicks > 0 && neighbours.flashTicks > 0; }));
+    EXPECT_TRUE(kl::test::waitGenerously(
+        [&] { return neighbours.repeatTicks > 0 && neighbours.flashTicks > 0; }));
 
     // Start does nothing while the schedule runs: not even the refusal of an empty choice.
     dashboard->setHighlightedCommand(-1);
@@ -334,7 +336,7 @@ TEST_F(DashboardTest, ADownloadThatClearsIsRefusedWhileAnExportFolderIsMissing) 
     ASSERT_TRUE(load());
     dashboard->setHighlightedCommand(0);
     // The status check finds the missing folder within a second.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.settings.ExportPathProblem; }));
+    ASSERT_TRUE(kl::test::waitGenerously([&] { return app.settings.ExportPathProblem; }));
 
     dashboard->cmdStart_Click();
     ASSERT_EQ(dialogs.asked().size(), 1u);

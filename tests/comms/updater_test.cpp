@@ -8,6 +8,7 @@
 
 #include "comms/updater.h"
 #include "state/app_context.h"
+#include "support/generous_wait.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -72,7 +73,8 @@ TEST_F(UpdaterTest, AnUpdateOfTheRunningUserIsStartedWithArgumentZeroAndThenRemo
     kl::comms::subCheckUpdates(app);
 
     EXPECT_FALSE(QFile::exists(path));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("ran.txt")); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.filePath("ran.txt")); },
+                                kl::test::GenerousWaitMs));
     EXPECT_EQ(folder.readFile("ran.txt").trimmed(),
               "0 " + QDir(folder.path()).canonicalPath().toLocal8Bit());
     ASSERT_GE(progress.calls.size(), 3);

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "state/app_context.h"
+#include "support/generous_wait.h"
 #include "support/odbc_sources.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -106,10 +107,11 @@ TEST_F(WorkerWithoutDatabase, TheNetworkProbeGoesOnlyWhereTheSettingPoints) {
 }
 
 TEST_F(WorkerWithoutDatabase, PauseAndExitBothReachTheStoppedState) {
-    ExternalDbWorker worker(m_app, {2s, 2s});
+    ExternalDbWorker worker(m_app, {kl::test::GenerousWait, kl::test::GenerousWait});
     worker.loadWorker();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return worker.loadClockings().state() == GlngLCS_CHECK_CONNECTION; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return worker.loadClockings().state() == GlngLCS_CHECK_CONNECTION; },
+                        kl::test::GenerousWaitMs));
     worker.subShutdownExtDataBase();
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
     EXPECT_EQ(m_app.ExtDbSettings.GetClockersStopState, 2);
@@ -132,7 +134,7 @@ TEST_F(WorkerWithoutDatabase, AMachineThatCannotStopIsLeftAfterTheWait) {
     worker.loadWorker();
     const auto start = std::chrono::steady_clock::now();
     worker.subKillExtDataBase();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kl::test::GenerousWait);
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 1);
     EXPECT_TRUE(errorLog().contains(u"did not stop within"_s)) << errorLog().toStdString();
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/event_pump.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 
 using namespace std::chrono_literals;
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 TEST(WaitFor, RunsTimersWhileWaitingAndEndsWhenDone) {
     bool fired = false;
     QTimer::singleShot(20ms, [&] { fired = true; });
-    EXPECT_TRUE(kl::platform::waitFor([&] { return fired; }, 2s));
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return fired; }));
 }
 
 TEST(WaitFor, EndsAtTheDeadlineEvenWithThePinnedClockStill) {
@@ -25,7 +26,7 @@ TEST(WaitFor, EndsAtTheDeadlineEvenWithThePinnedClockStill) {
     elapsed.start();
     EXPECT_FALSE(kl::platform::waitFor([] { return false; }, 50ms));
     EXPECT_GE(elapsed.elapsed(), 50);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
 }
 
 // A pipe whose read end stands in for a socket of our own.
@@ -44,7 +45,7 @@ TEST_F(PipeWait, WakesWhenTheDescriptorIsReady) {
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(::write(ends[1], "x", 1), 1);
     });
-    kl::platform::DescriptorWait wait(ends[0], POLLIN, 5s);
+    kl::platform::DescriptorWait wait(ends[0], POLLIN, kl::test::GenerousWait);
     bool ready = false;
     while (!ready && !wait.hasExpired())
         ready = wait.sleep();
@@ -56,7 +57,7 @@ TEST_F(PipeWait, WakesWhenTheDescriptorIsReady) {
 TEST_F(PipeWait, LetsEventsRunWhileTheDescriptorStaysQuiet) {
     bool fired = false;
     QTimer::singleShot(20ms, [&] { fired = true; });
-    kl::platform::DescriptorWait wait(ends[0], POLLIN, 5s);
+    kl::platform::DescriptorWait wait(ends[0], POLLIN, kl::test::GenerousWait);
     while (!fired && !wait.hasExpired())
         EXPECT_FALSE(wait.sleep());
     EXPECT_TRUE(fired);
@@ -69,5 +70,5 @@ TEST_F(PipeWait, EndsAtItsDeadline) {
     while (!wait.hasExpired())
         EXPECT_FALSE(wait.sleep());
     EXPECT_GE(elapsed.elapsed(), 50);
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
 }

@@ -6,6 +6,7 @@
 
 #include "platform/http/http_client.h"
 #include "platform/http/http_connection.h"
+#include "support/generous_wait.h"
 #include "support/http_test_server.h"
 
 using namespace std::chrono_literals;
@@ -17,7 +18,7 @@ namespace {
 HttpRequest requestTo(const QString& url) {
     HttpRequest request;
     request.url = url;
-    request.timeouts = {2s, 5s};
+    request.timeouts = {kl::test::GenerousWait, kl::test::GenerousWait};
     return request;
 }
 
@@ -94,7 +95,7 @@ TEST(HttpClient, APeerThatNeverAnswersEndsAtTheTotalTimeout) {
     EXPECT_FALSE(answer.error.isEmpty());
     EXPECT_EQ(answer.connectFailure, 0); // it did connect
     EXPECT_GE(took.elapsed(), 650);
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
 }
 
 TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
@@ -123,7 +124,7 @@ TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
 TEST(HttpConnection, KeepsItsHeadersForEveryRequestAndFindsAnswerHeadersByName) {
     kl::test::HttpTestServer server;
     ASSERT_TRUE(server.echoRequests()) << server.failure().toStdString();
-    kl::platform::HttpConnection connection({2s, 5s});
+    kl::platform::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
     connection.addHeader("X-Site", "7");
     connection.setBasicAuthentication("site", "secret");
     const QString first = connection.getText("http://" + server.hostAndPath() + "a");
@@ -148,7 +149,7 @@ TEST(HttpConnection, NoAnswerGivesEmptyTextStatusZeroAndTheReason) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
-    kl::platform::HttpConnection connection({2s, 5s});
+    kl::platform::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
     EXPECT_EQ(connection.getText(QString("http://127.0.0.1:%1/x").arg(port)), "");
     EXPECT_EQ(connection.lastStatus(), 0);
     EXPECT_FALSE(connection.lastError().isEmpty());

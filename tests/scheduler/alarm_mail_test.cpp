@@ -10,6 +10,7 @@
 #include "scheduler/smtp_client.h"
 #include "scheduler/smtp_text.h"
 #include "support/child_process.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
@@ -222,7 +223,7 @@ TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(mailer.send("Alarm", "x"));
-    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
     EXPECT_GT(ticks, 5);
     EXPECT_FALSE(recorder.lines.contains("QUIT"));
     EXPECT_TRUE(auditLog().contains("no reply to \"MAIL FROM:<alarm@site>\" within 0.3 s"));

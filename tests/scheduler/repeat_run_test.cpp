@@ -10,6 +10,7 @@
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequence_runner.h"
 #include "support/dashboard_fixture.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 
 using namespace std::chrono_literals;
@@ -69,7 +70,8 @@ protected:
         return counts;
     }
     bool waitForFinishedRuns(const QByteArray& finishLine, qsizetype count) {
-        return QTest::qWaitFor([&] { return folder.auditLog().count(finishLine) >= count; }, 10000);
+        return QTest::qWaitFor([&] { return folder.auditLog().count(finishLine) >= count; },
+                               kl::test::GenerousWaitMs);
     }
 
     PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 58))};

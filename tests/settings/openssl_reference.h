@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "support/generous_wait.h"
+
 namespace kl::test {
 
 inline const QString DefaultAesKey =
@@ -16,11 +18,11 @@ inline QString opensslEncrypt(const QByteArray& plain, const QString& key = Defa
                               const QString& iv = DefaultAesIv) {
     QProcess openssl;
     openssl.start("openssl", {"enc", "-aes-256-cbc", "-K", key, "-iv", iv});
-    if (!openssl.waitForStarted(10'000))
+    if (!openssl.waitForStarted(kl::test::GenerousWaitMs))
         return QStringLiteral("openssl did not start");
     openssl.write(plain);
     openssl.closeWriteChannel();
-    openssl.waitForFinished(10'000);
+    openssl.waitForFinished(kl::test::GenerousWaitMs);
     return QString::fromLatin1(openssl.readAllStandardOutput().toHex().toUpper());
 }
 

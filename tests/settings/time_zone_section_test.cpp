@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "settings_fixture.h"
+#include "support/thread_cpu_time.h"
 
 namespace {
 
@@ -104,11 +103,10 @@ TEST_F(TimeZoneSection, LongSectionIsRewrittenInOnePass) {
                  ",29-Mar-2026,25-Oct-2026\r\n";
     loadFile(zones);
     ASSERT_EQ(app.TimeZoneTable.size(), size_t(ZoneCount));
-    QElapsedTimer timer;
-    timer.start();
+    const auto start = kl::test::threadCpuTime();
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     // A key-by-key clear took minutes here; one pass takes a small fraction of a second.
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(kl::test::threadCpuTime() - start, std::chrono::seconds(5));
     EXPECT_EQ(detail("TIMEZONE_DETAILS", "7999"), "0,GMT+01:00,Zone 7999,29-Mar-2026,25-Oct-2026");
 }
 

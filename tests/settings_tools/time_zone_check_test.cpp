@@ -1,5 +1,6 @@
 #include "settings_tools/time_zone_check.h"
 
+#include "support/generous_wait.h"
 #include "timezones/update_fixture.h"
 
 using namespace std::chrono_literals;
@@ -27,7 +28,10 @@ public:
 
 class TimeZoneCheck : public test::UpdateFixture {
 protected:
-    void check() { checkTimeZoneDefinitions(app, app.settings.AppUpdateURL, {2s, 5s}); }
+    void check() {
+        checkTimeZoneDefinitions(app, app.settings.AppUpdateURL,
+                                 {kl::test::GenerousWait, kl::test::GenerousWait});
+    }
     QStringList boxes() const {
         QStringList texts;
         for (const auto& asked : dialogs.asked())

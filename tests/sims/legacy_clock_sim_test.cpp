@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include "platform/event_pump.h"
+#include "support/generous_wait.h"
 #include "support/legacy_clock_sim.h"
 #include "support/socat_pty_pair.h"
 
@@ -88,7 +89,7 @@ public:
     void send(const QByteArray& bytes) { m_device.write(bytes); }
 
     // The next frame from SOH to EOT; empty when none is complete within `timeout`.
-    Reply nextReply(std::chrono::milliseconds timeout = 5s) {
+    Reply nextReply(std::chrono::milliseconds timeout = kl::test::GenerousWait) {
         const auto frameEnd = [&]() -> qsizetype {
             const qsizetype start = m_buffer.indexOf(kSoh);
             return start < 0 ? -1 : m_buffer.indexOf(kEot, start);
@@ -132,10 +133,10 @@ class TcpHost {
 public:
     explicit TcpHost(quint16 port) {
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        m_socket.waitForConnected(5000);
+        m_socket.waitForConnected(kl::test::GenerousWaitMs);
     }
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    bool waitForClosedByClock(std::chrono::milliseconds timeout = 5s) {
+    bool waitForClosedByClock(std::chrono::milliseconds timeout = kl::test::GenerousWait) {
         return kl::platform::waitFor(
             [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeout);
     }

@@ -4,32 +4,33 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/generous_wait.h"
+
 namespace kl::test {
 
 // Ends a helper program the test started, through its own process handle: asks it to stop,
-// and kills it only when it does not within five seconds.
+// and kills it only when it does not within the generous bound.
 inline void stopChildProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(GenerousWaitMs)) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(GenerousWaitMs);
     }
 }
 
 // Starts the Python program `script` with `arguments` and reads the port it prints on its
 // first line. False, with the reason in `failure`, when it does not start or prints no port
-// within ten seconds.
+// within the generous bound.
 inline bool startPythonServer(QProcess& process, const QString& script,
                               const QStringList& arguments, quint16& port, QString& failure) {
-    constexpr int StartMilliseconds = 10'000;
     process.start(QStringLiteral("python3"), QStringList{script} + arguments);
-    if (!process.waitForStarted(StartMilliseconds)) {
+    if (!process.waitForStarted(GenerousWaitMs)) {
         failure = QStringLiteral("cannot start python3: ") + process.errorString();
         return false;
     }
-    while (!process.canReadLine() && process.waitForReadyRead(StartMilliseconds)) {
+    while (!process.canReadLine() && process.waitForReadyRead(GenerousWaitMs)) {
     }
     bool valid = false;
     port = process.readLine().trimmed().toUShort(&valid);

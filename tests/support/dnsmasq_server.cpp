@@ -81,7 +81,7 @@ bool DnsmasqServer::start(const QString& listenAddress, const QStringList& recor
     arguments += records;
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(dnsmasqProgram(), arguments);
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(GenerousWaitMs)) {
         m_failure = QStringLiteral("cannot start dnsmasq: ") + m_process.errorString();
         return false;
     }
@@ -91,7 +91,7 @@ bool DnsmasqServer::start(const QString& listenAddress, const QStringList& recor
             return m_process.state() != QProcess::Running ||
                    log().contains(QStringLiteral("started, version"));
         },
-        10s);
+        GenerousWait);
     if (m_process.state() == QProcess::Running &&
         log().contains(QStringLiteral("started, version")))
         return true;
@@ -108,7 +108,7 @@ QString DnsmasqServer::log() const {
 
 int DnsmasqServer::queriesFor(const QString& name, int atLeast) const {
     const QString line = QStringLiteral("query[A] ") + name + QStringLiteral(" from ");
-    platform::waitFor([&] { return log().count(line) >= atLeast; }, 5s);
+    waitGenerously([&] { return log().count(line) >= atLeast; });
     return int(log().count(line));
 }
 

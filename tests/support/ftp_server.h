@@ -22,7 +22,7 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     // False, with the reason in failure(), when the server does not take connections within
-    // ten seconds.
+    // the generous bound.
     bool start(const QString& address, const QString& user, const QString& password) {
         QStringList arguments{"-m", "pyftpdlib", "-i", address,      "-p",
                               "21", "-w",        "-d", m_root.path()};
@@ -30,7 +30,7 @@ public:
             arguments << "-u" << user << "-P" << password;
         // The Debian package installs the library for the system's interpreter.
         m_process.start("/usr/bin/python3", arguments);
-        const QDeadlineTimer deadline(10'000);
+        const QDeadlineTimer deadline(GenerousWait);
         while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
             QTcpSocket probe;
             probe.connectToHost(address, 21);

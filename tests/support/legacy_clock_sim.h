@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/generous_wait.h"
+
 namespace kl::test {
 
 // One request frame as the legacy clock simulator logged it.
@@ -57,15 +59,14 @@ public:
     // waits until it says it is ready. False when it could not start or did not get ready
     // within `timeout`; errorText() then tells why.
     bool start(const QByteArray& scenario = {}, const SimLinks& links = {},
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = GenerousWait);
     void stop();
 
     quint16 port() const { return m_port; }
     // Every frame logged so far, in the order received.
     QList<SimFrame> frames() const;
     // Waits, letting events run, until at least `count` frames are logged.
-    bool waitForFrames(qsizetype count,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool waitForFrames(qsizetype count, std::chrono::milliseconds timeout = GenerousWait) const;
     QString errorText() const { return m_error; }
 
 private:

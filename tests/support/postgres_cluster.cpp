@@ -14,11 +14,18 @@
 #include <QProcess>
 #include <QVersionNumber>
 
+#include "support/generous_wait.h"
+
 namespace kl::test {
 
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// pg_ctl's own wait for the server to take connections, in its whole seconds.
+QString generousSeconds() {
+    return QString::number(std::chrono::duration_cast<std::chrono::seconds>(GenerousWait).count());
+}
 
 // The newest installed server's programs, e.g. /usr/lib/postgresql/15/bin.
 QString serverBinFolder() {
@@ -89,8 +96,9 @@ bool PostgresCluster::start(QString& failure) {
                     u"--locale=C"_s, u"--no-sync"_s},
                    failure) &&
            runTool(u"pg_ctl"_s,
-                   {u"-D"_s, data, u"-l"_s, m_folder + u"/server.log"_s, u"-w"_s, u"-t"_s, u"30"_s,
-                    u"-o"_s, u"-k "_s + m_folder + u" -c listen_addresses='' -F"_s, u"start"_s},
+                   {u"-D"_s, data, u"-l"_s, m_folder + u"/server.log"_s, u"-w"_s, u"-t"_s,
+                    generousSeconds(), u"-o"_s,
+                    u"-k "_s + m_folder + u" -c listen_addresses='' -F"_s, u"start"_s},
                    failure);
 }
 
@@ -103,7 +111,8 @@ void PostgresCluster::stop() {
     const QString data = m_folder + u"/data"_s;
     if (const pid_t pid = postmasterPid(data); pid > 0) {
         ::kill(pid, SIGQUIT);
-        for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i)
+        const auto end = std::chrono::steady_clock::now() + GenerousWait;
+        while (std::chrono::steady_clock::now() < end && ::kill(pid, 0) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::error_code ignored;
@@ -121,10 +130,10 @@ bool PostgresCluster::runTool(const QString& tool, const QStringList& arguments,
                       QStringList{u"-u"_s, u"nobody"_s, u"--"_s, program} + arguments);
     else
         process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(GenerousWaitMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(GenerousWaitMs);
         failure = tool + u" failed: "_s + QString::fromLocal8Bit(process.readAll());
         return false;
     }

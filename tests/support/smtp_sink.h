@@ -14,10 +14,12 @@ class SmtpSink {
 public:
     ~SmtpSink() { stopChildProcess(m_process); }
 
-    // False, with the server's complaint in `failure`, when it did not start within 10 s.
+    // False, with the server's complaint in `failure`, when it did not start within the generous
+    // bound.
     bool start(QString& failure) {
         m_process.start("/usr/bin/python3", {KL_SMTP_SINK_SCRIPT, m_folder.path()});
-        if (!m_process.waitForStarted(10000) || !m_process.waitForReadyRead(10000)) {
+        if (!m_process.waitForStarted(GenerousWaitMs) ||
+            !m_process.waitForReadyRead(GenerousWaitMs)) {
             failure = "aiosmtpd did not start: " + m_process.readAllStandardError();
             return false;
         }

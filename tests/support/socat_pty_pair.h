@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/generous_wait.h"
+
 namespace kl::test {
 
 // A pseudo-terminal pair made by socat: bytes written to one end come out of the other, as on
@@ -20,7 +22,7 @@ public:
 
     // Starts socat and waits until both ends exist. False when socat could not start or was
     // not ready within `timeout`; errorText() then tells why.
-    bool start(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool start(std::chrono::milliseconds timeout = GenerousWait);
     void stop();
 
     QString firstPath() const { return m_dir.filePath("first"); }

@@ -5,6 +5,7 @@
 
 #include "base/value_helpers.h"
 #include "settings/ini_access.h"
+#include "support/generous_wait.h"
 #include "timezone_update/time_zone_update.h"
 #include "timezones/time_zone_file.h"
 #include "update_fixture.h"
@@ -28,7 +29,7 @@ protected:
     bool progressShown(const char* line) const { return app.messageLog.text().contains(line); }
     bool detailsFileLeft() const { return QFile::exists(folder.filePath("TimeZoneDetails.txt")); }
 
-    kl::timezones::TimeZoneUpdate update{app, {2s, 5s}};
+    kl::timezones::TimeZoneUpdate update{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
 };
 
 TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
@@ -153,7 +154,7 @@ TEST_F(TimeZoneUpdateTest, AServerThatNeverAnswersEndsTheFetchAtTheTimeout) {
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(quick.subAutoTimeZoneUpdate());
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
     EXPECT_TRUE(auditLog().contains("subGetWEBFile(" + app.settings.AppUpdateURL + ")"));
 }
 

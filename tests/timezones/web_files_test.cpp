@@ -1,3 +1,4 @@
+#include "support/generous_wait.h"
 #include "timezones/web_files.h"
 #include "update_fixture.h"
 
@@ -5,7 +6,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const kl::platform::HttpTimeouts Quick{2s, 5s};
+const kl::platform::HttpTimeouts Patient{kl::test::GenerousWait, kl::test::GenerousWait};
 
 class WebFilesTest : public kl::test::UpdateFixture {};
 
@@ -32,7 +33,7 @@ TEST_F(WebFilesTest, AFileFetchGoesByTheStatusFirst) {
         bool success = !c.success;
         QString response = "left over";
         kl::timezones::subGetWEBFile(app, server.hostAndPath(), "Zones.txt", notFound, success,
-                                     Quick, response);
+                                     Patient, response);
         EXPECT_EQ(success, c.success);
         EXPECT_EQ(notFound, c.notFound);
         EXPECT_EQ(response, c.response);
@@ -51,7 +52,7 @@ TEST_F(WebFilesTest, AnApiFetchReportsItsFailureWithoutTheQuery) {
     bool success = true;
     QString response;
     kl::timezones::subGetAPIResonce(app, "http://" + server.hostAndPath(),
-                                    "push.php?site=1&apikey=s3cr3t", notFound, success, Quick,
+                                    "push.php?site=1&apikey=s3cr3t", notFound, success, Patient,
                                     response);
     EXPECT_FALSE(success);
     EXPECT_FALSE(notFound);
@@ -62,7 +63,7 @@ TEST_F(WebFilesTest, AnApiFetchReportsItsFailureWithoutTheQuery) {
     kl::test::HttpTestServer answering;
     ASSERT_TRUE(answering.answerAlways(200, " Record not found "));
     kl::timezones::subGetAPIResonce(app, "http://" + answering.hostAndPath(), "get.php", notFound,
-                                    success, Quick, response);
+                                    success, Patient, response);
     EXPECT_FALSE(success);
     EXPECT_TRUE(notFound);
 }

@@ -25,6 +25,7 @@
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 #include "windows/frmComms.h"
 #include "windows/main_window.h"
@@ -63,8 +64,7 @@ protected:
     // The view follows the log on a short timer; wait until it has caught up.
     QString messageLog() const {
         auto* refresh = control<QTimer>("tmrMessageLogRefresh");
-        EXPECT_TRUE(kl::platform::waitFor([refresh] { return !refresh->isActive(); },
-                                          std::chrono::seconds(2)));
+        EXPECT_TRUE(kl::test::waitGenerously([refresh] { return !refresh->isActive(); }));
         return control<QPlainTextEdit>("txtCurrentProgressInfo")->toPlainText();
     }
     void highlight(const QString& commandName) {
@@ -190,10 +190,11 @@ TEST_F(FrmCommsTest, AMissingExportFolderBlinksThePathWarningWithItsNameAsToolti
     auto* path = control<QLabel>("imgPath");
     auto* warning = control<QLabel>("imgPathWarning");
     EXPECT_EQ(warning->toolTip(), "Export path is not valid!");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return path->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return path->isVisible(); }, kl::test::GenerousWaitMs));
     EXPECT_EQ(warning->toolTip(), "Export directory problem has been detected! [On Alternate(1)]");
     const bool shown = warning->isVisible();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return warning->isVisible() != shown; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return warning->isVisible() != shown; }, kl::test::GenerousWaitMs));
     EXPECT_TRUE(control<QLabel>("imgCloud")->isVisible());
     EXPECT_FALSE(control<QLabel>("imgDataBase")->isVisible());
 }

@@ -7,6 +7,7 @@
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
 #include "support/dashboard_fixture.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
@@ -157,7 +158,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
-        if (!program.waitForFinished(60'000))
+        if (!program.waitForFinished(GenerousWaitMs))
             return -1;
         return program.exitCode();
     }

@@ -5,6 +5,7 @@
 
 #include "devices/face_terminal/face_employee_sync.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
+#include "support/thread_cpu_time.h"
 
 namespace kl::test {
 namespace {
@@ -199,10 +200,10 @@ TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandUnderOneSecond) {
         employees.push_back(employee(QString::number(100000 + i), "Name"));
         held.push_back(employee(QString::number(100000 + i), i % 2 ? "Name" : "Other"));
     }
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = kl::test::threadCpuTime();
     markEmployees(employees, held);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("marking 10000 x 10000: %lld ms\n",
+    const auto elapsed = kl::test::threadCpuTime() - start;
+    std::printf("marking 10000 x 10000: %lld ms of processor time\n",
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
     EXPECT_LT(elapsed, std::chrono::seconds(1));

@@ -7,10 +7,6 @@
 
 namespace kl::test {
 
-namespace {
-constexpr int StartMilliseconds = 10'000;
-}
-
 FaceTerminalSim::~FaceTerminalSim() {
     stopChildProcess(m_process);
 }
@@ -33,11 +29,11 @@ bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort, bool
     if (keepRecords)
         arguments << QStringLiteral("--state") << m_dir.filePath(QStringLiteral("state.json"));
     m_process.start(QStringLiteral("python3"), arguments);
-    if (!m_process.waitForStarted(StartMilliseconds)) {
+    if (!m_process.waitForStarted(GenerousWaitMs)) {
         m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
         return false;
     }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(StartMilliseconds)) {
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(GenerousWaitMs)) {
     }
     const QStringList fields = QString::fromLatin1(m_process.readLine().trimmed()).split(u' ');
     if (fields.size() == 3 && fields[1] == QStringLiteral("8090")) {

@@ -3,6 +3,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "support/dashboard_fixture.h"
 #include "support/ftp_server.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
@@ -32,7 +33,7 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
-        if (!program.waitForFinished(60'000))
+        if (!program.waitForFinished(GenerousWaitMs))
             return -1;
         return program.exitCode();
     }

@@ -37,7 +37,7 @@ bool VfSeriesSim::start(const QByteArray& scenario, const QString& address, quin
         arguments << "--scenario" << file.fileName();
     }
     m_process.start(KL_VF_SERIES_SIM_PATH, arguments);
-    const QDeadlineTimer deadline(10'000);
+    const QDeadlineTimer deadline(GenerousWait);
     while (!deadline.hasExpired()) {
         while (m_process.canReadLine()) {
             const QByteArray line = m_process.readLine().trimmed();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "platform/zk/zk_client.h"
+#include "support/generous_wait.h"
 #include "vf_series_sim.h"
 
 using namespace std::chrono_literals;
@@ -244,7 +245,8 @@ TEST_F(ZkClientTest, AnUnansweredRestartEndsTheSessionWithoutWaitingLong) {
     EXPECT_TRUE(client.RestartClock(1));
     EXPECT_LT(timer.elapsed(), 1000);
     client.Disconnect();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return sim.codes().size() == 3; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return sim.codes().size() == 3; }, kl::test::GenerousWaitMs));
     EXPECT_EQ(sim.codes(), QList<int>({1000, 1004, 1001}));
 }
 

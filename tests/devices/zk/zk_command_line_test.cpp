@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include "support/generous_wait.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
 #include "vf_series_sim.h"
@@ -37,7 +38,7 @@ TEST(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
     program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    ASSERT_TRUE(program.waitForFinished(60'000));
+    ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
     EXPECT_EQ(program.exitCode(), 0);
 
     const QString expected = "0001.0001,I,1234,05/03/2022,08:01:02,,,,,,\r\n"

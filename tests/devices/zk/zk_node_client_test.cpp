@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTimeZone>
 
+#include "support/generous_wait.h"
 #include "vf_series_sim.h"
 
 namespace kl::test {
@@ -32,7 +33,7 @@ TEST(NodeZklib, ReadsTheSimulatorsRecordsAtTheDevicesPace) {
     node.setProcessEnvironment(environment);
     node.start("node", {KL_PEER_SCRIPTS_DIR "/zk_read_attendance.js", "127.0.0.1",
                         QString::number(sim.port())});
-    ASSERT_TRUE(node.waitForFinished(30'000));
+    ASSERT_TRUE(node.waitForFinished(kl::test::GenerousWaitMs));
     ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
     const QList<QByteArray> output = node.readAllStandardOutput().trimmed().split('\n');
     const QJsonArray records = QJsonDocument::fromJson(output.last()).array();

@@ -4,6 +4,7 @@
 
 #include "comms/comms_wiring.h"
 #include "devices/face_terminal/face_terminal_sim.h"
+#include "support/generous_wait.h"
 #include "support/legacy_clock_sim.h"
 #include "support/socat_pty_pair.h"
 #include "windows/clocks/clock_window_fixture.h"
@@ -238,8 +239,7 @@ TEST_F(ServiceButtonsWindowTest, PingOfAHostNameClockReachesTheHostNameAsTyped) 
     click("cmdPing");
     qunsetenv("KESTRELINK_TERMINAL");
 
-    for (int waited = 0; waited < 100 && folder.readFile("asked.txt").isEmpty(); ++waited)
-        QTest::qWait(20);
+    kl::test::waitGenerously([&] { return !folder.readFile("asked.txt").isEmpty(); });
     EXPECT_EQ(folder.readFile("asked.txt"), "-e ping -c 3 till.example.invalid\n");
     EXPECT_TRUE(dialogs.asked().empty());
 }

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "state/app_context.h"
+#include "support/generous_wait.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 #include "windows/factory_tools/frmLabels.h"
@@ -199,7 +200,7 @@ TEST_F(FrmLabelsTest, PrintedLabelsHoldTheSerialNumber) {
     for (const QString& file : printed) {
         QProcess text;
         text.start(pdftotext, {QDir(pdfFolder).filePath(file), "-"});
-        ASSERT_TRUE(text.waitForFinished(10000));
+        ASSERT_TRUE(text.waitForFinished(kl::test::GenerousWaitMs));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_TRUE(content.contains("TC7-0042"))
             << file.toStdString() << ": " << content.toStdString();

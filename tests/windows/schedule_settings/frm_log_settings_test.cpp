@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/schedule_settings/frmLogSettings.h"
@@ -76,7 +77,7 @@ TEST_F(FrmLogSettingsTest, TheViewerGetsExactlyTheChosenPath) {
     folder.writeFile("Logs/General Logs/Audit 1; $(touch x) 'q'.log", "line\r\n");
     dialogs.queueChoice(chosen);
     click("imgAudit");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, kl::test::GenerousWaitMs));
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLocal8Bit(file.readAll()), "1\n" + chosen + "\n");

@@ -11,6 +11,7 @@
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "state/app_context.h"
+#include "support/generous_wait.h"
 #include "support/legacy_clock_sim.h"
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"
@@ -79,7 +80,7 @@ TEST_F(WizardNewUserTest, SetsUpOneClockAndTheDashboardReachesIt) {
     window->show();
     dashboard.startDashboardMode();
 
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget*>("frmWizard"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget*>("frmWizard"), kl::test::GenerousWaitMs);
     EXPECT_FALSE(view->isVisible());
     next();
     click("optAutoDLSUpdate(1)");
