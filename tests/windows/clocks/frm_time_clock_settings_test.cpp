@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
+
+#include "support/legacy_clock_sim.h"
 
 #include "windows/clocks/clock_window_fixture.h"
 
@@ -49,7 +52,8 @@ const SaveCase saveCases[] = {
     {"EmptyTimeout", [](auto& f) { f.type("txtTimeout", ""); }, Field::Timeout, "10"},
     {"NameWithComma", [](auto& f) { f.type("txtName", "Front, Door"); }, Field::Name, "Front Door"},
     {"NewAddress", [](auto& f) { f.type("txtIPadd", "127.0.0.9"); }, Field::Address, "127.0.0.9"},
-    {"GprsLetter", [](auto& f) { f.pick("cmbNetworkType", "GPRS Modem"); }, Field::Letter, "G"},
+    {"GprsLetter", [](auto& f) { f.pick("cmbNetworkType", "GPRS Modem"); }, Field::Letter, "N"},
+    {"DialupLetter", [](auto& f) { f.pick("cmbNetworkType", "Dialup Modem"); }, Field::Letter, "N"},
     {"FaceTerminal",
      [](auto& f) {
          f.pick("cmbModel", "Uface Series");
@@ -173,6 +177,53 @@ TEST_F(FrmTimeClockSettingsTest, DeleteThenAddKeepsTheFileInOrder) {
         names << clock[Field::Name];
     EXPECT_EQ(names, QStringList({"old1", "old2", "new"}));
     EXPECT_EQ(app.ClockTable.size(), 3u);
+}
+
+TEST_F(FrmTimeClockSettingsTest, ModemLettersOfAnOlderFileShowAsModemsAndAreStoredAsN) {
+    addClocks({"Dial", "Gprs"});
+    site.clocks[0].connection = "M";
+    site.clocks[1].connection = "G";
+    open();
+    choose("Dial");
+    EXPECT_EQ(control<QComboBox>("cmbNetworkType")->currentText(), "Dialup Modem");
+    choose("Gprs");
+    EXPECT_EQ(control<QComboBox>("cmbNetworkType")->currentText(), "GPRS Modem");
+    type("txtName", "Gprs yard");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    const auto stored = storedClocks();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0][Field::Letter], "N");
+    EXPECT_EQ(stored[1][Field::Letter], "N");
+    EXPECT_EQ(stored[1][Field::Address], "127.0.0.1");
+}
+
+TEST_F(FrmTimeClockSettingsTest, AGprsClockSavedHereIsReachedByTheCommandLine) {
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    addClocks({"Yard"});
+    site.clocks[0].port = sim.port();
+    site.clocks[0].ipAddress = "127.0.0.9";
+    open();
+    choose("Yard");
+    pick("cmbNetworkType", "GPRS Modem");
+    type("txtIPadd", "127.0.0.1");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    const auto stored = storedClocks();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][Field::Letter], "N");
+    EXPECT_EQ(stored[0][Field::Address], "127.0.0.1");
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"STATUS"});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(sim.frames().first().code, "STA");
 }
 
 TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
