@@ -226,6 +226,76 @@ TEST_F(FrmTimeClockSettingsTest, AGprsClockSavedHereIsReachedByTheCommandLine) {
     EXPECT_EQ(sim.frames().first().code, "STA");
 }
 
+// Adds a legacy clock named `name` at `ip` through the add dialog.
+void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name,
+                      const QString& ip) {
+    kl::test::ClockWindowFixture::onNextDialog([name, ip](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), name);
+        kl::test::ClockWindowFixture::pickIn(dialog->findChild<QComboBox*>("cmbModel"),
+                                             "Tempovant VQ & R5-Series");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), ip);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
+    });
+    fixture.click("imgAddClock");
+}
+
+QStringList storedAddresses(const QList<QStringList>& clocks) {
+    QStringList addresses;
+    for (const auto& clock : clocks)
+        addresses << clock[Field::Site] + "." + clock[Field::Clock];
+    return addresses;
+}
+
+TEST_F(FrmTimeClockSettingsTest, AddedClocksTakeTheLowestFreeNumberOfTheirSite) {
+    for (const bool wizardClockFirst : {false, true}) {
+        SCOPED_TRACE(wizardClockFirst);
+        site.clocks.clear();
+        if (wizardClockFirst)
+            addClocks({"Wizard"});
+        open();
+        addThroughDialog(*this, "First", "127.0.0.7");
+        addThroughDialog(*this, "Second", "127.0.0.8");
+        click("cmdSave");
+        ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+        EXPECT_EQ(storedAddresses(storedClocks()), wizardClockFirst
+                                                       ? QStringList({"1.1", "1.2", "1.3"})
+                                                       : QStringList({"1.1", "1.2"}));
+    }
+}
+
+TEST_F(FrmTimeClockSettingsTest, SavingTwoClocksOnOneAddressAsksFirst) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate", "Canteen"});
+    open();
+    const QByteArray before = folder.readFile("KVDClock.ini");
+    choose("Canteen");
+    type("txtClock", "1");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    click("cmdSave");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxes(), QStringList{"Time Clock Settings: Clock 1.1 is also the address of Gate: "
+                                   "the clockings of both will carry the same address. Save "
+                                   "anyway?"});
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("cmdSave");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(storedAddresses(storedClocks()), QStringList({"1.1", "1.1"}));
+}
+
+TEST_F(FrmTimeClockSettingsTest, AFileWithASharedAddressIsLoadedAsItStands) {
+    addClocks({"Gate", "Canteen"});
+    site.clocks[1].clock = "1";
+    open();
+    EXPECT_EQ(control<QListWidget>("lstTimeClocks")->count(), 2);
+    ASSERT_EQ(app.ClockTable.size(), 2u);
+    EXPECT_EQ(app.ClockTable[1].ClockNumber, "1");
+    choose("Canteen");
+    EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "1");
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
 TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
     addClocks({"Gate"});
     open();
