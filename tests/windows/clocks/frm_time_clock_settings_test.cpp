@@ -263,6 +263,32 @@ TEST_F(FrmTimeClockSettingsTest, AddedClocksTakeTheLowestFreeNumberOfTheirSite) 
     }
 }
 
+TEST_F(FrmTimeClockSettingsTest, TwoAddedClocksAreToldApartInTheRunFiles) {
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    open();
+    for (const QString name : {"First", "Second"}) {
+        addThroughDialog(*this, name, "127.0.0.1");
+        type("txtRemoteIpPort", QString::number(sim.port()));
+    }
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"STATUS"});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end";
+    const QString status = QString::fromLatin1(folder.readFile("Data/CMD_STATUS.TXT"));
+    EXPECT_TRUE(status.contains(",0001.0001,First,")) << status.toStdString();
+    EXPECT_TRUE(status.contains(",0001.0002,Second,")) << status.toStdString();
+    QList<QByteArray> addressed;
+    for (const auto& frame : sim.frames())
+        addressed << frame.clock + ":" + frame.code;
+    EXPECT_EQ(addressed, QList<QByteArray>({"0001:STA", "0002:STA"}));
+}
+
 TEST_F(FrmTimeClockSettingsTest, SavingTwoClocksOnOneAddressAsksFirst) {
     site.moreData << "LegacySiteUnitEnabled=True";
     addClocks({"Gate", "Canteen"});
