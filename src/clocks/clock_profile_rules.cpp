@@ -85,7 +85,7 @@ bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem
             problem = {u"Hostname is not valid!"_s, u"txtHostname"_s};
             return false;
         }
-    } else if (letter == u"N"_s || letter == u"G"_s) {
+    } else if (letter == u"N"_s) {
         if (e.ipAddress.isEmpty()) {
             problem = {u"IP address needs to be set!"_s, u"txtIPadd"_s};
             return false;
@@ -116,11 +116,11 @@ bool checkCredentials(const ProfileEntries& e, ProfileProblem& problem) {
 
 const QList<ConnectionChoice>& connectionChoices() {
     static const QList<ConnectionChoice> choices = {
-        {u"Ethernet - WiFi"_s, u"N"_s, u"IP Address:"_s, 3},
-        {u"RS232 Serial"_s, u"S"_s, u"Comm Port:"_s, 10},
-        {u"Dialup Modem"_s, u"M"_s, u"Phone#:"_s, 10},
-        {u"GPRS Modem"_s, u"G"_s, u"GPRS IP:"_s, 30},
-        {u"Hostname(DNS)"_s, u"D"_s, u"Hostname:"_s, 5}};
+        {u"Ethernet - WiFi"_s, u"N"_s, u"N"_s, u"IP Address:"_s, 3},
+        {u"RS232 Serial"_s, u"S"_s, u"S"_s, u"Comm Port:"_s, 10},
+        {u"Dialup Modem"_s, u"M"_s, u"N"_s, u"Phone#:"_s, 10},
+        {u"GPRS Modem"_s, u"G"_s, u"N"_s, u"GPRS IP:"_s, 30},
+        {u"Hostname(DNS)"_s, u"D"_s, u"D"_s, u"Hostname:"_s, 5}};
     return choices;
 }
 
@@ -196,7 +196,7 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
         return false;
     }
     const QString letter = e.connectionRow >= 0 && e.connectionRow < connectionChoices().size()
-                               ? connectionChoices()[e.connectionRow].letter
+                               ? connectionChoices()[e.connectionRow].storedLetter
                                : u"N"_s;
     if (!checkAddress(e, letter, problem) || !checkCredentials(e, problem))
         return false;
@@ -226,8 +226,13 @@ std::vector<settings::ClockRecord>
 rebuiltClockTable(const std::vector<settings::ClockRecord>& working) {
     std::vector<settings::ClockRecord> table;
     for (const settings::ClockRecord& clock : working) {
-        if (clock.Kept)
-            table.push_back(clock);
+        if (!clock.Kept)
+            continue;
+        table.push_back(clock);
+        for (const ConnectionChoice& choice : connectionChoices()) {
+            if (clock.ConnectionType.compare(choice.letter, Qt::CaseInsensitive) == 0)
+                table.back().ConnectionType = choice.storedLetter;
+        }
     }
     return table;
 }

@@ -12,11 +12,15 @@
 
 namespace kl::clocks {
 
-// One row of the connection type list: its text, the connection letter it stores, the
-// caption of the address box it shows and the time-out shown for a clock that has none.
+// One row of the connection type list: its text, the connection letter of the records it
+// shows, the letter a save stores for it, the caption of the address box it shows and the
+// time-out shown for a clock that has none. The clock link reaches a clock by its letter and
+// has no modem transport, so dial-up and GPRS clocks are stored as network clocks ("N") and
+// reached at their IP address; records read with "M" or "G" still show as dial-up or GPRS.
 struct ConnectionChoice {
     QString text;
     QString letter;
+    QString storedLetter;
     QString addressLabel;
     qint16 defaultTimeoutSeconds = 0;
 };
@@ -85,7 +89,8 @@ bool validateTimeClock(const ProfileEntries& entries, const QString& integration
                        ProfileProblem& problem);
 
 // The clock table a save makes of the working copy: its kept records in working order, so
-// deleted clocks drop out and added ones come last.
+// deleted clocks drop out and added ones come last. A record still holding a modem letter
+// ("M" or "G", from an older file) is stored as a network clock ("N").
 std::vector<settings::ClockRecord>
 rebuiltClockTable(const std::vector<settings::ClockRecord>& working);
 

@@ -15,13 +15,35 @@ using namespace Qt::StringLiterals;
 const QString AllClocks = u"****.****,"_s;
 
 bool writeJobList(app::AppContext& app, const QString& fileName, const QString& procedure) {
-    QString text;
+    QList<RecordLine> lines;
     for (const JobRecord& job : app.JobTable)
-        text += AllClocks + plainField(job.JobNumber) + u',' + plainField(job.Name) + u"\r\r\n"_s;
-    return replaceDataFile(app, fileName, text.toUtf8(), procedure);
+        lines.append({u"of job "_s + job.JobNumber, AllClocks + plainField(job.JobNumber) + u',' +
+                                                        plainField(job.Name) + u"\r\r\n"_s});
+    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines), procedure);
+}
+
+bool fitsLatin1(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
+
+QByteArray latin1Lines(app::AppContext& app, const QString& fileName,
+                       const QList<RecordLine>& lines) {
+    QByteArray bytes;
+    for (const RecordLine& line : lines) {
+        if (!fitsLatin1(line.text))
+            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                u"%1: the record %2 holds characters outside Latin-1, written as "
+                                u"\"?\""_s.arg(fileName, line.record));
+        bytes += line.text.toLatin1();
+    }
+    return bytes;
+}
 
 bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
                      const QString& procedure) {
@@ -36,11 +58,14 @@ bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteA
 }
 
 bool blnWriteEmployeeFile(app::AppContext& app) {
-    QString text;
+    const QString fileName = u"Employee.txt"_s;
+    QList<RecordLine> lines;
     for (const EmployeeRecord& employee : app.EmployeeTable)
-        text += AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) + u' ' +
-                plainField(employee.LastName) + u"\r\n"_s;
-    return replaceDataFile(app, u"Employee.txt"_s, text.toUtf8(), u"blnWriteEmployeeFile"_s);
+        lines.append({u"of card "_s + employee.CardId,
+                      AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) +
+                          u' ' + plainField(employee.LastName) + u"\r\n"_s});
+    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines),
+                           u"blnWriteEmployeeFile"_s);
 }
 
 bool blnWriteJobCostingFile(app::AppContext& app) {
@@ -52,10 +77,13 @@ bool blnWriteDepartmentFile(app::AppContext& app) {
 }
 
 bool blnWriteModelsFile(app::AppContext& app) {
-    QString text;
+    const QString fileName = u"models.txt"_s;
+    QList<RecordLine> lines;
     for (const settings::NamePair& model : app.ModelTable)
-        text += plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s;
-    return replaceDataFile(app, u"models.txt"_s, text.toUtf8(), u"blnWriteModelsFile"_s);
+        lines.append({u"of model "_s + model.Name,
+                      plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s});
+    return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines),
+                           u"blnWriteModelsFile"_s);
 }
 
 std::vector<settings::NamePair> subDeconstructModels(const QString& reply) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "model/name_pair.h"
@@ -18,6 +19,19 @@ namespace kl::cloud {
 // reported as an error of `procedure` and gives false.
 bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
                      const QString& procedure);
+
+// One line of a file written for the clocks or for payroll, with the record it comes from as
+// the audit log names it.
+struct RecordLine {
+    QString record;
+    QString text;
+};
+
+// The lines as Latin-1, the encoding every reader of these files takes (the upload-file
+// loaders, payroll programs): a character outside Latin-1 becomes "?", and the audit log names
+// the record of each line that held one.
+QByteArray latin1Lines(app::AppContext& app, const QString& fileName,
+                       const QList<RecordLine>& lines);
 
 // The clocks' upload files rewritten from cloud data, each line "****.****," (every clock)
 // and the fields, values from the cloud made plain so each stays one field of one line.

@@ -133,7 +133,7 @@ void readExchangeFile(app::AppContext& app, const QString& fileName, const QStri
     QFile file(settings::dataFilePath(app.settings, fileName));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromLatin1(file.readAll());
     static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
     QList<qsizetype> positions(columns.size(), -1);
     for (const QString& line : text.split(lineEnd, Qt::SkipEmptyParts)) {
@@ -159,16 +159,18 @@ void readExchangeFile(app::AppContext& app, const QString& fileName, const QStri
     }
 }
 
-QByteArray exchangeText(const QStringList& header, qsizetype count,
-                        const std::function<QStringList(qsizetype)>& valuesAt) {
-    QString text = header.join(u',') + u"\r\n"_s;
+// The exchange file's text in Latin-1, as payroll programs read it; each record is named in
+// the log by its first value, the cloud's identifier.
+QByteArray exchangeText(app::AppContext& app, const QString& fileName, const QStringList& header,
+                        qsizetype count, const std::function<QStringList(qsizetype)>& valuesAt) {
+    QList<RecordLine> lines = {{u"header"_s, header.join(u',') + u"\r\n"_s}};
     for (qsizetype k = 0; k < count; ++k) {
         QStringList values = valuesAt(k);
         for (QString& value : values)
             value = plainField(value);
-        text += values.join(u',') + u"\r\n"_s;
+        lines.append({values.value(0), values.join(u',') + u"\r\n"_s});
     }
-    return text.toUtf8();
+    return latin1Lines(app, fileName, lines);
 }
 
 } // namespace
@@ -279,7 +281,7 @@ bool blnWritePacketToEmployeeFromCloudFile(app::AppContext& app,
                                            const std::vector<EmployeeRecord>& table) {
     return replaceDataFile(
         app, u"EmployeesFromCloud.txt"_s,
-        exchangeText(EmployeeColumns, qsizetype(table.size()),
+        exchangeText(app, u"EmployeesFromCloud.txt"_s, EmployeeColumns, qsizetype(table.size()),
                      [&](qsizetype k) { return employeeValues(table[std::size_t(k)]); }),
         u"blnWritePacketToEmployeeFromCloudFile"_s);
 }
@@ -288,7 +290,7 @@ bool blnWritePacketToJobCostingFromCloudFile(app::AppContext& app,
                                              const std::vector<JobRecord>& table) {
     return replaceDataFile(
         app, u"JobCostingFromCloud.txt"_s,
-        exchangeText(JobColumns, qsizetype(table.size()),
+        exchangeText(app, u"JobCostingFromCloud.txt"_s, JobColumns, qsizetype(table.size()),
                      [&](qsizetype k) { return jobValues(table[std::size_t(k)]); }),
         u"blnWritePacketToJobCostingFromCloudFile"_s);
 }

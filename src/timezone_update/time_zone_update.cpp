@@ -33,7 +33,7 @@ int TimeZoneUpdate::periodDays(const QString& period) {
     if (period == QLatin1String("2"))
         return 30;
     if (period == QLatin1String("3"))
-        return 365;
+        return 354;
     return 0;
 }
 

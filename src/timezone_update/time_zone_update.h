@@ -20,7 +20,7 @@ public:
     explicit TimeZoneUpdate(app::AppContext& app, platform::HttpTimeouts timeouts = {});
 
     // Runs the update when TimeZoneUpdateMethod reads as 1 and more calendar days than the
-    // period of TimeZoneUpdatePeriod ("0" a day ... "3" 365, any other 0) have begun since
+    // period of TimeZoneUpdatePeriod ("0" a day ... "3" 354, any other 0) have begun since
     // TimeZoneUpdateDone (a text that is no date counts as long ago); then stores the present
     // time in TimeZoneUpdateDone, whatever the update's result, and saves the settings.
     void subCheckTimeZoneUpdateDue() override;

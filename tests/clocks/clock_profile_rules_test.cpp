@@ -149,15 +149,24 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
          {}},
         {"OtherModeEmptyName", [](auto& e) { e.name = ""; }, "-NOT USED-", "", "",
          stored(&ClockRecord::ClockName, "")},
-        {"DialupStoredAsM",
+        {"DialupStoredAsNetwork",
+         [](auto& e) {
+             e.connectionRow = 2;
+             e.phoneNumber = "555";
+         },
+         "", "", "", stored(&ClockRecord::ConnectionType, "N")},
+        {"DialupNeedsAddress",
          [](auto& e) {
              e.connectionRow = 2;
              e.ipAddress = "";
              e.phoneNumber = "555";
          },
-         "", "", "", stored(&ClockRecord::ConnectionType, "M")},
-        {"GprsStoredAsG", [](auto& e) { e.connectionRow = 3; }, "", "", "",
-         stored(&ClockRecord::ConnectionType, "G")},
+         "",
+         "IP address needs to be set!",
+         "txtIPadd",
+         {}},
+        {"GprsStoredAsNetwork", [](auto& e) { e.connectionRow = 3; }, "", "", "",
+         stored(&ClockRecord::ConnectionType, "N")},
         {"GprsNeedsAddress",
          [](auto& e) {
              e.connectionRow = 3;
@@ -308,6 +317,14 @@ TEST(RebuiltClockTable, KeepsWorkingOrderWithoutDeletedClocks) {
     EXPECT_EQ(table[1].ClockName, "old2");
     EXPECT_EQ(table[2].ClockName, "new");
     EXPECT_TRUE(kl::clocks::rebuiltClockTable({ClockRecord{}}).empty());
+    // Modem letters of an older file are stored as network clocks; the others as they stand.
+    working[1].ConnectionType = "m";
+    working[2].ConnectionType = "G";
+    working[3].ConnectionType = "S";
+    const auto stored = kl::clocks::rebuiltClockTable(working);
+    EXPECT_EQ(stored[0].ConnectionType, "N");
+    EXPECT_EQ(stored[1].ConnectionType, "N");
+    EXPECT_EQ(stored[2].ConnectionType, "S");
     // Each kept record's position in the table the save makes.
     for (qint32 position = 1; position < 4; ++position)
         EXPECT_EQ(table[size_t(kl::clocks::clockTableIndex(working, position))].ClockName,

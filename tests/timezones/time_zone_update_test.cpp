@@ -47,8 +47,8 @@ TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
         {"1", "2", kl::app::strGeneralDateTime(now.addDays(5)), false},
         {"1", "7", kl::app::strGeneralDateTime(now.addSecs(-9 * 3600)), false},
         {"1", "7", kl::app::strGeneralDateTime(now.addSecs(-10 * 3600)), true},
-        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-365)), false},
-        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-366)), true},
+        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-354)), false},
+        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-355)), true},
         {"1", "2", "not a date", true},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,7 @@
 #include "clock_service/clock_ftp.h"
 #include "clock_service/clock_test.h"
 #include "clock_service/firmware_update.h"
+#include "clocks/clock_addresses.h"
 #include "clocks/clock_list_choices.h"
 #include "clocks/clock_profile_rules.h"
 #include "cloud/tempovant_cloud_api.h"
@@ -328,8 +329,22 @@ void frmTimeClockSettings::cmdCloseSettings_Click() {
 }
 
 void frmTimeClockSettings::cmdSave_Click() {
-    if ((m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy())
+    if ((m_editClockIndex < 0 || takeShownClock()) && sharedAddressAccepted() && saveWorkingCopy())
         Form_Unload();
+}
+
+// Payroll files and run files tell clocks apart by their Site.Clock address only, so a
+// table in which two clocks would share one is saved only when the user says so.
+bool frmTimeClockSettings::sharedAddressAccepted() {
+    const auto shared = kl::clocks::sharedAddress(
+        kl::clocks::rebuiltClockTable(m_workingClocks),
+        m_editClockIndex < 0 ? -1 : kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex));
+    if (!shared)
+        return true;
+    return platform::dialogs().messageBox(
+               u"Clock %1 is also the address of %2: the clockings of both will carry the "
+               u"same address. Save anyway?"_s.arg(shared->address, shared->otherName),
+               Style::YesNo | Style::Question, Caption) == MsgBoxAnswer::Yes;
 }
 
 // The shown clock must pass its checks before another is added, so no clock is left
@@ -344,6 +359,8 @@ void frmTimeClockSettings::imgAddClock_Click() {
         return;
     settings::ClockRecord clock = wizard.newClock();
     clock.Kept = true;
+    clock.ClockNumber = kl::clocks::freeClockNumber(kl::clocks::rebuiltClockTable(m_workingClocks),
+                                                    clock.SiteNumber, m_workingClocks.size());
     m_workingClocks.push_back(clock);
     m_editClockIndex = qint32(m_workingClocks.size()) - 1;
     markChanged();

@@ -99,6 +99,7 @@ private:
 
     bool takeShownClock();
     bool saveWorkingCopy();
+    bool sharedAddressAccepted();
     void selectListRow(qint32 position);
     void Form_Unload();
 

@@ -86,7 +86,7 @@ void frmTimeClockSettings::cmdChangeSiteClock_Click() {
 }
 
 std::optional<qint16> frmTimeClockSettings::saveForService() {
-    if (!takeShownClock() || !saveWorkingCopy())
+    if (!takeShownClock() || !sharedAddressAccepted() || !saveWorkingCopy())
         return std::nullopt;
     return qint16(kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex));
 }

@@ -1,6 +1,6 @@
 #include "windows/wizard/wizard_clocks.h"
 
-#include <set>
+#include "clocks/clock_addresses.h"
 
 namespace kl::windows::wizard {
 
@@ -40,20 +40,6 @@ QString connectionLetter(NetworkChoice network) {
 
 } // namespace
 
-QString freeClockNumber(const std::vector<settings::ClockRecord>& table, size_t position) {
-    std::set<qint64> used;
-    for (size_t index = 0; index < table.size(); ++index) {
-        bool isNumber = false;
-        const qint64 number = table[index].ClockNumber.trimmed().toLongLong(&isNumber);
-        if (index != position && isNumber && table[index].SiteNumber.trimmed() == WizardSite)
-            used.insert(number);
-    }
-    qint64 number = 1;
-    while (used.count(number) != 0)
-        ++number;
-    return QString::number(number);
-}
-
 void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition,
                      qint16 timeZoneIndex, const QString& userName) {
     table.resize(firstPosition);
@@ -68,7 +54,7 @@ void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosi
     clock.HostName = NotApplicable;
     clock.RemotePort = u"3001"_s;
     table.push_back(clock);
-    table.back().ClockNumber = freeClockNumber(table, firstPosition);
+    table.back().ClockNumber = kl::clocks::freeClockNumber(table, WizardSite, firstPosition);
 }
 
 void removeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition) {
@@ -96,7 +82,7 @@ void storeTerminal(std::vector<settings::ClockRecord>& table, size_t position,
     if (answers.family != comms::DeviceFamily::Cloud)
         clock.RemotePort =
             QString::fromLatin1(comms::deviceFamilyFacts(answers.family).usualRemotePort);
-    clock.ClockNumber = freeClockNumber(table, position);
+    clock.ClockNumber = kl::clocks::freeClockNumber(table, WizardSite, position);
 }
 
 } // namespace kl::windows::wizard

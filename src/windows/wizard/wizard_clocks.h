@@ -27,11 +27,6 @@ struct TerminalAnswers {
     QString hostName;
 };
 
-// The lowest clock number of site 1 that no clock but the one at `position` uses, so every
-// clock the wizard stores has an address of its own and storing the same clock again keeps
-// its number.
-QString freeClockNumber(const std::vector<settings::ClockRecord>& table, size_t position);
-
 // Puts the cloud clock at `firstPosition`, the first position the wizard fills, dropping what
 // the wizard had stored from there on; the clocks before it stay.
 void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition,
@@ -40,10 +35,11 @@ void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosi
 // Removes the cloud clock that storeCloudClock put at `firstPosition`, if it is there.
 void removeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition);
 
-// Stores the terminal at `position`, the table cut or grown to end with it. Fields the
-// answers do not cover keep what the position held. No password is stored: the clocks'
-// built-in one is not written anywhere, and the user enters the clock's own where the family
-// needs one.
+// Stores the terminal at `position`, the table cut or grown to end with it, as clock number
+// the lowest one of site 1 free in the table, so storing the same clock again keeps its
+// number. Fields the answers do not cover keep what the position held. No password is stored: the
+// clocks' built-in one is not written anywhere, and the user enters the clock's own where the
+// family needs one.
 void storeTerminal(std::vector<settings::ClockRecord>& table, size_t position,
                    const TerminalAnswers& answers, const QString& userName);
 

@@ -2,6 +2,7 @@
 
 #include "handlers_sim_fixture.h"
 
+#include "cloud/cloud_data_files.h"
 #include "settings/data_files_fixture.h"
 
 namespace {
@@ -284,6 +285,23 @@ TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
     EXPECT_TRUE(received().filter("0001.0003").isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "DetailsUploadEmp");
+}
+
+TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}]}})"));
+    addClock("2");
+    kl::settings::EmployeeRecord fromCloud;
+    fromCloud.CardId = "30";
+    fromCloud.Name = "José";
+    fromCloud.LastName = "Lee";
+    app.EmployeeTable = {fromCloud};
+    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(app));
+    engine.subStartComms(10);
+    QByteArray uploaded;
+    for (const auto& frame : sim.frames())
+        if (frame.code == "UED")
+            uploaded += frame.data;
+    EXPECT_TRUE(uploaded.contains("30,Jos\xE9 Lee")) << received().join('\n').toStdString();
 }
 
 TEST_F(HandlersSimTest, JobUploadFillsTheJobTable) {

@@ -9,6 +9,7 @@
 
 #include "settings/scrambler.h"
 #include "support/pinned_clock.h"
+#include "support/scoped_environment.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/frmInvisible.h"
@@ -80,6 +81,20 @@ TEST_F(FrmApplicationSettingsTest, OpensFilledFromTheFile) {
     EXPECT_EQ(app.openForms.OpenFormRegisterTable()[app.openForms.OpenFormCount() - 1],
               "frmApplicationSettings");
     EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(FrmApplicationSettingsTest, TheFunctionKeysFrameShowsOnlyInItsEdition) {
+    start();
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        const kl::test::ScopedEnvironmentVariable edition("KESTRELINK_FACE_FUNCTION_KEYS",
+                                                          on ? "1" : "0");
+        open();
+        EXPECT_EQ(!control("frameUfaceFunctionKeysProfile")->isHidden(), on);
+        EXPECT_EQ(control<QComboBox>("cmbFileType0")->count(), 2) << "formats: another edition";
+        click("cmdCloseSettings");
+        ASSERT_TRUE(closed());
+    }
 }
 
 TEST_F(FrmApplicationSettingsTest, SaveStoresTheEditsAndClosesTheWindow) {

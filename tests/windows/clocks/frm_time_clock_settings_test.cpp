@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
+
+#include "support/legacy_clock_sim.h"
 
 #include "windows/clocks/clock_window_fixture.h"
 
@@ -49,7 +52,8 @@ const SaveCase saveCases[] = {
     {"EmptyTimeout", [](auto& f) { f.type("txtTimeout", ""); }, Field::Timeout, "10"},
     {"NameWithComma", [](auto& f) { f.type("txtName", "Front, Door"); }, Field::Name, "Front Door"},
     {"NewAddress", [](auto& f) { f.type("txtIPadd", "127.0.0.9"); }, Field::Address, "127.0.0.9"},
-    {"GprsLetter", [](auto& f) { f.pick("cmbNetworkType", "GPRS Modem"); }, Field::Letter, "G"},
+    {"GprsLetter", [](auto& f) { f.pick("cmbNetworkType", "GPRS Modem"); }, Field::Letter, "N"},
+    {"DialupLetter", [](auto& f) { f.pick("cmbNetworkType", "Dialup Modem"); }, Field::Letter, "N"},
     {"FaceTerminal",
      [](auto& f) {
          f.pick("cmbModel", "Uface Series");
@@ -173,6 +177,149 @@ TEST_F(FrmTimeClockSettingsTest, DeleteThenAddKeepsTheFileInOrder) {
         names << clock[Field::Name];
     EXPECT_EQ(names, QStringList({"old1", "old2", "new"}));
     EXPECT_EQ(app.ClockTable.size(), 3u);
+}
+
+TEST_F(FrmTimeClockSettingsTest, ModemLettersOfAnOlderFileShowAsModemsAndAreStoredAsN) {
+    addClocks({"Dial", "Gprs"});
+    site.clocks[0].connection = "M";
+    site.clocks[1].connection = "G";
+    open();
+    choose("Dial");
+    EXPECT_EQ(control<QComboBox>("cmbNetworkType")->currentText(), "Dialup Modem");
+    choose("Gprs");
+    EXPECT_EQ(control<QComboBox>("cmbNetworkType")->currentText(), "GPRS Modem");
+    type("txtName", "Gprs yard");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    const auto stored = storedClocks();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0][Field::Letter], "N");
+    EXPECT_EQ(stored[1][Field::Letter], "N");
+    EXPECT_EQ(stored[1][Field::Address], "127.0.0.1");
+}
+
+TEST_F(FrmTimeClockSettingsTest, AGprsClockSavedHereIsReachedByTheCommandLine) {
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    addClocks({"Yard"});
+    site.clocks[0].port = sim.port();
+    site.clocks[0].ipAddress = "127.0.0.9";
+    open();
+    choose("Yard");
+    pick("cmbNetworkType", "GPRS Modem");
+    type("txtIPadd", "127.0.0.1");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    const auto stored = storedClocks();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][Field::Letter], "N");
+    EXPECT_EQ(stored[0][Field::Address], "127.0.0.1");
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"STATUS"});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_TRUE(sim.waitForFrames(1));
+    EXPECT_EQ(sim.frames().first().code, "STA");
+}
+
+// Adds a legacy clock named `name` at `ip` through the add dialog.
+void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name,
+                      const QString& ip) {
+    kl::test::ClockWindowFixture::onNextDialog([name, ip](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), name);
+        kl::test::ClockWindowFixture::pickIn(dialog->findChild<QComboBox*>("cmbModel"),
+                                             "Tempovant VQ & R5-Series");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), ip);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
+    });
+    fixture.click("imgAddClock");
+}
+
+QStringList storedAddresses(const QList<QStringList>& clocks) {
+    QStringList addresses;
+    for (const auto& clock : clocks)
+        addresses << clock[Field::Site] + "." + clock[Field::Clock];
+    return addresses;
+}
+
+TEST_F(FrmTimeClockSettingsTest, AddedClocksTakeTheLowestFreeNumberOfTheirSite) {
+    for (const bool wizardClockFirst : {false, true}) {
+        SCOPED_TRACE(wizardClockFirst);
+        site.clocks.clear();
+        if (wizardClockFirst)
+            addClocks({"Wizard"});
+        open();
+        addThroughDialog(*this, "First", "127.0.0.7");
+        addThroughDialog(*this, "Second", "127.0.0.8");
+        click("cmdSave");
+        ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+        EXPECT_EQ(storedAddresses(storedClocks()), wizardClockFirst
+                                                       ? QStringList({"1.1", "1.2", "1.3"})
+                                                       : QStringList({"1.1", "1.2"}));
+    }
+}
+
+TEST_F(FrmTimeClockSettingsTest, TwoAddedClocksAreToldApartInTheRunFiles) {
+    kl::test::LegacyClockSim sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    open();
+    for (const QString name : {"First", "Second"}) {
+        addThroughDialog(*this, name, "127.0.0.1");
+        type("txtRemoteIpPort", QString::number(sim.port()));
+    }
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KESTRELINK_HOME", folder.path());
+    program.setProcessEnvironment(environment);
+    program.start(KL_KESTRELINK_PATH, {"STATUS"});
+    ASSERT_TRUE(program.waitForFinished(60'000)) << "the program did not end";
+    const QString status = QString::fromLatin1(folder.readFile("Data/CMD_STATUS.TXT"));
+    EXPECT_TRUE(status.contains(",0001.0001,First,")) << status.toStdString();
+    EXPECT_TRUE(status.contains(",0001.0002,Second,")) << status.toStdString();
+    QList<QByteArray> addressed;
+    for (const auto& frame : sim.frames())
+        addressed << frame.clock + ":" + frame.code;
+    EXPECT_EQ(addressed, QList<QByteArray>({"0001:STA", "0002:STA"}));
+}
+
+TEST_F(FrmTimeClockSettingsTest, SavingTwoClocksOnOneAddressAsksFirst) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate", "Canteen"});
+    open();
+    const QByteArray before = folder.readFile("KVDClock.ini");
+    choose("Canteen");
+    type("txtClock", "1");
+    dialogs.queueAnswer(MsgBoxAnswer::No);
+    click("cmdSave");
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(boxes(), QStringList{"Time Clock Settings: Clock 1.1 is also the address of Gate: "
+                                   "the clockings of both will carry the same address. Save "
+                                   "anyway?"});
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), before);
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("cmdSave");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(storedAddresses(storedClocks()), QStringList({"1.1", "1.1"}));
+}
+
+TEST_F(FrmTimeClockSettingsTest, AFileWithASharedAddressIsLoadedAsItStands) {
+    addClocks({"Gate", "Canteen"});
+    site.clocks[1].clock = "1";
+    open();
+    EXPECT_EQ(control<QListWidget>("lstTimeClocks")->count(), 2);
+    ASSERT_EQ(app.ClockTable.size(), 2u);
+    EXPECT_EQ(app.ClockTable[1].ClockNumber, "1");
+    choose("Canteen");
+    EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "1");
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
