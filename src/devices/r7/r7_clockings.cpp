@@ -160,6 +160,7 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
 
 Download::Step Download::savePage(const QList<R7Clocking>& page) {
     QStringList ids;
+    QSet<QString> pageIds;
     QString text;
     for (const R7Clocking& clocking : page) {
         // A clock that sends again what this download saved has not cleared it, or does not
@@ -168,14 +169,21 @@ Download::Step Download::savePage(const QList<R7Clocking>& page) {
             fail(m_call, u"The clock sent clockings already saved (ID "_s + clocking.Id + u')');
             return Step::Failed;
         }
+        // One clocking listed twice in a page is still one clocking.
+        if (pageIds.contains(clocking.Id)) {
+            logR7(m_call.app, DownloadProcedure + u" << ID "_s + clocking.Id +
+                                  u" listed again in the page, saved once"_s);
+            continue;
+        }
+        pageIds.insert(clocking.Id);
         ids << clocking.Id;
         text +=
             r7ClockingLine(m_clockAddress, clocking, m_call.app.settings.R7LegacyJobCostingEnabled);
     }
     ++m_blocks;
     QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                           .arg(page.size())
-                           .arg(page.size() == 1 ? u"transaction"_s : u"transactions"_s);
+                           .arg(ids.size())
+                           .arg(ids.size() == 1 ? u"transaction"_s : u"transactions"_s);
     Step step = Step::NextPage;
     if (!save(text)) {
         progress += u" > Failed to save clockings to file!"_s;

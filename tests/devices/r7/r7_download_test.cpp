@@ -91,6 +91,17 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
+TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedAndClearedOnce) {
+    startClock({{"clockings", numberedClockings(10)}, {"repeatInPage", QJsonObject{{"c3", 3}}}});
+    ASSERT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(saved.join("").count("\r\n"), 10);
+    const QList<QJsonArray> cleared = clearings();
+    ASSERT_EQ(cleared.size(), 1);
+    EXPECT_EQ(cleared[0].size(), 10);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
     const QJsonObject clocking{{"ID", "a"},        {"Direction", "I"},
                                {"CardID", "1234"}, {"DateTime", "2022-03-05T14:07:09"},

@@ -9,6 +9,8 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the objects GET /API/Poll, /API/Version and /API/Config answer
   "clockings"          the clockings held, each an object with a string "ID"
   "generate"           adds that many clockings with IDs "g1", "g2", ...
+  "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
+                       the other (a clock that repeats a record in its reply)
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -83,6 +85,7 @@ class Clock:
         self.relay_page_size = scenario.get("relayPageSize")
         self.image = b"" if scenario.get("image") else None
         self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
+        self.repeat_in_page = scenario.get("repeatInPage", {})
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -333,7 +336,8 @@ class Handler(BaseHTTPRequestHandler):
         if not chosen:
             self.answer(410)
             return
-        self.answer(200, {"Clockings": chosen})
+        listed = [c for c in chosen for _ in range(int(clock.repeat_in_page.get(c["ID"], 1)))]
+        self.answer(200, {"Clockings": listed})
 
     def clear(self, body, fault):
         clock = self.server.clock
