@@ -135,6 +135,7 @@ bool runDownloadClockings(CloudCall& call) {
         return false;
     }
     if (count > 0) {
+        dropRepeatedClockings(table, call.version);
         const QString lines = subCloudClockingstoString(table);
         if (!lines.isEmpty() && saveAllOrNothing(call.app, lines, true))
             acknowledgeDownload(call, table);

@@ -281,6 +281,50 @@ TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId)
     EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
+// A list that names one clocking three times still brings ten clockings, each exported and
+// acknowledged once: by time stamp in the paged download and in the older version-2 one, by
+// Id in version 1.
+TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
+    QStringList flat;
+    QStringList v1;
+    for (int n = 1; n <= 10; ++n) {
+        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    }
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::cloud::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"({"generateTimeStamps": 10, "repeatInPage": {"TS3": 3}})"_s,
+         u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud},
+        {"older version 2",
+         uR"({"timeStamps": [%1], "repeatInPage": {"T3": 3}})"_s.arg(flat.join(u',')),
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"({"v1TimeStamps": [%1], "repeatInPage": {"3": 3}})"_s.arg(v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = c.connection;
+        app.ExtDbSettings.APIMode = c.apiMode;
+        result.clear();
+        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), 10);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+        EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
+    }
+}
+
 TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {
     ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
                          R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));

@@ -45,6 +45,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
+  repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
+                          lists it n times, one after the other
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
   jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
                           "JobActivityLevel", "JobStatus"), listed by activity level
@@ -163,7 +165,9 @@ class Service:
 
     def page_of(self, listing):
         size = self.scenario.get("pageSize", len(listing))
-        return list(itertools.islice(listing.values(), size))
+        repeats = self.scenario.get("repeatInPage", {})
+        return [stamp for key, stamp in itertools.islice(listing.items(), size)
+                for _ in range(int(repeats.get(str(key), 1)))]
 
     def mark_processed(self, key, listing):
         if self.scenario.get("ignoreAcks") or key not in listing:
