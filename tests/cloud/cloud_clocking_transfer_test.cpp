@@ -325,6 +325,44 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     }
 }
 
+// An acknowledgement the service did not take leaves the clockings unprocessed there: the
+// command fails and keeps none of them, so the next download writes each once.
+TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndSavesNothing) {
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const QList<Case> cases{
+        {"server error", R"("status": 500, "body": "[]")"},
+        {"not the echo", R"("status": 200, "body": "<html>Service busy</html>")"},
+        {"part echoed", R"("status": 200, "body": "[{\"Id\": 17}]")"},
+    };
+    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(
+            uR"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
+            uR"( "Date": "2025-01-14", "Time": "08:00:00"}, {"Id": 18, "CardNumber": "56",)"
+            uR"( "Direction": "O", "Date": "2025-01-14", "Time": "17:00:00"}], "faults": [)"
+            uR"({"path": "/APIv1/rest/Timesheets/UpdateTimeStamps", "times": 1, %1}]})"_s
+                .arg(QString::fromLatin1(c.fault))
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        result.clear();
+        EXPECT_FALSE(run(Command::DownloadWithClear));
+        EXPECT_TRUE(result.startsWith(u"Error: "_s)) << result.toStdString();
+        EXPECT_TRUE(exportedLines().isEmpty());
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 2);
+
+        result.clear();
+        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
+        EXPECT_EQ(exportedLines().size(), 2);
+    }
+}
+
 TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {
     ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
                          R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
