@@ -20,8 +20,8 @@ right user and password); a posted asset is stored ("postedAssets").
 It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
-in Param: a well-formed document gets 200 "Success: <n> transactions saved", anything else
-400 "Bad Param". GET /GetTCDSummary.aspx, with the same pair, looks up the clock serial number
+in Param: a well-formed document gets 200 and the text of "pushReply", anything else 400
+"Bad Param". GET /GetTCDSummary.aspx, with the same pair, looks up the clock serial number
 in Param: a serial of "tcdSerials" gets 200 with a summary naming it, any other 200 "TCD Not
 Found".
 
@@ -68,6 +68,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   tcdSerials              the clock serial numbers the serial lookup knows
+  pushReply               the answer to a well-formed push (default "OK"); a JSON object
+                          such as {"Saved": 1} is sent as its JSON text
   faults                  a list of fault knobs, each for one "path" (every path when absent),
                           after its first "after" requests (default 0) and for the next
                           "times" requests (every request when absent):
@@ -330,7 +332,7 @@ class Service:
             return 400, "Bad Param"
         if document.tag != "Transactions":
             return 400, "Bad Param"
-        return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
+        return 200, self.scenario.get("pushReply", "OK")
 
     def answer(self, method, path, query, body, headers):
         """The status and body of the service's answer, and further headers."""
