@@ -11,6 +11,8 @@ The scenario file (JSON, --scenario) sets the clock up:
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
+  "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
+                       "r2", ...): a clock that is clocked on faster than it is read
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -86,6 +88,8 @@ class Clock:
         self.image = b"" if scenario.get("image") else None
         self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
         self.repeat_in_page = scenario.get("repeatInPage", {})
+        self.refill = int(scenario.get("refill", 0))
+        self.refilled = 0
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -330,6 +334,11 @@ class Handler(BaseHTTPRequestHandler):
         if fault.get("emptyArray"):
             self.answer(200, {"Clockings": []})
             return
+        for _ in range(clock.refill):
+            clock.refilled += 1
+            key = "r%d" % clock.refilled
+            clock.clockings[key] = {"ID": key, "Direction": "I", "CardID": "77",
+                                    "DateTime": "2022-03-06T08:00:00"}
         limit = int(query.get("Limit", ["50"])[0])
         page = int(query.get("Page", ["1"])[0])
         chosen = list(itertools.islice(clock.clockings.values(), (page - 1) * limit, page * limit))
