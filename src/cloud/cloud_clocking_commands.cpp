@@ -1,11 +1,13 @@
 #include "cloud/cloud_clocking_commands.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QFile>
 #include <QSet>
 
 #include "base/error_numbers.h"
+#include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
@@ -185,9 +187,18 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     const QString servedClock =
         settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex);
     QSet<QString> acknowledged;
+    // The service's count of waiting clockings, with the largest page as margin for clockings
+    // made during the download: a service that serves more keeps serving whatever is taken.
+    qint64 pending = 0;
+    qsizetype largestPage = 0;
     for (int page = 0;;) {
         if (stopRequested(call)) {
             addNote(call.result, u"Download stopped"_s);
+            return false;
+        }
+        if (page == 0 && !readPendingClockingRecords(call, pending)) {
+            addNote(call.result, u"Error: the cloud did not say how many clockings it holds, "
+                                 u"download terminated!"_s);
             return false;
         }
         call.app.lamps.subShowCloudSendLight();
@@ -212,6 +223,13 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         }
         if (page == MaxDownloadPages) {
             addNote(call.result, u"Error: more than %1 pages, download terminated!"_s.arg(page));
+            return false;
+        }
+        largestPage = std::max(largestPage, qsizetype(count));
+        if (acknowledged.size() >= pending + largestPage) {
+            addNote(call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
+                                 u"%2, download terminated!"_s.arg(acknowledged.size())
+                                     .arg(pending));
             return false;
         }
         if (servedAgain(clockings, acknowledged)) {

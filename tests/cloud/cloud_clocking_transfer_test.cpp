@@ -162,6 +162,32 @@ TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
     EXPECT_EQ(unprocessedOnSim(), 5);
 }
 
+// A service clocked on faster than it is read would serve for ever: the download stops one
+// page past the count the service reported, keeping and acknowledging what it saved, once.
+TEST_F(CloudClockingTransfer, AServiceThatKeepsServingEndsPastItsCountAndFails) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 10, "refill": 10, "pageSize": 10})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"Block 1 with 10 timestamps, Block 2 with 10 timestamps, Error: the cloud "
+                      u"kept serving clockings: 20 saved, it reported 10, download terminated!"_s);
+    EXPECT_EQ(requestLines(u"GET"_s, u"/TimeStamps"_s).size(), 3);
+    QStringList lines = exportedLines();
+    EXPECT_EQ(lines.size(), 20);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), 20);
+    EXPECT_EQ(sim.state()["processedCount"].toInt(), 20);
+    EXPECT_EQ(requestLines(u"POST"_s, u"/TimeStamps"_s).join(u"").count(u"TimeStampID"_s), 20);
+}
+
+TEST_F(CloudClockingTransfer, ADownloadNeedsTheCountOfTheAccountStatus) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5, "faults": [{"path":)"
+                         R"( "/APIv2/rest/Account/GetStatus", "status": 500}]})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(result.startsWith(u"Error: the cloud did not say how many"_s))
+        << result.toStdString();
+    EXPECT_TRUE(requestLines(u"GET"_s, u"/TimeStamps"_s).isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 5);
+}
+
 TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
     app.flags.StopRequested = true;

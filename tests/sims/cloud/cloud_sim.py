@@ -36,7 +36,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
   keys                    accepted API keys (default ["K"])
-  pendingClockingRecords  the account status value (default 0)
+  pendingClockingRecords  the account status value (default: the unprocessed clockings held)
   statusReply             a raw body for GetStatus in place of the built one
   subscription            the subscription reply object (default: an active paid account)
   timeStamps              version-2 timestamp objects the service holds, all unprocessed at
@@ -47,6 +47,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           (default: all of them)
   repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
                           lists it n times, one after the other
+  refill                  every version-2 list request first adds that many new timestamps
+                          made up by the simulator: a service clocked on faster than it is read
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
   jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
                           "JobActivityLevel", "JobStatus"), listed by activity level
@@ -139,6 +141,7 @@ class Service:
                    range(first, first + scenario.get("generateTimeStamps", 0))]
         # Insertion-ordered: the unprocessed clockings in the order the service lists them.
         self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
+        self.next_stamp = len(stamps) + 1
         self.v1_unprocessed = {int(stamp["Id"]): stamp
                                for stamp in scenario.get("v1TimeStamps", [])}
         self.processed = {}
@@ -353,7 +356,9 @@ class Service:
         if method == "GET" and resource == "Account/GetStatus":
             if "statusReply" in self.scenario:
                 return 200, self.scenario["statusReply"]
-            return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", 0)}
+            with self.lock:
+                held = len(self.unprocessed) + len(self.v1_unprocessed)
+            return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", held)}
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
         with self.lock:
@@ -371,6 +376,10 @@ class Service:
                 return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int)
         else:
             if method == "GET" and resource == "Timesheets/TimeStamps":
+                for _ in range(self.scenario.get("refill", 0)):
+                    stamp = generated_timestamp(self.next_stamp)
+                    self.next_stamp += 1
+                    self.unprocessed[stamp["TimeStampID"]] = stamp
                 return 200, self.page_of(self.unprocessed)
             if method == "POST" and resource == "Timesheets/TimeStamps":
                 return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)
