@@ -18,18 +18,26 @@ QString accountUrl(const CloudCall& call, const QString& resource) {
                            link.ConsumerKey);
 }
 
-// Reads the status reply, which the service sends as a flat object: every "key:value" piece
-// between the commas. A value is everything after the first ":", so a value holding ":" is
-// read too, and blanks around keys and values do not count.
-void readPendingRecords(CloudCall& call, QString reply) {
+const QString PendingKey = u"PendingClockingRecords"_s;
+
+// The values of `key` in the status reply, which the service sends as a flat object: every
+// "key:value" piece between the commas, keys in any letter case. A value is everything after
+// the first ":", so a value holding ":" is read too, and blanks around keys and values do not
+// count.
+QStringList statusValues(QString reply, const QString& key) {
     reply.remove(u'{').remove(u'}').remove(u'"');
+    QStringList values;
     for (const QString& piece : reply.split(u',')) {
         const qsizetype colon = piece.indexOf(u':');
-        if (colon < 0)
-            continue;
-        const QString key = piece.left(colon).trimmed();
-        const QString value = piece.mid(colon + 1).trimmed();
-        if (key.compare(u"PendingClockingRecords"_s, Qt::CaseInsensitive) == 0 && value != u"0"_s) {
+        if (colon >= 0 && piece.left(colon).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            values << piece.mid(colon + 1).trimmed();
+    }
+    return values;
+}
+
+void readPendingRecords(CloudCall& call, const QString& reply) {
+    for (const QString& value : statusValues(reply, PendingKey)) {
+        if (value != u"0"_s) {
             call.app.run.ClockingsPending = true;
             addNote(call.result, u"User Record(s) Available"_s);
         }
@@ -54,6 +62,17 @@ bool runStatusPoll(CloudCall& call) {
     if (call.result.isEmpty())
         call.result = u"No tasks pending"_s;
     return true;
+}
+
+bool readPendingClockingRecords(CloudCall& call, qint64& count) {
+    const QString reply = call.requests.getText(accountUrl(call, u"GetStatus"_s));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return false;
+    const QStringList values = statusValues(reply, PendingKey);
+    bool valid = false;
+    count = values.size() == 1 ? values[0].toLongLong(&valid) : 0;
+    return valid && count >= 0;
 }
 
 bool runSubscriptionCheck(CloudCall& call) {

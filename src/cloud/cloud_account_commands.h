@@ -10,6 +10,10 @@ namespace kl::cloud {
 // pending" when it is still empty. False for any other status.
 bool runStatusPoll(CloudCall& call);
 
+// Asks the account's status for the number of clockings waiting ("PendingClockingRecords").
+// False when no answer 200 came or the reply holds no single whole number for it.
+bool readPendingClockingRecords(CloudCall& call, qint64& count);
+
 // Command 100, the subscription check. Version 1 asks the caller's address (when given) or
 // the account's subscription resource, reads the answer into the records and adds a note by
 // its status; true whenever an answer came, and an empty answer writes the failure to the

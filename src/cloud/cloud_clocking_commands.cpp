@@ -1,11 +1,13 @@
 #include "cloud/cloud_clocking_commands.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QFile>
 #include <QSet>
 
 #include "base/error_numbers.h"
+#include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
@@ -13,6 +15,7 @@
 #include "export/export_writer.h"
 #include "export/writer_run.h"
 #include "platform/append_transaction.h"
+#include "platform/json/json_document.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
@@ -42,10 +45,10 @@ bool stopRequested(const CloudCall& call) {
 // `first` adds, as one unit: either every file holds the clockings, on the disk, or none of
 // them changed. So a save that fails part-way leaves nothing for the next download of the
 // same clockings to write a second time.
-bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
-                      const std::function<bool(platform::AppendTransaction&)>& first = {}) {
+bool writeAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
+                       platform::AppendTransaction& unit,
+                       const std::function<bool(platform::AppendTransaction&)>& first = {}) {
     const exporting::ClockingText text(lines);
-    platform::AppendTransaction unit(exporting::saveJournalPath());
     qsizetype rejected = 0;
     if (first && !first(unit))
         return false;
@@ -53,14 +56,27 @@ bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
         return false;
     if (archive && !exporting::writeArchiveFiles(app, text, unit))
         return false;
-    if (!exporting::syncUnit(app, unit, u"blnWritePacketToEmpRecsFile"_s))
+    return exporting::syncUnit(app, unit, u"blnWritePacketToEmpRecsFile"_s);
+}
+
+bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
+                      const std::function<bool(platform::AppendTransaction&)>& first = {}) {
+    platform::AppendTransaction unit(exporting::saveJournalPath());
+    if (!writeAllOrNothing(app, lines, archive, unit, first))
         return false;
     unit.finish();
     return true;
 }
 
-// Posts the acknowledgement of command 7 when the clockings were saved.
-void acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
+// True when `body` is a JSON array of `count` entries: the service's echo of what it marked.
+bool echoesAll(const QByteArray& body, qsizetype count) {
+    const std::optional<platform::JsonReader> echo = platform::JsonReader::parse(body);
+    return echo && echo->isArray() && echo->arraySize() == count;
+}
+
+// Posts the acknowledgement of command 7; true when the service took it with a 2xx status
+// and echoed every clocking.
+bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
     const bool v1 = call.version == CloudApiVersion::V1;
     const std::optional<platform::HttpResponse> answer =
         call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
@@ -69,10 +85,12 @@ void acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
         if (v1)
             app::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
                                      false);
-        return;
+        return false;
     }
     call.status.StatusCode = qint16(answer->status);
-    if (answer->status == 200) {
+    const bool taken = answer->status >= 200 && answer->status < 300 &&
+                       echoesAll(answer->body, qsizetype(table.size()));
+    if (taken) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
         addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(table.size()));
@@ -80,6 +98,27 @@ void acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
     if (v1)
         app::subShowProgressInfo(call.app,
                                  u"Received response: "_s + QString::fromUtf8(answer->body), false);
+    return taken;
+}
+
+// Saves the clockings of command 7 and acknowledges them, keeping the save only when the
+// service took the acknowledgement: clockings it still lists as unprocessed come down again
+// and would be written twice. False only for an acknowledgement not taken; a save that fails
+// acknowledges nothing and leaves the clockings on the service.
+bool saveAndAcknowledge(CloudCall& call, const CloudClockings& table) {
+    const QString lines = subCloudClockingstoString(table);
+    platform::AppendTransaction unit(exporting::saveJournalPath());
+    if (lines.isEmpty() || !writeAllOrNothing(call.app, lines, true, unit))
+        return true;
+    unit.keepOnCrash();
+    if (!acknowledgeDownload(call, table)) {
+        unit.rollBack();
+        addNote(call.result, u"Error: the cloud did not confirm the acknowledgement, nothing "
+                             u"saved"_s);
+        return false;
+    }
+    unit.finish();
+    return true;
 }
 
 // Acknowledges every clocking of a saved page, CloudBatchSize at a time; false when the
@@ -135,9 +174,9 @@ bool runDownloadClockings(CloudCall& call) {
         return false;
     }
     if (count > 0) {
-        const QString lines = subCloudClockingstoString(table);
-        if (!lines.isEmpty() && saveAllOrNothing(call.app, lines, true))
-            acknowledgeDownload(call, table);
+        dropRepeatedClockings(table, call.version);
+        if (!saveAndAcknowledge(call, table))
+            return false;
     } else if (call.result.isEmpty()) {
         call.result = u"No clockings pending"_s;
     }
@@ -148,9 +187,18 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     const QString servedClock =
         settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex);
     QSet<QString> acknowledged;
+    // The service's count of waiting clockings, with the largest page as margin for clockings
+    // made during the download: a service that serves more keeps serving whatever is taken.
+    qint64 pending = 0;
+    qsizetype largestPage = 0;
     for (int page = 0;;) {
         if (stopRequested(call)) {
             addNote(call.result, u"Download stopped"_s);
+            return false;
+        }
+        if (page == 0 && !readPendingClockingRecords(call, pending)) {
+            addNote(call.result, u"Error: the cloud did not say how many clockings it holds, "
+                                 u"download terminated!"_s);
             return false;
         }
         call.app.lamps.subShowCloudSendLight();
@@ -175,6 +223,13 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         }
         if (page == MaxDownloadPages) {
             addNote(call.result, u"Error: more than %1 pages, download terminated!"_s.arg(page));
+            return false;
+        }
+        largestPage = std::max(largestPage, qsizetype(count));
+        if (acknowledged.size() >= pending + largestPage) {
+            addNote(call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
+                                 u"%2, download terminated!"_s.arg(acknowledged.size())
+                                     .arg(pending));
             return false;
         }
         if (servedAgain(clockings, acknowledged)) {

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QSet>
+
 #include "base/value_helpers.h"
 #include "platform/json/json_document.h"
 
@@ -133,6 +135,17 @@ bool readV1Part(const QString& part, TransactionRecord& record) {
     return true;
 }
 
+// True when `key` is in `seen` already; otherwise notes it. An empty key names no clocking
+// and is never a repeat.
+bool isRepeat(const QString& key, QSet<QString>& seen) {
+    if (key.isEmpty())
+        return false;
+    if (seen.contains(key))
+        return true;
+    seen.insert(key);
+    return false;
+}
+
 QByteArray jsonArray(const QList<QByteArray>& entries) {
     return '[' + entries.join(',') + ']';
 }
@@ -157,11 +170,14 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
         return false;
     const qsizetype elements = document->arraySize();
     table.reserve(std::size_t(elements));
+    QSet<QString> stamps;
     for (qsizetype i = 0; i < elements; ++i) {
         const JsonReader element = document->objectAt(i);
         TransactionRecord record;
         if (!element.isPresent() || !readTimeStamp(element, record))
             return false;
+        if (isRepeat(record.TimeStampId, stamps))
+            continue;
         lines += v2Line(record, servedClock);
         table.push_back(std::move(record));
     }
@@ -189,6 +205,15 @@ bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, q
     }
     count = qint32(table.size());
     return true;
+}
+
+void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
+    QSet<QString> seen;
+    std::erase_if(table, [&](const TransactionRecord& record) {
+        if (version == CloudApiVersion::V2)
+            return isRepeat(record.TimeStampId, seen);
+        return isRepeat(record.Id == 0 ? QString() : QString::number(record.Id), seen);
+    });
 }
 
 QString subCloudClockingstoString(const CloudClockings& table) {

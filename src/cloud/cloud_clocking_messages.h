@@ -29,12 +29,12 @@ constexpr QChar FieldSubstitute = QChar(0x1A);
 QString fieldText(QString value);
 
 // Reads a version-2 "TimeStamps" reply (a JSON array of timestamp objects) into `table`, one
-// record per element, and builds `lines`, one clocking line of 12 fields per record, CR LF
-// after each. A clocking without "ExternalID" is the clock `servedClock`'s. Returns true and
-// sets `count` only when every element was read; a reply that is not a JSON array, or an
-// element that cannot be read (a job level that is no number, more than eleven job costings),
-// leaves `count` 0 and ends the reading there, with the records and lines read before it.
-// `reply` is the UTF-8 text as it came.
+// record per element (an element repeating the "TimeStampID" of an earlier one is skipped),
+// and builds `lines`, one clocking line of 12 fields per record, CR LF after each. A clocking
+// without "ExternalID" is the clock `servedClock`'s. Returns true and sets `count` only when every
+// element was read; a reply that is not a JSON array, or an element that cannot be read (a job
+// level that is no number, more than eleven job costings), leaves `count` 0 and ends the reading
+// there, with the records and lines read before it. `reply` is the UTF-8 text as it came.
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
 
@@ -43,6 +43,10 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
 // only when every piece was read; an empty reply leaves `count` as it was and returns true
 // with an empty table; an "Id" that is no number ends the reading there and leaves `count`.
 bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count);
+
+// Keeps the first of the records that name one clocking in the acknowledgement: by "Id" in
+// version 1, by "TimeStampID" in version 2.
+void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version);
 
 // One clocking line of 11 fields per version-1 record, CR LF after each.
 QString subCloudClockingstoString(const CloudClockings& table);

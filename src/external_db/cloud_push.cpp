@@ -61,7 +61,7 @@ bool CloudPushApi::push(std::span<const settings::TransactionRecord> clockings, 
     if (!get(u"StaffClockingRecords.aspx"_s, {{u"Param"_s, pushTransactionsDocument(clockings)}},
              answer, failure))
         return false;
-    if (isNotFoundPage(answer) || !answer.contains(PushAcceptedText, Qt::CaseInsensitive)) {
+    if (isNotFoundPage(answer)) {
         failure = u"The cloud service did not confirm the clockings: "_s +
                   withCredentialsMasked(answer.trimmed().left(200));
         return false;
@@ -106,7 +106,7 @@ bool CloudPushApi::get(const QString& page, const QList<QPair<QString, QString>>
         failure = u"No answer from "_s + platform::urlForLog(url) + u": "_s + response.error;
         return false;
     }
-    if (response.status != 200) {
+    if (response.status < 200 || response.status > 299) {
         failure = u"The cloud service answered "_s + QString::number(response.status) + u" to "_s +
                   platform::urlForLog(url);
         return false;

@@ -17,8 +17,6 @@ namespace kl::extdb {
 
 // The secret the settings hold until the site enters its own: no request goes out with it.
 inline const QString ConsumerSecretPlaceholder = QStringLiteral("!Value Required!");
-// The text of the service's answer that confirms a stored push.
-inline const QString PushAcceptedText = QStringLiteral("Success");
 // Clockings per push request: the document travels in the address, which must stay short
 // enough for the service and every proxy on the way.
 constexpr std::size_t MaxPushBatch = 20;
@@ -37,16 +35,16 @@ class CloudPushApi {
 public:
     explicit CloudPushApi(app::AppContext& app, platform::HttpTimeouts timeouts = {});
 
-    // True when the service knows the tenant: an answer 200 whose text is not a not-found
+    // True when the service knows the tenant: a 2xx answer whose text is not a not-found
     // page. False with `failure` otherwise.
     bool checkTenant(QString& failure);
-    // True when the service answered 200 with PushAcceptedText: only then are the clockings
-    // its. False with `failure` otherwise.
+    // True when the service took the clockings: a 2xx answer whose trimmed text is neither
+    // empty nor holds "Not Found" in any letter case. False with `failure` otherwise.
     bool push(std::span<const settings::TransactionRecord> clockings, QString& failure);
 
 private:
     // The answer of a GET of `page` with `parameters` after the credentials; false with
-    // `failure` when the settings forbid the request or no answer 200 came.
+    // `failure` when the settings forbid the request or no 2xx answer came.
     bool get(const QString& page, const QList<QPair<QString, QString>>& parameters, QString& answer,
              QString& failure);
     QString withCredentialsMasked(QString text) const;

@@ -187,6 +187,13 @@ bool AppendTransaction::syncFiles(QString& failure) {
     return true;
 }
 
+void AppendTransaction::keepOnCrash() {
+    if (m_journal.isEmpty())
+        return;
+    removeJournal(m_journalPath);
+    m_journal.clear();
+}
+
 void AppendTransaction::finish() {
     if (m_finished)
         return;

@@ -45,6 +45,10 @@ public:
     // created (fsync), while pending events keep running. False with `failure` set when one
     // of them fails.
     bool sync(QString& failure);
+    // After the last append: a crash from here on keeps what was appended (the journal leaves
+    // the disk), while rollBack() can still undo it until finish(). For a save that waits on a
+    // peer's confirmation, where a save undone after the peer took it would lose it.
+    void keepOnCrash();
     // Ends the unit: the files keep what they hold, the journal is removed from the disk.
     void finish();
 

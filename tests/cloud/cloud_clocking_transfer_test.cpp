@@ -162,6 +162,32 @@ TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
     EXPECT_EQ(unprocessedOnSim(), 5);
 }
 
+// A service clocked on faster than it is read would serve for ever: the download stops one
+// page past the count the service reported, keeping and acknowledging what it saved, once.
+TEST_F(CloudClockingTransfer, AServiceThatKeepsServingEndsPastItsCountAndFails) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 10, "refill": 10, "pageSize": 10})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"Block 1 with 10 timestamps, Block 2 with 10 timestamps, Error: the cloud "
+                      u"kept serving clockings: 20 saved, it reported 10, download terminated!"_s);
+    EXPECT_EQ(requestLines(u"GET"_s, u"/TimeStamps"_s).size(), 3);
+    QStringList lines = exportedLines();
+    EXPECT_EQ(lines.size(), 20);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), 20);
+    EXPECT_EQ(sim.state()["processedCount"].toInt(), 20);
+    EXPECT_EQ(requestLines(u"POST"_s, u"/TimeStamps"_s).join(u"").count(u"TimeStampID"_s), 20);
+}
+
+TEST_F(CloudClockingTransfer, ADownloadNeedsTheCountOfTheAccountStatus) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5, "faults": [{"path":)"
+                         R"( "/APIv2/rest/Account/GetStatus", "status": 500}]})"));
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(result.startsWith(u"Error: the cloud did not say how many"_s))
+        << result.toStdString();
+    EXPECT_TRUE(requestLines(u"GET"_s, u"/TimeStamps"_s).isEmpty());
+    EXPECT_EQ(unprocessedOnSim(), 5);
+}
+
 TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
     app.flags.StopRequested = true;
@@ -279,6 +305,88 @@ TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId)
     EXPECT_EQ(requestLines(u"POST"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s),
               QStringList{uR"([{"TimeStampID":"A","IsProcessed":1}])"_s});
     EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+// A list that names one clocking three times still brings ten clockings, each exported and
+// acknowledged once: by time stamp in the paged download and in the older version-2 one, by
+// Id in version 1.
+TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
+    QStringList flat;
+    QStringList v1;
+    for (int n = 1; n <= 10; ++n) {
+        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    }
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::cloud::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"({"generateTimeStamps": 10, "repeatInPage": {"TS3": 3}})"_s,
+         u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud},
+        {"older version 2",
+         uR"({"timeStamps": [%1], "repeatInPage": {"T3": 3}})"_s.arg(flat.join(u',')),
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"({"v1TimeStamps": [%1], "repeatInPage": {"3": 3}})"_s.arg(v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = c.connection;
+        app.ExtDbSettings.APIMode = c.apiMode;
+        result.clear();
+        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), 10);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+        EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
+    }
+}
+
+// An acknowledgement the service did not take leaves the clockings unprocessed there: the
+// command fails and keeps none of them, so the next download writes each once.
+TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndSavesNothing) {
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const QList<Case> cases{
+        {"server error", R"("status": 500, "body": "[]")"},
+        {"not the echo", R"("status": 200, "body": "<html>Service busy</html>")"},
+        {"part echoed", R"("status": 200, "body": "[{\"Id\": 17}]")"},
+    };
+    app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(
+            uR"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
+            uR"( "Date": "2025-01-14", "Time": "08:00:00"}, {"Id": 18, "CardNumber": "56",)"
+            uR"( "Direction": "O", "Date": "2025-01-14", "Time": "17:00:00"}], "faults": [)"
+            uR"({"path": "/APIv1/rest/Timesheets/UpdateTimeStamps", "times": 1, %1}]})"_s
+                .arg(QString::fromLatin1(c.fault))
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        result.clear();
+        EXPECT_FALSE(run(Command::DownloadWithClear));
+        EXPECT_TRUE(result.startsWith(u"Error: "_s)) << result.toStdString();
+        EXPECT_TRUE(exportedLines().isEmpty());
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 2);
+
+        result.clear();
+        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
+        EXPECT_EQ(exportedLines().size(), 2);
+    }
 }
 
 TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {

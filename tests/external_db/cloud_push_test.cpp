@@ -115,6 +115,29 @@ TEST_F(CloudPush, OneClockingTravelsAsAFifteenLineDocument) {
     EXPECT_FALSE(allLogs().contains(u"C%26S%3D1"_s));
 }
 
+// Any 2xx answer with text that is no not-found page takes the clockings, whatever else the
+// text says: the work file goes.
+TEST_F(CloudPush, AnAnswerWithTextTakesTheClockings) {
+    struct Case {
+        const char* name;
+        QByteArray scenario;
+    };
+    const Case cases[] = {
+        {"plain OK", R"({"consumerSecret": "C&S=1", "pushReply": "OK"})"},
+        {"JSON object", R"({"consumerSecret": "C&S=1", "pushReply": {"Saved": 1}})"},
+        {"202", R"({"consumerSecret": "C&S=1", "faults": [{"path": "/StaffClockingRecords.aspx",)"
+                R"( "status": 202, "body": " Accepted "}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim(c.scenario));
+        m_folder.writeFile(u"DB_Transactions.txt"_s, clockingLine(123, 30));
+        stepUntil([&] { return !QFile::exists(workFilePath()) && !pushes().isEmpty(); });
+        EXPECT_EQ(pushes().size(), 1);
+        EXPECT_FALSE(QFile::exists(workFilePath()));
+    }
+}
+
 TEST_F(CloudPush, AnAnswerThatIsNoConfirmationKeepsTheWorkFile) {
     struct Case {
         const char* name;
@@ -122,10 +145,13 @@ TEST_F(CloudPush, AnAnswerThatIsNoConfirmationKeepsTheWorkFile) {
     };
     const Case cases[] = {
         {"page not found", R"({"status": 200, "body": "page not found"})"},
+        {"record not found", R"({"status": 200, "body": "Record Not Found"})"},
         {"error page", R"({"status": 500, "body": "<html>Server Error</html>"})"},
+        {"error with OK", R"({"status": 500, "body": "OK"})"},
         {"empty answer", R"({"status": 200, "emptyBody": true})"},
-        {"no confirmation", R"({"status": 200, "body": "<html>Welcome</html>"})"},
-        {"the address echoed", R"({"status": 200, "body": "Refused ?ConsumerSecrete=C%26S%3D1"})"},
+        {"blank answer", R"({"status": 200, "body": " \r\n "})"},
+        {"the address echoed",
+         R"({"status": 200, "body": "NOT FOUND ?ConsumerSecrete=C%26S%3D1"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +171,7 @@ TEST_F(CloudPush, AnAnswerThatIsNoConfirmationKeepsTheWorkFile) {
         EXPECT_EQ(pushes()[1].param, pushes()[0].param);
     }
     EXPECT_TRUE(
-        allLogs().contains(u"did not confirm the clockings: Refused ?ConsumerSecrete=****"_s));
+        allLogs().contains(u"did not confirm the clockings: NOT FOUND ?ConsumerSecrete=****"_s));
     EXPECT_FALSE(allLogs().contains(u"C%26S%3D1"_s));
 }
 

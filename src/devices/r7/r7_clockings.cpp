@@ -88,6 +88,7 @@ private:
     Step takePage(qint32 pageNumber);
     Step endWithoutBody(const R7Reply& reply);
     Step savePage(const QList<R7Clocking>& page);
+    bool readReportedCount();
     bool save(const QString& text);
 
     R7Call& m_call;
@@ -97,6 +98,9 @@ private:
     QString m_clockAddress;
     qint32 m_blocks = 0;
     QSet<QString> m_savedIds;
+    // What the clock's poll said it held: with one page of margin for clockings made during
+    // the download, a clock that serves more keeps serving whatever is taken.
+    qint64 m_reportedCount = 0;
 };
 
 bool Download::run() {
@@ -109,6 +113,8 @@ bool Download::run() {
         reportR7Fault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
         return fail(m_call, failure);
     }
+    if (!readReportedCount())
+        return false;
     for (qint32 page = 1; page <= MaxPages; ++page) {
         const Step step = takePage(page);
         if (step == Step::Failed)
@@ -119,6 +125,21 @@ bool Download::run() {
         }
     }
     return fail(m_call, u"Stopped after %1 pages"_s.arg(MaxPages));
+}
+
+bool Download::readReportedCount() {
+    const QString url = r7BaseUrl(m_call.clock) + u"/API/Poll"_s;
+    logR7(m_call.app, DownloadProcedure + u" >> "_s + url);
+    platform::JsonReader poll;
+    R7Reply answer;
+    if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer))
+        return fail(m_call,
+                    u"The clock did not say how many clockings it holds: "_s + m_call.resultText);
+    bool valid = false;
+    m_reportedCount = poll.text(u"numberOfClockings"_s).toLongLong(&valid);
+    if (!valid || m_reportedCount < 0)
+        return fail(m_call, u"The clock did not say how many clockings it holds"_s);
+    return true;
 }
 
 Download::Step Download::takePage(qint32 pageNumber) {
@@ -159,7 +180,14 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
 }
 
 Download::Step Download::savePage(const QList<R7Clocking>& page) {
+    if (m_savedIds.size() >= m_reportedCount + m_pageSize) {
+        fail(m_call,
+             u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(m_savedIds.size())
+                 .arg(m_reportedCount));
+        return Step::Failed;
+    }
     QStringList ids;
+    QSet<QString> pageIds;
     QString text;
     for (const R7Clocking& clocking : page) {
         // A clock that sends again what this download saved has not cleared it, or does not
@@ -168,14 +196,21 @@ Download::Step Download::savePage(const QList<R7Clocking>& page) {
             fail(m_call, u"The clock sent clockings already saved (ID "_s + clocking.Id + u')');
             return Step::Failed;
         }
+        // One clocking listed twice in a page is still one clocking.
+        if (pageIds.contains(clocking.Id)) {
+            logR7(m_call.app, DownloadProcedure + u" << ID "_s + clocking.Id +
+                                  u" listed again in the page, saved once"_s);
+            continue;
+        }
+        pageIds.insert(clocking.Id);
         ids << clocking.Id;
         text +=
             r7ClockingLine(m_clockAddress, clocking, m_call.app.settings.R7LegacyJobCostingEnabled);
     }
     ++m_blocks;
     QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                           .arg(page.size())
-                           .arg(page.size() == 1 ? u"transaction"_s : u"transactions"_s);
+                           .arg(ids.size())
+                           .arg(ids.size() == 1 ? u"transaction"_s : u"transactions"_s);
     Step step = Step::NextPage;
     if (!save(text)) {
         progress += u" > Failed to save clockings to file!"_s;

@@ -27,7 +27,9 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
 // saved through the export and archive writers before the next is asked for; with `clear`
 // each saved page is then deleted on the clock. True, with "Download Complete", only after
 // the clock said nothing is left (410) or sent an empty page; every failure ends the download
-// with False and its reason, keeping on the clock what was not saved and cleared.
+// with False and its reason, keeping on the clock what was not saved and cleared. The poll
+// read first gives the clock's count: a clock still serving after that count and one more
+// page ends the download so.
 bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear);
 
 // DELETE /API/Clockings naming `ids` as JSON strings. True when the clock answered, whatever

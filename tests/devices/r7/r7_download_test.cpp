@@ -1,4 +1,5 @@
 #include <QJsonDocument>
+#include <QSet>
 
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_fixture.h"
@@ -24,10 +25,11 @@ protected:
         return result;
     }
 
+    // The paths of the clockings requests of `method`, without the poll that reads the count.
     QStringList paths(const QString& method) const {
         QStringList found;
         for (const R7Request& request : sim->journal())
-            if (request.method == method)
+            if (request.method == method && request.path != "/API/Poll")
                 found << request.path;
         return found;
     }
@@ -89,6 +91,48 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
         }
     EXPECT_EQ(saved.join("").count("\r\n"), 120);
     EXPECT_EQ(clockingsLeft(), 0);
+}
+
+TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedAndClearedOnce) {
+    startClock({{"clockings", numberedClockings(10)}, {"repeatInPage", QJsonObject{{"c3", 3}}}});
+    ASSERT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(saved.join("").count("\r\n"), 10);
+    const QList<QJsonArray> cleared = clearings();
+    ASSERT_EQ(cleared.size(), 1);
+    EXPECT_EQ(cleared[0].size(), 10);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
+// A clock clocked on faster than it is read would serve for ever: the download stops one
+// page past the count the clock reported, keeping and clearing what it saved, each once.
+TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {
+    for (const bool clear : {true, false}) {
+        SCOPED_TRACE(clear ? "clearing" : "not clearing");
+        ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", numberedClockings(10)}, {"refill", 50}}));
+        saved.clear();
+        EXPECT_FALSE(download(clear));
+        EXPECT_EQ(resultText, "The clock kept serving clockings: 100 saved, it reported 10");
+        EXPECT_EQ(paths("GET").size(), 3);
+        EXPECT_EQ(saved.join("").count("\r\n"), 100);
+        QSet<QString> cleared;
+        for (const QJsonArray& ids : clearings())
+            for (const QJsonValue& id : ids)
+                cleared.insert(id["ID"].toString());
+        EXPECT_EQ(cleared.size(), clear ? 100 : 0);
+        EXPECT_EQ(clearings().size(), clear ? 2 : 0);
+    }
+}
+
+TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
+    startClock({{"clockings", numberedClockings(3)},
+                {"faults",
+                 QJsonObject{{"GET /API/Poll", QJsonObject{{"status", 503}, {"empty", true}}}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.startsWith("The clock did not say how many clockings it holds"))
+        << resultText.toStdString();
+    EXPECT_TRUE(paths("GET").isEmpty());
+    EXPECT_TRUE(saved.isEmpty());
 }
 
 TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
@@ -168,7 +212,8 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
                         {"faults", QJsonObject{{"GET /API/Clockings", c.fault}}}}));
         EXPECT_EQ(download(true), c.result);
         EXPECT_TRUE(resultText.startsWith(c.text)) << resultText.toStdString();
-        EXPECT_EQ(sim->journal().size(), 1);
+        EXPECT_EQ(paths("GET").size(), 1);
+        EXPECT_TRUE(paths("DELETE").isEmpty());
     }
 }
 

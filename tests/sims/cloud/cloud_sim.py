@@ -20,8 +20,8 @@ right user and password); a posted asset is stored ("postedAssets").
 It also answers the push interface: GET /GetTenantSummary.aspx and GET
 /StaffClockingRecords.aspx, each with the tenant's ConsumerKey and ConsumerSecrete in the
 query (a wrong pair gets 401 "Tenant Not Found"). The push carries the Transactions document
-in Param: a well-formed document gets 200 "Success: <n> transactions saved", anything else
-400 "Bad Param". GET /GetTCDSummary.aspx, with the same pair, looks up the clock serial number
+in Param: a well-formed document gets 200 and the text of "pushReply", anything else 400
+"Bad Param". GET /GetTCDSummary.aspx, with the same pair, looks up the clock serial number
 in Param: a serial of "tcdSerials" gets 200 with a summary naming it, any other 200 "TCD Not
 Found".
 
@@ -36,7 +36,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
 
 --scenario names a JSON file:
   keys                    accepted API keys (default ["K"])
-  pendingClockingRecords  the account status value (default 0)
+  pendingClockingRecords  the account status value (default: the unprocessed clockings held)
   statusReply             a raw body for GetStatus in place of the built one
   subscription            the subscription reply object (default: an active paid account)
   timeStamps              version-2 timestamp objects the service holds, all unprocessed at
@@ -45,6 +45,10 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
+  repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
+                          lists it n times, one after the other
+  refill                  every version-2 list request first adds that many new timestamps
+                          made up by the simulator: a service clocked on faster than it is read
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
   jobs                    job objects the service holds ("JobID", "JobName", "JobNumber",
                           "JobActivityLevel", "JobStatus"), listed by activity level
@@ -66,6 +70,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   consumerKey             the push tenant's key (default "CK")
   consumerSecret          the push tenant's secret (default "CS")
   tcdSerials              the clock serial numbers the serial lookup knows
+  pushReply               the answer to a well-formed push (default "OK"); a JSON object
+                          such as {"Saved": 1} is sent as its JSON text
   faults                  a list of fault knobs, each for one "path" (every path when absent),
                           after its first "after" requests (default 0) and for the next
                           "times" requests (every request when absent):
@@ -135,6 +141,7 @@ class Service:
                    range(first, first + scenario.get("generateTimeStamps", 0))]
         # Insertion-ordered: the unprocessed clockings in the order the service lists them.
         self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
+        self.next_stamp = len(stamps) + 1
         self.v1_unprocessed = {int(stamp["Id"]): stamp
                                for stamp in scenario.get("v1TimeStamps", [])}
         self.processed = {}
@@ -163,7 +170,9 @@ class Service:
 
     def page_of(self, listing):
         size = self.scenario.get("pageSize", len(listing))
-        return list(itertools.islice(listing.values(), size))
+        repeats = self.scenario.get("repeatInPage", {})
+        return [stamp for key, stamp in itertools.islice(listing.items(), size)
+                for _ in range(int(repeats.get(str(key), 1)))]
 
     def mark_processed(self, key, listing):
         if self.scenario.get("ignoreAcks") or key not in listing:
@@ -326,7 +335,7 @@ class Service:
             return 400, "Bad Param"
         if document.tag != "Transactions":
             return 400, "Bad Param"
-        return 200, "Success: %d transactions saved" % len(document.findall("Transaction"))
+        return 200, self.scenario.get("pushReply", "OK")
 
     def answer(self, method, path, query, body, headers):
         """The status and body of the service's answer, and further headers."""
@@ -347,7 +356,9 @@ class Service:
         if method == "GET" and resource == "Account/GetStatus":
             if "statusReply" in self.scenario:
                 return 200, self.scenario["statusReply"]
-            return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", 0)}
+            with self.lock:
+                held = len(self.unprocessed) + len(self.v1_unprocessed)
+            return 200, {"PendingClockingRecords": self.scenario.get("pendingClockingRecords", held)}
         if method == "GET" and resource == "Account/GetSubscription":
             return 200, self.scenario.get("subscription", DEFAULT_SUBSCRIPTION)
         with self.lock:
@@ -365,6 +376,10 @@ class Service:
                 return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int)
         else:
             if method == "GET" and resource == "Timesheets/TimeStamps":
+                for _ in range(self.scenario.get("refill", 0)):
+                    stamp = generated_timestamp(self.next_stamp)
+                    self.next_stamp += 1
+                    self.unprocessed[stamp["TimeStampID"]] = stamp
                 return 200, self.page_of(self.unprocessed)
             if method == "POST" and resource == "Timesheets/TimeStamps":
                 return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)

@@ -9,6 +9,10 @@ The scenario file (JSON, --scenario) sets the clock up:
                        the objects GET /API/Poll, /API/Version and /API/Config answer
   "clockings"          the clockings held, each an object with a string "ID"
   "generate"           adds that many clockings with IDs "g1", "g2", ...
+  "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
+                       the other (a clock that repeats a record in its reply)
+  "refill"             every GET /API/Clockings first adds that many new clockings (IDs "r1",
+                       "r2", ...): a clock that is clocked on faster than it is read
   "employees"          the employees held, objects with a string "CardID" (and "FirstName",
                        "LastName", "Message", "Pin", "Type", "SpecialUser", "RegisteredFingers",
                        "BioTemplates"); "generateEmployees" adds that many with cards "1", "2" ...
@@ -83,6 +87,9 @@ class Clock:
         self.relay_page_size = scenario.get("relayPageSize")
         self.image = b"" if scenario.get("image") else None
         self.firmware_reply = scenario.get("firmwareReply", {"ValidationErrors": ""})
+        self.repeat_in_page = scenario.get("repeatInPage", {})
+        self.refill = int(scenario.get("refill", 0))
+        self.refilled = 0
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
@@ -327,13 +334,19 @@ class Handler(BaseHTTPRequestHandler):
         if fault.get("emptyArray"):
             self.answer(200, {"Clockings": []})
             return
+        for _ in range(clock.refill):
+            clock.refilled += 1
+            key = "r%d" % clock.refilled
+            clock.clockings[key] = {"ID": key, "Direction": "I", "CardID": "77",
+                                    "DateTime": "2022-03-06T08:00:00"}
         limit = int(query.get("Limit", ["50"])[0])
         page = int(query.get("Page", ["1"])[0])
         chosen = list(itertools.islice(clock.clockings.values(), (page - 1) * limit, page * limit))
         if not chosen:
             self.answer(410)
             return
-        self.answer(200, {"Clockings": chosen})
+        listed = [c for c in chosen for _ in range(int(clock.repeat_in_page.get(c["ID"], 1)))]
+        self.answer(200, {"Clockings": listed})
 
     def clear(self, body, fault):
         clock = self.server.clock
