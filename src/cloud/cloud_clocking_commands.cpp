@@ -45,7 +45,7 @@ bool stopRequested(const CloudCall& call) {
 bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
                       const std::function<bool(platform::AppendTransaction&)>& first = {}) {
     const exporting::ClockingText text(lines);
-    platform::AppendTransaction unit(exporting::saveJournalPath());
+    platform::AppendTransaction unit(exporting::saveJournal(app));
     qsizetype rejected = 0;
     if (first && !first(unit))
         return false;

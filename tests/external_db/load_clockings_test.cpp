@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 
 #include "external_db/external_db_worker.h"
@@ -76,6 +79,36 @@ TEST_P(LoadClockings, AClaimThatFailsLeavesTheClockingQueuedAndNothingHalfStored
     m_worker->loadClockings().subLoadClockingsStateMachine();
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
     EXPECT_TRUE(QFile::exists(workFilePath()));
+}
+
+// Journals of the reject file naming another file of the user, one planted in the shared
+// data folder and one in the program folder: the refused clocking is kept, and neither
+// journal touches the other file.
+TEST_P(LoadClockings, AJournalNamingAnotherFileLeavesThatFileAlone) {
+    m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
+    m_folder.writeFile(u"Data/Payroll.txt"_s, "payroll\r\n");
+    struct stat payroll {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder.filePath(u"Data/Payroll.txt"_s)), &payroll), 0);
+    const QByteArray created =
+        "1 0 " + QByteArray::number(quint64(payroll.st_dev)) + ' ' +
+        QByteArray::number(quint64(payroll.st_ino)) + ' ' +
+        QFile::encodeName(m_folder.filePath(u"Data/Payroll.txt"_s)).toPercentEncoding() + '\n';
+    m_folder.writeFile(u"Data/Rejected_Transactions.txt.journal"_s, created);
+    m_folder.writeFile(u"Rejected_Transactions.txt.journal"_s, created);
+    setCounters(1);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, "0001.0001,I,555,05/03/2024,08:31:00,,,,,\r\n");
+
+    runUntilQueueIsStored();
+
+    EXPECT_EQ(m_folder.readFile(u"Data/Payroll.txt"_s), "payroll\r\n");
+    EXPECT_EQ(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s).count("0001.0001,I,555"), 1);
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(u"Rejected_Transactions.txt.journal"_s)));
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    QByteArray audit;
+    for (const QString& name : QDir(m_folder.filePath(u"Logs/External DataBase Logs"_s))
+                                   .entryList({u"LoadClockingsAudit_*"_s}))
+        audit += m_folder.readFile(u"Logs/External DataBase Logs/"_s + name);
+    EXPECT_TRUE(audit.contains("Payroll.txt, which is not a file its writer uses")) << audit.data();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadClockings, ::testing::Values("postgres", "sqlite"),
