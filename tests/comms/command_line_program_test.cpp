@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -563,6 +564,33 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
         for (const QString& card : cards)
             EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
     }
+}
+
+// A kill in the middle of a save leaves its journal and the lines it was appending: the next
+// start, even of a run that saves nothing, takes those lines back off before anything else.
+TEST_F(CommandLineProgramTest, AStartRollsBackASaveThatAKillInterrupted) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QByteArray committed = "0001.0001,I,1000,02/03/2026,08:00:00,,,,,,\r\n";
+    folder.writeFile("Data/Transactions.txt", committed);
+    const QByteArray exportPath = QFile::encodeName(folder.filePath("Data/Transactions.txt"));
+    struct stat exported {};
+    ASSERT_EQ(::stat(exportPath.constData(), &exported), 0);
+    folder.writeFile("SaveInProgress.journal", "0 " + QByteArray::number(committed.size()) + ' ' +
+                                                   QByteArray::number(quint64(exported.st_dev)) +
+                                                   ' ' +
+                                                   QByteArray::number(quint64(exported.st_ino)) +
+                                                   ' ' + exportPath.toPercentEncoding() + '\n');
+    QFile partial(folder.filePath("Data/Transactions.txt"));
+    ASSERT_TRUE(partial.open(QIODevice::Append));
+    partial.write("0001.0001,I,1001,02/03/2026,08:01:00,,,,,,\r\n0001.0001,I,10");
+    partial.close();
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), committed);
+    EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
 }
 
 // Command 100 updates the zones at once, without the due check and its stored time.
