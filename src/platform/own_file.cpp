@@ -64,4 +64,17 @@ int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, 
     return -1;
 }
 
+bool openOwnFileToAppend(QFile& file, const QString& path, mode_t newFileMode, QString& failure) {
+    bool created = false;
+    const int fd = openOwnFileToAppend(path, newFileMode, created, failure);
+    if (fd < 0)
+        return false;
+    file.setFileName(path);
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFile::AutoCloseHandle))
+        return true;
+    failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+    ::close(fd);
+    return false;
+}
+
 } // namespace kl::platform

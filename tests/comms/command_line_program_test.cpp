@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -591,6 +592,39 @@ TEST_F(CommandLineProgramTest, AStartRollsBackASaveThatAKillInterrupted) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(folder.readFile("Data/Transactions.txt"), committed);
     EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
+}
+
+// A link, or a file of another user, where the export file should be: the save is refused
+// and says which file, the file is left as it is, and the clock is not cleared.
+TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownload) {
+    const QString exportPath = folder.filePath("Data/Transactions.txt");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link);
+        QFile::remove(exportPath);
+        const QByteArray other = "another program's file\r\n";
+        if (link) {
+            folder.writeFile("Elsewhere.txt", other);
+            ASSERT_TRUE(QFile::link(folder.filePath("Elsewhere.txt"), exportPath));
+        } else {
+            folder.writeFile("Data/Transactions.txt", other);
+            ASSERT_EQ(::chown(QFile::encodeName(exportPath).constData(), 4321, 4321), 0);
+        }
+        kl::test::LegacyClockSim clock;
+        ASSERT_TRUE(clock.start(R"({"site": "0001", "clock": "0001", "clockings":
+                                    ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+            << clock.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", clock.port())};
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+        EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1)
+            << resultMessages().join('\n').toStdString();
+        for (const auto& frame : clock.frames())
+            EXPECT_NE(frame.code, "ETP");
+        EXPECT_EQ(folder.readFile(link ? "Elsewhere.txt" : "Data/Transactions.txt"), other);
+        EXPECT_EQ(QFileInfo(exportPath).isSymLink(), link);
+        EXPECT_TRUE(folder.auditLog().contains(("Refused " + exportPath).toLocal8Bit()));
+    }
 }
 
 // Command 100 updates the zones at once, without the due check and its stored time.
