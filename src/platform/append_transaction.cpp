@@ -188,6 +188,11 @@ bool AppendTransaction::writeJournal(const QByteArray& journal, QString& failure
 }
 
 bool AppendTransaction::settleWith(const QString& path, QString& failure) {
+    if (m_journalHeldElsewhere) {
+        failure = QStringLiteral("Cannot settle with %1: another save is under way (%2)")
+                      .arg(path, m_journalSpec.path);
+        return false;
+    }
     struct stat state {};
     if (::lstat(QFile::encodeName(path).constData(), &state) != 0) {
         failure = systemFailure(QStringLiteral("read the state of"), path);
