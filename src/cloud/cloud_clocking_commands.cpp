@@ -61,7 +61,7 @@ bool writeAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
 
 bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
                       const std::function<bool(platform::AppendTransaction&)>& first = {}) {
-    platform::AppendTransaction unit(exporting::saveJournalPath());
+    platform::AppendTransaction unit(exporting::saveJournal(app));
     if (!writeAllOrNothing(app, lines, archive, unit, first))
         return false;
     unit.finish();
@@ -107,7 +107,7 @@ bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
 // acknowledges nothing and leaves the clockings on the service.
 bool saveAndAcknowledge(CloudCall& call, const CloudClockings& table) {
     const QString lines = subCloudClockingstoString(table);
-    platform::AppendTransaction unit(exporting::saveJournalPath());
+    platform::AppendTransaction unit(exporting::saveJournal(call.app));
     if (lines.isEmpty() || !writeAllOrNothing(call.app, lines, true, unit))
         return true;
     unit.keepOnCrash();

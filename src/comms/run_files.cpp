@@ -8,6 +8,7 @@
 #include "export/destination_file.h"
 #include "platform/atomic_file.h"
 #include "platform/file_in_use.h"
+#include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
@@ -146,8 +147,9 @@ bool RunFiles::appendStatusLine(const QString& text, QString& failure) {
         m_statusFile.reset();
         if (!appendLine(path, m_statusBytes, text, failure))
             return false;
-        auto file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+        auto file = std::make_unique<QFile>();
+        QString refused;
+        if (platform::openOwnFileToAppend(*file, path, settings::DataFileMode, refused))
             m_statusFile = std::move(file);
         return true;
     }

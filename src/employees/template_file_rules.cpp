@@ -191,7 +191,8 @@ bool blnSaveChangesToBioFile(const QString& folder, const QString& cardId, const
         if (!patchTemplate(bytes, edit))
             continue;
         QString reason;
-        if (!platform::replaceFileAtomically(path, bytes, settings::DataFileMode, reason)) {
+        // Biometric data is readable by its owner alone.
+        if (!platform::replacePrivateFileAtomically(path, bytes, reason)) {
             failure = name + QStringLiteral(": ") + reason;
             return false;
         }

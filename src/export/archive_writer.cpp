@@ -17,12 +17,6 @@ namespace {
 const QString Procedure = QStringLiteral("blnWritePacketToArchiveFile");
 const QString ArchiveFolder = QStringLiteral("Archive");
 
-QString slotArchiveFolder(int slot) {
-    const QString leaf =
-        slot == 0 ? QStringLiteral("Primary") : QStringLiteral("Alternate") + QString::number(slot);
-    return app::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
-}
-
 class ArchiveRun : public WriterRun {
 public:
     ArchiveRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
@@ -83,6 +77,12 @@ bool ArchiveRun::archiveSlot(int slot) {
 
 } // namespace
 
+QString slotArchiveFolder(int slot) {
+    const QString leaf =
+        slot == 0 ? QStringLiteral("Primary") : QStringLiteral("Alternate") + QString::number(slot);
+    return app::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
+}
+
 bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
     return runTrapped(app, Procedure,
                       [&] { return blnWritePacketToArchiveFile(app, ClockingText(text)); });
@@ -91,7 +91,7 @@ bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
 bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    platform::AppendTransaction unit(saveJournalPath());
+    platform::AppendTransaction unit(saveJournal(app));
     if (!writeArchiveFiles(app, text, unit))
         return false;
     unit.finish();

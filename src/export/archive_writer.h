@@ -38,6 +38,10 @@ bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text)
 bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
                        platform::AppendTransaction& unit);
 
+// The program folder's archive folder of export slot `slot`: Archive/Primary for slot 0,
+// Archive/Alternate<slot> for the others.
+QString slotArchiveFolder(int slot);
+
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is
 // there; a failure is reported and leaves it false.

@@ -11,7 +11,7 @@ ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) {
     ClockingSaveResult result;
     runTrapped(app, QStringLiteral("blnWritePacketToEmpRecsFile()"), [&] {
         const ClockingText clockings(text);
-        platform::AppendTransaction unit(saveJournalPath());
+        platform::AppendTransaction unit(saveJournal(app));
         qsizetype rejected = 0;
         if (!writeExportFiles(app, clockings, unit, rejected))
             return false;

@@ -163,7 +163,7 @@ bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
 bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    platform::AppendTransaction unit(saveJournalPath());
+    platform::AppendTransaction unit(saveJournal(app));
     qsizetype rejected = 0;
     if (!writeExportFiles(app, text, unit, rejected))
         return false;

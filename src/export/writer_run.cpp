@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "export/archive_writer.h"
 #include "export/destination_file.h"
 #include "export/export_formats.h"
 #include "platform/program_folder.h"
@@ -54,8 +55,18 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
     return false;
 }
 
-QString saveJournalPath() {
-    return platform::programPath(QStringLiteral("SaveInProgress.journal"));
+platform::AppendJournal saveJournal(app::AppContext& app) {
+    QStringList folders{platform::programFolder()};
+    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+        folders << app.settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
+    return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
+            platform::filesInFolders(folders), leftAloneToAuditLog(app)};
+}
+
+std::function<void(const QString& note)> leftAloneToAuditLog(app::AppContext& app) {
+    return [&app](const QString& note) {
+        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, note);
+    };
 }
 
 bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QString& procedure) {

@@ -66,8 +66,13 @@ bool runTrapped(app::AppContext& app, const QString& procedure, Write&& write) {
     }
 }
 
-// The journal of the unit a save's appends belong to, in the program folder.
-QString saveJournalPath();
+// The journal of the unit a save's appends belong to, in the program folder: the files of a
+// save are in the export folders, the program folder (the integration queue) and the
+// archive folders.
+platform::AppendJournal saveJournal(app::AppContext& app);
+
+// The journal's notes of files a replay left alone go to the audit log.
+std::function<void(const QString& note)> leftAloneToAuditLog(app::AppContext& app);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
 // rolls the unit back).

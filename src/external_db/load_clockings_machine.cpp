@@ -331,17 +331,13 @@ void LoadClockingsMachine::removeRenamed() {
     std::vector<RefusedLine> refused = m_read.refused;
     refused.insert(refused.end(), m_store.refused().begin(), m_store.refused().end());
     QString failure;
-    if (!keepRefusedLines(m_app, refused, failure)) {
-        m_logs.reportError(u"subDeleteTempTrans()"_s,
-                           u"The refused clockings could not be kept: "_s + failure);
+    if (!keepRefusedLinesAndRemoveWorkFile(m_app, refused, failure)) {
+        m_logs.reportError(u"subDeleteTempTrans()"_s, failure);
         m_state = GlngLCS_INTIALISE;
         return;
     }
     m_read = {};
     m_store.begin(m_read.clockings);
-    QFile work(workFilePath());
-    if (work.exists() && !work.remove())
-        m_logs.reportError(u"subDeleteTempTrans()"_s, work.errorString());
     m_state = GlngLCS_INTIALISE;
 }
 

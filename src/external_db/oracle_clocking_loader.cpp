@@ -101,10 +101,14 @@ LoadOutcome OracleClockingLoader::funcLoadClockings(std::vector<ExtDbBulkRecord>
     setStatus(u"Load Clockings Oracle Proc Received Response"_s);
     if (!blnValidateClockingStatus(text, static_cast<qsizetype>(sent)))
         return LoadOutcome::Failed;
-    if (!subMatchClockingwithStatus(batch, subClockingStatusProcess(text)))
+    // The refused clockings of the batch and the work file without the batch take effect
+    // together, when the work file is replaced: a stop before that leaves neither.
+    platform::AppendTransaction rejects(rejectJournal(m_app, RejectedTempTransactionFile));
+    if (!subMatchClockingwithStatus(batch, subClockingStatusProcess(text), rejects))
         return LoadOutcome::Failed;
     bulk.erase(bulk.begin(), bulk.begin() + sent);
     keepPendingInWorkFile(bulk);
+    rejects.finish();
     m_app.ExtDbSettings.PendingRecordCount = static_cast<qint32>(bulk.size());
     setStatus(QString::number(static_cast<qint64>(bulk.size()) - 1) +
               u" -Loading Clockings  Records "_s);
@@ -148,7 +152,8 @@ OracleClockingLoader::subClockingStatusProcess(const QString& reply) {
 // Every clocking the database did not accept is kept in the reject file, durably, before the
 // batch counts as done; when that fails, nothing of the batch is settled.
 bool OracleClockingLoader::subMatchClockingwithStatus(const std::vector<ExtDbBulkRecord>& batch,
-                                                      const std::vector<Status>& statuses) {
+                                                      const std::vector<Status>& statuses,
+                                                      platform::AppendTransaction& rejects) {
     QStringList rejected;
     for (std::size_t j = 0; j < batch.size(); ++j) {
         const ExtDbBulkRecord& clocking = batch[j];
@@ -164,16 +169,15 @@ bool OracleClockingLoader::subMatchClockingwithStatus(const std::vector<ExtDbBul
     }
     if (!rejected.isEmpty()) {
         const QString path = settings::dataFilePath(m_app.settings, RejectedTempTransactionFile);
-        platform::AppendTransaction unit(path + u".journal"_s);
         QString failure;
-        if (!unit.append(path, platform::latin1CrlfLines(rejected), failure) ||
-            !unit.sync(failure)) {
-            unit.rollBack();
+        if (!rejects.settleWith(workFilePath(), failure) ||
+            !rejects.append(path, platform::latin1CrlfLines(rejected), failure) ||
+            !rejects.sync(failure)) {
+            rejects.rollBack();
             m_logs.loadClockingsTrans(u"subMatchClockingwithStatus() :"_s + failure);
             m_logs.reportError(u"subMatchClockingwithStatus()"_s, failure);
             return false;
         }
-        unit.finish();
         m_logs.loadClockingsAudit(
             u"Rejected Record Saved in text file -subMatchClockingwithStatus"_s);
     }

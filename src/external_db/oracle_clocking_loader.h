@@ -8,6 +8,10 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/load_outcome.h"
 
+namespace kl::platform {
+class AppendTransaction;
+}
+
 namespace kl::app {
 struct AppContext;
 }
@@ -53,8 +57,11 @@ private:
 
     bool blnValidateClockingStatus(const QString& reply, qsizetype sent);
     std::vector<Status> subClockingStatusProcess(const QString& reply);
+    // Appends the refused clockings of `batch` to the reject file within `rejects`, durably;
+    // the unit is finished by the caller once the work file no longer holds the batch.
     bool subMatchClockingwithStatus(const std::vector<ExtDbBulkRecord>& batch,
-                                    const std::vector<Status>& statuses);
+                                    const std::vector<Status>& statuses,
+                                    platform::AppendTransaction& rejects);
     void keepPendingInWorkFile(const std::vector<ExtDbBulkRecord>& pending);
     void logAlways(const QString& text);
     void setStatus(const QString& status);

@@ -1,6 +1,10 @@
 #include "external_db/work_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +75,17 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure) {
                                            WorkFileMode, failure);
 }
 
-bool keepRefusedLines(app::AppContext& app, const std::vector<RefusedLine>& lines,
-                      QString& failure) {
-    if (lines.empty())
-        return true;
+platform::AppendJournal rejectJournal(app::AppContext& app, const QString& fileName) {
+    return {platform::programPath(fileName + u".journal"_s),
+            platform::filesAt({settings::dataFilePath(app.settings, fileName)}),
+            [&app](const QString& note) {
+                app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, note);
+            }};
+}
+
+namespace {
+
+QByteArray rejectRecords(const std::vector<RefusedLine>& lines) {
     exporting::RejectedLines records(lines.size(), platform::Clock::now());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const QByteArray line = lines[i].line.toLatin1();
@@ -82,14 +93,36 @@ bool keepRefusedLines(app::AppContext& app, const std::vector<RefusedLine>& line
         records.add(i, exporting::ClockingLine(line), RejectingDestination,
                     QLatin1StringView(reason));
     }
+    return records.records();
+}
+
+bool removeWorkFile(QString& failure) {
+    const QString work = workFilePath();
+    if (::unlink(QFile::encodeName(work).constData()) != 0 && errno != ENOENT) {
+        failure = u"Cannot remove %1: %2"_s.arg(work, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    platform::syncFolder(platform::programFolder());
+    return true;
+}
+
+} // namespace
+
+bool keepRefusedLinesAndRemoveWorkFile(app::AppContext& app, const std::vector<RefusedLine>& lines,
+                                       QString& failure) {
+    if (lines.empty())
+        return removeWorkFile(failure);
     const QString path = settings::dataFilePath(app.settings, exporting::RejectedTransactionsFile);
-    platform::AppendTransaction unit(path + u".journal"_s);
-    if (!unit.append(path, records.records(), failure) || !unit.sync(failure)) {
+    platform::AppendTransaction unit(rejectJournal(app, exporting::RejectedTransactionsFile));
+    const bool workFileThere = QFile::exists(workFilePath());
+    if ((workFileThere && !unit.settleWith(workFilePath(), failure)) ||
+        !unit.append(path, rejectRecords(lines), failure) || !unit.sync(failure)) {
         unit.rollBack();
         return false;
     }
+    const bool removed = removeWorkFile(failure);
     unit.finish();
-    return true;
+    return removed;
 }
 
 } // namespace kl::extdb

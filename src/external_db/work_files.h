@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "external_db/clocking_readers.h"
+#include "platform/append_transaction.h"
 
 namespace kl::app {
 struct AppContext;
@@ -27,9 +28,17 @@ bool subRenameTransactionFile();
 // file or the new one. False with `failure` when it was not replaced.
 bool rewriteWorkFile(const QStringList& lines, QString& failure);
 
-// Appends `lines` to the data folder's reject file, each with its reason, and makes them
-// durable. False with `failure` set when they could not all be kept.
-bool keepRefusedLines(app::AppContext& app, const std::vector<RefusedLine>& lines,
-                      QString& failure);
+// The journal of the appends to the reject file `fileName` of the data folder. It is kept in
+// the program folder, and a replay changes that reject file only.
+platform::AppendJournal rejectJournal(app::AppContext& app, const QString& fileName);
+
+// Appends `lines` to the data folder's reject file, each with its reason, durably, and then
+// removes the work file. The removal is the moment both take effect: a stop before it leaves
+// the reject file as it was (rolled back at the next start) and the work file to be read
+// again, a stop after it leaves the lines kept, so each refused line is kept once. False with
+// `failure` set when the lines could not be kept (the work file stays) or the work file could
+// not be removed (the lines are kept).
+bool keepRefusedLinesAndRemoveWorkFile(app::AppContext& app, const std::vector<RefusedLine>& lines,
+                                       QString& failure);
 
 } // namespace kl::extdb

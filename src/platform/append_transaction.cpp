@@ -10,21 +10,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
+#include "platform/own_file.h"
 
 namespace kl::platform {
 
 namespace {
 
 // One journal line per file: "<created 0/1> <size> <device> <inode> <path>", the path
-// percent-encoded so any file name fits on one line.
+// percent-encoded so any file name fits on one line. A file about to be created is noted
+// with device and inode 0 until it exists.
 QByteArray journalLine(bool created, const struct stat& state, const QString& path) {
     return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(state.st_size)) +
            ' ' + QByteArray::number(quint64(state.st_dev)) + ' ' +
+           QByteArray::number(quint64(state.st_ino)) + ' ' +
+           QFile::encodeName(path).toPercentEncoding() + '\n';
+}
+
+// The line of the file that settles the unit: "S <device> <inode> <path>".
+QByteArray settleLine(const struct stat& state, const QString& path) {
+    return "S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
            QByteArray::number(quint64(state.st_ino)) + ' ' +
            QFile::encodeName(path).toPercentEncoding() + '\n';
 }
@@ -34,17 +44,92 @@ QString systemFailure(const QString& what, const QString& path) {
         .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Cuts the file at `path` back to `size` when it is still the file with `device` and `inode`
-// and longer than that.
-void cutBack(const QByteArray& path, off_t size, dev_t device, ino_t inode) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+// A file as a journal noted it.
+struct Noted {
+    QString path;
+    bool created = false;
+    off_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool isFileIn(const struct stat& state) const {
+        return state.st_dev == device && state.st_ino == inode;
+    }
+};
+
+struct JournalContent {
+    std::vector<Noted> files;
+    std::vector<Noted> settlers;
+};
+
+JournalContent parseJournal(const QList<QByteArray>& lines) {
+    JournalContent content;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 5)
+            content.files.push_back({QFile::decodeName(QByteArray::fromPercentEncoding(fields[4])),
+                                     fields[0] == "1", off_t(fields[1].toLongLong()),
+                                     dev_t(fields[2].toULongLong()),
+                                     ino_t(fields[3].toULongLong())});
+        else if (fields.size() == 4 && fields[0] == "S")
+            content.settlers.push_back(
+                {QFile::decodeName(QByteArray::fromPercentEncoding(fields[3])), false, 0,
+                 dev_t(fields[1].toULongLong()), ino_t(fields[2].toULongLong())});
+    }
+    return content;
+}
+
+// The unit took effect: a file that settles it is gone or another one.
+bool settled(const JournalContent& content) {
+    for (const Noted& settler : content.settlers) {
+        struct stat state {};
+        if (::lstat(QFile::encodeName(settler.path).constData(), &state) != 0 ||
+            !settler.isFileIn(state))
+            return true;
+    }
+    return false;
+}
+
+// Cuts the noted file back to its noted size when it is still that file and longer.
+void cutBack(const Noted& noted) {
+    const int fd = ::open(QFile::encodeName(noted.path).constData(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat state {};
-    if (::fstat(fd, &state) == 0 && state.st_dev == device && state.st_ino == inode &&
-        state.st_size > size && ::ftruncate(fd, size) == 0)
+    if (::fstat(fd, &state) == 0 && noted.isFileIn(state) && S_ISREG(state.st_mode) &&
+        state.st_size > noted.size && ::ftruncate(fd, noted.size) == 0)
         ::fdatasync(fd);
     ::close(fd);
+}
+
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        syncFolder(QFileInfo(path).absolutePath());
+}
+
+// Why the noted file is not undone; empty when it is (or when it is gone, with nothing to
+// undo).
+QString undoAppends(const AppendJournal& journal, const Noted& noted) {
+    if (!journal.writesTo(noted.path))
+        return QStringLiteral("is not a file its writer uses");
+    struct stat state {};
+    if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0)
+        return {};
+    if (noted.created && noted.inode == 0) {
+        // Noted before it was created: only an empty file of this program's user can be it.
+        if (!notOwnFileReason(noted.path, state).isEmpty() || state.st_size != 0)
+            return QStringLiteral("is not the file the save was creating");
+        removeFile(noted.path);
+        return {};
+    }
+    if (!noted.isFileIn(state))
+        return QStringLiteral("is no longer the file the journal noted");
+    if (noted.created)
+        removeFile(noted.path);
+    else
+        cutBack(noted);
+    return {};
 }
 
 // Writes `bytes` at the end of `fd`. Handing a large block to the system can take longer than
@@ -80,10 +165,10 @@ void removeJournal(const QString& journalPath) {
 
 } // namespace
 
-AppendTransaction::AppendTransaction(QString journalPath)
-    : m_journalPath(std::move(journalPath)), m_journalHeldElsewhere(!holdJournal(m_journalPath)) {
+AppendTransaction::AppendTransaction(AppendJournal journal)
+    : m_journalSpec(std::move(journal)), m_journalHeldElsewhere(!holdJournal(m_journalSpec.path)) {
     if (!m_journalHeldElsewhere)
-        rollBackInterruptedAppends(m_journalPath);
+        rollBackInterruptedAppends(m_journalSpec);
 }
 
 AppendTransaction::~AppendTransaction() {
@@ -93,38 +178,62 @@ AppendTransaction::~AppendTransaction() {
     finish();
 }
 
+bool AppendTransaction::writeJournal(const QByteArray& journal, QString& failure) {
+    bool journalled = false;
+    runWhileEventsTurn(
+        [&] { journalled = replaceFileAtomically(m_journalSpec.path, journal, 0600, failure); });
+    if (journalled)
+        m_journal = journal;
+    return journalled;
+}
+
+bool AppendTransaction::settleWith(const QString& path, QString& failure) {
+    if (m_journalHeldElsewhere) {
+        failure = QStringLiteral("Cannot settle with %1: another save is under way (%2)")
+                      .arg(path, m_journalSpec.path);
+        return false;
+    }
+    struct stat state {};
+    if (::lstat(QFile::encodeName(path).constData(), &state) != 0) {
+        failure = systemFailure(QStringLiteral("read the state of"), path);
+        return false;
+    }
+    return writeJournal(m_journal + settleLine(state, path), failure);
+}
+
 bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
         if (m_files[index].path == path && m_files[index].fd >= 0)
             return true;
     }
-    const QByteArray encoded = QFile::encodeName(path);
+    // The journal names the file before it changes, so a crash from here on is undone; a
+    // file about to be created is named before it exists, then with what it is.
     struct stat state {};
-    const bool created = ::stat(encoded.constData(), &state) != 0;
-    if (created)
-        state = {};
-    // The journal names the file before it changes, so a crash from here on is undone.
-    const QByteArray journal = m_journal + journalLine(created, state, path);
-    bool journalled = false;
-    runWhileEventsTurn(
-        [&] { journalled = replaceFileAtomically(m_journalPath, journal, 0600, failure); });
-    if (!journalled)
+    const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
+    const QByteArray journalBefore = m_journal;
+    if (missing && !writeJournal(journalBefore + journalLine(true, {}, path), failure))
         return false;
-    m_journal = journal;
-    const int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        failure = systemFailure(QStringLiteral("open"), path);
+    bool created = false;
+    const int fd = openOwnFileToAppend(path, 0666, created, failure);
+    if (fd < 0)
         return false;
+    if (::fstat(fd, &state) != 0)
+        failure = systemFailure(QStringLiteral("read the state of"), path);
+    else if (writeJournal(journalBefore + journalLine(created, state, path), failure)) {
+        m_files.push_back({path, fd, created, true});
+        index = m_files.size() - 1;
+        return true;
     }
-    m_files.push_back({path, fd, created, true});
-    index = m_files.size() - 1;
-    return true;
+    ::close(fd);
+    if (created)
+        removeFile(path);
+    return false;
 }
 
 bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QString& failure) {
     if (m_journalHeldElsewhere) {
         failure = QStringLiteral("Cannot write %1: another save is under way (%2)")
-                      .arg(path, m_journalPath);
+                      .arg(path, m_journalSpec.path);
         return false;
     }
     std::size_t index = 0;
@@ -190,7 +299,7 @@ bool AppendTransaction::syncFiles(QString& failure) {
 void AppendTransaction::keepOnCrash() {
     if (m_journal.isEmpty())
         return;
-    removeJournal(m_journalPath);
+    removeJournal(m_journalSpec.path);
     m_journal.clear();
 }
 
@@ -205,32 +314,50 @@ void AppendTransaction::finish() {
     // The journal's removal must be durable before anyone acts on the save: a journal that
     // came back after a power cut would undo clockings the device has already forgotten.
     if (!m_journal.isEmpty())
-        removeJournal(m_journalPath);
+        removeJournal(m_journalSpec.path);
     if (!m_journalHeldElsewhere)
-        releaseJournal(m_journalPath);
+        releaseJournal(m_journalSpec.path);
     m_finished = true;
 }
 
-void rollBackInterruptedAppends(const QString& journalPath) {
-    QFile journal(journalPath);
-    if (!journal.open(QIODevice::ReadOnly))
+void rollBackInterruptedAppends(const AppendJournal& journal) {
+    QFile file(journal.path);
+    if (!file.open(QIODevice::ReadOnly))
         return;
-    const QList<QByteArray> lines = journal.readAll().split('\n');
-    journal.close();
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QList<QByteArray> fields = line->split(' ');
-        if (fields.size() != 5)
-            continue;
-        const QByteArray path = QByteArray::fromPercentEncoding(fields[4]);
-        if (fields[0] == "1") {
-            if (::unlink(path.constData()) == 0)
-                syncFolder(QFileInfo(QFile::decodeName(path)).absolutePath());
-        } else {
-            cutBack(path, off_t(fields[1].toLongLong()), dev_t(fields[2].toULongLong()),
-                    ino_t(fields[3].toULongLong()));
+    const JournalContent content = parseJournal(file.readAll().split('\n'));
+    file.close();
+    if (!settled(content)) {
+        for (auto noted = content.files.crbegin(); noted != content.files.crend(); ++noted) {
+            const QString why = undoAppends(journal, *noted);
+            if (!why.isEmpty() && journal.leftAlone)
+                journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
+                                                 "%2, which %3: the file was left alone")
+                                      .arg(journal.path, noted->path, why));
         }
     }
-    removeJournal(journalPath);
+    removeJournal(journal.path);
+}
+
+std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {
+    QStringList cleaned;
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absolutePath()));
+    };
+}
+
+std::function<bool(const QString& file)> filesAt(const QStringList& paths) {
+    QStringList cleaned;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            cleaned << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    return [cleaned](const QString& file) {
+        return cleaned.contains(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    };
 }
 
 } // namespace kl::platform

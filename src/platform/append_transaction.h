@@ -3,13 +3,31 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform {
+
+// Where a unit keeps its journal (in the program folder, which no one else writes), which
+// files its writer appends to, and who hears of a noted file a replay left alone. A replay
+// changes a file only when it is one the writer uses and still the very file the journal
+// noted (the same device and inode, not a link): a journal that names anything else, written
+// by someone else or left over from another set-up, changes nothing.
+struct AppendJournal {
+    QString path;
+    std::function<bool(const QString& file)> writesTo;
+    std::function<void(const QString& note)> leftAlone;
+};
+
+// The files directly inside one of `folders`.
+std::function<bool(const QString& file)> filesInFolders(const QStringList& folders);
+// The files at one of `paths`.
+std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 
 // Appends to a set of files as one unit of work, so that a failure or a crash part-way never
 // leaves a cut line or half the files written.
@@ -17,9 +35,10 @@ namespace kl::platform {
 // Before the first byte goes to a file, its size (or that it did not exist) is noted in
 // memory and in a journal file, which is on the disk before the file changes. rollBack() cuts
 // the files back to those sizes and removes the files the unit created. A unit that a crash
-// interrupted is rolled back from its journal when the next unit with the same journal
-// begins. sync() makes the appended bytes durable; finish() then drops the journal, and only
-// after it may what was appended be taken as saved. A unit destroyed unfinished rolls back.
+// interrupted is rolled back from its journal at the program's next start, or when the next
+// unit with the same journal begins. sync() makes the appended bytes durable; finish() then drops
+// the journal, and only after it may what was appended be taken as saved. A unit destroyed
+// unfinished rolls back.
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
@@ -28,7 +47,7 @@ namespace kl::platform {
 class AppendTransaction {
 public:
     // Rolls back what an interrupted unit with this journal left, first.
-    explicit AppendTransaction(QString journalPath);
+    explicit AppendTransaction(AppendJournal journal);
     ~AppendTransaction();
     AppendTransaction(const AppendTransaction&) = delete;
     AppendTransaction& operator=(const AppendTransaction&) = delete;
@@ -37,6 +56,12 @@ public:
     // the journal cannot be written, the file cannot be opened or not every byte was written
     // (a full disk); the bytes written so far stay until the caller rolls back.
     bool append(const QString& path, QByteArrayView bytes, QString& failure);
+    // The unit counts as done, also after a crash, once the file now at `path` has been
+    // removed or replaced: a replay then keeps the appends. For a unit whose appends record
+    // what a work file held, so that the work file's removal is the one moment the unit takes
+    // effect. Called before the first append; false with `failure` set when it cannot be
+    // journalled.
+    bool settleWith(const QString& path, QString& failure);
     // A point to roll back to: the appends made so far.
     std::size_t mark() const { return m_appends.size(); }
     // Undoes the appends after `mark`, last first, and makes that durable.
@@ -66,10 +91,12 @@ private:
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, std::size_t& index, QString& failure);
+    // Puts `journal` on the disk in place of the unit's journal.
+    bool writeJournal(const QByteArray& journal, QString& failure);
     // The flushes of sync(), on whichever thread runs them.
     bool syncFiles(QString& failure);
 
-    QString m_journalPath;
+    AppendJournal m_journalSpec;
     QByteArray m_journal;
     std::vector<File> m_files;
     std::vector<Append> m_appends;
@@ -79,8 +106,10 @@ private:
 };
 
 // Rolls back, from its journal, a unit that a crash interrupted, and removes the journal.
-// Nothing happens when there is no journal. A file is cut back only while it is still the
-// file the journal noted and longer than it was.
-void rollBackInterruptedAppends(const QString& journalPath);
+// Nothing happens when there is no journal, nor to the files when the unit had settled (see
+// settleWith). A file is cut back or removed only while it is one the writer uses and still
+// the file the journal noted; a file that was the unit's own and longer than it was is cut
+// back, one the unit created is removed.
+void rollBackInterruptedAppends(const AppendJournal& journal);
 
 } // namespace kl::platform

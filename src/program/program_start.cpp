@@ -10,6 +10,11 @@
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/run_files.h"
+#include "export/rejected_lines.h"
+#include "export/writer_run.h"
+#include "external_db/oracle_clocking_loader.h"
+#include "external_db/work_files.h"
+#include "platform/append_transaction.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -74,7 +79,17 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
 void startApplication(app::AppContext& app) {
     app.HelpFilePath = app::helpFilePath();
     app::blnAppInit(app);
-    app::blnReadSettingsAtStart(app);
+    // Without the settings the export folders are unknown: the journals wait for the next
+    // start or save.
+    if (app::blnReadSettingsAtStart(app))
+        rollBackInterruptedSaves(app);
+}
+
+void rollBackInterruptedSaves(app::AppContext& app) {
+    platform::rollBackInterruptedAppends(exporting::saveJournal(app));
+    for (const QString& rejectFile :
+         {exporting::RejectedTransactionsFile, extdb::RejectedTempTransactionFile})
+        platform::rollBackInterruptedAppends(extdb::rejectJournal(app, rejectFile));
 }
 
 } // namespace kl::program

@@ -40,7 +40,13 @@ QString refusalReason(app::SingleInstance::Claim claim, const QString& failure);
 int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failure,
                          const QString& commandLine);
 
-// The start every run shares: the help file, the program's set-up and the settings.
+// The start every run shares: the help file, the program's set-up and the settings, then,
+// when the settings were read, the roll-back of every save a kill interrupted.
 void startApplication(app::AppContext& app);
+
+// Undoes what saves that a kill interrupted left in the export, archive, queue and reject
+// files, before any run reads them, hands them on or saves again: until then a payroll import
+// would take clockings the clock still holds.
+void rollBackInterruptedSaves(app::AppContext& app);
 
 } // namespace kl::program

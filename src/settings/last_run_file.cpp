@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/file_name_case.h"
+#include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "settings/ini_access.h"
@@ -26,14 +27,18 @@ void subWriteLastRunFile(app::AppContext& app) {
 void subAppendAuditFile(app::AppContext& app, const QString& path, const QString& line) {
     if (app::blnIsBlankText(line))
         return;
-    QFile file(platform::findFileIgnoringCase(path));
+    QFile file;
     const QByteArray bytes = platform::latin1CrlfLines({line});
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() &&
-        file.flush())
-        return;
+    QString failure;
+    // An audit file names employees: readable by its owner alone.
+    if (platform::openOwnFileToAppend(file, platform::findFileIgnoringCase(path), 0600, failure)) {
+        if (file.write(bytes) == bytes.size() && file.flush())
+            return;
+        failure = file.errorString();
+    }
     app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                 QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
-                                app::ErrorNumber::PathFileAccess, file.errorString());
+                                app::ErrorNumber::PathFileAccess, failure);
 }
 
 } // namespace kl::settings

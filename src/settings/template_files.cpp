@@ -69,14 +69,14 @@ bool mayStore(TemplateKind kind, const QString& text) {
 }
 
 // Writes the file that `fileName` names in BioImages (under its on-disk spelling when one
-// exists), creating the folder when missing.
+// exists), creating the folder when missing. Biometric data is readable by its owner alone.
 bool writeArchiveFile(const app::AppContext& app, const QString& fileName, const QByteArray& bytes,
                       QString& failure) {
     const QString folder = bioImagesFolder(app.settings);
     if (!app::subCreateFolder(folder, failure))
         return false;
     const QString path = platform::findFileIgnoringCase(folder + QLatin1Char('/') + fileName);
-    return platform::replaceFileAtomically(path, bytes, DataFileMode, failure);
+    return platform::replacePrivateFileAtomically(path, bytes, failure);
 }
 
 void removeArchiveFile(const app::AppContext& app, const QString& fileName) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -564,6 +566,66 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
         const qsizetype copies = onDisk && !cleared ? 2 : 1;
         for (const QString& card : cards)
             EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
+    }
+}
+
+// A kill in the middle of a save leaves its journal and the lines it was appending: the next
+// start, even of a run that saves nothing, takes those lines back off before anything else.
+TEST_F(CommandLineProgramTest, AStartRollsBackASaveThatAKillInterrupted) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QByteArray committed = "0001.0001,I,1000,02/03/2026,08:00:00,,,,,,\r\n";
+    folder.writeFile("Data/Transactions.txt", committed);
+    const QByteArray exportPath = QFile::encodeName(folder.filePath("Data/Transactions.txt"));
+    struct stat exported {};
+    ASSERT_EQ(::stat(exportPath.constData(), &exported), 0);
+    folder.writeFile("SaveInProgress.journal", "0 " + QByteArray::number(committed.size()) + ' ' +
+                                                   QByteArray::number(quint64(exported.st_dev)) +
+                                                   ' ' +
+                                                   QByteArray::number(quint64(exported.st_ino)) +
+                                                   ' ' + exportPath.toPercentEncoding() + '\n');
+    QFile partial(folder.filePath("Data/Transactions.txt"));
+    ASSERT_TRUE(partial.open(QIODevice::Append));
+    partial.write("0001.0001,I,1001,02/03/2026,08:01:00,,,,,,\r\n0001.0001,I,10");
+    partial.close();
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt"), committed);
+    EXPECT_FALSE(QFile::exists(folder.filePath("SaveInProgress.journal")));
+}
+
+// A link, or a file of another user, where the export file should be: the save is refused
+// and says which file, the file is left as it is, and the clock is not cleared.
+TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownload) {
+    const QString exportPath = folder.filePath("Data/Transactions.txt");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link);
+        QFile::remove(exportPath);
+        const QByteArray other = "another program's file\r\n";
+        if (link) {
+            folder.writeFile("Elsewhere.txt", other);
+            ASSERT_TRUE(QFile::link(folder.filePath("Elsewhere.txt"), exportPath));
+        } else {
+            folder.writeFile("Data/Transactions.txt", other);
+            ASSERT_EQ(::chown(QFile::encodeName(exportPath).constData(), 4321, 4321), 0);
+        }
+        kl::test::LegacyClockSim clock;
+        ASSERT_TRUE(clock.start(R"({"site": "0001", "clock": "0001", "clockings":
+                                    ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,"]})"))
+            << clock.errorText().toStdString();
+        site.clocks = {tcpClock("1", "Gate", clock.port())};
+
+        ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+        EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1)
+            << resultMessages().join('\n').toStdString();
+        for (const auto& frame : clock.frames())
+            EXPECT_NE(frame.code, "ETP");
+        EXPECT_EQ(folder.readFile(link ? "Elsewhere.txt" : "Data/Transactions.txt"), other);
+        EXPECT_EQ(QFileInfo(exportPath).isSymLink(), link);
+        EXPECT_TRUE(folder.auditLog().contains(("Refused " + exportPath).toLocal8Bit()));
     }
 }
 

@@ -169,6 +169,8 @@ TEST_F(TemplateFolder, SavePatchesOnlyTheCardsPlainTemplatesOfKnownLengths) {
         EXPECT_EQ(settings->userType, 2);
         EXPECT_EQ(settings->securityLevel, 1);
         EXPECT_EQ(settings->userId, 5u);
+        EXPECT_EQ(QFile::permissions(folder() + "/" + name),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
     EXPECT_EQ(read("5_2.tem"), templateBytes(500));
     EXPECT_EQ(read("5_0_ANSI378.tem"), templateBytes(348));

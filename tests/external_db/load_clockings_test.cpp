@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <QDir>
 #include <QFile>
 
 #include "external_db/external_db_worker.h"
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
 #include "external_db_test_database.h"
+#include "platform/append_transaction.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
@@ -76,6 +87,81 @@ TEST_P(LoadClockings, AClaimThatFailsLeavesTheClockingQueuedAndNothingHalfStored
     m_worker->loadClockings().subLoadClockingsStateMachine();
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
     EXPECT_TRUE(QFile::exists(workFilePath()));
+}
+
+// Journals of the reject file naming another file of the user, one planted in the shared
+// data folder and one in the program folder: the refused clocking is kept, and neither
+// journal touches the other file.
+TEST_P(LoadClockings, AJournalNamingAnotherFileLeavesThatFileAlone) {
+    m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
+    m_folder.writeFile(u"Data/Payroll.txt"_s, "payroll\r\n");
+    struct stat payroll {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder.filePath(u"Data/Payroll.txt"_s)), &payroll), 0);
+    const QByteArray created =
+        "1 0 " + QByteArray::number(quint64(payroll.st_dev)) + ' ' +
+        QByteArray::number(quint64(payroll.st_ino)) + ' ' +
+        QFile::encodeName(m_folder.filePath(u"Data/Payroll.txt"_s)).toPercentEncoding() + '\n';
+    m_folder.writeFile(u"Data/Rejected_Transactions.txt.journal"_s, created);
+    m_folder.writeFile(u"Rejected_Transactions.txt.journal"_s, created);
+    setCounters(1);
+    m_folder.writeFile(u"DB_Transactions.txt"_s, "0001.0001,I,555,05/03/2024,08:31:00,,,,,\r\n");
+
+    runUntilQueueIsStored();
+
+    EXPECT_EQ(m_folder.readFile(u"Data/Payroll.txt"_s), "payroll\r\n");
+    EXPECT_EQ(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s).count("0001.0001,I,555"), 1);
+    EXPECT_FALSE(QFile::exists(m_folder.filePath(u"Rejected_Transactions.txt.journal"_s)));
+    EXPECT_FALSE(QFile::exists(workFilePath()));
+    QByteArray audit;
+    for (const QString& name : QDir(m_folder.filePath(u"Logs/External DataBase Logs"_s))
+                                   .entryList({u"LoadClockingsAudit_*"_s}))
+        audit += m_folder.readFile(u"Logs/External DataBase Logs/"_s + name);
+    EXPECT_TRUE(audit.contains("Payroll.txt, which is not a file its writer uses")) << audit.data();
+}
+
+// The worker killed as soon as it writes to the reject file, at a slightly different instant
+// each round (before the lines are flushed, between that and the work file's removal, or
+// after it), then started again: each refused line is in the reject file once.
+TEST_P(LoadClockings, AKillAfterTheRejectWriteKeepsEachRefusedLineOnce) {
+    if (QString::fromLatin1(GetParam()) != u"sqlite"_s)
+        GTEST_SKIP() << "the killed worker shares no server connection";
+    m_app.settings.ClockImportExportDir[0] = m_folder.filePath(u"Data"_s);
+    ASSERT_TRUE(QDir().mkpath(m_folder.filePath(u"Data"_s)));
+    setCounters(1);
+    std::mt19937 random(46);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray line =
+            "0001.0001,I,9" + QByteArray::number(round) + ",05/03/2024,08:31:00";
+        m_folder.writeFile(u"DB_Transactions.txt"_s, line + ",,,,,\r\n");
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(
+            ::inotify_add_watch(watch, QFile::encodeName(m_folder.filePath(u"Data"_s)), IN_MODIFY),
+            0);
+        const pid_t worker = ::fork();
+        ASSERT_GE(worker, 0);
+        if (worker == 0) {
+            m_worker->loadClockings().restart();
+            runUntilQueueIsStored();
+            ::_exit(0);
+        }
+        pollfd written{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&written, 1, 120'000), 1);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500)(random));
+        ::kill(worker, SIGKILL);
+        ASSERT_EQ(::waitpid(worker, nullptr, 0), worker);
+        ::close(watch);
+
+        // The start of the program, then the worker again while it has a clocking to handle.
+        platform::rollBackInterruptedAppends(rejectJournal(m_app, u"Rejected_Transactions.txt"_s));
+        m_worker->loadClockings().restart();
+        if (QFile::exists(workFilePath()) ||
+            QFile::exists(m_folder.filePath(u"DB_Transactions.txt"_s)))
+            runUntilQueueIsStored();
+        EXPECT_EQ(m_folder.readFile(u"Data/Rejected_Transactions.txt"_s).count(line), 1);
+        EXPECT_FALSE(QFile::exists(workFilePath()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadClockings, ::testing::Values("postgres", "sqlite"),

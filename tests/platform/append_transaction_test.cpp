@@ -1,41 +1,126 @@
-#include <QFile>
-#include <QTemporaryDir>
+#include "platform/append_transaction.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/append_transaction.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "support/temp_program_folder.h"
 
 namespace kl::platform {
 namespace {
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+class AppendTransactionTest : public ::testing::Test {
+protected:
+    AppendJournal journal() {
+        return {m_folder.filePath("Unit.journal"), filesInFolders({m_folder.filePath("Data")}),
+                [this](const QString& note) {
+                    m_notes << note;
+                }};
+    }
+    QString data(const QString& name) const { return m_folder.filePath("Data/" + name); }
+
+    // Runs `work` in a child process, which it ends by dying without cleaning up, as a
+    // killed program does.
+    static void crashAfter(const std::function<void()>& work) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            work();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+
+    test::TempProgramFolder m_folder;
+    QStringList m_notes;
+};
+
+// A journal naming files the writer does not use, or files no longer the ones it noted,
+// changes nothing and says so; the writer's own file is cut back.
+TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
+    m_folder.writeFile("Data/Export.txt", "kept\r\n");
+    m_folder.writeFile("Elsewhere/Payroll.txt", "payroll\r\n");
+    m_folder.writeFile("Data/Replaced.txt", "new file\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        unit.append(data("Export.txt"), "cut\r\n", failure);
+        unit.append(data("Replaced.txt"), "cut\r\n", failure);
+        unit.sync(failure);
+        ::_exit(0);
+    });
+    // Another file now stands under a noted name, and the journal names a file elsewhere.
+    ASSERT_TRUE(QFile::rename(data("Replaced.txt"), m_folder.filePath("Replaced.old")));
+    m_folder.writeFile("Data/Replaced.txt", "someone else's\r\n");
+    struct stat payroll {};
+    ASSERT_EQ(::stat(QFile::encodeName(m_folder.filePath("Elsewhere/Payroll.txt")), &payroll), 0);
+    QFile planted(m_folder.filePath("Unit.journal"));
+    ASSERT_TRUE(planted.open(QIODevice::Append));
+    planted.write(
+        "1 0 " + QByteArray::number(quint64(payroll.st_dev)) + ' ' +
+        QByteArray::number(quint64(payroll.st_ino)) + ' ' +
+        QFile::encodeName(m_folder.filePath("Elsewhere/Payroll.txt")).toPercentEncoding() + '\n');
+    planted.close();
+
+    rollBackInterruptedAppends(journal());
+
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\n");
+    EXPECT_EQ(m_folder.readFile("Data/Replaced.txt"), "someone else's\r\n");
+    EXPECT_EQ(m_folder.readFile("Elsewhere/Payroll.txt"), "payroll\r\n");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    ASSERT_EQ(m_notes.size(), 2) << m_notes.join('\n').toStdString();
+    EXPECT_TRUE(m_notes.filter("Payroll.txt").size() == 1 &&
+                m_notes.filter("Replaced.txt").size() == 1);
+}
+
+// A unit settled by a work file takes effect at the moment the work file goes: a crash
+// before that rolls the appends back, a crash after it keeps them.
+TEST_F(AppendTransactionTest, AUnitSettledByAWorkFileTakesEffectWhenTheWorkFileGoes) {
+    for (const bool workFileRemoved : {false, true}) {
+        SCOPED_TRACE(workFileRemoved);
+        m_folder.writeFile("Data/Rejects.txt", "earlier\r\n");
+        m_folder.writeFile("Work.txt", "refused line\r\n");
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            if (unit.settleWith(m_folder.filePath("Work.txt"), failure) &&
+                unit.append(data("Rejects.txt"), "refused line\r\n", failure) &&
+                unit.sync(failure) && workFileRemoved)
+                QFile::remove(m_folder.filePath("Work.txt"));
+            ::_exit(0);
+        });
+        ASSERT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")));
+
+        rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Rejects.txt"),
+                  workFileRemoved ? "earlier\r\nrefused line\r\n" : "earlier\r\n");
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_TRUE(m_notes.isEmpty());
+    }
 }
 
 // A save waiting on a peer's confirmation: a crash would keep it (no journal left to undo
 // it), while a refusal still undoes it.
-TEST(AppendTransaction, KeptOnCrashLeavesNoJournalYetRollsBack) {
-    QTemporaryDir folder;
-    const QString journal = folder.filePath("save.journal");
-    const QString data = folder.filePath("data.txt");
-    QFile seed(data);
-    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
-    seed.write("old\n");
-    seed.close();
-
-    AppendTransaction unit(journal);
+TEST_F(AppendTransactionTest, KeptOnCrashLeavesNoJournalYetRollsBack) {
+    m_folder.writeFile("Data/Export.txt", "old\n");
+    AppendTransaction unit(journal());
     QString failure;
-    ASSERT_TRUE(unit.append(data, "new\n", failure)) << failure.toStdString();
+    ASSERT_TRUE(unit.append(data("Export.txt"), "new\n", failure)) << failure.toStdString();
     ASSERT_TRUE(unit.sync(failure)) << failure.toStdString();
-    EXPECT_TRUE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")));
     unit.keepOnCrash();
-    EXPECT_FALSE(QFile::exists(journal));
-    rollBackInterruptedAppends(journal);
-    EXPECT_EQ(contents(data), "old\nnew\n");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    rollBackInterruptedAppends(journal());
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\nnew\n");
     unit.rollBack();
     unit.finish();
-    EXPECT_EQ(contents(data), "old\n");
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\n");
 }
 
 } // namespace

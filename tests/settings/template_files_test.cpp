@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 
 #include "data_files_fixture.h"
 #include "settings/template_files.h"
@@ -75,6 +78,26 @@ TEST_F(TemplateFiles, Ansi378PlusTemplatesAndProfilesAreTextLines) {
     EXPECT_FALSE(archive().contains("77_ANSI378+.tem"));
     ASSERT_TRUE(blnWriteUserProfileFile(app, "77", "ABCDEF", "ANSI378+"));
     EXPECT_EQ(archived("77_ANSI378+.tem"), "ABCDEF\r\n");
+}
+
+// Biometric data is private, whatever mode an older copy of the file had.
+TEST_F(TemplateFiles, EveryTemplateFileIsReadableByItsOwnerAlone) {
+    writeData("BioImages/77_1_ANSI378+.tem", "older copy");
+    ASSERT_EQ(::chmod(QFile::encodeName(dataPath("BioImages/77_1_ANSI378+.tem")), 0644), 0);
+    app.run.TemplateType = "ANSI378+";
+    ASSERT_TRUE(blnWritePacketToBioFile(app, "77", 1, "text"));
+    ASSERT_TRUE(blnWriteUserProfileFile(app, "77", "ABCDEF", "ANSI378+"));
+    app.run.TemplateType = "ANSI378";
+    ASSERT_TRUE(blnWritePacketToBioFile(app, "77", 0, "0A"));
+    app.run.TemplateType.clear();
+    ASSERT_TRUE(blnWritePacketToBioFile(app, "77", 2, QString("0a").repeated(348)));
+
+    ASSERT_EQ(archive().size(), 4);
+    for (const QString& name : archive()) {
+        struct stat state {};
+        ASSERT_EQ(::stat(QFile::encodeName(dataPath("BioImages/" + name)), &state), 0);
+        EXPECT_EQ(state.st_mode & 07777, 0600u) << name.toStdString();
+    }
 }
 
 TEST_F(TemplateFiles, CardNumbersThatAreNoSafeNameAreRefused) {
