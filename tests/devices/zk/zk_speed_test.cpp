@@ -1,6 +1,7 @@
-// How fast our client reads attendance records. The first test runs with the suite (alone,
-// since it measures time); the side-by-side at the device's pace takes some 20 s and runs by
-// hand: zk_tests --gtest_also_run_disabled_tests --gtest_filter='ZkSpeed.*'
+// How fast our client reads attendance records. The first test runs with the suite and holds
+// our own processor time to its bound, so a busy machine does not fail it; the side-by-side at the
+// device's pace takes some 20 s and runs by hand: zk_tests --gtest_also_run_disabled_tests
+// --gtest_filter='ZkSpeed.*'
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ double cpuSeconds() {
 struct Reading {
     qsizetype lines = 0;
     double seconds = 0;
+    double cpuSeconds = 0;   // of our own process, whatever else the machine is doing
     double waitingShare = 0; // of the time, not spent on our own CPU
 };
 
@@ -48,19 +50,21 @@ Reading readWithOurClient(quint16 port) {
     }
     client.Disconnect();
     reading.seconds = double(timer.nsecsElapsed()) / 1e9;
-    reading.waitingShare = 1 - (cpuSeconds() - cpuBefore) / reading.seconds;
+    reading.cpuSeconds = cpuSeconds() - cpuBefore;
+    reading.waitingShare = 1 - reading.cpuSeconds / reading.seconds;
     return reading;
 }
 
-TEST(ZkSpeed, OurClientTurns100000RecordsIntoLinesUnderASecond) {
+TEST(ZkSpeed, OurClientTurns100000RecordsIntoLinesInUnderASecondOfProcessorTime) {
     VfSeriesSim sim;
     ASSERT_TRUE(sim.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 100000}]})"))
         << sim.errorText().toStdString();
     const Reading reading = readWithOurClient(sim.port());
     ASSERT_EQ(reading.lines, 100000);
-    std::printf("100,000 records: %.3f s, %.0f %% waiting on the simulator\n", reading.seconds,
-                100 * reading.waitingShare);
-    EXPECT_LT(reading.seconds, 1.0);
+    std::printf("100,000 records: %.3f s (%.3f s of processor time), %.0f %% waiting on the "
+                "simulator\n",
+                reading.seconds, reading.cpuSeconds, 100 * reading.waitingShare);
+    EXPECT_LT(reading.cpuSeconds, 1.0);
 }
 
 TEST(ZkSpeed, DISABLED_SideBySideWithNodeZklibAtTheDevicesPace) {
