@@ -7,6 +7,7 @@
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/secret_mask.h"
 
 namespace kl::platform {
 
@@ -120,15 +121,13 @@ void followControlLine(ControlWatch& watch, curl_infotype type, const QString& l
 int watchControlLine(CURL*, curl_infotype type, char* data, size_t size, void* target) {
     if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
         return 0;
-    QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
     ControlWatch& watch = *static_cast<ControlWatch*>(target);
     followControlLine(watch, type, line);
     if (!watch.log)
         return 0;
-    if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
-        line = QStringLiteral("PASS ****");
     *watch.log += (type == CURLINFO_HEADER_OUT ? QStringLiteral("> ") : QStringLiteral("< ")) +
-                  line + QLatin1Char('\n');
+                  withSecretsMasked(line) + QLatin1Char('\n');
     return 0;
 }
 
