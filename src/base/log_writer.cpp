@@ -1,18 +1,17 @@
 #include "base/log_writer.h"
 
 #include <algorithm>
-#include <array>
 
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "model/settings_record.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
+#include "platform/secret_mask.h"
 
 namespace kl::app {
 
@@ -82,35 +81,6 @@ QString textForLog(const QString& text, qsizetype maxCharacters) {
     return shown;
 }
 
-namespace {
-
-// Whether some "=" follows "Key", "Password" or "PWD" (any case): the only places a secret can
-// be. Most lines have none, and this spares them the expression, which costs far more.
-bool mayHoldSecret(const QString& text) {
-    static constexpr std::array<QLatin1StringView, 3> Names{
-        QLatin1StringView("key"), QLatin1StringView("password"), QLatin1StringView("pwd")};
-    for (qsizetype equals = text.indexOf(QLatin1Char('=')); equals > 0;
-         equals = text.indexOf(QLatin1Char('='), equals + 1)) {
-        const QStringView before = QStringView(text).first(equals);
-        for (const QLatin1StringView name : Names) {
-            if (before.endsWith(name, Qt::CaseInsensitive))
-                return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-QString withSecretsMasked(QString text) {
-    if (!mayHoldSecret(text))
-        return text;
-    static const QRegularExpression Secret(
-        QStringLiteral("(\\b(?:\\w*(?:Key|Password)|PWD)=)[^\\r\\n~\\x03]*"),
-        QRegularExpression::CaseInsensitiveOption);
-    return text.replace(Secret, QStringLiteral("\\1****"));
-}
-
 LogWriter::LogWriter(const settings::SettingsRecord& settings) : m_settings(settings) {}
 
 void LogWriter::setFailureHandler(std::function<void(const QString&)> handler) {
@@ -125,8 +95,8 @@ void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const 
     if (!m_settings.AuditLogEnabled)
         return;
     QString failure;
-    if (writeLine(folder, prefix, withSecretsMasked(text), failure) || m_reportingFailure ||
-        !m_failureHandler)
+    if (writeLine(folder, prefix, platform::withSecretsMasked(text), failure) ||
+        m_reportingFailure || !m_failureHandler)
         return;
     m_reportingFailure = true;
     m_failureHandler(failure);

@@ -29,11 +29,6 @@ constexpr qint64 DailyLogRolloverBytes = 1'000'000;
 // limit of 0 or less never takes today's logs, the ones still being written.
 qint64 logRetentionDays(const settings::SettingsRecord& settings);
 
-// `text` with the value after every "...Key=", "...Password=" and "PWD=" (in any letter
-// case) replaced by "****", up to the end of its line, "~"-field or frame: menu keys, API
-// keys, passwords and connection-string passwords never reach a log file.
-QString withSecretsMasked(QString text);
-
 // `text` as a log line may show text from outside (a server's answer): at most
 // `maxCharacters` of it, followed by " ... (<n> characters)" when it was cut, with every
 // control character shown as "[hh]", so such text can neither flood the log nor forge lines.
@@ -42,8 +37,8 @@ QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
 // Appends time-stamped lines to the day's file of a log family:
 // <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
 // (set when the file is opened, as the lines may hold what the masking cannot recognise),
-// secrets masked (withSecretsMasked). Each family's day file stays open between lines; every
-// line is written and flushed whole, and the file is opened again when the day, the size
+// secrets masked (platform::withSecretsMasked). Each family's day file stays open between lines;
+// every line is written and flushed whole, and the file is opened again when the day, the size
 // rollover (ours or another of our processes'), its removal or a write error calls for it.
 // Writes nothing while AuditLogEnabled is off. A failure never reaches the caller: the line is
 // lost and the failure goes to the failure handler once.

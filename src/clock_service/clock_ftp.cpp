@@ -35,6 +35,8 @@ bool blnFTPFirmware(app::AppContext& app, const settings::ClockRecord& clock,
     request.remoteName = remoteName;
     request.percentDone = percentDone;
     const platform::FtpUploadResult result = platform::ftpUploadFile(request);
+    if (result.loginInClear)
+        writeAudit(app, platform::FtpLoginInClearText);
     if (!result.uploaded)
         return false;
     writeAudit(app, u"FTP session log \r\n"_s + result.sessionLog);

@@ -15,6 +15,7 @@
 #include "export/export_writer.h"
 #include "export/writer_run.h"
 #include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
 #include "platform/json/json_document.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
@@ -283,6 +284,16 @@ bool runUploadClockingsToCloud(CloudCall& call) {
         qint32 entries = 0;
         QStringList refused;
         const QByteArray body = subConstructCloudClockings(queue, consumed, entries, refused);
+        // Written before the post: once the service holds the batch, a rename (which a full
+        // disk cannot refuse) takes it out of the work file, so it is never posted twice.
+        platform::PreparedReplacement shortened;
+        QString failure;
+        if (!blnRecreateAPITransactionFile(queue, consumed, shortened, failure)) {
+            addNote(call.result, u"Error: the upload work file could not be prepared, nothing "
+                                 u"sent: "_s +
+                                     failure);
+            return false;
+        }
         for (const QString& line : refused)
             call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                                      u"Queued line is no clocking and is not sent: "_s + line);
@@ -301,8 +312,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                 return false;
             call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);
         }
-        QString failure;
-        if (!blnRecreateAPITransactionFile(queue, consumed, failure)) {
+        if (!shortened.commit(failure)) {
             addNote(call.result, u"Error: the upload work file could not be rewritten, upload "
                                  u"stopped: "_s +
                                      failure);

@@ -92,12 +92,13 @@ bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudCloc
     return true;
 }
 
-bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent, QString& failure) {
+bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
+                                   platform::PreparedReplacement& shortened, QString& failure) {
     QStringList kept;
     for (qsizetype k = sent; k < qsizetype(queue.size()); ++k)
         kept << queue[std::size_t(k)].RawLine;
-    return platform::replaceFileAtomically(uploadWorkFilePath(), platform::latin1CrlfLines(kept),
-                                           settings::DataFileMode, failure);
+    return shortened.prepare(uploadWorkFilePath(), platform::latin1CrlfLines(kept),
+                             settings::DataFileMode, failure);
 }
 
 bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& table,

@@ -9,7 +9,8 @@ struct AppContext;
 }
 namespace kl::platform {
 class AppendTransaction;
-}
+class PreparedReplacement;
+} // namespace kl::platform
 
 namespace kl::cloud {
 
@@ -33,9 +34,13 @@ void subClaimAPITransactionsWIP();
 // be read (reported).
 bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudClockings& queue);
 
-// Replaces the work file with the queued lines after the first `sent`, so a crash leaves the
-// old file or the new one. False, the work file as it was, when it cannot be replaced.
-bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent, QString& failure);
+// Prepares the work file that holds the queued lines after the first `sent`, written ahead so
+// that `shortened.commit()` can put it in place with a rename (which needs no space, and
+// leaves the old file or the new one after a crash) once the service took those lines.
+// False, with the reason, the work file as it was and nothing prepared, when it cannot be
+// written (a full disk, a read-only file).
+bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
+                                   platform::PreparedReplacement& shortened, QString& failure);
 
 // Appends one line per clocking of `table` to TransactionsFromCloud.txt in the data folder
 // (created with its header line), as part of `unit`. While the file is in use the numbered

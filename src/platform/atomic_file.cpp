@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,8 +54,9 @@ constexpr mode_t PrivateFileMode = 0600;
 
 enum class ExistingMode { Keep, Replace };
 
-bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                 ExistingMode existingMode, QString& failure) {
+// Writes `bytes` to a new temporary file beside `path`, flushed, and names it in `temporary`.
+bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                    ExistingMode existingMode, QByteArray& temporary, QString& failure) {
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = newFileMode;
     struct stat existing {};
@@ -67,7 +69,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMod
             mode = existing.st_mode & 07777;
     }
 
-    QByteArray temporary = target + ".XXXXXX";
+    temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         failure = systemError(path, "creating a temporary file", errno);
@@ -87,10 +89,17 @@ bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMod
         fail("flushing");
     if (::close(fd) != 0 && !step)
         fail("closing");
-    if (!step && ::rename(temporary.constData(), target.constData()) != 0)
-        fail("renaming");
     if (step) {
         failure = systemError(path, step, error);
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+}
+
+bool renameInPlace(const QString& path, const QByteArray& temporary, QString& failure) {
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        failure = systemError(path, "renaming", errno);
         ::unlink(temporary.constData());
         return false;
     }
@@ -100,11 +109,48 @@ bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMod
     return true;
 }
 
+bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                 ExistingMode existingMode, QString& failure) {
+    QByteArray temporary;
+    return writeTemporary(path, bytes, newFileMode, existingMode, temporary, failure) &&
+           renameInPlace(path, temporary, failure);
+}
+
 } // namespace
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                            QString& failure) {
     return replaceFile(path, bytes, newFileMode, ExistingMode::Keep, failure);
+}
+
+PreparedReplacement::~PreparedReplacement() {
+    discard();
+}
+
+bool PreparedReplacement::prepare(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                                  QString& failure) {
+    discard();
+    if (!writeTemporary(path, bytes, newFileMode, ExistingMode::Keep, m_temporary, failure)) {
+        m_temporary.clear();
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool PreparedReplacement::commit(QString& failure) {
+    if (m_temporary.isEmpty()) {
+        failure = QStringLiteral("nothing was prepared to replace %1").arg(m_path);
+        return false;
+    }
+    const QByteArray temporary = std::exchange(m_temporary, QByteArray());
+    return renameInPlace(m_path, temporary, failure);
+}
+
+void PreparedReplacement::discard() {
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
 }
 
 bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure) {

@@ -23,6 +23,31 @@ bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t 
 // wider one before (a copy restored from a backup, a file another program wrote).
 bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure);
 
+// A replacement of one file written ahead of time: prepare() puts the new bytes, flushed to
+// the disk, into a temporary file beside the file; commit() then renames it over the file, a
+// step that needs no free space. Destroyed without a commit, the temporary file is removed
+// and the file stays as it was. Permissions as replaceFileAtomically.
+class PreparedReplacement {
+public:
+    PreparedReplacement() = default;
+    ~PreparedReplacement();
+    PreparedReplacement(const PreparedReplacement&) = delete;
+    PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+
+    // False, with the reason, when the new bytes could not be written (a full disk, a
+    // read-only file); nothing is left behind then.
+    bool prepare(const QString& path, const QByteArray& bytes, mode_t newFileMode,
+                 QString& failure);
+    // False, with the reason, when the rename is refused; the file stays as it was.
+    bool commit(QString& failure);
+
+private:
+    void discard();
+
+    QString m_path;
+    QByteArray m_temporary;
+};
+
 // Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
 // the system refuses a write, such as on a full disk; what was written stays.
 bool writeAll(int fd, QByteArrayView bytes);

@@ -83,7 +83,7 @@ void checkDesktopProduct(app::AppContext& app) {
 }
 
 bool writeDefaultSettingsFile(app::AppContext& app, QString& failure) {
-    if (!loadKeyMaterial(app.profiles, app.keys, failure))
+    if (!loadKeyMaterial(app.profiles, app.keys, failure, NewKeyFile::KeysOfItsOwn))
         return false;
     const QString commands =
         strEncryptXOR(app.reporter, app.keys.ScramblerKey, DefaultCommandProfile);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "platform/profile_files.h"
@@ -33,11 +34,31 @@ bool isHex(const QString& text, qsizetype digits) {
     return text.size() == digits && hex.match(text).hasMatch();
 }
 
-bool createKeyFile(platform::ProfileFiles& profiles, const QString& path, QString& failure) {
-    const KeyMaterial defaults;
+QString randomText(const QString& alphabet, int length) {
+    QRandomGenerator* source = QRandomGenerator::system();
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text += alphabet.at(int(source->bounded(quint32(alphabet.size()))));
+    return text;
+}
+
+KeyMaterial keysOfItsOwn() {
+    const QString hexDigits = QStringLiteral("0123456789ABCDEF");
+    KeyMaterial keys;
+    // Printable, without blanks or the profile syntax's "=" and ";", like the built-in key.
+    keys.ScramblerKey = randomText(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"), 16);
+    keys.AesKeyHex = randomText(hexDigits, 64);
+    keys.AesIvHex = randomText(hexDigits, 32);
+    return keys;
+}
+
+bool createKeyFile(platform::ProfileFiles& profiles, const QString& path, NewKeyFile newFile,
+                   QString& failure) {
+    const KeyMaterial initial =
+        newFile == NewKeyFile::KeysOfItsOwn ? keysOfItsOwn() : KeyMaterial();
     platform::ProfileBatch batch(profiles, path);
     for (const KeyField& key : Fields) {
-        if (!profiles.writeValue(path, Section, QLatin1String(key.name), defaults.*key.field,
+        if (!profiles.writeValue(path, Section, QLatin1String(key.name), initial.*key.field,
                                  failure))
             return false;
     }
@@ -50,9 +71,10 @@ QString keyMaterialPath() {
     return platform::programPath(QStringLiteral("KVDClockKeys.ini"));
 }
 
-bool loadKeyMaterial(platform::ProfileFiles& profiles, KeyMaterial& keys, QString& failure) {
+bool loadKeyMaterial(platform::ProfileFiles& profiles, KeyMaterial& keys, QString& failure,
+                     NewKeyFile newFile) {
     const QString path = keyMaterialPath();
-    if (!QFile::exists(path) && !createKeyFile(profiles, path, failure))
+    if (!QFile::exists(path) && !createKeyFile(profiles, path, newFile, failure))
         return false;
 
     KeyMaterial loaded;

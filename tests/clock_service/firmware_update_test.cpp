@@ -95,6 +95,7 @@ TEST_F(FirmwareUpdateTest, FtpUploadThenFactsAndResetInOrder) {
     EXPECT_TRUE(audit.contains("FTP session log")) << audit.toStdString();
     EXPECT_TRUE(audit.contains("FTP callback: Percent Done: 100"));
     EXPECT_TRUE(audit.contains("PASS ****"));
+    EXPECT_TRUE(audit.contains("FTP login sent unencrypted: the server refused TLS"));
 }
 
 TEST_F(FirmwareUpdateTest, FtpDownTheClockFetchesTheImageItself) {
@@ -171,7 +172,11 @@ TEST_F(FirmwareUpdateTest, TheFtpTestReportsEachModeWithoutThePassword) {
     EXPECT_TRUE(report.contains("Passive mode: OK")) << report.toStdString();
     EXPECT_TRUE(report.contains("Active mode: OK")) << report.toStdString();
     EXPECT_TRUE(report.contains("PASS ****"));
+    // pyftpdlib here speaks no TLS.
+    EXPECT_TRUE(report.endsWith("FTP login sent unencrypted: the server refused TLS\n"))
+        << report.toStdString();
     EXPECT_TRUE(auditLog().contains("FTP test: "));
+    EXPECT_TRUE(auditLog().contains("FTP login sent unencrypted: the server refused TLS"));
 }
 
 } // namespace

@@ -1,12 +1,16 @@
+#include <sys/statvfs.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
 #include "model/command_code.h"
 #include "support/held_file.h"
+#include "support/own_tmpfs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -224,18 +228,54 @@ TEST_F(CloudUpload, ARefusedBatchStaysInTheWorkFile) {
     EXPECT_FALSE(run(Command::UploadClockingsToCloud));
     const QByteArray kept = folder.readFile(u"API_Transactions_WIP.txt"_s);
     EXPECT_EQ(kept, queueLines(250).mid(queueLines(100).size()));
+    // The shortened file prepared for the refused batch is gone with it.
+    EXPECT_EQ(QDir(folder.path()).entryList({u"API_Transactions_WIP.txt.*"_s}), QStringList());
     EXPECT_TRUE(app.ExtDbSettings.GetClockersStatus.endsWith(
         u"Error Code413 Payload too large, exceeds subscription plan"_s));
 }
 
-// A work file that cannot be rewritten would have its batch posted again and again.
+// A work file that cannot be rewritten would have its batch posted again and again: it is
+// not posted at all.
 TEST_F(CloudUpload, AWorkFileThatCannotBeRewrittenStopsTheUpload) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(150));
     QFile::setPermissions(workFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_FALSE(run(Command::UploadClockingsToCloud));
-    EXPECT_TRUE(result.contains(u"could not be rewritten"_s)) << result.toStdString();
-    EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 1);
+    EXPECT_TRUE(result.contains(u"could not be prepared, nothing sent"_s)) << result.toStdString();
+    EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 0);
+    EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), queueLines(150));
+}
+
+// The program folder on a full filesystem: the shortened work file cannot be written, so no
+// batch goes out (and none goes out again, cycle after cycle); once there is space, every
+// queued clocking reaches the service once.
+TEST_F(CloudUpload, AFullProgramFolderPostsNothingUntilThereIsSpace) {
+    ASSERT_TRUE(startSim());
+    kl::test::inOwnTmpfs(folder.path(), "64k", [&] {
+        folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
+        struct statvfs space {};
+        ASSERT_EQ(::statvfs(QFile::encodeName(folder.path()).constData(), &space), 0);
+        folder.writeFile(u"filler"_s, QByteArray(qsizetype(space.f_bavail * space.f_bsize), 'x'));
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+            EXPECT_TRUE(result.contains(u"could not be prepared, nothing sent"_s))
+                << result.toStdString();
+        }
+        EXPECT_TRUE(requestLines(u"POST"_s, u"/RawTimeStamps"_s).isEmpty());
+        EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), queueLines(250));
+        EXPECT_EQ(QDir(folder.path()).entryList({u"API_Transactions_WIP.txt.*"_s}), QStringList());
+
+        QFile::remove(folder.filePath(u"filler"_s));
+        EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+        EXPECT_FALSE(QFile::exists(workFile()));
+    });
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    ASSERT_EQ(uploaded.size(), 250);
+    QSet<QString> cards;
+    for (const QJsonValue& entry : uploaded)
+        cards.insert(entry.toObject()["CardNumber"].toString());
+    EXPECT_EQ(cards.size(), 250);
+    EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 3);
 }
 
 TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QRegularExpression>
 
+#include "openssl_reference.h"
 #include "settings/first_run.h"
+#include "settings/key_material.h"
 #include "settings/running_version.h"
 #include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
@@ -207,6 +210,61 @@ TEST_F(FirstRun, ProfileIsScrambledWithTheSitesOwnKey) {
     ASSERT_TRUE(blnReadIniFiles(app));
     EXPECT_EQ(strDecryptXOR(app.reporter, "site7key", app.settings.Commands),
               DefaultCommandProfile);
+}
+
+TEST_F(FirstRun, EachNewInstallationGetsKeysOfItsOwn) {
+    ASSERT_TRUE(blnCheckDirectoryExistence(app));
+    const kl::settings::KeyMaterial first = app.keys;
+    kl::settings::KeyMaterial second;
+    {
+        kl::test::TempProgramFolder other;
+        kl::app::AppContext otherApp;
+        ASSERT_TRUE(blnCheckDirectoryExistence(otherApp));
+        second = otherApp.keys;
+    }
+    const kl::settings::KeyMaterial builtIn;
+    for (const kl::settings::KeyMaterial& keys : {first, second}) {
+        EXPECT_NE(keys.ScramblerKey, builtIn.ScramblerKey);
+        EXPECT_NE(keys.AesKeyHex, builtIn.AesKeyHex);
+        EXPECT_NE(keys.AesIvHex, builtIn.AesIvHex);
+        EXPECT_TRUE(QRegularExpression("^[a-z0-9]{16}$").match(keys.ScramblerKey).hasMatch());
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{64}$").match(keys.AesKeyHex).hasMatch());
+        EXPECT_TRUE(QRegularExpression("^[0-9A-F]{32}$").match(keys.AesIvHex).hasMatch());
+        // Clocks expect these, so they stay what every installation has.
+        EXPECT_EQ(keys.DefaultWebUserName, builtIn.DefaultWebUserName);
+        EXPECT_EQ(keys.DefaultWebPassword, builtIn.DefaultWebPassword);
+        EXPECT_EQ(keys.DefaultGprsPassword, builtIn.DefaultGprsPassword);
+    }
+    EXPECT_NE(first.ScramblerKey, second.ScramblerKey);
+    EXPECT_NE(first.AesKeyHex, second.AesKeyHex);
+    EXPECT_NE(first.AesIvHex, second.AesIvHex);
+
+    // The new keys are the ones on disk: the next start reads them and the file it wrote.
+    const QByteArray keyFile = folder.readFile("KVDClockKeys.ini");
+    EXPECT_TRUE(keyFile.contains("AesKey=" + first.AesKeyHex.toLatin1()));
+    app.keys = kl::settings::KeyMaterial();
+    ASSERT_TRUE(load()) << lastFailure.toStdString();
+    EXPECT_EQ(app.keys.ScramblerKey, first.ScramblerKey);
+    EXPECT_EQ(strDecryptXOR(app.reporter, first.ScramblerKey, app.settings.Commands),
+              DefaultCommandProfile);
+}
+
+TEST_F(FirstRun, SettingsCopiedWithoutTheirKeyFileOpenWithTheBuiltInKeys) {
+    const kl::settings::KeyMaterial builtIn;
+    folder.writeFile("KVDClock.ini",
+                     "[DATA]\r\nGPRS_PassWord=" +
+                         strEncryptXOR(app.reporter, builtIn.ScramblerKey, "gprs-7").toLatin1() +
+                         "\r\n[CLOCKS]\r\nClock0=1,1,E,N,3,127.0.0.1,NA,NA,1,0,0,NA,3,,,," +
+                         kl::test::opensslEncrypt("site-user").toLatin1() + "," +
+                         kl::test::opensslEncrypt("site-pass").toLatin1() + ",0,0,0,0,0,0\r\n");
+    ASSERT_TRUE(blnCheckDirectoryExistence(app));
+    EXPECT_FALSE(app.FirstRunPending);
+    ASSERT_TRUE(load()) << lastFailure.toStdString();
+    EXPECT_EQ(app.keys.AesKeyHex, kl::test::DefaultAesKey);
+    EXPECT_EQ(app.settings.GPRS_Password, "gprs-7");
+    ASSERT_EQ(app.ClockTable.size(), 1u);
+    EXPECT_EQ(app.ClockTable[0].UserName, "site-user");
+    EXPECT_EQ(app.ClockTable[0].Password, "site-pass");
 }
 
 TEST_F(FirstRun, FolderThatCannotBeCreatedFailsWithoutAFile) {

@@ -181,7 +181,7 @@ bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, comms::CommandCode co
     case Command::RemoveAdministrators:
         return blnR7RemoveAdmin(call);
     case Command::DeleteLogo:
-        return deleteLogo(call);
+        return blnR7DeleteLogo(call);
     default:
         known = false;
         return false;
@@ -229,17 +229,6 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
         return false;
     }
     return blnR7UploadRelayEvents(call, events);
-}
-
-bool R7FamilyBranch::deleteLogo(R7Call& call) {
-    if (blnR7DeleteLogo(call))
-        return true;
-    if (call.resultText.isEmpty()) {
-        // The clock answered but kept the file.
-        call.answered = true;
-        call.resultText = u"logo.bmp not deleted: absent or not allowed"_s;
-    }
-    return false;
 }
 
 void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded) {

@@ -34,8 +34,6 @@ private:
     bool runMaintenanceOperation(R7Call& call, comms::CommandCode command, bool& known);
     // Builds the clock's relay events from Relay.txt and replaces the clock's schedule.
     bool uploadRelayEvents(R7Call& call);
-    // Deletes the logo; a failure without the FTP error text still says what happened.
-    bool deleteLogo(R7Call& call);
     // Posts the stored profile of the run's TemplateUserId.
     bool uploadProfile(R7Call& call);
     // Builds the clock's list from the upload file and brings the clock in line with it.

@@ -1,5 +1,6 @@
 #include "devices/r7/r7_maintenance.h"
 
+#include "base/log_writer.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/ftp/ftp_client.h"
@@ -54,8 +55,20 @@ bool blnR7DeleteLogo(R7Call& call) {
     request.fileName = u"logo.bmp"_s;
     const platform::FtpDeleteResult result = platform::ftpDeleteFile(request);
     using Stage = platform::FtpDeleteResult::Stage;
-    if (result.stage == Stage::Login || result.stage == Stage::ChangeFolder)
+    if (result.stage == Stage::Login || result.stage == Stage::ChangeFolder) {
         call.resultText = result.error;
+    } else if (result.stage == Stage::Delete) {
+        // The clock answered but kept the file.
+        call.answered = true;
+        call.resultText = u"logo.bmp not deleted: absent or not allowed"_s;
+    }
+    if (result.loginInClear) {
+        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+                                 platform::FtpLoginInClearText);
+        call.resultText = call.resultText.isEmpty()
+                              ? platform::FtpLoginInClearText
+                              : call.resultText + u"; "_s + platform::FtpLoginInClearText;
+    }
     return result.stage == Stage::Done;
 }
 

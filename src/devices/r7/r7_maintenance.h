@@ -14,8 +14,9 @@ bool blnR7RebootDevice(R7Call& call);
 
 // Deletes logo.bmp from the root folder of the clock's FTP service (port 21, the clock's
 // login). A refused connection, login or folder change: false with the FTP error as the result
-// text; a file that cannot be deleted (absent, no right): false, the result text as it was.
-// The password is never logged.
+// text; a file that cannot be deleted (absent, no right): false, answered, with a result text
+// that says so. A login that went in the clear because the server refused TLS is said in the
+// audit log and at the end of the result text. The password is never logged.
 bool blnR7DeleteLogo(R7Call& call);
 
 } // namespace kl::devices::r7

@@ -6,6 +6,7 @@
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
+#include "platform/secret_mask.h"
 #include "state/app_context.h"
 
 namespace kl::devices::r7 {
@@ -22,12 +23,7 @@ platform::HttpHeader authorization(const settings::ClockRecord& clock) {
 
 // The header block with the Authorization value replaced, so that it can be logged.
 QByteArray maskedHeaderBlock(const QByteArray& block) {
-    QList<QByteArray> lines = block.split('\n');
-    for (QByteArray& line : lines) {
-        if (line.toLower().startsWith("authorization:"))
-            line = "Authorization: *****" + QByteArray(line.endsWith('\r') ? "\r" : "");
-    }
-    return lines.join('\n');
+    return platform::withSecretsMasked(QString::fromLatin1(block)).toLatin1();
 }
 
 R7Reply send(R7Call& call, const platform::HttpRequest& request) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/log_writer.h"
+#include "platform/secret_mask.h"
 
 namespace kl::legacy::link {
 
@@ -44,7 +44,7 @@ QString auditFrameText(QByteArrayView text, const QString& requestCode) {
     const QString latin1 = QString::fromLatin1(text);
     if (isTemplateExchange(requestCode))
         return withTemplateDataHidden(latin1);
-    return app::withSecretsMasked(latin1);
+    return platform::withSecretsMasked(latin1);
 }
 
 QString auditReceivedText(QByteArrayView text, const QString& requestCode) {

@@ -7,9 +7,9 @@ namespace kl::legacy::link {
 
 // A request or reply (whole, in part, with or without SOH and EOT) as the audit log may show
 // it: the clock's menu keys after "ConfigKey=" and "BioKey=", like every secret that
-// app::withSecretsMasked knows, become "****", and a frame of a biometric template exchange ("UFD"
-// sends a template, "DFT" and "DAT" fetch one) shows its data as its length only. `requestCode` is
-// the code of the request sent or answered.
+// platform::withSecretsMasked knows, become "****", and a frame of a biometric template exchange
+// ("UFD" sends a template, "DFT" and "DAT" fetch one) shows its data as its length only.
+// `requestCode` is the code of the request sent or answered.
 QString auditFrameText(QByteArrayView text, const QString& requestCode);
 
 // Text received from a clock as the audit log may show it: auditFrameText's form, every

@@ -1,6 +1,6 @@
 #include "platform/db/db_error.h"
 
-#include <QRegularExpression>
+#include "platform/secret_mask.h"
 
 namespace kl::platform::db {
 
@@ -23,14 +23,7 @@ DbErrorKind errorKindOf(const QString& sqlState, const QString& message) {
 }
 
 QString connectionTextForLog(const QString& connectionText) {
-    // A key starts the text or follows ";", may be padded with blanks, and its value runs to
-    // the next ";" (or, braced, to the closing "}").
-    static const QRegularExpression PasswordValue(
-        u"((?:^|;)\\s*(?:pwd|password)\\s*=)(\\{[^}]*\\}?|[^;]*)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    QString masked = connectionText;
-    masked.replace(PasswordValue, u"\\1****"_s);
-    return masked;
+    return withSecretsMasked(connectionText);
 }
 
 } // namespace kl::platform::db

@@ -33,8 +33,9 @@ struct DbError {
 // The kind that a statement's SQLSTATE and driver message stand for.
 DbErrorKind errorKindOf(const QString& sqlState, const QString& message);
 
-// `connectionText` for a log line: the value of every password key ("PWD", "Password", in
-// any letter case) replaced by "****", so neither the password nor its length shows.
+// `connectionText` for a log line or a window: the value of every password key ("PWD",
+// "Password", in any letter case, braced or not) replaced by "****" (withSecretsMasked), so
+// neither the password nor its length shows.
 QString connectionTextForLog(const QString& connectionText);
 
 } // namespace kl::platform::db

@@ -7,6 +7,7 @@
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/secret_mask.h"
 
 namespace kl::platform {
 
@@ -89,22 +90,50 @@ QString errorOf(CURLcode result, const char* errorText) {
     return QString::fromUtf8(errorText[0] ? errorText : libcurl().easyStrerror(result));
 }
 
-// Collects the control connection's lines, the password masked.
-int logControlLine(CURL*, curl_infotype type, char* data, size_t size, void* target) {
+// Follows the control connection: collects its lines, the password masked, when a log is
+// wanted, and notes whether the login went out before TLS was set up.
+struct ControlWatch {
+    QString* log = nullptr;
+    bool authAsked = false;
+    bool tlsUp = false;
+    bool loginInClear = false;
+};
+
+bool isFinalReply(const QString& line) {
+    return line.size() >= 3 && line.at(0).isDigit() && line.at(1).isDigit() &&
+           line.at(2).isDigit() && (line.size() == 3 || line.at(3) == QLatin1Char(' '));
+}
+
+void followControlLine(ControlWatch& watch, curl_infotype type, const QString& line) {
+    if (type == CURLINFO_HEADER_OUT) {
+        if (line.startsWith(QLatin1String("AUTH "), Qt::CaseInsensitive))
+            watch.authAsked = true;
+        const bool login = line.startsWith(QLatin1String("USER "), Qt::CaseInsensitive) ||
+                           line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive);
+        if (login && !watch.tlsUp)
+            watch.loginInClear = true;
+    } else if (watch.authAsked && isFinalReply(line)) {
+        watch.authAsked = false;
+        watch.tlsUp = line.startsWith(QLatin1String("234"));
+    }
+}
+
+int watchControlLine(CURL*, curl_infotype type, char* data, size_t size, void* target) {
     if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
         return 0;
-    QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
-    if (line.startsWith(QLatin1String("PASS "), Qt::CaseInsensitive))
-        line = QStringLiteral("PASS ****");
-    QString& log = *static_cast<QString*>(target);
-    log += (type == CURLINFO_HEADER_OUT ? QStringLiteral("> ") : QStringLiteral("< ")) + line +
-           QLatin1Char('\n');
+    const QString line = QString::fromUtf8(data, qsizetype(size)).trimmed();
+    ControlWatch& watch = *static_cast<ControlWatch*>(target);
+    followControlLine(watch, type, line);
+    if (!watch.log)
+        return 0;
+    *watch.log += (type == CURLINFO_HEADER_OUT ? QStringLiteral("> ") : QStringLiteral("< ")) +
+                  withSecretsMasked(line) + QLatin1Char('\n');
     return 0;
 }
 
-void keepSessionLog(CURL* curl, QString& log) {
-    libcurl().easySetopt(curl, CURLOPT_DEBUGFUNCTION, logControlLine);
-    libcurl().easySetopt(curl, CURLOPT_DEBUGDATA, &log);
+void watchControlConnection(CURL* curl, ControlWatch& watch) {
+    libcurl().easySetopt(curl, CURLOPT_DEBUGFUNCTION, watchControlLine);
+    libcurl().easySetopt(curl, CURLOPT_DEBUGDATA, &watch);
     libcurl().easySetopt(curl, CURLOPT_VERBOSE, 1L);
 }
 
@@ -147,11 +176,14 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
     const CommandList commands(
         libcurl().slistAppend(nullptr, ("DELE " + request.fileName.toUtf8()).constData()));
     setUpSession(curl.get(), request, folderUrl(request, request.folder), errorText);
+    ControlWatch watch;
+    watchControlConnection(curl.get(), watch);
     // No transfer: after the folder change only the delete runs, then QUIT.
     libcurl().easySetopt(curl.get(), CURLOPT_NOBODY, 1L);
     libcurl().easySetopt(curl.get(), CURLOPT_POSTQUOTE, commands.get());
 
     const CURLcode result = libcurl().easyPerform(curl.get());
+    outcome.loginInClear = watch.loginInClear;
     if (result == CURLE_OK) {
         outcome.stage = Stage::Done;
     } else {
@@ -182,7 +214,8 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
     const QByteArray url =
         folderUrl(request, request.folder) + QUrl::toPercentEncoding(request.remoteName);
     setUpSession(curl.get(), bounded, url, errorText);
-    keepSessionLog(curl.get(), outcome.sessionLog);
+    ControlWatch watch{&outcome.sessionLog};
+    watchControlConnection(curl.get(), watch);
     // The leading "*" lets the upload go on when there is nothing to delete.
     const CommandList commands(
         libcurl().slistAppend(nullptr, ("*DELE " + request.remoteName.toUtf8()).constData()));
@@ -199,6 +232,7 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
     libcurl().easySetopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = libcurl().easyPerform(curl.get());
+    outcome.loginInClear = watch.loginInClear;
     outcome.uploaded = result == CURLE_OK;
     if (!outcome.uploaded)
         outcome.error = errorOf(result, errorText);
@@ -207,6 +241,7 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
 
 QString ftpTestModes(const FtpLogin& login) {
     QString report;
+    bool loginInClear = false;
     for (const bool passive : {true, false}) {
         const QString mode =
             passive ? QStringLiteral("Passive mode") : QStringLiteral("Active mode");
@@ -219,7 +254,8 @@ QString ftpTestModes(const FtpLogin& login) {
         char errorText[CURL_ERROR_SIZE] = {};
         QString sessionLog;
         setUpSession(curl.get(), login, folderUrl(login, QStringLiteral("/")), errorText);
-        keepSessionLog(curl.get(), sessionLog);
+        ControlWatch watch{&sessionLog};
+        watchControlConnection(curl.get(), watch);
         if (!passive)
             libcurl().easySetopt(curl.get(), CURLOPT_FTPPORT, "-");
         libcurl().easySetopt(curl.get(), CURLOPT_DIRLISTONLY, 1L);
@@ -232,7 +268,10 @@ QString ftpTestModes(const FtpLogin& login) {
                               ? QStringLiteral(": OK\n")
                               : QStringLiteral(": failed (") + errorOf(result, errorText) + ")\n");
         report += sessionLog;
+        loginInClear = loginInClear || watch.loginInClear;
     }
+    if (loginInClear)
+        report += FtpLoginInClearText + QLatin1Char('\n');
     return report;
 }
 

@@ -7,6 +7,10 @@
 
 namespace kl::platform {
 
+// Said when a session's login went in the clear because the server refused TLS.
+inline const QString FtpLoginInClearText =
+    QStringLiteral("FTP login sent unencrypted: the server refused TLS");
+
 // Where and as whom an FTP session logs in.
 struct FtpLogin {
     QString host;
@@ -35,6 +39,8 @@ struct FtpDeleteResult {
     Stage stage = Stage::Login;
     // What went wrong, in libcurl's words with the server's reply; never the password.
     QString error;
+    // The server refused TLS, so the user name and password went in the clear.
+    bool loginInClear = false;
 };
 
 // Runs the session over libcurl, blocking, with no event loop inside. TLS is asked for
@@ -61,6 +67,8 @@ struct FtpUploadResult {
     QString error;
     // The commands sent and the server's replies, one per line, the password shown as "****".
     QString sessionLog;
+    // The server refused TLS, so the user name and password went in the clear.
+    bool loginInClear = false;
 };
 
 // Runs the session like ftpDeleteFile, but lets pending window events run while the file is
@@ -70,7 +78,8 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request);
 
 // Tries a directory listing of "/" in passive and then in active mode and reports, one line
 // each, which of them the server takes: "Passive mode: OK" or "Passive mode: failed (<why>)",
-// the same for "Active mode"; a line per mode with its session log follows each result.
+// the same for "Active mode"; a line per mode with its session log follows each result, and
+// FtpLoginInClearText ends the report when a login went in the clear.
 QString ftpTestModes(const FtpLogin& login);
 
 } // namespace kl::platform

@@ -14,6 +14,7 @@
 #include "base/value_helpers.h"
 #include "model/build_switches.h"
 #include "platform/net/local_address.h"
+#include "platform/secret_mask.h"
 #include "settings/employee_file.h"
 #include "settings/ini_access.h"
 #include "settings/reference_lists.h"
@@ -103,7 +104,7 @@ void frmApplicationSettings::subLoadSettings() {
     c.txtODBC_TSN->setText(e.ODBC_TNS);
     c.txtODBC_USER_ID->setText(e.ODBC_USER_ID);
     c.txtODBC_PASSWORD->setText(e.ODBC_USER_PASSWORD);
-    c.txtCustomODBCString->setText(e.ODBC_DEVELOPER_CONNECTION_STRING);
+    c.txtCustomODBCString->setText(platform::withSecretsMasked(e.ODBC_DEVELOPER_CONNECTION_STRING));
     c.txtWriteBulkSetting->setText(QString::number(e.MaxBulkWriteSize));
     c.txtClockingsTick->setText(QString::number(e.GetClockingsTickSize));
     c.txtClockersTick->setText(QString::number(e.GetClockersTickSize));
@@ -310,6 +311,14 @@ settings::ValidationServices frmApplicationSettings::validationServices() {
             platform::localAddressUsable};
 }
 
+// The box shows the stored connection text with its password masked; left as shown, the
+// stored text stands, and an edited text replaces it whole.
+QString frmApplicationSettings::customOdbcStringOfForm() const {
+    const QString stored = m_extDb.ODBC_DEVELOPER_CONNECTION_STRING;
+    const QString shown = c.txtCustomODBCString->text();
+    return shown == platform::withSecretsMasked(stored) ? stored : shown;
+}
+
 AppSettingsForm frmApplicationSettings::readForm() const {
     AppSettingsForm f;
     f.configKey = c.txtConfigKey->text();
@@ -334,7 +343,7 @@ AppSettingsForm frmApplicationSettings::readForm() const {
     f.odbcTsn = c.txtODBC_TSN->text();
     f.odbcUserId = c.txtODBC_USER_ID->text();
     f.odbcPassword = c.txtODBC_PASSWORD->text();
-    f.customOdbcString = c.txtCustomODBCString->text();
+    f.customOdbcString = customOdbcStringOfForm();
     f.writeBulk = c.txtWriteBulkSetting->text();
     f.clockersTick = c.txtClockersTick->text();
     f.clockingsTick = c.txtClockingsTick->text();

@@ -90,6 +90,7 @@ private:
     void cmdSave_Click();
     bool saveSettings() override;
     settings::AppSettingsForm readForm() const;
+    QString customOdbcStringOfForm() const;
     void writeBack(const settings::AppSettingsForm& form);
     void showFailure(const settings::ValidationFailure& failure);
     bool storeLive(settings::AppSettingsForm form);

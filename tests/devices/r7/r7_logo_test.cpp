@@ -24,17 +24,20 @@ protected:
     FtpServer ftp;
 };
 
+// The server refuses TLS, so each session says its login went in the clear.
 TEST_F(R7LogoTest, TheLogoIsDeletedAndASecondDeleteFindsNothing) {
     ASSERT_NO_FATAL_FAILURE(startFtp("127.0.24.1"));
+    const QByteArray inClear = "FTP login sent unencrypted: the server refused TLS";
     R7Call remove = call();
-    remove.resultText = "as it was";
     EXPECT_TRUE(blnR7DeleteLogo(remove));
     EXPECT_FALSE(logoPresent());
-    EXPECT_EQ(remove.resultText, "as it was");
+    EXPECT_EQ(remove.resultText, inClear);
+    EXPECT_EQ(auditLog().count(inClear), 1);
     R7Call again = call();
-    again.resultText = "as it was";
     EXPECT_FALSE(blnR7DeleteLogo(again));
-    EXPECT_EQ(again.resultText, "as it was");
+    EXPECT_TRUE(again.answered);
+    EXPECT_EQ(again.resultText, "logo.bmp not deleted: absent or not allowed; " + inClear);
+    EXPECT_EQ(auditLog().count(inClear), 2);
 }
 
 TEST_F(R7LogoTest, AWrongPasswordGivesTheFtpErrorAndKeepsTheLogo) {

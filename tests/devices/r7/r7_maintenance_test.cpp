@@ -206,7 +206,7 @@ TEST_F(R7Test, FirmwareImageGoesWholeAsOctetStreamAndRefusalsAreLoggedWithTheirC
     EXPECT_EQ(sent.headers[1],
               (QPair<QString, QString>{"Content-Type", "application/octet-stream"}));
     EXPECT_TRUE(auditLog().contains("blnR7PutFirmware - LastRequestHeader PUT /application.bin"));
-    EXPECT_TRUE(auditLog().contains("Authorization: *****"));
+    EXPECT_TRUE(auditLog().contains("Authorization: ****\r\n"));
     EXPECT_FALSE(auditLog().contains("YWRtaW4")) << "the credential is never logged";
     EXPECT_TRUE(auditLog().contains("blnR7PutFirmware - PercentDoneOnSend 100"));
 

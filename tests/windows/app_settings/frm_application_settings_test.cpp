@@ -210,4 +210,26 @@ TEST_F(FrmApplicationSettingsTest, SavingKeepsWhatTheWindowCouldNotShow) {
     EXPECT_TRUE(app.ExtDbSettings.Enabled);
 }
 
+TEST_F(FrmApplicationSettingsTest, TheDeveloperConnectionTextShowsItsPasswordMasked) {
+    const QString connection = "Driver={X};PWD={a}}b;c};UID=u";
+    site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
+                      << "ODBC_DEVELOPER_CONNECTION_STRING=" + connection;
+    start();
+    open();
+    auto* box = control<QLineEdit>("txtCustomODBCString");
+    EXPECT_EQ(box->text(), "Driver={X};PWD=****;UID=u");
+    // Left as shown, the stored text stands.
+    type("txtRelayDuration", "7");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(settingsFile().contains(("=" + connection + "\r\n").toLatin1()));
+    EXPECT_EQ(app.ExtDbSettings.ODBC_DEVELOPER_CONNECTION_STRING, connection);
+
+    open();
+    type("txtCustomODBCString", "DSN=Other;PWD=new");
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(app.ExtDbSettings.ODBC_DEVELOPER_CONNECTION_STRING, "DSN=Other;PWD=new");
+}
+
 } // namespace
