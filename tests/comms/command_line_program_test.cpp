@@ -132,6 +132,14 @@ public:
 
 const QString Header = "Date,Time,ClockID,ClockName,ClockNetwork,Message";
 
+// Exit codes of command-line mode, as the README gives them to calling programs.
+constexpr int SettingsRefused = 1;
+constexpr int ProgramFolderHeld = 2;
+constexpr int ProgramFolderUnusable = 3;
+constexpr int RunFilesIncomplete = 4;
+constexpr int CommandFailed = 6;
+constexpr int UnknownKeyword = 7;
+
 TEST_F(CommandLineProgramTest, StatusRunsOnEveryEnabledClockAndLeavesBothRunFiles) {
     ASSERT_TRUE(startSim());
     site.clocks = {tcpClock("1", "Gate", sim.port()), tcpClock("2", "Store", sim.port(), false),
@@ -204,7 +212,9 @@ TEST_F(CommandLineProgramTest, AKeywordInLowerCaseWithTheWindowSwitchRunsTheSame
 TEST_F(CommandLineProgramTest, AnUnknownKeywordIsACommandLineError) {
     site.clocks = {TestClock{}};
     ASSERT_TRUE(runProgram({"FOO", "bar"}));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, UnknownKeyword);
+    EXPECT_TRUE(standardError().contains("Unknown keyword FOO: kestrelink /? lists them"))
+        << standardError().toStdString();
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({"Commandline Error : FOO bar", "Finished"}));
     EXPECT_EQ(dataLines("CMD_STATUS.TXT").size(), 2);
     EXPECT_EQ(resultMessages(), QStringList({"Finished FOO"}));
@@ -230,7 +240,7 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     site.clocks = {tcpClock("1", "Gate", sim.port())};
     site.moreData = {"TransFileFormat1=CSV", "ClockImportExportDir1=" + folder.filePath("Gone")};
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, CommandFailed);
 
     EXPECT_TRUE(sim.frames().isEmpty());
     const QString aborted =
@@ -244,12 +254,6 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
               QStringList({"Start RTVWITHCLEAR", aborted, "Finished RTVWITHCLEAR"}));
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
 }
-
-// Exit codes of command-line mode, as the README gives them to calling programs.
-constexpr int SettingsRefused = 1;
-constexpr int ProgramFolderHeld = 2;
-constexpr int ProgramFolderUnusable = 3;
-constexpr int RunFilesIncomplete = 4;
 
 const QString SetUpFailure = "There was a problem setting up configuration details and "
                              "therefore cannot proceed.  Please check with vendor.";
@@ -395,7 +399,7 @@ TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndThe
 
 // The lists are built once the first-run file exists, so STATUS runs on its clock; inside
 // the loopback-only namespace of the suite 192.168.1.250 cannot be reached and the clock
-// times out.
+// times out, which the exit code tells.
 TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         if (interface.flags().testFlag(QNetworkInterface::IsUp) &&
@@ -405,7 +409,7 @@ TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
     }
     startWithoutSettings({"STATUS"});
     ASSERT_TRUE(programEnded());
-    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
     const QStringList results =
         QString::fromLatin1(folder.readFile("CMD_STATUS.TXT")).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_TRUE(results.filter("No commands selected").isEmpty())
@@ -494,7 +498,10 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
     closed.close();
     site.clocks = {tcpClock("1", "Gate", offline), tcpClock("2", "Office", sim.port())};
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-    EXPECT_EQ(exitCode, 0);
+    // The run went through, but not on every clock: the calling program is told so.
+    EXPECT_EQ(exitCode, CommandFailed);
+    EXPECT_TRUE(standardError().contains("the command failed on at least one clock"))
+        << standardError().toStdString();
 
     const QByteArray exported = folder.readFile("Data/Transactions.txt");
     for (int minute = 0; minute < 6; ++minute)
