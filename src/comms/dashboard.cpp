@@ -539,13 +539,15 @@ void Dashboard::subCleanUpExit() {
     // waiting for it would keep the program from ending.
     if (m_app.ExtDbSettings.Enabled && m_workerLoaded)
         m_ports.externalDb.subKillExtDataBase();
-    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled) {
+    // The closure alarm tells that the unattended program stopped watching the clocks. A
+    // command-line run is not that program: a calling program starts one every few minutes,
+    // and each end would mail a false alarm.
+    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled &&
+        !m_app.flags.UnattendedMode) {
         const QString subject = u"WARNING NOTIFICATION: Kestrelink has been closed"_s;
         const QString body = u"Kestrelink has been closed at "_s +
                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
                              u"\r\n"_s;
-        if (m_app.flags.UnattendedMode)
-            m_comms.runFiles().subWriteRunLogLine(ClosureNotice);
         app::subShowProgressInfo(m_app, ClosureNotice, false);
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }
