@@ -79,10 +79,16 @@ TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
               "17:00:00");
 }
 
+// The refusal of the login also says where to put the login right, whichever command met it.
 TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     startClock({{"password", "other"}});
-    EXPECT_EQ(send(Command::GetVersion), "Clock # 1.2 - > Forbidden, credentials missmatch");
-    EXPECT_FALSE(app.run.LastResultOk);
+    for (const legacy::link::CommandCode command :
+         {Command::GetVersion, Command::DownloadWithClear}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials missmatch: check the web "
+                                 "user name and password in Time Clock Settings");
+        EXPECT_FALSE(app.run.LastResultOk);
+    }
 }
 
 TEST_F(R7BranchTest, UnattendedResultLinesHoldNoCommaOrLineBreakOfTheClock) {
