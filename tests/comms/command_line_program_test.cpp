@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QNetworkInterface>
 #include <QProcess>
@@ -218,6 +219,37 @@ TEST_F(CommandLineProgramTest, AnUnknownKeywordIsACommandLineError) {
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({"Commandline Error : FOO bar", "Finished"}));
     EXPECT_EQ(dataLines("CMD_STATUS.TXT").size(), 2);
     EXPECT_EQ(resultMessages(), QStringList({"Finished FOO"}));
+}
+
+// Without KESTRELINK_HOME the program keeps its files where Linux programs keep their users'
+// data, out of the build tree; an installation that already keeps KVDClock.ini beside the
+// executable goes on using that folder.
+TEST_F(CommandLineProgramTest, WithoutAHomeSetTheProgramFolderIsTheUsersDataFolder) {
+    const QString userData = folder.filePath("xdg");
+    const auto runWithoutHome = [&](const QString& executable) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("KESTRELINK_HOME");
+        environment.insert("XDG_DATA_HOME", userData);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(executable, {"FOO"});
+        return programEnded();
+    };
+
+    ASSERT_TRUE(runWithoutHome(KL_KESTRELINK_PATH));
+    EXPECT_EQ(exitCode, UnknownKeyword) << standardError().toStdString();
+    EXPECT_TRUE(QFile::exists(userData + "/kestrelink/KVDClock.ini"));
+
+    const QString installed = folder.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::copy(KL_KESTRELINK_PATH, installed + "/kestrelink"));
+    QDir(userData).removeRecursively();
+    folder.writeFile("bin/KVDClock.ini", site.kvdClockIni());
+    ASSERT_TRUE(runWithoutHome(installed + "/kestrelink"));
+    EXPECT_EQ(exitCode, UnknownKeyword) << standardError().toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").first(), "Commandline Error : FOO");
+    EXPECT_TRUE(QFileInfo(installed + "/Logs").isDir());
+    EXPECT_FALSE(QFileInfo::exists(userData));
 }
 
 TEST_F(CommandLineProgramTest, TheUsageSwitchPrintsTheUsageAndRunsNothing) {
