@@ -92,6 +92,7 @@ private:
     QString m_clockAddress;
     // How many records of each kind this download saved.
     QHash<QString, qint32> m_saved;
+    qsizetype m_savedCount = 0;
 };
 
 bool Download::fail(const QString& reason) {
@@ -124,7 +125,7 @@ bool Download::run() {
         if (step == Step::Failed)
             return false;
         if (step == Step::Finished) {
-            m_call.resultText = u"Download Complete"_s;
+            m_call.resultText = exporting::downloadCompleteText(m_savedCount);
             return true;
         }
     }
@@ -199,6 +200,7 @@ Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
     progress += u" > Saved"_s;
     for (const UfaceClockingRecord& record : fresh)
         ++m_saved[recordKey(record)];
+    m_savedCount += fresh.size();
     if (m_clear) {
         const QString kept = m_call.resultText;
         if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
