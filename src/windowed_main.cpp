@@ -82,7 +82,11 @@ int main(int argc, char* argv[]) {
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
-         [&alarm] { return alarm.subSendEmailNotification(); },
+         [&alarm](QString& failure) {
+             const bool delivered = alarm.subSendEmailNotification();
+             failure = alarm.lastMailFailure();
+             return delivered;
+         },
          [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
          [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);

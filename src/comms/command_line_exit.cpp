@@ -39,10 +39,24 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 }
 
 int finishedRunExitCode(const RunFiles& files) {
-    if (files.writeFailures().isEmpty())
-        return CommandLineExit::Done;
-    sayWriteFailures(files);
-    return CommandLineExit::RunFilesIncomplete;
+    if (!files.writeFailures().isEmpty()) {
+        sayWriteFailures(files);
+        return CommandLineExit::RunFilesIncomplete;
+    }
+    if (files.commandFailed()) {
+        sayOnStandardError(QStringLiteral("the command failed on at least one clock: the result "
+                                          "file names it"));
+        return CommandLineExit::CommandFailed;
+    }
+    return CommandLineExit::Done;
+}
+
+int unknownKeywordExitCode(const RunFiles& files, const QString& keyword) {
+    const int exitCode = finishedRunExitCode(files);
+    if (exitCode != CommandLineExit::Done)
+        return exitCode;
+    sayOnStandardError(QStringLiteral("Unknown keyword %1: kestrelink /? lists them").arg(keyword));
+    return CommandLineExit::UnknownKeyword;
 }
 
 } // namespace kl::comms

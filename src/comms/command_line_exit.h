@@ -24,6 +24,11 @@ constexpr int RunFilesIncomplete = 4;
 // The program with the windows, asked for by a run with a display to show them on, could
 // not be started: nothing ran.
 constexpr int WindowedProgramMissing = 5;
+// The run went through and its run files are complete, but the command was not carried out
+// on at least one clock (a "FAILED!" line in the result file).
+constexpr int CommandFailed = 6;
+// The first word of the command line is no keyword of the program.
+constexpr int UnknownKeyword = 7;
 } // namespace CommandLineExit
 
 // Writes "kestrelink: " and `text` as one line on standard error.
@@ -38,8 +43,13 @@ void sayOnStandardError(const QString& text);
 int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QString& commandLine,
                          const QStringList& reasons, int exitCode);
 
-// The exit code of a run that went through: Done, or RunFilesIncomplete with every write
-// failure of the run files said on standard error.
+// The exit code of a run that went through: RunFilesIncomplete with every write failure of
+// the run files said on standard error, else CommandFailed when the command failed on a
+// clock, else Done.
 int finishedRunExitCode(const RunFiles& files);
+
+// The exit code of a run whose first word is no keyword, `keyword`, said on standard error
+// (RunFilesIncomplete still wins: the calling program cannot trust the run files then).
+int unknownKeywordExitCode(const RunFiles& files, const QString& keyword);
 
 } // namespace kl::comms

@@ -181,7 +181,7 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
         files.subFinishRunLog();
         files.writeRunLine(u"Finished "_s + keyword);
         unload();
-        return finishedRunExitCode(files);
+        return unknownKeywordExitCode(files, keyword);
     }
 
     m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
@@ -213,26 +213,31 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
 }
 
 // A run that does nothing says so in both run files, so the calling program never takes
-// it for a run that went through.
+// it for a run that went through; a command that was wanted and not carried out also sets
+// the exit code. With no clock enabled there is nothing the command failed on.
 void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
     RunFiles& files = m_comms.runFiles();
     const auto nothingDone = [&files](const QString& text) {
         files.subWriteRunLogLine(text);
         files.writeRunLine(text);
     };
+    const auto notCarriedOut = [&](const QString& text) {
+        nothingDone(text);
+        files.noteCommandFailed();
+    };
     if (command == Command::DownloadWithClear && m_app.settings.ExportPathProblem) {
         const QString text = downloadAbortedText(m_app);
         audit(m_app, text);
-        nothingDone(text);
+        notCarriedOut(text);
         return;
     }
     if (command == Command::UpdateTimeZoneDefinitions) {
         if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate())
-            nothingDone(keyword + u": the time-zone definitions were not updated"_s);
+            notCarriedOut(keyword + u": the time-zone definitions were not updated"_s);
         return;
     }
     if (!m_comms.engine().selection().CommandHighlighted)
-        nothingDone(NoCommandText);
+        notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
     m_comms.engine().subStartComms(command);
@@ -534,13 +539,15 @@ void Dashboard::subCleanUpExit() {
     // waiting for it would keep the program from ending.
     if (m_app.ExtDbSettings.Enabled && m_workerLoaded)
         m_ports.externalDb.subKillExtDataBase();
-    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled) {
+    // The closure alarm tells that the unattended program stopped watching the clocks. A
+    // command-line run is not that program: a calling program starts one every few minutes,
+    // and each end would mail a false alarm.
+    if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled &&
+        !m_app.flags.UnattendedMode) {
         const QString subject = u"WARNING NOTIFICATION: Kestrelink has been closed"_s;
         const QString body = u"Kestrelink has been closed at "_s +
                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
                              u"\r\n"_s;
-        if (m_app.flags.UnattendedMode)
-            m_comms.runFiles().subWriteRunLogLine(ClosureNotice);
         app::subShowProgressInfo(m_app, ClosureNotice, false);
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }

@@ -40,6 +40,7 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_statusBytes.clear();
     m_runLogBytes.clear();
     m_writeFailures.clear();
+    m_commandFailed = false;
 }
 
 void RunFiles::setPaths() {
@@ -62,6 +63,9 @@ void RunFiles::subClearRunFiles() {
 void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
                                      const QString& clockId, const QString& clockName,
                                      const QString& connection, const QString& message) {
+    // Every clock's result comes through here, whichever part of the program writes it.
+    if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
+        m_commandFailed = true;
     writeStatusLine(QStringList{date, time, clockId, clockName, connection, message}.join(u','));
 }
 

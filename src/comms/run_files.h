@@ -72,6 +72,11 @@ public:
     // the order met; empty when every line reached its file.
     const QStringList& writeFailures() const { return m_writeFailures; }
 
+    // Whether this run's command was not carried out somewhere: a clock's result line said it
+    // failed, or the run noted that the command was not done.
+    bool commandFailed() const { return m_commandFailed; }
+    void noteCommandFailed() { m_commandFailed = true; }
+
 private:
     void writeStatusLine(const QString& line);
     bool takeFreeStatusFile(QString& failure);
@@ -89,6 +94,7 @@ private:
     // The result file while it is kept open; closed when the run ends or its name changes.
     std::unique_ptr<QFile> m_statusFile;
     QStringList m_writeFailures;
+    bool m_commandFailed = false;
 };
 
 } // namespace kl::comms

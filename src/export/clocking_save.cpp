@@ -20,10 +20,20 @@ ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) {
         if (!archived)
             unit.rollBack(exportedPart);
         unit.finish();
-        result = {true, archived, rejected};
+        result = {true, archived, rejected, qsizetype(clockings.lines().size()) - rejected};
         return true;
     });
     return result;
+}
+
+QString clockingCountText(qsizetype count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" clocking") : QStringLiteral(" clockings"));
+}
+
+QString downloadCompleteText(qsizetype saved) {
+    return QStringLiteral("Download Complete, ") + clockingCountText(saved) +
+           QStringLiteral(" saved");
 }
 
 } // namespace kl::exporting

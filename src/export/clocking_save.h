@@ -17,7 +17,16 @@ struct ClockingSaveResult {
     bool archived = false;
     // Lines the export files refused, kept in Rejected_Transactions.txt (0 unless exported).
     qsizetype rejected = 0;
+    // Clockings the export files took (every line but the rejected ones; 0 unless exported).
+    qsizetype saved = 0;
 };
+
+// "1 clocking" or "<count> clockings": the count a download's progress and result lines give.
+QString clockingCountText(qsizetype count);
+
+// The end of a finished download's result line: "Download Complete, <count> clocking(s)
+// saved".
+QString downloadCompleteText(qsizetype saved);
 
 // Saves a device's clocking text: the export writer, then, once it succeeded, the archive
 // writer, as one unit. A failed export leaves no file of the save changed; a failed archive

@@ -45,27 +45,32 @@ AlarmMailer::AlarmMailer(app::AppContext& app, std::chrono::milliseconds limit)
 bool AlarmMailer::send(const QString& subject, const QString& body) {
     if (m_sending) {
         if (m_waiting.size() >= QueueLimit) {
+            m_lastFailure =
+                QString::number(QueueLimit) + u" mails already wait for the mail server"_s;
             audit(u"Alarm mail \""_s + smtpSubjectLine(subject) + u"\" not sent: "_s +
-                  QString::number(QueueLimit) + u" mails already wait for the mail server"_s);
+                  m_lastFailure);
             return false;
         }
+        m_lastFailure = u"another mail is being sent; this one goes out after it"_s;
         m_waiting.push_back({subject, body});
         return false;
     }
     m_sending = true;
-    const bool delivered = deliver({subject, body});
+    QString failure;
+    const bool delivered = deliver({subject, body}, failure);
     while (!m_waiting.empty()) {
         const Waiting next = m_waiting.front();
         m_waiting.pop_front();
-        deliver(next);
+        QString ignored;
+        deliver(next, ignored);
     }
+    m_lastFailure = failure;
     m_sending = false;
     return delivered;
 }
 
-bool AlarmMailer::deliver(const Waiting& waiting) {
+bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
     SmtpMessage mail;
-    QString failure;
     if (!composeAlarmMail(m_app.settings, waiting.subject, waiting.body, platform::Clock::now(),
                           mail, failure)) {
         m_app.reporter.subReportError(false, u"cMail"_s, u"SendMail()"_s, QString(),
@@ -82,6 +87,7 @@ bool AlarmMailer::deliver(const Waiting& waiting) {
     else
         audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s +
               outcome.failure);
+    failure = outcome.failure;
     return outcome.delivered;
 }
 

@@ -44,6 +44,8 @@ public:
     // was queued behind the exchange under way (its outcome then goes to the audit log).
     bool send(const QString& subject, const QString& body);
     bool sending() const { return m_sending; }
+    // Why the mail last asked for through send() was not delivered; empty when it was.
+    const QString& lastFailure() const { return m_lastFailure; }
 
 private:
     struct Waiting {
@@ -51,13 +53,14 @@ private:
         QString body;
     };
 
-    bool deliver(const Waiting& mail);
+    bool deliver(const Waiting& mail, QString& failure);
     void audit(const QString& text);
 
     app::AppContext& m_app;
     SmtpClient m_client;
     std::deque<Waiting> m_waiting;
     bool m_sending = false;
+    QString m_lastFailure;
 };
 
 } // namespace kl::scheduler

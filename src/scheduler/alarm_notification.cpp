@@ -42,6 +42,10 @@ bool AlarmNotification::subSendEmailNotification() {
     return delivered;
 }
 
+const QString& AlarmNotification::lastMailFailure() const {
+    return m_mailer.lastFailure();
+}
+
 void AlarmNotification::subEmailNotifyReset() {
     m_app.alarm.AlarmActive = false;
     m_tmrEmailSend.stop();

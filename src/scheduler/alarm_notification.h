@@ -37,6 +37,9 @@ public:
     // picture meanwhile; the alarm's state does not depend on the outcome. True when the mail
     // was delivered.
     bool subSendEmailNotification();
+    // Why the mail last sent through subSendEmailNotification was not delivered; empty when it
+    // was.
+    const QString& lastMailFailure() const;
     // Ends an active capped alarm: no more resends, the disabled picture and the button
     // hidden. A running re-arm period still ends with its mail.
     void subEmailNotifyReset();

@@ -136,6 +136,14 @@ public:
 
 const QString Header = "Date,Time,ClockID,ClockName,ClockNetwork,Message";
 
+// Exit codes of command-line mode, as the README gives them to calling programs.
+constexpr int SettingsRefused = 1;
+constexpr int ProgramFolderHeld = 2;
+constexpr int ProgramFolderUnusable = 3;
+constexpr int RunFilesIncomplete = 4;
+constexpr int CommandFailed = 6;
+constexpr int UnknownKeyword = 7;
+
 TEST_F(CommandLineProgramTest, StatusRunsOnEveryEnabledClockAndLeavesBothRunFiles) {
     ASSERT_TRUE(startSim());
     site.clocks = {tcpClock("1", "Gate", sim.port()), tcpClock("2", "Store", sim.port(), false),
@@ -208,10 +216,43 @@ TEST_F(CommandLineProgramTest, AKeywordInLowerCaseWithTheWindowSwitchRunsTheSame
 TEST_F(CommandLineProgramTest, AnUnknownKeywordIsACommandLineError) {
     site.clocks = {TestClock{}};
     ASSERT_TRUE(runProgram({"FOO", "bar"}));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, UnknownKeyword);
+    EXPECT_TRUE(standardError().contains("Unknown keyword FOO: kestrelink /? lists them"))
+        << standardError().toStdString();
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({"Commandline Error : FOO bar", "Finished"}));
     EXPECT_EQ(dataLines("CMD_STATUS.TXT").size(), 2);
     EXPECT_EQ(resultMessages(), QStringList({"Finished FOO"}));
+}
+
+// Without KESTRELINK_HOME the program keeps its files where Linux programs keep their users'
+// data, out of the build tree; an installation that already keeps KVDClock.ini beside the
+// executable goes on using that folder.
+TEST_F(CommandLineProgramTest, WithoutAHomeSetTheProgramFolderIsTheUsersDataFolder) {
+    const QString userData = folder.filePath("xdg");
+    const auto runWithoutHome = [&](const QString& executable) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("KESTRELINK_HOME");
+        environment.insert("XDG_DATA_HOME", userData);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(executable, {"FOO"});
+        return programEnded();
+    };
+
+    ASSERT_TRUE(runWithoutHome(KL_KESTRELINK_PATH));
+    EXPECT_EQ(exitCode, UnknownKeyword) << standardError().toStdString();
+    EXPECT_TRUE(QFile::exists(userData + "/kestrelink/KVDClock.ini"));
+
+    const QString installed = folder.filePath("bin");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::copy(KL_KESTRELINK_PATH, installed + "/kestrelink"));
+    QDir(userData).removeRecursively();
+    folder.writeFile("bin/KVDClock.ini", site.kvdClockIni());
+    ASSERT_TRUE(runWithoutHome(installed + "/kestrelink"));
+    EXPECT_EQ(exitCode, UnknownKeyword) << standardError().toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").first(), "Commandline Error : FOO");
+    EXPECT_TRUE(QFileInfo(installed + "/Logs").isDir());
+    EXPECT_FALSE(QFileInfo::exists(userData));
 }
 
 TEST_F(CommandLineProgramTest, TheUsageSwitchPrintsTheUsageAndRunsNothing) {
@@ -234,7 +275,7 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     site.clocks = {tcpClock("1", "Gate", sim.port())};
     site.moreData = {"TransFileFormat1=CSV", "ClockImportExportDir1=" + folder.filePath("Gone")};
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, CommandFailed);
 
     EXPECT_TRUE(sim.frames().isEmpty());
     const QString aborted =
@@ -248,12 +289,6 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
               QStringList({"Start RTVWITHCLEAR", aborted, "Finished RTVWITHCLEAR"}));
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
 }
-
-// Exit codes of command-line mode, as the README gives them to calling programs.
-constexpr int SettingsRefused = 1;
-constexpr int ProgramFolderHeld = 2;
-constexpr int ProgramFolderUnusable = 3;
-constexpr int RunFilesIncomplete = 4;
 
 const QString SetUpFailure = "There was a problem setting up configuration details and "
                              "therefore cannot proceed.  Please check with vendor.";
@@ -399,7 +434,7 @@ TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndThe
 
 // The lists are built once the first-run file exists, so STATUS runs on its clock; inside
 // the loopback-only namespace of the suite 192.168.1.250 cannot be reached and the clock
-// times out.
+// times out, which the exit code tells.
 TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
     for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
         if (interface.flags().testFlag(QNetworkInterface::IsUp) &&
@@ -409,7 +444,7 @@ TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
     }
     startWithoutSettings({"STATUS"});
     ASSERT_TRUE(programEnded());
-    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
     const QStringList results =
         QString::fromLatin1(folder.readFile("CMD_STATUS.TXT")).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_TRUE(results.filter("No commands selected").isEmpty())
@@ -498,7 +533,10 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
     closed.close();
     site.clocks = {tcpClock("1", "Gate", offline), tcpClock("2", "Office", sim.port())};
     ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
-    EXPECT_EQ(exitCode, 0);
+    // The run went through, but not on every clock: the calling program is told so.
+    EXPECT_EQ(exitCode, CommandFailed);
+    EXPECT_TRUE(standardError().contains("the command failed on at least one clock"))
+        << standardError().toStdString();
 
     const QByteArray exported = folder.readFile("Data/Transactions.txt");
     for (int minute = 0; minute < 6; ++minute)

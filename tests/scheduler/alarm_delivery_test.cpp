@@ -69,6 +69,24 @@ TEST_F(AlarmDelivery, ExitInRepeatModeMailsTheClosure) {
                                     "closed\" sent to 127.0.0.1"));
 }
 
+TEST_F(AlarmDelivery, TheExitAskedForOnTheDashboardMailsTheClosure) {
+    ASSERT_TRUE(load(&scheduler));
+    dashboard->startDashboardMode();
+    dashboard->butStdApp_Click(comms::Dashboard::ExitRequestIndex);
+    ASSERT_EQ(sink.mails().size(), 1);
+    EXPECT_TRUE(sink.mails()[0].contains("SUBJECT: WARNING NOTIFICATION: Kestrelink has been "
+                                         "closed\r\n"));
+}
+
+// A calling program may start a run every few minutes: its end is no closure of the
+// unattended program, so it mails nothing.
+TEST_F(AlarmDelivery, ACommandLineRunMailsNoClosure) {
+    ASSERT_TRUE(load(&scheduler));
+    dashboard->runCommandLine("STATUS", nullptr);
+    EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_FALSE(auditLog().contains("has been closed"));
+}
+
 TEST_F(AlarmDelivery, TheDashboardsLoadEndsAnAlarmLeftActive) {
     app.alarm.AlarmActive = true;
     app.alarm.AlarmMailCount = 2;

@@ -120,7 +120,7 @@ bool Download::run() {
         if (step == Step::Failed)
             return false;
         if (step == Step::Finished) {
-            m_call.resultText = u"Download Complete"_s;
+            m_call.resultText = exporting::downloadCompleteText(m_savedIds.size());
             return true;
         }
     }

@@ -235,7 +235,8 @@ void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode comman
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
-        showLine(silent ? u"> Timed Out"_s : u"> "_s + call.resultText);
+        showLine(silent ? u"> Timed Out"_s
+                        : u"> "_s + withLoginAdvice(call.resultText, call.status));
         return;
     }
     m_app.lamps.subShowClockReceiveLight();

@@ -130,6 +130,13 @@ void showR7Progress(R7Call& call, const QString& text) {
         false);
 }
 
+QString withLoginAdvice(const QString& text, qint16 status) {
+    if (status != 401 && status != 403)
+        return text;
+    return (text.isEmpty() ? u"HTTP %1"_s.arg(status) : text) +
+           u": check the web user name and password in Time Clock Settings"_s;
+}
+
 QString refusalText(const R7Reply& reply) {
     if (reply.status == 403)
         return u"Forbidden, credentials missmatch"_s;

@@ -88,6 +88,10 @@ void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply&
 // followed by `text`.
 void showR7Progress(R7Call& call, const QString& text);
 
+// What a person reads when a clock answered `status`: `text` (the status itself when empty)
+// and, when the status says the clock refused the web login, where to put the login right.
+QString withLoginAdvice(const QString& text, qint16 status);
+
 // The refusal text: "Forbidden, credentials missmatch" for 403, else
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);

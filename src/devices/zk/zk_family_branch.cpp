@@ -130,8 +130,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
         bool keepOnClock = false;
         transferred = collectClockings(clockIndex, text, count, keepOnClock);
         if (transferred && !text.isEmpty()) {
-            show(label() + u"  - Saving "_s + QString::number(count) +
-                 (count == 1 ? u" clocking"_s : u" clockings"_s));
+            show(label() + u"  - Saving "_s + exporting::clockingCountText(count));
             const exporting::ClockingSaveResult result = exporting::saveClockings(m_app, text);
             saved = result.exported && result.archived;
             if (saved && clear && !keepOnClock)

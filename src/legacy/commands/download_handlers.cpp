@@ -40,13 +40,12 @@ void abandonDownload(app::AppContext& app, QString& result, const QString& why) 
 
 // The export holds the clockings, so the clock may forget them: the end transaction follows.
 // A failed archive copy is told, but the export stays the record. The buffer is emptied once
-// the clockings are safe, and nothing of this exchange is written again. `rejected` gets the
-// lines the export kept in its reject file instead.
+// the clockings are safe, and nothing of this exchange is written again. `saved` tells how
+// many lines the export took and how many it kept in its reject file instead.
 bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString& handler,
-                   QString& archiveNote, qsizetype& rejected) {
+                   QString& archiveNote, exporting::ClockingSaveResult& saved) {
     comms::CommsRunState& run = app.run;
-    const exporting::ClockingSaveResult saved = writers.saveClockings(app, run.DownloadBuffer);
-    rejected = saved.rejected;
+    saved = writers.saveClockings(app, run.DownloadBuffer);
     if (!saved.exported)
         return false;
     run.DownloadSaved = true;
@@ -145,12 +144,13 @@ void takeEndOfDownload(app::AppContext& app, ClockingWriters& writers, QString& 
     run.BlockDownloadActive = true;
     const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
     QString archiveNote;
-    qsizetype rejected = 0;
-    if (saveClockings(app, writers, download.handler, archiveNote, rejected))
-        result += savedText + archiveNote;
+    exporting::ClockingSaveResult saved;
+    if (saveClockings(app, writers, download.handler, archiveNote, saved))
+        result += savedText + u"  "_s + exporting::clockingCountText(saved.saved) + u" saved"_s +
+                  archiveNote;
     else
         abandonDownload(app, result, TransmissionFail);
-    result += rejectedNote(rejected);
+    result += rejectedNote(saved.rejected);
 }
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings

@@ -158,7 +158,10 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     quint16 port = 0;
     if (!remotePort(clock, port) ||
         !channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)))) {
-        failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
+        failTcpAttempt(clockIndex, clock,
+                       channel.connectionRefused() ? QStringLiteral(" > Connection refused")
+                                                   : QStringLiteral(" > TCP Timed Out"),
+                       true);
         platform::pumpEvents();
         run.SendFinished = true;
         return;

@@ -81,6 +81,7 @@ TcpChannel::~TcpChannel() {
 
 bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait) {
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
+    m_connectionRefused = false;
     for (const QHostAddress& address : addressesOf(host.trimmed(), wait)) {
         if (deadline.hasExpired())
             break;
@@ -103,18 +104,19 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
         return false;
     if (::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
         return true;
-    if (errno == EINPROGRESS) {
+    int error = errno;
+    if (error == EINPROGRESS) {
         platform::DescriptorWait connecting(m_descriptor, POLLOUT, wait);
         while (!connecting.hasExpired()) {
             if (!connecting.sleep())
                 continue;
-            int error = 0;
             socklen_t size = sizeof error;
             if (::getsockopt(m_descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
                 return true;
             break;
         }
     }
+    m_connectionRefused = error == ECONNREFUSED;
     close();
     return false;
 }

@@ -25,6 +25,9 @@ public:
     // (0.0.0.0 reaches this very machine) is never tried; a name is looked up by the system's
     // resolver and its addresses are tried in turn.
     bool connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait);
+    // Whether the last connectTo failed because the far end refused the connection (nothing
+    // listens on the port), rather than because no answer came in time.
+    bool connectionRefused() const { return m_connectionRefused; }
 
     bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
@@ -48,6 +51,7 @@ private:
 
     int m_descriptor = -1;
     int m_failureCode = 0;
+    bool m_connectionRefused = false;
 };
 
 } // namespace kl::legacy::link

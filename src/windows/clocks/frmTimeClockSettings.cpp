@@ -409,10 +409,10 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
 // The commands go to the clock as last saved; the FTP login and the address shown in the
 // boxes come from the working copy.
 void frmTimeClockSettings::cmdFirmwareUpload_Click() {
-    if (m_editClockIndex < 0)
+    const std::optional<qint16> clockIndex = savedClockIndex();
+    if (!clockIndex)
         return;
-    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
-    clock_service::cmdFirmwareUpload(m_app, m_runCommand, qint16(tableIndex),
+    clock_service::cmdFirmwareUpload(m_app, m_runCommand, *clockIndex,
                                      m_workingClocks[size_t(m_editClockIndex)]);
 }
 
@@ -448,7 +448,9 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
     }
     if (!settleEditsBeforeTest())
         return;
-    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
+    const std::optional<qint16> clockIndex = savedClockIndex();
+    if (!clockIndex)
+        return;
     clock_service::ClockTestTools tools;
     tools.runCommand = m_runCommand;
     tools.ping = [this](const QString& address) {
@@ -468,7 +470,7 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
         cmdPrint_Click();
     };
     clock_service::cmdTestTimeClock(
-        m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], qint16(tableIndex), assetModel},
+        m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], *clockIndex, assetModel},
         m_backoffice, window);
 }
 

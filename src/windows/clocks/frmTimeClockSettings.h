@@ -96,6 +96,10 @@ private:
     // Checks and saves the edits as Save does, staying open; the shown clock's index in the
     // saved clock table, or nothing when the save did not happen.
     std::optional<qint16> saveForService();
+    // The clock table's index of the clock shown, for a service button that sends to the clock
+    // as saved; none while no clock is shown, or when the clock shown was added and not saved
+    // yet (said in a box).
+    std::optional<qint16> savedClockIndex();
 
     bool takeShownClock();
     bool saveWorkingCopy();

@@ -52,10 +52,23 @@ void frmTimeClockSettings::connectServiceButtons() {
 void frmTimeClockSettings::runOnShownClock(
     const std::function<void(app::AppContext&, const settings_tools::ClockCommandRunner&, qint16)>&
         action) {
+    if (const std::optional<qint16> clockIndex = savedClockIndex())
+        action(m_app, m_runCommand, *clockIndex);
+}
+
+// A clock added in this window reaches the clock table only when saved: until then its place
+// in the table is past the end, or another clock's.
+std::optional<qint16> frmTimeClockSettings::savedClockIndex() {
     if (m_editClockIndex < 0)
-        return;
-    action(m_app, m_runCommand,
-           qint16(kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex)));
+        return std::nullopt;
+    const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
+    if (tableIndex < qint32(m_app.ClockTable.size()))
+        return qint16(tableIndex);
+    platform::dialogs().messageBox(QStringLiteral("Save the clock first"),
+                                   platform::MsgBoxStyle::OkOnly |
+                                       platform::MsgBoxStyle::Information,
+                                   QStringLiteral("Time Clock Configuration"));
+    return std::nullopt;
 }
 
 // The address as typed, saved or not.
@@ -64,11 +77,11 @@ void frmTimeClockSettings::cmdPing_Click() {
 }
 
 void frmTimeClockSettings::cmdGetSerialNumber_Click() {
-    if (m_editClockIndex < 0)
+    const std::optional<qint16> clockIndex = savedClockIndex();
+    if (!clockIndex)
         return;
-    const std::optional<QString> key = service::cmdGetSerialNumber(
-        m_app, m_runCommand, qint16(kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex)),
-        m_servicePeers.lastDeviceKey);
+    const std::optional<QString> key =
+        service::cmdGetSerialNumber(m_app, m_runCommand, *clockIndex, m_servicePeers.lastDeviceKey);
     if (!key)
         return;
     m_editor->setSerialNumber(*key);
@@ -109,10 +122,11 @@ void frmTimeClockSettings::cmdSetDirection_Click() {
             QStringLiteral("Please choose a direction mode from the list."),
             platform::MsgBoxStyle::OkOnly | platform::MsgBoxStyle::Information,
             QStringLiteral("Time clock Settings"));
-    if (m_editClockIndex >= 0 && choice) {
-        const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
-        service::cmdSetDirection(m_app, m_runCommand, qint16(tableIndex), *choice);
-        if (const settings::ClockRecord* stored = settings::findClock(m_app.ClockTable, tableIndex))
+    const std::optional<qint16> clockIndex = choice ? savedClockIndex() : std::nullopt;
+    if (clockIndex) {
+        service::cmdSetDirection(m_app, m_runCommand, *clockIndex, *choice);
+        if (const settings::ClockRecord* stored =
+                settings::findClock(m_app.ClockTable, *clockIndex))
             kl::clocks::copyDirectionSettings(*stored, m_workingClocks[size_t(m_editClockIndex)]);
     }
     panel->resetDirection();

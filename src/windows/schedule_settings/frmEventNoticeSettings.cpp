@@ -24,8 +24,11 @@ namespace kl::windows::schedule_settings {
 
 using namespace Qt::StringLiterals;
 using settings_tools::RecipientCount;
+namespace Style = platform::MsgBoxStyle;
 
 namespace {
+
+const QString TestMailTitle = u"Send Test Email"_s;
 
 const QStringList DelayEntries = {u"1min"_s, u"5min"_s, u"10min"_s, u"30min"_s, u"1hr"_s};
 const QStringList ReArmEntries = {u"1hr"_s, u"6hrs"_s, u"12hrs"_s, u"24hrs"_s};
@@ -43,6 +46,16 @@ bool fillPeriods(QComboBox* list, const QStringList& entries, const QString& sto
     const int index = numeric ? list->findData(code) : -1;
     list->setCurrentIndex(index >= 0 ? index : 0);
     return index >= 0;
+}
+
+// The recipients the mail goes to, as the person entered them, joined by ", ".
+QString enabledRecipients(const settings::SettingsRecord& s) {
+    QStringList recipients;
+    for (std::size_t n = 0; n < s.EmailTo.size(); ++n) {
+        if (s.EmailToEnabled[n] && !s.EmailTo[n].trimmed().isEmpty())
+            recipients << s.EmailTo[n].trimmed();
+    }
+    return recipients.join(u", "_s);
 }
 
 } // namespace
@@ -250,24 +263,38 @@ bool frmEventNoticeSettings::saveSettings() {
 
 // The test mail goes out with the values on screen; the live settings get them only for the
 // send and are put back afterwards, so an unsaved edit never reaches the file through a later
-// save of another window.
+// save of another window. The person who pressed the button learns the outcome here: the audit
+// log may be off.
 void frmEventNoticeSettings::imgMessaging_Click() {
     settings::SettingsRecord screen = m_app.settings;
     if (validateInto(screen))
         return;
+    QString failure;
+    if (sendTestMail(screen, failure))
+        platform::dialogs().messageBox(u"Test mail sent to "_s + enabledRecipients(screen),
+                                       Style::OkOnly | Style::Information, TestMailTitle);
+    else
+        platform::dialogs().messageBox(u"Test mail not sent: "_s + failure,
+                                       Style::OkOnly | Style::Exclamation, TestMailTitle);
+}
+
+bool frmEventNoticeSettings::sendTestMail(const settings::SettingsRecord& screen,
+                                          QString& failure) {
     if (!m_sendAlarmMail) {
+        failure = u"The alarm mail service is not available"_s;
         m_app.reporter.subReportError(false, u"frmEventNoticeSettings"_s, u"imgMessaging_Click"_s,
-                                      QString(), 0, u"The alarm mail service is not available"_s);
-        return;
+                                      QString(), 0, failure);
+        return false;
     }
     const settings::SettingsRecord previous = m_app.settings;
     settings_tools::copyNoticeFields(screen, m_app.settings);
     m_app.alarm.AlarmSubject = settings_tools::testMailSubject();
     m_app.alarm.AlarmBody = settings_tools::testMailBody(platform::Clock::now());
-    m_sendAlarmMail();
+    const bool delivered = m_sendAlarmMail(failure);
     m_app.alarm.AlarmSubject.clear();
     m_app.alarm.AlarmBody.clear();
     settings_tools::copyNoticeFields(previous, m_app.settings);
+    return delivered;
 }
 
 } // namespace kl::windows::schedule_settings

@@ -23,8 +23,9 @@ class frmEventNoticeSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmEventNoticeSettings)
 
 public:
-    // Sends the alarm held in the alarm state's subject and body; true when delivered.
-    using AlarmMailSender = std::function<bool()>;
+    // Sends the alarm held in the alarm state's subject and body; true when delivered, else
+    // false with the reason in `failure`.
+    using AlarmMailSender = std::function<bool(QString& failure)>;
 
     // Loads the window and fills it from the live settings; `sendAlarmMail` sends the test
     // mail (empty: the mail service is not available and the test says so).
@@ -44,6 +45,7 @@ private:
     void cmdSave_Click();
     bool saveSettings() override;
     void imgMessaging_Click();
+    bool sendTestMail(const settings::SettingsRecord& screen, QString& failure);
 
     AlarmMailSender m_sendAlarmMail;
     QCheckBox* m_chbEmailNotificationEnable = nullptr;

@@ -148,7 +148,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
         app.messageLog.clear();
         startTerminal({{"generate", 120}, {"endTimeInclusive", inclusive}});
         ASSERT_TRUE(download());
-        EXPECT_EQ(resultText, "Download Complete");
+        EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
         EXPECT_EQ(progressLines(),
                   QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
                                "Clock # 1.2 > Received Block 2 (50 transactions) > Saved",
@@ -384,7 +384,7 @@ TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
 TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
     startTerminal();
     EXPECT_TRUE(download());
-    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(progressLines().isEmpty());
 }

@@ -51,7 +51,7 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::Poll, "Clock # 1.2 - Poll Request []", true, 0},
         {Command::GetVersion, "Clock # 1.2 - MODEL= FWV=2.1 BuildDate= CLIENT=Acme", true, 1},
         {Command::ReadSettings, "Clock # 1.2 - > Timed Out", false, 0},
-        {Command::DownloadWithClear, "Clock # 1.2 - Download Complete", true, 1},
+        {Command::DownloadWithClear, "Clock # 1.2 - Download Complete, 0 clockings saved", true, 1},
         {Command::SoftReset, "Clock # 1.2 - Soft reset in progress", true, 1},
         {Command::RemoveAdministrators, "Clock # 1.2 - ", true, 1},
         {Command::WriteSettings,
@@ -79,10 +79,16 @@ TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
               "17:00:00");
 }
 
+// The refusal of the login also says where to put the login right, whichever command met it.
 TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     startClock({{"password", "other"}});
-    EXPECT_EQ(send(Command::GetVersion), "Clock # 1.2 - > Forbidden, credentials missmatch");
-    EXPECT_FALSE(app.run.LastResultOk);
+    for (const legacy::link::CommandCode command :
+         {Command::GetVersion, Command::DownloadWithClear}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials missmatch: check the web "
+                                 "user name and password in Time Clock Settings");
+        EXPECT_FALSE(app.run.LastResultOk);
+    }
 }
 
 TEST_F(R7BranchTest, UnattendedResultLinesHoldNoCommaOrLineBreakOfTheClock) {

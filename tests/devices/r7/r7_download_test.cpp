@@ -58,7 +58,7 @@ protected:
 TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
     startClock();
     EXPECT_TRUE(download(true));
-    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
     EXPECT_EQ(saved, QStringList{""});
     EXPECT_TRUE(auditLog().contains("No clockings to download"));
 }
@@ -77,7 +77,7 @@ TEST_F(R7DownloadTest, WithoutClearingPagesAreAskedByNumberAndNothingIsDeleted) 
 TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
     startClock({{"clockings", numberedClockings(120)}});
     ASSERT_TRUE(download(true));
-    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
     EXPECT_EQ(paths("GET"), QStringList(4, "/API/Clockings?&Limit=50"));
     const QList<QJsonArray> cleared = clearings();
     ASSERT_EQ(cleared.size(), 3);

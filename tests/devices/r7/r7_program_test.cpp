@@ -71,7 +71,8 @@ TEST_F(R7SiteTest, UploadEmployeesWithARefusedLoginSaysFailedAndSendsNoEmployee)
     ASSERT_TRUE(startR7Clock({{"user", "someone"}, {"password", "else"}}));
     writeSite();
     folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
-    EXPECT_EQ(runProgram({"UPLOADEMPLOYEES"}), 0);
+    // The command failed on the clock: exit code 6.
+    EXPECT_EQ(runProgram({"UPLOADEMPLOYEES"}), 6);
     EXPECT_TRUE(resultMessages().contains("FAILED!")) << resultMessages().join('|').toStdString();
     for (const R7Request& request : r7.journal())
         EXPECT_NE(request.method, "POST");

@@ -48,7 +48,7 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
 TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
     const QStringList lines = blocksThenEnd(NoClear, 51);
     EXPECT_EQ(lines[50], "Clock # 1.1 -   Received Block 51");
-    EXPECT_EQ(lines[51], "Clock # 1.1 -   Received EOT");
+    EXPECT_EQ(lines[51], "Clock # 1.1 -   Received EOT  51 clockings saved");
     EXPECT_EQ(writers.exported, QStringList{clockings(51)});
     EXPECT_TRUE(dialogs.asked().empty());
 
@@ -77,7 +77,8 @@ TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
 
 TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     const QStringList lines = blocksThenEnd(WithClear, 2);
-    EXPECT_EQ(lines.last(), "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
+    EXPECT_EQ(lines.last(),
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clockings saved");
     EXPECT_EQ(writers.exported, QStringList{clockings(2)});
     EXPECT_EQ(writers.archived, QStringList{clockings(2)});
     EXPECT_TRUE(app.run.BlockDownloadActive);
@@ -92,17 +93,17 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
 TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
     writers.rejected = 2;
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clocking line(s) rejected, "
-              "kept in Rejected_Transactions.txt");
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved  2 clocking "
+              "line(s) rejected, kept in Rejected_Transactions.txt");
     answer(WithClear, "ETP", "ACK");
     EXPECT_EQ(blocksThenEnd(NoClear, 1).last(),
-              "Clock # 1.1 -   Received EOT  2 clocking line(s) rejected, kept in "
-              "Rejected_Transactions.txt");
+              "Clock # 1.1 -   Received EOT  0 clockings saved  2 clocking line(s) rejected, kept "
+              "in Rejected_Transactions.txt");
 }
 
 TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared");
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved");
     EXPECT_EQ(writers.exported, QStringList{QString()});
     EXPECT_TRUE(app.run.BlockDownloadActive);
 }
@@ -138,7 +139,8 @@ TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     writers.archiveSucceeds = false;
     app.run.LastResultOk = true;
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  Archive Copy Failed");
+              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  1 clocking saved  Archive Copy "
+              "Failed");
     EXPECT_TRUE(app.run.BlockDownloadActive);
     EXPECT_FALSE(app.run.ExchangeDone);
     EXPECT_FALSE(app.run.LastResultOk);

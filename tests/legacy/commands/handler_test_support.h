@@ -41,7 +41,8 @@ public:
         if (!exportSucceeds)
             return {};
         archived << text;
-        return {true, archiveSucceeds, rejected};
+        const qsizetype lines = text.split("\r\n", Qt::SkipEmptyParts).size();
+        return {true, archiveSucceeds, rejected, std::max<qsizetype>(lines - rejected, 0)};
     }
 
     bool exportSucceeds = true;

@@ -84,7 +84,7 @@ TEST_F(HandlersSimTest, LongDownloadWithoutClearEndsWithTheAdvice) {
 
     const QStringList expected = QStringList{"Clock # 1.2 -  Day light saving has been set. "} +
                                  blockLines(51) +
-                                 QStringList{"Clock # 1.2 -   Received EOT",
+                                 QStringList{"Clock # 1.2 -   Received EOT  51 clockings saved",
                                              "Clock # 1.2 -   Received ACK  Download Complete"};
     EXPECT_EQ(clockLines(), expected);
     ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(HandlersSimTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
     app.settings.RepeatEnabled = true;
     engine.subStartComms(7);
 
-    const QStringList ends{"Clock # 1.2 -   Received EOT: Clock Memory Cleared",
+    const QStringList ends{"Clock # 1.2 -   Received EOT: Clock Memory Cleared  3 clockings saved",
                            "Clock # 1.2 -   Received EOT",
                            "Clock # 1.2 -   Received ACK  Download Complete"};
     EXPECT_EQ(clockLines(), blockLines(3) + ends);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
 #include <QTest>
 
 #include "legacy/link/legacy_link.h"
@@ -161,6 +162,18 @@ TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
     EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+// Nothing listens on the clock's port: the person is told the connection was refused, which
+// points at the port or the clock's service, not at the network's speed.
+TEST_F(Transports, ARefusedConnectionIsSaidAsSuch) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    app.ClockTable[0].RemotePort = QString::number(closed.serverPort());
+    closed.close();
+    EXPECT_TRUE(run(13));
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > Connection refused"), 3);
+    EXPECT_FALSE(app.messageLog.text().contains("TCP Timed Out"));
 }
 
 TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {

@@ -322,6 +322,30 @@ TEST_F(FrmTimeClockSettingsTest, AFileWithASharedAddressIsLoadedAsItStands) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
+// A clock added in the window has no place in the clock table until it is saved: its service
+// buttons say so and send nothing, never to the clock that holds that place.
+TEST_F(FrmTimeClockSettingsTest, AServiceButtonOfAClockNotYetSavedSendsNothing) {
+    QList<qint16> sentTo;
+    runCommand = [&sentTo](qint16 clockIndex, kl::legacy::link::CommandCode) {
+        sentTo << clockIndex;
+    };
+    addClocks({"Gate"});
+    open();
+    onNextDialog([](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), "new");
+        pickIn(dialog->findChild<QComboBox*>("cmbModel"), "Tempovant VQ & R5-Series");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), "127.0.0.7");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
+    });
+    click("imgAddClock");
+    pick("cmbModel", "Uface Series");
+    ASSERT_TRUE(control<QPushButton>("cmdGetSerialNumber")->isVisible());
+    click("cmdGetSerialNumber");
+    EXPECT_TRUE(sentTo.isEmpty());
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().text, "Save the clock first");
+}
+
 TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
     addClocks({"Gate"});
     open();

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QToolButton>
 
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "support/pinned_clock.h"
+#include "support/smtp_recorder.h"
 #include "support/smtp_sink.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
@@ -46,8 +48,11 @@ protected:
     }
     void open() {
         start();
-        window =
-            new frmEventNoticeSettings(app, [this] { return alarm.subSendEmailNotification(); });
+        window = new frmEventNoticeSettings(app, [this](QString& failure) {
+            const bool delivered = alarm.subSendEmailNotification();
+            failure = alarm.lastMailFailure();
+            return delivered;
+        });
         window->psubFormInit(nullptr);
         window->show();
     }
@@ -74,6 +79,40 @@ TEST_F(FrmEventNoticeSettingsTest, TheTestMailGoesToTheEnabledRecipients) {
     EXPECT_TRUE(mail.contains("This is a test message from Kestrelink at 14:05 04/05/2026"));
     EXPECT_EQ(app.alarm.AlarmSubject, "");
     EXPECT_EQ(app.alarm.AlarmBody, "");
+    EXPECT_EQ(boxes(), QStringList{"Send Test Email: Test mail sent to ops@x, cc1@x, cc3@x"});
+}
+
+// The outcome is shown whatever the audit log's switch: a server that is not there, and one
+// that refuses the sender, each say why.
+TEST_F(FrmEventNoticeSettingsTest, ATestMailThatDoesNotGoOutSaysWhy) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString nobodyListens = QString::number(closed.serverPort());
+    closed.close();
+    kl::test::SmtpRecorder refusing;
+    refusing.answer("MAIL FROM:", "550 5.7.1 sender alarm@site not allowed\r\n");
+    struct Case {
+        const char* name;
+        QString port;
+        QString box;
+    };
+    const QList<Case> cases = {
+        {"nothing listens", nobodyListens,
+         "Send Test Email: Test mail not sent: no connection to 127.0.0.1:" + nobodyListens +
+             ": Connection refused"},
+        {"the server refuses", QString::number(refusing.port()),
+         "Send Test Email: Test mail not sent: the server refused \"MAIL FROM:<alarm@site>\": "
+         "550 5.7.1 sender alarm@site not allowed"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shownBefore = boxes().size();
+        type("txtEmailServerPort", c.port);
+        click("imgMessaging");
+        EXPECT_EQ(boxes().mid(shownBefore), QStringList{c.box});
+    }
+    EXPECT_TRUE(sink.mails().isEmpty());
 }
 
 TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
