@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "platform/help_viewer.h"
 #include "platform/program_folder.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
@@ -11,7 +12,7 @@
 namespace kl::app {
 
 QString helpFilePath() {
-    return platform::programPath(QStringLiteral("KestrelinkHelp.chm"));
+    return platform::helpFolder();
 }
 
 bool blnAppInit(AppContext& app) {
