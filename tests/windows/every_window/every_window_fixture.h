@@ -11,6 +11,10 @@
 #include "comms/comms_wiring.h"
 #include "comms/dashboard.h"
 #include "model/employee_record.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_schedule.h"
 #include "support/recording_neighbours.h"
 #include "timezone_update/time_zone_update.h"
 #include "windows/app_settings/app_settings_fixture.h"
@@ -33,7 +37,7 @@
 namespace kl::test {
 
 // Opens every window of the program, one at a time, over a site with two clocks, with the
-// dashboard in its main window.
+// dashboard in its main window, its repeat schedule on and held (the longest banner).
 class EveryWindowFixture : public AppSettingsFixture {
 public:
     struct Window {
@@ -114,6 +118,7 @@ public:
 protected:
     EveryWindowFixture() {
         site.clocks << tcpClock("1", "Front door", 4001) << tcpClock("2", "Back gate", 4002);
+        site.repeatEnabled = true;
         start();
     }
     ~EveryWindowFixture() override {
@@ -129,6 +134,8 @@ protected:
         current->show();
         return current;
     }
+
+    std::unique_ptr<windows::MainWindow> mainWindow;
 
 private:
     struct NoTiles final : windows::app_settings::HubWindowStarter {
@@ -153,7 +160,16 @@ private:
         mainWindow->attachDashboard(*dashboard, view);
         opener->attach(*mainWindow, view);
         dashboard->Form_Load();
+        app.flags.RepeatOnHold = true;
+        mailer = std::make_unique<scheduler::AlarmMailer>(app);
+        alarm = std::make_unique<scheduler::AlarmNotification>(app, *mailer, comms->runFiles());
+        schedule = std::make_unique<scheduler::RepeatSchedule>(app, sequences, neighbours, *alarm);
+        mainWindow->attachRepeatSchedule(*schedule);
+        view->attachRepeatSchedule(*schedule);
+        mainWindow->MDIForm_Load();
         mainWindow->show();
+        schedule->tmrSystem_Timer();
+        schedule->tmrFlash_Timer();
         return view;
     }
 
@@ -164,7 +180,10 @@ private:
     std::unique_ptr<kl::comms::CommsWiring> comms;
     std::unique_ptr<windows::app_settings::SettingsWindowsOpener> opener;
     std::unique_ptr<kl::comms::Dashboard> dashboard;
-    std::unique_ptr<windows::MainWindow> mainWindow;
+    NoSequences sequences;
+    std::unique_ptr<scheduler::AlarmMailer> mailer;
+    std::unique_ptr<scheduler::AlarmNotification> alarm;
+    std::unique_ptr<scheduler::RepeatSchedule> schedule;
     std::vector<QPointer<QWidget>> opened;
     QPointer<QWidget> current;
 };
