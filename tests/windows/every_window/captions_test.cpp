@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTest>
 
 #include "windows/every_window/every_window_fixture.h"
@@ -59,7 +60,16 @@ TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
             window->resize(window->size().expandedTo(window->minimumSizeHint()));
         }
         QTest::qWait(0);
-        const QStringList cut = cutCaptions(shown);
+        QStringList cut = cutCaptions(shown);
+        // The pages of every tab set, one after another.
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QTest::qWait(0);
+                cut << cutCaptions(shown);
+            }
+        }
+        cut.removeDuplicates();
         EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
         window->hide();
     }

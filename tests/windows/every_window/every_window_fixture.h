@@ -21,11 +21,16 @@
 #include "windows/app_settings/frmApplicationSettings.h"
 #include "windows/app_settings/frmMaintenance.h"
 #include "windows/app_settings/settings_windows_opener.h"
+#include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockSettings.h"
+#include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/employees/frmEmployees.h"
 #include "windows/employees/frmTemplateSettings.h"
 #include "windows/factory_tools/frmFactory.h"
+#include "windows/factory_tools/frmLabels.h"
 #include "windows/frmComms.h"
+#include "windows/frmDateSel.h"
+#include "windows/frmProgress.h"
 #include "windows/main_window.h"
 #include "windows/regions/frmRegionSettings.h"
 #include "windows/schedule_settings/frmEventNoticeSettings.h"
@@ -43,6 +48,8 @@ public:
     struct Window {
         const char* name;
         std::function<QWidget*(EveryWindowFixture&)> open;
+        // False for the small dialogs, which have no help page.
+        bool hasHelp = true;
     };
 
     // Every window, each opened and shown by its entry; the fixture owns what it opens.
@@ -111,6 +118,32 @@ public:
                  wizard->psubFormInit(nullptr, &f.selection, false);
                  return f.keep(wizard);
              }},
+            {"frmProgress",
+             [](EveryWindowFixture& f) {
+                 auto* progress = new w::frmProgress(f.app);
+                 progress->subFormStartProgress(u"Time Clock Re-sync"_qs, u"Please wait...."_qs,
+                                                u"Downloading clockings from Front door"_qs, true,
+                                                true, u"SMALL"_qs);
+                 return f.keep(progress);
+             },
+             false},
+            {"frmDateSel",
+             [](EveryWindowFixture& f) { return f.keep(new w::frmDateSel(f.app.reporter)); },
+             false},
+            {"frmTimeClockWizard",
+             [](EveryWindowFixture& f) { return f.keep(new w::clocks::frmTimeClockWizard(f.app)); },
+             false},
+            {"frmDirectionWizard",
+             [](EveryWindowFixture& f) {
+                 return f.keep(new w::clocks::frmDirectionWizard(f.app, {}));
+             },
+             false},
+            {"frmLabels",
+             [](EveryWindowFixture& f) {
+                 return f.keep(new w::factory_tools::frmLabels(
+                     f.app, {"", "TC7-0042", "2.1.7", "00-1A-2B-3C-4D-5E"}, {}));
+             },
+             false},
         };
         return all;
     }

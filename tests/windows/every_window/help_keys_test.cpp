@@ -43,6 +43,8 @@ protected:
 // F1 reaches the window from whichever control has the focus, as a person presses it.
 TEST_F(HelpKeysTest, F1InEveryWindowOpensItsOwnPage) {
     for (const Window& entry : windows()) {
+        if (!entry.hasHelp)
+            continue;
         SCOPED_TRACE(entry.name);
         QWidget* window = open(entry);
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
