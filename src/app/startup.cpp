@@ -3,7 +3,6 @@
 #include <QFile>
 
 #include "platform/help_viewer.h"
-#include "platform/program_folder.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_upgrade.h"
