@@ -13,6 +13,7 @@
 #include "windows/app_settings/settings_windows_opener.h"
 #include "windows/frmComms.h"
 #include "windows/frmProgress.h"
+#include "windows/help_window.h"
 #include "windows/main_window.h"
 #include "windows/widget_dialogs.h"
 
@@ -96,8 +97,11 @@ int main(int argc, char* argv[]) {
     // A command-line run never waits for a person: its boxes stay unseen. Only the usage
     // text asked for with "/?" is also shown in a box, to a person at a display.
     kl::windows::WidgetDialogs widgetDialogs;
-    if (!commandLineMode)
+    std::optional<kl::windows::HelpWindow> helpWindow;
+    if (!commandLineMode) {
         kl::platform::setDialogs(&widgetDialogs);
+        kl::platform::setHelpViewer(&helpWindow.emplace());
+    }
 
     // A command-line run shows no window, so it builds none.
     std::optional<kl::windows::frmProgress> progressWindow;
@@ -142,5 +146,6 @@ int main(int argc, char* argv[]) {
     }
     app.setProgressWindow(nullptr);
     kl::platform::setDialogs(nullptr);
+    kl::platform::setHelpViewer(nullptr);
     return exitCode;
 }

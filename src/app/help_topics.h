@@ -23,9 +23,16 @@ constexpr int frmEmployees = 1108;
 constexpr int frmRegionSettings = 1600;
 constexpr int frmTemplateSettings = 1600;
 constexpr int frmFactory = 1108;
+constexpr int frmWizard = 0;
 } // namespace HtmlHelpContexts
 
-// Opens the help file at `topic`; a failure is reported without a box.
-void subShowHelpTopic(AppContext& app, int topic);
+// The user-guide page (a file name in the help folder) that `topic` opens from the window
+// named `windowName`. Windows that share a topic number each have their own page, so the
+// window's name picks among them; a topic of no window opens the guide's contents page.
+QString helpPageOf(int topic, const QString& windowName);
+
+// Opens the help window at the page of `topic` for the window `windowName`; a failure (no
+// help window, a missing page) is reported without a box.
+void subShowHelpTopic(AppContext& app, int topic, const QString& windowName);
 
 } // namespace kl::app

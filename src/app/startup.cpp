@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/program_folder.h"
+#include "platform/help_viewer.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_upgrade.h"
@@ -11,7 +11,7 @@
 namespace kl::app {
 
 QString helpFilePath() {
-    return platform::programPath(QStringLiteral("KestrelinkHelp.chm"));
+    return platform::helpFolder();
 }
 
 bool blnAppInit(AppContext& app) {

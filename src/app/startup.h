@@ -6,7 +6,7 @@ namespace kl::app {
 
 struct AppContext;
 
-// The help file's path in the program folder.
+// The folder of the user guide (beside the executables, else the installed copy).
 QString helpFilePath();
 
 // Resets the run state at start: no re-sync pending, not unattended, no first run pending,

@@ -12,9 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString terminalProgram() {
+platform::DesktopHelper terminal() {
     const QString chosen = qEnvironmentVariable("KESTRELINK_TERMINAL");
-    return chosen.isEmpty() ? u"x-terminal-emulator"_s : chosen;
+    if (!chosen.isEmpty())
+        return {chosen, u"It is named by KESTRELINK_TERMINAL; correct that or unset it."_s};
+    return {u"x-terminal-emulator"_s,
+            u"The ping is shown in a terminal window. Install a terminal emulator, for "
+            u"example with: sudo apt-get install xterm"_s};
 }
 
 } // namespace
@@ -22,7 +26,7 @@ QString terminalProgram() {
 std::optional<ProgramStart> pingStart(const QString& host) {
     if (!kl::clocks::isIPv4Address(host) && !kl::clocks::isHostName(host))
         return std::nullopt;
-    return ProgramStart{terminalProgram(), {u"-e"_s, u"ping"_s, u"-c"_s, u"3"_s, host}};
+    return ProgramStart{terminal().program, {u"-e"_s, u"ping"_s, u"-c"_s, u"3"_s, host}};
 }
 
 bool cmdPing(app::AppContext& app, const QString& host) {
@@ -34,8 +38,8 @@ bool cmdPing(app::AppContext& app, const QString& host) {
         return false;
     }
     QString failure;
-    if (platform::blnStartDetached(start->program, start->arguments, platform::programFolder(),
-                                   failure))
+    if (platform::blnStartDesktopHelper(terminal(), start->arguments, platform::programFolder(),
+                                        u"Ping"_s, failure))
         return true;
     app.reporter.subReportError(false, u"frmTimeClockSettings"_s, u"cmdPing_Click"_s, QString(), 0,
                                 u"The ping could not be started: "_s + failure);

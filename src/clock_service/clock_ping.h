@@ -25,7 +25,8 @@ std::optional<ProgramStart> pingStart(const QString& host);
 
 // The clock window's "Ping" of `host` (the address or host name as typed): starts the ping
 // without waiting for it. A host that is no address or host name gets a box saying so; a
-// ping that could not be started is reported to the audit log. True when it was started.
+// ping that could not be started gets a box naming the missing terminal and is also
+// reported to the audit log. True when it was started.
 bool cmdPing(app::AppContext& app, const QString& host);
 
 } // namespace kl::clock_service

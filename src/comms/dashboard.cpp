@@ -463,7 +463,7 @@ void Dashboard::cmdDoPeriodicRepeat_Click() {
 }
 
 void Dashboard::imgHelp1_Click() {
-    app::subShowHelpTopic(m_app, HelpTopic);
+    app::subShowHelpTopic(m_app, HelpTopic, u"frmComms"_s);
 }
 
 void Dashboard::askToExit() {

@@ -1,20 +1,37 @@
 #include "platform/help_viewer.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QUrl>
 
 namespace kl::platform {
 
-bool openHelpTopic(const QString& helpFile, int topic, QString& error) {
-    if (!QFileInfo(helpFile).isFile()) {
-        error = QStringLiteral("The help file %1 was not found").arg(helpFile);
+namespace {
+
+HelpViewer* activeViewer = nullptr;
+
+} // namespace
+
+QString helpFolder() {
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QStringLiteral(KL_INSTALLED_HELP_FOLDER);
+}
+
+void setHelpViewer(HelpViewer* viewer) {
+    activeViewer = viewer;
+}
+
+bool showHelpPage(const QString& pageFile, QString& error) {
+    if (!activeViewer) {
+        error = QStringLiteral("No help window is available to show %1").arg(pageFile);
         return false;
     }
-    QUrl url = QUrl::fromLocalFile(helpFile);
-    url.setFragment(QString::number(topic));
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()})) {
-        error = QStringLiteral("No program could be started to show %1").arg(helpFile);
+    activeViewer->showHelpPage(pageFile);
+    if (!QFileInfo(pageFile).isFile()) {
+        error = QStringLiteral("The help page %1 was not found").arg(pageFile);
         return false;
     }
     return true;

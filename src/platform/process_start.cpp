@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
+
+#include "platform/dialogs.h"
 
 namespace kl::platform {
 
@@ -38,6 +41,20 @@ bool blnStartDetached(const QString& program, const QStringList& arguments,
     if (process.startDetached())
         return true;
     failure = process.errorString();
+    return false;
+}
+
+bool blnStartDesktopHelper(const DesktopHelper& helper, const QStringList& arguments,
+                           const QString& workingFolder, const QString& title, QString& failure) {
+    if (QStandardPaths::findExecutable(helper.program).isEmpty())
+        failure = QStringLiteral("The program \"%1\" was not found.").arg(helper.program);
+    else if (blnStartDetached(helper.program, arguments, workingFolder, failure))
+        return true;
+    else
+        failure = QStringLiteral("The program \"%1\" could not be started: %2")
+                      .arg(helper.program, failure);
+    dialogs().messageBox(failure + QStringLiteral("\r\n") + helper.installHint,
+                         MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, title);
     return false;
 }
 

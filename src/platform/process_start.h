@@ -17,4 +17,18 @@ bool blnIsSafeToRun(const QString& path, QString& reason);
 bool blnStartDetached(const QString& program, const QStringList& arguments,
                       const QString& workingFolder, QString& failure);
 
+// A desktop program a window starts for the person at the screen (a file viewer, a
+// terminal), and what to tell them when it is not there.
+struct DesktopHelper {
+    QString program;
+    // How to get it, as the person would do it: "Install it with: sudo apt-get install ...".
+    QString installHint;
+};
+
+// Starts `helper` like blnStartDetached. When it cannot be started, a box titled `title`
+// names the program, why it did not start and `installHint`, so the person learns what is
+// missing even with the audit log off. False, with the reason in `failure`.
+bool blnStartDesktopHelper(const DesktopHelper& helper, const QStringList& arguments,
+                           const QString& workingFolder, const QString& title, QString& failure);
+
 } // namespace kl::platform

@@ -110,7 +110,7 @@ struct AppContext {
     // folder check found. It keeps its text when a later check finds none.
     QString ExportPathWarningText;
 
-    // The help file every window's help action opens: <program folder>/KestrelinkHelp.chm.
+    // The folder of the user guide every window's help action opens a page of.
     QString HelpFilePath;
     // Set while the dashboard loads when it wrote the first-run settings file; start-up
     // consumes it to open the setup wizard.

@@ -27,11 +27,10 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The form-name labels: the template's place and height, and the gap between two labels.
+// The form-name labels: the template's place and height.
 constexpr int FormNameLeft = 6930;
 constexpr int FormNameTop = 210;
 constexpr int FormNameHeight = 195;
-constexpr int FormNameGap = 180;
 const QColor FormNameColour(0, 0, 192);
 const QString FormNameObject = u"lblFormName"_s;
 
@@ -231,6 +230,7 @@ void MainWindow::attachRepeatSchedule(const scheduler::RepeatSchedule& schedule)
         const scheduler::RepeatScheduleView& view = schedule.view();
         m_footerTime->setText(view.statusBarTime);
         m_lblRepeatEnabled->setText(view.repeatLabelCaption);
+        m_lblRepeatEnabled->adjustSize();
         m_lblRepeatEnabled->setVisible(m_dashboard && m_dashboard->repeatView() &&
                                        view.repeatLabelVisible);
         m_imgNotificationManager->setVisible(view.alarmIconVisible);
@@ -323,29 +323,49 @@ void MainWindow::showRepeatMode() {
 void MainWindow::showFormName(qint32 labelIndex, const QString& name) {
     const QLabel* formTemplate = m_lblFormName.front();
     while (m_lblFormName.size() <= labelIndex) {
-        const qint32 index = qint32(m_lblFormName.size());
         auto* label = new QLabel(m_picTopNav);
         label->setObjectName(FormNameObject);
-        label->setProperty("Index", index);
+        label->setProperty("Index", qint32(m_lblFormName.size()));
         label->setFont(formTemplate->font());
         label->setPalette(formTemplate->palette());
-        const int top = FormNameTop + (FormNameHeight + FormNameGap) * index;
-        label->move(pixelsFromTwips(FormNameLeft), pixelsFromTwips(top));
-        m_picTopNav->setMinimumHeight(
-            std::max(m_picTopNav->minimumHeight(), pixelsFromTwips(top + FormNameHeight * 2)));
         m_lblFormName.append(label);
     }
     QLabel* label = m_lblFormName[labelIndex];
     label->setText(name);
     label->setToolTip(name);
-    // The template is as narrow as an empty caption; a label is as wide as its name.
-    label->resize(label->sizeHint().width(), formTemplate->height());
     label->show();
+    placeFormNames();
 }
 
 void MainWindow::hideFormName(qint32 labelIndex) {
     if (labelIndex < m_lblFormName.size())
         m_lblFormName[labelIndex]->hide();
+    placeFormNames();
+}
+
+// The names stand in a column from the template's place down, each as high as its text
+// needs (never lower than the template); a name that would pass the header's bottom starts
+// a new column to the right, so the header keeps its height and the window below never moves.
+void MainWindow::placeFormNames() {
+    const QLabel* formTemplate = m_lblFormName.front();
+    const int gap = formTemplate->fontMetrics().height() / 3;
+    const int top = formTemplate->y();
+    int left = formTemplate->x();
+    int y = top;
+    int columnWidth = 0;
+    for (QLabel* label : m_lblFormName.mid(1)) {
+        if (label->isHidden())
+            continue;
+        label->resize(label->sizeHint().expandedTo({0, formTemplate->height()}));
+        if (y > top && y + label->height() > m_picTopNav->height()) {
+            left += columnWidth + gap;
+            y = top;
+            columnWidth = 0;
+        }
+        label->move(left, y);
+        y += label->height() + gap;
+        columnWidth = std::max(columnWidth, label->width());
+    }
 }
 
 void MainWindow::bringToFront() {

@@ -63,6 +63,7 @@ private:
     void buildFooter();
     void showFormName(qint32 labelIndex, const QString& name);
     void hideFormName(qint32 labelIndex);
+    void placeFormNames();
     void showLamps();
     void showStatusIcons();
     void showRepeatMode();

@@ -136,7 +136,7 @@ QString SettingsWindow::saveQuestionTitle() const {
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        app::subShowHelpTopic(m_app, helpTopic());
+        app::subShowHelpTopic(m_app, helpTopic(), objectName());
         return;
     }
     QWidget::keyPressEvent(event);

@@ -2,6 +2,7 @@
 
 #include "app/help_topics.h"
 #include "app/startup.h"
+#include "platform/help_viewer.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -20,16 +21,24 @@ TEST(Startup, AppInitClearsTheRunState) {
     EXPECT_FALSE(app.FirstRunPending);
 }
 
-TEST(Startup, MissingHelpFileIsReportedToTheAuditLogWithoutABox) {
+// A missing page still opens the help window, which says so; the audit log gets the reason.
+TEST(Startup, AMissingHelpPageIsReportedToTheAuditLogWithoutABox) {
+    struct RecordingViewer final : kl::platform::HelpViewer {
+        void showHelpPage(const QString& pageFile) override { shown << pageFile; }
+        QStringList shown;
+    } viewer;
+    kl::platform::setHelpViewer(&viewer);
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock(QDateTime(QDate(2026, 12, 11), QTime(8, 0)));
     kl::app::AppContext app;
     app.settings.AuditLogEnabled = true;
     app.settings.LogGeneralErrors = true;
-    app.HelpFilePath = kl::app::helpFilePath();
-    kl::app::subShowHelpTopic(app, kl::app::HtmlHelpContexts::frmComms);
+    app.HelpFilePath = folder.filePath("help");
+    kl::app::subShowHelpTopic(app, kl::app::HtmlHelpContexts::frmComms, "frmComms");
+    kl::platform::setHelpViewer(nullptr);
+    EXPECT_EQ(viewer.shown, QStringList{folder.filePath("help/dashboard.html")});
     const QByteArray log = folder.readFile("Logs/General Logs/Audit_20261211.log");
-    EXPECT_TRUE(log.contains("KestrelinkHelp.chm was not found")) << log.toStdString();
+    EXPECT_TRUE(log.contains("help/dashboard.html was not found")) << log.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The clock service buttons' tools, each against the simulator of the clock family it serves.
 #include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "clock_service/clock_ping.h"
@@ -14,6 +15,7 @@
 #include "platform/zk/zk_client.h"
 #include "support/generous_wait.h"
 #include "support/no_result_files.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_dialogs.h"
 
 using namespace std::chrono_literals;
@@ -100,6 +102,20 @@ TEST(Ping, StartsThreeEchoRequestsToTheHost) {
     if (cannotRun())
         GTEST_SKIP() << "ping cannot run here: " << said.toStdString();
     EXPECT_TRUE(said.contains("3 packets transmitted, 3 received")) << said.toStdString();
+}
+
+// Without a terminal emulator the person is told which program is missing and how to get it.
+TEST(Ping, AMissingTerminalIsNamedInABox) {
+    qunsetenv("KESTRELINK_TERMINAL");
+    QTemporaryDir emptyBin;
+    kl::test::ScopedEnvironmentVariable path("PATH", emptyBin.path().toLocal8Bit());
+    app::AppContext app;
+    ScriptedDialogs dialogs;
+    EXPECT_FALSE(clock_service::cmdPing(app, "127.0.0.1"));
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked()[0].title, "Ping");
+    EXPECT_TRUE(dialogs.asked()[0].text.contains("\"x-terminal-emulator\" was not found"));
+    EXPECT_TRUE(dialogs.asked()[0].text.contains("sudo apt-get install xterm"));
 }
 
 TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {

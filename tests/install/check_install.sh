@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build under a fresh prefix and checks what a user gets there: both programs
-# side by side, the desktop entry, and a first start that keeps its files in the user's data
+# side by side, the desktop entry, the user guide, and a first start that keeps its files in the user's data
 # folder, not beside the installed programs.
 # Usage: check_install.sh <build folder> <scratch folder>
 set -eu
@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/kestrelink"
 test -x "$prefix/bin/kestrelink-windows"
 grep -qx 'Exec=kestrelink' "$prefix/share/applications/kestrelink.desktop"
+test -f "$prefix/share/kestrelink/help/index.html"
 
 status=0
 env -u KESTRELINK_HOME XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=offscreen \

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -38,23 +40,25 @@ protected:
     kl::windows::MainWindow window{app};
 };
 
-TEST_F(MainWindowTest, TheFirstPushShowsLabelOneOneStepBelowTheTemplate) {
+TEST_F(MainWindowTest, TheFirstPushShowsLabelOneAtTheTemplatesPlace) {
     window.show();
     app.openForms.subFormLoaded("frmComms");
 
     const QList<QLabel*> labels = formNameLabels();
     ASSERT_EQ(labels.size(), 2);
     EXPECT_FALSE(labels[0]->isVisible());
-    // Template at left 6930, top 210 twips, 195 high; each label 180 twips below the last.
+    // Template at left 6930, top 210 twips, 195 high; each label as high as its text needs
+    // and a third of a line below the last.
     EXPECT_EQ(labels[0]->pos(), QPoint(462, 14));
-    EXPECT_EQ(labels[1]->pos(), QPoint(462, (210 + 195 + 180) / 15));
-    EXPECT_EQ(labels[1]->height(), 13);
+    EXPECT_EQ(labels[1]->pos(), QPoint(462, 14));
+    const int textHeight = labels[1]->fontMetrics().height();
+    EXPECT_EQ(labels[1]->height(), std::max(13, textHeight));
     EXPECT_EQ(labels[1]->text(), "frmComms");
     EXPECT_EQ(labels[1]->toolTip(), "frmComms");
     EXPECT_TRUE(labels[1]->isVisible());
 
     app.openForms.subFormLoaded("frmMaintenance");
-    EXPECT_EQ(formNameLabels()[2]->pos(), QPoint(462, (210 + 2 * (195 + 180)) / 15));
+    EXPECT_EQ(formNameLabels()[2]->pos(), QPoint(462, 14 + labels[1]->height() + textHeight / 3));
 }
 
 TEST_F(MainWindowTest, PushPopPushReusesLabelOne) {

@@ -535,7 +535,7 @@ bool frmTimeClockSettings::saveWorkingCopy() {
 
 void frmTimeClockSettings::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings);
+        app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings, objectName());
         return;
     }
     QWidget::keyPressEvent(event);

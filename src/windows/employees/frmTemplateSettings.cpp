@@ -114,7 +114,7 @@ QWidget* frmTemplateSettings::buildProfileFrame() {
     QToolButton* help =
         pictureButton(u"imgHelp"_s, QStyle::SP_DialogHelpButton, style(), u"Online help"_s);
     connect(help, &QToolButton::clicked, this,
-            [this] { app::subShowHelpTopic(m_app, helpTopic()); });
+            [this] { app::subShowHelpTopic(m_app, helpTopic(), objectName()); });
     auto* helpColumn = new QVBoxLayout;
     helpColumn->addWidget(help, 0, Qt::AlignHCenter);
     helpColumn->addWidget(new QLabel(u"Help"_s), 0, Qt::AlignHCenter);

@@ -84,7 +84,7 @@ frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner r
     connect(selectNone, &QPushButton::clicked, this, [this] { this->selectAll(false); });
     connect(refresh, &QPushButton::clicked, this, &frmFactory::cmdRefresh_Click);
     connect(help, &QToolButton::clicked, this,
-            [this] { app::subShowHelpTopic(m_app, helpTopic()); });
+            [this] { app::subShowHelpTopic(m_app, helpTopic(), objectName()); });
     connect(firmware, &QPushButton::clicked, this, [this] {
         runAction([this](const FactoryRunServices& services) {
             clock_service::factoryFirmwareUpload(m_app, m_clocks, services);

@@ -56,9 +56,12 @@ int frmLogSettings::helpTopic() const {
     return app::HtmlHelpContexts::frmLogSettings;
 }
 
-QString frmLogSettings::viewerProgram() {
+platform::DesktopHelper frmLogSettings::viewerProgram() {
     const QString chosen = qEnvironmentVariable("KESTRELINK_LOG_VIEWER");
-    return chosen.isEmpty() ? u"xdg-open"_s : chosen;
+    if (!chosen.isEmpty())
+        return {chosen, u"It is named by KESTRELINK_LOG_VIEWER; correct that or unset it."_s};
+    return {u"xdg-open"_s, u"It opens the log in the desktop's text viewer. Install it with: "
+                           u"sudo apt-get install xdg-utils"_s};
 }
 
 QLineEdit* frmLogSettings::numberBox(const QString& name, const QString& arrowsName,
@@ -231,7 +234,8 @@ void frmLogSettings::viewLog(const QString& folderName) {
     if (!chosen || chosen->isEmpty())
         return;
     QString failure;
-    if (!platform::blnStartDetached(viewerProgram(), {*chosen}, platform::programFolder(), failure))
+    if (!platform::blnStartDesktopHelper(viewerProgram(), {*chosen}, platform::programFolder(),
+                                         u"Log Files"_s, failure))
         m_app.reporter.subReportError(false, Module, u"viewLog"_s, QString(), 0,
                                       u"The log viewer could not be started: "_s + failure);
 }
@@ -248,6 +252,9 @@ void frmLogSettings::clearLogs(const QString& folderName, QLabel* label) {
         QString failure;
         if (!settings_tools::clearLogFolder(settings_tools::logFolderPath(folderName), failure)) {
             m_app.reporter.subReportError(false, Module, u"clearLogs"_s, QString(), 0, failure);
+            dialogs.messageBox(u"%1 were not all deleted: %2"_s.arg(logs, failure),
+                               Style::OkOnly | Style::Exclamation, u"Delete Log Files"_s);
+            showFolderStatus(folderName, label);
             return;
         }
         dialogs.messageBox(u"%1 deleted"_s.arg(logs), Style::OkOnly, u"Log Files Deleted"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process_start.h"
 #include "settings_tools/log_folders.h"
 #include "windows/settings_window.h"
 
@@ -26,7 +27,7 @@ public:
 
     // The program that shows a log file: KESTRELINK_LOG_VIEWER when set, else "xdg-open". It
     // gets the file's path as its one argument.
-    static QString viewerProgram();
+    static platform::DesktopHelper viewerProgram();
 
 private:
     QWidget* buildCleanupFrame();

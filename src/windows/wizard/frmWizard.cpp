@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,10 +421,6 @@ void frmWizard::txtConsumerKey_Change() {
 
 void frmWizard::cmbModel_Click() {
     m_cmdSetupNext->setEnabled(!m_cmbModel->currentText().isEmpty());
-}
-
-void frmWizard::keyPressEvent(QKeyEvent* event) {
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace kl::windows::wizard

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+#include "app/help_topics.h"
 #include "windows/settings_window.h"
 #include "windows/wizard/wizard_steps.h"
 
@@ -51,11 +52,7 @@ public:
     // Refills the time-zone list from the time-zone table.
     void subFillSetupTimeZoneControls();
 
-    // The wizard has no help topic of its own, and F1 opens none.
-    int helpTopic() const override { return 0; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    int helpTopic() const override { return app::HtmlHelpContexts::frmWizard; }
 
 private:
     void buildControls();

@@ -111,8 +111,9 @@ TEST_F(FrmMaintenanceTest, F1OpensItsHelpTopic) {
     start();
     open();
     QTest::keyClick(control("imgAudit"), Qt::Key_F1);
-    // No help file here: the attempt is logged.
-    EXPECT_TRUE(auditLog().contains("The help file  was not found")) << auditLog().toStdString();
+    // No help window here: the attempt on the hub's page is logged.
+    EXPECT_TRUE(auditLog().contains("No help window is available to show ./settings.html"))
+        << auditLog().toStdString();
     EXPECT_EQ(hub->helpTopic(), 1900);
 }
 

@@ -8,6 +8,7 @@
 
 #include "support/generous_wait.h"
 #include "support/held_file.h"
+#include "support/scoped_environment.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/schedule_settings/frmLogSettings.h"
 
@@ -83,6 +84,34 @@ TEST_F(FrmLogSettingsTest, TheViewerGetsExactlyTheChosenPath) {
     EXPECT_EQ(QString::fromLocal8Bit(file.readAll()), "1\n" + chosen + "\n");
     EXPECT_EQ(dialogs.asked()[0].title, "Log Files");
     EXPECT_EQ(dialogs.asked()[0].folder, folder.filePath("Logs/General Logs"));
+}
+
+// A desktop without xdg-open: the box says what is missing and which package brings it.
+TEST_F(FrmLogSettingsTest, AMissingViewerIsNamedInABox) {
+    QTemporaryDir emptyBin;
+    kl::test::ScopedEnvironmentVariable path("PATH", emptyBin.path().toLocal8Bit());
+    open();
+    folder.writeFile("Logs/General Logs/Audit_20240101.log", "line\r\n");
+    dialogs.queueChoice(folder.filePath("Logs/General Logs/Audit_20240101.log"));
+    click("imgAudit");
+    ASSERT_EQ(dialogs.asked().size(), 2);
+    EXPECT_EQ(dialogs.asked()[1].title, "Log Files");
+    EXPECT_TRUE(dialogs.asked()[1].text.contains("\"xdg-open\" was not found"));
+    EXPECT_TRUE(dialogs.asked()[1].text.contains("sudo apt-get install xdg-utils"));
+}
+
+// A log another program holds stays, and the person is told, not only the audit log.
+TEST_F(FrmLogSettingsTest, AFolderThatCannotBeClearedSaysWhy) {
+    folder.writeFile("Logs/General Logs/Audit_20240101.log", "x");
+    kl::test::HeldFile held(folder.filePath("Logs/General Logs/Audit_20240101.log"));
+    open();
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    click("imgAuditClear");
+    EXPECT_TRUE(QFile::exists(folder.filePath("Logs/General Logs/Audit_20240101.log")));
+    EXPECT_TRUE(boxes().constLast().startsWith(
+        "Delete Log Files: General Audit Logs were not all deleted: "))
+        << boxes().constLast().toStdString();
 }
 
 TEST_F(FrmLogSettingsTest, ClearingAsksTwiceAndDeletesOnlyAfterTwoYes) {

@@ -1,0 +1,68 @@
+#include "windows/help_window.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kl::windows {
+
+using namespace Qt::StringLiterals;
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(u"frmHelp"_s);
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(u"helpBrowser"_s);
+    m_browser->setOpenLinks(true);
+    auto* back = new QPushButton(u"Back"_s, this);
+    back->setObjectName(u"cmdBack"_s);
+    auto* contents = new QPushButton(u"Contents"_s, this);
+    contents->setObjectName(u"cmdContents"_s);
+    connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    connect(contents, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileInfo(m_browser->source().toLocalFile()).absolutePath();
+        showHelpPage(folder + u"/index.html"_s);
+    });
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::showTitle);
+    back->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(back);
+    buttons->addWidget(contents);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_browser, 1);
+    const int lineHeight = fontMetrics().height();
+    resize(lineHeight * 40, lineHeight * 32);
+    setWindowTitle(u"Kestrelink Help"_s);
+}
+
+void HelpWindow::showHelpPage(const QString& pageFile) {
+    if (QFileInfo(pageFile).isFile()) {
+        m_browser->setSource(QUrl::fromLocalFile(pageFile));
+    } else {
+        m_browser->setSource(QUrl());
+        m_browser->setPlainText(
+            u"The help page %1 was not found.\n\nThe user guide is installed with Kestrelink: "
+            u"a \"help\" folder beside the programs, or share/kestrelink/help under the "
+            u"installation folder. Reinstalling the program puts it back."_s.arg(pageFile));
+        showTitle();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+QString HelpWindow::pageTitle() const {
+    return m_browser->documentTitle();
+}
+
+void HelpWindow::showTitle() {
+    const QString title = pageTitle();
+    setWindowTitle(title.isEmpty() ? u"Kestrelink Help"_s : u"Kestrelink Help - "_s + title);
+}
+
+} // namespace kl::windows

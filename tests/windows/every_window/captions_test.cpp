@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include "windows/every_window/every_window_fixture.h"
+#include "windows/window_placement.h"
+
+namespace {
+
+using kl::test::EveryWindowFixture;
+
+// A caption is cut when its control is narrower (or, for a one-line label, lower) than the
+// caption needs. Controls that wrap their text, or that carry a picture, are left out.
+QString cutCaption(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+            return {};
+        const QSize needed = label->sizeHint();
+        if (label->width() < needed.width() || label->height() < label->fontMetrics().height())
+            return label->text();
+        return {};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        if (button->text().isEmpty())
+            return {};
+        if (button->width() < button->sizeHint().width())
+            return button->text();
+    }
+    return {};
+}
+
+QStringList cutCaptions(const QWidget* window) {
+    QStringList cut;
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window))
+            continue;
+        const QString caption = cutCaption(control);
+        if (!caption.isEmpty())
+            cut << control->objectName() + u": \""_qs + caption + u"\" needs "_qs +
+                       QString::number(control->sizeHint().width()) + u", has "_qs +
+                       QString::number(control->width());
+    }
+    return cut;
+}
+
+class CaptionsTest : public EveryWindowFixture {};
+
+// Each window at the place and size it gets inside the main window, grown to what its
+// layout needs, as the main window grows to it.
+TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
+    for (const Window& entry : windows()) {
+        SCOPED_TRACE(entry.name);
+        QWidget* window = open(entry);
+        QWidget* shown = window->window();
+        if (shown == window) {
+            kl::windows::subMDIChildLocate(window);
+            window->resize(window->size().expandedTo(window->minimumSizeHint()));
+        }
+        QTest::qWait(0);
+        QStringList cut = cutCaptions(shown);
+        // The pages of every tab set, one after another.
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                QTest::qWait(0);
+                cut << cutCaptions(shown);
+            }
+        }
+        cut.removeDuplicates();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        window->hide();
+    }
+}
+
+class HeaderLayoutTest : public EveryWindowFixture {
+protected:
+    QWidget* openWindow(const char* name) const {
+        return mainWindow->findChild<QWidget*>(name, Qt::FindChildrenRecursively);
+    }
+    int topOf(const QWidget* window) const { return window->mapTo(mainWindow.get(), QPoint()).y(); }
+};
+
+// The names of the open windows stay inside the header: opening the hub again and again, and
+// a window over it, never moves the window below, and no band is left when they close.
+TEST_F(HeaderLayoutTest, OpenWindowNamesNeverPushTheContentDown) {
+    QWidget* dashboard = open(windows().front());
+    const int dashboardTop = topOf(dashboard);
+    const int headerHeight = mainWindow->findChild<QWidget*>("picTopNav")->height();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        click("cmdMaintenance");
+        QWidget* hub = openWindow("frmMaintenance");
+        ASSERT_NE(hub, nullptr);
+        QTest::qWait(0);
+        EXPECT_EQ(topOf(hub), dashboardTop);
+        QTest::mouseClick(hub->findChild<QAbstractButton*>("imgAudit"), Qt::LeftButton);
+        QWidget* logs = openWindow("frmLogSettings");
+        ASSERT_NE(logs, nullptr);
+        QTest::qWait(0);
+        EXPECT_EQ(topOf(logs), dashboardTop);
+        QTest::mouseClick(logs->findChild<QAbstractButton*>("cmdCloseSettings"), Qt::LeftButton);
+        QTest::mouseClick(hub->findChild<QAbstractButton*>("cmdCloseSettings"), Qt::LeftButton);
+        QTest::qWait(0);
+        EXPECT_EQ(topOf(dashboard), dashboardTop);
+        EXPECT_EQ(mainWindow->findChild<QWidget*>("picTopNav")->height(), headerHeight);
+    }
+    const QStringList cut = cutCaptions(mainWindow.get());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+}
+
+} // namespace
