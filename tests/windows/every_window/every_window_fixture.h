@@ -86,8 +86,8 @@ public:
              }},
             {"frmEventNoticeSettings",
              [](EveryWindowFixture& f) {
-                 return f.keepSettings(
-                     new w::schedule_settings::frmEventNoticeSettings(f.app, [] { return true; }));
+                 return f.keepSettings(new w::schedule_settings::frmEventNoticeSettings(
+                     f.app, [](QString&) { return true; }));
              }},
             {"frmTimeZoneSettings",
              [](EveryWindowFixture& f) {
