@@ -132,9 +132,13 @@ bool Download::readReportedCount() {
     logR7(m_call.app, DownloadProcedure + u" >> "_s + url);
     platform::JsonReader poll;
     R7Reply answer;
-    if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer))
+    if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer)) {
+        // A refused login is said in the clock's own words, as for every other request.
+        if (loginRefused(m_call.status))
+            return false;
         return fail(m_call,
                     u"The clock did not say how many clockings it holds: "_s + m_call.resultText);
+    }
     bool valid = false;
     m_reportedCount = poll.text(u"numberOfClockings"_s).toLongLong(&valid);
     if (!valid || m_reportedCount < 0)

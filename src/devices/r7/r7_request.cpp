@@ -130,8 +130,12 @@ void showR7Progress(R7Call& call, const QString& text) {
         false);
 }
 
+bool loginRefused(qint16 status) {
+    return status == 401 || status == 403;
+}
+
 QString withLoginAdvice(const QString& text, qint16 status) {
-    if (status != 401 && status != 403)
+    if (!loginRefused(status))
         return text;
     return (text.isEmpty() ? u"HTTP %1"_s.arg(status) : text) +
            u": check the web user name and password in Time Clock Settings"_s;

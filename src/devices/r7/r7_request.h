@@ -88,6 +88,9 @@ void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply&
 // followed by `text`.
 void showR7Progress(R7Call& call, const QString& text);
 
+// True when `status` says the clock refused the web login.
+bool loginRefused(qint16 status);
+
 // What a person reads when a clock answered `status`: `text` (the status itself when empty)
 // and, when the status says the clock refused the web login, where to put the login right.
 QString withLoginAdvice(const QString& text, qint16 status);

@@ -96,7 +96,7 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
 TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedAndClearedOnce) {
     startClock({{"clockings", numberedClockings(10)}, {"repeatInPage", QJsonObject{{"c3", 3}}}});
     ASSERT_TRUE(download(true));
-    EXPECT_EQ(resultText, "Download Complete");
+    EXPECT_EQ(resultText, "Download Complete, 10 clockings saved");
     EXPECT_EQ(saved.join("").count("\r\n"), 10);
     const QList<QJsonArray> cleared = clearings();
     ASSERT_EQ(cleared.size(), 1);
