@@ -81,7 +81,17 @@ struct LegacyFamilyBranch::Serving {
     QString clockText;
 };
 
-bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+comms::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+    if (!serve(clockIndex, command))
+        return comms::CommandOutcome::failedRun();
+    comms::CommandOutcome outcome;
+    outcome.carriedOut = m_app.run.LastResultOk;
+    outcome.accepted = m_app.run.CommandSucceeded == 1;
+    return outcome;
+}
+
+// False after a reported failure.
+bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
     comms::CommsRunState& run = m_app.run;
     Serving serving{clockIndex, command, {}, {}};
     QString failure;

@@ -207,8 +207,14 @@ bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const
 // Upload commands reach this exchange for clocks of every family through the upload record
 // matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
-    if (m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code))
-        m_app.run.ExchangeDone = true;
+    using Takeover = comms::FamilyBranch::Takeover;
+    const Takeover takeover =
+        m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code);
+    if (takeover == Takeover::NotTaken)
+        return;
+    m_app.run.ExchangeDone = true;
+    if (takeover == Takeover::Failed)
+        m_app.run.LastResultOk = false;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
