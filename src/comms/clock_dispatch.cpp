@@ -47,6 +47,11 @@ CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, CommandCode command)
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
+    // Whether a template is there is the clock's answer to this request alone: an earlier
+    // answer must not stand for it when the clock gives none.
+    if (command == legacy::link::Command::RequestTemplateAvailable ||
+        command == legacy::link::Command::TemplateInformation)
+        run.TemplateAvailable = 0;
 
     const CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));

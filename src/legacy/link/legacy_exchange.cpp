@@ -81,15 +81,16 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
+    run.ExchangeOutcome = {};
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     startTransferState(*clock);
-    if (m_app.flags.UnattendedMode) {
+    // The command counts as carried out until a request fails or the clock refuses it.
+    run.ExchangeOutcome.carriedOut = true;
+    if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
-        run.LastResultOk = true;
-    }
     if (!insertRequests(call))
         return false;
 
@@ -214,7 +215,7 @@ void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& c
         return;
     m_app.run.ExchangeDone = true;
     if (takeover == Takeover::Failed)
-        m_app.run.LastResultOk = false;
+        m_app.run.ExchangeOutcome.carriedOut = false;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
@@ -323,7 +324,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.DownloadBuffer.clear();
             run.DownloadBlockCount = 0;
             // The clockings are saved, but whether the clock let them go is not known.
-            run.LastResultOk = false;
+            run.ExchangeOutcome.carriedOut = false;
             show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
         }
     } else if (!call.followOn.isEmpty()) {
@@ -401,7 +402,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     comms::CommsRunState& run = m_app.run;
-    run.LastResultOk = false;
+    run.ExchangeOutcome.carriedOut = false;
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
