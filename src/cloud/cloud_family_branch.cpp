@@ -35,40 +35,44 @@ QString familyName() {
 } // namespace
 
 // Without the integration the command is not done and says nothing but its result-file line.
-bool CloudFamilyBranch::sendCommand(qint16, CommandCode command) {
+comms::CommandOutcome CloudFamilyBranch::sendCommand(qint16, CommandCode command) {
+    comms::CommandOutcome outcome;
     if (!m_app.ExtDbSettings.Enabled)
-        return true;
+        return outcome;
     if (!isCloudCommand(command)) {
         show(familyName() + u" - Command not required"_s);
-        return true;
+        return outcome;
     }
-    QString result;
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(command, result, extra)) {
-        m_app.run.LastResultOk = true;
-        show(familyName() + u" - "_s + result);
+    if (m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra)) {
+        outcome.carriedOut = true;
+        outcome.accepted = true;
+        show(familyName() + u" - "_s + outcome.resultText);
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
-        show(familyName() + separator + m_cloud.lastStatusText());
+        outcome.reason = m_cloud.lastStatusText();
+        show(familyName() + separator + outcome.reason);
     }
-    return true;
+    return outcome;
 }
 
-bool CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+comms::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
+                                                                       const QString& requestCode) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
         show(familyName() + u" - Skipped command (not applicable to this device)"_s);
-        return true;
+        return Takeover::Served;
     }
     if (!isAnyOf(requestCode, {"UJC"_L1}))
-        return false;
+        return Takeover::NotTaken;
     QString result;
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra))
+    if (m_cloud.blnTempovantCloudAPI(Command::UploadJobs, result, extra)) {
         show(familyName() + u" - "_s + result);
-    else
-        show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
-    return true;
+        return Takeover::Served;
+    }
+    show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
+    return Takeover::Failed;
 }
 
 void CloudFamilyBranch::show(const QString& text) {

@@ -22,8 +22,8 @@ public:
     CloudFamilyBranch(app::AppContext& app, legacy::link::LinkCloudService& cloud)
         : m_app(app), m_cloud(cloud) {}
 
-    bool sendCommand(qint16 clockIndex, CommandCode command) override;
-    bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    comms::CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
     void show(const QString& text);

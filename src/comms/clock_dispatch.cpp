@@ -19,44 +19,66 @@ ClockDispatch::ClockDispatch(app::AppContext& app, const DashboardSelection& sel
     : m_app(app), m_selection(selection), m_peers(peers) {}
 
 bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
+    return runOnClock(clockIndex, command).ranToEnd;
+}
+
+CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, CommandCode command) {
     CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
     if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
-        return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange,
-                                 u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
+        return reportedFailure(app::ErrorNumber::SubscriptOutOfRange,
+                               u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     bool chosen = false;
     QString failure;
     if (!m_selection.isChosen(clockIndex, chosen, failure))
-        return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
+        return reportedFailure(app::ErrorNumber::SubscriptOutOfRange, failure);
     if (!m_app.ClockTable[size_t(clockIndex)].Enabled || !chosen)
-        return true;
+        return {};
 
     // Every clock's site and clock numbers must read as a frame address, whatever its family.
     const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString siteText;
     QString clockText;
     if (!legacy::commands::frameAddressTexts(clock, siteText, clockText, failure))
-        return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
+        return reportedFailure(app::ErrorNumber::TypeMismatch, failure);
     run.ClockLabel = clock.SiteNumber + u'.' + clock.ClockNumber;
     run.CurrentClockIndex = clockIndex;
     resetPollFlagsFor(clockIndex);
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
+    // Whether a template is there is the clock's answer to this request alone: an earlier
+    // answer must not stand for it when the clock gives none.
+    if (command == legacy::link::Command::RequestTemplateAvailable ||
+        command == legacy::link::Command::TemplateInformation)
+        run.TemplateAvailable = 0;
 
-    if (!m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command))
-        return false;
-    restartWatchdog(clockIndex);
+    const CommandOutcome outcome = keptOutcome(
+        run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
+    if (!outcome.ranToEnd)
+        return outcome;
+    restartWatchdog(clockIndex, outcome);
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
-                             run.LastResultOk ? u"Success"_s : u"FAILED!"_s);
-    return true;
+                             outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
+    return outcome;
+}
+
+CommandOutcome keptOutcome(CommsRunState& run, const CommandOutcome& outcome) {
+    run.LastResultOk = outcome.carriedOut;
+    run.CommandSucceeded = outcome.accepted ? 1 : 0;
+    return outcome;
+}
+
+CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
+    failClockDispatch(m_app, number, description);
+    return CommandOutcome::failedRun();
 }
 
 // A clock that answered is alive, whatever its family: its watchdog countdown starts again.
 // (Legacy clocks are also set back by every verified reply, a refusal included.)
-void ClockDispatch::restartWatchdog(qint16 clockIndex) {
-    if (m_app.run.LastResultOk && clockIndex < qint32(m_app.ClockTable.size()))
+void ClockDispatch::restartWatchdog(qint16 clockIndex, const CommandOutcome& outcome) {
+    if (outcome.carriedOut && clockIndex < qint32(m_app.ClockTable.size()))
         m_app.ClockTable[size_t(clockIndex)].WatchdogCountdown =
             static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
 }

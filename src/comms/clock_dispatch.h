@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::app {
 struct AppContext;
@@ -15,6 +16,7 @@ class LinkServices;
 namespace kl::comms {
 
 class FamilyBranches;
+struct CommsRunState;
 struct DashboardSelection;
 
 using legacy::link::CommandCode;
@@ -28,6 +30,11 @@ struct DispatchPeers {
     legacy::link::LinkServices& resultFiles;
 };
 
+// Keeps `outcome` in `run` under the names the command line and the scripts read
+// (LastResultOk, CommandSucceeded) and returns it. The dispatch is the one writer of those
+// names.
+CommandOutcome keptOutcome(CommsRunState& run, const CommandOutcome& outcome);
+
 // Runs one command on one clock of the clock table: decides whether the clock takes part in
 // the run, records which clock is served, writes the audit line, hands the clock to its
 // family's branch and, in unattended mode, writes the clock's result-file line.
@@ -38,17 +45,20 @@ public:
     ClockDispatch& operator=(const ClockDispatch&) = delete;
 
     // Serves the clock at `clockIndex` with `command` when it is enabled and chosen in the
-    // dashboard's clock selector; otherwise does nothing. The command's outcome is
-    // LastResultOk, the message lines and the result-file line. True on every normal path,
-    // a failed, skipped or refused command included; false after a failure it has reported
-    // (module "frmComms"): a clock or selector entry that does not exist, a site or clock
-    // number that is not a number, or a failure its family's branch reported. No result-file
-    // line follows a failure.
+    // dashboard's clock selector; otherwise does nothing and returns a command not carried
+    // out. Returns the command's outcome and keeps it in the run state (LastResultOk,
+    // CommandSucceeded); in unattended mode writes the clock's result-file line from it. The
+    // outcome ends the run only after a failure reported here (module "frmComms": a clock or
+    // selector entry that does not exist, a site or clock number that is not a number) or by
+    // the family's branch; no result-file line follows such a failure.
+    CommandOutcome runOnClock(qint16 clockIndex, CommandCode command);
+    // runOnClock for the clock loops: false when the outcome ends the run.
     bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
 
 private:
     void resetPollFlagsFor(qint16 clockIndex);
-    void restartWatchdog(qint16 clockIndex);
+    void restartWatchdog(qint16 clockIndex, const CommandOutcome& outcome);
+    CommandOutcome reportedFailure(qint64 number, const QString& description);
 
     app::AppContext& m_app;
     const DashboardSelection& m_selection;

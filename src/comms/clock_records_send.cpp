@@ -198,8 +198,10 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         return fail(app::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         pass.command));
-    if (m_legacyExchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, siteText,
-                                        clockText, clockIndex)) {
+    const bool sent = m_legacyExchange.blnSendCommand(
+        row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
+    keepExchangeOutcome();
+    if (sent) {
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_resultFiles, clockIndex,
@@ -220,6 +222,16 @@ bool ClockRecordsSender::fail(qint64 number, const QString& description) {
     m_app.reporter.subReportError(false, u"frmComms"_s, ProcedureName + u"()"_s, QString(), number,
                                   description);
     return false;
+}
+
+// In unattended mode each clock's lines have an outcome of their own; otherwise a clock that
+// did not carry its lines out leaves the whole pass failed.
+void ClockRecordsSender::keepExchangeOutcome() {
+    CommsRunState& run = m_app.run;
+    const CommandOutcome& outcome = run.ExchangeOutcome;
+    run.LastResultOk =
+        m_app.flags.UnattendedMode ? outcome.carriedOut : run.LastResultOk && outcome.carriedOut;
+    run.CommandSucceeded = outcome.accepted ? 1 : 0;
 }
 
 } // namespace kl::comms

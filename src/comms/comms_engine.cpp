@@ -138,30 +138,33 @@ bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
     return true;
 }
 
-void CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
-                                              qint32 employeeIndex) {
+CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+                                                        qint32 employeeIndex) {
     CommsRunState& run = m_app.run;
     run.PacketCount = 1;
     if (m_app.flags.StopRequested) {
         m_app.flags.CommsBusy = false;
-        return;
+        return {};
     }
     run.SelectedEmployeeIndex = employeeIndex;
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
-        return;
+        return {};
     }
     resetRunState(Entry::Window, command);
     if (!buildPayload(Entry::Window, command, u"subStartCommsToClkOnList"_s))
-        return;
+        return {};
 
+    CommandOutcome outcome;
     if (run.ContinueRun) {
-        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command))
+        outcome = m_dispatch.runOnClock(clockIndex, command);
+        if (!outcome.ranToEnd)
             showStartBox(ListFailedText);
     } else {
         showStartBox(CancelledText);
     }
     endRun();
+    return outcome;
 }
 
 bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {

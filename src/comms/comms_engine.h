@@ -48,10 +48,11 @@ public:
     bool blnSendCommandsToClockList(CommandCode command);
 
     // The windows' entry: runs `command` on the clock at `clockIndex` for the employee at
-    // `employeeIndex` (0 when the command concerns none). Starts nothing while STOP is set;
-    // never goes through the upload-file lines. The caller reads CommandSucceeded and
-    // LastResultOk afterwards.
-    void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32 employeeIndex);
+    // `employeeIndex` (0 when the command concerns none) and returns its outcome; a command
+    // that did not start (STOP set, a run under way, no payload) was not carried out. Never
+    // goes through the upload-file lines.
+    CommandOutcome subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+                                               qint32 employeeIndex);
 
     // The per-clock dispatch and the upload-file pass, for the run's own layers.
     bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);

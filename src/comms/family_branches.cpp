@@ -6,7 +6,7 @@
 
 namespace kl::comms {
 
-bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
+CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
     const QString family = deviceFamilyText(m_family);
     app::subShowProgressInfo(
         m_app,
@@ -14,18 +14,19 @@ bool NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
                           family + QStringLiteral(" is not served yet: command ") +
                               QString::number(command) + QStringLiteral(" not done")),
         false);
-    return true;
+    return {};
 }
 
-bool NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+FamilyBranch::Takeover NotBuiltFamilyBranch::takeOverLegacyRequest(qint16,
+                                                                   const QString& requestCode) {
     if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
-        return false;
+        return Takeover::NotTaken;
     app::subShowProgressInfo(m_app,
                              app::clockMessage(m_app.run.ClockLabel,
                                                QStringLiteral("Skipped command not supported on ") +
                                                    deviceFamilyText(m_family)),
                              false);
-    return true;
+    return Takeover::Served;
 }
 
 } // namespace kl::comms

@@ -12,8 +12,8 @@ struct AppContext;
 namespace kl::comms {
 
 // Stands in for a family whose branch is not built yet: every command is reported as not
-// done ("Clock # <label> - <family> is not served yet: command not done"), LastResultOk stays
-// false, and the run goes on with the next clock. The legacy upload requests in
+// done ("Clock # <label> - <family> is not served yet: command not done"), not carried out,
+// and the run goes on with the next clock. The legacy upload requests in
 // `unsupportedRequests` are skipped with "Clock # <label> - Skipped command not supported on
 // <family>"; every other one goes out as a frame.
 class NotBuiltFamilyBranch final : public FamilyBranch {
@@ -21,8 +21,8 @@ public:
     NotBuiltFamilyBranch(app::AppContext& app, DeviceFamily family,
                          QStringList unsupportedRequests = {})
         : m_app(app), m_family(family), m_unsupportedRequests(std::move(unsupportedRequests)) {}
-    bool sendCommand(qint16 clockIndex, CommandCode command) override;
-    bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
     app::AppContext& m_app;

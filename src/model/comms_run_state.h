@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 #include "platform/clock.h"
 
 namespace kl::comms {
@@ -39,11 +40,16 @@ struct CommsRunState {
     // Site and clock number as stored, joined by "."; every message line about the clock
     // starts "Clock # " and this label (app::clockMessage).
     QString ClockLabel;
+    // The latest command's outcome, kept by the per-clock dispatch for the command line and
+    // the scripts; the program's own callers read the outcome returned to them.
     bool LastResultOk = false;
     // 1 when the clock accepted the command, 0 when it refused.
     qint16 CommandSucceeded = 0;
 
     // Legacy exchange.
+    // What the replies of the exchange under way said of its command: carried out until a
+    // request failed or the clock refused, accepted once the clock acknowledged it.
+    CommandOutcome ExchangeOutcome;
     bool ExchangeDone = false;
     bool SendFinished = false;
     bool NetworkFailure = false;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 #include "model/device_family.h"
 
 namespace kl::comms {
@@ -16,21 +17,30 @@ class FamilyBranch {
 public:
     virtual ~FamilyBranch() = default;
 
-    // Runs `command` on the clock at `clockIndex`. The dispatch has set ExportClockIndex,
-    // CurrentClockIndex and ClockLabel for the clock and cleared LastResultOk; the branch sets
-    // LastResultOk when the command succeeded and writes its own message lines, the
-    // dispatch the result-file line after it. True whenever the branch ran to its end, a
-    // failed or skipped command included; false only after a failure it has reported.
-    virtual bool sendCommand(qint16 clockIndex, CommandCode command) = 0;
+    // Runs `command` on the clock at `clockIndex` and returns what became of it. The dispatch
+    // has set ExportClockIndex, CurrentClockIndex and ClockLabel for the clock; the branch
+    // writes its own message lines, the dispatch the result-file line after it. The outcome
+    // runs to its end whenever the branch did, a failed or skipped command included; it ends
+    // the run only after a failure the branch has reported.
+    virtual CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) = 0;
+
+    // What a family does with a legacy upload request for one of its clocks.
+    enum class Takeover {
+        // The request goes out as a frame.
+        NotTaken,
+        // The family skipped the request or carried it out its own way; no frame goes out.
+        Served,
+        // The family took the request over and it failed; no frame goes out.
+        Failed
+    };
 
     // Upload requests reach the legacy exchange for clocks of the families without an upload
-    // path of their own. True when this family took the request with `requestCode` over for
-    // the clock at `clockIndex` (skipped it, or served it its own way), so no frame of it goes
-    // out; the branch has written its message line.
-    virtual bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) {
+    // path of their own. Whether this family takes the request with `requestCode` over for
+    // the clock at `clockIndex`; a taken request has its message line written.
+    virtual Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) {
         Q_UNUSED(clockIndex);
         Q_UNUSED(requestCode);
-        return false;
+        return Takeover::NotTaken;
     }
 };
 

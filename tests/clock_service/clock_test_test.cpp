@@ -1,4 +1,5 @@
 #include "clock_service/clock_test.h"
+#include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
@@ -26,7 +27,7 @@ protected:
         };
         tools.relayPause = std::chrono::milliseconds(0);
         tools.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
-            branch.sendCommand(index, command);
+            comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
 

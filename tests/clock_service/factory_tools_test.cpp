@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "clock_service/factory_tools.h"
+#include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
@@ -98,7 +99,7 @@ protected:
         app.ClockTable[1].ClockName = "Back Door";
         app.setProgressWindow(&progress);
         services.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
-            branch.sendCommand(index, command);
+            comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
         services.statusChanged = [this] {
             QStringList statuses;

@@ -4,6 +4,7 @@
 
 #include "clock_service/clock_ftp.h"
 #include "clock_service/firmware_update.h"
+#include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/ftp_server.h"
@@ -44,7 +45,7 @@ protected:
         clock_service::cmdFirmwareUpload(
             app,
             [this](qint16 index, legacy::link::CommandCode command) {
-                branch.sendCommand(index, command);
+                comms::keptOutcome(app.run, branch.sendCommand(index, command));
             },
             0, windowClock, timing);
     }

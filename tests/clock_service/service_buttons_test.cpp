@@ -9,6 +9,7 @@
 #include "clock_service/service_buttons.h"
 #include "clock_service/site_clock_change.h"
 #include "clock_service/zk_admin_removal.h"
+#include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"
@@ -132,7 +133,7 @@ class R7ServiceButtons : public R7Test {
 protected:
     clock_service::ClockCommandRunner runner() {
         return [this](qint16 index, legacy::link::CommandCode command) {
-            branch.sendCommand(index, command);
+            comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
     QStringList requests() const {

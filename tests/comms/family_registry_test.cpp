@@ -10,9 +10,10 @@ using comms::DeviceFamily;
 // A branch that records the clocks and commands it is handed.
 class RecordingBranch final : public comms::FamilyBranch {
 public:
-    bool sendCommand(qint16 clockIndex, legacy::link::CommandCode command) override {
+    comms::CommandOutcome sendCommand(qint16 clockIndex,
+                                      legacy::link::CommandCode command) override {
         calls << QString::number(clockIndex) + ':' + QString::number(command);
-        return true;
+        return {};
     }
     QStringList calls;
 };
@@ -64,8 +65,10 @@ TEST(EmptyRegistry, ReportsAClockAsNotServed) {
     app::AppContext app;
     comms::FamilyRegistry families{app};
     app.run.ClockLabel = "1.1";
-    EXPECT_TRUE(families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13));
-    EXPECT_FALSE(app.run.LastResultOk);
+    const comms::CommandOutcome outcome =
+        families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13);
+    EXPECT_TRUE(outcome.ranToEnd);
+    EXPECT_FALSE(outcome.carriedOut);
     EXPECT_TRUE(app.messageLog.text().contains(
         "Clock # 1.1 - Tempovant VQ & R5-Series is not served yet: command 13 not done"));
 }

@@ -24,11 +24,14 @@ const QByteArray SecondTemplate = QByteArray(696, '2');
 class RecordingBranch final : public kl::comms::FamilyBranch {
 public:
     explicit RecordingBranch(kl::app::AppContext& app) : m_app(app) {}
-    bool sendCommand(qint16 clockIndex, kl::comms::CommandCode command) override {
+    // The test plays the clock by setting the run's outcome names; they are what the branch
+    // returns.
+    kl::comms::CommandOutcome sendCommand(qint16 clockIndex,
+                                          kl::comms::CommandCode command) override {
         calls << QString("%1:%2:%3").arg(clockIndex).arg(command).arg(m_app.run.TemplateUserId);
         if (onCommand)
             onCommand(command);
-        return true;
+        return {.carriedOut = m_app.run.LastResultOk, .accepted = m_app.run.CommandSucceeded == 1};
     }
     std::function<void(kl::comms::CommandCode)> onCommand;
     QStringList calls;

@@ -33,14 +33,19 @@ QString resultField(QString text) {
 
 } // namespace
 
-bool FaceTerminalBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) {
+comms::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
+                                                      comms::CommandCode command) {
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, {}};
     runCommand(call, command, clockIndex);
-    return true;
+    comms::CommandOutcome outcome;
+    outcome.carriedOut = m_app.run.LastResultOk;
+    outcome.accepted = m_app.run.CommandSucceeded == 1;
+    outcome.resultText = call.resultText;
+    return outcome;
 }
 
 void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex) {

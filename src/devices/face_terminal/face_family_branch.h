@@ -22,7 +22,7 @@ public:
     FaceTerminalBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
         : m_app(app), m_resultFiles(resultFiles) {}
 
-    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
 
     // The last device reads of any terminal.
     const UfaceReads& reads() const { return m_reads; }

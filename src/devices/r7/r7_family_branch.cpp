@@ -35,7 +35,7 @@ QString resultField(QString text) {
 
 } // namespace
 
-bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) {
+comms::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) {
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
@@ -47,9 +47,9 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
     if (!known) {
         showLine(u"Skipped command not supported on "_s +
                  comms::deviceFamilyText(comms::DeviceFamily::R7));
-        return true;
+        return {};
     }
-    reportOutcome(call, command, succeeded);
+    const comms::CommandOutcome outcome = reportOutcome(call, command, succeeded);
     if (succeeded && m_app.flags.UnattendedMode) {
         const R7VersionInfo& version = m_app.R7Version;
         if (command == Command::GetVersion)
@@ -59,7 +59,7 @@ bool R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) 
         if (command == Command::ReadSettings)
             writeResultLine(clockIndex, u"SerialNumber:"_s + resultField(m_app.run.ClockReplyText));
     }
-    return true;
+    return outcome;
 }
 
 bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool& known) {
@@ -231,19 +231,24 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
     return blnR7UploadRelayEvents(call, events);
 }
 
-void R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded) {
+// A poll asks nothing of the clock to accept; every other operation that succeeded was
+// accepted.
+comms::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command,
+                                                    bool succeeded) {
+    comms::CommandOutcome outcome;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
-        showLine(silent ? u"> Timed Out"_s
-                        : u"> "_s + withLoginAdvice(call.resultText, call.status));
-        return;
+        outcome.reason = silent ? u"Timed Out"_s : withLoginAdvice(call.resultText, call.status);
+        showLine(u"> "_s + outcome.reason);
+        return outcome;
     }
     m_app.lamps.subShowClockReceiveLight();
-    m_app.run.LastResultOk = true;
-    if (command != Command::Poll)
-        m_app.run.CommandSucceeded = 1;
+    outcome.carriedOut = true;
+    outcome.accepted = command != Command::Poll;
+    outcome.resultText = call.resultText;
     showLine(call.resultText);
+    return outcome;
 }
 
 void R7FamilyBranch::showLine(const QString& text) {

@@ -23,7 +23,7 @@ public:
     R7FamilyBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
         : m_app(app), m_resultFiles(resultFiles) {}
 
-    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
 
 private:
     bool runOperation(R7Call& call, comms::CommandCode command, bool& known);
@@ -39,7 +39,8 @@ private:
     // Builds the clock's list from the upload file and brings the clock in line with it.
     bool uploadEmployees(R7Call& call);
     bool uploadJobs(R7Call& call);
-    void reportOutcome(const R7Call& call, comms::CommandCode command, bool succeeded);
+    comms::CommandOutcome reportOutcome(const R7Call& call, comms::CommandCode command,
+                                        bool succeeded);
     // "Clock # <label> - " and `text` in the message log.
     void showLine(const QString& text);
     void writeResultLine(qint16 clockIndex, const QString& message);

@@ -40,7 +40,8 @@ bool reportsTimeOut(CommandCode command) {
 
 } // namespace
 
-bool ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+    m_carriedOut = false;
     show(label() + u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
@@ -69,24 +70,28 @@ bool ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
         break;
     default:
         show(label() + u" - Skipped command not supported on "_s + familyName());
-        return true;
+        return {};
     }
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
     if (outcome == Outcome::ReportedError)
-        return false;
-    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_app.run.LastResultOk)
+        return comms::CommandOutcome::failedRun();
+    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
         show(label() + u" - > Timed Out"_s);
-    return true;
+    comms::CommandOutcome done;
+    done.carriedOut = m_carriedOut;
+    done.accepted = m_carriedOut;
+    return done;
 }
 
-bool ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+comms::FamilyBranch::Takeover ZkFamilyBranch::takeOverLegacyRequest(qint16,
+                                                                    const QString& requestCode) {
     static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
     if (!unsupported.contains(requestCode, Qt::CaseInsensitive))
-        return false;
+        return Takeover::NotTaken;
     show(label() + u" - Skipped command not supported on "_s + familyName());
-    return true;
+    return Takeover::Served;
 }
 
 bool ZkFamilyBranch::connect(qint16 clockIndex) {
@@ -230,7 +235,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     m_app.lamps.subShowClockReceiveLight();
     show(label() + u"  - Time is "_s + clockTimeText(h, mi, s) + u"   Date is "_s +
          clockDateText(d, mo, y));
-    m_app.run.LastResultOk = true;
+    m_carriedOut = true;
     return Outcome::Ended;
 }
 
@@ -243,7 +248,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getVersion(qint16 clockIndex) {
     if (m_clock.ReadModelText(Machine, model) && m_clock.ReadFirmwareText(Machine, firmware) &&
         m_clock.ReadSdkVersion(sdk)) {
         m_app.lamps.subShowClockReceiveLight();
-        m_app.run.LastResultOk = true;
+        m_carriedOut = true;
         show(label() + u"  - Model:"_s + model + u", FW"_s + firmware + u", SDK V"_s + sdk);
     }
     return Outcome::Ended;
@@ -256,7 +261,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::softReset(qint16 clockIndex) {
     m_app.lamps.subShowClockReceiveLight();
     m_clock.RestartClock(Machine);
     show(label() + u"  - Now Reset"_s);
-    m_app.run.LastResultOk = true;
+    m_carriedOut = true;
     return Outcome::Ended;
 }
 
@@ -300,14 +305,14 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     if (m_clock.WriteDaylightSaving(Machine, support, begin, end) &&
         m_clock.ReadDaylightSaving(Machine, support, begin, end)) {
         show(label() + u"  - DLS starts "_s + begin + u" and ends "_s + end);
-        m_app.run.LastResultOk = true;
+        m_carriedOut = true;
     }
     return Outcome::Said;
 }
 
 void ZkFamilyBranch::succeed() {
     m_app.lamps.subShowClockReceiveLight();
-    m_app.run.LastResultOk = true;
+    m_carriedOut = true;
 }
 
 void ZkFamilyBranch::show(const QString& text) {

@@ -25,10 +25,11 @@ public:
     ZkFamilyBranch(app::AppContext& app, platform::zk::ZkSdkInterface& clock)
         : m_app(app), m_clock(clock) {}
 
-    // False only after a reported failure: a time zone missing for the set-time command.
-    bool sendCommand(qint16 clockIndex, CommandCode command) override;
+    // Carried out and accepted once the clock did what was asked; ends the run only after a
+    // reported failure: a time zone missing for the set-time command.
+    comms::CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
     // The upload requests these clocks do not take are skipped with a message line.
-    bool takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
     // What a command's sequence ended with.
@@ -52,6 +53,8 @@ private:
 
     app::AppContext& m_app;
     platform::zk::ZkSdkInterface& m_clock;
+    // The command in hand was carried out.
+    bool m_carriedOut = false;
 };
 
 } // namespace kl::devices::zk

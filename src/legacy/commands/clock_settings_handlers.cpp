@@ -29,11 +29,11 @@ void findSerialNumber(comms::CommsRunState& run) {
 void takeWriteReply(app::AppContext& app, QString& result, const QByteArray& reply,
                     const QString& accepted, const QString& refused) {
     if (hasResultWord(reply, "ACK"_L1)) {
-        app.run.CommandSucceeded = 1;
+        app.run.ExchangeOutcome.accepted = true;
         result = accepted;
         return;
     }
-    app.run.CommandSucceeded = 0;
+    app.run.ExchangeOutcome.accepted = false;
     result = refused;
     markRefused(app);
 }
@@ -51,13 +51,13 @@ bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& re
         result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
                                   : u"  Clock Set Read Fail: settings file not written"_s;
         run.ExchangeDone = true;
-        run.CommandSucceeded = 0;
+        run.ExchangeOutcome.accepted = false;
         markRefused(app);
         return true;
     }
     run.ClockReplyText = replyPayload(reply);
     findSerialNumber(run);
-    run.CommandSucceeded = 1;
+    run.ExchangeOutcome.accepted = true;
     run.ExchangeDone = true;
     result += u"  Successful Clock Set Read"_s;
     return true;

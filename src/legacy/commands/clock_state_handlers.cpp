@@ -110,7 +110,7 @@ bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& re
         result = u"Poll request failed. "_s;
         return true;
     }
-    run.LastResultOk = true;
+    run.ExchangeOutcome.carriedOut = true;
     run.TemplateType.clear();
     QString text;
     PollReply poll(app, text);
@@ -138,7 +138,7 @@ bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
         markRefused(app);
         return true;
     }
-    app.run.CommandSucceeded = 1;
+    app.run.ExchangeOutcome.accepted = true;
     result += u"   Date is "_s + fields[1];
     return true;
 }
@@ -184,7 +184,7 @@ bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
         result += u' ' + fields[2];
     else if (fields.size() == 4)
         result += u' ' + fields[2] + u' ' + fields[3];
-    run.CommandSucceeded = 1;
+    run.ExchangeOutcome.accepted = true;
     return true;
 }
 
@@ -212,7 +212,7 @@ bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& repl
         markRefused(app);
         return true;
     }
-    run.CommandSucceeded = 1;
+    run.ExchangeOutcome.accepted = true;
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
@@ -242,7 +242,7 @@ bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteA
         markRefused(app);
     } else if (hasResultWord(reply, "ACK"_L1)) {
         result = u"Activate Remote Relay OK - "_s + run.ReplyMnemonic;
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
     } else if (isNackReply(reply)) {
         result = failed;
         markRefused(app);
@@ -258,12 +258,12 @@ bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray&
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
         result = run.FirmwareUploadStart ? u"Firmware Upload Initiated"_s
                                          : u"Firmware Upload Completed"_s;
         return true;
     }
-    run.CommandSucceeded = 0;
+    run.ExchangeOutcome.accepted = false;
     result = u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(reply);
     markRefused(app);
     return true;
@@ -277,11 +277,11 @@ bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
         result = u"Set New Site.Clock - "_s + run.ReplyMnemonic;
         return true;
     }
-    run.CommandSucceeded = 0;
+    run.ExchangeOutcome.accepted = false;
     result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
     markRefused(app);

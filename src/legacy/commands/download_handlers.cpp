@@ -124,7 +124,7 @@ void completeDownload(app::AppContext& app, QString& result, DownloadKind kind) 
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
     else
         adviseClearingDownload(app);
 }

@@ -88,7 +88,7 @@ bool readFirstDigit(const QString& text, qint16& value) {
 }
 
 void markRefused(app::AppContext& app) {
-    app.run.LastResultOk = false;
+    app.run.ExchangeOutcome.carriedOut = false;
 }
 
 } // namespace kl::legacy::commands

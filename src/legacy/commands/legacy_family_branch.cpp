@@ -81,7 +81,17 @@ struct LegacyFamilyBranch::Serving {
     QString clockText;
 };
 
-bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+// A command that reached no exchange (skipped, or without its settings file) was not
+// carried out; the templates sent to a clock one by one leave the outcome of the last.
+comms::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+    m_app.run.ExchangeOutcome = {};
+    if (!serve(clockIndex, command))
+        return comms::CommandOutcome::failedRun();
+    return m_app.run.ExchangeOutcome;
+}
+
+// False after a reported failure.
+bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
     comms::CommsRunState& run = m_app.run;
     Serving serving{clockIndex, command, {}, {}};
     QString failure;
@@ -124,7 +134,7 @@ bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
     case Command::ReadSettings:
         if (!sendLegacyCommand(serving))
             return false;
-        if (run.LastResultOk && m_app.flags.UnattendedMode)
+        if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
             comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
                                         u"SerialNumber:"_s +
                                             clockTextForLine(run.TestSerialNumber, true));
@@ -132,7 +142,7 @@ bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
-        if (run.LastResultOk && m_app.flags.UnattendedMode)
+        if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
             comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
                                         u"Version:"_s +
                                             clockTextForLine(run.TestFirmwareVersion, true));
@@ -149,7 +159,7 @@ bool LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
     }
 }
 
-// The exchange reports its own failures and leaves the outcome in LastResultOk, so its
+// The exchange reports its own failures and leaves the outcome in ExchangeOutcome, so its
 // result does not end the dispatch.
 bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const link::CatalogueRow* row = link::catalogueRow(serving.command);

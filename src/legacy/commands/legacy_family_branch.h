@@ -40,12 +40,14 @@ public:
                        link::LinkServices& resultFiles, comms::TemplatePush& templates)
         : m_app(app), m_exchange(exchange), m_resultFiles(resultFiles), m_templates(templates) {}
 
-    // False after a reported failure: a site or clock number that is not a number, a time
-    // zone missing for a set-time payload, a command outside the legacy catalogue.
-    bool sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    // Ends the run after a reported failure: a site or clock number that is not a number, a
+    // time zone missing for a set-time payload, a command outside the legacy catalogue.
+    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
 
 private:
     struct Serving;
+
+    bool serve(qint16 clockIndex, comms::CommandCode command);
 
     bool sendLegacyCommand(const Serving& serving);
     void show(const QString& text);

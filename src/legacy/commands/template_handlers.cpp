@@ -31,7 +31,7 @@ bool readAcknowledgement(app::AppContext& app, const Acknowledged& texts, QStrin
     if (hasResultWord(reply, "ACK"_L1)) {
         if (texts.setsAvailable)
             run.TemplateAvailable = 1;
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
         result = texts.accepted + run.ReplyMnemonic;
         return true;
     }
@@ -208,7 +208,7 @@ bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& r
     }
     if (hasResultWord(reply, "ACK"_L1)) {
         run.PollAnswered = true;
-        run.CommandSucceeded = 1;
+        run.ExchangeOutcome.accepted = true;
         result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + run.ReplyMnemonic;
         return true;
     }

@@ -81,15 +81,16 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
+    run.ExchangeOutcome = {};
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     startTransferState(*clock);
-    if (m_app.flags.UnattendedMode) {
+    // The command counts as carried out until a request fails or the clock refuses it.
+    run.ExchangeOutcome.carriedOut = true;
+    if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
-        run.LastResultOk = true;
-    }
     if (!insertRequests(call))
         return false;
 
@@ -207,8 +208,14 @@ bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const
 // Upload commands reach this exchange for clocks of every family through the upload record
 // matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
-    if (m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code))
-        m_app.run.ExchangeDone = true;
+    using Takeover = comms::FamilyBranch::Takeover;
+    const Takeover takeover =
+        m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code);
+    if (takeover == Takeover::NotTaken)
+        return;
+    m_app.run.ExchangeDone = true;
+    if (takeover == Takeover::Failed)
+        m_app.run.ExchangeOutcome.carriedOut = false;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
@@ -317,7 +324,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.DownloadBuffer.clear();
             run.DownloadBlockCount = 0;
             // The clockings are saved, but whether the clock let them go is not known.
-            run.LastResultOk = false;
+            run.ExchangeOutcome.carriedOut = false;
             show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
         }
     } else if (!call.followOn.isEmpty()) {
@@ -395,7 +402,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     comms::CommsRunState& run = m_app.run;
-    run.LastResultOk = false;
+    run.ExchangeOutcome.carriedOut = false;
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;

@@ -43,7 +43,7 @@ public:
     // the call the run state holds the payload, the packet count, the command and the clock
     // label, and CommsBusy is set. False after a reported failure, and in unattended mode
     // after a request failed three times; true otherwise, also when the command was skipped,
-    // refused or ended by STOP. The command's own outcome is in LastResultOk, the message log
+    // refused or ended by STOP. The command's own outcome is in ExchangeOutcome, the message log
     // and the alarm error list.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,

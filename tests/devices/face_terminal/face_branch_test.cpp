@@ -34,7 +34,7 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(branch.sendCommand(0, command));
+        EXPECT_TRUE(branch.sendCommand(0, command).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 

@@ -26,15 +26,15 @@ class R7BranchTest : public R7Test {
 protected:
     // Runs `command` as the per-clock dispatch does and returns the clock's message line.
     QString send(legacy::link::CommandCode command) {
-        app.run.LastResultOk = false;
-        app.run.CommandSucceeded = 0;
         app.messageLog.clear();
-        EXPECT_TRUE(branch.sendCommand(0, command));
+        outcome = branch.sendCommand(0, command);
+        EXPECT_TRUE(outcome.ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
     devices::r7::R7FamilyBranch branch{app, results};
+    comms::CommandOutcome outcome;
 };
 
 TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
@@ -61,8 +61,8 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
         SCOPED_TRACE(c.command);
         const QString line = send(c.command);
         EXPECT_EQ(line, c.line);
-        EXPECT_EQ(app.run.LastResultOk, c.lastResultOk);
-        EXPECT_EQ(app.run.CommandSucceeded, c.commandSucceeded);
+        EXPECT_EQ(outcome.carriedOut, c.lastResultOk);
+        EXPECT_EQ(outcome.accepted, c.commandSucceeded == 1);
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
         SCOPED_TRACE(command);
         EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials missmatch: check the web "
                                  "user name and password in Time Clock Settings");
-        EXPECT_FALSE(app.run.LastResultOk);
+        EXPECT_FALSE(outcome.carriedOut);
     }
 }
 

@@ -2,6 +2,7 @@
 // simulator listening on the clocks' fixed port 4370 of a loopback address of its own.
 #include "comms/comms_fixture.h"
 
+#include "clock_service/service_command.h"
 #include "devices/zk/zk_family_branch.h"
 #include "platform/zk/zk_client.h"
 #include "support/held_file.h"
@@ -80,6 +81,15 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
     // used, as the simulator listens on 4370 only.
     EXPECT_EQ(clock.codes(),
               QList<int>({1000, 201, 1001, 1000, 202, 201, 1001, 1000, 11, 1100, 1001}));
+}
+
+// The clock test and the service buttons ask whether the clock took the command: a clock
+// that set its time did.
+TEST_F(ZkBranch, ATimeTheClockSetPassesTheClockTestsStep) {
+    ASSERT_TRUE(startClock({}, R"("time": "2022-03-05 08:01:02")"));
+    app.flags.UnattendedMode = false;
+    EXPECT_TRUE(clock_service::blnRunClockCommand(
+        app, [this](qint16, legacy::link::CommandCode command) { dispatch(command); }, 0, 1));
 }
 
 TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {

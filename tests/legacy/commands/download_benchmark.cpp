@@ -53,7 +53,7 @@ public:
     // True when the download ran to its end and the clock let its clockings go.
     bool download() {
         engine.subStartComms(kl::legacy::link::Command::DownloadWithClear);
-        return app.run.CommandSucceeded == 1;
+        return app.run.ExchangeOutcome.accepted;
     }
 
     bool startFastSim(const QByteArray& scenario) {

@@ -87,7 +87,7 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
     EXPECT_TRUE(app.run.ExchangeDone);
     EXPECT_FALSE(app.run.BlockDownloadActive);
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
 }
 
 TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
@@ -121,15 +121,15 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writers.exportSucceeds = false;
-        app.run.CommandSucceeded = 0;
-        app.run.LastResultOk = true;
+        app.run.ExchangeOutcome.accepted = false;
+        app.run.ExchangeOutcome.carriedOut = true;
         EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
         EXPECT_FALSE(app.run.BlockDownloadActive);
         EXPECT_FALSE(app.run.ReplyFlags[0]);
         EXPECT_TRUE(app.run.ExchangeDone);
         EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
-        EXPECT_EQ(app.run.CommandSucceeded, 0);
-        EXPECT_FALSE(app.run.LastResultOk);
+        EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     }
 }
 
@@ -137,13 +137,13 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
 // the end transaction still follows, or every later download would export them again.
 TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     writers.archiveSucceeds = false;
-    app.run.LastResultOk = true;
+    app.run.ExchangeOutcome.carriedOut = true;
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  1 clocking saved  Archive Copy "
               "Failed");
     EXPECT_TRUE(app.run.BlockDownloadActive);
     EXPECT_FALSE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     EXPECT_EQ(writers.exported, QStringList{clockings(1)});
     EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
 }
@@ -189,7 +189,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
-        app.run.LastResultOk = true;
+        app.run.ExchangeOutcome.carriedOut = true;
         app.run.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
         answer(command, "DLC", line);
         app.run.DownloadBlockCount = MaxDownloadBlocks - 1;
@@ -200,7 +200,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_TRUE(app.run.ExchangeDone);
         EXPECT_FALSE(app.run.BlockDownloadActive);
         EXPECT_FALSE(app.run.ReplyFlags[0]);
-        EXPECT_FALSE(app.run.LastResultOk);
+        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
 
         answer(command, "DLC", line);
         EXPECT_EQ(answer(command, "NBR", QByteArray(MaxDownloadCharacters, 'x')),
@@ -223,11 +223,11 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     answer(WithClear, "DLC", "A1\r\n");
-    app.run.LastResultOk = true;
+    app.run.ExchangeOutcome.carriedOut = true;
     EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_TRUE(app.run.ExchangeDone);
     EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
-    EXPECT_FALSE(app.run.LastResultOk);
+    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     EXPECT_TRUE(writers.exported.isEmpty());
 
     blocksThenEnd(NoClear, 1);

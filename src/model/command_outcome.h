@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::comms {
+
+// What one command on one clock came to, as the family's branch returns it. The dispatch
+// keeps the run's LastResultOk and CommandSucceeded from it; every caller in the program
+// reads the outcome it gets back.
+struct CommandOutcome {
+    // The clock carried the command out.
+    bool carriedOut = false;
+    // The clock answered the command and accepted it; a command a clock carries out without
+    // a word of acceptance (a poll, a skipped step) leaves it false.
+    bool accepted = false;
+    // The clock's answer in words, for the callers that show it.
+    QString resultText;
+    // Why the command was not carried out, when it was not and the branch knows.
+    QString reason;
+    // False only after a failure the branch has reported: the run ends there.
+    bool ranToEnd = true;
+
+    static CommandOutcome failedRun() {
+        CommandOutcome outcome;
+        outcome.ranToEnd = false;
+        return outcome;
+    }
+};
+
+} // namespace kl::comms
