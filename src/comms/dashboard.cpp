@@ -158,7 +158,6 @@ void Dashboard::startDashboardMode() {
 }
 
 int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
-    const QString upper = commandLine.toUpper();
     const QString keyword = commandLineKeyword(commandLine);
     m_app.flags.UnattendedMode = true;
     RunFiles& files = m_comms.runFiles();
@@ -186,7 +185,7 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
 
     m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
     files.writeRunLine(u"Start "_s + keyword);
-    if (upper.contains(ShowWindowSwitch))
+    if (commandLineShowsWindow(commandLine))
         emit showRequested();
     settings::subCheckExportDirectories(m_app);
     switch (entry->preparation) {
