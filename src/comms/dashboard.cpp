@@ -239,7 +239,12 @@ void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
+    // A run shown with "/S" can be stopped in its window, and the clocks after the stop
+    // are never asked.
+    m_app.flags.StopRequested = false;
     m_comms.engine().subStartComms(command);
+    if (m_app.flags.StopRequested)
+        notCarriedOut(keyword + u": stopped before the run ended"_s);
 }
 
 int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
