@@ -8,13 +8,14 @@
 #include "state/app_context.h"
 
 // The program as a command-line run starts it: on the core application alone, without the
-// window system's libraries. The dashboard, and the usage text for a person at a display, go
-// on in the windowed program next to this one.
+// window system's libraries. The dashboard, the usage text for a person at a display and a
+// run asked to show its window go on in the windowed program next to this one.
 int main(int argc, char* argv[]) {
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     if (kl::program::needsWindowSystem(argc, commandLine)) {
         const int cannotStart = kl::program::startWindowedProgram(argv);
-        // Without the windowed program the usage text is still printed, only not in a box.
+        // Without the windowed program the usage text is still printed, only not in a box,
+        // and a run goes on without its window.
         if (argc <= 1)
             return cannotStart;
     }

@@ -4,6 +4,7 @@
 
 #include "app/single_instance.h"
 #include "cloud/backoffice_asset_api.h"
+#include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "platform/dialogs.h"
 #include "platform/program_folder.h"
@@ -50,6 +51,8 @@ int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bo
 int main(int argc, char* argv[]) {
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
+    // The dashboard, or a run asked with "/S" to show it while the run goes.
+    const bool showsDashboard = !commandLineMode || kl::comms::commandLineShowsWindow(commandLine);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
 
@@ -94,19 +97,20 @@ int main(int argc, char* argv[]) {
          },
          clockService});
 
-    // A command-line run never waits for a person: its boxes stay unseen. Only the usage
-    // text asked for with "/?" is also shown in a box, to a person at a display.
+    // A command-line run never waits for a person, even one that shows its window: its boxes
+    // stay unseen. Only the usage text asked for with "/?" is also shown in a box, to a
+    // person at a display.
     kl::windows::WidgetDialogs widgetDialogs;
-    std::optional<kl::windows::HelpWindow> helpWindow;
-    if (!commandLineMode) {
+    if (!commandLineMode)
         kl::platform::setDialogs(&widgetDialogs);
+    std::optional<kl::windows::HelpWindow> helpWindow;
+    if (showsDashboard)
         kl::platform::setHelpViewer(&helpWindow.emplace());
-    }
 
-    // A command-line run shows no window, so it builds none.
+    // Any other command-line run shows no window, so it builds none.
     std::optional<kl::windows::frmProgress> progressWindow;
     std::optional<kl::windows::MainWindow> mainWindow;
-    if (!commandLineMode) {
+    if (showsDashboard) {
         app.setProgressWindow(&progressWindow.emplace(app));
         mainWindow.emplace(app);
         auto* dashboardView = new kl::windows::frmComms(app, dashboard, comms.engine());

@@ -50,6 +50,10 @@ QString commandLineKeyword(const QString& commandLine) {
     return subSplitDelimited(commandLine.toUpper(), u" "_s, MaxCommandLineWords).value(0);
 }
 
+bool commandLineShowsWindow(const QString& commandLine) {
+    return commandLine.toUpper().contains(ShowWindowSwitch);
+}
+
 QString commandLineUsageText() {
     const QStringList lines = {
         u"KESTRELINK.EXE "_s,

@@ -35,6 +35,10 @@ const CommandLineKeyword* findCommandLineKeyword(const QString& word);
 // The keyword of a command line: its first blank-separated word in upper case.
 QString commandLineKeyword(const QString& commandLine);
 
+// Whether the command line asks to show the dashboard while its run goes: "/S" anywhere in
+// it, compared ignoring case.
+bool commandLineShowsWindow(const QString& commandLine);
+
 // The usage text, lines joined by CR LF, with no line end after the last line.
 QString commandLineUsageText();
 

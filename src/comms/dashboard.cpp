@@ -158,7 +158,6 @@ void Dashboard::startDashboardMode() {
 }
 
 int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
-    const QString upper = commandLine.toUpper();
     const QString keyword = commandLineKeyword(commandLine);
     m_app.flags.UnattendedMode = true;
     RunFiles& files = m_comms.runFiles();
@@ -186,7 +185,7 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
 
     m_app.run.CommandLineCommandName = settings::strGetCommmandName(entry->command);
     files.writeRunLine(u"Start "_s + keyword);
-    if (upper.contains(ShowWindowSwitch))
+    if (commandLineShowsWindow(commandLine))
         emit showRequested();
     settings::subCheckExportDirectories(m_app);
     switch (entry->preparation) {
@@ -240,7 +239,12 @@ void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
         notCarriedOut(NoCommandText);
     else if (m_clocks.isEmpty())
         nothingDone(keyword + u": no time clock is enabled, so no clock was contacted"_s);
+    // A run shown with "/S" can be stopped in its window, and the clocks after the stop
+    // are never asked.
+    m_app.flags.StopRequested = false;
     m_comms.engine().subStartComms(command);
+    if (m_app.flags.StopRequested)
+        notCarriedOut(keyword + u": stopped before the run ended"_s);
 }
 
 int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {

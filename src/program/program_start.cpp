@@ -33,8 +33,13 @@ bool windowlessPlatform(const QString& platform) {
 bool needsWindowSystem(int argc, const QString& commandLine) {
     if (argc <= 1)
         return true;
-    return comms::commandLineKeyword(commandLine) == comms::UsageSwitch && displayNamed() &&
-           !windowlessPlatform(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")));
+    const QString platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    if (comms::commandLineKeyword(commandLine) == comms::UsageSwitch)
+        return displayNamed() && !windowlessPlatform(platform);
+    // Qt draws the dashboard on a named display, or on a platform the caller chose that needs
+    // none; anywhere else the run goes on without it.
+    return comms::commandLineShowsWindow(commandLine) &&
+           (displayNamed() || windowlessPlatform(platform));
 }
 
 int startWindowedProgram(char* argv[]) {

@@ -18,10 +18,11 @@ bool displayNamed();
 // Qt platforms that show nothing to anyone.
 bool windowlessPlatform(const QString& platform);
 
-// Whether the start needs the window system: the dashboard does, and so does "/?" asked by a
-// person at a display, who gets the usage text in a box as well. Every other command-line run
-// shows nothing, and without the window system the program loads a third of the libraries
-// and starts in far less time, which a calling program waits for at every run.
+// Whether the start needs the window system: the dashboard does, "/?" asked by a person at a
+// display, who gets the usage text in a box as well, and a run with "/S" where its window can
+// be drawn, which shows the dashboard while the run goes. Every other command-line run shows
+// nothing, and without the window system the program loads a third of the libraries and
+// starts in far less time, which a calling program waits for at every run.
 bool needsWindowSystem(int argc, const QString& commandLine);
 
 // Replaces this process with the windowed program, given the same arguments. Returns only

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
 
+#include "comms/command_line_exit.h"
 #include "support/dashboard_fixture.h"
 
 namespace {
@@ -74,6 +76,23 @@ TEST_F(CommandLineModeTest, ResetDealerEmptiesTheDealerTexts) {
     run("RESET_DEALER");
     EXPECT_TRUE(app.R7Model.DealerName.isEmpty());
     EXPECT_TRUE(app.R7Model.DealerSlogan.isEmpty());
+}
+
+// A run shown with "/S" can be stopped in its window: the clocks after the stop are never
+// asked, which the run files and the exit code tell.
+TEST_F(CommandLineModeTest, AStoppedRunSaysSoAndFails) {
+    ASSERT_TRUE(startSim({}, 3));
+    writeSite();
+    ASSERT_TRUE(load());
+    QTimer::singleShot(0, dashboard.get(), [this] {
+        dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
+    });
+    EXPECT_EQ(dashboard->runCommandLine("STATUS /S", nullptr),
+              kl::comms::CommandLineExit::CommandFailed);
+    EXPECT_LT(sim.frames().size(), 3);
+    EXPECT_EQ(resultMessages().filter("STATUS: stopped before the run ended").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").last(), "Finished");
 }
 
 TEST_F(CommandLineModeTest, ALeadingBlankMakesAnEmptyKeywordAndACommandLineError) {

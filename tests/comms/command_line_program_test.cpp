@@ -213,6 +213,58 @@ TEST_F(CommandLineProgramTest, AKeywordInLowerCaseWithTheWindowSwitchRunsTheSame
     EXPECT_EQ(sim.frames().size(), 1);
 }
 
+// Whether the process `pid` or one of its children runs the program with the windows.
+bool windowedProgramRuns(qint64 pid) {
+    const QString self = QString::number(pid);
+    QFile childList(QString("/proc/%1/task/%1/children").arg(self));
+    QStringList processes = {self};
+    if (childList.open(QIODevice::ReadOnly))
+        processes += QString::fromLatin1(childList.readAll()).split(' ', Qt::SkipEmptyParts);
+    for (const QString& process : processes)
+        if (QFileInfo("/proc/" + process + "/exe").symLinkTarget().endsWith("/kestrelink-windows"))
+            return true;
+    return false;
+}
+
+// The run files without their dates and times.
+QStringList timelessLines(const QStringList& lines) {
+    QStringList timeless;
+    for (const QString& line : lines)
+        timeless << QString(line).remove(QRegularExpression("^\\d{8},\\d\\d:\\d\\d:\\d\\d,"));
+    return timeless;
+}
+
+// "/S" hands the run to the program with the windows, which shows the dashboard while the
+// run goes and leaves the same run files and exit code as the run without it.
+TEST_F(CommandLineProgramTest, TheWindowSwitchRunsInTheWindowedProgramWithTheSameResults) {
+    // The clock takes its time over the status, so the test can see which program asks.
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "replies": {"STA": [
+                             {"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})"))
+        << sim.errorText().toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 offline = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", sim.port()), tcpClock("2", "Office", offline)};
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    const int headlessExitCode = exitCode;
+    const QStringList headlessResults = timelessLines(dataLines("CMD_STATUS.TXT"));
+    const QStringList headlessErrors = timelessLines(dataLines("ERROR.TXT"));
+    EXPECT_EQ(headlessExitCode, CommandFailed);
+    EXPECT_EQ(headlessResults.filter("Gate,IP:127.0.0.1,Success").size(), 1)
+        << headlessResults.join('\n').toStdString();
+
+    startProgram({"STATUS", "/S"});
+    ASSERT_TRUE(sim.waitForFrames(2));
+    EXPECT_TRUE(windowedProgramRuns(program.processId()));
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(exitCode, headlessExitCode) << standardError().toStdString();
+    EXPECT_EQ(timelessLines(dataLines("CMD_STATUS.TXT")), headlessResults);
+    EXPECT_EQ(timelessLines(dataLines("ERROR.TXT")), headlessErrors);
+}
+
 TEST_F(CommandLineProgramTest, AnUnknownKeywordIsACommandLineError) {
     site.clocks = {TestClock{}};
     ASSERT_TRUE(runProgram({"FOO", "bar"}));

@@ -7,8 +7,9 @@ namespace {
 
 using kl::test::ScopedEnvironmentVariable;
 
-// Only the dashboard and the usage text for a person at a display load the window system.
-TEST(NeedsWindowSystem, OnlyTheDashboardAndTheUsageTextAtADisplay) {
+// Only the dashboard, the usage text for a person at a display and a run that shows its
+// window where it can be drawn load the window system.
+TEST(NeedsWindowSystem, OnlyTheDashboardTheUsageTextAtADisplayAndAShownRun) {
     struct Case {
         int argc;
         const char* commandLine;
@@ -23,7 +24,10 @@ TEST(NeedsWindowSystem, OnlyTheDashboardAndTheUsageTextAtADisplay) {
         {2, "/?", ":0", "offscreen", false},
         {2, "/?", "", "", false},
         {2, "STATUS", ":0", "xcb", false},
-        {3, "STATUS /S", ":0", "xcb", false},
+        {3, "STATUS /S", ":0", "xcb", true},
+        {3, "status /s", "", "offscreen", true},
+        {3, "STATUS /S", "", "", false},
+        {3, "STATUS /S", "", "xcb", false},
     };
     const ScopedEnvironmentVariable noWayland("WAYLAND_DISPLAY", "");
     for (const Case& test : cases) {
