@@ -281,7 +281,9 @@ TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
 
     EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("\r\n"), 5000);
     EXPECT_GE(sim.frames().size(), 250);
-    ASSERT_GE(stretches.size(), 100u);
+    // How many turns a download gives depends on the machine's speed; that events turned at all
+    // while it went is what matters here, and how long each stretch without them lasted.
+    ASSERT_GE(stretches.size(), 2u) << "events never ran while the download went";
     const auto longest = std::max_element(stretches.begin(), stretches.end());
     EXPECT_LT(*longest, std::chrono::milliseconds(50))
         << "longest stretch " << longest->count() << " us over " << stretches.size() << " turns";
