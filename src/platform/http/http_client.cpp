@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "platform/curl_library.h"
+#include "platform/event_pump.h"
 
 namespace kl::platform {
 
@@ -129,12 +130,8 @@ bool streamBodyFile(CURL* curl, const HttpRequest& request, QFile& file, Transfe
     return true;
 }
 
-} // namespace
-
-HttpResponse httpSend(const HttpRequest& request) {
+HttpResponse sendBlocking(const HttpRequest& request) {
     Transfer transfer;
-    if (!loadLibcurl(transfer.response.error))
-        return transfer.response;
     transfer.maxBodyBytes = request.maxBodyBytes;
     QFile bodyFile;
     CURL* curl = libcurl().easyInit();
@@ -178,6 +175,16 @@ HttpResponse httpSend(const HttpRequest& request) {
     libcurl().slistFreeAll(headers);
     libcurl().easyCleanup(curl);
     return transfer.response;
+}
+
+} // namespace
+
+HttpResponse httpSend(const HttpRequest& request) {
+    HttpResponse refused;
+    if (!loadLibcurl(refused.error))
+        return refused;
+    // The worker has its own copy of the request; the answer comes back whole.
+    return resultWhileEventsTurn([request] { return sendBlocking(request); });
 }
 
 std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name) {

@@ -61,9 +61,11 @@ struct HttpResponse {
 // The value of the answer's header `name`, compared ignoring case; nothing when it is absent.
 std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name);
 
-// One blocking transfer over libcurl, with no event loop inside it, so no timer runs while it
-// waits. Redirects are not followed. TLS peers are verified, against the CA file that the
-// environment variable KESTRELINK_CA_FILE names when it is set, else the system's.
+// One transfer over libcurl. It runs on a worker thread while the caller's thread lets pending
+// events run, and returns when the transfer has ended: to the caller one call that blocks, to
+// the window a thread that keeps answering. Redirects are not followed. TLS peers are verified,
+// against the CA file that the environment variable KESTRELINK_CA_FILE names when it is set, else
+// the system's.
 HttpResponse httpSend(const HttpRequest& request);
 
 } // namespace kl::platform
