@@ -70,18 +70,20 @@ void EventTurns::offer() {
     m_sinceTurn.restart();
 }
 
-namespace {
-
-// Tells the waiting thread that the work has ended, waking its loop at once rather than at
-// its next timer tick.
-void announceDone(std::atomic<bool>& done) {
-    done = true;
-    if (QCoreApplication* application = QCoreApplication::instance())
+void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        work();
+        return;
+    }
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        work();
+        done = true;
+        // Wakes the loop below at once rather than at its next timer tick.
         QMetaObject::invokeMethod(
             application, [] {}, Qt::QueuedConnection);
-}
-
-void waitWhileEventsTurn(const std::atomic<bool>& done, const std::function<void()>& eachTurn) {
+    });
     while (!done) {
         waitFor(
             [&] {
@@ -93,61 +95,7 @@ void waitWhileEventsTurn(const std::atomic<bool>& done, const std::function<void
     }
     if (eachTurn)
         eachTurn();
-}
-
-} // namespace
-
-void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
-    if (!QCoreApplication::instance()) {
-        work();
-        return;
-    }
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        announceDone(done);
-    });
-    waitWhileEventsTurn(done, eachTurn);
     worker.join();
-}
-
-WorkerThread::WorkerThread() : m_thread([this] { serve(); }) {}
-
-WorkerThread::~WorkerThread() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_ending = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-}
-
-void WorkerThread::serve() {
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        m_wake.wait(lock, [this] { return m_ending || m_work; });
-        if (!m_work)
-            return;
-        (*m_work)();
-        m_work = nullptr;
-        announceDone(m_done);
-        m_wake.notify_all();
-    }
-}
-
-void WorkerThread::run(const std::function<void()>& work) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_done = false;
-        m_work = &work;
-    }
-    m_wake.notify_all();
-    if (QCoreApplication::instance()) {
-        waitWhileEventsTurn(m_done, {});
-    } else {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_done.load(); });
-    }
 }
 
 } // namespace kl::platform

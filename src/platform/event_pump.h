@@ -1,12 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -64,29 +60,6 @@ private:
 // no time limit of our own: the wait ends when the blocking call does, as it would unthreaded.
 void runWhileEventsTurn(const std::function<void()>& work,
                         const std::function<void()>& eachTurn = {});
-
-// A thread of its own that runs one piece of work after another, each the way
-// runWhileEventsTurn does: for a library object that must stay on the thread that made it (a
-// Qt database connection), made, used and destroyed through `run` alone.
-class WorkerThread {
-public:
-    WorkerThread();
-    ~WorkerThread();
-    WorkerThread(const WorkerThread&) = delete;
-    WorkerThread& operator=(const WorkerThread&) = delete;
-
-    void run(const std::function<void()>& work);
-
-private:
-    void serve();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    const std::function<void()>* m_work = nullptr;
-    bool m_ending = false;
-    std::atomic<bool> m_done = false;
-    std::thread m_thread;
-};
 
 // The same for work that hands back a result: the caller sees one call that returns it.
 template <typename Work> auto resultWhileEventsTurn(Work work) {

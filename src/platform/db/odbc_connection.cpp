@@ -12,8 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
-#include "platform/event_pump.h"
-
 namespace kl::platform::db {
 
 QString odbcConnectionValue(const QString& value) {
@@ -102,33 +100,47 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, DbErr
     return true;
 }
 
-// What a call hands back from the connection's thread.
-template <typename Value> struct Outcome {
-    bool ok = false;
-    Value value{};
-    DbError error;
-};
+} // namespace
 
-void close(const QString& name) {
-    QSqlDatabase db = QSqlDatabase::database(name, false);
+OdbcConnection::OdbcConnection() : m_name(newConnectionName()) {
+    QSqlDatabase::addDatabase(DriverName, m_name);
+}
+
+OdbcConnection::~OdbcConnection() {
+    close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool OdbcConnection::open(const QString& connectionText, DbError& error) {
+    error.clear();
+    close();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isValid()) {
+        error = {DbErrorKind::ConnectionFailed, {}, u"The ODBC driver of Qt is not installed"_s};
+        return false;
+    }
+    db.setDatabaseName(textForDriver(connectionText));
+    if (db.open())
+        return true;
+    error = {DbErrorKind::ConnectionFailed, {}, messageOf(db.lastError())};
+    return false;
+}
+
+bool OdbcConnection::isOpen() const {
+    return QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void OdbcConnection::close() {
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (db.isOpen())
         db.close();
 }
 
-DbError openConnection(const QString& name, const QString& textForDriver) {
-    close(name);
-    QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isValid())
-        return {DbErrorKind::ConnectionFailed, {}, u"The ODBC driver of Qt is not installed"_s};
-    db.setDatabaseName(textForDriver);
-    if (db.open())
-        return {};
-    return {DbErrorKind::ConnectionFailed, {}, messageOf(db.lastError())};
-}
-
-bool selectRows(const QString& name, const QString& sql, const QVariantList& values,
-                QList<QSqlRecord>& rows, DbError& error, qsizetype maxRows) {
-    QSqlQuery query(QSqlDatabase::database(name, false));
+bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
+                            DbError& error, qsizetype maxRows) {
+    rows.clear();
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    ++m_statementCount;
     if (!run(query, sql, values, error))
         return false;
     while ((maxRows < 0 || rows.size() < maxRows) && query.next())
@@ -140,21 +152,25 @@ bool selectRows(const QString& name, const QString& sql, const QVariantList& val
     return true;
 }
 
-bool executeStatement(const QString& name, const QString& sql, const QVariantList& values,
-                      qint64& rowsAffected, DbError& error) {
+bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
+                             DbError& error) {
     rowsAffected = -1;
-    QSqlQuery query(QSqlDatabase::database(name, false));
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    ++m_statementCount;
     if (!run(query, sql, values, error))
         return false;
     rowsAffected = query.numRowsAffected();
     return true;
 }
 
-bool callStoredProcedure(const QString& connection, const QString& name, const QStringList& inputs,
-                         QVariant& output, DbError& error) {
+bool OdbcConnection::callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
+                                   DbError& error) {
+    output.clear();
+    error.clear();
     QStringList marks(inputs.size() + 1, u"?"_s);
-    QSqlQuery query(QSqlDatabase::database(connection, false));
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
     query.setForwardOnly(true);
+    ++m_statementCount;
     if (!query.prepare(u"{call "_s + name + u"("_s + marks.join(u", "_s) + u")}"_s)) {
         fail(query, error);
         return false;
@@ -171,112 +187,32 @@ bool callStoredProcedure(const QString& connection, const QString& name, const Q
     return true;
 }
 
-} // namespace
-
-OdbcConnection::OdbcConnection()
-    : m_thread(std::make_unique<WorkerThread>()), m_name(newConnectionName()) {
-    onOwnThread([name = m_name] { QSqlDatabase::addDatabase(DriverName, name); });
-}
-
-OdbcConnection::~OdbcConnection() {
-    onOwnThread([name = m_name] {
-        db::close(name);
-        QSqlDatabase::removeDatabase(name);
-    });
-}
-
-void OdbcConnection::onOwnThread(const std::function<void()>& work) const {
-    m_thread->run(work);
-}
-
-bool OdbcConnection::open(const QString& connectionText, DbError& error) {
-    DbError outcome;
-    onOwnThread([&outcome, name = m_name, text = textForDriver(connectionText)] {
-        outcome = openConnection(name, text);
-    });
-    error = outcome;
-    return !error.failed();
-}
-
-bool OdbcConnection::isOpen() const {
-    bool open = false;
-    onOwnThread([&open, name = m_name] { open = QSqlDatabase::database(name, false).isOpen(); });
-    return open;
-}
-
-void OdbcConnection::close() {
-    onOwnThread([name = m_name] { db::close(name); });
-}
-
-bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
-                            DbError& error, qsizetype maxRows) {
-    ++m_statementCount;
-    Outcome<QList<QSqlRecord>> outcome;
-    onOwnThread([&outcome, name = m_name, sql, values, maxRows] {
-        outcome.ok = selectRows(name, sql, values, outcome.value, outcome.error, maxRows);
-    });
-    rows = outcome.value;
-    error = outcome.error;
-    return outcome.ok;
-}
-
-bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
-                             DbError& error) {
-    ++m_statementCount;
-    Outcome<qint64> outcome;
-    onOwnThread([&outcome, name = m_name, sql, values] {
-        outcome.ok = executeStatement(name, sql, values, outcome.value, outcome.error);
-    });
-    rowsAffected = outcome.value;
-    error = outcome.error;
-    return outcome.ok;
-}
-
-bool OdbcConnection::callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
-                                   DbError& error) {
-    ++m_statementCount;
-    Outcome<QVariant> outcome;
-    onOwnThread([&outcome, connection = m_name, name, inputs] {
-        outcome.ok = callStoredProcedure(connection, name, inputs, outcome.value, outcome.error);
-    });
-    output = outcome.value;
-    error = outcome.error;
-    return outcome.ok;
-}
-
 bool OdbcConnection::beginTransaction(DbError& error) {
+    error.clear();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    Outcome<bool> outcome;
-    onOwnThread([&outcome, name = m_name] {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        outcome.ok = db.transaction();
-        if (!outcome.ok) {
-            outcome.error.text = messageOf(db.lastError());
-            outcome.error.kind = db.isOpen() ? DbErrorKind::Other : DbErrorKind::ConnectionFailed;
-        }
-    });
-    error = outcome.error;
-    return outcome.ok;
+    if (db.transaction())
+        return true;
+    error.text = messageOf(db.lastError());
+    error.kind = isOpen() ? DbErrorKind::Other : DbErrorKind::ConnectionFailed;
+    return false;
 }
 
 bool OdbcConnection::commit(DbError& error) {
+    error.clear();
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    Outcome<bool> outcome;
-    onOwnThread([&outcome, name = m_name] {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        outcome.ok = db.commit();
-        if (!outcome.ok) {
-            outcome.error.text = messageOf(db.lastError());
-            outcome.error.kind = DbErrorKind::Other;
-        }
-    });
-    error = outcome.error;
-    return outcome.ok;
+    if (db.commit())
+        return true;
+    error.text = messageOf(db.lastError());
+    error.kind = DbErrorKind::Other;
+    return false;
 }
 
 void OdbcConnection::rollback() {
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    onOwnThread([name = m_name] { QSqlDatabase::database(name, false).rollback(); });
+    db.rollback();
 }
 
 } // namespace kl::platform::db

@@ -1,20 +1,12 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
-#include <functional>
-
 #include "platform/db/db_error.h"
-
-namespace kl::platform {
-class WorkerThread;
-}
 
 namespace kl::platform::db {
 
@@ -26,9 +18,8 @@ QString odbcConnectionValue(const QString& value);
 
 // One connection to an ODBC data source through Qt's ODBC driver (unixODBC underneath).
 // Every statement takes its values as bound parameters ("?" in the text), so no value ever
-// becomes SQL text. The connection lives on a thread of its own, where every call runs while
-// the caller's thread lets events turn and waits for it. Each call returns false with `error`
-// filled when it fails; nothing is thrown and nothing is reported here.
+// becomes SQL text. Each call returns false with `error` filled when it fails; nothing is
+// thrown and nothing is reported here.
 class OdbcConnection {
 public:
     OdbcConnection();
@@ -67,10 +58,6 @@ public:
     qint64 statementCount() const { return m_statementCount; }
 
 private:
-    // Runs `work` on the connection's thread, where Qt requires it to be used.
-    void onOwnThread(const std::function<void()>& work) const;
-
-    std::unique_ptr<WorkerThread> m_thread;
     QString m_name;
     qint64 m_statementCount = 0;
 };
