@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -66,6 +67,13 @@ std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayVi
 // the window a thread that keeps answering. Redirects are not followed. TLS peers are verified,
 // against the CA file that the environment variable KESTRELINK_CA_FILE names when it is set, else
 // the system's.
-HttpResponse httpSend(const HttpRequest& request);
+//
+// `abandonWhen`, when given, is asked on the caller's thread between event turns: once it
+// answers true the transfer is abandoned, a connect or a reply wait under way included, and
+// the response is unanswered with the error "Stopped".
+HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen = {});
+
+// The error text of a transfer that `abandonWhen` ended.
+inline const QString HttpStoppedError = QStringLiteral("Stopped");
 
 } // namespace kl::platform
