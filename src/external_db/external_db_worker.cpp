@@ -69,27 +69,31 @@ void ExternalDbWorker::unload() {
 }
 
 void ExternalDbWorker::tmrLoadClockings_Timer() {
-    m_tmrLoadClockings.stop();
-    m_loadClockings.subLoadClockingsStateMachine();
-    if (m_loaded)
-        m_tmrLoadClockings.start();
+    runStep(m_tmrLoadClockings, [this] { m_loadClockings.subLoadClockingsStateMachine(); });
 }
 
 void ExternalDbWorker::tmrLoadEmployees_Timer() {
-    m_tmrLoadEmployees.stop();
-    m_getClockers.subLoadEmpClockersStateMachine();
+    runStep(m_tmrLoadEmployees, [this] { m_getClockers.subLoadEmpClockersStateMachine(); });
+}
+
+void ExternalDbWorker::runStep(QTimer& timer, const std::function<void()>& step) {
+    if (m_stepRunning)
+        return; // the timer keeps running and ticks again
+    m_stepRunning = true;
+    timer.stop();
+    step();
+    m_stepRunning = false;
     if (m_loaded)
-        m_tmrLoadEmployees.start();
+        timer.start();
 }
 
 void ExternalDbWorker::cmdTimerLoadClockings_Click() {
+    if (m_stepRunning)
+        return; // a step is under way; the machine's own tick carries on after it
     m_networkProbeFailures = 0;
     m_loadClockings.setState(GlngLCS_LOAD_APP);
     m_getClockers.restart();
-    m_tmrLoadClockings.stop();
-    m_loadClockings.subLoadClockingsStateMachine();
-    if (m_loaded)
-        m_tmrLoadClockings.start();
+    runStep(m_tmrLoadClockings, [this] { m_loadClockings.subLoadClockingsStateMachine(); });
 }
 
 void ExternalDbWorker::cmdTestNow_Click() {

@@ -70,6 +70,10 @@ signals:
 private:
     void tmrLoadClockings_Timer();
     void tmrLoadEmployees_Timer();
+    // Runs one step of a machine from `timer`'s tick. The steps share the database link and
+    // let events run while a statement is under way: a tick that comes while another step is
+    // on the stack is put off to the timer's next tick, so no two steps ever interleave.
+    void runStep(QTimer& timer, const std::function<void()>& step);
     bool bothStopped() const;
     // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
     // when the limit ended it, which is logged with `procedure`.
@@ -87,6 +91,7 @@ private:
     OracleEmployeeReader m_clockerReader;
     GetClockersMachine m_getClockers;
     bool m_loaded = false;
+    bool m_stepRunning = false;
     QTimer m_tmrLoadClockings;
     QTimer m_tmrLoadEmployees;
 };

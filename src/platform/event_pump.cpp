@@ -70,7 +70,7 @@ void EventTurns::offer() {
     m_sinceTurn.restart();
 }
 
-void runWhileEventsTurn(const std::function<void()>& work) {
+void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) {
         work();
@@ -84,8 +84,17 @@ void runWhileEventsTurn(const std::function<void()>& work) {
         QMetaObject::invokeMethod(
             application, [] {}, Qt::QueuedConnection);
     });
-    while (!done)
-        waitFor([&] { return done.load(); }, std::chrono::hours(1));
+    while (!done) {
+        waitFor(
+            [&] {
+                if (eachTurn)
+                    eachTurn();
+                return done.load();
+            },
+            std::chrono::hours(1));
+    }
+    if (eachTurn)
+        eachTurn();
     worker.join();
 }
 

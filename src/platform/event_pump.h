@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -52,9 +53,19 @@ private:
 };
 
 // Runs `work` on a thread of its own while pending events keep running on this one, and
-// returns once `work` has ended: for a blocking system call (a file's flush to the disk) that
-// would otherwise freeze the window. `work` must touch nothing the events may touch. There is
-// no time limit of our own: the wait ends when the system call does, as it would unthreaded.
-void runWhileEventsTurn(const std::function<void()>& work);
+// returns once `work` has ended: for a blocking call (a file's flush to the disk, a transfer
+// with a peer) that would otherwise freeze the window. `work` must touch nothing the events may
+// touch: it takes its inputs by value and hands back its result. `eachTurn`, when given, runs
+// on this thread after every turn of the events (to show progress the work posts). There is
+// no time limit of our own: the wait ends when the blocking call does, as it would unthreaded.
+void runWhileEventsTurn(const std::function<void()>& work,
+                        const std::function<void()>& eachTurn = {});
+
+// The same for work that hands back a result: the caller sees one call that returns it.
+template <typename Work> auto resultWhileEventsTurn(Work work) {
+    std::optional<decltype(work())> result;
+    runWhileEventsTurn([&result, &work] { result.emplace(work()); });
+    return std::move(*result);
+}
 
 } // namespace kl::platform

@@ -24,7 +24,9 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
         request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
     else
         request.timeouts.connect = DefaultConnectTimeout;
-    const platform::HttpResponse response = platform::httpSend(request);
+    // STOP abandons a request under way; the caller takes it as unanswered.
+    const platform::HttpResponse response =
+        platform::httpSend(request, [&flags = call.app.flags] { return flags.StopRequested; });
     FaceReply reply;
     reply.answered = response.answered;
     if (response.answered) {

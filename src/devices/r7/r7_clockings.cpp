@@ -9,6 +9,7 @@
 #include "export/clocking_save.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
+#include "platform/http/http_client.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
@@ -116,6 +117,9 @@ bool Download::run() {
     if (!readReportedCount())
         return false;
     for (qint32 page = 1; page <= MaxPages; ++page) {
+        // What is saved is cleared from the clock already; the rest stays there for a rerun.
+        if (m_call.app.flags.StopRequested)
+            return fail(m_call, platform::HttpStoppedError);
         const Step step = takePage(page);
         if (step == Step::Failed)
             return false;
@@ -172,7 +176,12 @@ Download::Step Download::takePage(qint32 pageNumber) {
 Download::Step Download::endWithoutBody(const R7Reply& reply) {
     if (reply.status != 410) {
         logR7Failure(m_call.app, DownloadProcedure, reply);
-        fail(m_call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+        if (reply.answered)
+            fail(m_call, refusalText(reply));
+        else
+            fail(m_call, reply.error == platform::HttpStoppedError
+                             ? reply.error
+                             : u"No answer: "_s + reply.error);
         return Step::Failed;
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);

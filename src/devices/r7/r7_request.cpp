@@ -28,7 +28,9 @@ QByteArray maskedHeaderBlock(const QByteArray& block) {
 
 R7Reply send(R7Call& call, const platform::HttpRequest& request) {
     platform::pumpEvents();
-    const platform::HttpResponse response = platform::httpSend(request);
+    // STOP abandons a request under way; the caller takes it as unanswered.
+    const platform::HttpResponse response =
+        platform::httpSend(request, [&flags = call.app.flags] { return flags.StopRequested; });
     R7Reply reply;
     reply.answered = response.answered;
     reply.reason = response.reason;

@@ -1,5 +1,6 @@
 #include "platform/ftp/ftp_client.h"
 
+#include <atomic>
 #include <memory>
 
 #include <QFile>
@@ -137,21 +138,12 @@ void watchControlConnection(CURL* curl, ControlWatch& watch) {
     libcurl().easySetopt(curl, CURLOPT_VERBOSE, 1L);
 }
 
-struct UploadProgress {
-    const std::function<void(int)>* report = nullptr;
-    int lastPercent = -1;
-};
+// The per-cent sent, written by the transfer's thread and shown by the window's.
+using UploadPercent = std::atomic<int>;
 
-int reportUploadProgress(void* target, curl_off_t, curl_off_t, curl_off_t total, curl_off_t now) {
-    pumpEvents();
-    auto& progress = *static_cast<UploadProgress*>(target);
-    if (total <= 0 || !*progress.report)
-        return 0;
-    const int percent = int(now * 100 / total);
-    if (percent != progress.lastPercent) {
-        progress.lastPercent = percent;
-        (*progress.report)(percent);
-    }
+int noteUploadProgress(void* target, curl_off_t, curl_off_t, curl_off_t total, curl_off_t now) {
+    if (total > 0)
+        static_cast<UploadPercent*>(target)->store(int(now * 100 / total));
     return 0;
 }
 
@@ -160,9 +152,7 @@ size_t readFromFile(char* buffer, size_t size, size_t count, void* file) {
     return read < 0 ? CURL_READFUNC_ABORT : size_t(read);
 }
 
-} // namespace
-
-FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
+FtpDeleteResult deleteBlocking(const FtpDeleteRequest& request) {
     FtpDeleteResult outcome;
     if (!isSafeRemoteName(request.fileName)) {
         outcome.stage = Stage::Delete;
@@ -193,7 +183,7 @@ FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
     return outcome;
 }
 
-FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
+FtpUploadResult uploadBlocking(const FtpUploadRequest& request, UploadPercent& percent) {
     FtpUploadResult outcome;
     if (!isSafeRemoteName(request.remoteName) || request.remoteName.contains(QLatin1Char('/'))) {
         outcome.error =
@@ -226,9 +216,8 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
     libcurl().easySetopt(curl.get(), CURLOPT_READFUNCTION, readFromFile);
     libcurl().easySetopt(curl.get(), CURLOPT_READDATA, &file);
     libcurl().easySetopt(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    UploadProgress progress{&request.percentDone};
-    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFOFUNCTION, reportUploadProgress);
-    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFOFUNCTION, noteUploadProgress);
+    libcurl().easySetopt(curl.get(), CURLOPT_XFERINFODATA, &percent);
     libcurl().easySetopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
 
     const CURLcode result = libcurl().easyPerform(curl.get());
@@ -239,7 +228,7 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
     return outcome;
 }
 
-QString ftpTestModes(const FtpLogin& login) {
+QString testModesBlocking(const FtpLogin& login) {
     QString report;
     bool loginInClear = false;
     for (const bool passive : {true, false}) {
@@ -273,6 +262,35 @@ QString ftpTestModes(const FtpLogin& login) {
     if (loginInClear)
         report += FtpLoginInClearText + QLatin1Char('\n');
     return report;
+}
+
+} // namespace
+
+FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request) {
+    return resultWhileEventsTurn([request] { return deleteBlocking(request); });
+}
+
+FtpUploadResult ftpUploadFile(const FtpUploadRequest& request) {
+    FtpUploadRequest transferred = request;
+    // The progress report belongs to the window's thread: it runs there, between event turns.
+    transferred.percentDone = nullptr;
+    UploadPercent percent = -1;
+    int shown = -1;
+    FtpUploadResult outcome;
+    runWhileEventsTurn(
+        [transferred, &percent, &outcome] { outcome = uploadBlocking(transferred, percent); },
+        [&] {
+            const int now = percent.load();
+            if (now != shown && now >= 0 && request.percentDone) {
+                shown = now;
+                request.percentDone(now);
+            }
+        });
+    return outcome;
+}
+
+QString ftpTestModes(const FtpLogin& login) {
+    return resultWhileEventsTurn([login] { return testModesBlocking(login); });
 }
 
 } // namespace kl::platform

@@ -43,7 +43,8 @@ struct FtpDeleteResult {
     bool loginInClear = false;
 };
 
-// Runs the session over libcurl, blocking, with no event loop inside. TLS is asked for
+// Runs the session over libcurl on a worker thread while the caller's thread lets pending events
+// run, and returns its result when it has ended. TLS is asked for
 // (AUTH TLS) and the session stays in the clear only when the server refuses it; a server
 // that takes TLS is verified, against KESTRELINK_CA_FILE when it is set.
 FtpDeleteResult ftpDeleteFile(const FtpDeleteRequest& request);
@@ -71,9 +72,9 @@ struct FtpUploadResult {
     bool loginInClear = false;
 };
 
-// Runs the session like ftpDeleteFile, but lets pending window events run while the file is
-// sent, so the window keeps answering through a long upload. The total bound grows with the file: a
-// slow link may take up to a second per 16 KiB beyond `totalTimeout`.
+// Runs the session like ftpDeleteFile; `percentDone` is called on the caller's thread, between
+// turns of the events. The total bound grows with the file: a slow link may take up to a
+// second per 16 KiB beyond `totalTimeout`.
 FtpUploadResult ftpUploadFile(const FtpUploadRequest& request);
 
 // Tries a directory listing of "/" in passive and then in active mode and reports, one line

@@ -1,14 +1,68 @@
 #include "platform/http/http_client.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 
 #include "platform/curl_library.h"
+#include "platform/event_pump.h"
 
 namespace kl::platform {
 
 namespace {
+
+// Lets the window's thread end a transfer that runs on a worker: the progress callback ends it
+// between reads, and the socket is shut down so that a wait in poll() ends at once too.
+class Abandoning {
+public:
+    void abandon() {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        if (m_socket != CURL_SOCKET_BAD)
+            ::shutdown(m_socket, SHUT_RDWR);
+    }
+    bool abandoned() const { return m_abandoned; }
+
+    static curl_socket_t open(void* context, curlsocktype, curl_sockaddr* address) {
+        auto* self = static_cast<Abandoning*>(context);
+        const std::lock_guard lock(self->m_mutex);
+        if (self->m_abandoned)
+            return CURL_SOCKET_BAD;
+        self->m_socket =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        return self->m_socket;
+    }
+    static int close(void* context, curl_socket_t socket) {
+        auto* self = static_cast<Abandoning*>(context);
+        const std::lock_guard lock(self->m_mutex);
+        if (socket == self->m_socket)
+            self->m_socket = CURL_SOCKET_BAD;
+        return ::close(socket);
+    }
+    static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<Abandoning*>(context)->abandoned() ? 1 : 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_abandoned = false;
+    curl_socket_t m_socket = CURL_SOCKET_BAD;
+};
+
+void watchForAbandon(CURL* curl, Abandoning& abandoning) {
+    libcurl().easySetopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Abandoning::open);
+    libcurl().easySetopt(curl, CURLOPT_OPENSOCKETDATA, &abandoning);
+    libcurl().easySetopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Abandoning::close);
+    libcurl().easySetopt(curl, CURLOPT_CLOSESOCKETDATA, &abandoning);
+    libcurl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Abandoning::progress);
+    libcurl().easySetopt(curl, CURLOPT_XFERINFODATA, &abandoning);
+    libcurl().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
 
 struct Transfer {
     HttpResponse response;
@@ -129,12 +183,8 @@ bool streamBodyFile(CURL* curl, const HttpRequest& request, QFile& file, Transfe
     return true;
 }
 
-} // namespace
-
-HttpResponse httpSend(const HttpRequest& request) {
+HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
     Transfer transfer;
-    if (!loadLibcurl(transfer.response.error))
-        return transfer.response;
     transfer.maxBodyBytes = request.maxBodyBytes;
     QFile bodyFile;
     CURL* curl = libcurl().easyInit();
@@ -158,6 +208,7 @@ HttpResponse httpSend(const HttpRequest& request) {
     libcurl().easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
     libcurl().easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
     libcurl().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    watchForAbandon(curl, abandoning);
 
     const CURLcode result = libcurl().easyPerform(curl);
     libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
@@ -169,7 +220,8 @@ HttpResponse httpSend(const HttpRequest& request) {
     } else {
         transfer.response.body.clear(); // a cut body is never taken for the whole
         transfer.response.error =
-            transfer.bodyTooLong
+            abandoning.abandoned() ? HttpStoppedError
+            : transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
                 : QString::fromUtf8(errorText[0] ? errorText : libcurl().easyStrerror(result));
         if (!connectionMade(curl, request.url))
@@ -178,6 +230,23 @@ HttpResponse httpSend(const HttpRequest& request) {
     libcurl().slistFreeAll(headers);
     libcurl().easyCleanup(curl);
     return transfer.response;
+}
+
+} // namespace
+
+HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen) {
+    HttpResponse response;
+    if (!loadLibcurl(response.error))
+        return response;
+    Abandoning abandoning;
+    // The worker has its own copy of the request; the answer comes back whole.
+    runWhileEventsTurn(
+        [request, &abandoning, &response] { response = sendBlocking(request, abandoning); },
+        [&] {
+            if (abandonWhen && !abandoning.abandoned() && abandonWhen())
+                abandoning.abandon();
+        });
+    return response;
 }
 
 std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -61,9 +62,18 @@ struct HttpResponse {
 // The value of the answer's header `name`, compared ignoring case; nothing when it is absent.
 std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name);
 
-// One blocking transfer over libcurl, with no event loop inside it, so no timer runs while it
-// waits. Redirects are not followed. TLS peers are verified, against the CA file that the
-// environment variable KESTRELINK_CA_FILE names when it is set, else the system's.
-HttpResponse httpSend(const HttpRequest& request);
+// One transfer over libcurl. It runs on a worker thread while the caller's thread lets pending
+// events run, and returns when the transfer has ended: to the caller one call that blocks, to
+// the window a thread that keeps answering. Redirects are not followed. TLS peers are verified,
+// against the CA file that the environment variable KESTRELINK_CA_FILE names when it is set, else
+// the system's.
+//
+// `abandonWhen`, when given, is asked on the caller's thread between event turns: once it
+// answers true the transfer is abandoned, a connect or a reply wait under way included, and
+// the response is unanswered with the error "Stopped".
+HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen = {});
+
+// The error text of a transfer that `abandonWhen` ended.
+inline const QString HttpStoppedError = QStringLiteral("Stopped");
 
 } // namespace kl::platform

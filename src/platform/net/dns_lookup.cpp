@@ -1,5 +1,7 @@
 #include "platform/net/dns_lookup.h"
 
+#include "platform/event_pump.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -75,9 +77,7 @@ QString firstARecord(const unsigned char* answer, int length) {
     return {};
 }
 
-} // namespace
-
-QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 port) {
+QString lookupBlocking(const QString& hostName, const QStringList& servers, quint16 port) {
     const QByteArray name = hostName.toLatin1();
     if (name.isEmpty())
         return {};
@@ -96,6 +96,14 @@ QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 
     if (length < 0)
         return {};
     return firstARecord(answer.data(), std::min(length, int(answer.size())));
+}
+
+} // namespace
+
+QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 port) {
+    // res_nquery waits for the resolver's own time-outs: on a worker, so the window answers.
+    return platform::resultWhileEventsTurn(
+        [hostName, servers, port] { return lookupBlocking(hostName, servers, port); });
 }
 
 } // namespace kl::platform::net

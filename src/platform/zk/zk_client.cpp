@@ -1,5 +1,7 @@
 #include "platform/zk/zk_client.h"
 
+#include "platform/event_pump.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
@@ -90,8 +92,18 @@ bool ZkClient::ConnectClock(const QString& address, qint32 port) {
     Disconnect();
     m_records.clear();
     m_socket.connectToHost(address, quint16(port));
-    if (!m_socket.waitForConnected(int(m_timeouts.connect.count()))) {
-        const QString reason = m_socket.errorString();
+    // The socket stays on this thread and is waited on with events turning, as the mail
+    // client's is: the window answers while a dead clock runs out its time-outs.
+    platform::waitFor(
+        [&] {
+            return m_socket.state() == QAbstractSocket::ConnectedState ||
+                   m_socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        m_timeouts.connect);
+    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+        const QString reason = m_socket.error() == QAbstractSocket::UnknownSocketError
+                                   ? u"the connection was not made in time"_s
+                                   : m_socket.errorString();
         closeSocket();
         return fail(ZkFailure::NotConnected,
                     u"no connection to %1:%2: %3"_s.arg(address).arg(port).arg(reason));
@@ -143,10 +155,16 @@ void ZkClient::closeSocket() {
 bool ZkClient::send(const QByteArray& frame) {
     if (m_socket.write(frame) != frame.size())
         return fail(ZkFailure::NotConnected, u"the request could not be sent"_s);
-    while (m_socket.bytesToWrite() > 0)
-        if (!m_socket.waitForBytesWritten(int(m_timeouts.reply.count())))
-            return fail(ZkFailure::NotConnected,
-                        u"the request could not be sent: "_s + m_socket.errorString());
+    m_socket.flush();
+    platform::waitFor(
+        [&] {
+            return m_socket.bytesToWrite() == 0 ||
+                   m_socket.state() != QAbstractSocket::ConnectedState;
+        },
+        m_timeouts.reply);
+    if (m_socket.bytesToWrite() > 0 || m_socket.state() != QAbstractSocket::ConnectedState)
+        return fail(ZkFailure::NotConnected,
+                    u"the request could not be sent: "_s + m_socket.errorString());
     return true;
 }
 
@@ -171,7 +189,7 @@ bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Pa
         if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
             return fail(ZkFailure::NotConnected, u"the clock closed the connection"_s);
         const qint64 left = deadline.remainingTime();
-        if (left <= 0 || !m_socket.waitForReadyRead(int(left))) {
+        if (left <= 0 || !awaitBytes(std::chrono::milliseconds(left))) {
             if (m_socket.bytesAvailable() == 0 && deadline.hasExpired()) {
                 timedOut = true;
                 return fail(ZkFailure::TimedOut, u"the clock did not answer in time"_s);
@@ -179,6 +197,15 @@ bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Pa
         }
         m_reader.feed(m_socket.readAll());
     }
+}
+
+bool ZkClient::awaitBytes(std::chrono::milliseconds within) {
+    return platform::waitFor(
+        [&] {
+            return m_socket.bytesAvailable() > 0 ||
+                   m_socket.state() != QAbstractSocket::ConnectedState;
+        },
+        within);
 }
 
 // Sends one request and waits for the first packet of its answer. After a time-out the very

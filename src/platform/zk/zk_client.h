@@ -63,6 +63,8 @@ private:
     bool requestOk(quint16 code, QByteArrayView data = {});
     bool requestOk(quint16 code, QByteArrayView data, Packet& reply);
     bool send(const QByteArray& frame);
+    // Lets events run until bytes come or the connection ends; true when either happened.
+    bool awaitBytes(std::chrono::milliseconds within);
     bool awaitPacket(quint16 replyId, std::chrono::milliseconds within, Packet& packet,
                      bool& timedOut);
     bool readBufferChunk(quint32 offset, quint32 length, const QDeadlineTimer& deadline,

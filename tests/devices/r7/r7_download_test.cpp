@@ -1,9 +1,11 @@
 #include <QJsonDocument>
 #include <QSet>
+#include <QTimer>
 
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
@@ -215,6 +217,39 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
         EXPECT_EQ(paths("GET").size(), 1);
         EXPECT_TRUE(paths("DELETE").isEmpty());
     }
+}
+
+// STOP comes while the clock holds back its fifth page: the four pages saved before are in the
+// export once and gone from the clock, the rest stay there, and a rerun brings them, each once.
+TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
+    const QJsonObject heldBack{
+        {"delay", int(GenerousWait.count() / 1000)}, {"from", 5}, {"times", 1}};
+    startClock({{"clockings", numberedClockings(500)},
+                {"faults", QJsonObject{{"GET /API/Clockings", heldBack}}}});
+    QTimer stopOnFifthPage;
+    QObject::connect(&stopOnFifthPage, &QTimer::timeout, [&] {
+        if (paths("GET").size() >= 5)
+            app.flags.StopRequested = true;
+    });
+    stopOnFifthPage.start(10);
+    EXPECT_FALSE(download(true));
+    stopOnFifthPage.stop();
+    EXPECT_EQ(resultText, "Stopped");
+    EXPECT_EQ(saved.size(), 4);
+    EXPECT_EQ(clearings().size(), 4);
+    app.flags.StopRequested = false;
+    EXPECT_EQ(clockingsLeft(), 300);
+
+    ASSERT_TRUE(download(true));
+    const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 500);
+    EXPECT_EQ(clockingsLeft(), 0);
+    QStringList ids;
+    for (const QJsonArray& cleared : clearings())
+        for (const QJsonValue& id : cleared)
+            ids << id["ID"].toString();
+    EXPECT_EQ(ids.size(), 500);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 500) << "every clocking cleared once";
 }
 
 TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <QTimer>
 
 #include "devices/r7/r7_fixture.h"
 #include "support/dashboard_fixture.h"
@@ -53,6 +54,34 @@ TEST_F(R7SiteTest, PollingFromTheDashboardShowsThePollRequest) {
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.1 - Poll Request [2 Employees, 3 clockings]"))
         << app.messageLog.text().toStdString();
+}
+
+// The poll's answer is held back; a second click on Start comes while the first run waits
+// for it, with the window's events running. It starts nothing: the clock is polled once.
+TEST_F(R7SiteTest, AStartClickedWhileARequestWaitsDoesNotRunTheCommandTwice) {
+    const QJsonObject heldBack{{"delay", 3}, {"times", 1}};
+    ASSERT_TRUE(startR7Clock(
+        {{"user", ""}, {"password", ""}, {"faults", QJsonObject{{"GET /API/Poll", heldBack}}}}));
+    writeSite();
+    ASSERT_TRUE(load());
+    dashboard->setHighlightedCommand(0);
+    bool clickedWhileBusy = false;
+    QTimer secondClick;
+    QObject::connect(&secondClick, &QTimer::timeout, [&] {
+        if (r7.journal().isEmpty())
+            return;
+        secondClick.stop();
+        clickedWhileBusy = app.flags.CommsBusy;
+        dashboard->cmdStart_Click();
+    });
+    secondClick.start(10);
+    dashboard->cmdStart_Click();
+    EXPECT_TRUE(clickedWhileBusy) << "the second click came while the first run waited";
+    int polls = 0;
+    for (const R7Request& request : r7.journal())
+        polls += request.path == "/API/Poll";
+    EXPECT_EQ(polls, 1);
+    EXPECT_FALSE(app.flags.CommsBusy);
 }
 
 TEST_F(R7SiteTest, UploadEmployeesFromTheCommandLineSaysSuccess) {
