@@ -67,18 +67,53 @@ qint64 logRetentionDays(const settings::SettingsRecord& settings) {
     return std::max<qint64>(settings.CleanupOlderThanDays, 1);
 }
 
-QString textForLog(const QString& text, qsizetype maxCharacters) {
+namespace {
+
+// The shown part of a text of `characters` characters that begins with `head`.
+QString shownText(QStringView head, qsizetype characters, qsizetype maxCharacters) {
     QString shown;
-    for (const QChar c : text.left(maxCharacters)) {
+    for (const QChar c : head.left(maxCharacters)) {
         const char16_t code = c.unicode();
         if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
             shown += QStringLiteral("[%1]").arg(int(code), 2, 16, QLatin1Char('0')).toUpper();
         else
             shown += c;
     }
-    if (text.size() > maxCharacters)
-        shown += QStringLiteral(" ... (%1 characters)").arg(text.size());
+    if (characters > maxCharacters)
+        shown += QStringLiteral(" ... (%1 characters)").arg(characters);
     return shown;
+}
+
+// Where a piece of `utf8` that starts at `from` and holds at most `bytes` ends: never inside
+// a character, so each piece decodes as it would within the whole text.
+qsizetype pieceEnd(QByteArrayView utf8, qsizetype from, qsizetype bytes) {
+    qsizetype end = std::min(utf8.size(), from + bytes);
+    for (int back = 0;
+         back < 3 && end < utf8.size() && end > from + 1 && (quint8(utf8[end]) & 0xC0) == 0x80;
+         ++back)
+        --end;
+    return end;
+}
+
+} // namespace
+
+QString textForLog(const QString& text, qsizetype maxCharacters) {
+    return shownText(text, text.size(), maxCharacters);
+}
+
+QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharacters) {
+    constexpr qsizetype PieceBytes = 64 * 1024;
+    QString head = lead;
+    qsizetype characters = lead.size();
+    for (qsizetype from = 0; from < utf8.size();) {
+        const qsizetype end = pieceEnd(utf8, from, PieceBytes);
+        const QString piece = QString::fromUtf8(utf8.sliced(from, end - from));
+        characters += piece.size();
+        if (head.size() <= maxCharacters)
+            head += piece;
+        from = end;
+    }
+    return shownText(head, characters, maxCharacters);
 }
 
 LogWriter::LogWriter(const settings::SettingsRecord& settings) : m_settings(settings) {}

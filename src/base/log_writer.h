@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QFile>
 #include <QString>
@@ -33,6 +34,9 @@ qint64 logRetentionDays(const settings::SettingsRecord& settings);
 // `maxCharacters` of it, followed by " ... (<n> characters)" when it was cut, with every
 // control character shown as "[hh]", so such text can neither flood the log nor forge lines.
 QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
+// The same for `lead` followed by the UTF-8 text `utf8` (a peer's whole reply), decoding no
+// more of a long text than is shown; the rest is only counted.
+QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharacters = 2000);
 
 // Appends time-stamped lines to the day's file of a log family:
 // <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600

@@ -165,21 +165,26 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     count = 0;
     table.clear();
     lines.clear();
-    const std::optional<JsonReader> document = JsonReader::parse(reply);
-    if (!document || !document->isArray())
-        return false;
-    const qsizetype elements = document->arraySize();
-    table.reserve(std::size_t(elements));
     QSet<QString> stamps;
-    for (qsizetype i = 0; i < elements; ++i) {
-        const JsonReader element = document->objectAt(i);
+    bool elementsRead = true;
+    const bool arrayRead = JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
         TransactionRecord record;
-        if (!element.isPresent() || !readTimeStamp(element, record))
-            return false;
-        if (isRepeat(record.TimeStampId, stamps))
-            continue;
-        lines += v2Line(record, servedClock);
-        table.push_back(std::move(record));
+        if (!element.isObject() || !readTimeStamp(element, record))
+            return elementsRead = false;
+        if (!isRepeat(record.TimeStampId, stamps)) {
+            lines += v2Line(record, servedClock);
+            table.push_back(std::move(record));
+        }
+        return true;
+    });
+    if (!arrayRead) {
+        // A reply that is no JSON array gives nothing; one with an element that cannot be
+        // read keeps what came before it.
+        if (elementsRead) {
+            table.clear();
+            lines.clear();
+        }
+        return false;
     }
     count = qint32(table.size());
     return true;

@@ -75,6 +75,27 @@ TEST(TextForLog, OutsideTextIsCutAndItsControlCharactersShown) {
     EXPECT_EQ(kl::app::textForLog(QString(10, 'x'), 10), QString(10, 'x'));
 }
 
+// A peer's reply is shown as its decoded text would be, whatever the reply's length and
+// wherever a character or a broken sequence falls against the pieces it is decoded in.
+TEST(TextForLog, AReplyIsShownAsItsWholeTextWouldBe) {
+    const QByteArray pieceLong(64 * 1024 - 1, 'x');
+    const QByteArray replies[] = {
+        "",
+        "{\"a\":\"\xc3\xa9\r\n\"}",
+        QByteArray(3000, 'y'),
+        pieceLong + "\xe2\x82\xac" + pieceLong + "\xf0\x9f\x98\x80tail",
+        pieceLong + "\x80\x80\x80\x80\x80\xc3" + pieceLong + "\xe2\x82",
+    };
+    for (const QByteArray& reply : replies) {
+        for (const qsizetype shown : {qsizetype(10), qsizetype(2000), qsizetype(200'000)}) {
+            SCOPED_TRACE(reply.size());
+            SCOPED_TRACE(shown);
+            EXPECT_EQ(kl::app::textForLog("lead: ", reply, shown),
+                      kl::app::textForLog("lead: " + QString::fromUtf8(reply), shown));
+        }
+    }
+}
+
 TEST_F(LogWriterTest, ANewDayStartsANewFile) {
     write("before midnight");
     clock.advance(std::chrono::hours(15));

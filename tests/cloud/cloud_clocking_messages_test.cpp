@@ -1,6 +1,9 @@
+#include <iostream>
+
 #include <gtest/gtest.h>
 
 #include "cloud/cloud_clocking_messages.h"
+#include "support/peak_memory.h"
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +170,61 @@ TEST(CloudClockingMessages, TheVersion2AcknowledgementTakesOneHundredFromTheFirs
     const QByteArray rest = kl::cloud::subConstructAPIV2CloudClockingsBody(page, 100, entries);
     EXPECT_EQ(entries, 50);
     EXPECT_TRUE(rest.startsWith(R"([{"TimeStampID":"T100",)"));
+}
+
+// 24 MB of clockings, each repeated with its own stamp where "%1" stands.
+QByteArray largeV2Page(const QByteArray& clocking, qint32& clockings) {
+    constexpr qsizetype ReplyBytes = 24 * 1024 * 1024;
+    QByteArray reply = "[";
+    reply.reserve(ReplyBytes + clocking.size() + 16);
+    for (clockings = 0; reply.size() < ReplyBytes; ++clockings) {
+        if (clockings > 0)
+            reply += ',';
+        reply += QByteArray(clocking).replace("%1", QByteArray::number(clockings));
+    }
+    return reply + ']';
+}
+
+// A page as large as the service may send is read one clocking at a time: the process's peak
+// rises by what the clockings read take, never by the several copies of the reply a whole
+// parsed document costs (members the reader ignores among them). The peak only rises, so the
+// shape that needs least comes first.
+TEST(CloudClockingMessages, ALargeVersion2PageIsReadWithoutHoldingItWhole) {
+    const QByteArray ignoredMember = "[" + QByteArray("1,").repeated(100'000) + "1]";
+    const struct {
+        const char* shape;
+        QByteArray clocking;
+        qint64 boundMiB;
+    } cases[] = {
+        {"a few clockings carrying a long member nobody reads",
+         R"({"TimeStampID":"T%1","Date":"2024-03-05","Time":"08:30:00","Readings":)" +
+             ignoredMember + "}",
+         24},
+        {"clockings as the service sends them",
+         R"({"TimeStampID":"T%1","ExternalID":"0001.0002","Direction":"I",)"
+         R"("Date":"2024-03-05T00:00:00","Time":"08:30:00",)"
+         R"("Employee":{"EmployeeCardNumber":"123456","EmployeeGUID":"5f0c2d9e-77aa-4c1b"},)"
+         R"("JobCostings":[{"JobID":"11","JobName":"Assembly","JobNumber":"J1",)"
+         R"("JobActivityLevel":"2"}],"Notes":"","GPSLocation":"-1 -1",)"
+         R"("LastModifiedUTC":"2024-03-05T08:31:00Z"})",
+         300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        qint32 written = 0;
+        const QByteArray reply = largeV2Page(c.clocking, written);
+        ASSERT_TRUE(kl::test::resetPeak());
+        const qint64 before = kl::test::peakMiB();
+        CloudClockings table;
+        qint32 count = 0;
+        QString lines;
+        ASSERT_TRUE(kl::cloud::subDeconstructCloudAPIV2Clockings(reply, u"0003.0012"_s, table,
+                                                                 count, lines));
+        const qint64 growth = kl::test::peakMiB() - before;
+        EXPECT_EQ(count, written);
+        EXPECT_LT(growth, c.boundMiB);
+        std::cout << c.shape << ": " << written << " clockings, peak rose " << growth << " MiB\n";
+    }
 }
 
 } // namespace

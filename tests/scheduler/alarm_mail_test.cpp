@@ -1,7 +1,6 @@
 #include <functional>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
 
@@ -11,29 +10,13 @@
 #include "scheduler/smtp_text.h"
 #include "support/child_process.h"
 #include "support/generous_wait.h"
+#include "support/peak_memory.h"
 
 namespace kl::test {
 namespace {
 
 using scheduler::smtpHeloName;
 using scheduler::SmtpReplyReader;
-
-// The most memory this process has held since the peak was last reset, in MiB.
-qint64 peakMiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    return -1;
-}
-
-void resetPeak() {
-    QFile refs("/proc/self/clear_refs");
-    ASSERT_TRUE(refs.open(QIODevice::WriteOnly));
-    refs.write("5");
-}
 
 QList<QByteArray> dialogue(const QString& from, const QStringList& envelope,
                            const QStringList& headers, const QStringList& body) {
@@ -262,7 +245,7 @@ TEST(SmtpEndlessReply, FailsAtTheBoundWithMemoryBounded) {
         QString failure;
         ASSERT_TRUE(startPythonServer(peer, KL_SMTP_ENDLESS_REPLY_SCRIPT, {mode}, port, failure))
             << failure.toStdString();
-        resetPeak();
+        ASSERT_TRUE(resetPeak());
         scheduler::SmtpClient client{30s};
         const scheduler::SmtpOutcome outcome =
             client.send({"127.0.0.1", port, "alarm@site", "ops@x", {}, "Alarm", "x"});

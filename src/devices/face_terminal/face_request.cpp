@@ -45,9 +45,10 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
 }
 
 void logReply(app::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
-    const QString body = summary ? summary(reply) : QString::fromUtf8(reply.body);
+    const QString shown =
+        summary ? app::textForLog(summary(reply)) : app::textForLog({}, reply.body);
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        u"<<< %1 - "_s.arg(reply.status) + app::textForLog(body));
+                        u"<<< %1 - "_s.arg(reply.status) + shown);
 }
 
 // The common steps of the JSON POST and the query GET after the request is built.

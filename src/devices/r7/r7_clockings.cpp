@@ -159,7 +159,7 @@ Download::Step Download::takePage(qint32 pageNumber) {
     logR7(m_call.app, DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
     if (reply.body.isEmpty())
         return endWithoutBody(reply);
-    logR7(m_call.app, DownloadProcedure + u" << "_s + QString::fromUtf8(reply.body));
+    logR7(m_call.app, DownloadProcedure + u" << "_s, reply.body);
     if (reply.status != 200) {
         fail(m_call, refusalText(reply));
         return Step::Failed;

@@ -111,7 +111,7 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
     if (!answer.body.isEmpty())
         call.app.lamps.subShowClockReceiveLight();
     if (answer.status == 200 && !answer.body.isEmpty())
-        logR7(call.app, u"<<< "_s + QString::fromUtf8(answer.body));
+        logR7(call.app, u"<<< "_s, answer.body);
     if (!read)
         return false;
     poll = R7PollResult();

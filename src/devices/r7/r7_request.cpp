@@ -121,6 +121,10 @@ void logR7(app::AppContext& app, const QString& text) {
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(text));
 }
 
+void logR7(app::AppContext& app, const QString& lead, QByteArrayView reply) {
+    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(lead, reply));
+}
+
 void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply) {
     app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
                         procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -82,6 +83,8 @@ R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body);
 
 // Audit-log lines of the R7 exchanges: `text` as it is; the failure line of `procedure`.
 void logR7(app::AppContext& app, const QString& text);
+// `lead` followed by a peer's UTF-8 reply, of which only what the log shows is decoded.
+void logR7(app::AppContext& app, const QString& lead, QByteArrayView reply);
 void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply);
 
 // A progress line of the clock in the message log: "Clock # <site>.<clock>" (both as stored)

@@ -105,6 +105,32 @@ std::optional<JsonReader> JsonReader::parse(const QByteArray& utf8) {
     return JsonReader(std::move(root), node);
 }
 
+bool JsonReader::readArrayElements(const QByteArray& utf8,
+                                   const std::function<bool(const JsonReader&)>& visit) {
+    bool isArray = false;
+    bool visiting = true;
+    // Depth 0 is the document, depth 1 its elements; an element that ends is taken out of the
+    // document (answering false drops it), so only the element being read is ever held.
+    const Json::parser_callback_t eachElement = [&](int depth, Json::parse_event_t event,
+                                                    Json& parsed) {
+        if (depth == 0 && event == Json::parse_event_t::array_start)
+            isArray = true;
+        const bool elementEnds = event == Json::parse_event_t::object_end ||
+                                 event == Json::parse_event_t::array_end ||
+                                 event == Json::parse_event_t::value;
+        if (depth != 1 || !isArray || !elementEnds)
+            return true;
+        if (visiting) {
+            auto element = std::make_shared<Json>(std::move(parsed));
+            const Json* node = element.get();
+            visiting = visit(JsonReader(std::move(element), node));
+        }
+        return false;
+    };
+    const Json rest = Json::parse(utf8.constBegin(), utf8.constEnd(), eachElement, false);
+    return !rest.is_discarded() && isArray && visiting;
+}
+
 bool JsonReader::isObject() const {
     return m_node && m_node->is_object();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,12 @@ public:
 
     // The document `utf8` holds; nothing when it is not JSON.
     static std::optional<JsonReader> parse(const QByteArray& utf8);
+    // Reads the array `utf8` holds one element at a time: each is handed to `visit` and let go
+    // before the next is read, so a long array is never held whole. Once `visit` answers false
+    // the rest is only checked to be JSON. False when `utf8` is not a JSON array or `visit`
+    // answered false.
+    static bool readArrayElements(const QByteArray& utf8,
+                                  const std::function<bool(const JsonReader&)>& visit);
 
     bool isPresent() const { return m_node != nullptr; }
     bool isObject() const;
