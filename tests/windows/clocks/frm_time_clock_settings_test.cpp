@@ -15,6 +15,19 @@ namespace Field = kl::test::Field;
 
 class FrmTimeClockSettingsTest : public kl::test::ClockWindowFixture {};
 
+// Adds a legacy clock named `name` at `ip` through the add dialog.
+void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name,
+                      const QString& ip) {
+    kl::test::ClockWindowFixture::onNextDialog([name, ip](QWidget* dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), name);
+        kl::test::ClockWindowFixture::pickIn(dialog->findChild<QComboBox*>("cmbModel"),
+                                             "Tempovant VQ & R5-Series");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), ip);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
+    });
+    fixture.click("imgAddClock");
+}
+
 TEST_F(FrmTimeClockSettingsTest, OpensWithEveryClockListedAndNothingShown) {
     addClocks({"Gate", "Canteen"});
     site.moreSections << "[frmTimeClockSettings]"
@@ -160,13 +173,7 @@ TEST_F(FrmTimeClockSettingsTest, DeleteThenAddKeepsTheFileInOrder) {
     ASSERT_TRUE(closed());
 
     reopen();
-    onNextDialog([](QWidget* dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), "new");
-        pickIn(dialog->findChild<QComboBox*>("cmbModel"), "Tempovant VQ & R5-Series");
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), "127.0.0.7");
-        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
-    });
-    click("imgAddClock");
+    addThroughDialog(*this, "new", "127.0.0.7");
     EXPECT_EQ(control<QLineEdit>("txtName")->text(), "new");
     EXPECT_EQ(control<QListWidget>("lstTimeClocks")->count(), 3);
     EXPECT_EQ(app.ClockTable.size(), 2u) << "an added clock waits for the save";
@@ -224,19 +231,6 @@ TEST_F(FrmTimeClockSettingsTest, AGprsClockSavedHereIsReachedByTheCommandLine) {
     EXPECT_EQ(program.exitCode(), 0);
     ASSERT_TRUE(sim.waitForFrames(1));
     EXPECT_EQ(sim.frames().first().code, "STA");
-}
-
-// Adds a legacy clock named `name` at `ip` through the add dialog.
-void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name,
-                      const QString& ip) {
-    kl::test::ClockWindowFixture::onNextDialog([name, ip](QWidget* dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), name);
-        kl::test::ClockWindowFixture::pickIn(dialog->findChild<QComboBox*>("cmbModel"),
-                                             "Tempovant VQ & R5-Series");
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), ip);
-        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
-    });
-    fixture.click("imgAddClock");
 }
 
 QStringList storedAddresses(const QList<QStringList>& clocks) {
@@ -331,13 +325,7 @@ TEST_F(FrmTimeClockSettingsTest, AServiceButtonOfAClockNotYetSavedSendsNothing) 
     };
     addClocks({"Gate"});
     open();
-    onNextDialog([](QWidget* dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtName"), "new");
-        pickIn(dialog->findChild<QComboBox*>("cmbModel"), "Tempovant VQ & R5-Series");
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("txtIPadd"), "127.0.0.7");
-        QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
-    });
-    click("imgAddClock");
+    addThroughDialog(*this, "new", "127.0.0.7");
     pick("cmbModel", "Uface Series");
     ASSERT_TRUE(control<QPushButton>("cmdGetSerialNumber")->isVisible());
     click("cmdGetSerialNumber");
