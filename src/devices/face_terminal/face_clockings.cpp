@@ -140,6 +140,8 @@ bool Download::run() {
         legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_call.clock.TimeoutSeconds);
     for (qint32 block = 0; block < MaxBlocks; ++block) {
         // Checked between blocks: each block saved so far has been cleared.
+        if (m_call.app.flags.StopRequested)
+            return fail(u"Stopped"_s);
         if (platform::Clock::nowUtc() > deadline)
             return fail(u"The terminal kept serving clockings: stopped at the time limit after "
                         u"%1 blocks"_s.arg(m_blocks));
@@ -254,8 +256,9 @@ Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
     if (m_clear) {
         const QString kept = m_call.resultText;
         if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
+            // STOP abandons the delete too: the block stays on the terminal, saved.
             showProgress(progress + u" > Failed to clear!"_s);
-            fail(u"Failed to clear!"_s);
+            fail(m_call.app.flags.StopRequested ? u"Stopped"_s : u"Failed to clear!"_s);
             return Step::Failed;
         }
         m_call.resultText = kept;

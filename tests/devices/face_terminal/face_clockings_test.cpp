@@ -365,6 +365,25 @@ TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchIsLeftAtTheTimeLi
     EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
 }
 
+// STOP during a block's save abandons its delete: the block is saved and stays on the
+// terminal, and no further block is asked for.
+TEST_F(FaceDownloadTest, StopDuringABlockEndsTheDownloadWithTheBlockStillOnTheTerminal) {
+    startTerminal({{"generate", 150}});
+    app.settings.PaginationSize = "50";
+    FaceCall downloading = call();
+    downloading.saveClockings = [this](const QString& text) {
+        saved << text;
+        app.flags.StopRequested = true;
+        return true;
+    };
+    EXPECT_FALSE(blnUface_GetClockings(downloading, true));
+    EXPECT_EQ(downloading.resultText, "Stopped");
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().count("\r\n"), 50);
+    EXPECT_EQ(sim->records().size(), 150);
+    EXPECT_EQ(requests("/newFindRecords").size(), 2) << "the block and its look-ahead only";
+}
+
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
     startTerminal({{"generate", 3}});
     for (const QString size : {"0", "51", "x", ""}) {
