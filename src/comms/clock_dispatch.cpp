@@ -2,6 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "comms/dashboard_selection.h"
+#include "device_common/comms_failures.h"
 #include "legacy/commands/legacy_family_branch.h"
 #include "legacy/link/result_lines.h"
 #include "model/family_branch.h"
@@ -10,7 +11,7 @@
 
 namespace kl::comms {
 
-using legacy::commands::failClockDispatch;
+using device_common::failClockDispatch;
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ points up the layer order, or when folders of one layer
-include each other round in a cycle. Usage: check_layers.py <src folder>
+"""Fails when an include in src/ points up the layer order, when folders of one layer include
+each other round in a cycle, or when one device family's folder includes another's.
+Usage: check_layers.py <src folder>
 
 Each line of LAYERS is one layer, lowest first; folders on one line share the layer. A folder
 written "devices/*" stands for every folder under devices/. A file's folder is its first path
 part, or its first two under legacy/ and devices/; main.cpp and windowed_main.cpp sit above every
-folder."""
+folder. The device families are peers: what two of them share sits in a folder below them."""
 
 import re
 import sys
@@ -20,6 +21,7 @@ LAYERS = [
     ["settings"],
     ["export", "app"],
     ["legacy/link"],
+    ["device_common"],
     ["legacy/commands", "devices/*"],
     ["cloud"],
     ["comms", "clocks", "employees"],
@@ -32,6 +34,7 @@ LAYERS = [
     ["main.cpp", "windowed_main.cpp"],
 ]
 NESTED = ("legacy", "devices")
+FAMILIES = ["legacy/commands", "devices/*", "cloud"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -44,12 +47,20 @@ def folder_of(relative_path):
     return parts[0]
 
 
+def matches(name, folder):
+    return name == folder or (name.endswith("/*") and folder.startswith(name[:-1]))
+
+
 def layer_of(folder):
     for rank, layer in enumerate(LAYERS):
         for name in layer:
-            if name == folder or (name.endswith("/*") and folder.startswith(name[:-1])):
+            if matches(name, folder):
                 return rank
     return None
+
+
+def is_family(folder):
+    return any(matches(name, folder) for name in FAMILIES)
 
 
 def find_cycle(edges):
@@ -103,7 +114,11 @@ def main():
             target = folder_of(match.group(1))
             target_rank = layer_of(target)
             where = f"src/{relative}:{number}"
-            if target_rank is None:
+            if is_family(own) and is_family(target) and target != own:
+                problems.append(f"{where}: the family folder {own} includes {match.group(1)} "
+                                f"of the family folder {target}; what two families share "
+                                f"belongs in a folder below both")
+            elif target_rank is None:
                 problems.append(f"{where}: includes {match.group(1)}, whose folder {target} "
                                 f"has no place in the layer order")
             elif target_rank > own_rank:

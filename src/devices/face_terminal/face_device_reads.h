@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "devices/face_terminal/face_request.h"
-#include "devices/r7/r7_poll.h"
+#include "model/r7_poll_result.h"
 #include "model/r7_version_info.h"
 
 namespace kl::devices::face_terminal {

@@ -3,12 +3,12 @@
 #include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
 #include "base/waits.h"
+#include "device_common/clock_list_builders.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_device_operations.h"
 #include "devices/face_terminal/face_employee_sync.h"
-#include "devices/r7/r7_list_builders.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -152,7 +152,7 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
 
 bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
     std::vector<settings::EmployeeRecord> employees;
-    if (!r7::blnBuildClockEmployees(m_app, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }

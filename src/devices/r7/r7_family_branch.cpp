@@ -1,10 +1,11 @@
 #include "devices/r7/r7_family_branch.h"
 
 #include "base/clock_message.h"
+#include "device_common/clock_list_builders.h"
+#include "device_common/template_file_reader.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_device_settings.h"
 #include "devices/r7/r7_firmware.h"
-#include "devices/r7/r7_list_builders.h"
 #include "devices/r7/r7_maintenance.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_posts.h"
@@ -13,7 +14,6 @@
 #include "devices/r7/r7_relay_events.h"
 #include "devices/r7/r7_sync.h"
 #include "devices/r7/r7_version.h"
-#include "legacy/commands/template_file_reader.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -193,7 +193,7 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
     const QString user = QString::number(run.TemplateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     run.TemplateType = u"ANSI378+"_s;
-    if (!legacy::commands::blnReadPacketFromBioFile(m_app, user)) {
+    if (!device_common::blnReadPacketFromBioFile(m_app, user)) {
         call.resultText = u"No stored profile of User#"_s + user + u": nothing sent"_s;
         return false;
     }
@@ -205,7 +205,7 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
 
 bool R7FamilyBranch::uploadEmployees(R7Call& call) {
     std::vector<settings::EmployeeRecord> employees;
-    if (!blnBuildClockEmployees(m_app, call.clock, employees)) {
+    if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -214,7 +214,7 @@ bool R7FamilyBranch::uploadEmployees(R7Call& call) {
 
 bool R7FamilyBranch::uploadJobs(R7Call& call) {
     std::vector<settings::JobRecord> jobs;
-    if (!blnBuildClockJobs(m_app, call.clock, jobs)) {
+    if (!device_common::blnBuildClockJobs(m_app, call.clock, jobs)) {
         call.resultText = u"JobCosting.txt could not be read: nothing sent"_s;
         return false;
     }
@@ -222,9 +222,9 @@ bool R7FamilyBranch::uploadJobs(R7Call& call) {
 }
 
 bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
-    std::vector<RelayEventRecord> events;
+    std::vector<device_common::RelayEventRecord> events;
     // Without its list the clock keeps the schedule it has: nothing is cleared.
-    if (!blnBuildClockRelayEvents(m_app, call.clock, events)) {
+    if (!device_common::blnBuildClockRelayEvents(m_app, call.clock, events)) {
         call.resultText = u"Relay.txt could not be read: nothing sent"_s;
         return false;
     }

@@ -3,24 +3,9 @@
 #include <QString>
 
 #include "devices/r7/r7_request.h"
+#include "model/r7_poll_result.h"
 
 namespace kl::devices::r7 {
-
-// What a clock's poll reply says it holds and wants.
-struct R7PollResult {
-    qint32 NumberOfEmployees = 0;
-    qint32 TemplateRequired = 0;
-    qint32 WhoJustRegistered = 0;
-    qint32 NumberOfClockings = 0;
-    QString DownloadRequired;
-    QString MainsStatus;
-    QString BatteryStatus;
-    QString PoeStatus;
-    QString TemperatureStatus;
-    QString SetTimeDateRequired;
-    QString DateTime;
-    QString TemplateType;
-};
 
 // GET /API/Poll (built into `url`): fills `poll`, raises the pending template and clocking
 // flags of the run, and sets the result text to "Poll Request [<summary>]". False when the

@@ -26,7 +26,8 @@ qint32 clockPageSize(const R7Reply& reply, qint32 fallback) {
     return valid && size >= 1 && size <= LargestPage ? size : fallback;
 }
 
-void writeEvent(platform::JsonWriter& page, const RelayEventRecord& event, qsizetype position) {
+void writeEvent(platform::JsonWriter& page, const device_common::RelayEventRecord& event,
+                qsizetype position) {
     const QString element = u"RelayEvents[%1]."_s.arg(position);
     page.setText(element + u"EventID"_s, event.EventId);
     page.setText(element + u"TimeLocal"_s, event.TimeLocal);
@@ -44,7 +45,8 @@ void writeEvent(platform::JsonWriter& page, const RelayEventRecord& event, qsize
 
 } // namespace
 
-bool blnR7UploadRelayEvents(R7Call& call, const std::vector<RelayEventRecord>& events) {
+bool blnR7UploadRelayEvents(R7Call& call,
+                            const std::vector<device_common::RelayEventRecord>& events) {
     platform::pumpEvents();
     qint32 fallbackPageSize = LargestPage;
     QString failure;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "devices/r7/r7_list_builders.h"
+#include "device_common/clock_list_builders.h"
 #include "devices/r7/r7_request.h"
 
 namespace kl::devices::r7 {
@@ -18,6 +18,7 @@ namespace kl::devices::r7 {
 // answered 200; false with the first reason otherwise. Nothing is posted when the delete is
 // refused or unanswered (false with the reason); an unusable PaginationSize is refused before
 // the delete, so the clock keeps its schedule. STOP does not cut the schedule short.
-bool blnR7UploadRelayEvents(R7Call& call, const std::vector<RelayEventRecord>& events);
+bool blnR7UploadRelayEvents(R7Call& call,
+                            const std::vector<device_common::RelayEventRecord>& events);
 
 } // namespace kl::devices::r7

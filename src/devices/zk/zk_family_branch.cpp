@@ -2,10 +2,10 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "device_common/comms_failures.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
-#include "legacy/commands/clock_time_payloads.h"
-#include "legacy/commands/legacy_family_branch.h"
+#include "legacy/link/clock_time_payloads.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -219,8 +219,8 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
         return Outcome::Ended;
     qint32 shift = 0;
     QString failure;
-    if (!comms::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        legacy::commands::failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
+    if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
+        device_common::failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
@@ -269,7 +269,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     m_app.lamps.subShowClockSendLight();
     const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
-        legacy::commands::failClockDispatch(
+        device_common::failClockDispatch(
             m_app, app::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
@@ -285,7 +285,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         const QDateTime start = app::funcStrToDate(zone.DstStart, startValid);
         const QDateTime stop = app::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
-            legacy::commands::failClockDispatch(
+            device_common::failClockDispatch(
                 m_app, app::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));

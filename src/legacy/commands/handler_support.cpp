@@ -56,13 +56,6 @@ bool startsWithTag(const QString& item, QLatin1StringView tag) {
     return item.size() > tag.size() && item.startsWith(tag, Qt::CaseInsensitive);
 }
 
-bool handlerFailure(app::AppContext& app, const QString& handler, qint64 number,
-                    const QString& description) {
-    app.reporter.subReportError(false, QStringLiteral("frmComms"), handler + QStringLiteral("()"),
-                                QString(), number, description);
-    return false;
-}
-
 bool readLong(const QString& text, qint32& value) {
     bool valid = false;
     const qint32 number = app::lngStrToLong(text, valid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error_numbers.h"
+#include "device_common/comms_failures.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -39,8 +40,7 @@ bool startsWithTag(const QString& item, QLatin1StringView tag);
 
 // A handler's own run-time failure: reported without a box under "<handler>()" in module
 // "frmComms". Always false, so a handler can `return handlerFailure(...)`.
-bool handlerFailure(app::AppContext& app, const QString& handler, qint64 number,
-                    const QString& description);
+using device_common::handlerFailure;
 
 // The number error codes that handlers report.
 

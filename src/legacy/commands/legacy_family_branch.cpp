@@ -2,10 +2,11 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "device_common/comms_failures.h"
 #include "legacy/commands/clock_settings_handlers.h"
-#include "legacy/commands/clock_time_payloads.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/template_push.h"
+#include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/result_lines.h"
@@ -19,6 +20,7 @@
 namespace kl::legacy::commands {
 
 namespace Command = link::Command;
+using device_common::failClockDispatch;
 
 namespace {
 
@@ -67,12 +69,6 @@ bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QS
            frameAddressPart(clock.ClockNumber, clockText, failure);
 }
 
-bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description) {
-    app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(),
-                                number, description);
-    return false;
-}
-
 // The clock in hand and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
     qint16 clockIndex = 0;
@@ -119,14 +115,14 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
                                serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
-        if (!comms::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload, failure))
+        if (!link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload, failure))
             return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
-        if (!comms::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
+        if (!link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
             return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
-        if (!comms::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
+        if (!link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
             return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);

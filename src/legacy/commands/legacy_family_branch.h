@@ -27,9 +27,6 @@ namespace kl::legacy::commands {
 bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
                        QString& failure);
 
-// Reports a failure of the per-clock dispatch (module "frmComms"); always false.
-bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description);
-
 // The legacy clocks' branch: each command goes out through the legacy exchange as the
 // requests of its catalogue row, with the payloads that depend on the clock (its settings
 // file, its time and daylight-saving season) built first. Commands a legacy clock does not

@@ -4,8 +4,8 @@
 
 #include "base/clock_message.h"
 #include "base/value_helpers.h"
+#include "device_common/template_file_reader.h"
 #include "legacy/commands/handler_support.h"
-#include "legacy/commands/template_file_reader.h"
 #include "platform/clock.h"
 #include "settings/ini_access.h"
 #include "settings/template_files.h"
@@ -201,7 +201,7 @@ bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& r
             false);
         result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
                  QString::number(run.TemplateCount);
-        if (!blnReadPacketFromBioFile(app, user))
+        if (!device_common::blnReadPacketFromBioFile(app, user))
             return false;
         result += u',' + run.TemplateText;
         return true;

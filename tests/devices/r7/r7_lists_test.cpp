@@ -1,7 +1,8 @@
 #include <QJsonDocument>
 
+#include "device_common/clock_list_builders.h"
+
 #include "devices/r7/r7_fixture.h"
-#include "devices/r7/r7_list_builders.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_posts.h"
 #include "devices/r7/r7_reads.h"
@@ -12,6 +13,7 @@ namespace kl::test {
 namespace {
 
 using namespace devices::r7;
+using namespace device_common;
 using settings::EmployeeRecord;
 using settings::JobRecord;
 

@@ -11,6 +11,7 @@ namespace kl::test {
 namespace {
 
 using namespace devices::r7;
+using device_common::RelayEventRecord;
 
 using Headers = QList<QPair<QString, QString>>;
 

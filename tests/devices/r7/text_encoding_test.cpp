@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 
 #include "cloud/cloud_data_files.h"
+#include "device_common/clock_list_builders.h"
 #include "devices/r7/r7_fixture.h"
-#include "devices/r7/r7_list_builders.h"
 #include "devices/r7/r7_posts.h"
 #include "export/export_writer.h"
 #include "settings/reference_lists.h"
@@ -48,7 +48,7 @@ TEST_F(TextEncodingTest, NamesComeBackFromEveryWriterAndReaderPair) {
 
         // ...and into the R7-series employee list and its JSON post.
         std::vector<EmployeeRecord> employees;
-        ASSERT_TRUE(kl::devices::r7::blnBuildClockEmployees(app, app.ClockTable[0], employees));
+        ASSERT_TRUE(kl::device_common::blnBuildClockEmployees(app, app.ClockTable[0], employees));
         ASSERT_EQ(employees.size(), 1u);
         EXPECT_EQ(employees[0].Name, full);
         const qsizetype before = sim->journal().size();

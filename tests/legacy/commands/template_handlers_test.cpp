@@ -1,12 +1,12 @@
 #include "handler_test_support.h"
 
+#include "device_common/template_file_reader.h"
 #include "legacy/commands/template_archive.h"
-#include "legacy/commands/template_file_reader.h"
 #include "settings/credential_crypt.h"
 
 namespace {
 
-using kl::legacy::commands::blnReadPacketFromBioFile;
+using kl::device_common::blnReadPacketFromBioFile;
 using kl::legacy::commands::CommandCode;
 
 constexpr CommandCode Archive = 17;

@@ -1,4 +1,4 @@
-#include "legacy/commands/clock_time_payloads.h"
+#include "legacy/link/clock_time_payloads.h"
 
 #include <QLocale>
 
@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "state/app_context.h"
 
-namespace kl::comms {
+namespace kl::legacy::link {
 
 namespace {
 
@@ -107,4 +107,4 @@ bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QStrin
     return false;
 }
 
-} // namespace kl::comms
+} // namespace kl::legacy::link

@@ -6,7 +6,7 @@ namespace kl::app {
 struct AppContext;
 }
 
-namespace kl::legacy::commands {
+namespace kl::device_common {
 
 // Reads the template file of user `userNumber` (decimal, no leading zeros) for the run's
 // TemplateType and TemplateIndex from the data folder's BioImages into TemplateText:
@@ -20,4 +20,4 @@ namespace kl::legacy::commands {
 // than six templates, is reported under "blnReadPacketFromBioFile()" and gives false.
 bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber);
 
-} // namespace kl::legacy::commands
+} // namespace kl::device_common

@@ -14,7 +14,7 @@ namespace kl::settings {
 struct ClockRecord;
 }
 
-namespace kl::devices::r7 {
+namespace kl::device_common {
 
 // One relay event for an R7-series clock, from a line of Relay.txt.
 struct RelayEventRecord {
@@ -63,4 +63,4 @@ bool blnBuildClockJobs(app::AppContext& app, const settings::ClockRecord& clock,
 bool blnBuildClockRelayEvents(app::AppContext& app, const settings::ClockRecord& clock,
                               std::vector<RelayEventRecord>& events);
 
-} // namespace kl::devices::r7
+} // namespace kl::device_common

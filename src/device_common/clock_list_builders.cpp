@@ -1,4 +1,4 @@
-#include "devices/r7/r7_list_builders.h"
+#include "device_common/clock_list_builders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,6 @@
 #include <QSet>
 
 #include "base/error_numbers.h"
-#include "devices/r7/r7_request.h"
 #include "model/clock_record.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
@@ -16,7 +15,7 @@
 #include "settings/upload_file.h"
 #include "state/app_context.h"
 
-namespace kl::devices::r7 {
+namespace kl::device_common {
 
 namespace {
 
@@ -41,7 +40,9 @@ bool loadClockPayloads(app::AppContext& app, const settings::ClockRecord& clock,
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
-        reportR7Fault(app, builder, app::ErrorNumber::TypeMismatch, failure);
+        // The lists are built for the R7-series procedures, which report as their module.
+        app.reporter.subReportError(false, u"basR7_SeriesAPI"_s, builder, QString(),
+                                    app::ErrorNumber::TypeMismatch, failure);
         return false;
     }
     if (!settings::blnLoadFileDetails(app, path))
@@ -187,4 +188,4 @@ bool blnBuildClockRelayEvents(app::AppContext& app, const settings::ClockRecord&
     return true;
 }
 
-} // namespace kl::devices::r7
+} // namespace kl::device_common

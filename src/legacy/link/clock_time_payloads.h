@@ -7,7 +7,7 @@ namespace kl::app {
 struct AppContext;
 }
 
-namespace kl::comms {
+namespace kl::legacy::link {
 
 // The data of a legacy clock's set-time request (command 1): `now` written
 // "HH:mm:ss dd/MM/yyyy" with the second digit of the year replaced by the third (2022 reads
@@ -32,4 +32,4 @@ bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minu
 bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QString& payload,
                                  QString& failure);
 
-} // namespace kl::comms
+} // namespace kl::legacy::link

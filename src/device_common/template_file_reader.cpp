@@ -1,19 +1,20 @@
-#include "legacy/commands/template_file_reader.h"
+#include "device_common/template_file_reader.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <nlohmann/json.hpp>
 
+#include "base/error_numbers.h"
 #include "base/file_helpers.h"
 #include "base/value_helpers.h"
-#include "legacy/commands/handler_support.h"
+#include "device_common/comms_failures.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/credential_crypt.h"
 #include "state/app_context.h"
 
-namespace kl::legacy::commands {
+namespace kl::device_common {
 
 namespace {
 
@@ -22,10 +23,14 @@ using Json = nlohmann::ordered_json;
 
 const QString Procedure = u"blnReadPacketFromBioFile"_s;
 
+bool isTemplateType(const comms::CommsRunState& run, QLatin1StringView type) {
+    return run.TemplateType.compare(type, Qt::CaseInsensitive) == 0;
+}
+
 QString expectedName(const comms::CommsRunState& run, const QString& user) {
-    if (sameText(run.TemplateType, "ANSI378"_L1))
+    if (isTemplateType(run, "ANSI378"_L1))
         return user + u'_' + QString::number(run.TemplateIndex) + u"_ANSI378.tem"_s;
-    if (sameText(run.TemplateType, "ANSI378+"_L1))
+    if (isTemplateType(run, "ANSI378+"_L1))
         return user + u"_ANSI378+.tem"_s;
     return user + u'_' + QString::number(run.TemplateIndex) + u".tem"_s;
 }
@@ -118,13 +123,12 @@ bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber) {
     if (path.isEmpty())
         return false;
     QString text;
-    const bool read = sameText(app.run.TemplateType, "ANSI378+"_L1)
-                          ? readProfile(app, path, text)
-                          : readTemplateBytes(app, path, text);
+    const bool read = isTemplateType(app.run, "ANSI378+"_L1) ? readProfile(app, path, text)
+                                                             : readTemplateBytes(app, path, text);
     if (!read || text.isEmpty())
         return false;
     app.run.TemplateText = text;
     return true;
 }
 
-} // namespace kl::legacy::commands
+} // namespace kl::device_common

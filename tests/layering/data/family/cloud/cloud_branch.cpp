@@ -1,0 +1,1 @@
+#include "legacy/commands/clock_time.h"

@@ -1,0 +1,1 @@
+#include "devices/r7/r7_poll.h"
