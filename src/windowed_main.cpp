@@ -79,9 +79,9 @@ int main(int argc, char* argv[]) {
     kl::scheduler::AlarmNotification& alarm = parts.alarm;
     kl::comms::Dashboard& dashboard = parts.dashboard;
     kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
-    const kl::clock_service::ClockServicePeers clockService{&comms.zkClock(), [&comms] {
-                                                                return comms.lastFaceDeviceKey();
-                                                            }};
+    const kl::clock_service::ClockServicePeers clockService{
+        kl::comms::zkClockOf(comms.families()),
+        [&comms] { return kl::comms::lastFaceDeviceKey(comms.families()); }};
     settingsWindows->setServices(
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
              comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);

@@ -7,7 +7,7 @@
 
 #include "clock_service/service_command.h"
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 class ZkSdkInterface;
 }
 
@@ -16,7 +16,7 @@ namespace kl::clock_service {
 // What the clock window's service buttons reach besides the command runner.
 struct ClockServicePeers {
     // The client of the ZKTeco clocks; without one their administrators cannot be removed.
-    platform::zk::ZkSdkInterface* zkClock = nullptr;
+    devices::zk::ZkSdkInterface* zkClock = nullptr;
     // The device key a face terminal last reported to command 47.
     std::function<QString()> lastDeviceKey;
 };

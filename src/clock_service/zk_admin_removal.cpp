@@ -1,7 +1,7 @@
 #include "clock_service/zk_admin_removal.h"
 
 #include "clock_service/service_buttons.h"
-#include "platform/zk/zk_sdk_interface.h"
+#include "devices/zk/zk_sdk_interface.h"
 #include "state/app_context.h"
 
 namespace kl::clock_service {
@@ -14,7 +14,7 @@ constexpr qint32 ClockPort = 4370;
 constexpr qint32 Machine = 1;
 
 // The removal's answer; `failure` names why it did not happen.
-bool blnRemoveAdministrators(platform::zk::ZkSdkInterface& zk, const settings::ClockRecord& clock,
+bool blnRemoveAdministrators(devices::zk::ZkSdkInterface& zk, const settings::ClockRecord& clock,
                              QString& failure) {
     if (!zk.ConnectClock(clock.IPAddress, ClockPort)) {
         failure = u"Timed Out"_s;
@@ -29,7 +29,7 @@ bool blnRemoveAdministrators(platform::zk::ZkSdkInterface& zk, const settings::C
 
 } // namespace
 
-bool cmdRemoveZKAdmin(app::AppContext& app, platform::zk::ZkSdkInterface* zkClock,
+bool cmdRemoveZKAdmin(app::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
                       const settings::ClockRecord& clock) {
     if (!blnRemoveAdminsConfirmed())
         return false;

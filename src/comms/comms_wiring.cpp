@@ -1,7 +1,6 @@
 #include "comms/comms_wiring.h"
 
 #include "base/error_numbers.h"
-#include "devices/face_terminal/face_family_branch.h"
 #include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
 #include "settings/ini_access.h"
@@ -21,15 +20,9 @@ CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions tr
       m_engine(std::make_unique<CommsEngine>(
           app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
     registerFamilyBranches(app, m_families,
-                           {m_link.exchange(), m_link.services(), m_cloud, m_templates, m_zkClock});
+                           {m_link.exchange(), m_link.services(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &app::StatusLamps::subShowClockReceiveLight);
-}
-
-QString CommsWiring::lastFaceDeviceKey() {
-    const auto* face = dynamic_cast<const devices::face_terminal::FaceTerminalBranch*>(
-        &m_families.branchOf(DeviceFamily::FaceTerminal));
-    return face ? face->reads().UfaceKey.DeviceKey : QString();
 }
 
 legacy::link::TransportOptions readTransportOptions(app::AppContext& app) {

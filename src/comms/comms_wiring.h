@@ -9,7 +9,6 @@
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_link.h"
-#include "platform/zk/zk_client.h"
 
 namespace kl::comms {
 
@@ -29,10 +28,8 @@ public:
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
     TemplatePush& templatePush() { return m_templates; }
-    // The client of the ZKTeco clocks, for the clock service tools' administrator removal.
-    platform::zk::ZkSdkInterface& zkClock() { return m_zkClock; }
-    // The device key a face terminal last reported to "read device key" (47).
-    QString lastFaceDeviceKey();
+    // Every family's branch; the clock service tools reach theirs through it.
+    FamilyRegistry& families() { return m_families; }
 
     // The dashboard's neighbours, all stand-ins until they are built.
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
@@ -46,7 +43,6 @@ private:
     legacy::link::LegacyLink m_link;
     legacy::commands::LegacyTemplatePush m_templates;
     NotBuiltNeighbours m_neighbours;
-    platform::zk::ZkClient m_zkClock;
     // The template push runs its templates through the engine, so the engine comes last.
     std::unique_ptr<CommsEngine> m_engine;
 };

@@ -27,13 +27,23 @@ void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
                      app, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(DeviceFamily::Cloud, std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
-    registry.add(DeviceFamily::ZkTeco,
-                 std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.zkClock));
+    registry.add(DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
     registry.add(DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
     registry.add(
         DeviceFamily::FaceTerminal,
         std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.resultFiles));
+}
+
+devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {
+    auto* zk = dynamic_cast<devices::zk::ZkFamilyBranch*>(&registry.branchOf(DeviceFamily::ZkTeco));
+    return zk ? &zk->client() : nullptr;
+}
+
+QString lastFaceDeviceKey(FamilyRegistry& registry) {
+    const auto* face = dynamic_cast<const devices::face_terminal::FaceTerminalBranch*>(
+        &registry.branchOf(DeviceFamily::FaceTerminal));
+    return face ? face->reads().UfaceKey.DeviceKey : QString();
 }
 
 } // namespace kl::comms

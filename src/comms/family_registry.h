@@ -9,7 +9,7 @@
 namespace kl::app {
 struct AppContext;
 }
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 class ZkSdkInterface;
 }
 namespace kl::legacy::link {
@@ -49,12 +49,16 @@ struct FamilyPeers {
     legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;
     TemplatePush& templates;
-    // The one client of the ZKTeco clocks, shared with the clock service tools.
-    platform::zk::ZkSdkInterface& zkClock;
 };
 
 // Registers the branch of every family the program serves: one line a family.
 void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers);
+
+// What the clock service tools reach of the registered branches: the client the ZKTeco branch
+// speaks through, for the administrator removal (null without a ZKTeco branch), and the
+// device key a face terminal last reported to "read device key" (47).
+devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry);
+QString lastFaceDeviceKey(FamilyRegistry& registry);
 
 } // namespace kl::comms

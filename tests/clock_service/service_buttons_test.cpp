@@ -13,7 +13,7 @@
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"
-#include "platform/zk/zk_client.h"
+#include "devices/zk/zk_client.h"
 #include "support/generous_wait.h"
 #include "support/no_result_files.h"
 #include "support/scoped_environment.h"
@@ -223,7 +223,7 @@ protected:
     ScriptedDialogs dialogs;
     settings::ClockRecord clock;
     VfSeriesSim sim;
-    platform::zk::ZkClient client{platform::zk::ZkTimeouts{1000ms, 300ms, 100ms}};
+    devices::zk::ZkClient client{devices::zk::ZkTimeouts{1000ms, 300ms, 100ms}};
 };
 
 TEST_F(ZkAdminRemoval, RemovedAdministratorsAreReportedAndTheSessionClosed) {

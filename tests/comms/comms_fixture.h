@@ -18,7 +18,6 @@
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "platform/io/serial_channel.h"
-#include "platform/zk/zk_client.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
@@ -71,8 +70,7 @@ protected:
         timezones::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
-        comms::registerFamilyBranches(app, families,
-                                      {exchange, resultFiles, cloud, templates, zkClock});
+        comms::registerFamilyBranches(app, families, {exchange, resultFiles, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -168,7 +166,6 @@ protected:
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, families};
     comms::NotBuiltTemplatePush templates{app};
-    platform::zk::ZkClient zkClock;
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -60,6 +60,18 @@ TEST_F(Registry, AnUnlistedFamilyIsServedAsALegacyClock) {
     EXPECT_TRUE(cloud.calls.isEmpty());
 }
 
+// The clock service tools speak through the ZKTeco branch's own client, and get none, so
+// that they say so, while another branch stands in for the family.
+TEST_F(Registry, TheAdministratorRemovalReachesTheClientOfTheZkTecoBranch) {
+    devices::zk::ZkSdkInterface* const client = comms::zkClockOf(families);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(comms::zkClockOf(families), client);
+
+    record(DeviceFamily::ZkTeco);
+    EXPECT_EQ(comms::zkClockOf(families), nullptr);
+    EXPECT_EQ(comms::lastFaceDeviceKey(families), QString());
+}
+
 TEST(EmptyRegistry, ReportsAClockAsNotServed) {
     TempProgramFolder folder;
     app::AppContext app;

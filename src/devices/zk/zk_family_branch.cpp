@@ -3,20 +3,19 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "device_common/comms_failures.h"
+#include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
-#include "platform/zk/zk_sdk_interface.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
 namespace kl::devices::zk {
 
 namespace Command = legacy::link::Command;
-using platform::zk::ZkFailure;
 
 namespace {
 
@@ -39,6 +38,14 @@ bool reportsTimeOut(CommandCode command) {
 }
 
 } // namespace
+
+ZkFamilyBranch::ZkFamilyBranch(app::AppContext& app)
+    : m_app(app), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
+
+ZkFamilyBranch::ZkFamilyBranch(app::AppContext& app, ZkSdkInterface& clock)
+    : m_app(app), m_clock(clock) {}
+
+ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
     m_carriedOut = false;
@@ -193,7 +200,7 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& 
                                       QString(), app::ErrorNumber::TypeMismatch, failure);
         return false;
     }
-    platform::zk::AttendanceRecord record;
+    AttendanceRecord record;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "model/family_branch.h"
@@ -7,11 +9,10 @@
 namespace kl::app {
 struct AppContext;
 }
-namespace kl::platform::zk {
-class ZkSdkInterface;
-}
 
 namespace kl::devices::zk {
+
+class ZkSdkInterface;
 
 using comms::CommandCode;
 
@@ -22,8 +23,14 @@ using comms::CommandCode;
 // records than were saved.
 class ZkFamilyBranch final : public comms::FamilyBranch {
 public:
-    ZkFamilyBranch(app::AppContext& app, platform::zk::ZkSdkInterface& clock)
-        : m_app(app), m_clock(clock) {}
+    // Speaks through a client of its own.
+    explicit ZkFamilyBranch(app::AppContext& app);
+    // Speaks through `clock`, which outlives the branch.
+    ZkFamilyBranch(app::AppContext& app, ZkSdkInterface& clock);
+    ~ZkFamilyBranch() override;
+
+    // The client the branch speaks through; the clock service tools share it.
+    ZkSdkInterface& client() { return m_clock; }
 
     // Carried out and accepted once the clock did what was asked; ends the run only after a
     // reported failure: a time zone missing for the set-time command.
@@ -52,7 +59,8 @@ private:
     QString label() const;
 
     app::AppContext& m_app;
-    platform::zk::ZkSdkInterface& m_clock;
+    std::unique_ptr<ZkSdkInterface> m_ownClient;
+    ZkSdkInterface& m_clock;
     // The command in hand was carried out.
     bool m_carriedOut = false;
 };

@@ -30,11 +30,10 @@ bool isExportableEnrolmentNumber(const QString& enrolmentNumber) {
     return true;
 }
 
-QString zkTransactionLine(const QString& clockAddress,
-                          const platform::zk::AttendanceRecord& record) {
+QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& record) {
     const QString direction = record.state == 0 ? u"I"_s : record.state == 1 ? u"O"_s : QString();
     const QString workCode = record.workCode > 0 ? QString::number(record.workCode) : QString();
-    const platform::zk::ClockTime& t = record.time;
+    const ClockTime& t = record.time;
     return clockAddress + u","_s + direction + u","_s + record.enrolmentNumber + u","_s +
            clockDateText(t.day, t.month, t.year) + u","_s +
            clockTimeText(t.hour, t.minute, t.second) + u",,"_s + workCode + u",,,,\r\n"_s;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "platform/zk/zk_records.h"
+#include "devices/zk/zk_records.h"
 
 namespace kl::devices::zk {
 
@@ -17,7 +17,6 @@ QString clockTimeText(qint32 hour, qint32 minute, qint32 second);
 // One attendance record as a clocking line of 11 fields with its CR LF: the ClockAddress
 // `clockAddress`, "I" for state 0, "O" for state 1, else nothing, the enrolment number,
 // "dd/MM/yyyy", "HH:mm:ss", an empty field, the work code when above 0, four empty fields.
-QString zkTransactionLine(const QString& clockAddress,
-                          const platform::zk::AttendanceRecord& record);
+QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& record);
 
 } // namespace kl::devices::zk

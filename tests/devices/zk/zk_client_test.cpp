@@ -5,13 +5,13 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-#include "platform/zk/zk_client.h"
+#include "devices/zk/zk_client.h"
 #include "support/generous_wait.h"
 #include "vf_series_sim.h"
 
 using namespace std::chrono_literals;
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 namespace {
 
 QByteArray scenarioWith(const QString& knobs, int generatedRecords = 0) {
@@ -251,4 +251,4 @@ TEST_F(ZkClientTest, AnUnansweredRestartEndsTheSessionWithoutWaitingLong) {
 }
 
 } // namespace
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

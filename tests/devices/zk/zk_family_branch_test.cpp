@@ -3,8 +3,8 @@
 #include "comms/comms_fixture.h"
 
 #include "clock_service/service_command.h"
+#include "devices/zk/zk_client.h"
 #include "devices/zk/zk_family_branch.h"
-#include "platform/zk/zk_client.h"
 #include "support/held_file.h"
 #include "vf_series_sim.h"
 
@@ -60,7 +60,7 @@ protected:
         return QString::fromLatin1(folder.readFile("Data/Transactions.txt"));
     }
 
-    platform::zk::ZkClient client{platform::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+    devices::zk::ZkClient client{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
     VfSeriesSim clock;
 };
 
@@ -224,7 +224,7 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         // The clock is enabled again after the attempt, and holds all it held.
         const QList<int> codes = clock.codes();
         EXPECT_EQ(codes.mid(codes.size() - 2), QList<int>({1002, 1001}));
-        platform::zk::ZkClient probe{platform::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+        devices::zk::ZkClient probe{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
         qint32 held = 0;
         ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
         ASSERT_TRUE(probe.ReadAttendanceCount(1, held));

@@ -4,11 +4,11 @@
 
 #include <QList>
 
+#include "devices/zk/zk_packet.h"
+#include "devices/zk/zk_records.h"
 #include "devices/zk/zk_transaction_line.h"
-#include "platform/zk/zk_packet.h"
-#include "platform/zk/zk_records.h"
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 namespace {
 
 QByteArray hex(const char* text) {
@@ -172,4 +172,4 @@ TEST(ZkTransactionLine, OnlyOneTo24LettersOrDigitsAreExported) {
 }
 
 } // namespace
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
-#include "platform/zk/zk_client.h"
 #include "vf_series_sim.h"
 
 namespace kl::test {
@@ -32,14 +32,14 @@ struct Reading {
 
 // Connects, loads every record and turns each into a clocking line, as a download does.
 Reading readWithOurClient(quint16 port) {
-    platform::zk::ZkClient client;
+    devices::zk::ZkClient client;
     QElapsedTimer timer;
     const double cpuBefore = cpuSeconds();
     timer.start();
     Reading reading;
     if (!client.ConnectClock("127.0.0.1", port) || !client.LoadAttendanceRecords(1))
         return reading;
-    platform::zk::AttendanceRecord r;
+    devices::zk::AttendanceRecord r;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     QString text;
     while (client.NextAttendanceRecord(1, r.enrolmentNumber, r.verifyMethod, r.state, y, mo, d, h,

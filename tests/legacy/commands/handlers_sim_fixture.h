@@ -37,7 +37,7 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
-        comms::registerFamilyBranches(app, families, {exchange, services, cloud, push, zkClock});
+        comms::registerFamilyBranches(app, families, {exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &app::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
@@ -97,7 +97,6 @@ protected:
     legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
                                               timeout, details, services,     {}};
     comms::FamilyRegistry families{app};
-    platform::zk::ZkClient zkClock;
     legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{

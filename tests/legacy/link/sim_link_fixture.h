@@ -16,7 +16,6 @@
 #include "legacy/link/reply_reception.h"
 #include "legacy/link/reply_timeout.h"
 #include "platform/io/serial_channel.h"
-#include "platform/zk/zk_client.h"
 #include "state/app_context.h"
 #include "support/legacy_clock_sim.h"
 #include "support/pinned_clock.h"
@@ -134,8 +133,7 @@ protected:
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 app, clocks, services, *m_transports, timeout, families);
-            comms::registerFamilyBranches(app, families,
-                                          {*m_exchange, services, cloud, templates, zkClock});
+            comms::registerFamilyBranches(app, families, {*m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -162,7 +160,6 @@ protected:
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
     cloud::TempovantCloudApi cloud{app};
     comms::NotBuiltTemplatePush templates{app};
-    platform::zk::ZkClient zkClock;
     comms::FamilyRegistry families{app};
     legacy::link::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};

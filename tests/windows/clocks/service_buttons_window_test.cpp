@@ -25,8 +25,8 @@ protected:
         };
         open();
         comms = std::make_unique<comms::CommsWiring>(app, std::move(transport));
-        window->setClockServicePeers({&comms->zkClock(), [this] {
-                                          return comms->lastFaceDeviceKey();
+        window->setClockServicePeers({comms::zkClockOf(comms->families()), [this] {
+                                          return comms::lastFaceDeviceKey(comms->families());
                                       }});
         choose(clock.name);
     }
@@ -61,8 +61,8 @@ protected:
         click("cmdSave");
         ASSERT_TRUE(closed());
         reopen();
-        window->setClockServicePeers({&comms->zkClock(), [this] {
-                                          return comms->lastFaceDeviceKey();
+        window->setClockServicePeers({comms::zkClockOf(comms->families()), [this] {
+                                          return comms::lastFaceDeviceKey(comms->families());
                                       }});
         choose("Gate");
     }

@@ -1,8 +1,8 @@
-#include "platform/zk/zk_records.h"
+#include "devices/zk/zk_records.h"
 
-#include "platform/zk/zk_packet.h"
+#include "devices/zk/zk_packet.h"
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 namespace {
 
@@ -102,4 +102,4 @@ bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
     return true;
 }
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

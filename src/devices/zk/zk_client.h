@@ -6,11 +6,11 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
-#include "platform/zk/zk_packet.h"
-#include "platform/zk/zk_records.h"
-#include "platform/zk/zk_sdk_interface.h"
+#include "devices/zk/zk_packet.h"
+#include "devices/zk/zk_records.h"
+#include "devices/zk/zk_sdk_interface.h"
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 // How long the client waits for each step.
 struct ZkTimeouts {
@@ -88,4 +88,4 @@ private:
     QString m_failureText;
 };
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

@@ -5,7 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 // A moment as the clocks count it: calendar parts, no time zone.
 struct ClockTime {
@@ -42,4 +42,4 @@ struct AttendanceRecord {
 bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
                          std::vector<AttendanceRecord>& records, QString& failure);
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

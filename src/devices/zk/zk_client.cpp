@@ -1,11 +1,11 @@
-#include "platform/zk/zk_client.h"
+#include "devices/zk/zk_client.h"
 
 #include "platform/event_pump.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 namespace {
 
@@ -555,4 +555,4 @@ bool ZkClient::RemoveAdministrators(qint32) {
     return requestOk(Code::ClearAdministrators);
 }
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

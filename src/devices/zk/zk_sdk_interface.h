@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 // Why the last operation of a ZKTeco client failed.
 enum class ZkFailure {
@@ -65,4 +65,4 @@ public:
     virtual QString lastFailureText() const = 0;
 };
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 // Command and reply codes of the VF-series clocks' TCP protocol (port 4370).
 namespace Code {
@@ -84,4 +84,4 @@ quint32 readU32(QByteArrayView bytes, qsizetype at);
 void appendU16(QByteArray& bytes, quint16 value);
 void appendU32(QByteArray& bytes, quint32 value);
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk

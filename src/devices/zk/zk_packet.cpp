@@ -1,6 +1,6 @@
-#include "platform/zk/zk_packet.h"
+#include "devices/zk/zk_packet.h"
 
-namespace kl::platform::zk {
+namespace kl::devices::zk {
 
 namespace {
 
@@ -106,4 +106,4 @@ FrameReader::Status FrameReader::next(Packet& packet, QString& failure) {
     return Status::Complete;
 }
 
-} // namespace kl::platform::zk
+} // namespace kl::devices::zk
