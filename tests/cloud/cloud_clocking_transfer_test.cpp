@@ -190,6 +190,8 @@ TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
     EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
               u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
     EXPECT_EQ(unprocessedOnSim(), 5);
+    // The service lists them again: the save is undone, so the next run writes them once.
+    EXPECT_TRUE(exportedLines().isEmpty());
 }
 
 // A service clocked on faster than it is read would serve for ever: the download stops one
