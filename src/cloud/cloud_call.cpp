@@ -13,7 +13,11 @@ QString callUrl(const CloudCall& call, const QString& group, const QString& reso
 }
 
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body) {
-    const std::optional<platform::HttpResponse> answer = call.requests.postJson(url, body);
+    return acceptedBody(call, call.requests.postJson(url, body));
+}
+
+std::optional<QString> acceptedBody(CloudCall& call,
+                                    const std::optional<platform::HttpResponse>& answer) {
     if (!answer)
         return std::nullopt;
     call.status.StatusCode = qint16(answer->status);

@@ -10,6 +10,7 @@
 #include "cloud/cloud_subscription_record.h"
 #include "model/data_records.h"
 #include "model/employee_record.h"
+#include "platform/http/http_client.h"
 
 namespace kl::app {
 struct AppContext;
@@ -56,6 +57,9 @@ QString callUrl(const CloudCall& call, const QString& group, const QString& reso
 // Posts the JSON `body` to `url`; the answer's body when it came with status 200, after the
 // receive lamp. The status of any answer is recorded.
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body);
+// The same for an `answer` already come (nothing when none came).
+std::optional<QString> acceptedBody(CloudCall& call,
+                                    const std::optional<platform::HttpResponse>& answer);
 
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <QFile>
 #include <QSet>
@@ -42,6 +43,13 @@ bool stopRequested(const CloudCall& call) {
     return call.app.flags.StopRequested;
 }
 
+// A request STOP abandoned says so in the result.
+bool failedOrStopped(CloudCall& call) {
+    if (stopRequested(call))
+        addNote(call.result, platform::HttpStoppedError);
+    return false;
+}
+
 // Writes `lines` to the export files (and the archive copies with `archive`), after what
 // `first` adds, as one unit: either every file holds the clockings, on the disk, or none of
 // them changed. So a save that fails part-way leaves nothing for the next download of the
@@ -60,15 +68,6 @@ bool writeAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
     return exporting::syncUnit(app, unit, u"blnWritePacketToEmpRecsFile"_s);
 }
 
-bool saveAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
-                      const std::function<bool(platform::AppendTransaction&)>& first = {}) {
-    platform::AppendTransaction unit(exporting::saveJournal(app));
-    if (!writeAllOrNothing(app, lines, archive, unit, first))
-        return false;
-    unit.finish();
-    return true;
-}
-
 // True when `body` is a JSON array of `count` entries: the service's echo of what it marked.
 bool echoesAll(const QByteArray& body, qsizetype count) {
     const std::optional<platform::JsonReader> echo = platform::JsonReader::parse(body);
@@ -79,9 +78,9 @@ bool echoesAll(const QByteArray& body, qsizetype count) {
 // and echoed every clocking.
 bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const std::optional<platform::HttpResponse> answer =
-        call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(table, call.version));
+    const std::optional<platform::HttpResponse> answer = call.requests.postAcknowledgement(
+        timesheetsUrl(call, u"UpdateTimeStamps"_s),
+        subConstructCloudClockingsUpdateBody(table, call.version));
     if (!answer) {
         if (v1)
             app::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
@@ -122,26 +121,59 @@ bool saveAndAcknowledge(CloudCall& call, const CloudClockings& table) {
     return true;
 }
 
-// Acknowledges every clocking of a saved page, CloudBatchSize at a time; false when the
-// service did not take and echo a batch whole.
-bool acknowledgePage(CloudCall& call, CloudClockings& page) {
-    for (TransactionRecord& record : page)
-        record.IsProcessed = true;
+// Acknowledges the batch of a saved page that starts at `first`; false when the service did
+// not take and echo it whole.
+bool acknowledgeBatch(CloudCall& call, const CloudClockings& page, qsizetype first) {
+    qint32 entries = 0;
+    const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
+    const std::optional<QString> reply = acceptedBody(
+        call, call.requests.postAcknowledgement(timesheetsUrl(call, u"TimeStamps"_s), body));
+    if (!reply)
+        return false;
+    CloudClockings echoed;
+    qint32 echoedCount = 0;
+    QString echoedLines;
+    return subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
+                                             echoedLines) &&
+           echoedCount == entries;
+}
+
+// Saves a page of command 24, CloudBatchSize clockings at a time, to TransactionsFromCloud.txt
+// and the export files as one unit (`lines` holds the export line of each clocking, in order).
+bool savePage(CloudCall& call, const CloudClockings& page, const QString& lines,
+              platform::AppendTransaction& unit, std::vector<std::size_t>& batchMarks) {
+    const QStringList pageLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
     for (qsizetype first = 0; first < qsizetype(page.size()); first += CloudBatchSize) {
-        qint32 entries = 0;
-        const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
-        const std::optional<QString> reply =
-            postAccepted(call, timesheetsUrl(call, u"TimeStamps"_s), body);
-        if (!reply)
-            return false;
-        CloudClockings echoed;
-        qint32 echoedCount = 0;
-        QString echoedLines;
-        if (!subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
-                                               echoedLines) ||
-            echoedCount != entries)
+        batchMarks.push_back(unit.mark());
+        const qsizetype end = std::min(first + CloudBatchSize, qsizetype(page.size()));
+        const CloudClockings batch(page.begin() + first, page.begin() + end);
+        const QString batchLines = pageLines.mid(first, end - first).join(u"\r\n"_s) + u"\r\n"_s;
+        if (!writeAllOrNothing(call.app, batchLines, false, unit,
+                               [&](platform::AppendTransaction& batchUnit) {
+                                   return blnWriteTransactionsFromCloud(call.app, batch, batchUnit);
+                               }))
             return false;
     }
+    return true;
+}
+
+// Acknowledges every batch of a saved page and keeps of the save only the batches the service
+// took: a batch whose acknowledgement was refused, abandoned at STOP or never answered is still
+// listed as unprocessed, comes down again and would be written twice. False when a batch was
+// not taken.
+bool acknowledgePage(CloudCall& call, CloudClockings& page, platform::AppendTransaction& unit,
+                     const std::vector<std::size_t>& batchMarks) {
+    for (TransactionRecord& record : page)
+        record.IsProcessed = true;
+    unit.keepOnCrash();
+    for (std::size_t batch = 0; batch < batchMarks.size(); ++batch) {
+        if (!acknowledgeBatch(call, page, qsizetype(batch) * CloudBatchSize)) {
+            unit.rollBack(batchMarks[batch]);
+            unit.finish();
+            return false;
+        }
+    }
+    unit.finish();
     return true;
 }
 
@@ -207,7 +239,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
             timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
         call.status.StatusCode = qint16(call.requests.lastStatus());
         if (call.status.StatusCode != 200)
-            return false;
+            return failedOrStopped(call);
         call.app.lamps.subShowCloudReceiveLight();
         CloudClockings clockings;
         qint32 count = 0;
@@ -239,15 +271,15 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
             return false;
         }
         ++page;
-        if (!saveAllOrNothing(call.app, lines, false, [&](platform::AppendTransaction& unit) {
-                return blnWriteTransactionsFromCloud(call.app, clockings, unit);
-            })) {
+        platform::AppendTransaction unit(exporting::saveJournal(call.app));
+        std::vector<std::size_t> batchMarks;
+        if (!savePage(call, clockings, lines, unit, batchMarks)) {
             addNote(call.result,
                     u"Error: couldn't write transactionfile, downloaded terminated!"_s);
             return false;
         }
-        if (!acknowledgePage(call, clockings))
-            return false;
+        if (!acknowledgePage(call, clockings, unit, batchMarks))
+            return failedOrStopped(call);
         for (const TransactionRecord& record : clockings)
             acknowledged.insert(record.TimeStampId);
         addNote(call.result, u"Block %1 with %2 timestamps"_s.arg(page).arg(count));

@@ -11,10 +11,11 @@ bool runDownloadClockings(CloudCall& call);
 
 // Command 24, "Download Clockings from Cloud": page by page, the unprocessed clockings are
 // written to TransactionsFromCloud.txt and the export files as one unit, then every one of
-// them is acknowledged in batches of CloudBatchSize, until the service lists none. False, with
-// a note where the service did not say why, when a request, the reading of a reply, the save
-// or an acknowledgement fails, when STOP is set between pages, and when the service lists a
-// clocking again that this run already acknowledged.
+// them is acknowledged in batches of CloudBatchSize, until the service lists none. Of a page,
+// only the batches the service took stay written. False, with a note where the service did
+// not say why, when a request, the reading of a reply, the save or an acknowledgement fails,
+// when STOP is set between pages or abandons a request ("Stopped"), and when the service lists
+// a clocking again that this run already acknowledged.
 bool runDownloadClockingsFromCloud(CloudCall& call);
 
 // Command 21, "Upload Clockings to Cloud": the queue files, claimed one after the other into

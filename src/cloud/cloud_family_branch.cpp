@@ -5,6 +5,7 @@
 #include "legacy/link/link_cloud_service.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
+#include "platform/http/http_client.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -51,7 +52,9 @@ comms::CommandOutcome CloudFamilyBranch::sendCommand(qint16, CommandCode command
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
-        outcome.reason = m_cloud.lastStatusText();
+        // A run STOP ended says so rather than the status of a request it abandoned.
+        outcome.reason =
+            m_app.flags.StopRequested ? platform::HttpStoppedError : m_cloud.lastStatusText();
         show(familyName() + separator + outcome.reason);
     }
     return outcome;

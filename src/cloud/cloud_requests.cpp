@@ -11,6 +11,7 @@ QString CloudRequests::getText(const QString& url) {
 }
 
 QByteArray CloudRequests::getBody(const QString& url) {
+    m_connection.abandonWhen(m_stopRequested);
     QByteArray body = m_connection.getBody(url);
     if (!m_connection.lastResponse().answered)
         logFailure("GET", url);
@@ -19,6 +20,18 @@ QByteArray CloudRequests::getBody(const QString& url) {
 
 std::optional<platform::HttpResponse> CloudRequests::postJson(const QString& url,
                                                               const QByteArray& json) {
+    m_connection.abandonWhen({});
+    return post(url, json);
+}
+
+std::optional<platform::HttpResponse> CloudRequests::postAcknowledgement(const QString& url,
+                                                                         const QByteArray& json) {
+    m_connection.abandonWhen(m_stopRequested);
+    return post(url, json);
+}
+
+std::optional<platform::HttpResponse> CloudRequests::post(const QString& url,
+                                                          const QByteArray& json) {
     std::optional<platform::HttpResponse> answer = m_connection.postJson(url, json);
     if (!answer)
         logFailure("POST", url);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -16,10 +17,16 @@ namespace kl::cloud {
 // the answer or the time-outs. A request that brings no answer writes one audit line with
 // the method, the address up to its path and the reason; the account key, which travels in
 // the query, never reaches a log or a failure text.
+//
+// Once `stopRequested` answers true, a GET or an acknowledgement under way is abandoned
+// (unanswered, with the error "Stopped"). A POST that hands data over is not: once sent,
+// the service may have stored it, and only its answer tells whether to send it again.
 class CloudRequests {
 public:
-    CloudRequests(app::LogWriter& log, const QString& key, platform::HttpTimeouts timeouts)
-        : m_log(log), m_key(key), m_connection(timeouts) {}
+    CloudRequests(app::LogWriter& log, const QString& key, platform::HttpTimeouts timeouts,
+                  std::function<bool()> stopRequested = {})
+        : m_log(log), m_key(key), m_connection(timeouts),
+          m_stopRequested(std::move(stopRequested)) {}
 
     // A GET of `url`; the answer body as text, or empty text when no answer came.
     QString getText(const QString& url);
@@ -28,6 +35,10 @@ public:
     QByteArray getBody(const QString& url);
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
+    // The same for an acknowledgement of clockings taken, which STOP may abandon: one that
+    // brought no answer counts as not done, and its clockings are kept for the next run.
+    std::optional<platform::HttpResponse> postAcknowledgement(const QString& url,
+                                                              const QByteArray& json);
 
     // Asks for JSON answers in every later request of the call.
     void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
@@ -50,10 +61,12 @@ public:
 
 private:
     void logFailure(const QByteArray& method, const QString& url);
+    std::optional<platform::HttpResponse> post(const QString& url, const QByteArray& json);
 
     app::LogWriter& m_log;
     QString m_key;
     platform::HttpConnection m_connection;
+    std::function<bool()> m_stopRequested;
 };
 
 } // namespace kl::cloud

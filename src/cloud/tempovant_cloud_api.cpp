@@ -56,7 +56,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& resul
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
     if (version) {
-        CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts);
+        CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
+                               [&flags = m_app.flags] { return flags.StopRequested; });
         CloudCall call{m_app,    requests,       *version, result, address,
                        m_status, m_organisation, m_tables, {}};
         succeeded = runCommand(command, call);

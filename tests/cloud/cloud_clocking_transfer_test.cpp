@@ -5,10 +5,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QTimer>
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
 #include "model/command_code.h"
+#include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
 
@@ -51,6 +53,30 @@ protected:
         return lines;
     }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
+    // The number of requests to `path` the simulator `peer` has logged.
+    static qsizetype requestsTo(const kl::test::CloudSim& peer, const QString& path) {
+        const QList<kl::test::CloudSimRequest> logged = peer.requests();
+        return std::count_if(logged.begin(), logged.end(),
+                             [&](const kl::test::CloudSimRequest& r) { return r.path == path; });
+    }
+
+    // Runs `command` with STOP pressed once `peer` has logged `count` requests to `path`; the
+    // requests have the generous bound, so only STOP ends one the simulator holds back.
+    bool runStoppedAt(kl::cloud::CommandCode command, const kl::test::CloudSim& peer,
+                      const QString& path, qsizetype count) {
+        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (requestsTo(peer, path) >= count)
+                app.flags.StopRequested = true;
+        });
+        stop.start(10);
+        QString address;
+        result.clear();
+        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address);
+        app.flags.StopRequested = false;
+        return succeeded;
+    }
 
     // A queue of `count` clockings, cards 1000 and on.
     static QByteArray queueLines(int count) {
@@ -164,6 +190,8 @@ TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
     EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
               u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
     EXPECT_EQ(unprocessedOnSim(), 5);
+    // The service lists them again: the save is undone, so the next run writes them once.
+    EXPECT_TRUE(exportedLines().isEmpty());
 }
 
 // A service clocked on faster than it is read would serve for ever: the download stops one
@@ -198,6 +226,50 @@ TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(result, u"Download stopped"_s);
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// STOP while the service holds back an acknowledgement: the pages and batches it took stay
+// saved, the one abandoned is undone and still listed, and the rerun brings the rest, each
+// clocking written and acknowledged once.
+TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementKeepsItsClockingsForTheRerun) {
+    const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
+    struct Case {
+        const char* name;
+        int pageSize;
+        // The request to the time stamps that is held back: lists and acknowledgements share
+        // the address, one after the other.
+        int heldBack;
+        int savedBeforeStop;
+    };
+    for (const Case& c : {Case{"third page of fifty", 50, 6, 100},
+                          Case{"second batch of a page of 250", 250, 3, 100}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        QFile::remove(dataFolder() + u"/TransactionsFromCloud.txt"_s);
+        kl::test::CloudSim pageSim;
+        ASSERT_TRUE(pageSim.start(u"{\"generateTimeStamps\": 250, \"pageSize\": %1, \"faults\": "
+                                  u"[{\"path\": \"%2\", \"after\": %3, \"times\": 1, "
+                                  u"\"delayMs\": %4}]}"_s.arg(c.pageSize)
+                                      .arg(timeStamps)
+                                      .arg(c.heldBack - 1)
+                                      .arg(kl::test::GenerousWait.count())
+                                      .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
+        EXPECT_FALSE(
+            runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps, c.heldBack));
+        EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), c.savedBeforeStop);
+        EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), c.savedBeforeStop + 1);
+        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 250 - c.savedBeforeStop);
+
+        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+        QStringList lines = exportedLines();
+        EXPECT_EQ(lines.size(), 250);
+        lines.removeDuplicates();
+        EXPECT_EQ(lines.size(), 250);
+        EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
+        EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 0);
+    }
 }
 
 class CloudUpload : public CloudClockingTransfer {
@@ -286,6 +358,32 @@ TEST_F(CloudUpload, StopEndsTheUploadBeforeTheNextBatch) {
     EXPECT_EQ(result, u"Upload stopped"_s);
     EXPECT_TRUE(sim.requests().isEmpty());
     EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), queueLines(5));
+}
+
+// STOP while the service holds back the answer to a batch: the post is not abandoned, since
+// the service may have stored the batch already. Its answer takes the batch out of the work
+// file, the upload stops before the next one, and the rerun sends each clocking once.
+TEST_F(CloudUpload, StopDuringABatchLetsItsAnswerComeThenEndsTheUpload) {
+    const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
+    ASSERT_TRUE(startSim(u"{\"faults\": [{\"path\": \"%1\", \"after\": 1, \"times\": 1, "
+                         u"\"delayMs\": 500}]}"_s.arg(rawTimeStamps)
+                             .toUtf8()));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(250));
+    EXPECT_FALSE(runStoppedAt(Command::UploadClockingsToCloud, sim, rawTimeStamps, 2));
+    EXPECT_EQ(result, u"Uploaded (100) Time Stamps\r\n, Uploaded (100) Time Stamps\r\n, "
+                      u"Upload stopped"_s);
+    EXPECT_EQ(sim.state()["uploaded"].toArray().size(), 200);
+    EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s),
+              queueLines(250).mid(queueLines(200).size()));
+
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    ASSERT_EQ(uploaded.size(), 250);
+    QSet<QString> cards;
+    for (const QJsonValue& entry : uploaded)
+        cards.insert(entry.toObject()["CardNumber"].toString());
+    EXPECT_EQ(cards.size(), 250);
+    EXPECT_EQ(requestsTo(sim, rawTimeStamps), 3);
 }
 
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {

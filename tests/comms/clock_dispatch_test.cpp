@@ -163,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "FAILED!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A cloud call that STOP ended fails saying so, not with the status of a request it abandoned.
+TEST_F(Dispatch, ACloudCommandThatStopEndedFailsWithStopped) {
+    app.ExtDbSettings.Enabled = true;
+    app.flags.UnattendedMode = true;
+    addCloudClock();
+    app.flags.StopRequested = true;
+    EXPECT_TRUE(dispatch(0, 24));
+    EXPECT_EQ(messageLines(), QStringList({"Tempovant Cloud API  -  > Stopped"}));
+    EXPECT_EQ(resultMessages(), QStringList{"FAILED!"});
+}
+
 // The watchdog counts down the clocks that do not answer; a clock of any family that did
 // answer starts its countdown again, a silent one does not.
 TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {

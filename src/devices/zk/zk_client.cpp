@@ -30,6 +30,7 @@ constexpr quint32 MaxAttendanceBytes = 4 + MostRecords * LargestRecordSize;
 constexpr quint64 SlowestBytesPerSecond = 1024;
 constexpr int RecordCountOffset = 32;
 const QString SdkVersionText = u"1.0 Kestrelink VF-series client"_s;
+const QString StoppedText = u"Stopped"_s;
 
 QString codeText(quint16 code) {
     switch (code) {
@@ -88,18 +89,27 @@ bool ZkClient::fail(ZkFailure failure, const QString& text) {
     return false;
 }
 
+void ZkClient::waitUnlessAbandoned(const std::function<bool()>& done,
+                                   std::chrono::milliseconds timeout) {
+    platform::waitFor([&] { return done() || abandoned(); }, timeout);
+}
+
 bool ZkClient::ConnectClock(const QString& address, qint32 port) {
     Disconnect();
     m_records.clear();
     m_socket.connectToHost(address, quint16(port));
     // The socket stays on this thread and is waited on with events turning, as the mail
     // client's is: the window answers while a dead clock runs out its time-outs.
-    platform::waitFor(
+    waitUnlessAbandoned(
         [&] {
             return m_socket.state() == QAbstractSocket::ConnectedState ||
                    m_socket.state() == QAbstractSocket::UnconnectedState;
         },
         m_timeouts.connect);
+    if (abandoned()) {
+        closeSocket();
+        return fail(ZkFailure::Stopped, StoppedText);
+    }
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         const QString reason = m_socket.error() == QAbstractSocket::UnknownSocketError
                                    ? u"the connection was not made in time"_s
@@ -156,12 +166,14 @@ bool ZkClient::send(const QByteArray& frame) {
     if (m_socket.write(frame) != frame.size())
         return fail(ZkFailure::NotConnected, u"the request could not be sent"_s);
     m_socket.flush();
-    platform::waitFor(
+    waitUnlessAbandoned(
         [&] {
             return m_socket.bytesToWrite() == 0 ||
                    m_socket.state() != QAbstractSocket::ConnectedState;
         },
         m_timeouts.reply);
+    if (m_socket.bytesToWrite() > 0 && abandoned())
+        return fail(ZkFailure::Stopped, StoppedText);
     if (m_socket.bytesToWrite() > 0 || m_socket.state() != QAbstractSocket::ConnectedState)
         return fail(ZkFailure::NotConnected,
                     u"the request could not be sent: "_s + m_socket.errorString());
@@ -188,6 +200,8 @@ bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Pa
         }
         if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
             return fail(ZkFailure::NotConnected, u"the clock closed the connection"_s);
+        if (abandoned())
+            return fail(ZkFailure::Stopped, StoppedText);
         const qint64 left = deadline.remainingTime();
         if (left <= 0 || !awaitBytes(std::chrono::milliseconds(left))) {
             if (m_socket.bytesAvailable() == 0 && deadline.hasExpired()) {
@@ -200,18 +214,21 @@ bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Pa
 }
 
 bool ZkClient::awaitBytes(std::chrono::milliseconds within) {
-    return platform::waitFor(
+    waitUnlessAbandoned(
         [&] {
             return m_socket.bytesAvailable() > 0 ||
                    m_socket.state() != QAbstractSocket::ConnectedState;
         },
         within);
+    return m_socket.bytesAvailable() > 0 || m_socket.state() != QAbstractSocket::ConnectedState;
 }
 
 // Sends one request and waits for the first packet of its answer. After a time-out the very
 // same packet goes out once more: a clock that did run the request only sends its answer
 // again, so nothing runs twice.
 bool ZkClient::request(quint16 code, QByteArrayView data, Packet& reply) {
+    if (abandoned())
+        return fail(ZkFailure::Stopped, StoppedText);
     if (m_nextReplyId > 0xFFFF)
         return fail(ZkFailure::Rejected, u"the session has used up its request numbers"_s);
     const quint16 replyId = quint16(m_nextReplyId++);

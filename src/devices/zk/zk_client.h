@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include <QDeadlineTimer>
@@ -54,11 +55,16 @@ public:
     bool RemoveAdministrators(qint32 machine) override;
     void Disconnect() override;
 
+    void abandonWhen(std::function<bool()> abandon) override { m_abandonWhen = std::move(abandon); }
+
     ZkFailure lastFailure() const override { return m_failure; }
     QString lastFailureText() const override { return m_failureText; }
 
 private:
     bool fail(ZkFailure failure, const QString& text);
+    bool abandoned() const { return m_abandonWhen && m_abandonWhen(); }
+    // Lets events run until `done` or the abandon check answers true, or `timeout` passes.
+    void waitUnlessAbandoned(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     bool request(quint16 code, QByteArrayView data, Packet& reply);
     bool requestOk(quint16 code, QByteArrayView data = {});
     bool requestOk(quint16 code, QByteArrayView data, Packet& reply);
@@ -86,6 +92,7 @@ private:
     size_t m_nextRecord = 0;
     ZkFailure m_failure = ZkFailure::None;
     QString m_failureText;
+    std::function<bool()> m_abandonWhen;
 };
 
 } // namespace kl::devices::zk

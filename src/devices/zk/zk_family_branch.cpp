@@ -49,6 +49,8 @@ ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
     m_carriedOut = false;
+    // STOP ends the command at the clock's next request or within a wait for its answer.
+    m_clock.abandonWhen([&flags = m_app.flags] { return flags.StopRequested; });
     show(label() + u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
@@ -76,11 +78,13 @@ comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode
         outcome = setDaylightSaving(clockIndex);
         break;
     default:
+        m_clock.abandonWhen({});
         show(label() + u" - Skipped command not supported on "_s + familyName());
         return {};
     }
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
+    m_clock.abandonWhen({});
     if (outcome == Outcome::ReportedError)
         return comms::CommandOutcome::failedRun();
     if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace kl::devices::zk {
@@ -12,6 +14,7 @@ enum class ZkFailure {
     Rejected,     // the clock answered with an error (ACK_ERROR and the like) or refused the key
     BrokenReply,  // a reply that cannot be read, or a transfer that broke off or came short
     NoRecords,    // the clock holds no attendance records
+    Stopped,      // the caller's abandon check answered true: no request went out after it
 };
 
 // The operations the program uses on a ZKTeco VF-series clock, in the shape the clock service
@@ -59,6 +62,11 @@ public:
     // Ends the session and closes the connection: a session left open keeps some clocks
     // locked and a requested restart pending. Nothing happens without a session.
     virtual void Disconnect() = 0;
+
+    // From now on, once `abandon` answers true, no further request goes out and a connect or
+    // reply wait under way ends: the operation fails with Stopped, "Stopped". It is asked while
+    // events run during the waits. An empty function lets every wait run to its time-out.
+    virtual void abandonWhen(std::function<bool()> abandon) = 0;
 
     // Why the last failed operation failed, and in words.
     virtual ZkFailure lastFailure() const = 0;

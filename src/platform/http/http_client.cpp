@@ -236,12 +236,14 @@ HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
 
 HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen) {
     HttpResponse response;
-    if (!loadLibcurl(response.error))
-        return response;
     Abandoning abandoning;
-    // The worker has its own copy of the request; the answer comes back whole.
+    // The worker has its own copy of the request; the answer comes back whole. The library is
+    // loaded there too: its first load and TLS set-up hold a thread for tens of milliseconds.
     runWhileEventsTurn(
-        [request, &abandoning, &response] { response = sendBlocking(request, abandoning); },
+        [request, &abandoning, &response] {
+            if (loadLibcurl(response.error))
+                response = sendBlocking(request, abandoning);
+        },
         [&] {
             if (abandonWhen && !abandoning.abandoned() && abandonWhen())
                 abandoning.abandon();

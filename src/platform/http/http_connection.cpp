@@ -27,7 +27,7 @@ const HttpResponse& HttpConnection::sendWith(const QByteArray& method, const QSt
     request.userName = m_userName;
     request.password = m_password;
     request.timeouts = m_timeouts;
-    m_last = httpSend(request);
+    m_last = httpSend(request, m_abandonWhen);
     return m_last;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ public:
     // Kept for every later request of this connection, in the order added.
     void addHeader(const QByteArray& name, const QByteArray& value);
     void setBasicAuthentication(const QString& userName, const QString& password);
+    // Every later request is abandoned once `abandon` answers true, as httpSend does it;
+    // an empty function lets them run to their end or their time-outs.
+    void abandonWhen(std::function<bool()> abandon) { m_abandonWhen = std::move(abandon); }
 
     // Any request to the complete address `url`.
     const HttpResponse& send(const QByteArray& method, const QString& url,
@@ -52,6 +56,7 @@ private:
     QString m_userName;
     QString m_password;
     HttpResponse m_last;
+    std::function<bool()> m_abandonWhen;
 };
 
 } // namespace kl::platform

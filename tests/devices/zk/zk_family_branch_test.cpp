@@ -2,9 +2,14 @@
 // simulator listening on the clocks' fixed port 4370 of a loopback address of its own.
 #include "comms/comms_fixture.h"
 
+#include <functional>
+
+#include <QTimer>
+
 #include "clock_service/service_command.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_family_branch.h"
+#include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "vf_series_sim.h"
 
@@ -17,7 +22,8 @@ const char* OneRecord = R"({"user": "1234", "state": 1, "time": "2022-03-05 08:0
 
 class ZkBranch : public CommsFixture {
 protected:
-    ZkBranch() {
+    explicit ZkBranch(devices::zk::ZkTimeouts timeouts = {1000ms, 500ms, 100ms})
+        : client(timeouts) {
         families.add(comms::DeviceFamily::ZkTeco,
                      std::make_unique<devices::zk::ZkFamilyBranch>(app, client));
         app.flags.UnattendedMode = true;
@@ -60,7 +66,7 @@ protected:
         return QString::fromLatin1(folder.readFile("Data/Transactions.txt"));
     }
 
-    devices::zk::ZkClient client{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+    devices::zk::ZkClient client;
     VfSeriesSim clock;
 };
 
@@ -229,6 +235,65 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
         ASSERT_TRUE(probe.ReadAttendanceCount(1, held));
         EXPECT_EQ(held, c.heldAfter);
+    }
+}
+
+// A clock that waits the generous bound for every answer: only STOP ends a wait for one.
+class ZkBranchStop : public ZkBranch {
+protected:
+    ZkBranchStop() : ZkBranch({GenerousWait, GenerousWait, 100ms}) {}
+};
+
+// STOP while the clock holds back an answer: the wait ends, the clear never goes out, the
+// records stay on the clock and the command fails saying so; a rerun brings them.
+TEST_F(ZkBranchStop, StopDuringADownloadLeavesTheRecordsOnTheClock) {
+    struct Case {
+        const char* name;
+        // The command whose answers the clock holds back, and what must have happened
+        // before STOP is pressed.
+        int slowCommand;
+        std::function<bool()> stopWhen;
+        int exportedLines;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"during the transfer", 1503, [this] { return clock.codes().contains(1503); }, 0,
+         "Clock # 1.1  - Download failed: Stopped"},
+        {"after the save, before the clear", 50, [this] { return !exported().isEmpty(); }, 3,
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: Stopped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.stop();
+        QFile::remove(folder.filePath("Data/Transactions.txt"));
+        app.messageLog.clear();
+        resultFiles.calls.clear();
+        ASSERT_TRUE(startClock(
+            {},
+            QString(R"("generatedRecords": 3, "replyDelayMs": {"%1": 300})").arg(c.slowCommand)));
+        // The packet log goes on from the case before.
+        const qsizetype before = clock.codes().size();
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (c.stopWhen())
+                app.flags.StopRequested = true;
+        });
+        stop.start(10);
+        EXPECT_TRUE(dispatch(7));
+        stop.stop();
+        app.flags.StopRequested = false;
+        EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
+        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
+        EXPECT_FALSE(clock.codes().mid(before).contains(15));
+        // The session is ended all the same, without waiting for the clock's answer.
+        EXPECT_TRUE(waitGenerously([&] { return clock.codes().last() == 1001; }));
+
+        resultFiles.calls.clear();
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+        EXPECT_EQ(exported().count("\r\n"), c.exportedLines + 3);
+        EXPECT_EQ(clock.codes().mid(before).count(15), 1);
     }
 }
 

@@ -70,6 +70,9 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     const QJsonObject lost = o["lostReplies"].toObject();
     for (auto it = lost.begin(); it != lost.end(); ++it)
         setup.lostReplies[it.key().toInt()] = it.value().toInt();
+    const QJsonObject slow = o["replyDelayMs"].toObject();
+    for (auto it = slow.begin(); it != slow.end(); ++it)
+        setup.replyDelayMs[it.key().toInt()] = it.value().toInt();
     setup.pieceSize = o["pieceSize"].toInt(0);
     setup.restartUnanswered = o["restartUnanswered"].toBool(false);
     setup.restartDownMs = o["restartDownMs"].toInt(0);
@@ -178,9 +181,11 @@ void VfClock::handle(Connection* c, const Request& request) {
         queue(c, {{0, c->previousReply}});
         return;
     }
-    const QList<QPair<int, QByteArray>> packets = answer(c, request);
+    QList<QPair<int, QByteArray>> packets = answer(c, request);
     if (packets.isEmpty())
         return;
+    // A slow clock runs the command at once and answers late.
+    packets.first().first += m_setup.replyDelayMs.value(request.code);
     c->hasPrevious = true;
     c->previousReplyId = request.replyId;
     c->previousReply = packets.last().second;

@@ -41,7 +41,8 @@ struct ClockSetup {
     bool refuseConnect = false;
     QSet<int> noReply;
     QSet<int> ackError;
-    QMap<int, int> lostReplies; // command -> how many of its replies are lost after running
+    QMap<int, int> lostReplies;  // command -> how many of its replies are lost after running
+    QMap<int, int> replyDelayMs; // command -> how long its answer waits before it leaves
     int pieceSize = 0;
     bool restartUnanswered = false;
     int restartDownMs = 0;
