@@ -98,14 +98,13 @@ bool blnUface_SetDateTime(FaceCall& call) {
         {true, true}, false);
     if (!carriedOut(call, reply))
         return false;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
 bool blnUface_SetDateTimeAndTimezone(FaceCall& call) {
     if (!blnUface_Set_TimeZone(call) || !blnUface_SetDateTime(call))
         return false;
-    call.app.run.LastResultOk = true;
     return true;
 }
 
@@ -133,7 +132,7 @@ bool blnUface_RestartDevice(FaceCall& call) {
         return false;
     call.resultText = reply.json.text(u"msg"_s);
     if (reply.json.text(u"code"_s) != NotCarriedOut)
-        call.app.run.CommandSucceeded = 1;
+        call.accepted = true;
     return true;
 }
 
