@@ -103,9 +103,7 @@ bool blnUface_SetDateTime(FaceCall& call) {
 }
 
 bool blnUface_SetDateTimeAndTimezone(FaceCall& call) {
-    if (!blnUface_Set_TimeZone(call) || !blnUface_SetDateTime(call))
-        return false;
-    return true;
+    return blnUface_Set_TimeZone(call) && blnUface_SetDateTime(call);
 }
 
 bool blnUface_Delete_Person(FaceCall& call, const QString& personId) {
