@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
         [&comms] { return kl::comms::lastFaceDeviceKey(comms.families()); }};
     settingsWindows->setServices(
         {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
-             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+             return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm](QString& failure) {
              const bool delivered = alarm.subSendEmailNotification();
@@ -93,7 +93,7 @@ int main(int argc, char* argv[]) {
          },
          [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
          [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
-             comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
+             return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
          },
          clockService});
 

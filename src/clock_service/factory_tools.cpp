@@ -70,7 +70,6 @@ public:
             platform::pumpEvents();
         }
         m_app.flags.StopRequested = false;
-        m_app.run.CommandSucceeded = 0;
         m_app.run.FirmwareUploadStart = false;
     }
 
@@ -192,7 +191,6 @@ private:
             if (!runOn(index, step.command)) {
                 closeProgress();
                 m_app.run.FirmwareUploadStart = false;
-                m_app.run.CommandSucceeded = 0;
                 setStatus(clock, u"***Failed***"_s);
                 return false;
             }

@@ -32,7 +32,6 @@ bool blnRunServiceCommand(app::AppContext& app, const ClockCommandRunner& runCom
     platform::dialogs().messageBox((failureLine.isEmpty() ? CommandFailed : failureLine) +
                                        u"\r\n"_s + supportLine(),
                                    Box::OkOnly | Box::Information, failureTitle);
-    app.run.CommandSucceeded = 0;
     return false;
 }
 
@@ -67,7 +66,6 @@ void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runC
     if (!blnRunServiceCommand(app, runCommand, clockIndex, Command::RemoveAdministrators,
                               FirmwareBoxTitle))
         return;
-    app.run.LastResultOk = true;
     app::subShowProgressInfo(
         app, adminRemovalLine(app.run.ClockLabel, u"  - Admins are now removed"_s), false);
 }

@@ -27,15 +27,14 @@ inline const QString Command = QStringLiteral("TimeClock Command");
 } // namespace ServiceBoxTitle
 
 // Runs `command` on the clock at `clockIndex` (blnRunClockCommand) and, when the clock did
-// not carry it out, shows the failure box titled `failureTitle` ("Sorry Time Clock command
-// failed." or `failureLine`, then the support line) and clears CommandSucceeded again.
-// True when the command succeeded.
+// not accept it, shows the failure box titled `failureTitle` ("Sorry Time Clock command
+// failed." or `failureLine`, then the support line). True when the command succeeded.
 bool blnRunServiceCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
                           qint16 clockIndex, CommandCode command, const QString& failureTitle,
                           const QString& failureLine = {});
 
 // "Remove all admin users" of an R7-series clock: after the warning, command 43; success
-// sets LastResultOk and writes the "Admins are now removed" progress line.
+// writes the "Admins are now removed" progress line.
 void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runCommand,
                             qint16 clockIndex);
 

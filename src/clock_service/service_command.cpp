@@ -7,11 +7,8 @@ namespace kl::clock_service {
 bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
                         qint16 clockIndex, CommandCode command) {
     app.flags.StopRequested = false;
-    app.run.CommandSucceeded = 0;
     // A window opened without the comms engine cannot carry the command out.
-    if (runCommand)
-        runCommand(clockIndex, command);
-    return app.run.CommandSucceeded != 0;
+    return runCommand && runCommand(clockIndex, command).accepted;
 }
 
 QString supportLine() {

@@ -14,9 +14,9 @@ namespace kl::clock_service {
 using legacy::link::CommandCode;
 using settings_tools::ClockCommandRunner;
 
-// Runs one clock command the way every service action does: clears STOP and the success
-// flag (a STOP left from an earlier exchange must not skip this one), runs `command` on the
-// clock at `clockIndex` and tells whether the clock carried it out. Parameters the command
+// Runs one clock command the way every service action does: clears STOP (a STOP left from an
+// earlier exchange must not skip this one), runs `command` on the clock at `clockIndex` and
+// tells whether the clock accepted it. Parameters the command
 // reads (NewSiteClock, FirmwareUploadStart, ...) are set by the caller just before.
 bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
                         qint16 clockIndex, CommandCode command);

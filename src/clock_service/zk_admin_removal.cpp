@@ -33,19 +33,16 @@ bool cmdRemoveZKAdmin(app::AppContext& app, devices::zk::ZkSdkInterface* zkClock
                       const settings::ClockRecord& clock) {
     if (!blnRemoveAdminsConfirmed())
         return false;
-    app.run.LastResultOk = false;
     const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
     QString failure = u"Timed Out"_s;
-    if (zkClock && blnRemoveAdministrators(*zkClock, clock, failure)) {
-        app::subShowProgressInfo(app, adminRemovalLine(label, u"  - Admins are now removed"_s),
-                                 false);
-        app.run.LastResultOk = true;
-    } else {
-        app::subShowProgressInfo(app, adminRemovalLine(label, u" - > "_s + failure), false);
-    }
-    showConfigurationOutcome(app.run.LastResultOk);
+    const bool removed = zkClock && blnRemoveAdministrators(*zkClock, clock, failure);
+    app::subShowProgressInfo(
+        app,
+        adminRemovalLine(label, removed ? u"  - Admins are now removed"_s : u" - > "_s + failure),
+        false);
+    showConfigurationOutcome(removed);
     app.progressWindow().subFormCloseProgress();
-    return app.run.LastResultOk;
+    return removed;
 }
 
 } // namespace kl::clock_service

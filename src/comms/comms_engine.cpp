@@ -77,18 +77,18 @@ void CommsEngine::subStartComms(CommandCode command) {
     endRun();
 }
 
-void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
     CommsRunState& run = m_app.run;
     // The schedule sends a changed upload file again until every clock took it: a start that
     // sends nothing is no success, and the exchange clears the result on any failure.
     run.LastResultOk = false;
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
-        return;
+        return {};
     }
     resetRunState(Entry::Repeat, command);
     if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
-        return;
+        return {};
     run.LastResultOk = true;
 
     if (run.RecordsFileMode) {
@@ -109,6 +109,12 @@ void CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
         showStartBox(CancelledText);
     }
     endRun();
+    // The dispatch and the upload-file pass keep the clock's outcome in the run state; a clock
+    // the run passes over (not chosen) keeps what the start gave it.
+    CommandOutcome outcome;
+    outcome.carriedOut = run.LastResultOk;
+    outcome.accepted = run.CommandSucceeded == 1;
+    return outcome;
 }
 
 bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {

@@ -39,9 +39,10 @@ public:
     // list has no highlighted entry. Its boxes stay silent in unattended and repeat mode.
     void subStartComms(CommandCode command);
 
-    // The repeat schedule: runs `command` on the clock at `clockIndex`; an upload file's lines
-    // go to that clock only. Its boxes are shown also while the schedule runs.
-    void subStartRepeatComms(qint16 clockIndex, CommandCode command);
+    // The repeat schedule: runs `command` on the clock at `clockIndex` and returns what it
+    // came to; an upload file's lines go to that clock only. Its boxes are shown also while
+    // the schedule runs.
+    CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command);
 
     // The clock loop of subStartComms: `command` to each clock in table order, with progress,
     // until STOP, a cleared CommsBusy or a failed dispatch. True unless a failure was reported.

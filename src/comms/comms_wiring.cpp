@@ -14,7 +14,8 @@ CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions tr
       m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, CommandCode command, qint32 employeeIndex) {
-                      m_engine->subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
+                      return m_engine->subNewStartCommsToClkOnList(clockIndex, command,
+                                                                   employeeIndex);
                   }),
       m_neighbours(app.reporter),
       m_engine(std::make_unique<CommsEngine>(

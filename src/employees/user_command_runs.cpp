@@ -204,9 +204,7 @@ void UserCommandRuns::deleteOnClock(const Pair& pair, bool& confirmed) {
     m_runCommand(pair.clock, Command::RequestTemplateAvailable, pair.user);
     if (run.TemplateAvailable != 1)
         return;
-    run.CommandSucceeded = 0;
-    m_runCommand(pair.clock, Command::DeleteTemplate, pair.user);
-    confirmed = run.CommandSucceeded == 1;
+    confirmed = m_runCommand(pair.clock, Command::DeleteTemplate, pair.user).accepted;
 }
 
 void UserCommandRuns::deleteLocalFiles(const std::vector<qint32>& users) {
@@ -289,12 +287,10 @@ bool UserCommandRuns::cmdSendSelectedImages_Click(const UserRunSelection& select
 
 void UserCommandRuns::sendToClock(Run& run, qint16 clockIndex, const settings::ClockRecord& clock) {
     comms::CommsRunState& state = m_app.run;
-    state.LastResultOk = false;
     switch (clock.DeviceFamily) {
     case comms::DeviceFamily::Legacy:
     case comms::DeviceFamily::R7:
-        m_runCommand(clockIndex, Command::Poll, 0);
-        if (state.LastResultOk)
+        if (m_runCommand(clockIndex, Command::Poll, 0).carriedOut)
             break;
         run.report += clockLine(clock, u"failed to communicate!"_s);
         return;
@@ -329,21 +325,19 @@ void UserCommandRuns::sendToClock(Run& run, qint16 clockIndex, const settings::C
             if (profiles) {
                 state.TemplateIndex = 0;
                 state.TemplateAvailable = 0;
-                state.LastResultOk = false;
                 progress(run, caption, userTopic(user),
                          u"Sending template 1 of %1"_s.arg(row.Ansi378PlusCount));
-                m_runCommand(clockIndex, Command::UploadTemplate, user);
-                acknowledged = state.LastResultOk;
+                acknowledged = m_runCommand(clockIndex, Command::UploadTemplate, user).carriedOut;
             } else {
                 state.TemplateCount = qint16(count);
                 for (qint16 index = 0; index < count; ++index) {
                     state.TemplateIndex = index;
                     state.TemplateAvailable = 0;
-                    state.CommandSucceeded = 0;
                     progress(run, caption, userTopic(user),
                              u"Sending template %1 of %2"_s.arg(index + 1).arg(count));
-                    m_runCommand(clockIndex, Command::UploadTemplate, user);
-                    acknowledged = acknowledged && state.CommandSucceeded == 1;
+                    const bool taken =
+                        m_runCommand(clockIndex, Command::UploadTemplate, user).accepted;
+                    acknowledged = acknowledged && taken;
                 }
             }
             if (acknowledged)

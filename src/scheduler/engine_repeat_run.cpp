@@ -5,8 +5,8 @@
 
 namespace kl::scheduler {
 
-void EngineRepeatRun::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
-    m_comms.engine().subStartRepeatComms(clockIndex, command);
+comms::CommandOutcome EngineRepeatRun::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+    return m_comms.engine().subStartRepeatComms(clockIndex, command);
 }
 
 void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,

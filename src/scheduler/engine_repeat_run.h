@@ -18,7 +18,7 @@ public:
 
     void attach(comms::Dashboard& dashboard) { m_dashboard = &dashboard; }
 
-    void subStartRepeatComms(qint16 clockIndex, CommandCode command) override;
+    comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override;
     void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
                                      qint32 employeeIndex) override;
     void subSendAllBioImages(qint16 clockIndex) override;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::scheduler {
 
@@ -15,9 +16,9 @@ class RepeatRunPort {
 public:
     virtual ~RepeatRunPort() = default;
 
-    // Runs `command` on the clock at `clockIndex`; a disabled clock is skipped. The outcome
-    // is the run state's LastResultOk.
-    virtual void subStartRepeatComms(qint16 clockIndex, CommandCode command) = 0;
+    // Runs `command` on the clock at `clockIndex` and returns what it came to; a disabled
+    // clock is skipped.
+    virtual comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) = 0;
     // The single-command entry of the biometric follow-ups; does nothing while STOP is set.
     virtual void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
                                              qint32 employeeIndex) = 0;

@@ -266,10 +266,10 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     if (forTheCloud && m_cloudUploads[row.command])
         return;
     m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, row.audit);
-    m_port.subStartRepeatComms(clockIndex, row.command);
+    const bool taken = m_port.subStartRepeatComms(clockIndex, row.command).carriedOut;
     if (forTheCloud)
-        m_cloudUploads[row.command] = m_app.run.LastResultOk;
-    else if (!m_app.run.LastResultOk)
+        m_cloudUploads[row.command] = taken;
+    else if (!taken)
         m_uploadFailed.insert(row.file);
 }
 

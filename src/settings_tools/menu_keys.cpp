@@ -36,9 +36,7 @@ MenuKeyUploadResult subUploadMenuKeysToClocks(app::AppContext& app,
                                            u").... Please wait"_s,
                                        QString(), true, true, clockCount, visited);
         app.flags.StopRequested = false;
-        app.run.CommandSucceeded = 0;
-        runCommand(qint16(index), legacy::link::Command::WriteMenuAccessKeys);
-        if (app.run.CommandSucceeded != 1)
+        if (!runCommand(qint16(index), legacy::link::Command::WriteMenuAccessKeys).accepted)
             continue;
         ++result.changed;
         progress.subFormProgressUpdate(

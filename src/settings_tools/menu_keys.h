@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::app {
 struct AppContext;
@@ -26,9 +27,10 @@ inline constexpr char DefaultMenuKey[] = "0";
 // the time they were made.
 QString newMenuKey(const QString& suffix);
 
-// Runs one command on the clock at a table index through the comms engine's window entry,
-// which leaves the outcome in CommandSucceeded.
-using ClockCommandRunner = std::function<void(qint16 clockIndex, CommandCode command)>;
+// Runs one command on the clock at a table index through the comms engine's window entry and
+// returns what it came to.
+using ClockCommandRunner =
+    std::function<comms::CommandOutcome(qint16 clockIndex, CommandCode command)>;
 
 struct MenuKeyUploadResult {
     int changed = 0;

@@ -27,7 +27,7 @@ protected:
         };
         tools.relayPause = std::chrono::milliseconds(0);
         tools.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
-            comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
 
@@ -103,7 +103,7 @@ TEST_F(ClockTestScript, ALegacyClockPulsesTwoRelaysAndRestoresTheChannel) {
             const bool pulse = command == Command::ActivateRemoteRelay;
             if (pulse)
                 pulses << app.settings.RemoteRelayChannel;
-            app.run.CommandSucceeded = !pulse || firstPulseWorks ? 1 : 0;
+            return comms::CommandOutcome{.carriedOut = true, .accepted = !pulse || firstPulseWorks};
         };
         tools.askText = [](const QString&, const QString& title) {
             return title == "Employee ID?" ? std::optional<QString>("4711") : std::nullopt;
@@ -129,6 +129,7 @@ TEST_F(ClockTestScript, AQaTesterBuildAsksForTheTestersId) {
     QStringList sent;
     tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
         sent << QString::number(command);
+        return comms::CommandOutcome();
     };
     tools.askText = [](const QString&, const QString&) {
         return std::optional<QString>();
@@ -154,7 +155,8 @@ TEST_F(ClockTestScript, APassedFaceTerminalMayHaveItsEmployeesCleared) {
     tools.extraSteps.offerClearingFaceTerminal = true;
     for (const bool clearingWorks : {true, false}) {
         tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
-            app.run.CommandSucceeded = command != Command::ResetDevice || clearingWorks ? 1 : 0;
+            return comms::CommandOutcome{
+                .carriedOut = true, .accepted = command != Command::ResetDevice || clearingWorks};
         };
         dialogs.queueAnswer(MsgBoxAnswer::Ok);
         dialogs.queueAnswer(MsgBoxAnswer::Yes);

@@ -99,7 +99,7 @@ protected:
         app.ClockTable[1].ClockName = "Back Door";
         app.setProgressWindow(&progress);
         services.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
-            comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
         services.statusChanged = [this] {
             QStringList statuses;

@@ -45,7 +45,7 @@ protected:
         clock_service::cmdFirmwareUpload(
             app,
             [this](qint16 index, legacy::link::CommandCode command) {
-                comms::keptOutcome(app.run, branch.sendCommand(index, command));
+                return comms::keptOutcome(app.run, branch.sendCommand(index, command));
             },
             0, windowClock, timing);
     }
@@ -152,16 +152,19 @@ TEST_F(FirmwareUpdateTest, NoUpdateWithoutBothYesAnswersAndAFile) {
     startClock();
     dialogs.queueAnswer(MsgBoxAnswer::No);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) {}, 0, windowClock, timing);
+        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
+        windowClock, timing);
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
     dialogs.queueChoice(std::nullopt);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) {}, 0, windowClock, timing);
+        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
+        windowClock, timing);
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
     dialogs.queueChoice(folder.filePath("chosen/fw.bin"));
     dialogs.queueAnswer(MsgBoxAnswer::No);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) {}, 0, windowClock, timing);
+        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
+        windowClock, timing);
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath("application.bin")));
 }

@@ -133,7 +133,7 @@ class R7ServiceButtons : public R7Test {
 protected:
     clock_service::ClockCommandRunner runner() {
         return [this](qint16 index, legacy::link::CommandCode command) {
-            comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
     QStringList requests() const {
@@ -229,7 +229,6 @@ protected:
 TEST_F(ZkAdminRemoval, RemovedAdministratorsAreReportedAndTheSessionClosed) {
     ASSERT_NO_FATAL_FAILURE(start({}));
     EXPECT_TRUE(remove());
-    EXPECT_TRUE(app.run.LastResultOk);
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.7  - Admins are now removed"));
     EXPECT_EQ(lastBox(), "Time Clock configuration has changed.");
     const QList<int> codes = sim.codes();
@@ -240,7 +239,6 @@ TEST_F(ZkAdminRemoval, RemovedAdministratorsAreReportedAndTheSessionClosed) {
 TEST_F(ZkAdminRemoval, ARefusedRemovalIsNoSuccessThoughTheClockConnected) {
     ASSERT_NO_FATAL_FAILURE(start(R"(, "ackError": [20])"));
     EXPECT_FALSE(remove());
-    EXPECT_FALSE(app.run.LastResultOk);
     EXPECT_FALSE(app.messageLog.text().contains("Admins are now removed"));
     EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.7 - > "));
     EXPECT_EQ(lastBox(), "Couldn't change Time Clock configuration.\r\nPlease try again, Time "

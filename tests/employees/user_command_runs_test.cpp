@@ -117,7 +117,7 @@ protected:
     RecordingBranch* r7 = nullptr;
     std::vector<kl::settings::ClockRecord> clocks;
     UserCommandRuns runs{app, [this](qint16 clock, kl::comms::CommandCode command, qint32 user) {
-                             engine.subNewStartCommsToClkOnList(clock, command, user);
+                             return engine.subNewStartCommsToClkOnList(clock, command, user);
                          }};
 };
 

@@ -24,8 +24,9 @@ class RecordingRun final : public scheduler::RepeatRunPort {
 public:
     explicit RecordingRun(app::AppContext& app) : m_app(app) {}
 
-    void subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
+    comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
         serve(clockIndex, command, QString());
+        return {.carriedOut = m_app.run.LastResultOk};
     }
     void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32) override {
         if (!m_app.flags.StopRequested)

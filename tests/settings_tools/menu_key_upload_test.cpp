@@ -9,7 +9,7 @@ class MenuKeyUpload : public test::HandlersSimTest {
 protected:
     MenuKeyUploadResult upload() {
         return subUploadMenuKeysToClocks(app, [this](qint16 clockIndex, CommandCode command) {
-            engine.subNewStartCommsToClkOnList(clockIndex, command, 0);
+            return engine.subNewStartCommsToClkOnList(clockIndex, command, 0);
         });
     }
     // The keys and clocks as a saved settings window leaves them in KVDClock.ini.

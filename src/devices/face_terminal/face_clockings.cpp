@@ -373,7 +373,7 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     }
     call.resultText = reply.json.text(u"msg"_s);
     records += read;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
@@ -404,7 +404,7 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
         return false;
     }
     call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
@@ -419,7 +419,7 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
     call.resultText = reply.json.text(u"msg"_s);
     if (reply.json.arraySize(u"data.records"_s) > 0)
         pending = u"True"_s;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 

@@ -12,7 +12,7 @@ enum class UfaceServerKind { Development, Test, Production };
 UfaceServerKind ufaceServerKind(const QString& heartbeatUrl);
 
 // Every setter posts to the settings port and, on status 200, puts the reply's "msg" in the
-// result text and sets CommandSucceeded; a setting inside "config" travels as the compact JSON
+// result text and marks the call accepted; a setting inside "config" travels as the compact JSON
 // text of its own document.
 
 // POST /device/setAttendanceStatus: "enable" 2 for a complex direction mode, else 1, "method"

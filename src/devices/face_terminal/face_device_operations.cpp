@@ -98,15 +98,12 @@ bool blnUface_SetDateTime(FaceCall& call) {
         {true, true}, false);
     if (!carriedOut(call, reply))
         return false;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
 bool blnUface_SetDateTimeAndTimezone(FaceCall& call) {
-    if (!blnUface_Set_TimeZone(call) || !blnUface_SetDateTime(call))
-        return false;
-    call.app.run.LastResultOk = true;
-    return true;
+    return blnUface_Set_TimeZone(call) && blnUface_SetDateTime(call);
 }
 
 bool blnUface_Delete_Person(FaceCall& call, const QString& personId) {
@@ -133,7 +130,7 @@ bool blnUface_RestartDevice(FaceCall& call) {
         return false;
     call.resultText = reply.json.text(u"msg"_s);
     if (reply.json.text(u"code"_s) != NotCarriedOut)
-        call.app.run.CommandSucceeded = 1;
+        call.accepted = true;
     return true;
 }
 

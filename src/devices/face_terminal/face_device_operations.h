@@ -17,13 +17,13 @@ QString strFindUfaceTimeZone(const QString& zoneName);
 bool blnUface_Set_TimeZone(FaceCall& call);
 
 // POST /setTime on the clock port with the current instant in milliseconds (whole seconds).
-// True, with CommandSucceeded set, on status 200 with a JSON answer whose "code" is not
+// True, with the call accepted, on status 200 with a JSON answer whose "code" is not
 // "LAN_EXP-1001"; that code puts the reply's "msg" in the result text and a page that is not
 // JSON says so there. False, without a failure line, otherwise.
 bool blnUface_SetDateTime(FaceCall& call);
 
 // The terminal's time zone, then its time; the time is not sent when the zone was not set.
-// True, with the run's LastResultOk set, when both were accepted.
+// True when both were accepted.
 bool blnUface_SetDateTimeAndTimezone(FaceCall& call);
 
 // POST /person/delete on the settings port for the person `personId`. True on status 200.
@@ -33,7 +33,7 @@ bool blnUface_Delete_Person(FaceCall& call, const QString& personId);
 bool blnUface_ResetDevice(FaceCall& call, bool deleteRecords);
 
 // POST /restartDevice on the settings port. True on status 200, with the reply's "msg";
-// "LAN_EXP-1001" leaves CommandSucceeded alone.
+// "LAN_EXP-1001" leaves the call not accepted.
 bool blnUface_RestartDevice(FaceCall& call);
 
 } // namespace kl::devices::face_terminal

@@ -57,7 +57,7 @@ bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
     config.Result = qint32(json.number(u"result"_s));
     config.Success = json.flag(u"success"_s);
     call.resultText = config.Success ? config.CompanyName : config.Msg;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
@@ -83,7 +83,7 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
         return false;
     }
     call.resultText = info.Version;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
@@ -109,7 +109,7 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key) {
     key.Result = qint32(json.number(u"result"_s));
     key.Success = json.flag(u"success"_s);
     call.resultText = key.DeviceKey;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 
@@ -126,7 +126,7 @@ bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, r7::R7VersionInfo& v
     if (!blnUface_GetDeviceConfig(call, reads.UfaceConfig))
         return false;
     version.Dealer = reads.UfaceConfig.CompanyName;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     call.resultText = u"MODEL="_s + version.Model + u" FWV="_s + version.Firmware +
                       u" BuildDate="_s + version.BuildDate + u" CLIENT="_s + version.Dealer;
     return true;
@@ -150,7 +150,7 @@ bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, r7::R7PollResult& po
     }
     if (!blnUface_CheckIfClockings(call, poll.DownloadRequired))
         return false;
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     QString summary;
     if (poll.NumberOfEmployees > 0)
         summary = QString::number(poll.NumberOfEmployees) +

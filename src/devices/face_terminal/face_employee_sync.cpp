@@ -116,7 +116,7 @@ private:
         showProgress(m_call, u"Page %1 of %2"_s.arg(m_index + 1).arg(pages));
         ++m_index;
         m_pageRead = true;
-        m_call.app.run.CommandSucceeded = 1;
+        m_call.accepted = true;
         if (size > 0)
             m_attempts = 0;
         return true;

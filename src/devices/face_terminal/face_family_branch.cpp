@@ -40,20 +40,19 @@ comms::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, {}};
-    runCommand(call, command, clockIndex);
     comms::CommandOutcome outcome;
-    outcome.carriedOut = m_app.run.LastResultOk;
-    outcome.accepted = m_app.run.CommandSucceeded == 1;
+    outcome.carriedOut = runCommand(call, command, clockIndex);
+    outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
     return outcome;
 }
 
-void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex) {
+bool FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex) {
     const QString family = comms::deviceFamilyText(comms::DeviceFamily::FaceTerminal);
     if (command == Command::UploadEmployees && !m_app.run.RecordsFileMode) {
         showLine(u"> Upload Employees sends the employee upload file's records only: nothing "
                  u"sent"_s);
-        return;
+        return false;
     }
     bool succeeded = false;
     switch (command) {
@@ -70,25 +69,23 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         break;
     case Command::SetDealer:
         succeeded = blnUface_Set_Dealer(call, m_app.R7Model.DealerName);
-        if (succeeded)
-            m_app.run.CommandSucceeded = 1;
+        call.accepted = succeeded;
         break;
     case Command::WriteConfigurationDefaults:
-        writeDefaults(call);
-        return;
+        return writeDefaults(call);
     case Command::SetExternalProximityReader:
-        setExternalProximityReader(call);
-        return;
+        return setExternalProximityReader(call);
     case Command::SetDirectionMode:
-        if (blnUface_Set_Direction_Mode(call))
+        succeeded = blnUface_Set_Direction_Mode(call);
+        if (succeeded)
             succeed(call);
         else
             failedBox(call);
-        return;
+        return succeeded;
     case Command::GetVersion:
         succeeded = blnUface_GetVersion(call, m_reads, m_app.R7Version);
         if (succeeded) {
-            m_app.run.CommandSucceeded = 1;
+            call.accepted = true;
             succeed(call);
             if (m_app.flags.UnattendedMode) {
                 const r7::R7VersionInfo& version = m_app.R7Version;
@@ -96,7 +93,7 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
                                                 u"~CMP="_s + resultField(version.BuildDate) +
                                                 u"~CLIENT="_s + resultField(version.Dealer));
             }
-            return;
+            return true;
         }
         break;
     case Command::SoftReset:
@@ -106,14 +103,13 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         break;
     case Command::DownloadWithClear:
         succeeded = blnUface_GetClockings(call, true);
-        if (succeeded)
-            m_app.run.CommandSucceeded = 1;
+        call.accepted = succeeded;
         break;
     case Command::ReadSettings:
     case Command::GetStatus:
         succeeded = blnUface_GetDeviceInformation(call, m_reads.UfaceInformation);
         if (succeeded) {
-            m_app.run.CommandSucceeded = 1;
+            call.accepted = true;
             call.resultText = u"MODEL=Uface FWV="_s + m_reads.UfaceInformation.Version;
         }
         break;
@@ -121,7 +117,7 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         succeeded = blnUface_Delete_Person(call, m_app.CurrentEmployee.CardId);
         if (succeeded) {
             m_app.lamps.subShowClockReceiveLight();
-            m_app.run.CommandSucceeded = 1;
+            call.accepted = true;
         }
         break;
     case Command::ReadDeviceKey:
@@ -142,12 +138,13 @@ void FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
         break;
     default:
         showLine(u"Skipped command not supported on "_s + family);
-        return;
+        return false;
     }
     if (succeeded)
         succeed(call);
     else
         failed(call);
+    return succeeded;
 }
 
 bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
@@ -159,14 +156,14 @@ bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
     return blnUface_UploadEmployees(call, m_reads, employees);
 }
 
-void FaceTerminalBranch::writeDefaults(FaceCall& call) {
+bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
     for (const auto opening : {+[](FaceCall& c) { return blnUface_Set_Config_Defaults(c); },
                                +[](FaceCall& c) {
                                    return blnUface_Set_Access_Control_Defaults(c, false);
                                }}) {
         if (!opening(call)) {
             failedBox(call);
-            return;
+            return false;
         }
         showLine(call.resultText);
     }
@@ -178,8 +175,7 @@ void FaceTerminalBranch::writeDefaults(FaceCall& call) {
         allSet = allSet && set;
         return set;
     };
-    if (step(blnUface_Set_HeartBeatURL(call)))
-        m_app.run.LastResultOk = true;
+    step(blnUface_Set_HeartBeatURL(call));
     step(blnUface_Set_TaskInterfaceAddressURL(call));
     step(blnUface_Set_IdentifyCallbackURL(call));
     step(blnUface_Set_FaceRegisterCallbackURL(call));
@@ -190,18 +186,16 @@ void FaceTerminalBranch::writeDefaults(FaceCall& call) {
     qint32 showPeopleNum = 1;
     step(blnUface_Set_Widgets(call, showIp, showDeviceKey, showPeopleNum));
     step(blnUface_SetDateTimeAndTimezone(call));
-    if (!allSet)
-        m_app.run.LastResultOk = false;
+    return allSet;
 }
 
-void FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
+bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     if (!blnUface_SetConfig_Value(call, u"recModeCardIntf"_s, u"5"_s)) {
         showLine(u"> Timed Out"_s);
-        return;
+        return false;
     }
     showLine(call.resultText);
     if (blnUface_RestartDevice(call)) {
-        m_app.run.LastResultOk = true;
         m_app.lamps.subShowClockReceiveLight();
         // The terminal takes the card interface only after its restart has finished.
         app::subWaitSeconds(RestartSeconds);
@@ -211,13 +205,14 @@ void FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     for (const auto& [name, value] :
          {std::pair{u"wgInputType"_s, u"2"_s}, std::pair{u"wgInputContentType"_s, u"1"_s}}) {
         if (!blnUface_SetConfig_Value(call, name, value)) {
-            m_app.run.LastResultOk = false;
             failedBox(call);
-            return;
+            return false;
         }
-        m_app.run.LastResultOk = true;
         m_app.lamps.subShowClockReceiveLight();
     }
+    // A failed restart is in its box already: the card interface is set once both Wiegand
+    // settings are.
+    return true;
 }
 
 void FaceTerminalBranch::failedBox(const FaceCall& call) {
@@ -229,7 +224,6 @@ void FaceTerminalBranch::failedBox(const FaceCall& call) {
 }
 
 void FaceTerminalBranch::succeed(const FaceCall& call) {
-    m_app.run.LastResultOk = true;
     showLine(call.resultText);
 }
 

@@ -28,18 +28,20 @@ public:
     const UfaceReads& reads() const { return m_reads; }
 
 private:
-    void runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
+    // True when the terminal carried `command` out.
+    bool runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
     // The employees Employee.txt addresses to the terminal, synchronised.
     bool uploadEmployees(FaceCall& call);
     // Command 49: the configuration and access-control defaults (the first that fails ends the
     // command), then the six callback addresses, the widgets and the time, each whatever the
-    // one before did; LastResultOk ends false when any of these failed.
-    void writeDefaults(FaceCall& call);
-    // Command 51: the card interface, the restart and its wait, the two Wiegand settings.
-    void setExternalProximityReader(FaceCall& call);
+    // one before did; false when any of these failed.
+    bool writeDefaults(FaceCall& call);
+    // Command 51: the card interface, the restart and its wait, the two Wiegand settings; true
+    // when the card interface and both Wiegand settings were set.
+    bool setExternalProximityReader(FaceCall& call);
     // The step's line ("> Timed Out" without a result text), also shown in the "Failed" box.
     void failedBox(const FaceCall& call);
-    // LastResultOk set and the success line written.
+    // The success line: the result text.
     void succeed(const FaceCall& call);
     // The failure line: "> " and the result text, or "> Timed Out" when there is none.
     void failed(const FaceCall& call);

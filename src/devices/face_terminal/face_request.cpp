@@ -115,7 +115,7 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
     if (reply.status != 200)
         return false;
     call.resultText = reply.json.text(u"msg"_s);
-    call.app.run.CommandSucceeded = 1;
+    call.accepted = true;
     return true;
 }
 

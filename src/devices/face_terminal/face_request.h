@@ -31,6 +31,8 @@ struct FaceCall {
     // Where downloaded clockings go: the export and archive writers unless set. True when the
     // export holds them.
     std::function<bool(const QString& text)> saveClockings;
+    // The terminal accepted what the call asked of it: its answer said so.
+    bool accepted = false;
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.
@@ -87,7 +89,7 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
 // line of `procedure`.
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
-// Status 200: the reply's "msg" as the result text and CommandSucceeded set. True on 200.
+// Status 200: the reply's "msg" as the result text and the call accepted. True on 200.
 bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.

@@ -80,7 +80,6 @@ bool blnR7DeleteFirmware(R7Call& call) {
         return false;
     }
     call.resultText = reply.status == 200 ? u"File deleted"_s : u"No file found"_s;
-    call.app.run.CommandSucceeded = 1;
     return true;
 }
 
@@ -104,7 +103,6 @@ bool blnR7PutFirmware(R7Call& call) {
         call.resultText = refusalText(reply);
         return false;
     }
-    call.app.run.CommandSucceeded = 1;
     call.resultText = u"Soft reset in progress"_s;
     return true;
 }
@@ -133,12 +131,10 @@ bool blnR7UpdateFirmwareNotification(R7Call& call) {
     if (reply.status == 200) {
         if (validationFailed(*answer)) {
             call.resultText = u"Firmware upload aborted!"_s;
-            call.app.run.CommandSucceeded = 0;
             logR7(call.app, NotifyProcedure + QString::fromUtf8(reply.body) + now());
             return false;
         }
         call.resultText = u"Update firmware notification OK"_s;
-        call.app.run.CommandSucceeded = 1;
         return true;
     }
     call.resultText = reply.status == 401 ? QString::fromLatin1(reply.reason) : refusalText(reply);

@@ -26,7 +26,6 @@ bool postCommand(R7Call& call, const QString& procedure, const QString& path,
         call.resultText = refusalText(reply);
         return false;
     }
-    call.app.run.CommandSucceeded = 1;
     return true;
 }
 

@@ -4,12 +4,12 @@
 
 namespace kl::devices::r7 {
 
-// POST {"Method":"DemoteAll"} to /API/Demote: the clock drops every administrator. True, with
-// CommandSucceeded 1, for 200; false with the reason for any other answer or none.
+// POST {"Method":"DemoteAll"} to /API/Demote: the clock drops every administrator. True for
+// 200; false with the reason for any other answer or none.
 bool blnR7RemoveAdmin(R7Call& call);
 
-// POST "{}" to /API/Reset: the soft reset. True, with CommandSucceeded 1 and "Soft reset in
-// progress", for 200; false with the reason for any other answer or none.
+// POST "{}" to /API/Reset: the soft reset. True, with "Soft reset in progress", for 200; false
+// with the reason for any other answer or none.
 bool blnR7RebootDevice(R7Call& call);
 
 // Deletes logo.bmp from the root folder of the clock's FTP service (port 21, the clock's

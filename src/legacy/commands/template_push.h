@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::app {
 struct AppContext;
@@ -41,9 +42,10 @@ namespace kl::legacy::commands {
 using link::CommandCode;
 
 // Runs one command on one clock as a run of its own, for the employee at an index of the
-// employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList).
-using SingleCommandRun =
-    std::function<void(qint16 clockIndex, CommandCode command, qint32 employeeIndex)>;
+// employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList). Returns
+// what the command came to.
+using SingleCommandRun = std::function<comms::CommandOutcome(qint16 clockIndex, CommandCode command,
+                                                             qint32 employeeIndex)>;
 
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
 // clock for its template format, then sends each template with its own UFD run. The outcome

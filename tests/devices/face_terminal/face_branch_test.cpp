@@ -2,6 +2,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "legacy/link/link_services.h"
@@ -34,7 +35,7 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(branch.sendCommand(0, command).ranToEnd);
+        EXPECT_TRUE(comms::keptOutcome(app.run, branch.sendCommand(0, command)).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
@@ -115,6 +116,16 @@ TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
         EXPECT_FALSE(app.run.LastResultOk);
     }
     EXPECT_TRUE(sim->journal().isEmpty());
+}
+
+TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCameTo) {
+    startTerminal({{"faults", QJsonObject{{"POST /restartDevice", QJsonObject{{"drop", true}}}}}});
+    // An earlier clock's command that was accepted.
+    app.run.LastResultOk = true;
+    app.run.CommandSucceeded = 1;
+    const comms::CommandOutcome outcome = branch.sendCommand(0, Command::SoftReset);
+    EXPECT_FALSE(outcome.carriedOut);
+    EXPECT_FALSE(outcome.accepted);
 }
 
 TEST_F(FaceBranchTest, ADeviceKeyThatDidNotComeLeavesNoOldKey) {
@@ -225,7 +236,7 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     ResultMessages results;
     devices::face_terminal::FaceTerminalBranch branch{app, results};
     app.run.ClockLabel = "1.1";
-    branch.sendCommand(0, Command::WriteConfigurationDefaults);
+    comms::keptOutcome(app.run, branch.sendCommand(0, Command::WriteConfigurationDefaults));
     QStringList addresses;
     for (const FaceRequest& request : face.journal()) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

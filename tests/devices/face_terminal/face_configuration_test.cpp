@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_family_branch.h"
@@ -41,8 +42,7 @@ protected:
     // Runs `command` on the branch; the clock's message lines, oldest first.
     QStringList run(comms::CommandCode command) {
         app.messageLog.clear();
-        app.run.LastResultOk = false;
-        branch.sendCommand(0, command);
+        comms::keptOutcome(app.run, branch.sendCommand(0, command));
         QStringList lines;
         for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
             lines.prepend(line.section(' ', 1));

@@ -59,7 +59,7 @@ TEST_F(FaceOperationsTest, ARefusedPostLogsTheReplyThenTheFailureAndIsFalse) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_Delete_Person(c, "77"));
     EXPECT_FALSE(blnUface_ResetDevice(c, true));
-    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_FALSE(c.accepted);
     const QByteArray log = auditLog();
     const qsizetype reply = log.indexOf(R"(<<< 404 - {"msg":"gone"})");
     ASSERT_GE(reply, 0) << log.toStdString();
@@ -73,13 +73,13 @@ TEST_F(FaceOperationsTest, SetTimeSendsWholeSecondsAndTellsTheTerminalCodes) {
     FaceCall c = call();
     EXPECT_FALSE(blnUface_SetDateTime(c));
     EXPECT_EQ(c.resultText, "success");
-    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_FALSE(c.accepted);
     const QJsonObject body = QJsonDocument::fromJson(sim->journal()[0].body).object();
     EXPECT_EQ(body["timestamp"].toString(),
               QString::number(QDateTime(QDate(2024, 9, 20), QTime(9, 0)).toSecsSinceEpoch()) +
                   "000");
     EXPECT_TRUE(blnUface_SetDateTime(c));
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_TRUE(c.accepted);
 }
 
 TEST_F(FaceOperationsTest, ARefusedSetTimeIsFalseWithoutAFailureLine) {
@@ -112,12 +112,9 @@ TEST_F(FaceOperationsTest, SetTimeFailsWhenTheTerminalDidNotCarryItOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startTerminal({{"faults", QJsonObject{{c.path, c.fault}}}});
-        app.run.LastResultOk = false;
-        app.run.CommandSucceeded = 0;
         FaceCall setting = call();
         EXPECT_FALSE(blnUface_SetDateTimeAndTimezone(setting));
         EXPECT_EQ(setting.resultText, c.resultText);
-        EXPECT_FALSE(app.run.LastResultOk);
     }
 }
 
@@ -134,7 +131,7 @@ TEST_F(FaceOperationsTest, TheTimeZoneNameMustMatchWhole) {
     EXPECT_TRUE(c.resultText.contains("\" Sydney\""));
     app.TimeZoneTable[0].ZoneName = "sydney";
     EXPECT_TRUE(blnUface_SetDateTimeAndTimezone(c));
-    EXPECT_TRUE(app.run.LastResultOk);
+    EXPECT_TRUE(c.accepted);
     EXPECT_EQ(paths(), QStringList({"/device/setTimeZone", "/setTime"}));
     EXPECT_EQ(sim->journal()[0].body, R"({"pass":"1234","timeZone":"Australia/Sydney"})");
 }
@@ -220,7 +217,7 @@ TEST_F(FaceOperationsTest, ReadsTellARefusingTerminalFromAnUnreadableOne) {
     EXPECT_TRUE(blnUface_GetDeviceConfig(c, reads.UfaceConfig));
     EXPECT_EQ(reads.UfaceConfig.CompanyName, "");
     EXPECT_EQ(c.resultText, "busy");
-    EXPECT_EQ(app.run.CommandSucceeded, 0);
+    EXPECT_FALSE(c.accepted);
 }
 
 } // namespace

@@ -150,11 +150,9 @@ TEST_F(R7Test, FirmwareNotificationChecksumFormFollowsTheClocksRelease) {
         SCOPED_TRACE(c.version.toStdString());
         ASSERT_NO_FATAL_FAILURE(startClock());
         app.ClockTable[0].FirmwareVersion = c.version;
-        app.run.CommandSucceeded = 0;
         R7Call notify = call();
         EXPECT_TRUE(blnR7UpdateFirmwareNotification(notify));
         EXPECT_EQ(notify.resultText, "Update firmware notification OK");
-        EXPECT_EQ(app.run.CommandSucceeded, 1);
         const R7Request sent = sim->journal()[0];
         EXPECT_EQ(sent.path, "/API/Firmware");
         EXPECT_EQ(sent.headers.size(), 3) << "Host, Authorization and the length only";
@@ -170,21 +168,18 @@ TEST_F(R7Test, FirmwareNotificationRefusalsAndAnswersThatAreNotJson) {
         QJsonObject reply;
         bool result;
         QString text;
-        qint16 commandSucceeded;
     };
     const QList<Case> cases{
-        {"validation errors", {{"ValidationErrors", "x"}}, false, "Firmware upload aborted!", 0},
-        {"not JSON", {{"notJson", true}}, false, "as it was", 7},
+        {"validation errors", {{"ValidationErrors", "x"}}, false, "Firmware upload aborted!"},
+        {"not JSON", {{"notJson", true}}, false, "as it was"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startClock({{"firmwareReply", c.reply}}));
-        app.run.CommandSucceeded = 7;
         R7Call notify = call();
         notify.resultText = "as it was";
         EXPECT_EQ(blnR7UpdateFirmwareNotification(notify), c.result);
         EXPECT_EQ(notify.resultText, c.text);
-        EXPECT_EQ(app.run.CommandSucceeded, c.commandSucceeded);
     }
     EXPECT_TRUE(auditLog().contains("blnR7UpdateFirmwareNotification Failed! "));
 }
@@ -198,7 +193,6 @@ TEST_F(R7Test, FirmwareImageGoesWholeAsOctetStreamAndRefusalsAreLoggedWithTheirC
     R7Call put = call();
     EXPECT_TRUE(blnR7PutFirmware(put));
     EXPECT_EQ(put.resultText, "Soft reset in progress");
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
     const R7Request sent = sim->journal()[0];
     EXPECT_EQ(sent.method, "PUT");
     EXPECT_EQ(sent.path, "/application.bin");
@@ -235,25 +229,21 @@ TEST_F(R7Test, FirmwareDeleteCountsNoImageAsDoneAndRefusalsAsFailures) {
         QJsonObject scenario;
         bool result;
         QString text;
-        qint16 commandSucceeded;
     };
     const QList<Case> cases{
-        {"held", {{"image", true}}, true, "File deleted", 1},
-        {"none held", {}, true, "No file found", 1},
+        {"held", {{"image", true}}, true, "File deleted"},
+        {"none held", {}, true, "No file found"},
         {"refused",
          {{"faults", QJsonObject{{"PUT /application.bin", QJsonObject{{"status", 401}}}}}},
          false,
-         "Refused: status 401 Unauthorized",
-         0},
+         "Refused: status 401 Unauthorized"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(startClock(c.scenario));
-        app.run.CommandSucceeded = 0;
         R7Call remove = call();
         EXPECT_EQ(blnR7DeleteFirmware(remove), c.result);
         EXPECT_EQ(remove.resultText, c.text);
-        EXPECT_EQ(app.run.CommandSucceeded, c.commandSucceeded);
         EXPECT_EQ(sim->journal()[0].body, "{}");
     }
 }
@@ -262,7 +252,6 @@ TEST_F(R7Test, DemoteAndResetSucceedOnlyWith200) {
     ASSERT_NO_FATAL_FAILURE(startClock());
     R7Call demote = call();
     EXPECT_TRUE(blnR7RemoveAdmin(demote));
-    EXPECT_EQ(app.run.CommandSucceeded, 1);
     const R7Request sent = sim->journal()[0];
     EXPECT_EQ(sent.path, "/API/Demote");
     EXPECT_EQ(sent.body, "{\"Method\":\"DemoteAll\"}");
@@ -274,13 +263,11 @@ TEST_F(R7Test, DemoteAndResetSucceedOnlyWith200) {
     EXPECT_EQ(sim->journal()[1].path, "/API/Reset");
 
     ASSERT_NO_FATAL_FAILURE(startClock({{"password", "other"}}));
-    app.run.CommandSucceeded = 0;
     R7Call refusedDemote = call();
     EXPECT_FALSE(blnR7RemoveAdmin(refusedDemote));
     R7Call refusedReset = call();
     EXPECT_FALSE(blnR7RebootDevice(refusedReset));
     EXPECT_EQ(refusedReset.resultText, "Forbidden, credentials missmatch");
-    EXPECT_EQ(app.run.CommandSucceeded, 0);
 }
 
 } // namespace

@@ -94,8 +94,13 @@ TEST_F(ZkBranch, StatusTimeAndVersionShowWhatTheClockSaid) {
 TEST_F(ZkBranch, ATimeTheClockSetPassesTheClockTestsStep) {
     ASSERT_TRUE(startClock({}, R"("time": "2022-03-05 08:01:02")"));
     app.flags.UnattendedMode = false;
-    EXPECT_TRUE(clock_service::blnRunClockCommand(
-        app, [this](qint16, legacy::link::CommandCode command) { dispatch(command); }, 0, 1));
+    // The dispatch keeps the clock's outcome in the run state.
+    const auto throughTheDispatch = [this](qint16, legacy::link::CommandCode command) {
+        dispatch(command);
+        return comms::CommandOutcome{.carriedOut = app.run.LastResultOk,
+                                     .accepted = app.run.CommandSucceeded == 1};
+    };
+    EXPECT_TRUE(clock_service::blnRunClockCommand(app, throughTheDispatch, 0, 1));
 }
 
 TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {

@@ -43,6 +43,7 @@ protected:
                 app.run.PollAnswered = !refused.contains(runs.size() - 1);
             }
             app.flags.CommsBusy = false;
+            return kl::comms::CommandOutcome();
         }};
     QStringList runs;
     QString pollFormat;

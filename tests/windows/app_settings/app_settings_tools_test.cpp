@@ -25,7 +25,7 @@ protected:
                             .arg(clockIndex)
                             .arg(command)
                             .arg(app.settings.SettingConfigKey);
-            app.run.CommandSucceeded = clockIndex == 2 ? 1 : 0;
+            return kl::comms::CommandOutcome{.carriedOut = true, .accepted = clockIndex == 2};
         };
         window = new frmApplicationSettings(app, {runClockCommand, {}, nullptr});
         window->psubFormInit(nullptr);

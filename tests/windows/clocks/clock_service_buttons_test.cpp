@@ -22,7 +22,7 @@ protected:
         till.family = comms::DeviceFamily::R7;
         site.clocks << till;
         runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
-            comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+            return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
         comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});

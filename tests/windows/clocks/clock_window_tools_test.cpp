@@ -41,7 +41,7 @@ protected:
         till.name = "Till";
         site.clocks << till;
         runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
-            comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+            return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
         // The QA folder is what the application settings window chose in this run.

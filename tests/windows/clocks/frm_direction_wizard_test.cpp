@@ -21,7 +21,7 @@ protected:
         terminal.family = comms::DeviceFamily::FaceTerminal;
         site.clocks << terminal;
         runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
-            comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+            return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
         comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});

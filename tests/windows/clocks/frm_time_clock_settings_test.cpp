@@ -322,6 +322,7 @@ TEST_F(FrmTimeClockSettingsTest, AServiceButtonOfAClockNotYetSavedSendsNothing) 
     QList<qint16> sentTo;
     runCommand = [&sentTo](qint16 clockIndex, kl::legacy::link::CommandCode) {
         sentTo << clockIndex;
+        return kl::comms::CommandOutcome();
     };
     addClocks({"Gate"});
     open();

@@ -21,7 +21,7 @@ protected:
         site.moreData << "LegacySiteUnitEnabled=True";
         site.clocks << clock;
         runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
-            comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
+            return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
         comms = std::make_unique<comms::CommsWiring>(app, std::move(transport));

@@ -107,6 +107,7 @@ TEST_F(FrmEmployeesTest, TheWindowIsBlockedWhileARunRuns) {
                     .arg(user)
                     .arg(control("cmdGetSelectedImages")->isEnabled())
                     .arg(users()->isEnabled());
+        return kl::comms::CommandOutcome();
     });
     users()->item(0)->setCheckState(Qt::Checked);
     click("cmdSelectALLTimeClocks");
@@ -146,7 +147,7 @@ TEST_F(EmployeesNewUserTest, GetProfilesFromTheUsersTile) {
                         {},
                         nullptr,
                         [&comms](qint16 clock, kl::comms::CommandCode command, qint32 user) {
-                            comms.engine().subNewStartCommsToClkOnList(clock, command, user);
+                            return comms.engine().subNewStartCommsToClkOnList(clock, command, user);
                         },
                         {}});
     kl::comms::Dashboard dashboard(app, comms, {neighbours, neighbours, neighbours, opener});

@@ -92,7 +92,7 @@ TEST_F(FrmFactoryTest, OneActionAtATime) {
         if (!control("lstTimeClocks")->isEnabled())
             disabled << "lstTimeClocks";
         control<QPushButton>("cmdSetDDMMAccess")->click();
-        app.run.CommandSucceeded = 1;
+        return kl::comms::CommandOutcome{.carriedOut = true, .accepted = true};
     });
     click("cmdSelectALLTimeClocks");
     click("cmdSetModel");
