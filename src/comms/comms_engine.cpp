@@ -49,7 +49,17 @@ CommsEngine::CommsEngine(app::AppContext& app, legacy::commands::DetailsDispatch
       m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
 }
 
+CommsEngine::RunOnStack::RunOnStack(CommsEngine& engine) : m_engine(engine) {
+    ++m_engine.m_runsOnStack;
+}
+
+CommsEngine::RunOnStack::~RunOnStack() {
+    if (--m_engine.m_runsOnStack == 0)
+        emit m_engine.runsReturned();
+}
+
 void CommsEngine::subStartComms(CommandCode command) {
+    const RunOnStack onStack(*this);
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
         return;
@@ -78,6 +88,7 @@ void CommsEngine::subStartComms(CommandCode command) {
 }
 
 CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+    const RunOnStack onStack(*this);
     CommsRunState& run = m_app.run;
     // The schedule sends a changed upload file again until every clock took it: a start that
     // sends nothing is no success, and the exchange clears the result on any failure.
@@ -146,6 +157,7 @@ bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
 
 CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
                                                         qint32 employeeIndex) {
+    const RunOnStack onStack(*this);
     CommsRunState& run = m_app.run;
     run.PacketCount = 1;
     if (m_app.flags.StopRequested) {

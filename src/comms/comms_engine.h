@@ -59,6 +59,28 @@ public:
     bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
     bool blnFindNextClockRecsAndSend(CommandCode command);
 
+    // Marks a run as on the stack for its lifetime: each start above holds one, and so may a
+    // caller whose own loop runs several commands with waits between them (a repeat
+    // sequence). CommsBusy cannot say this: a second start clears it while the first run
+    // still waits below.
+    class RunOnStack {
+    public:
+        explicit RunOnStack(CommsEngine& engine);
+        ~RunOnStack();
+        Q_DISABLE_COPY_MOVE(RunOnStack)
+
+    private:
+        CommsEngine& m_engine;
+    };
+
+    // A run is on the stack: the tables it reads must not be replaced, nor the objects it
+    // uses torn down, until it has returned.
+    bool runUnderWay() const { return m_runsOnStack > 0; }
+
+signals:
+    // The last run on the stack has returned.
+    void runsReturned();
+
 private:
     enum class Entry { Dashboard, Repeat, Window };
 
@@ -74,6 +96,7 @@ private:
     DashboardProgress m_progress;
     ClockDispatch m_dispatch;
     ClockRecordsSender m_records;
+    int m_runsOnStack = 0;
 };
 
 } // namespace kl::comms

@@ -77,8 +77,9 @@ Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts po
         emit systemTicked();
     });
     connect(&m_tmrFlash, &QTimer::timeout, this, [&scheduler] { scheduler.tmrFlash_Timer(); });
-    connect(&m_tmrRepeat, &QTimer::timeout, this, [&scheduler] { scheduler.tmrRepeat_Timer(); });
+    connect(&m_tmrRepeat, &QTimer::timeout, this, &Dashboard::tmrRepeat_Timer);
     connect(&m_tmrRunWizard, &QTimer::timeout, this, &Dashboard::tmrRunWizard_Timer);
+    connect(&comms.engine(), &CommsEngine::runsReturned, this, &Dashboard::runDeferredRequests);
 }
 
 Dashboard::~Dashboard() = default;
@@ -323,6 +324,17 @@ void Dashboard::resumeAfterSettings() {
     }
 }
 
+// A tick that comes while a run waits leaves the due sequence for a later tick: its starts
+// would clear the running command's busy flag, and its clear of STOP would undo a STOP the
+// user just pressed. The sequence is on the stack as a run until its last command is done.
+void Dashboard::tmrRepeat_Timer() {
+    CommsEngine& engine = m_comms.engine();
+    if (engine.runUnderWay())
+        return;
+    const CommsEngine::RunOnStack onStack(engine);
+    m_ports.scheduler.tmrRepeat_Timer();
+}
+
 void Dashboard::cmdStart_Click() {
     subDisableMainButtons();
     if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
@@ -345,7 +357,10 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     buttons.StartVisible = false;
     setButtons(buttons);
     m_app.flags.StopRequested = false;
-    startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : Command::Poll);
+    {
+        const CommsEngine::RunOnStack onStack(m_comms.engine());
+        startOrRefuse(m_highlighted >= 0 ? m_commands[m_highlighted].Code : Command::Poll);
+    }
     if (m_unloading)
         return false;
     buttons = m_buttons;
@@ -416,10 +431,21 @@ void Dashboard::cmdCloseSettings_Click() {
     subOpenPanel(2);
 }
 
+// Enter reaches here also while a run waits. The settings windows read the settings file
+// back into the clock table that the waiting run reads, so they open once the run, stopped
+// here, has returned.
 void Dashboard::cmdMaintenance_Click() {
     stopRun(AbortedViaSettingsText);
     m_app.flags.RepeatOnHold = true;
     m_app.flags.SettingsOpen = true;
+    if (m_comms.engine().runUnderWay()) {
+        m_settingsDeferred = true;
+        return;
+    }
+    openSettings();
+}
+
+void Dashboard::openSettings() {
     if (m_app.ExtDbSettings.Enabled) {
         m_ports.externalDb.subShutdownExtDataBase();
         m_workerLoaded = false;
@@ -521,13 +547,19 @@ void Dashboard::subOpenPanel(int code) {
 void Dashboard::unload() {
     if (m_unloading)
         return;
-    m_unloading = true;
     // The clean-up lets events run: no repeat run may start meanwhile, and one under way
     // ends at its next step.
     m_tmrRepeat.stop();
     m_app.flags.RepeatOnHold = true;
     m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
+    // The clean-up reads the settings back into the clock table and closes the serial port,
+    // both of which a waiting run still uses: it waits until the run has returned.
+    if (m_comms.engine().runUnderWay()) {
+        m_exitDeferred = true;
+        return;
+    }
+    m_unloading = true;
     subCleanUpExit();
     for (QTimer* timer :
          {&m_tmrSystemCheck, &m_tmrSystem, &m_tmrFlash, &m_tmrRepeat, &m_tmrRunWizard})
@@ -568,6 +600,17 @@ void Dashboard::stopRun(const QString& abortedText) {
         app::subShowProgressInfo(m_app, abortedText, false);
     }
     m_app.flags.StopRequested = true;
+}
+
+void Dashboard::runDeferredRequests() {
+    if (m_exitDeferred) {
+        m_exitDeferred = false;
+        m_settingsDeferred = false;
+        unload();
+    } else if (m_settingsDeferred) {
+        m_settingsDeferred = false;
+        openSettings();
+    }
 }
 
 void Dashboard::tmrSystemCheck_Timer() {

@@ -127,8 +127,8 @@ public:
     // unload. Code 4 opens the help.
     void subOpenPanel(int code);
     // Unloads the dashboard: the clean-up, then the end of the program with exit code 0
-    // (ended()). Nothing is killed: the program returns from its event loop, and a run still
-    // going is stopped at its next step.
+    // (ended()). Nothing is killed: the program returns from its event loop. A run still
+    // going is stopped at its next step, and the clean-up waits until it has returned.
     void unload();
 
 signals:
@@ -146,6 +146,9 @@ signals:
 
 private:
     void subInitaliseForm();
+    void openSettings();
+    void runDeferredRequests();
+    void tmrRepeat_Timer();
     bool setUpSettings();
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
@@ -174,6 +177,9 @@ private:
     std::unique_ptr<app::clsSelection> m_mselItemOut;
     bool m_workerLoaded = false;
     bool m_unloading = false;
+    // Asked while a run was on the stack; done once it has returned.
+    bool m_settingsDeferred = false;
+    bool m_exitDeferred = false;
     QString m_setUpFailure;
 
     QTimer m_tmrSystemCheck;

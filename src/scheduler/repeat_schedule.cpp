@@ -47,7 +47,9 @@ RepeatSchedule::RepeatSchedule(app::AppContext& app, RepeatSequences& sequences,
 void RepeatSchedule::tmrSystem_Timer() {
     const QDateTime now = platform::Clock::now();
     m_view.statusBarTime = statusBarTime(now);
-    if (m_timeZoneDue) {
+    // The update reads the settings back into the clock table, which a command waiting for its
+    // clock still reads: it stays due until a tick with no command running.
+    if (m_timeZoneDue && !m_app.flags.CommsBusy) {
         m_timeZoneUpdate.subCheckTimeZoneUpdateDue();
         m_timeZoneDue = false;
     }

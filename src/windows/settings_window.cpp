@@ -10,6 +10,7 @@
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/colours.h"
+#include "windows/controls_held.h"
 #include "windows/frmInvisible.h"
 
 namespace kl::windows {
@@ -96,7 +97,10 @@ void SettingsWindow::clearChanged() {
     m_changed = false;
 }
 
+// The save lets events run while it writes and reads back: the window is held meanwhile, so a
+// second Save cannot write the file inside the first.
 bool SettingsWindow::writeLiveSettings(const std::function<void()>& store) {
+    const ControlsHeld held(*this);
     const settings::SettingsRecord previous = m_app.settings;
     const settings::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
     store();

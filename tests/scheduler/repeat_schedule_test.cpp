@@ -10,6 +10,7 @@
 #include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
+#include "scheduler/repeat_timing.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/recording_neighbours.h"
@@ -127,6 +128,21 @@ TEST_F(RepeatScheduleTest, ResyncPauseLeavesTheSettingsHoldInPlace) {
     app.settings.ResyncPending = true;
     schedule.tmrSystem_Timer();
     EXPECT_FALSE(app.flags.RepeatOnHold);
+}
+
+// The hour's time-zone check comes while a command waits for its clock: the check, which
+// reads the settings back into the clock table, waits for the first tick after the command.
+TEST_F(RepeatScheduleTest, TheHourlyTimeZoneCheckWaitsUntilTheRunningCommandHasEnded) {
+    app.settings.TimeZoneUpdateMethod = u"1"_s;
+    for (int tick = 0; tick <= kl::scheduler::FlashTicksPerHour; ++tick)
+        schedule.tmrFlash_Timer();
+    app.flags.CommsBusy = true;
+    schedule.tmrSystem_Timer();
+    EXPECT_FALSE(neighbours.calls.contains(u"subCheckTimeZoneUpdateDue"_s));
+    app.flags.CommsBusy = false;
+    schedule.tmrSystem_Timer();
+    schedule.tmrSystem_Timer();
+    EXPECT_EQ(neighbours.calls.count(u"subCheckTimeZoneUpdateDue"_s), 1);
 }
 
 TEST_F(RepeatScheduleTest, FlashTickBlinksTheBannerAndShowsTheHold) {

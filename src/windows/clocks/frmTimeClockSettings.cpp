@@ -35,6 +35,7 @@
 #include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockWizard.h"
 #include "windows/colours.h"
+#include "windows/controls_held.h"
 #include "windows/factory_tools/frmLabels.h"
 #include "windows/frmInvisible.h"
 #include "windows/list_controls.h"
@@ -86,10 +87,25 @@ QToolButton* picture(QStyle::StandardPixmap icon, const QString& name, const QSt
 
 } // namespace
 
+// The window's commands wait for their clocks with the window's events turning; a Save then
+// would replace the clock table that the waiting command reads. The window is held while one
+// runs, as the users window holds its controls.
+settings_tools::ClockCommandRunner
+frmTimeClockSettings::heldWhileRunning(settings_tools::ClockCommandRunner runCommand) {
+    if (!runCommand)
+        return runCommand;
+    return [this, runCommand = std::move(runCommand)](qint16 clockIndex,
+                                                      legacy::link::CommandCode command) {
+        const ControlsHeld held(*this);
+        runCommand(clockIndex, command);
+    };
+}
+
 frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
                                            settings_tools::ClockCommandRunner runCommand,
                                            QWidget* parent)
-    : QWidget(parent), m_app(app), m_runCommand(std::move(runCommand)), m_backoffice(app, {}) {
+    : QWidget(parent), m_app(app), m_runCommand(heldWhileRunning(std::move(runCommand))),
+      m_backoffice(app, {}) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
     m_editor = new ClockProfileEditor(app, this);
@@ -509,8 +525,10 @@ bool frmTimeClockSettings::takeShownClock() {
 
 // Makes the working copy the clock table and saves it with every other setting, then reads
 // the file back. When the file cannot be written the table goes back to what it was and the
-// window keeps its changes.
+// window keeps its changes. The write lets events run: the window is held meanwhile, so a
+// second Save cannot replace the table inside the first.
 bool frmTimeClockSettings::saveWorkingCopy() {
+    const ControlsHeld held(*this);
     const std::vector<settings::ClockRecord> previous = m_app.ClockTable;
     m_app.ClockTable = kl::clocks::rebuiltClockTable(m_workingClocks);
     if (!settings::blnWriteOutIniFile(m_app)) {

@@ -60,6 +60,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    settings_tools::ClockCommandRunner
+    heldWhileRunning(settings_tools::ClockCommandRunner runCommand);
     QWidget* buildTopBar();
     QWidget* buildClockList();
     void applyColours();

@@ -1,46 +1,10 @@
-#include <QProcess>
 #include <QTimer>
 
-#include "devices/r7/r7_fixture.h"
-#include "support/dashboard_fixture.h"
+#include "devices/r7/r7_site_fixture.h"
 #include "support/ftp_server.h"
-#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
-
-// A site whose one clock, 1.1, is an R7-series clock on the simulator, reached with an empty
-// login, as a new installation leaves it.
-class R7SiteTest : public DashboardFixture {
-protected:
-    bool startR7Clock(const QJsonObject& scenario) {
-        if (!r7.start(scenario)) {
-            ADD_FAILURE() << r7.failure().toStdString();
-            return false;
-        }
-        TestClock clock;
-        clock.name = "Front Door";
-        clock.port = r7.port();
-        clock.family = comms::DeviceFamily::R7;
-        site.clocks << clock;
-        return true;
-    }
-
-    // Runs the program with `arguments` on this site; its exit code.
-    int runProgram(const QStringList& arguments) {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KESTRELINK_HOME", folder.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
-        program.start(KL_KESTRELINK_PATH, arguments);
-        if (!program.waitForFinished(GenerousWaitMs))
-            return -1;
-        return program.exitCode();
-    }
-
-    R7ClockSim r7;
-};
 
 TEST_F(R7SiteTest, PollingFromTheDashboardShowsThePollRequest) {
     ASSERT_TRUE(startR7Clock({{"user", ""},

@@ -1,6 +1,7 @@
 // The clock window's service buttons, through the comms engine, against the simulators.
 #include <QComboBox>
 #include <QFile>
+#include <QTimer>
 
 #include "comms/comms_wiring.h"
 #include "devices/face_terminal/face_terminal_sim.h"
@@ -212,6 +213,37 @@ TEST_F(ServiceButtonsWindowTest, GetSerialPutsTheDeviceKeyIntoTheSerialField) {
     EXPECT_EQ(control<QLineEdit>("txtSerialNumber")->text(), "84E0F42A1B");
     EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// Save is clicked while the terminal is slow to give its key: the window is held for the
+// length of the command, so nothing is saved over the clock table the command reads and the
+// window is not closed under it. Once the command is done, Save works.
+TEST_F(ServiceButtonsWindowTest, SaveClickedWhileACommandWaitsSavesNothingUntilItIsDone) {
+    const QJsonObject slowKey{{"delay", 2}, {"times", 1}};
+    ASSERT_NO_FATAL_FAILURE(openGate({{"deviceKey", "84E0F42A1B"},
+                                      {"faults", QJsonObject{{"GET /getDeviceKey", slowKey},
+                                                             {"POST /getDeviceKey", slowKey}}}}));
+    const QList<QStringList> before = storedClocks();
+    type("txtName", "Back Gate");
+    bool savedDuringTheCommand = true;
+    QTimer saveDuringTheCommand;
+    QObject::connect(&saveDuringTheCommand, &QTimer::timeout, [&] {
+        if (face.journal().isEmpty())
+            return;
+        saveDuringTheCommand.stop();
+        click("cmdSave");
+        savedDuringTheCommand = closed() || storedClocks() != before;
+    });
+    saveDuringTheCommand.start(10);
+    click("cmdGetSerialNumber");
+    EXPECT_FALSE(savedDuringTheCommand);
+    ASSERT_FALSE(closed());
+    EXPECT_EQ(control<QLineEdit>("txtSerialNumber")->text(), "84E0F42A1B");
+
+    click("cmdSave");
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(storedClocks().value(0).contains("Back Gate"))
+        << storedClocks().value(0).join(',').toStdString();
 }
 
 TEST_F(ServiceButtonsWindowTest, PingIsShownForNetworkClocksAndRefusesAnOption) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "support/generous_wait.h"
@@ -157,6 +158,25 @@ TEST_F(FrmLogSettingsTest, AFailedYesKeepsTheWindowAndItsEdits) {
     EXPECT_TRUE(audit.contains("begin Form_Load()")) << audit.toStdString();
     EXPECT_TRUE(audit.contains("begin cmdClose_Click()"));
     EXPECT_TRUE(audit.contains("begin cmdSave_Click()"));
+}
+
+// The save lets events run while it writes and reads back; a second click on Save then is
+// not a second save inside the first.
+TEST_F(FrmLogSettingsTest, SaveClickedWhileTheSaveWritesIsNotASecondSave) {
+    open();
+    type("txtCleanDays", "12");
+    bool clickedDuringTheSave = false;
+    QTimer::singleShot(0, [&] {
+        if (closed())
+            return;
+        clickedDuringTheSave = true;
+        click("cmdSave");
+    });
+    click("cmdSave");
+    EXPECT_TRUE(clickedDuringTheSave);
+    EXPECT_EQ(stored("CleanupOlderThanDays"), "12");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(auditLog().count("begin cmdSave_Click()"), 1) << auditLog().toStdString();
 }
 
 TEST_F(FrmLogSettingsTest, APastedHugeNumberGetsTheRangeMessage) {
