@@ -1,7 +1,8 @@
 #include "platform/event_pump.h"
 
 #include <algorithm>
-#include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include <poll.h>
@@ -70,31 +71,51 @@ void EventTurns::offer() {
     m_sinceTurn.restart();
 }
 
-void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
+void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)>& handOver,
+                                 const std::function<void()>& work,
+                                 const std::function<void()>& eachTurn) {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
+    // The promise's state outlives this frame, so the other thread may still be marking the
+    // job done when the wait below has already seen it and returned.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ended = finished->get_future();
+    handOver([&work, finished, application] {
         work();
+        finished->set_value();
+        // Wakes the loop below at once rather than at its next timer tick.
+        if (application)
+            QMetaObject::invokeMethod(
+                application, [] {}, Qt::QueuedConnection);
+    });
+    const auto hasEnded = [&ended] {
+        return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    if (!application) {
+        ended.wait();
         return;
     }
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        work();
-        done = true;
-        // Wakes the loop below at once rather than at its next timer tick.
-        QMetaObject::invokeMethod(
-            application, [] {}, Qt::QueuedConnection);
-    });
-    while (!done) {
+    while (!hasEnded()) {
         waitFor(
             [&] {
                 if (eachTurn)
                     eachTurn();
-                return done.load();
+                return hasEnded();
             },
             std::chrono::hours(1));
     }
     if (eachTurn)
         eachTurn();
+}
+
+void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    std::thread worker;
+    runElsewhereWhileEventsTurn(
+        [&worker](std::function<void()> job) { worker = std::thread(std::move(job)); }, work,
+        eachTurn);
     worker.join();
 }
 

@@ -61,6 +61,13 @@ private:
 void runWhileEventsTurn(const std::function<void()>& work,
                         const std::function<void()>& eachTurn = {});
 
+// The same for work that must run on a thread that already exists (one that owns what the work
+// uses): `handOver` is given a job to run once on that thread, and the call returns once the job
+// has run there. Without an application the call simply waits.
+void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)>& handOver,
+                                 const std::function<void()>& work,
+                                 const std::function<void()>& eachTurn = {});
+
 // The same for work that hands back a result: the caller sees one call that returns it.
 template <typename Work> auto resultWhileEventsTurn(Work work) {
     std::optional<decltype(work())> result;

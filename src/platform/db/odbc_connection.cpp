@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <optional>
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -100,119 +101,195 @@ bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, DbErr
     return true;
 }
 
-} // namespace
+// What a call on the connection's thread hands back; nothing it holds stays shared with it.
+struct Outcome {
+    bool ok = false;
+    DbError error;
+};
+struct Rows : Outcome {
+    QList<QSqlRecord> rows;
+};
+struct Affected : Outcome {
+    qint64 rows = -1;
+};
+struct Output : Outcome {
+    QVariant value;
+};
 
-OdbcConnection::OdbcConnection() : m_name(newConnectionName()) {
-    QSqlDatabase::addDatabase(DriverName, m_name);
+// The answer for a call that a process forked from the connection's own made: the connection
+// and its thread exist only in the process that opened it.
+const DbError InheritedConnection{
+    DbErrorKind::ConnectionFailed, {}, u"The connection belongs to the process that opened it"_s};
+
+// Hands the outcome of a call to the caller's `error`; true when the call succeeded.
+template <typename Answer> bool settle(const std::optional<Answer>& answer, DbError& error) {
+    error = answer ? answer->error : InheritedConnection;
+    return answer && answer->ok;
 }
 
-OdbcConnection::~OdbcConnection() {
-    close();
-    QSqlDatabase::removeDatabase(m_name);
+// The functions below run on the connection's thread, the one that registered it with Qt.
+
+QSqlDatabase connectionNamed(const QString& name) {
+    if (!QSqlDatabase::contains(name))
+        QSqlDatabase::addDatabase(DriverName, name);
+    return QSqlDatabase::database(name, false);
 }
 
-bool OdbcConnection::open(const QString& connectionText, DbError& error) {
-    error.clear();
-    close();
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (!db.isValid()) {
-        error = {DbErrorKind::ConnectionFailed, {}, u"The ODBC driver of Qt is not installed"_s};
-        return false;
-    }
-    db.setDatabaseName(textForDriver(connectionText));
-    if (db.open())
-        return true;
-    error = {DbErrorKind::ConnectionFailed, {}, messageOf(db.lastError())};
-    return false;
-}
-
-bool OdbcConnection::isOpen() const {
-    return QSqlDatabase::database(m_name, false).isOpen();
-}
-
-void OdbcConnection::close() {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+void closeOn(const QString& name) {
+    QSqlDatabase db = connectionNamed(name);
     if (db.isOpen())
         db.close();
 }
 
-bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
-                            DbError& error, qsizetype maxRows) {
-    rows.clear();
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
-    ++m_statementCount;
-    if (!run(query, sql, values, error))
-        return false;
-    while ((maxRows < 0 || rows.size() < maxRows) && query.next())
-        rows.append(query.record());
+Outcome openOn(const QString& name, const QString& textForDriver) {
+    closeOn(name);
+    QSqlDatabase db = connectionNamed(name);
+    if (!db.isValid())
+        return {false,
+                {DbErrorKind::ConnectionFailed, {}, u"The ODBC driver of Qt is not installed"_s}};
+    db.setDatabaseName(textForDriver);
+    if (db.open())
+        return {true, {}};
+    return {false, {DbErrorKind::ConnectionFailed, {}, messageOf(db.lastError())}};
+}
+
+Rows selectOn(const QString& name, const QString& sql, const QVariantList& values,
+              qsizetype maxRows) {
+    Rows answer;
+    QSqlQuery query(connectionNamed(name));
+    if (!run(query, sql, values, answer.error))
+        return answer;
+    while ((maxRows < 0 || answer.rows.size() < maxRows) && query.next())
+        answer.rows.append(query.record());
     if (query.lastError().isValid()) {
-        fail(query, error);
-        return false;
+        fail(query, answer.error);
+        return answer;
     }
-    return true;
+    answer.ok = true;
+    return answer;
 }
 
-bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
-                             DbError& error) {
-    rowsAffected = -1;
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
-    ++m_statementCount;
-    if (!run(query, sql, values, error))
-        return false;
-    rowsAffected = query.numRowsAffected();
-    return true;
+Affected executeOn(const QString& name, const QString& sql, const QVariantList& values) {
+    Affected answer;
+    QSqlQuery query(connectionNamed(name));
+    if (!run(query, sql, values, answer.error))
+        return answer;
+    answer.rows = query.numRowsAffected();
+    answer.ok = true;
+    return answer;
 }
 
-bool OdbcConnection::callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
-                                   DbError& error) {
-    output.clear();
-    error.clear();
+Output callOn(const QString& name, const QString& procedure, const QStringList& inputs) {
+    Output answer;
     QStringList marks(inputs.size() + 1, u"?"_s);
-    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    QSqlQuery query(connectionNamed(name));
     query.setForwardOnly(true);
-    ++m_statementCount;
-    if (!query.prepare(u"{call "_s + name + u"("_s + marks.join(u", "_s) + u")}"_s)) {
-        fail(query, error);
-        return false;
+    if (!query.prepare(u"{call "_s + procedure + u"("_s + marks.join(u", "_s) + u")}"_s)) {
+        fail(query, answer.error);
+        return answer;
     }
     for (const QString& input : inputs)
         query.addBindValue(input);
     // Qt's driver sizes an output buffer by the text bound in its place.
     query.addBindValue(QString(ProcedureOutputCapacity, QLatin1Char(' ')), QSql::Out);
     if (!query.exec()) {
-        fail(query, error);
-        return false;
+        fail(query, answer.error);
+        return answer;
     }
-    output = query.boundValue(inputs.size());
-    return true;
+    answer.value = query.boundValue(inputs.size());
+    answer.ok = true;
+    return answer;
+}
+
+Outcome beginOn(const QString& name) {
+    QSqlDatabase db = connectionNamed(name);
+    if (db.transaction())
+        return {true, {}};
+    return {false,
+            {db.isOpen() ? DbErrorKind::Other : DbErrorKind::ConnectionFailed,
+             {},
+             messageOf(db.lastError())}};
+}
+
+Outcome commitOn(const QString& name) {
+    QSqlDatabase db = connectionNamed(name);
+    if (db.commit())
+        return {true, {}};
+    return {false, {DbErrorKind::Other, {}, messageOf(db.lastError())}};
+}
+
+} // namespace
+
+OdbcConnection::OdbcConnection() : m_name(newConnectionName()) {}
+
+OdbcConnection::~OdbcConnection() {
+    if (!m_thread.hasStarted())
+        return;
+    m_thread.run([name = m_name] {
+        closeOn(name);
+        QSqlDatabase::removeDatabase(name);
+    });
+}
+
+bool OdbcConnection::open(const QString& connectionText, DbError& error) {
+    return settle(m_thread.result([name = m_name, text = textForDriver(connectionText)] {
+        return openOn(name, text);
+    }),
+                  error);
+}
+
+bool OdbcConnection::isOpen() const {
+    if (!m_thread.hasStarted())
+        return false;
+    return m_thread.result([name = m_name] { return connectionNamed(name).isOpen(); })
+        .value_or(false);
+}
+
+void OdbcConnection::close() {
+    if (m_thread.hasStarted())
+        m_thread.run([name = m_name] { closeOn(name); });
+}
+
+bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
+                            DbError& error, qsizetype maxRows) {
+    ++m_statementCount;
+    std::optional<Rows> answer = m_thread.result(
+        [name = m_name, sql, values, maxRows] { return selectOn(name, sql, values, maxRows); });
+    rows = answer ? std::move(answer->rows) : QList<QSqlRecord>();
+    return settle(answer, error);
+}
+
+bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
+                             DbError& error) {
+    ++m_statementCount;
+    const std::optional<Affected> answer =
+        m_thread.result([name = m_name, sql, values] { return executeOn(name, sql, values); });
+    rowsAffected = answer ? answer->rows : -1;
+    return settle(answer, error);
+}
+
+bool OdbcConnection::callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
+                                   DbError& error) {
+    ++m_statementCount;
+    const std::optional<Output> answer = m_thread.result(
+        [connection = m_name, name, inputs] { return callOn(connection, name, inputs); });
+    output = answer ? answer->value : QVariant();
+    return settle(answer, error);
 }
 
 bool OdbcConnection::beginTransaction(DbError& error) {
-    error.clear();
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    if (db.transaction())
-        return true;
-    error.text = messageOf(db.lastError());
-    error.kind = isOpen() ? DbErrorKind::Other : DbErrorKind::ConnectionFailed;
-    return false;
+    return settle(m_thread.result([name = m_name] { return beginOn(name); }), error);
 }
 
 bool OdbcConnection::commit(DbError& error) {
-    error.clear();
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    if (db.commit())
-        return true;
-    error.text = messageOf(db.lastError());
-    error.kind = DbErrorKind::Other;
-    return false;
+    return settle(m_thread.result([name = m_name] { return commitOn(name); }), error);
 }
 
 void OdbcConnection::rollback() {
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
     ++m_statementCount;
-    db.rollback();
+    m_thread.run([name = m_name] { connectionNamed(name).rollback(); });
 }
 
 } // namespace kl::platform::db

@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "platform/db/db_error.h"
+#include "platform/dedicated_thread.h"
 
 namespace kl::platform::db {
 
@@ -17,6 +18,10 @@ namespace kl::platform::db {
 QString odbcConnectionValue(const QString& value);
 
 // One connection to an ODBC data source through Qt's ODBC driver (unixODBC underneath).
+// The connection lives on a thread of its own: each call (the open, a statement with its rows,
+// the transaction's control) runs there while pending events keep running on the caller's
+// thread, which sees one call and one result. In a process forked after the connection was
+// first used, the connection is not open and every call fails as ConnectionFailed.
 // Every statement takes its values as bound parameters ("?" in the text), so no value ever
 // becomes SQL text. Each call returns false with `error` filled when it fails; nothing is
 // thrown and nothing is reported here.
@@ -59,6 +64,7 @@ public:
 
 private:
     QString m_name;
+    mutable platform::DedicatedThread m_thread;
     qint64 m_statementCount = 0;
 };
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "support/odbc_sources.h"
 #include "support/postgres_cluster.h"
@@ -134,6 +138,59 @@ TEST_P(OdbcEngines, ATransactionRolledBackLeavesNothing) {
     QList<QSqlRecord> found;
     ASSERT_TRUE(m_db.select(u"SELECT n FROM t"_s, {}, found, error));
     EXPECT_TRUE(found.isEmpty());
+}
+
+// A statement the engine takes a while over runs off this thread: a timer posted before it
+// fires while it is under way, and its answer still comes back to the caller.
+TEST_P(OdbcEngines, EventsKeepRunningWhileAStatementIsUnderWay) {
+    const bool postgres = QString::fromLatin1(GetParam()) == u"postgres"_s;
+    const QString slow = postgres
+                             ? u"SELECT 7 FROM (SELECT pg_sleep(2)) AS pause"_s
+                             : u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                               u"WHERE x < 3000000) SELECT count(*) / 428571 FROM c"_s;
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    QList<QSqlRecord> found;
+    DbError error;
+    ASSERT_TRUE(m_db.select(slow, {}, found, error)) << error.text.toStdString();
+    EXPECT_TRUE(fired);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].value(0).toInt(), 7);
+}
+
+// fork() copies only the calling thread, so a child cannot use the connection its parent
+// opened: there it reads as closed, its statements fail as a lost connection, and a connection
+// the child opens works. The parent's connection is untouched.
+TEST_P(OdbcEngines, AForkedChildOpensItsOwnConnection) {
+    DbError error;
+    qint64 rows = 0;
+    ASSERT_TRUE(m_db.execute(u"INSERT INTO t (n) VALUES (?)"_s, {1}, rows, error));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QList<QSqlRecord> found;
+        DbError inherited;
+        int failures = 0;
+        if (m_db.isOpen())
+            failures |= 1;
+        if (m_db.select(u"SELECT n FROM t"_s, {}, found, inherited) ||
+            inherited.kind != DbErrorKind::ConnectionFailed)
+            failures |= 2;
+        OdbcConnection own;
+        DbError ownError;
+        if (!own.open(u"DSN="_s + source() + u";UID=kl;PWD=;"_s, ownError) ||
+            !own.select(u"SELECT n FROM t"_s, {}, found, ownError) || found.size() != 1)
+            failures |= 4;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open in the child, 2: a statement ran there, "
+                                         "4: the child's own connection failed";
+    QList<QSqlRecord> found;
+    ASSERT_TRUE(m_db.select(u"SELECT n FROM t"_s, {}, found, error)) << error.text.toStdString();
+    EXPECT_EQ(found.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OdbcEngines, ::testing::Values("postgres", "sqlite"),

@@ -1,0 +1,87 @@
+#include "external_db/external_db_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "external_db/sql_text.h"
+#include "external_db_test_database.h"
+#include "support/generous_wait.h"
+
+namespace kl::extdb {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class WorkerReentry : public test::EngineDatabase {};
+
+// The link's engine probe is held on a table lock of the test's own connection, so the step
+// that opens the link waits on the server while events run. The timers' ticks and a load-now
+// click that come meanwhile start no second step: neither machine moves until the step ends.
+TEST_P(WorkerReentry, TicksAndALoadNowClickDuringASlowStepStartNoOtherStep) {
+    if (QString::fromLatin1(GetParam()) != u"postgres"_s)
+        GTEST_SKIP() << "only a server holds a statement back on a lock";
+    setCounters(1);
+    m_app.ExtDbSettings.GetClockingsTickSize = 1;
+    m_app.ExtDbSettings.GetClockersTickSize = 1;
+    platform::db::DbError error;
+    ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
+    exec(u"LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE"_s);
+
+    ExternalDbWorker& worker = *m_worker;
+    const auto inSlowStep = [&worker] {
+        return worker.link().connection() && worker.link().databaseType() == AccessDatabase;
+    };
+    int ticksDuringStep = 0;
+    for (const QTimer* timer : {&worker.tmrLoadClockings(), &worker.tmrLoadEmployees()})
+        QObject::connect(timer, &QTimer::timeout, [&] { ticksDuringStep += inSlowStep() ? 1 : 0; });
+
+    struct Seen {
+        qint32 loadClockings;
+        qint32 getClockers;
+        QString status;
+    };
+    const auto seen = [&] {
+        return Seen{worker.loadClockings().state(), worker.getClockers().state(),
+                    m_app.ExtDbSettings.LoadClockingsStatus};
+    };
+    std::optional<Seen> atStart;
+    bool clicked = false;
+    bool moved = false;
+    bool released = false;
+    QTimer observer;
+    QObject::connect(&observer, &QTimer::timeout, [&] {
+        if (released || !inSlowStep())
+            return;
+        if (!atStart)
+            atStart = seen();
+        if (!clicked) {
+            clicked = true;
+            worker.cmdTimerLoadClockings_Click();
+        }
+        const Seen now = seen();
+        moved |= now.loadClockings != atStart->loadClockings ||
+                 now.getClockers != atStart->getClockers || now.status != atStart->status;
+        if (ticksDuringStep >= 3 || moved) {
+            // No more ticks: a step started in error would otherwise start others beneath it.
+            worker.unload();
+            released = true;
+            platform::db::DbError commitError;
+            EXPECT_TRUE(m_db.commit(commitError)) << commitError.text.toStdString();
+        }
+    });
+    observer.start(1);
+    worker.loadWorker();
+    EXPECT_TRUE(test::waitGenerously(
+        [&] { return released && worker.link().databaseType() == SqlServerDatabase; }));
+
+    EXPECT_TRUE(clicked);
+    EXPECT_GE(ticksDuringStep, 3);
+    EXPECT_FALSE(moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WorkerReentry, ::testing::Values("postgres", "sqlite"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
+} // namespace kl::extdb
