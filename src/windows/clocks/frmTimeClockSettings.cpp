@@ -97,7 +97,7 @@ frmTimeClockSettings::heldWhileRunning(settings_tools::ClockCommandRunner runCom
     return [this, runCommand = std::move(runCommand)](qint16 clockIndex,
                                                       legacy::link::CommandCode command) {
         const ControlsHeld held(*this);
-        runCommand(clockIndex, command);
+        return runCommand(clockIndex, command);
     };
 }
 
