@@ -97,20 +97,21 @@ bool readCount(app::AppContext& app, QString& result, const QString& payload) {
     return true;
 }
 
-void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply) {
+void readTemplate(app::AppContext& app, ExchangeSession& session, QString& result,
+                  const QByteArray& reply) {
     comms::CommsRunState& run = app.run;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
-        run.DownloadBuffer.clear();
+        session.DownloadBuffer.clear();
         stayed(app, result);
         return;
     }
-    run.DownloadBuffer = replyPayload(reply);
-    run.DownloadCharacters += run.DownloadBuffer.size();
-    result += receivedTemplateText(run.DownloadBuffer.size());
+    session.DownloadBuffer = replyPayload(reply);
+    session.DownloadCharacters += session.DownloadBuffer.size();
+    result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
     settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId), run.TemplateIndex,
-                                      run.DownloadBuffer);
+                                      session.DownloadBuffer);
     ++run.TemplateIndex;
     run.ArchiveRepeats = 0;
     if (run.TemplateIndex >= run.TemplateCount)
@@ -119,10 +120,10 @@ void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply
 
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
 // the bounds of a clocking download.
-bool limitReached(app::AppContext& app, QString& result) {
+bool limitReached(app::AppContext& app, const ExchangeSession& session, QString& result) {
     comms::CommsRunState& run = app.run;
     QString why;
-    if (!downloadLimitReached(app, run.DownloadBlockCount, run.DownloadCharacters, why))
+    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
     endArchive(run);
@@ -142,8 +143,9 @@ void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
 
 } // namespace
 
-bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction) {
+ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession& session,
+                                           QString& result, QByteArray& reply,
+                                           DetailsDirection direction) {
     comms::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         run.ArchivePending = true;
@@ -152,13 +154,13 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
         run.TemplateCount = 0;
         run.TemplateUserId = 0;
         moveTo(run, Poll);
-        return true;
+        return ReplyMeaning::Answer;
     }
-    ++run.DownloadBlockCount;
+    ++session.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
         stayed(app, result);
-        return true;
+        return ReplyMeaning::Answer;
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
     // earlier clock or run left behind.
@@ -173,7 +175,7 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
         read = readCount(app, result, replyPayload(reply));
         break;
     case Templates:
-        readTemplate(app, result, reply);
+        readTemplate(app, session, result, reply);
         break;
     case FinalNotice:
         readFinalNotice(app, reply);
@@ -181,9 +183,11 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
     default:
         break;
     }
-    if (read && !run.ExchangeDone)
-        limitReached(app, result);
-    return read;
+    if (!read)
+        return ReplyMeaning::Failed;
+    if (!run.ExchangeDone)
+        limitReached(app, session, result);
+    return ReplyMeaning::Answer;
 }
 
 } // namespace kl::legacy::commands
