@@ -41,7 +41,8 @@ void stayed(app::AppContext& app, QString& result) {
     markRefused(app);
 }
 
-bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
+bool readPoll(app::AppContext& app, ExchangeSession& session, QString& result,
+              const QString& payload) {
     comms::CommsRunState& run = app.run;
     QString text;
     for (const QString& item : payload.split(u'~')) {
@@ -59,7 +60,8 @@ bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
             text += u"Template Error ID:"_s + registration;
             continue;
         }
-        if (!readLong(parts[0], run.TemplateUserId) || !readFirstDigit(parts[1], run.TemplateIndex))
+        if (!readLong(parts[0], run.TemplateUserId) ||
+            !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
             return handlerFailure(app, Handler, app::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
@@ -71,25 +73,26 @@ bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
     return true;
 }
 
-bool readCount(app::AppContext& app, QString& result, const QString& payload) {
+bool readCount(app::AppContext& app, ExchangeSession& session, QString& result,
+               const QString& payload) {
     comms::CommsRunState& run = app.run;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
-            run.TemplateCount = 0;
+            session.ArchiveTemplateCount = 0;
             continue;
         }
         const QStringList parts = item.split(u':');
         if (parts.size() == 1)
             continue;
         if (parts.size() != 2 || !app::blnIsNumericText(parts[1])) {
-            run.TemplateCount = 0;
+            session.ArchiveTemplateCount = 0;
             continue;
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
-        if (!readInteger(parts[1], run.TemplateCount))
+        if (!readInteger(parts[1], session.ArchiveTemplateCount))
             return handlerFailure(app, Handler, app::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
-        run.TemplateIndex = 0;
+        session.ArchiveTemplateIndex = 0;
         moveTo(run, Templates);
     }
     if (run.ArchiveState == Count)
@@ -110,11 +113,11 @@ void readTemplate(app::AppContext& app, ExchangeSession& session, QString& resul
     session.DownloadCharacters += session.DownloadBuffer.size();
     result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId), run.TemplateIndex,
-                                      session.DownloadBuffer);
-    ++run.TemplateIndex;
+    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId),
+                                      session.ArchiveTemplateIndex, session.DownloadBuffer);
+    ++session.ArchiveTemplateIndex;
     run.ArchiveRepeats = 0;
-    if (run.TemplateIndex >= run.TemplateCount)
+    if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)
         moveTo(run, FinalNotice);
 }
 
@@ -150,8 +153,6 @@ ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession
     if (direction == DetailsDirection::Out) {
         run.ArchivePending = true;
         run.JustRegisteredPending = false;
-        run.TemplateIndex = 0;
-        run.TemplateCount = 0;
         run.TemplateUserId = 0;
         moveTo(run, Poll);
         return ReplyMeaning::Answer;
@@ -169,10 +170,10 @@ ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession
     bool read = true;
     switch (run.ArchiveState) {
     case Poll:
-        read = readPoll(app, result, replyPayload(reply));
+        read = readPoll(app, session, result, replyPayload(reply));
         break;
     case Count:
-        read = readCount(app, result, replyPayload(reply));
+        read = readCount(app, session, result, replyPayload(reply));
         break;
     case Templates:
         readTemplate(app, session, result, reply);

@@ -344,8 +344,8 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.CurrentPayload = QString::number(run.TemplateUserId);
         } else if (run.ArchiveState == 3) {
             call.code = u"DFT"_s;
-            run.CurrentPayload =
-                QString::number(run.TemplateUserId) + u':' + QString::number(run.TemplateIndex + 1);
+            run.CurrentPayload = QString::number(run.TemplateUserId) + u':' +
+                                 QString::number(m_session.ArchiveTemplateIndex + 1);
         } else if (run.ArchiveState == 4) {
             call.code = u"INV"_s;
             run.CurrentPayload = QString::number(run.TemplateUserId);
