@@ -69,7 +69,7 @@ void CommsEngine::subStartComms(CommandCode command) {
                platform::MsgBoxStyle::Information, StartBoxTitle);
         return;
     }
-    resetRunState(Entry::Dashboard, command);
+    resetRunState(command);
     if (!buildPayload(Entry::Dashboard, command, u"subStartComms"_s))
         return;
 
@@ -97,7 +97,7 @@ CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode c
         m_app.flags.CommsBusy = false;
         return {};
     }
-    resetRunState(Entry::Repeat, command);
+    resetRunState(command);
     if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
         return {};
     run.LastResultOk = true;
@@ -169,7 +169,7 @@ CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, Comma
         m_app.flags.CommsBusy = false;
         return {};
     }
-    resetRunState(Entry::Window, command);
+    resetRunState(command);
     if (!buildPayload(Entry::Window, command, u"subStartCommsToClkOnList"_s))
         return {};
 
@@ -196,15 +196,10 @@ bool CommsEngine::blnFindNextClockRecsAndSend(CommandCode command) {
 // The archive exchange of new templates leaves its state behind when it ends; every entry
 // starts it afresh, so a later command's exchange is never steered by an old archive (or,
 // before any dashboard run, sent round without end).
-void CommsEngine::resetRunState(Entry entry, CommandCode command) {
+void CommsEngine::resetRunState(CommandCode command) {
     CommsRunState& run = m_app.run;
-    if (entry != Entry::Repeat)
-        run.ReplyFlags[0] = false;
     run.ArchivePending = false;
     run.ArchiveState = 1;
-    run.EtpAttempts = 0;
-    run.DownloadBuffer.clear();
-    run.DownloadBlockCount = 0;
     m_app.flags.CommsBusy = true;
     run.CurrentCommand = command;
     run.ContinueRun = true;

@@ -84,7 +84,7 @@ signals:
 private:
     enum class Entry { Dashboard, Repeat, Window };
 
-    void resetRunState(Entry entry, CommandCode command);
+    void resetRunState(CommandCode command);
     bool buildPayload(Entry entry, CommandCode command, const QString& procedure);
     void endRun();
     void showStartBox(const QString& prompt);

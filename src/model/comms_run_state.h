@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -19,7 +17,9 @@ namespace kl::comms {
 // and clicks change values between two steps of a run.
 //
 // CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
-// assembler's RxState stays inside the reply assembler, its only reader and writer.
+// assembler's RxState stays inside the reply assembler, its only reader and writer; the
+// working state of one legacy exchange (its download, inserted requests and end transaction)
+// stays in that exchange's session.
 // Booleans start false, numbers 0 and texts empty unless a start value is written here.
 struct CommsRunState {
     // Run control.
@@ -64,9 +64,6 @@ struct CommsRunState {
     QByteArray CrcText;
     bool CrcOk = false;
     QString ReplyMnemonic;
-    bool InsertedVerForRelay = false;
-    bool InsertedVerForEmployees = false;
-    bool InsertedDlsForDownload = false;
     QString RunErrorList;
     bool RunErrorFlag = false;
     bool AlarmMainsFail = false;
@@ -79,20 +76,8 @@ struct CommsRunState {
     QString TestClientName;
     QString TestMacAddress;
 
-    // Clocking downloads.
-    QString DownloadBuffer;
-    qint32 DownloadBlockCount = 0;
-    // Characters of template data received by the template archive exchange.
-    qint64 DownloadCharacters = 0;
-    // When the download (or the template archive) of the clock being served must end.
-    QDateTime DownloadDeadline;
-    // The clockings of this exchange are in the export files: nothing of it is saved again.
-    bool DownloadSaved = false;
-    bool BlockDownloadActive = false;
-    // The first makes the next request the end transaction; the second is written before
-    // each attempt and read by nothing.
-    std::array<bool, 2> ReplyFlags{};
-    qint16 EtpAttempts = 0;
+    // Clocking downloads; the blocks, counts and end transaction of a download are its
+    // exchange's own.
     bool SlowDownloadFlag = false;
     QDateTime ResyncHoldTime = platform::Clock::nowUtc();
 

@@ -96,15 +96,16 @@ protected:
         using legacy::commands::DetailsDirection;
         legacy::commands::DetailsTable table;
         for (legacy::link::CommandCode command = 0; command < 76; ++command)
-            table[command] = [this, command](app::AppContext& context, QString& result,
-                                             QByteArray& reply, DetailsDirection direction) {
-                const auto handler = handlers.find(command);
-                if (handler != handlers.end())
-                    return handler->second(context, result, reply, direction);
-                if (direction == DetailsDirection::In)
-                    result = payloadOf(reply);
-                return true;
-            };
+            table[command] = legacy::commands::plainHandler(
+                [this, command](app::AppContext& context, QString& result, QByteArray& reply,
+                                DetailsDirection direction) {
+                    const auto handler = handlers.find(command);
+                    if (handler != handlers.end())
+                        return handler->second(context, result, reply, direction);
+                    if (direction == DetailsDirection::In)
+                        result = payloadOf(reply);
+                    return true;
+                });
         return table;
     }
 
@@ -153,7 +154,7 @@ protected:
     app::AppContext app;
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
-    legacy::commands::DetailsTable handlers;
+    std::map<legacy::link::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
     legacy::link::SerialChannel comTimeClock;

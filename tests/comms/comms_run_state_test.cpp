@@ -16,7 +16,6 @@ TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
     EXPECT_EQ(app.run.EchoChar, "0");
     EXPECT_EQ(app.run.ResyncHoldTime, Start);
     EXPECT_FALSE(app.run.ExchangeDone);
-    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
 }
 
 TEST(CommsRunState, StartUpResetsWhatAnEarlierRunLeft) {

@@ -143,20 +143,20 @@ bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
     return true;
 }
 
-bool blnDetailsSetDaySav(app::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction) {
+ReplyMeaning blnDetailsSetDaySav(app::AppContext& app, ExchangeSession& session, QString& result,
+                                 QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return true;
+        return ReplyMeaning::Answer;
     if (hasResultWord(reply, "ACK"_L1)) {
         result += u" Day light saving has been set. "_s;
-        return true;
+        return ReplyMeaning::Ack;
     }
     result += u" Day light saving has not been set. "_s;
     // Put ahead of a download, the request is the download's helper: whether the clockings
     // came is the download's own outcome.
-    if (!app.run.InsertedDlsForDownload)
+    if (!session.InsertedDlsForDownload)
         markRefused(app);
-    return true;
+    return ReplyMeaning::Refusal;
 }
 
 bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,

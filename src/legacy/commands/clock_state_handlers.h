@@ -7,14 +7,15 @@ namespace kl::legacy::commands {
 // The Details handlers of the single-request commands that ask a clock for its state or
 // change one thing: poll (HYG), set time and date (STD), daylight saving (DLS), version
 // (VER), soft reset (RSC), status (STA), remote relay (RRO), firmware upload notice (FUR) and
-// change of site and clock number (CSC). Each follows the DetailsHandler contract.
+// change of site and clock number (CSC). Each follows the DetailsHandler contract; all but the
+// daylight-saving handler, which answers differently ahead of a download, as plain handlers.
 
 bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction);
 bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
                        DetailsDirection direction);
-bool blnDetailsSetDaySav(app::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction);
+ReplyMeaning blnDetailsSetDaySav(app::AppContext& app, ExchangeSession& session, QString& result,
+                                 QByteArray& reply, DetailsDirection direction);
 bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
                       DetailsDirection direction);
 bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& reply,

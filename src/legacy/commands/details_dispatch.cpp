@@ -15,16 +15,21 @@ DetailsDispatch::DetailsDispatch(app::AppContext& app, DetailsTable table)
 QString DetailsDispatch::strGetExtraDetails(CommandCode command) {
     QString payload;
     QByteArray noReply;
-    if (!callHandler(command, payload, noReply, DetailsDirection::Out))
+    ExchangeSession noExchange;
+    if (callHandler(command, noExchange, payload, noReply, DetailsDirection::Out) ==
+        ReplyMeaning::Failed)
         return QString();
     return payload;
 }
 
-QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArray& reply) {
+QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArray& reply,
+                                                  ExchangeSession& session) {
     QString text;
     QString line;
+    session.LastReply =
+        callHandler(routedCommand(command, session), session, text, reply, DetailsDirection::In);
     // A reply that cannot be read is no success, whatever came before it.
-    if (callHandler(routedCommand(command), text, reply, DetailsDirection::In))
+    if (session.LastReply != ReplyMeaning::Failed)
         line = app::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     else
         markRefused(m_app);
@@ -32,27 +37,30 @@ QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArra
     return line;
 }
 
-CommandCode DetailsDispatch::routedCommand(CommandCode command) const {
-    const comms::CommsRunState& run = m_app.run;
-    if ((command == Command::SetRelayEvents && run.InsertedVerForRelay) ||
-        (command == Command::UploadEmployees && run.InsertedVerForEmployees))
+CommandCode DetailsDispatch::routedCommand(CommandCode command, const ExchangeSession& session) {
+    if ((command == Command::SetRelayEvents && session.InsertedVerForRelay) ||
+        (command == Command::UploadEmployees && session.InsertedVerForEmployees))
         return Command::GetVersion;
     if ((command == Command::DownloadNoClear || command == Command::DownloadWithClear) &&
-        run.InsertedDlsForDownload)
+        session.InsertedDlsForDownload)
         return Command::SetDaylightSaving;
     return command;
 }
 
-bool DetailsDispatch::callHandler(CommandCode command, QString& result, QByteArray& reply,
-                                  DetailsDirection direction) {
+ReplyMeaning DetailsDispatch::callHandler(CommandCode command, ExchangeSession& session,
+                                          QString& result, QByteArray& reply,
+                                          DetailsDirection direction) {
     const auto row = m_table.find(command);
-    if (row != m_table.end() && row->second(m_app, result, reply, direction))
-        return true;
+    if (row != m_table.end()) {
+        const ReplyMeaning meaning = row->second(m_app, session, result, reply, direction);
+        if (meaning != ReplyMeaning::Failed)
+            return meaning;
+    }
     // The handler has reported its own failure, if it had one; this names the consequence.
     const QString problem = QStringLiteral("Formating problem in setting extra command details");
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
                                   problem);
-    return false;
+    return ReplyMeaning::Failed;
 }
 
 } // namespace kl::legacy::commands

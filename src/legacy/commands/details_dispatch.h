@@ -24,16 +24,17 @@ public:
     // "Clock # <ClockLabel> - " and the handler's text for one reply, or empty with a report.
     // While the exchange has put a version or daylight-saving request ahead of the command,
     // the reply answers that request and goes to its handler.
-    QString strFormatIncomingDetails(CommandCode command, QByteArray& reply) override;
+    QString strFormatIncomingDetails(CommandCode command, QByteArray& reply,
+                                     ExchangeSession& session) override;
 
 signals:
     // Every reply flashes the dashboard's receive lamp, interpreted or not.
     void replyReceived();
 
 private:
-    CommandCode routedCommand(CommandCode command) const;
-    bool callHandler(CommandCode command, QString& result, QByteArray& reply,
-                     DetailsDirection direction);
+    static CommandCode routedCommand(CommandCode command, const ExchangeSession& session);
+    ReplyMeaning callHandler(CommandCode command, ExchangeSession& session, QString& result,
+                             QByteArray& reply, DetailsDirection direction);
 
     app::AppContext& m_app;
     DetailsTable m_table;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "legacy/link/exchange_session.h"
 #include "model/command_code.h"
 
 namespace kl::app {
@@ -15,6 +16,8 @@ struct AppContext;
 namespace kl::legacy::commands {
 
 using link::CommandCode;
+using link::ExchangeSession;
+using link::ReplyMeaning;
 
 enum class DetailsDirection {
     // Build the command's outgoing payload into the result text.
@@ -24,14 +27,29 @@ enum class DetailsDirection {
 };
 
 // The contract of every legacy command's Details handler (blnDetails<command name>).
+// `session` is the exchange the reply came in (for Out, a session of no exchange).
 // `result` comes in empty: the payload (Out) or the reply's result text (In) goes there.
 // `reply` is, for In, the received frame without SOH and EOT; the handler reads it by
 // position (the result word at 20-22, the payload from 20 up to the last five characters)
 // and may overwrite it. For Out it is empty.
-// Returns false only after a failure the handler has already reported; a refusal by the
-// clock is a result, told through the result text and the run state.
-using DetailsHandler = std::function<bool(app::AppContext& app, QString& result, QByteArray& reply,
-                                          DetailsDirection direction)>;
+// Returns what the reply means to the exchange; Failed only after a failure the handler has
+// already reported. A refusal by the clock is a result, told through the result text and the
+// returned meaning.
+using DetailsHandler =
+    std::function<ReplyMeaning(app::AppContext& app, ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction)>;
+
+// A handler whose replies tell the exchange nothing beyond what it did with them: true for a
+// read reply (Answer), false after a reported failure.
+using PlainDetailsHandler = std::function<bool(app::AppContext& app, QString& result,
+                                               QByteArray& reply, DetailsDirection direction)>;
+
+inline DetailsHandler plainHandler(PlainDetailsHandler handler) {
+    return [handler = std::move(handler)](app::AppContext& app, ExchangeSession&, QString& result,
+                                          QByteArray& reply, DetailsDirection direction) {
+        return handler(app, result, reply, direction) ? ReplyMeaning::Answer : ReplyMeaning::Failed;
+    };
+}
 
 // Handlers by command number; a number without an entry has no handler.
 using DetailsTable = std::map<CommandCode, DetailsHandler>;

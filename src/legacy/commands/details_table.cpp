@@ -14,13 +14,13 @@ namespace {
 
 namespace Command = legacy::link::Command;
 
-using DownloadHandler = bool (*)(app::AppContext&, ClockingWriters&, QString&, QByteArray&,
-                                 DetailsDirection);
+using DownloadHandler = ReplyMeaning (*)(app::AppContext&, ExchangeSession&, ClockingWriters&,
+                                         QString&, QByteArray&, DetailsDirection);
 
 DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
-    return [handler, &writers](app::AppContext& app, QString& result, QByteArray& reply,
-                               DetailsDirection direction) {
-        return handler(app, writers, result, reply, direction);
+    return [handler, &writers](app::AppContext& app, ExchangeSession& session, QString& result,
+                               QByteArray& reply, DetailsDirection direction) {
+        return handler(app, session, writers, result, reply, direction);
     };
 }
 
@@ -28,35 +28,35 @@ DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
 
 DetailsTable legacyDetailsTable(ClockingWriters& writers) {
     return {
-        {Command::Poll, blnDetailsHowYouGoing},
-        {Command::SetTime, blnDetailsSetDate},
+        {Command::Poll, plainHandler(blnDetailsHowYouGoing)},
+        {Command::SetTime, plainHandler(blnDetailsSetDate)},
         {Command::SetDaylightSaving, blnDetailsSetDaySav},
-        {Command::GetVersion, blnDetailsGetVer},
-        {Command::SetRelayEvents, blnDetailsSetRelay},
-        {Command::SoftReset, blnDetailsResetClock},
+        {Command::GetVersion, plainHandler(blnDetailsGetVer)},
+        {Command::SetRelayEvents, plainHandler(blnDetailsSetRelay)},
+        {Command::SoftReset, plainHandler(blnDetailsResetClock)},
         {Command::DownloadNoClear, withWriters(blnDetailsDwnReq, writers)},
         {Command::DownloadWithClear, withWriters(blnDetailsDownClr, writers)},
-        {Command::WriteSettings, blnDetailsClkWriteSets},
-        {Command::ReadSettings, blnDetailsClkReadSets},
-        {Command::UploadEmployees, blnDetailsUploadEmp},
-        {Command::UploadFunctionKeys, blnDetailsSetFunctionKeys},
-        {Command::UploadLevelMessages, blnDetailsUploadLevels},
-        {Command::GetStatus, blnDetailsGetStatus},
-        {Command::ActivateRemoteRelay, blnDetailsActivateRemoteRelay},
-        {Command::UploadDepartments, blnDetailsUploadDepartmentCodes},
-        {Command::UploadJobs, blnDetailsUploadJobCosting},
+        {Command::WriteSettings, plainHandler(blnDetailsClkWriteSets)},
+        {Command::ReadSettings, plainHandler(blnDetailsClkReadSets)},
+        {Command::UploadEmployees, plainHandler(blnDetailsUploadEmp)},
+        {Command::UploadFunctionKeys, plainHandler(blnDetailsSetFunctionKeys)},
+        {Command::UploadLevelMessages, plainHandler(blnDetailsUploadLevels)},
+        {Command::GetStatus, plainHandler(blnDetailsGetStatus)},
+        {Command::ActivateRemoteRelay, plainHandler(blnDetailsActivateRemoteRelay)},
+        {Command::UploadDepartments, plainHandler(blnDetailsUploadDepartmentCodes)},
+        {Command::UploadJobs, plainHandler(blnDetailsUploadJobCosting)},
         {Command::ArchiveNewTemplates, blnDetailsArchiveNewTemplates},
-        {Command::DeleteTemplate, blnDetailsDeleteBioImage},
+        {Command::DeleteTemplate, plainHandler(blnDetailsDeleteBioImage)},
         {Command::DownloadTemplates, blnDetailsRetrieveBioImage},
-        {Command::UploadTemplate, blnDetailsSendBioImage},
-        {Command::RequestTemplateAvailable, blnDetailsIsTemplateAvalible},
-        {Command::SetTemplateStatus, blnDetailsSetBioStatus},
-        {Command::FirmwareUpload, blnDetailsFirmwareUpload},
-        {Command::TemplateNotAvailable, blnDetailsSendBioNotAvailable},
-        {Command::TemplateNotValid, blnDetailsAvailableBioNotValid},
-        {Command::TemplateInformation, blnDetailsImageInfo},
-        {Command::ChangeSiteClock, blnDetailsChangeSiteClock},
-        {Command::WriteMenuAccessKeys, blnDetailsClkMenuKeys},
+        {Command::UploadTemplate, plainHandler(blnDetailsSendBioImage)},
+        {Command::RequestTemplateAvailable, plainHandler(blnDetailsIsTemplateAvalible)},
+        {Command::SetTemplateStatus, plainHandler(blnDetailsSetBioStatus)},
+        {Command::FirmwareUpload, plainHandler(blnDetailsFirmwareUpload)},
+        {Command::TemplateNotAvailable, plainHandler(blnDetailsSendBioNotAvailable)},
+        {Command::TemplateNotValid, plainHandler(blnDetailsAvailableBioNotValid)},
+        {Command::TemplateInformation, plainHandler(blnDetailsImageInfo)},
+        {Command::ChangeSiteClock, plainHandler(blnDetailsChangeSiteClock)},
+        {Command::WriteMenuAccessKeys, plainHandler(blnDetailsClkMenuKeys)},
     };
 }
 

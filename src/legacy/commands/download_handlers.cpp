@@ -21,34 +21,34 @@ constexpr qint64 ResyncHoldSeconds = 30;
 constexpr qint16 SlowDownloadBlocks = 50;
 
 // The download is over, complete or not: no further request, nothing kept.
-void resetDownload(comms::CommsRunState& run) {
-    run.BlockDownloadActive = false;
-    run.ExchangeDone = true;
-    run.EtpAttempts = 0;
-    run.DownloadBlockCount = 0;
-    run.DownloadBuffer.clear();
-    run.ReplyFlags[0] = false;
-    run.DownloadSaved = false;
+void resetDownload(app::AppContext& app, ExchangeSession& session) {
+    app.run.ExchangeDone = true;
+    session.EtpAttempts = 0;
+    session.DownloadBlockCount = 0;
+    session.DownloadBuffer.clear();
+    session.DownloadSaved = false;
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
-void abandonDownload(app::AppContext& app, QString& result, const QString& why) {
+ReplyMeaning abandonDownload(app::AppContext& app, ExchangeSession& session, QString& result,
+                             const QString& why) {
     result += why;
-    resetDownload(app.run);
+    resetDownload(app, session);
     markRefused(app);
+    return ReplyMeaning::Refusal;
 }
 
 // The export holds the clockings, so the clock may forget them: the end transaction follows.
 // A failed archive copy is told, but the export stays the record. The buffer is emptied once
 // the clockings are safe, and nothing of this exchange is written again. `saved` tells how
 // many lines the export took and how many it kept in its reject file instead.
-bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString& handler,
-                   QString& archiveNote, exporting::ClockingSaveResult& saved) {
-    comms::CommsRunState& run = app.run;
-    saved = writers.saveClockings(app, run.DownloadBuffer);
+bool saveClockings(app::AppContext& app, ExchangeSession& session, ClockingWriters& writers,
+                   const QString& handler, QString& archiveNote,
+                   exporting::ClockingSaveResult& saved) {
+    saved = writers.saveClockings(app, session.DownloadBuffer);
     if (!saved.exported)
         return false;
-    run.DownloadSaved = true;
+    session.DownloadSaved = true;
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
         markRefused(app);
@@ -56,7 +56,7 @@ bool saveClockings(app::AppContext& app, ClockingWriters& writers, const QString
             false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
     }
-    run.DownloadBuffer.clear();
+    session.DownloadBuffer.clear();
     return true;
 }
 
@@ -70,31 +70,31 @@ QString rejectedNote(qsizetype rejected) {
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
 // which the exchange sends again (within its limit) without anything being written again.
-void takeUnacknowledgedEnd(comms::CommsRunState& run, QString& result, const QByteArray& reply) {
+ReplyMeaning takeUnacknowledgedEnd(comms::CommsRunState& run, QString& result,
+                                   const QByteArray& reply) {
     if (hasResultWord(reply, "EOT"_L1))
         result += u"  Received EOT"_s;
     else if (isNackReply(reply))
         result += u"  Received NACK"_s;
     else
         result += u"  End Transaction Not Acknowledged"_s;
-    run.BlockDownloadActive = true;
     run.ExchangeDone = false;
+    return ReplyMeaning::Nack;
 }
 
-// False when the block took the download past one of its bounds; it then ends, told.
-bool takeBlock(app::AppContext& app, QString& result, const QByteArray& reply) {
-    comms::CommsRunState& run = app.run;
-    run.BlockDownloadActive = false;
-    run.DownloadBuffer += replyPayload(reply);
-    run.ExchangeDone = false;
-    ++run.DownloadBlockCount;
-    result += u"  Received Block "_s + QString::number(run.DownloadBlockCount);
+// Refusal when the block took the download past one of its bounds; it then ends, told.
+ReplyMeaning takeBlock(app::AppContext& app, ExchangeSession& session, QString& result,
+                       const QByteArray& reply) {
+    session.DownloadBuffer += replyPayload(reply);
+    app.run.ExchangeDone = false;
+    ++session.DownloadBlockCount;
+    result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
     QString why;
-    if (!downloadLimitReached(app, run.DownloadBlockCount, run.DownloadBuffer.size(), why))
-        return true;
-    abandonDownload(app, result,
-                    u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
-    return false;
+    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadBuffer.size(),
+                              why))
+        return ReplyMeaning::Block;
+    return abandonDownload(app, session, result,
+                           u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
 }
 
 void adviseClearingDownload(app::AppContext& app) {
@@ -117,75 +117,74 @@ struct Download {
 };
 
 // The clock acknowledged the end transaction: the download is complete.
-void completeDownload(app::AppContext& app, QString& result, DownloadKind kind) {
+ReplyMeaning completeDownload(app::AppContext& app, ExchangeSession& session, QString& result,
+                              DownloadKind kind) {
     comms::CommsRunState& run = app.run;
     result += u"  Received ACK"_s;
-    resetDownload(run);
+    resetDownload(app, session);
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
         run.ExchangeOutcome.accepted = true;
     else
         adviseClearingDownload(app);
+    return ReplyMeaning::Ack;
 }
 
-// The clock has sent its last block: the clockings go to the export, and the end
-// transaction asks the clock to let them go.
-void takeEndOfDownload(app::AppContext& app, ClockingWriters& writers, QString& result,
-                       const Download& download) {
-    comms::CommsRunState& run = app.run;
+// The clock has sent its last block: the clockings go to the export. Once they are saved the
+// exchange asks the clock, by the end transaction, to let them go.
+ReplyMeaning takeEndOfDownload(app::AppContext& app, ExchangeSession& session,
+                               ClockingWriters& writers, QString& result,
+                               const Download& download) {
     const bool clears = download.kind == DownloadKind::ClearsClockings;
-    if (!clears) {
+    if (!clears)
         result += u"  Received EOT"_s;
-        run.ReplyFlags[0] = true;
-    }
-    run.EtpAttempts = 0;
-    run.ExchangeDone = false;
-    run.BlockDownloadActive = true;
+    session.EtpAttempts = 0;
+    app.run.ExchangeDone = false;
     const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
     QString archiveNote;
     exporting::ClockingSaveResult saved;
-    if (saveClockings(app, writers, download.handler, archiveNote, saved))
+    ReplyMeaning meaning = ReplyMeaning::End;
+    if (saveClockings(app, session, writers, download.handler, archiveNote, saved))
         result += savedText + u"  "_s + exporting::clockingCountText(saved.saved) + u" saved"_s +
                   archiveNote;
     else
-        abandonDownload(app, result, TransmissionFail);
+        meaning = abandonDownload(app, session, result, TransmissionFail);
     result += rejectedNote(saved.rejected);
+    return meaning;
 }
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings
 // watches for a slow download, and only the one that clears them counts as a success.
-bool takeDownloadReply(app::AppContext& app, ClockingWriters& writers, QString& result,
-                       const QByteArray& reply, DetailsDirection direction,
-                       const Download& download) {
+ReplyMeaning takeDownloadReply(app::AppContext& app, ExchangeSession& session,
+                               ClockingWriters& writers, QString& result, const QByteArray& reply,
+                               DetailsDirection direction, const Download& download) {
     comms::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
-        return true;
+        return ReplyMeaning::Answer;
     run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
-    if (isBlankReply(reply)) {
-        abandonDownload(app, result, TransmissionFail);
-    } else if (hasResultWord(reply, "ACK"_L1)) {
-        completeDownload(app, result, download.kind);
-    } else if (run.DownloadSaved) {
-        takeUnacknowledgedEnd(run, result, reply);
-    } else if (hasResultWord(reply, "EOT"_L1)) {
-        takeEndOfDownload(app, writers, result, download);
-    } else if (isNackReply(reply)) {
-        abandonDownload(app, result, u"  Received NACK"_s);
-    } else {
-        run.ReplyFlags[0] = false;
-        if (takeBlock(app, result, reply) && download.kind == DownloadKind::KeepsClockings &&
-            run.DownloadBlockCount > SlowDownloadBlocks)
-            run.SlowDownloadFlag = true;
-    }
-    return true;
+    if (isBlankReply(reply))
+        return abandonDownload(app, session, result, TransmissionFail);
+    if (hasResultWord(reply, "ACK"_L1))
+        return completeDownload(app, session, result, download.kind);
+    if (session.DownloadSaved)
+        return takeUnacknowledgedEnd(run, result, reply);
+    if (hasResultWord(reply, "EOT"_L1))
+        return takeEndOfDownload(app, session, writers, result, download);
+    if (isNackReply(reply))
+        return abandonDownload(app, session, result, u"  Received NACK"_s);
+    const ReplyMeaning meaning = takeBlock(app, session, result, reply);
+    if (meaning == ReplyMeaning::Block && download.kind == DownloadKind::KeepsClockings &&
+        session.DownloadBlockCount > SlowDownloadBlocks)
+        run.SlowDownloadFlag = true;
+    return meaning;
 }
 
 } // namespace
 
-bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
+bool downloadLimitReached(const ExchangeSession& session, qint64 blocks, qint64 characters,
                           QString& why) {
-    const QDateTime& deadline = app.run.DownloadDeadline;
+    const QDateTime& deadline = session.DownloadDeadline;
     if (blocks > link::MaxDownloadBlocks)
         why = QString::number(link::MaxDownloadBlocks) + u" blocks"_s;
     else if (characters > link::MaxDownloadCharacters)
@@ -195,15 +194,17 @@ bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 char
     return !why.isEmpty();
 }
 
-bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& result,
-                      QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(app, writers, result, reply, direction,
+ReplyMeaning blnDetailsDwnReq(app::AppContext& app, ExchangeSession& session,
+                              ClockingWriters& writers, QString& result, QByteArray& reply,
+                              DetailsDirection direction) {
+    return takeDownloadReply(app, session, writers, result, reply, direction,
                              {u"blnDetailsDwnReq"_s, DownloadKind::KeepsClockings});
 }
 
-bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& result,
-                       QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(app, writers, result, reply, direction,
+ReplyMeaning blnDetailsDownClr(app::AppContext& app, ExchangeSession& session,
+                               ClockingWriters& writers, QString& result, QByteArray& reply,
+                               DetailsDirection direction) {
+    return takeDownloadReply(app, session, writers, result, reply, direction,
                              {u"blnDetailsDownClr"_s, DownloadKind::ClearsClockings});
 }
 

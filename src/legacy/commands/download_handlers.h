@@ -9,22 +9,25 @@ class ClockingWriters;
 
 // Whether the current transfer has gone past one of the link's transfer bounds, with `blocks`
 // replies and `characters` characters received so far; `why` then names the bound.
-bool downloadLimitReached(const app::AppContext& app, qint64 blocks, qint64 characters,
+bool downloadLimitReached(const ExchangeSession& session, qint64 blocks, qint64 characters,
                           QString& why);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They collect the blocks the clock sends into
-// DownloadBuffer; at the clock's EOT they hand the clockings to `writers` (export, then
-// archive) and, once the export holds them, let the exchange send the end transaction ETP,
-// after which a DLC clock clears its clockings. A failed archive copy is reported but does not
-// hold the end transaction back: the export is the record, and withholding it would export
-// the same clockings again at every later download. Every block is exported once: after the
-// save, any reply to the end transaction but ACK counts as a refused end transaction (the
-// exchange gives up after its third) and nothing is written again. A download that passes one
-// of the bounds above ends without the end transaction, so the clock keeps its clockings.
-bool blnDetailsDwnReq(app::AppContext& app, ClockingWriters& writers, QString& result,
-                      QByteArray& reply, DetailsDirection direction);
-bool blnDetailsDownClr(app::AppContext& app, ClockingWriters& writers, QString& result,
-                       QByteArray& reply, DetailsDirection direction);
+// the session's DownloadBuffer; at the clock's EOT they hand the clockings to `writers` (export,
+// then archive) and tell the exchange the download's End only once the export holds them; the
+// exchange then sends the end transaction ETP, after which a DLC clock clears its clockings. A
+// failed archive copy is reported but does not hold the end transaction back: the export is the
+// record, and withholding it would export the same clockings again at every later download. Every
+// block is exported once: after the save, any reply to the end transaction but ACK is a Nack of it
+// (the exchange gives up after its third) and nothing is written again. A download that passes one
+// of the bounds above, or whose save fails, is a Refusal and ends without the end transaction, so
+// the clock keeps its clockings.
+ReplyMeaning blnDetailsDwnReq(app::AppContext& app, ExchangeSession& session,
+                              ClockingWriters& writers, QString& result, QByteArray& reply,
+                              DetailsDirection direction);
+ReplyMeaning blnDetailsDownClr(app::AppContext& app, ExchangeSession& session,
+                               ClockingWriters& writers, QString& result, QByteArray& reply,
+                               DetailsDirection direction);
 
 } // namespace kl::legacy::commands

@@ -41,7 +41,8 @@ void stayed(app::AppContext& app, QString& result) {
     markRefused(app);
 }
 
-bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
+bool readPoll(app::AppContext& app, ExchangeSession& session, QString& result,
+              const QString& payload) {
     comms::CommsRunState& run = app.run;
     QString text;
     for (const QString& item : payload.split(u'~')) {
@@ -59,7 +60,8 @@ bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
             text += u"Template Error ID:"_s + registration;
             continue;
         }
-        if (!readLong(parts[0], run.TemplateUserId) || !readFirstDigit(parts[1], run.TemplateIndex))
+        if (!readLong(parts[0], run.TemplateUserId) ||
+            !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
             return handlerFailure(app, Handler, app::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
@@ -71,25 +73,26 @@ bool readPoll(app::AppContext& app, QString& result, const QString& payload) {
     return true;
 }
 
-bool readCount(app::AppContext& app, QString& result, const QString& payload) {
+bool readCount(app::AppContext& app, ExchangeSession& session, QString& result,
+               const QString& payload) {
     comms::CommsRunState& run = app.run;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
-            run.TemplateCount = 0;
+            session.ArchiveTemplateCount = 0;
             continue;
         }
         const QStringList parts = item.split(u':');
         if (parts.size() == 1)
             continue;
         if (parts.size() != 2 || !app::blnIsNumericText(parts[1])) {
-            run.TemplateCount = 0;
+            session.ArchiveTemplateCount = 0;
             continue;
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
-        if (!readInteger(parts[1], run.TemplateCount))
+        if (!readInteger(parts[1], session.ArchiveTemplateCount))
             return handlerFailure(app, Handler, app::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
-        run.TemplateIndex = 0;
+        session.ArchiveTemplateIndex = 0;
         moveTo(run, Templates);
     }
     if (run.ArchiveState == Count)
@@ -97,32 +100,33 @@ bool readCount(app::AppContext& app, QString& result, const QString& payload) {
     return true;
 }
 
-void readTemplate(app::AppContext& app, QString& result, const QByteArray& reply) {
+void readTemplate(app::AppContext& app, ExchangeSession& session, QString& result,
+                  const QByteArray& reply) {
     comms::CommsRunState& run = app.run;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
-        run.DownloadBuffer.clear();
+        session.DownloadBuffer.clear();
         stayed(app, result);
         return;
     }
-    run.DownloadBuffer = replyPayload(reply);
-    run.DownloadCharacters += run.DownloadBuffer.size();
-    result += receivedTemplateText(run.DownloadBuffer.size());
+    session.DownloadBuffer = replyPayload(reply);
+    session.DownloadCharacters += session.DownloadBuffer.size();
+    result += receivedTemplateText(session.DownloadBuffer.size());
     // A template that cannot be kept is logged by the writer; the others are still fetched.
-    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId), run.TemplateIndex,
-                                      run.DownloadBuffer);
-    ++run.TemplateIndex;
+    settings::blnWritePacketToBioFile(app, QString::number(run.TemplateUserId),
+                                      session.ArchiveTemplateIndex, session.DownloadBuffer);
+    ++session.ArchiveTemplateIndex;
     run.ArchiveRepeats = 0;
-    if (run.TemplateIndex >= run.TemplateCount)
+    if (session.ArchiveTemplateIndex >= session.ArchiveTemplateCount)
         moveTo(run, FinalNotice);
 }
 
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
 // the bounds of a clocking download.
-bool limitReached(app::AppContext& app, QString& result) {
+bool limitReached(app::AppContext& app, const ExchangeSession& session, QString& result) {
     comms::CommsRunState& run = app.run;
     QString why;
-    if (!downloadLimitReached(app, run.DownloadBlockCount, run.DownloadCharacters, why))
+    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
     endArchive(run);
@@ -142,23 +146,22 @@ void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
 
 } // namespace
 
-bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction) {
+ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession& session,
+                                           QString& result, QByteArray& reply,
+                                           DetailsDirection direction) {
     comms::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         run.ArchivePending = true;
         run.JustRegisteredPending = false;
-        run.TemplateIndex = 0;
-        run.TemplateCount = 0;
         run.TemplateUserId = 0;
         moveTo(run, Poll);
-        return true;
+        return ReplyMeaning::Answer;
     }
-    ++run.DownloadBlockCount;
+    ++session.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
         stayed(app, result);
-        return true;
+        return ReplyMeaning::Answer;
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
     // earlier clock or run left behind.
@@ -167,13 +170,13 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
     bool read = true;
     switch (run.ArchiveState) {
     case Poll:
-        read = readPoll(app, result, replyPayload(reply));
+        read = readPoll(app, session, result, replyPayload(reply));
         break;
     case Count:
-        read = readCount(app, result, replyPayload(reply));
+        read = readCount(app, session, result, replyPayload(reply));
         break;
     case Templates:
-        readTemplate(app, result, reply);
+        readTemplate(app, session, result, reply);
         break;
     case FinalNotice:
         readFinalNotice(app, reply);
@@ -181,9 +184,11 @@ bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteA
     default:
         break;
     }
-    if (read && !run.ExchangeDone)
-        limitReached(app, result);
-    return read;
+    if (!read)
+        return ReplyMeaning::Failed;
+    if (!run.ExchangeDone)
+        limitReached(app, session, result);
+    return ReplyMeaning::Answer;
 }
 
 } // namespace kl::legacy::commands

@@ -16,8 +16,10 @@ namespace kl::legacy::commands {
 // A state that does not move on (refused templates, count replies without a count) ends the
 // exchange after MaxArchiveRepeats replies. The exchange as a whole is held to the bounds of
 // a clocking download (replies, template characters, time) and ends, as a failure, at them.
-bool blnDetailsArchiveNewTemplates(app::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction);
+// The template cursor, the counts and the template received are the exchange session's.
+ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession& session,
+                                           QString& result, QByteArray& reply,
+                                           DetailsDirection direction);
 
 constexpr qint16 MaxArchiveRepeats = 3;
 

@@ -45,12 +45,11 @@ QString userNumber(const comms::CommsRunState& run) {
     return QString::number(run.TemplateUserId);
 }
 
-void endTemplateTransfer(comms::CommsRunState& run) {
-    run.BlockDownloadActive = false;
+void endTemplateTransfer(comms::CommsRunState& run, ExchangeSession& session) {
     run.ExchangeDone = true;
-    run.EtpAttempts = 0;
-    run.DownloadBlockCount = 0;
-    run.DownloadBuffer.clear();
+    session.EtpAttempts = 0;
+    session.DownloadBlockCount = 0;
+    session.DownloadBuffer.clear();
 }
 
 } // namespace
@@ -153,40 +152,39 @@ bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& repl
     return true;
 }
 
-bool blnDetailsRetrieveBioImage(app::AppContext& app, QString& result, QByteArray& reply,
-                                DetailsDirection direction) {
+ReplyMeaning blnDetailsRetrieveBioImage(app::AppContext& app, ExchangeSession& session,
+                                        QString& result, QByteArray& reply,
+                                        DetailsDirection direction) {
     comms::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         run.TemplateAvailable = 0;
         result = userNumber(run) + u':' + QString::number(run.TemplateIndex + 1);
-        return true;
+        return ReplyMeaning::Answer;
     }
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         run.TemplateAvailable = 0;
-        endTemplateTransfer(run);
+        endTemplateTransfer(run, session);
         markRefused(app);
-        return true;
+        return ReplyMeaning::Refusal;
     }
-    run.EtpAttempts = 0;
+    session.EtpAttempts = 0;
     run.ExchangeDone = true;
-    run.BlockDownloadActive = false;
-    run.ReplyFlags[0] = false;
-    run.DownloadBuffer = replyPayload(reply);
-    result += receivedTemplateText(run.DownloadBuffer.size());
+    session.DownloadBuffer = replyPayload(reply);
+    result += receivedTemplateText(session.DownloadBuffer.size());
     if (!settings::blnWritePacketToBioFile(app, userNumber(run), run.TemplateIndex,
-                                           run.DownloadBuffer)) {
+                                           session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
-        endTemplateTransfer(run);
+        endTemplateTransfer(run, session);
         markRefused(app);
-        return true;
+        return ReplyMeaning::Refusal;
     }
     run.TemplateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
     settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
                                   app::strGeneralDateTime(platform::Clock::now()),
                                   settings::kvdClockIniPath());
-    return true;
+    return ReplyMeaning::End;
 }
 
 bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& reply,

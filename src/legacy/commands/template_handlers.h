@@ -27,8 +27,9 @@ bool blnDetailsAvailableBioNotValid(app::AppContext& app, QString& result, QByte
 bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction);
 // DFT: fetch one template and keep it as a template file.
-bool blnDetailsRetrieveBioImage(app::AppContext& app, QString& result, QByteArray& reply,
-                                DetailsDirection direction);
+ReplyMeaning blnDetailsRetrieveBioImage(app::AppContext& app, ExchangeSession& session,
+                                        QString& result, QByteArray& reply,
+                                        DetailsDirection direction);
 // UFD: send one template from its template file; fails (no data to send) without a file.
 bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction);

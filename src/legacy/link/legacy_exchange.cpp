@@ -85,7 +85,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     const settings::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    startTransferState(*clock);
+    startSession(*clock);
     // The command counts as carried out until a request fails or the clock refuses it.
     run.ExchangeOutcome.carriedOut = true;
     if (m_app.flags.UnattendedMode)
@@ -113,8 +113,8 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
         }
         if (!is(call.direction, "I"_L1))
             call.morePasses = false;
-        run.PacketCount += run.InsertedVerForRelay + run.InsertedVerForEmployees +
-                           run.InsertedDlsForDownload + run.ArchivePending;
+        run.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
+                           m_session.InsertedDlsForDownload + run.ArchivePending;
         // Changes made during the pass count from the next pass on; only reformatted
         // upload data, which needs fewer packets, shortens the pass in hand. A pass ends
         // once the exchange is done, so nothing is asked of a clock after its last reply.
@@ -130,18 +130,11 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     return call.result;
 }
 
-// Every exchange starts a transfer of its own: nothing a download or template archive of an
+// Every exchange starts a session of its own: nothing a download or template archive of an
 // earlier clock or command left behind is saved, continued or ended here.
-void LegacyExchange::startTransferState(const settings::ClockRecord& clock) {
-    comms::CommsRunState& run = m_app.run;
-    run.BlockDownloadActive = false;
-    run.ReplyFlags[0] = false;
-    run.EtpAttempts = 0;
-    run.DownloadBuffer.clear();
-    run.DownloadBlockCount = 0;
-    run.DownloadCharacters = 0;
-    run.DownloadSaved = false;
-    run.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
+void LegacyExchange::startSession(const settings::ClockRecord& clock) {
+    m_session = {};
+    m_session.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides
@@ -154,9 +147,9 @@ bool LegacyExchange::insertRequests(Call& call) {
         return false;
     const bool legacyClock = clock->DeviceFamily == comms::DeviceFamily::Legacy;
 
-    run.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
-    run.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
-    if (run.InsertedVerForRelay || run.InsertedVerForEmployees) {
+    m_session.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
+    m_session.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
+    if (m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) {
         // A version reply that cannot be read must not leave another clock's version behind:
         // the upload's form would then follow that clock's firmware.
         run.LegacyFirmwareVersion.clear();
@@ -166,7 +159,7 @@ bool LegacyExchange::insertRequests(Call& call) {
         run.CurrentPayload.clear();
     }
 
-    run.InsertedDlsForDownload = false;
+    m_session.InsertedDlsForDownload = false;
     if (m_app.settings.RepeatEnabled || !isAnyOf(call.code, {"DLR"_L1, "DLC"_L1}))
         return true;
     return insertDaylightSavingRequest(call, *clock);
@@ -187,7 +180,7 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::Clo
     call.code = u"DLS"_s;
     call.followOn.clear();
     run.CurrentPayload = payload;
-    run.InsertedDlsForDownload = true;
+    m_session.InsertedDlsForDownload = true;
     return true;
 }
 
@@ -263,7 +256,8 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         run.TimeoutTicks = 0;
         run.NetworkFailure = true;
         const bool doneBefore = run.ExchangeDone;
-        m_transports.subSendCommandByType(frame, call.clockIndex);
+        m_session.LastReply = ReplyMeaning::None;
+        m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
         if (!waitForAttempt(call))
             return Step::Failed;
         if (m_app.flags.StopRequested)
@@ -314,28 +308,15 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         is(call.code, "STA"_L1) && run.AlarmMainsFail)
         addErrorListLine(*clock, call.code, u" MAINS FAIL DETECTED"_s);
 
-    if (run.BlockDownloadActive) {
-        call.code = u"ETP"_s;
-        if (++run.EtpAttempts > MaxEtpAttempts) {
-            run.EtpAttempts = 0;
-            run.ExchangeDone = true;
-            run.BlockDownloadActive = false;
-            run.ReplyFlags[0] = false;
-            run.DownloadBuffer.clear();
-            run.DownloadBlockCount = 0;
-            // The clockings are saved, but whether the clock let them go is not known.
-            run.ExchangeOutcome.carriedOut = false;
-            show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
-        }
+    if (endTransactionDue()) {
+        chooseEndTransaction(call);
     } else if (!call.followOn.isEmpty()) {
         // A command without a follow-on code repeats its own code: a request never goes out
         // without one.
         call.code = call.followOn;
     }
-    if (run.ReplyFlags[0])
-        call.code = u"ETP"_s;
 
-    if (run.InsertedVerForRelay) {
+    if (m_session.InsertedVerForRelay) {
         if (!readFirmware(call))
             return Step::Failed;
         if (call.firmware <= LastRelayRequestFirmware) {
@@ -346,7 +327,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             --run.PacketCount;
             restorePending(call);
         }
-        run.InsertedVerForRelay = false;
+        m_session.InsertedVerForRelay = false;
     }
 
     bool lastOfPass = false;
@@ -363,21 +344,21 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             run.CurrentPayload = QString::number(run.TemplateUserId);
         } else if (run.ArchiveState == 3) {
             call.code = u"DFT"_s;
-            run.CurrentPayload =
-                QString::number(run.TemplateUserId) + u':' + QString::number(run.TemplateIndex + 1);
+            run.CurrentPayload = QString::number(run.TemplateUserId) + u':' +
+                                 QString::number(m_session.ArchiveTemplateIndex + 1);
         } else if (run.ArchiveState == 4) {
             call.code = u"INV"_s;
             run.CurrentPayload = QString::number(run.TemplateUserId);
         }
     }
 
-    if (run.InsertedDlsForDownload) {
+    if (m_session.InsertedDlsForDownload) {
         --run.PacketCount;
         restorePending(call);
-        run.InsertedDlsForDownload = false;
+        m_session.InsertedDlsForDownload = false;
     }
 
-    if (run.InsertedVerForEmployees) {
+    if (m_session.InsertedVerForEmployees) {
         if (!readFirmware(call))
             return Step::Failed;
         if (call.firmware <= LastThreeFieldFirmware) {
@@ -388,7 +369,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
             --run.PacketCount;
             restorePending(call);
         }
-        run.InsertedVerForEmployees = false;
+        m_session.InsertedVerForEmployees = false;
     }
 
     if (m_app.flags.StopRequested)
@@ -396,6 +377,29 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     if (!m_app.flags.CommsBusy || lastOfPass)
         return Step::EndPass;
     return Step::Next;
+}
+
+// The end transaction asks the clock to let go of clockings that are in the export files: it
+// goes only once the save has reported them saved, after the clock's last block and again
+// after each reply that did not acknowledge it. A timed-out end transaction is sent again by
+// the attempts of its request.
+bool LegacyExchange::endTransactionDue() const {
+    return m_session.DownloadSaved &&
+           (m_session.LastReply == ReplyMeaning::End || m_session.LastReply == ReplyMeaning::Nack);
+}
+
+void LegacyExchange::chooseEndTransaction(Call& call) {
+    comms::CommsRunState& run = m_app.run;
+    call.code = u"ETP"_s;
+    if (++m_session.EtpAttempts <= MaxEtpAttempts)
+        return;
+    m_session.EtpAttempts = 0;
+    m_session.DownloadBuffer.clear();
+    m_session.DownloadBlockCount = 0;
+    run.ExchangeDone = true;
+    // The clockings are saved, but whether the clock let them go is not known.
+    run.ExchangeOutcome.carriedOut = false;
+    show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends

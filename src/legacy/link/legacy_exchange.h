@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "legacy/link/exchange_session.h"
+
 namespace kl::app {
 struct AppContext;
 }
@@ -25,7 +27,9 @@ class ReplyTimeout;
 // Runs one legacy command on one clock: the requests of the command (and the version or
 // daylight-saving request put ahead of it), each in packets of at most 1,024 characters,
 // each packet in up to three attempts, with the next request's code chosen from the replies
-// that the Details handlers have interpreted meanwhile.
+// that the Details handlers have interpreted meanwhile. The exchange keeps its own session,
+// which the handlers of its replies work on, and decides from what each reply meant whether
+// the end transaction goes.
 class LegacyExchange {
 public:
     static constexpr qint16 MaxAttempts = 3;
@@ -54,7 +58,7 @@ private:
     // How a request ends: the pass goes on, the pass ends, or the call fails.
     enum class Step { Next, EndPass, Failed };
 
-    void startTransferState(const settings::ClockRecord& clock);
+    void startSession(const settings::ClockRecord& clock);
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock);
     const timezones::TimeZoneRecord* zoneOf(const settings::ClockRecord& clock) const;
@@ -64,6 +68,8 @@ private:
     Step sendAttempts(Call& call, const QByteArray& frame);
     bool waitForAttempt(Call& call);
     Step chooseNextRequest(Call& call);
+    bool endTransactionDue() const;
+    void chooseEndTransaction(Call& call);
     Step requestFailed(Call& call);
     bool readFirmware(Call& call);
     void keepPending(Call& call);
@@ -81,6 +87,9 @@ private:
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
     comms::FamilyBranches& m_families;
+    // The state of the call under way; kept here, not in the call, as a serial reply may still
+    // arrive after the call returned.
+    ExchangeSession m_session;
 };
 
 } // namespace kl::legacy::link

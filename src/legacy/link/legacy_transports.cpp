@@ -52,7 +52,9 @@ LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
                      [this] { comTimeClock_OnComm(); });
 }
 
-void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex) {
+void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 clockIndex,
+                                            ExchangeSession& session) {
+    m_session = &session;
     m_app.run.ConnectionClockIndex = clockIndex;
     settings::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
     if (!clock) {
@@ -62,7 +64,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
                              QStringLiteral("Processing..."));
-    m_reception.expectReplyTo(frame);
+    m_reception.expectReplyTo(frame, session);
 
     const QString shown = auditFrameText(frame, m_app.run.ReplyMnemonic);
     const QString letter = clock->ConnectionType.toUpper();
@@ -248,7 +250,8 @@ void LegacyTransports::takeTcpReply(TcpChannel& channel) {
         return;
     if (!m_app.flags.StopRequested)
         app::subShowProgressInfo(
-            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply), false);
+            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session),
+            false);
     run.NetworkFailure = false;
 }
 

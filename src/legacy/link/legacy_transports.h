@@ -15,6 +15,7 @@ struct ClockRecord;
 
 namespace kl::legacy::link {
 
+struct ExchangeSession;
 class ReplyHandlers;
 class LinkClockTable;
 class LinkServices;
@@ -48,7 +49,8 @@ public:
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
-    void subSendCommandByType(const QByteArray& frame, qint16 clockIndex);
+    // The reply is read into `session`, which must outlive the link's replies.
+    void subSendCommandByType(const QByteArray& frame, qint16 clockIndex, ExchangeSession& session);
 
 private:
     void subSendCommandSerial(const QByteArray& frame, qint16 clockIndex);
@@ -76,6 +78,8 @@ private:
     ReplyHandlers& m_details;
     LinkServices& m_services;
     TransportOptions m_options;
+    // The session of the exchange whose attempt is under way.
+    ExchangeSession* m_session = nullptr;
 };
 
 } // namespace kl::legacy::link

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "legacy/link/exchange_session.h"
 #include "model/command_code.h"
 
 namespace kl::legacy::link {
@@ -13,10 +14,12 @@ class ReplyHandlers {
 public:
     virtual ~ReplyHandlers() = default;
 
-    // "Clock # <ClockLabel> - " and the handler's text for one reply to `command`, or empty
-    // when no handler took the reply (the failure is reported by then). The handler may
-    // change `reply` as it reads it.
-    virtual QString strFormatIncomingDetails(CommandCode command, QByteArray& reply) = 0;
+    // "Clock # <ClockLabel> - " and the handler's text for one reply to `command` in the
+    // exchange `session`, or empty when no handler took the reply (the failure is reported by
+    // then). What the reply meant is left in the session's LastReply. The handler may change
+    // `reply` as it reads it.
+    virtual QString strFormatIncomingDetails(CommandCode command, QByteArray& reply,
+                                             ExchangeSession& session) = 0;
 };
 
 } // namespace kl::legacy::link

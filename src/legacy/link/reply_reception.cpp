@@ -50,7 +50,8 @@ ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks, Rep
                                ReplyTimeout& timeout)
     : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
 
-void ReplyReception::expectReplyTo(const QByteArray& requestFrame) {
+void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
+    m_session = &session;
     m_requestSite = requestFrame.mid(RequestSiteIndex, AddressPartLength);
     m_requestClock = requestFrame.mid(RequestSiteIndex + AddressPartLength, AddressPartLength);
     m_replyTaken = false;
@@ -140,8 +141,8 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     run.NetworkFailure = false;
     m_replyTaken = true;
     QByteArray reply = body;
-    app::subShowProgressInfo(m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply),
-                             false);
+    app::subShowProgressInfo(
+        m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session), false);
     run.SendFinished = true;
     return true;
 }

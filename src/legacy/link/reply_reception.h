@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 
+#include "legacy/link/exchange_session.h"
 #include "legacy/link/reply_assembler.h"
 
 namespace kl::app {
@@ -28,8 +29,9 @@ public:
 
     // Called before each attempt with the request frame about to be sent: its site and
     // clock texts name the clock whose reply is awaited ("****" any site or clock, "9999"
-    // the broadcast), and no reply to it has been taken yet.
-    void expectReplyTo(const QByteArray& requestFrame);
+    // the broadcast), and no reply to it has been taken yet. Its reply is read into
+    // `session`, which must outlive every reply that may still arrive.
+    void expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session);
 
     // The serial port's received characters. False only after a reported failure (a
     // sequence position that holds no digit), which leaves the rest of the delivery unread.
@@ -58,6 +60,9 @@ private:
     QByteArray m_requestSite = QByteArrayLiteral("****");
     QByteArray m_requestClock = QByteArrayLiteral("****");
     bool m_replyTaken = false;
+    // Replies that come before the first request belong to no exchange.
+    ExchangeSession m_noExchange;
+    ExchangeSession* m_session = &m_noExchange;
 };
 
 } // namespace kl::legacy::link

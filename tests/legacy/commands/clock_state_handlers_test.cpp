@@ -104,7 +104,7 @@ TEST_F(ClockStateHandlers, SetTimeAnsweredWithoutADateIsNotSet) {
 }
 
 TEST_F(ClockStateHandlers, DaylightSavingReplyAheadOfADownloadGoesToItsOwnHandler) {
-    app.run.InsertedDlsForDownload = true;
+    session.InsertedDlsForDownload = true;
     app.run.ExchangeOutcome.carriedOut = true;
     EXPECT_EQ(reply(6, "ACK"), "Clock # 1.1 -  Day light saving has been set. ");
     EXPECT_EQ(reply(7, "NACK"), "Clock # 1.1 -  Day light saving has not been set. ");
@@ -132,10 +132,10 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
 }
 
 TEST_F(ClockStateHandlers, VersionAheadOfARelayUploadAnswersAsAVersion) {
-    app.run.InsertedVerForRelay = true;
+    session.InsertedVerForRelay = true;
     EXPECT_EQ(reply(4, "FWV:001.001.070~VDT:20240115"),
               "Clock # 1.1 - FWV is 001.001.070   Ver Date is 15-01-2024");
-    app.run.InsertedVerForRelay = false;
+    session.InsertedVerForRelay = false;
     EXPECT_EQ(reply(4, "ACK"), "Clock # 1.1 - Relay Upload OK");
 }
 

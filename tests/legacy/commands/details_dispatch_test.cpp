@@ -13,6 +13,8 @@ using kl::legacy::commands::CommandCode;
 using kl::legacy::commands::DetailsDirection;
 using kl::legacy::commands::DetailsDispatch;
 using kl::legacy::commands::DetailsTable;
+using kl::legacy::commands::plainHandler;
+using kl::legacy::link::ReplyMeaning;
 
 namespace {
 
@@ -32,6 +34,7 @@ protected:
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     kl::test::ScriptedDialogs dialogs;
     AppContext app;
+    kl::legacy::link::ExchangeSession session;
 };
 
 TEST_F(Details, CommandWithoutAHandlerGivesAnEmptyPayloadAndOneSilentReport) {
@@ -49,7 +52,7 @@ TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
                            "ACK\x03"
                            "1234";
         EXPECT_TRUE(dispatch.strGetExtraDetails(command).isEmpty());
-        EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply).isEmpty());
+        EXPECT_TRUE(dispatch.strFormatIncomingDetails(command, reply, session).isEmpty());
     }
     EXPECT_TRUE(dialogs.asked().empty());
 }
@@ -57,19 +60,18 @@ TEST_F(Details, RowsWithoutACatalogueHandlerHaveNone) {
 class PluggedHandlers : public Details {
 protected:
     DetailsTable table() {
-        return {
-            {5,
-             [this](AppContext&, QString& result, QByteArray& reply, DetailsDirection direction) {
-                 seen.append({reply, direction});
-                 result += direction == DetailsDirection::Out ? "payload" : "Now Reset";
-                 reply = "overwritten";
-                 return true;
-             }},
-            {13, [](AppContext& app, QString&, QByteArray&, DetailsDirection) {
-                 app.reporter.subReportError(false, "frmComms", "blnDetailsGetStatus()", "", 5,
-                                             "Bad reply");
-                 return false;
-             }}};
+        return {{5, plainHandler([this](AppContext&, QString& result, QByteArray& reply,
+                                        DetailsDirection direction) {
+                     seen.append({reply, direction});
+                     result += direction == DetailsDirection::Out ? "payload" : "Now Reset";
+                     reply = "overwritten";
+                     return true;
+                 })},
+                {13, plainHandler([](AppContext& app, QString&, QByteArray&, DetailsDirection) {
+                     app.reporter.subReportError(false, "frmComms", "blnDetailsGetStatus()", "", 5,
+                                                 "Bad reply");
+                     return false;
+                 })}};
     }
 
     QList<QPair<QByteArray, DetailsDirection>> seen;
@@ -87,10 +89,11 @@ TEST_F(PluggedHandlers, ReplyBecomesAResultLineNamingTheClock) {
     DetailsDispatch dispatch(app, table());
     QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
     QByteArray reply = "00010001000199991ACK";
-    EXPECT_EQ(dispatch.strFormatIncomingDetails(5, reply), "Clock # 1.1 - Now Reset");
+    EXPECT_EQ(dispatch.strFormatIncomingDetails(5, reply, session), "Clock # 1.1 - Now Reset");
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].first, "00010001000199991ACK");
     EXPECT_EQ(seen[0].second, DetailsDirection::In);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::Answer);
     EXPECT_EQ(lamp.count(), 1);
 }
 
@@ -98,11 +101,12 @@ TEST_F(PluggedHandlers, HandlerFailureGivesAnEmptyLineTwoReportsAndStillFlashesT
     DetailsDispatch dispatch(app, table());
     QSignalSpy lamp(&dispatch, &DetailsDispatch::replyReceived);
     QByteArray reply = "reply";
-    EXPECT_TRUE(dispatch.strFormatIncomingDetails(13, reply).isEmpty());
+    EXPECT_TRUE(dispatch.strFormatIncomingDetails(13, reply, session).isEmpty());
     EXPECT_EQ(auditLog(), "02:05:09 PM: Error 5 in frmComms:blnDetailsGetStatus()\r\nBad reply\r\n"
                           "02:05:09 PM: " +
                               FormattingProblem + "\r\n");
     EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(session.LastReply, ReplyMeaning::Failed);
     EXPECT_EQ(lamp.count(), 1);
 }
 

@@ -5,6 +5,7 @@
 namespace {
 
 using kl::legacy::commands::CommandCode;
+using kl::legacy::link::ReplyMeaning;
 
 constexpr CommandCode NoClear = 6;
 constexpr CommandCode WithClear = 7;
@@ -40,7 +41,7 @@ protected:
 TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "DLC", "A"), "Clock # 1.1 -   Received Block 1");
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
-    EXPECT_EQ(app.run.DownloadBuffer, "AB");
+    EXPECT_EQ(session.DownloadBuffer, "AB");
     EXPECT_FALSE(app.run.ExchangeDone);
     EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now().addSecs(30));
 }
@@ -81,12 +82,14 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clockings saved");
     EXPECT_EQ(writers.exported, QStringList{clockings(2)});
     EXPECT_EQ(writers.archived, QStringList{clockings(2)});
-    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
+    EXPECT_TRUE(session.DownloadSaved);
     EXPECT_FALSE(app.run.ExchangeDone);
 
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
     EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.BlockDownloadActive);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
+    EXPECT_FALSE(session.DownloadSaved);
     EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
 }
 
@@ -105,7 +108,8 @@ TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved");
     EXPECT_EQ(writers.exported, QStringList{QString()});
-    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
+    EXPECT_TRUE(session.DownloadSaved);
 }
 
 TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction) {
@@ -124,10 +128,10 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
         app.run.ExchangeOutcome.accepted = false;
         app.run.ExchangeOutcome.carriedOut = true;
         EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
-        EXPECT_FALSE(app.run.BlockDownloadActive);
-        EXPECT_FALSE(app.run.ReplyFlags[0]);
+        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
+        EXPECT_FALSE(session.DownloadSaved);
         EXPECT_TRUE(app.run.ExchangeDone);
-        EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+        EXPECT_TRUE(session.DownloadBuffer.isEmpty());
         EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
         EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     }
@@ -141,7 +145,8 @@ TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  1 clocking saved  Archive Copy "
               "Failed");
-    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
+    EXPECT_TRUE(session.DownloadSaved);
     EXPECT_FALSE(app.run.ExchangeDone);
     EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     EXPECT_EQ(writers.exported, QStringList{clockings(1)});
@@ -161,19 +166,20 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
         for (const auto& r : replies) {
             SCOPED_TRACE(std::to_string(command) + r.reply);
             writers.exported.clear();
-            app.run.DownloadSaved = false;
+            session.DownloadSaved = false;
             blocksThenEnd(command, 2);
-            app.run.EtpAttempts = 1;
+            session.EtpAttempts = 1;
 
             EXPECT_EQ(answer(command, "ETP", r.reply), "Clock # 1.1 - " + QString(r.line));
             // Even a reply to a block request after the save is no new download.
             answer(command, "NBR", "EOT");
 
             EXPECT_EQ(writers.exported, QStringList{clockings(2)});
-            EXPECT_TRUE(app.run.BlockDownloadActive);
+            EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
+            EXPECT_TRUE(session.DownloadSaved);
             EXPECT_FALSE(app.run.ExchangeDone);
-            EXPECT_EQ(app.run.EtpAttempts, 1);
-            EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+            EXPECT_EQ(session.EtpAttempts, 1);
+            EXPECT_TRUE(session.DownloadBuffer.isEmpty());
             EXPECT_EQ(answer(command, "ETP", "ACK"),
                       "Clock # 1.1 -   Received ACK  Download Complete");
             EXPECT_TRUE(app.run.ExchangeDone);
@@ -190,16 +196,16 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
         app.run.ExchangeOutcome.carriedOut = true;
-        app.run.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
+        session.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
         answer(command, "DLC", line);
-        app.run.DownloadBlockCount = MaxDownloadBlocks - 1;
+        session.DownloadBlockCount = MaxDownloadBlocks - 1;
         EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 100000");
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 100001  Download Limit Reached (100000 "
                   "blocks): Terminated Download");
         EXPECT_TRUE(app.run.ExchangeDone);
-        EXPECT_FALSE(app.run.BlockDownloadActive);
-        EXPECT_FALSE(app.run.ReplyFlags[0]);
+        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
+        EXPECT_FALSE(session.DownloadSaved);
         EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
 
         answer(command, "DLC", line);
@@ -226,13 +232,14 @@ TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     app.run.ExchangeOutcome.carriedOut = true;
     EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
+    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
     EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     EXPECT_TRUE(writers.exported.isEmpty());
 
     blocksThenEnd(NoClear, 1);
     EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(app.run.BlockDownloadActive);
+    EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
+    EXPECT_TRUE(session.DownloadSaved);
     EXPECT_FALSE(app.run.ExchangeDone);
     EXPECT_EQ(writers.exported.size(), 1);
 }
@@ -241,8 +248,8 @@ TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     answer(WithClear, "DLC", "A1\r\n");
     EXPECT_EQ(rawReply(WithClear, QByteArray()), TransmissionFail);
     EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_TRUE(app.run.DownloadBuffer.isEmpty());
-    EXPECT_EQ(app.run.DownloadBlockCount, 0);
+    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
+    EXPECT_EQ(session.DownloadBlockCount, 0);
 }
 
 } // namespace

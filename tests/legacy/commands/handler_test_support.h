@@ -68,10 +68,10 @@ protected:
 
     QString reply(legacy::commands::CommandCode command, const QByteArray& payload) {
         QByteArray text = clockReply(payload);
-        return dispatch.strFormatIncomingDetails(command, text);
+        return dispatch.strFormatIncomingDetails(command, text, session);
     }
     QString rawReply(legacy::commands::CommandCode command, QByteArray text) {
-        return dispatch.strFormatIncomingDetails(command, text);
+        return dispatch.strFormatIncomingDetails(command, text, session);
     }
     void writeData(const QString& name, const QByteArray& bytes) const {
         folder.writeFile("data/" + name, bytes);
@@ -83,6 +83,8 @@ protected:
     ScriptedDialogs dialogs;
     app::AppContext app;
     RecordingWriters writers;
+    // The session of the exchange the replies come in.
+    legacy::link::ExchangeSession session;
     legacy::commands::DetailsDispatch dispatch{app, legacy::commands::legacyDetailsTable(writers)};
 };
 

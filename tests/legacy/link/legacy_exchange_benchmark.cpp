@@ -35,11 +35,12 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
 
     kl::legacy::commands::DetailsDispatch details{
         app,
-        {{13, [](kl::app::AppContext&, QString& result, QByteArray& reply,
-                 kl::legacy::commands::DetailsDirection) {
+        {{13, kl::legacy::commands::plainHandler([](kl::app::AppContext&, QString& result,
+                                                    QByteArray& reply,
+                                                    kl::legacy::commands::DetailsDirection) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));
               return true;
-          }}}};
+          })}}};
     kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
     kl::legacy::link::LegacyLink link{app, details, families, runFiles};

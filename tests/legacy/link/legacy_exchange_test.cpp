@@ -226,7 +226,6 @@ TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC", "ETP"}));
     ASSERT_EQ(frames.size(), 3);
     EXPECT_EQ(frames[0].data, "06/10 02:00 03:00");
-    EXPECT_FALSE(app.run.InsertedDlsForDownload);
 }
 
 TEST_F(Exchange, ClockWithoutAZoneIsToldTodayWithoutAChange) {
@@ -266,8 +265,6 @@ TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails
     EXPECT_TRUE(run(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
     EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.BlockDownloadActive);
-    EXPECT_EQ(app.run.EtpAttempts, 0);
     EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));

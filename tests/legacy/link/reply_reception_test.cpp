@@ -54,10 +54,12 @@ protected:
     kl::test::RecordingServices services;
     // The status handler's stand-in reads the result word at positions 20 to 22.
     DetailsDispatch details{
-        app, {{13, [](kl::app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
-                   result = QStringLiteral("Status ") + QString::fromLatin1(reply.mid(19, 3));
-                   return true;
-               }}}};
+        app,
+        {{13, kl::legacy::commands::plainHandler(
+                  [](kl::app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+                      result = QStringLiteral("Status ") + QString::fromLatin1(reply.mid(19, 3));
+                      return true;
+                  })}}};
     ReplyTimeout timeout{app, clocks, services};
     ReplyReception reception{app, clocks, details, timeout};
 };
@@ -192,8 +194,9 @@ TEST_F(Reception, EchoCharacterIsTakenOnlyWhenPrintableFromAWholeFrame) {
 }
 
 TEST_F(Reception, AReplyFromAnotherClockIsRefused) {
+    kl::legacy::link::ExchangeSession session;
     reception.expectReplyTo(
-        kl::legacy::link::buildLegacyClockFrame("0001", "0003", 3, "0", "STA", ""));
+        kl::legacy::link::buildLegacyClockFrame("0001", "0003", 3, "0", "STA", ""), session);
     reception.subProcessIPReceivedData(Frame, IntegrityOn);
     EXPECT_TRUE(app.run.TcpReplyRejected);
     EXPECT_TRUE(app.run.TcpReplyFrame.isEmpty());

@@ -36,35 +36,43 @@ inline QString replyPayload(const QByteArray& reply) {
 // the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
+    using legacy::commands::plainHandler;
+    using legacy::link::ExchangeSession;
+    using legacy::link::ReplyMeaning;
     const auto echo = [](app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         return true;
     };
     legacy::commands::DetailsTable table;
     for (const legacy::link::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
-        table[command] = echo;
-    table[3] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        app.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
-        return true;
-    };
-    table[7] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        table[command] = plainHandler(echo);
+    table[3] = plainHandler(
+        [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+            result = replyPayload(reply);
+            app.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
+            return true;
+        });
+    table[7] = [](app::AppContext& app, ExchangeSession& session, QString& result,
+                  QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (app.run.ReplyMnemonic != "ETP") {
-            app.run.BlockDownloadActive = true;
-        } else if (result == "ACK") {
-            app.run.BlockDownloadActive = false;
-            app.run.ExchangeDone = true;
+            session.DownloadSaved = true;
+            return ReplyMeaning::End;
         }
-        return true;
+        if (result != "ACK")
+            return ReplyMeaning::Nack;
+        session.DownloadSaved = false;
+        app.run.ExchangeDone = true;
+        return ReplyMeaning::Ack;
     };
     table[6] = table[7];
-    table[17] = [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
-        result = replyPayload(reply);
-        if (app.run.ReplyMnemonic == "FIR")
-            app.run.JustRegisteredPending = false;
-        return true;
-    };
+    table[17] = plainHandler(
+        [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+            result = replyPayload(reply);
+            if (app.run.ReplyMnemonic == "FIR")
+                app.run.JustRegisteredPending = false;
+            return true;
+        });
     return table;
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace kl::legacy::link {
+
+// What one reply meant to the exchange that asked for it, as its handler read it.
+enum class ReplyMeaning {
+    // No reply was read in this attempt.
+    None,
+    // A reply that tells the exchange nothing beyond what its handler did with it.
+    Answer,
+    // A block of a transfer; more follow.
+    Block,
+    // The clock has sent its last block.
+    End,
+    Ack,
+    Nack,
+    // The clock refused, or the transfer ended without the clock's data kept.
+    Refusal,
+    // The handler could not read the reply and has reported why.
+    Failed,
+};
+
+// The working state of one legacy exchange: the exchange starts it afresh for every command,
+// its reply handlers read and change it, and nothing outside the exchange sees it.
+struct ExchangeSession {
+    // The version or daylight-saving request the exchange put ahead of the command, whose
+    // reply goes to that request's handler.
+    bool InsertedVerForRelay = false;
+    bool InsertedVerForEmployees = false;
+    bool InsertedDlsForDownload = false;
+
+    // The blocks of a clocking download (or the template of a template transfer) received.
+    QString DownloadBuffer;
+    qint32 DownloadBlockCount = 0;
+    // Characters of template data received by the template archive exchange.
+    qint64 DownloadCharacters = 0;
+    // When the download (or the template archive) must end.
+    QDateTime DownloadDeadline;
+    // The clockings of this exchange are in the export files: nothing of it is saved again,
+    // and the end transaction may ask the clock to let them go.
+    bool DownloadSaved = false;
+    // End transactions sent since the clockings were saved.
+    qint16 EtpAttempts = 0;
+
+    // The template archive's cursor: the template of the registered user it fetches next,
+    // counted from 0, of the count the clock reported.
+    qint16 ArchiveTemplateIndex = 0;
+    qint16 ArchiveTemplateCount = 0;
+
+    // What the latest reply meant.
+    ReplyMeaning LastReply = ReplyMeaning::None;
+};
+
+} // namespace kl::legacy::link
