@@ -184,10 +184,11 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     CommsRunState& run = m_app.run;
     const DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
-        // The dispatch leaves the command's own outcome in LastResultOk; only a failure of
-        // the dispatch itself changes it here.
-        if (!m_dispatch.blnSendCommandsToClock(clockIndex, pass.command))
-            run.LastResultOk = false;
+        // The dispatch leaves this clock's own outcome in LastResultOk, in place of what the
+        // clocks before it gave the pass.
+        const bool passOk = run.LastResultOk;
+        const bool dispatched = m_dispatch.blnSendCommandsToClock(clockIndex, pass.command);
+        keepClockOutcome(passOk, dispatched && run.LastResultOk);
         // Their request builders load the upload file again, in file order; the clocks after
         // them take their lines from that table.
         pass.keys.emplace(m_app.FileDetailsTable);
@@ -200,7 +201,8 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
                         pass.command));
     const bool sent = m_legacyExchange.blnSendCommand(
         row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
-    keepExchangeOutcome();
+    keepClockOutcome(run.LastResultOk, run.ExchangeOutcome.carriedOut);
+    run.CommandSucceeded = run.ExchangeOutcome.accepted ? 1 : 0;
     if (sent) {
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
@@ -226,12 +228,8 @@ bool ClockRecordsSender::fail(qint64 number, const QString& description) {
 
 // In unattended mode each clock's lines have an outcome of their own; otherwise a clock that
 // did not carry its lines out leaves the whole pass failed.
-void ClockRecordsSender::keepExchangeOutcome() {
-    CommsRunState& run = m_app.run;
-    const CommandOutcome& outcome = run.ExchangeOutcome;
-    run.LastResultOk =
-        m_app.flags.UnattendedMode ? outcome.carriedOut : run.LastResultOk && outcome.carriedOut;
-    run.CommandSucceeded = outcome.accepted ? 1 : 0;
+void ClockRecordsSender::keepClockOutcome(bool passOk, bool carriedOut) {
+    m_app.run.LastResultOk = m_app.flags.UnattendedMode ? carriedOut : passOk && carriedOut;
 }
 
 } // namespace kl::comms

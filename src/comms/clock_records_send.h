@@ -50,7 +50,7 @@ private:
                        const QString& clockText, bool& hasLines);
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
-    void keepExchangeOutcome();
+    void keepClockOutcome(bool passOk, bool carriedOut);
     bool fail(qint64 number, const QString& description);
 
     app::AppContext& m_app;

@@ -1,5 +1,12 @@
 #include "comms/comms_fixture.h"
 
+#include <algorithm>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QTcpServer>
+
+#include "devices/r7/r7_clock_sim.h"
 #include "legacy/commands/record_matching.h"
 #include "settings/upload_file.h"
 
@@ -215,10 +222,10 @@ TEST_F(RunDriver, FailedRepeatDispatchIsToldEvenWhileTheScheduleRuns) {
 // The upload handlers load the file, sort and number it, and switch the run to the records.
 class RecordsRun : public RunDriver {
 protected:
-    void useUploadFile(const QStringList& lines) {
+    void useUploadFile(const QStringList& lines, CommandCode command = UploadLevelMessages) {
         folder.writeFile("LevelMessages.txt", lines.join("\r\n").toLatin1() + "\r\n");
-        handlers[UploadLevelMessages] = [this](app::AppContext& context, QString& result,
-                                               QByteArray& reply, DetailsDirection direction) {
+        handlers[command] = [this](app::AppContext& context, QString& result, QByteArray& reply,
+                                   DetailsDirection direction) {
             if (direction == DetailsDirection::In) {
                 result = payloadOf(reply);
                 return true;
@@ -229,6 +236,12 @@ protected:
             context.run.RecordsFileMode = true;
             return true;
         };
+    }
+    static qsizetype jobRequestsSeenBy(const R7ClockSim& r7) {
+        const QList<R7Request> journal = r7.journal();
+        return std::count_if(journal.cbegin(), journal.cend(), [](const R7Request& request) {
+            return request.path.startsWith("/API/Jobs");
+        });
     }
     QStringList dataSeenBy(const QByteArray& address) const {
         QStringList data;
@@ -340,6 +353,42 @@ TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     EXPECT_FALSE(app.run.LastResultOk);
     EXPECT_TRUE(app.messageLog.text().contains(
         "Clock # 1.1 - Skipped command not supported on Tempovant R7-Series"));
+}
+
+// Outside unattended mode the pass fails when any of its clocks failed, whether the clock that
+// fails comes before or after a clock that builds its own requests from the file and takes them.
+TEST_F(RecordsRun, AFailedClockFailsThePassWhateverTheOrderOfTheFamilies) {
+    constexpr CommandCode UploadJobs = 16;
+    QDir().mkpath(folder.filePath("data"));
+    app.settings.ClockImportExportDir[0] = folder.filePath("data");
+    folder.writeFile("data/JobCosting.txt", "****.****,1,Cleaning\r\n");
+    useUploadFile({"****.****,1,Cleaning"}, UploadJobs);
+    R7ClockSim r7;
+    ASSERT_TRUE(r7.start(QJsonObject{{"user", "admin"}, {"password", "1234"}}))
+        << r7.failure().toStdString();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+
+    for (const bool legacyFirst : {true, false}) {
+        SCOPED_TRACE(legacyFirst ? "legacy clock first" : "R7 clock first");
+        app.ClockTable.clear();
+        // Nothing listens at the legacy clock's port: it does not answer.
+        addClock("1", "1", "A").RemotePort = closedPort;
+        settings::ClockRecord& r7Clock = addClock("1", "2", "B");
+        r7Clock.DeviceFamily = comms::DeviceFamily::R7;
+        r7Clock.RemotePort = QString::number(r7.port());
+        r7Clock.UserName = "admin";
+        r7Clock.Password = "1234";
+        if (!legacyFirst)
+            std::swap(app.ClockTable[0], app.ClockTable[1]);
+        const qsizetype requestsBefore = jobRequestsSeenBy(r7);
+        app.run.LastResultOk = true;
+        engine.subStartComms(UploadJobs);
+        EXPECT_GT(jobRequestsSeenBy(r7), requestsBefore);
+        EXPECT_FALSE(app.run.LastResultOk);
+    }
 }
 
 class SingleCommandEntry : public RunDriver {};
