@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return kl::program::refuseCommandLineRun(claim, claimFailure, commandLine);
 
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::program::startApplication(app);
     kl::program::ProgramParts parts(
         app, [](kl::comms::DashboardWindowsPort& notBuilt) -> kl::comms::DashboardWindowsPort& {

@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return refuseStart(claim, claimFailure, commandLineMode, commandLine);
 
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::program::startApplication(app);
 
     std::optional<kl::windows::app_settings::SettingsWindowsOpener> settingsWindows;
@@ -80,10 +80,11 @@ int main(int argc, char* argv[]) {
     kl::comms::Dashboard& dashboard = parts.dashboard;
     kl::cloud::BackofficeAssetApi backoffice(app, kl::cloud::CloudTimeouts);
     const kl::clock_service::ClockServicePeers clockService{
-        kl::comms::zkClockOf(comms.families()),
-        [&comms] { return kl::comms::lastFaceDeviceKey(comms.families()); }};
+        kl::comms::zkClockOf(comms.families()), [&comms] {
+            return kl::comms::lastFaceDeviceKey(comms.families());
+        }};
     settingsWindows->setServices(
-        {[&comms](qint16 clockIndex, kl::legacy::link::CommandCode command) {
+        {[&comms](qint16 clockIndex, kl::model::CommandCode command) {
              return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
          },
          [&alarm](QString& failure) {
@@ -92,7 +93,7 @@ int main(int argc, char* argv[]) {
              return delivered;
          },
          [&comms](QString& address) { comms.cloud().subTestCloudAPI(address); }, &backoffice,
-         [&comms](qint16 clockIndex, kl::legacy::link::CommandCode command, qint32 employee) {
+         [&comms](qint16 clockIndex, kl::model::CommandCode command, qint32 employee) {
              return comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employee);
          },
          clockService});
@@ -119,7 +120,7 @@ int main(int argc, char* argv[]) {
         mainWindow->attachRepeatSchedule(parts.repeatSchedule);
         dashboardView->attachRepeatSchedule(parts.repeatSchedule);
         QObject::connect(&parts.externalDbWorker,
-                         &kl::extdb::ExternalDbWorker::pausingFrameRequested, dashboardView,
+                         &kl::external_db::ExternalDbWorker::pausingFrameRequested, dashboardView,
                          &kl::windows::frmComms::showExtDbShutdownFrame);
         settingsWindows->attach(*mainWindow, dashboardView);
         settingsWindows->attachTimeZoneUpdate(parts.timeZoneUpdate);

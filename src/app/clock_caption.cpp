@@ -9,10 +9,10 @@ QString orNotSet(const QString& value) {
     return value.isEmpty() ? QStringLiteral("[Not Set]") : value;
 }
 
-QString connectionDetail(const settings::ClockRecord& clock) {
+QString connectionDetail(const model::ClockRecord& clock) {
     const QString type = clock.ConnectionType.toUpper();
     if (type == QLatin1String("N"))
-        return comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService
+        return model::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService
                    ? QStringLiteral("[NA]")
                    : orNotSet(clock.IPAddress);
     if (type == QLatin1String("D"))
@@ -26,7 +26,7 @@ QString connectionDetail(const settings::ClockRecord& clock) {
     return QString();
 }
 
-QString captionPart(const settings::ClockRecord& clock, QChar digit) {
+QString captionPart(const model::ClockRecord& clock, QChar digit) {
     switch (digit.unicode()) {
     case u'1':
         return orNotSet(clock.ClockName);
@@ -41,7 +41,7 @@ QString captionPart(const settings::ClockRecord& clock, QChar digit) {
 
 } // namespace
 
-bool subBuildClockCaption(const settings::ClockRecord& clock, QString& caption, QString& order) {
+bool subBuildClockCaption(const model::ClockRecord& clock, QString& caption, QString& order) {
     if (order.isEmpty())
         order = QStringLiteral("1");
     caption.clear();

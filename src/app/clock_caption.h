@@ -12,6 +12,6 @@ namespace kl::app {
 // a blank; a disabled clock gets " [Disabled]" after it. An empty order becomes "1" and is
 // handed back so. Returns false, with the caption as far as it got, when a character of the
 // order is not a digit; the caller reports that.
-bool subBuildClockCaption(const settings::ClockRecord& clock, QString& caption, QString& order);
+bool subBuildClockCaption(const model::ClockRecord& clock, QString& caption, QString& order);
 
 } // namespace kl::app

@@ -58,7 +58,7 @@ QString helpPageOf(int topic, const QString& windowName) {
     return anyWindow ? QString(anyWindow->page) : QString(ContentsPage);
 }
 
-void subShowHelpTopic(AppContext& app, int topic, const QString& windowName) {
+void subShowHelpTopic(state::AppContext& app, int topic, const QString& windowName) {
     QString error;
     const QString page = QDir(app.HelpFilePath).filePath(helpPageOf(topic, windowName));
     if (!platform::showHelpPage(page, error))

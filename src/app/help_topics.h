@@ -2,9 +2,10 @@
 
 #include <QString>
 
-namespace kl::app {
-
+namespace kl::state {
 struct AppContext;
+} // namespace kl::state
+namespace kl::app {
 
 // The help topic each window opens with F1 or its help image.
 namespace HtmlHelpContexts {
@@ -33,6 +34,6 @@ QString helpPageOf(int topic, const QString& windowName);
 
 // Opens the help window at the page of `topic` for the window `windowName`; a failure (no
 // help window, a missing page) is reported without a box.
-void subShowHelpTopic(AppContext& app, int topic, const QString& windowName);
+void subShowHelpTopic(state::AppContext& app, int topic, const QString& windowName);
 
 } // namespace kl::app

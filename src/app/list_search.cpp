@@ -18,12 +18,12 @@ qint32 findEntryByItemData(const QList<qint32>& itemData, qint32 value) {
 
 bool readItemData(const QString& text, qint32& value, ItemDataError& error) {
     bool valid = false;
-    value = lngStrToLong(text, valid);
+    value = base::lngStrToLong(text, valid);
     if (valid)
         return true;
     value = 0;
-    error = blnIsNumericText(text) ? ItemDataError{6, QStringLiteral("Overflow")}
-                                   : ItemDataError{13, QStringLiteral("Type mismatch")};
+    error = base::blnIsNumericText(text) ? ItemDataError{6, QStringLiteral("Overflow")}
+                                         : ItemDataError{13, QStringLiteral("Type mismatch")};
     return false;
 }
 

@@ -54,7 +54,7 @@ void removeFilesOlderThan(const QString& folder, qint64 days, bool strictlyOlder
 
 // Deletes the family's files whose names carry a date N + 1 to N + 30 days ago. A rolled-over
 // file goes with its day, and "Audit_" also catches the "Import_Audit_" files of the day.
-void removeFamilyBand(AppContext& app, const LogFamily& family, qint64 retentionDays) {
+void removeFamilyBand(state::AppContext& app, const LogFamily& family, qint64 retentionDays) {
     const QDir dir(logFolderPath(family.folder));
     if (!dir.exists())
         return;
@@ -72,30 +72,30 @@ void removeFamilyBand(AppContext& app, const LogFamily& family, qint64 retention
         if (inBand && !platform::removeFileUnlessInUse(file.absoluteFilePath(), failure))
             app.reporter.subReportError(false, Module,
                                         QStringLiteral("subStartSystemMaintenance()"), QString(),
-                                        app::ErrorNumber::PermissionDenied, failure);
+                                        base::ErrorNumber::PermissionDenied, failure);
     }
 }
 
 } // namespace
 
-void subStartQuickSystemMaintenance(AppContext& app) {
+void subStartQuickSystemMaintenance(state::AppContext& app) {
     subShowProgressInfo(app, QStringLiteral("Start audit log maintence..."), false);
-    const qint64 retentionDays = logRetentionDays(app.settings);
-    removeFilesOlderThan(GeneralLogsFolder, retentionDays, false);
-    removeFilesOlderThan(ExternalDbLogsFolder, retentionDays, true);
+    const qint64 retentionDays = base::logRetentionDays(app.settings);
+    removeFilesOlderThan(base::GeneralLogsFolder, retentionDays, false);
+    removeFilesOlderThan(base::ExternalDbLogsFolder, retentionDays, true);
     subShowProgressInfo(app, QStringLiteral("Audit log maintenance completed!"), false);
 }
 
-void subStartSystemMaintenance(AppContext& app) {
+void subStartSystemMaintenance(state::AppContext& app) {
     static const LogFamily families[] = {
-        {GeneralLogsFolder, AuditPrefix},
-        {ExternalDbLogsFolder, QStringLiteral("GetClockersTransLog_")},
-        {ExternalDbLogsFolder, QStringLiteral("LoadClockingsTransLog_")},
-        {ExternalDbLogsFolder, QStringLiteral("GetClockersAudit_")},
-        {ExternalDbLogsFolder, QStringLiteral("LoadClockingsAudit_")},
+        {base::GeneralLogsFolder, base::AuditPrefix},
+        {base::ExternalDbLogsFolder, QStringLiteral("GetClockersTransLog_")},
+        {base::ExternalDbLogsFolder, QStringLiteral("LoadClockingsTransLog_")},
+        {base::ExternalDbLogsFolder, QStringLiteral("GetClockersAudit_")},
+        {base::ExternalDbLogsFolder, QStringLiteral("LoadClockingsAudit_")},
     };
     constexpr qint32 Steps = 6;
-    ProgressWindow& progress = app.progressWindow();
+    base::ProgressWindow& progress = app.progressWindow();
     const auto show = [&](const QString& info, qint32 value) {
         progress.subFormProgressUpdate(SystemMaintenanceCaption, PleaseWait, info, true, true,
                                        Steps, value);
@@ -108,12 +108,12 @@ void subStartSystemMaintenance(AppContext& app) {
     for (const LogFamily& family : families) {
         const bool first = value == 1;
         if (!first)
-            subWaitTimer(app.tmrWait, PauseMilliseconds);
+            base::subWaitTimer(app.tmrWait, PauseMilliseconds);
         QString info = family.folder + QStringLiteral(".....");
         show(info, ++value);
         if (first)
-            subWaitTimer(app.tmrWait, PauseMilliseconds);
-        removeFamilyBand(app, family, logRetentionDays(app.settings));
+            base::subWaitTimer(app.tmrWait, PauseMilliseconds);
+        removeFamilyBand(app, family, base::logRetentionDays(app.settings));
         info += QStringLiteral("Processed OK\r\n");
         show(info, value);
     }

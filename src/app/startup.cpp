@@ -14,17 +14,17 @@ QString helpFilePath() {
     return platform::helpFolder();
 }
 
-bool blnAppInit(AppContext& app) {
+bool blnAppInit(state::AppContext& app) {
     app.settings.ResyncPending = false;
     app.flags.UnattendedMode = false;
     app.FirstRunPending = false;
-    app.run = comms::CommsRunState{};
+    app.run = model::CommsRunState{};
     app.messageLog.clear();
     app.openForms.reset();
     return true;
 }
 
-bool blnReadSettingsAtStart(AppContext& app) {
+bool blnReadSettingsAtStart(state::AppContext& app) {
     if (!QFile::exists(settings::kvdClockIniPath()))
         return false;
     if (settings::blnUpdateIniFile(app))

@@ -1,9 +1,9 @@
 #include "base/clock_message.h"
 
-namespace kl::app {
+namespace kl::base {
 
 QString clockMessage(const QString& clockLabel, const QString& text) {
     return QStringLiteral("Clock # ") + clockLabel + QStringLiteral(" - ") + text;
 }
 
-} // namespace kl::app
+} // namespace kl::base

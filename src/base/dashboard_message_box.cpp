@@ -2,13 +2,13 @@
 
 #include "model/run_flags.h"
 
-namespace kl::comms {
+namespace kl::base {
 
-platform::MsgBoxAnswer MsgBox(const RunFlags& flags, const QString& prompt, int style,
+platform::MsgBoxAnswer MsgBox(const model::RunFlags& flags, const QString& prompt, int style,
                               const QString& title) {
     if (flags.UnattendedMode)
         return platform::MsgBoxAnswer::None;
     return platform::dialogs().messageBox(prompt, style, title);
 }
 
-} // namespace kl::comms
+} // namespace kl::base

@@ -4,7 +4,7 @@
 
 // The run-time error numbers that reports carry, so that a report reads the same whichever
 // subsystem raised it.
-namespace kl::app::ErrorNumber {
+namespace kl::base::ErrorNumber {
 constexpr qint64 InvalidArgument = 5;
 constexpr qint64 Overflow = 6;
 constexpr qint64 SubscriptOutOfRange = 9;
@@ -16,4 +16,4 @@ constexpr qint64 PathNotFound = 76;
 constexpr qint64 InvalidPropertyValue = 380;
 // A web request that brought no usable answer: no connection, a time-out, an error status.
 constexpr qint64 WebRequestFailed = 35750;
-} // namespace kl::app::ErrorNumber
+} // namespace kl::base::ErrorNumber

@@ -5,7 +5,7 @@
 #include "model/settings_record.h"
 #include "platform/dialogs.h"
 
-namespace kl::app {
+namespace kl::base {
 
 using platform::MsgBoxStyle::Critical;
 using platform::MsgBoxStyle::Exclamation;
@@ -30,8 +30,8 @@ QString strBuildErrorMessage(const QString& module, const QString& procedure, co
     return text + QStringLiteral(" in ") + place + QStringLiteral("\r\n") + description;
 }
 
-ErrorReporter::ErrorReporter(LogWriter& log, const settings::SettingsRecord& settings,
-                             const comms::RunFlags& flags)
+ErrorReporter::ErrorReporter(LogWriter& log, const model::SettingsRecord& settings,
+                             const model::RunFlags& flags)
     : m_log(log), m_settings(settings), m_flags(flags) {}
 
 void ErrorReporter::subReportError(bool show, const QString& module, const QString& procedure,
@@ -70,4 +70,4 @@ bool ErrorReporter::mayShowBox() const {
     return !m_settings.RepeatEnabled || m_flags.RepeatOnHold;
 }
 
-} // namespace kl::app
+} // namespace kl::base

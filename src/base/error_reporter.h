@@ -2,14 +2,14 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 }
-namespace kl::comms {
+namespace kl::model {
 struct RunFlags;
 }
 
-namespace kl::app {
+namespace kl::base {
 
 class LogWriter;
 
@@ -28,8 +28,8 @@ QString strBuildErrorMessage(const QString& module, const QString& procedure, co
 // mode only while the schedule is on hold.
 class ErrorReporter {
 public:
-    ErrorReporter(LogWriter& log, const settings::SettingsRecord& settings,
-                  const comms::RunFlags& flags);
+    ErrorReporter(LogWriter& log, const model::SettingsRecord& settings,
+                  const model::RunFlags& flags);
 
     // Logs the report when LogGeneralErrors and AuditLogEnabled are on; shows it (exclamation
     // icon) only when `show` is set and the program is neither unattended nor repeating.
@@ -49,8 +49,8 @@ private:
     bool mayShowBox() const;
 
     LogWriter& m_log;
-    const settings::SettingsRecord& m_settings;
-    const comms::RunFlags& m_flags;
+    const model::SettingsRecord& m_settings;
+    const model::RunFlags& m_flags;
 };
 
-} // namespace kl::app
+} // namespace kl::base

@@ -13,7 +13,7 @@
 #include "base/value_helpers.h"
 #include "platform/dialogs.h"
 
-namespace kl::app {
+namespace kl::base {
 
 namespace {
 
@@ -114,4 +114,4 @@ void subFileBrowseExisting(const QString& title, const QString& filter, QString&
         fileName = trimBlanks(*chosen);
 }
 
-} // namespace kl::app
+} // namespace kl::base

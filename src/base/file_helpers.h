@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 
 // The folder chooser's title, whatever window asks.
 inline const QString FolderChooserTitle = QStringLiteral("Select target folder");
@@ -41,4 +41,4 @@ void subDirBrowseExisting(QString& path, bool& selected);
 void subFileBrowseExisting(const QString& title, const QString& filter, QString& fileName,
                            const QString& initialFolder);
 
-} // namespace kl::app
+} // namespace kl::base

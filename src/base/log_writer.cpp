@@ -13,7 +13,7 @@
 #include "platform/program_folder.h"
 #include "platform/secret_mask.h"
 
-namespace kl::app {
+namespace kl::base {
 
 namespace {
 
@@ -63,7 +63,7 @@ constexpr mode_t LogFileMode = 0600;
 
 } // namespace
 
-qint64 logRetentionDays(const settings::SettingsRecord& settings) {
+qint64 logRetentionDays(const model::SettingsRecord& settings) {
     return std::max<qint64>(settings.CleanupOlderThanDays, 1);
 }
 
@@ -116,7 +116,7 @@ QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharac
     return shownText(head, characters, maxCharacters);
 }
 
-LogWriter::LogWriter(const settings::SettingsRecord& settings) : m_settings(settings) {}
+LogWriter::LogWriter(const model::SettingsRecord& settings) : m_settings(settings) {}
 
 void LogWriter::setFailureHandler(std::function<void(const QString&)> handler) {
     m_failureHandler = std::move(handler);
@@ -253,4 +253,4 @@ void LogWriter::removeOldFiles(const QString& folderPath, const QString& prefix)
     }
 }
 
-} // namespace kl::app
+} // namespace kl::base

@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 }
 
-namespace kl::app {
+namespace kl::base {
 
 // Log families: a folder under <program folder>/Logs and a file prefix.
 inline const QString GeneralLogsFolder = QStringLiteral("General Logs");
@@ -28,7 +28,7 @@ constexpr qint64 DailyLogRolloverBytes = 1'000'000;
 
 // How many days of logs the maintenance keeps: CleanupOlderThanDays, but at least one, so a
 // limit of 0 or less never takes today's logs, the ones still being written.
-qint64 logRetentionDays(const settings::SettingsRecord& settings);
+qint64 logRetentionDays(const model::SettingsRecord& settings);
 
 // `text` as a log line may show text from outside (a server's answer): at most
 // `maxCharacters` of it, followed by " ... (<n> characters)" when it was cut, with every
@@ -48,7 +48,7 @@ QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharac
 // lost and the failure goes to the failure handler once.
 class LogWriter {
 public:
-    explicit LogWriter(const settings::SettingsRecord& settings);
+    explicit LogWriter(const model::SettingsRecord& settings);
 
     void subWriteLog(const QString& folder, const QString& prefix, const QString& text);
 
@@ -83,9 +83,9 @@ private:
     // One open day file per family, by folder and prefix.
     std::map<QString, OpenLog> m_openLogs;
 
-    const settings::SettingsRecord& m_settings;
+    const model::SettingsRecord& m_settings;
     std::function<void(const QString&)> m_failureHandler;
     bool m_reportingFailure = false;
 };
 
-} // namespace kl::app
+} // namespace kl::base

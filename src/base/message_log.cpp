@@ -1,6 +1,6 @@
 #include "base/message_log.h"
 
-namespace kl::app {
+namespace kl::base {
 
 void MessageLog::prepend(const QString& line) {
     m_text = (line + QStringLiteral("\r\n") + m_text).left(MaxCharacters);
@@ -12,4 +12,4 @@ void MessageLog::clear() {
     emit changed(m_text);
 }
 
-} // namespace kl::app
+} // namespace kl::base

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 
 // The dashboard's message log: newest line first, capped so that updating the view stays
 // cheap however long the program runs. The dashboard window shows `text()` and follows
@@ -29,4 +29,4 @@ private:
     QString m_text;
 };
 
-} // namespace kl::app
+} // namespace kl::base

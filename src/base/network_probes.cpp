@@ -2,7 +2,7 @@
 
 #include "base/error_reporter.h"
 
-namespace kl::app {
+namespace kl::base {
 
 QString strDnsLookup(const QString& hostName, const QString& dnsServerList, quint16 dnsPort) {
     const QStringList servers = dnsServerList.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -24,4 +24,4 @@ bool blnPingHost(ErrorReporter& reporter, const QString& address,
     return result.outcome == platform::net::EchoOutcome::Answered;
 }
 
-} // namespace kl::app
+} // namespace kl::base

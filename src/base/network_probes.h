@@ -5,7 +5,7 @@
 #include "platform/net/dns_lookup.h"
 #include "platform/net/echo_probe.h"
 
-namespace kl::app {
+namespace kl::base {
 
 class ErrorReporter;
 
@@ -26,4 +26,4 @@ QString strDnsLookup(const QString& hostName, const QString& dnsServerList,
 bool blnPingHost(ErrorReporter& reporter, const QString& address,
                  const platform::net::EchoOptions& options = {});
 
-} // namespace kl::app
+} // namespace kl::base

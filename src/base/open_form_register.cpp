@@ -1,6 +1,6 @@
 #include "base/open_form_register.h"
 
-namespace kl::app {
+namespace kl::base {
 
 OpenFormRegister::OpenFormRegister() {
     reset();
@@ -25,4 +25,4 @@ void OpenFormRegister::subFormUnloaded() {
         --m_count;
 }
 
-} // namespace kl::app
+} // namespace kl::base

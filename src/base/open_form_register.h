@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QStringList>
 
-namespace kl::app {
+namespace kl::base {
 
 // The stack of open window names ("frmMaintenance", "frmProgress", ...), oldest first. Each
 // window pushes its own name when it is initialised and pops once when it unloads; the main
@@ -41,4 +41,4 @@ private:
     qint32 m_count = 0;
 };
 
-} // namespace kl::app
+} // namespace kl::base

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 
 // The shared progress window as core code sees it: a modeless window with a title, a topic
 // line, an information text, a bar and an optional Cancel button. The window layer supplies
@@ -46,4 +46,4 @@ public:
     bool pblnCancelSelMade() const override { return false; }
 };
 
-} // namespace kl::app
+} // namespace kl::base

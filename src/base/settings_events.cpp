@@ -1,7 +1,7 @@
 #include "base/settings_events.h"
 
-namespace kl::settings {
+namespace kl::base {
 
 SettingsEvents::SettingsEvents() = default;
 
-} // namespace kl::settings
+} // namespace kl::base

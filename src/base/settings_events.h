@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-namespace kl::settings {
+namespace kl::base {
 
 // What the settings store tells the parts that react to a reload of the settings.
 class SettingsEvents final : public QObject {
@@ -18,4 +18,4 @@ signals:
     void emailNotificationOff();
 };
 
-} // namespace kl::settings
+} // namespace kl::base

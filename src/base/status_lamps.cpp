@@ -2,7 +2,7 @@
 
 #include "platform/event_pump.h"
 
-namespace kl::app {
+namespace kl::base {
 
 StatusLamps::StatusLamps() {
     const std::pair<QTimer*, const char*> timers[] = {{&m_tmrSendLights, "tmrSendLights"},
@@ -57,4 +57,4 @@ void StatusLamps::subShowCloudReceiveLight() {
     light(m_tmrCloudRx, m_cloudLit, m_cloudToServerShown);
 }
 
-} // namespace kl::app
+} // namespace kl::base

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace kl::app {
+namespace kl::base {
 
 // The main window's status lamps: three images (program server, time clocks, cloud) lit
 // while data moves, and four arrows showing its direction. The clock and cloud code light a
@@ -53,4 +53,4 @@ private:
     bool m_cloudToServerShown = false;
 };
 
-} // namespace kl::app
+} // namespace kl::base

@@ -7,7 +7,7 @@
 
 #include <QLocale>
 
-namespace kl::app {
+namespace kl::base {
 
 namespace {
 
@@ -218,4 +218,4 @@ void funcHexDigitValue(const QString& text, quint8& value) {
         value = static_cast<quint8>(c - u'A' + 10);
 }
 
-} // namespace kl::app
+} // namespace kl::base

@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 
 // Conversions from the texts of settings files, boxes and clock replies to values. None of
 // them shows, logs or reports anything: a text that does not convert gives the documented
@@ -71,4 +71,4 @@ double funcStrToDouble(QString text, bool& valid);
 // than one character, leaves `value` unchanged.
 void funcHexDigitValue(const QString& text, quint8& value);
 
-} // namespace kl::app
+} // namespace kl::base

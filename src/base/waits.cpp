@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
-namespace kl::app {
+namespace kl::base {
 
 namespace {
 
@@ -35,4 +35,4 @@ void subWaitTimer(QTimer& tmrWait, qint32 milliseconds) {
                       std::chrono::milliseconds(milliseconds) + Slack);
 }
 
-} // namespace kl::app
+} // namespace kl::base

@@ -4,7 +4,7 @@
 
 class QTimer;
 
-namespace kl::app {
+namespace kl::base {
 
 // Waits while pending window events keep running, until the program clock, counted in whole
 // seconds, has moved `seconds` on: between seconds - 1 and seconds long. Zero or less returns
@@ -16,4 +16,4 @@ void subWaitSeconds(qint16 seconds);
 // same timer, so both end at its next tick.
 void subWaitTimer(QTimer& tmrWait, qint32 milliseconds);
 
-} // namespace kl::app
+} // namespace kl::base

@@ -52,20 +52,20 @@ void cmdSetAssetInfo_Click(cloud::BackofficeAssetApi& backoffice, const QString&
                      u"Cloud backoffice API credentials failed!"_s);
 }
 
-bool blnValidateTCD_SerialNumber_Click(app::AppContext& app, const QString& serialNumber,
-                                       const platform::HttpTimeouts& timeouts) {
-    app::ProgressWindow& progress = app.progressWindow();
+bool blnValidateTCD_SerialNumber_Click(state::AppContext& app, const QString& serialNumber,
+                                       const platform::http::HttpTimeouts& timeouts) {
+    base::ProgressWindow& progress = app.progressWindow();
     progress.subFormStartProgress(u"Validating Time Clock Serial#"_s, u"Please wait...."_s, {},
                                   true, false, u"SMALL"_s);
     progress.subFormProgressUpdate(u"Testing API Credentials"_s, u"Please wait...."_s,
                                    u"(Validating Time Clock Serial#....Please wait)"_s, false, true,
                                    3, 1);
-    const settings::ExtDbSettingsRecord& ext = app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& ext = app.ExtDbSettings;
     // Each value is encoded, so a serial number cannot add keys of its own to the query.
     const QString request = u"GetTCDSummary.aspx?&ConsumerSecrete="_s +
-                            platform::percentEncoded(ext.ConsumerSecrete) + u"&ConsumerKey="_s +
-                            platform::percentEncoded(ext.ConsumerKey) + u"&Param="_s +
-                            platform::percentEncoded(serialNumber);
+                            platform::http::percentEncoded(ext.ConsumerSecrete) +
+                            u"&ConsumerKey="_s + platform::http::percentEncoded(ext.ConsumerKey) +
+                            u"&Param="_s + platform::http::percentEncoded(serialNumber);
     bool notFound = false;
     bool known = false;
     QString reply;

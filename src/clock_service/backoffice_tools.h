@@ -4,7 +4,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -26,7 +26,7 @@ void cmdSetAssetInfo_Click(cloud::BackofficeAssetApi& backoffice, const QString&
 // Asks the cloud service whether it knows the clock serial number `serialNumber` (the
 // GetTCDSummary.aspx page with the tenant's key and secret), under the progress window. True
 // when the service gave an answer that is not blank and holds no "Not Found".
-bool blnValidateTCD_SerialNumber_Click(app::AppContext& app, const QString& serialNumber,
-                                       const platform::HttpTimeouts& timeouts = {});
+bool blnValidateTCD_SerialNumber_Click(state::AppContext& app, const QString& serialNumber,
+                                       const platform::http::HttpTimeouts& timeouts = {});
 
 } // namespace kl::clock_service

@@ -10,42 +10,42 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-platform::FtpLogin clockLogin(const settings::ClockRecord& clock) {
-    platform::FtpLogin login;
+platform::ftp::FtpLogin clockLogin(const model::ClockRecord& clock) {
+    platform::ftp::FtpLogin login;
     login.host = clock.IPAddress;
     login.userName = clock.UserName;
     login.password = clock.Password;
     return login;
 }
 
-void writeAudit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void writeAudit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace
 
-bool blnFTPFirmware(app::AppContext& app, const settings::ClockRecord& clock,
+bool blnFTPFirmware(state::AppContext& app, const model::ClockRecord& clock,
                     const QString& localPath, const QString& remoteName,
                     const std::function<void(int percent)>& percentDone) {
     writeAudit(app, u"begin blnFTPFirmware("_s + localPath + u")"_s);
-    platform::FtpUploadRequest request;
-    static_cast<platform::FtpLogin&>(request) = clockLogin(clock);
+    platform::ftp::FtpUploadRequest request;
+    static_cast<platform::ftp::FtpLogin&>(request) = clockLogin(clock);
     request.folder = u"/"_s;
     request.localPath = localPath;
     request.remoteName = remoteName;
     request.percentDone = percentDone;
-    const platform::FtpUploadResult result = platform::ftpUploadFile(request);
+    const platform::ftp::FtpUploadResult result = platform::ftp::ftpUploadFile(request);
     if (result.loginInClear)
-        writeAudit(app, platform::FtpLoginInClearText);
+        writeAudit(app, platform::ftp::FtpLoginInClearText);
     if (!result.uploaded)
         return false;
     writeAudit(app, u"FTP session log \r\n"_s + result.sessionLog);
     return true;
 }
 
-QString funcTestFTP(app::AppContext& app, const settings::ClockRecord& clock) {
+QString funcTestFTP(state::AppContext& app, const model::ClockRecord& clock) {
     writeAudit(app, u"begin funcTestFTP("_s + clock.IPAddress + u")"_s);
-    const QString report = platform::ftpTestModes(clockLogin(clock));
+    const QString report = platform::ftp::ftpTestModes(clockLogin(clock));
     writeAudit(app, u"FTP test: \r\n"_s + report);
     return report;
 }

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -20,12 +20,12 @@ inline const QString FirmwareFileName = QStringLiteral("application.bin");
 // Password, folder "/") as `remoteName`, replacing any file of that name. `percentDone` hears
 // the per-cent sent as it changes. True only when the upload finished; the session log, the
 // password masked, then goes to the audit log.
-bool blnFTPFirmware(app::AppContext& app, const settings::ClockRecord& clock,
+bool blnFTPFirmware(state::AppContext& app, const model::ClockRecord& clock,
                     const QString& localPath, const QString& remoteName,
                     const std::function<void(int percent)>& percentDone);
 
 // Tries the clock's FTP server in passive and in active mode and returns the report, which
 // also goes to the audit log: which mode the clock accepts.
-QString funcTestFTP(app::AppContext& app, const settings::ClockRecord& clock);
+QString funcTestFTP(state::AppContext& app, const model::ClockRecord& clock);
 
 } // namespace kl::clock_service

@@ -29,7 +29,7 @@ std::optional<ProgramStart> pingStart(const QString& host) {
     return ProgramStart{terminal().program, {u"-e"_s, u"ping"_s, u"-c"_s, u"3"_s, host}};
 }
 
-bool cmdPing(app::AppContext& app, const QString& host) {
+bool cmdPing(state::AppContext& app, const QString& host) {
     const std::optional<ProgramStart> start = pingStart(host);
     if (!start) {
         platform::dialogs().messageBox(

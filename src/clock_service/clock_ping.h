@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -27,6 +27,6 @@ std::optional<ProgramStart> pingStart(const QString& host);
 // without waiting for it. A host that is no address or host name gets a box saying so; a
 // ping that could not be started gets a box naming the missing terminal and is also
 // reported to the audit log. True when it was started.
-bool cmdPing(app::AppContext& app, const QString& host);
+bool cmdPing(state::AppContext& app, const QString& host);
 
 } // namespace kl::clock_service

@@ -12,9 +12,9 @@
 namespace kl::clock_service {
 
 using namespace Qt::StringLiterals;
-using comms::DeviceFamily;
+using model::DeviceFamily;
 using platform::MsgBoxAnswer;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 namespace Box = platform::MsgBoxStyle;
 
 namespace {
@@ -29,11 +29,11 @@ const QString PcbFailure = u"....***FAILED***! Suggest checking PCB."_s;
 const QString AssetRegistryTitle = u"Backoffice | Asset Registry"_s;
 constexpr qint32 ProgressMaximum = 30;
 
-ClockTestIdentity identityOf(const comms::CommsRunState& run) {
+ClockTestIdentity identityOf(const model::CommsRunState& run) {
     return {run.TestClientName, run.TestSerialNumber, run.TestFirmwareVersion, run.TestMacAddress};
 }
 
-void publish(comms::CommsRunState& run, const ClockTestIdentity& identity) {
+void publish(model::CommsRunState& run, const ClockTestIdentity& identity) {
     run.TestClientName = identity.ClientName;
     run.TestSerialNumber = identity.SerialNumber;
     run.TestFirmwareVersion = identity.FirmwareVersion;
@@ -41,7 +41,7 @@ void publish(comms::CommsRunState& run, const ClockTestIdentity& identity) {
 }
 
 // The connection lines of the report's clock details.
-QStringList connectionLines(const settings::ClockRecord& clock) {
+QStringList connectionLines(const model::ClockRecord& clock) {
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == u"N"_s)
         return {u"Connection Type: TCPIP Network"_s, u"IP Address: "_s + clock.IPAddress};
@@ -58,12 +58,11 @@ QStringList connectionLines(const settings::ClockRecord& clock) {
 
 class ClockTest {
 public:
-    ClockTest(app::AppContext& app, const ClockTestTools& tools, const ClockTestSubject& subject)
+    ClockTest(state::AppContext& app, const ClockTestTools& tools, const ClockTestSubject& subject)
         : m_app(app), m_tools(tools), m_subject(subject), m_clock(subject.workingClock) {
-        if (const settings::ClockRecord* entry =
-                settings::findClock(app.ClockTable, subject.clockIndex))
+        if (const model::ClockRecord* entry = model::findClock(app.ClockTable, subject.clockIndex))
             m_family = entry->DeviceFamily;
-        m_cardNumber = m_family == DeviceFamily::FaceTerminal ? u"1"_s : u"123456789"_s;
+        m_cardNumber = m_family == model::DeviceFamily::FaceTerminal ? u"1"_s : u"123456789"_s;
     }
 
     bool run(QString& report) {
@@ -137,7 +136,7 @@ private:
         QString zone;
         if (m_clock.TimeZoneIndex >= 0 &&
             size_t(m_clock.TimeZoneIndex) < m_app.TimeZoneTable.size()) {
-            const timezones::TimeZoneRecord& profile =
+            const model::TimeZoneRecord& profile =
                 m_app.TimeZoneTable[size_t(m_clock.TimeZoneIndex)];
             zone = u'(' + profile.OffsetText + u") "_s + profile.ZoneName;
         }
@@ -173,7 +172,7 @@ private:
     }
 
     // Runs `command` as one step of the script: its title, then its outcome.
-    bool commandStep(const QString& title, CommandCode command, const QString& failure,
+    bool commandStep(const QString& title, model::CommandCode command, const QString& failure,
                      bool emptyReply, const std::function<void()>& onSuccess = {}) {
         add(title);
         progress();
@@ -192,7 +191,7 @@ private:
     }
 
     void commandSteps() {
-        if (m_passed && m_family == DeviceFamily::FaceTerminal) {
+        if (m_passed && m_family == model::DeviceFamily::FaceTerminal) {
             commandStep(u"Set Uface defaults: "_s, Command::WriteConfigurationDefaults,
                         SiteClockFailure, true);
             nextStep();
@@ -207,7 +206,7 @@ private:
                         [this] { takeVersionIdentity(); });
             nextStep();
         }
-        if (m_passed && m_family == DeviceFamily::R7) {
+        if (m_passed && m_family == model::DeviceFamily::R7) {
             m_app.R7Model.Model = m_subject.assetModel;
             commandStep(u"Set Model type: "_s, Command::SetModel, VersionFailure, false);
             nextStep();
@@ -216,12 +215,12 @@ private:
 
     void takeVersionIdentity() {
         ClockTestIdentity identity;
-        const devices::r7::R7VersionInfo& version = m_app.R7Version;
-        if (m_family == DeviceFamily::FaceTerminal) {
+        const model::R7VersionInfo& version = m_app.R7Version;
+        if (m_family == model::DeviceFamily::FaceTerminal) {
             identity.SerialNumber = version.Serial;
             identity.FirmwareVersion = version.Firmware;
             identity.MacAddress = faceTerminalMac(version.Serial);
-        } else if (m_family == DeviceFamily::R7) {
+        } else if (m_family == model::DeviceFamily::R7) {
             identity = {version.Dealer, version.Serial, version.Firmware, version.MAC};
         } else {
             identity = identityOf(m_app.run);
@@ -233,11 +232,11 @@ private:
     void clockingStep() {
         if (!m_passed)
             return;
-        const MsgBoxAnswer answer = platform::dialogs().messageBox(
+        const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
             u"Please Clock IN using Card ID#"_s + m_cardNumber + u"...."_s + Eol +
                 u"or Cancel for custom card number"_s,
             Box::OkCancel | Box::Information, u"Clocking Test"_s);
-        if (answer == MsgBoxAnswer::Cancel && m_tools.askText) {
+        if (answer == platform::MsgBoxAnswer::Cancel && m_tools.askText) {
             m_cardNumber = m_tools.askText(u"Please enter test Employee ID"_s, u"Employee ID?"_s)
                                .value_or(QString());
             line(u"Custom Employee ID: "_s + m_cardNumber);
@@ -251,7 +250,8 @@ private:
         commandStep(u"Read Extended Settings: "_s, Command::ReadSettings, VersionFailure, true,
                     [this] {
                         add(Eol + m_app.run.ClockReplyText + Eol);
-                        if (m_family == DeviceFamily::R7 || m_family == DeviceFamily::FaceTerminal)
+                        if (m_family == model::DeviceFamily::R7 ||
+                            m_family == model::DeviceFamily::FaceTerminal)
                             return;
                         ClockTestIdentity identity = identityOf(m_app.run);
                         takeSettingsReplyIdentity(identity, m_app.run.ClockReplyText);
@@ -261,14 +261,14 @@ private:
     }
 
     void relayTest() {
-        if (!m_passed || m_family == DeviceFamily::FaceTerminal)
+        if (!m_passed || m_family == model::DeviceFamily::FaceTerminal)
             return;
-        const MsgBoxAnswer answer = platform::dialogs().messageBox(
+        const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
             u"Test Relays?"_s, Box::YesNo | Box::Information, u"Relay Test"_s);
-        if (answer == MsgBoxAnswer::Yes) {
+        if (answer == platform::MsgBoxAnswer::Yes) {
             const QString savedChannel = m_app.settings.RemoteRelayChannel;
             pulseRelay(u"1"_s);
-            if (m_passed && m_family != DeviceFamily::R7)
+            if (m_passed && m_family != model::DeviceFamily::R7)
                 pulseRelay(u"2"_s);
             m_app.settings.RemoteRelayChannel = savedChannel;
         }
@@ -295,11 +295,11 @@ private:
     // test's employees.
     void offerClearingFaceTerminal() {
         if (!m_tools.extraSteps.offerClearingFaceTerminal || !m_passed ||
-            m_family != DeviceFamily::FaceTerminal)
+            m_family != model::DeviceFamily::FaceTerminal)
             return;
         if (platform::dialogs().messageBox(u"Success! Do you want to clear employee data?"_s,
                                            Box::YesNo | Box::Information,
-                                           u"Clear employee data"_s) != MsgBoxAnswer::Yes)
+                                           u"Clear employee data"_s) != platform::MsgBoxAnswer::Yes)
             return;
         add(u"Clearing employee datatbase: "_s);
         progress();
@@ -309,11 +309,11 @@ private:
         resultLine();
     }
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     const ClockTestTools& m_tools;
     const ClockTestSubject& m_subject;
-    const settings::ClockRecord& m_clock;
-    DeviceFamily m_family = DeviceFamily::Legacy;
+    const model::ClockRecord& m_clock;
+    model::DeviceFamily m_family = model::DeviceFamily::Legacy;
     QString m_cardNumber;
     QString m_report;
     bool m_passed = true;
@@ -326,7 +326,7 @@ bool noAssetModel(const QString& assetModel) {
 
 // Registers the passed clock under its tested serial number; the box says so only when the
 // registry took it.
-void registerAsset(app::AppContext& app, const ClockTestSubject& subject,
+void registerAsset(state::AppContext& app, const ClockTestSubject& subject,
                    cloud::BackofficeAssetApi& backoffice, const ClockTestWindow& window) {
     cloud::CloudAssetRecord asset;
     asset.Model = subject.assetModel;
@@ -343,12 +343,12 @@ void registerAsset(app::AppContext& app, const ClockTestSubject& subject,
 
 } // namespace
 
-bool blnInitTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
+bool blnInitTestTimeClock(state::AppContext& app, const ClockTestTools& tools,
                           const ClockTestSubject& subject, QString& report) {
     return ClockTest(app, tools, subject).run(report);
 }
 
-bool clockTestMayStart(app::AppContext& app, const QString& assetModel) {
+bool clockTestMayStart(state::AppContext& app, const QString& assetModel) {
     if (!noAssetModel(assetModel) || !app.ExtDbSettings.CloudBackofficeEnabled)
         return true;
     platform::dialogs().messageBox(
@@ -357,15 +357,15 @@ bool clockTestMayStart(app::AppContext& app, const QString& assetModel) {
     return false;
 }
 
-void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
+void cmdTestTimeClock(state::AppContext& app, const ClockTestTools& tools,
                       const ClockTestSubject& subject, cloud::BackofficeAssetApi& backoffice,
                       const ClockTestWindow& window) {
     QString report;
     const bool passed = blnInitTestTimeClock(app, tools, subject, report);
-    const MsgBoxAnswer save = platform::dialogs().messageBox(
+    const platform::MsgBoxAnswer save = platform::dialogs().messageBox(
         u"Save results to file?"_s, Box::YesNo | (passed ? Box::Information : Box::Critical),
         passed ? u"time clock PASSED!"_s : u"time clock FAILED!"_s);
-    if (save == MsgBoxAnswer::Yes) {
+    if (save == platform::MsgBoxAnswer::Yes) {
         const QString path = clockTestFilePath(app.settings.QAPath, app.run.TestSerialNumber);
         if (!blnWriteClockTestFile(app, path, report))
             platform::dialogs().messageBox(u"Failed to save test result!"_s,
@@ -375,7 +375,7 @@ void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
     }
     if (!passed ||
         platform::dialogs().messageBox(u"Print packing lables?"_s, Box::YesNo | Box::Information,
-                                       u"Packing Lable(s)"_s) != MsgBoxAnswer::Yes)
+                                       u"Packing Lable(s)"_s) != platform::MsgBoxAnswer::Yes)
         return;
     if (window.openLabels)
         window.openLabels();

@@ -26,7 +26,7 @@ struct ClockTestExtraSteps {
 // (address in, answer out), a text prompt (prompt and title in; nothing when cancelled), the
 // pause after each relay pulse and the extra steps.
 struct ClockTestTools {
-    ClockCommandRunner runCommand;
+    settings_tools::ClockCommandRunner runCommand;
     std::function<bool(const QString& address)> ping;
     std::function<std::optional<QString>(const QString& prompt, const QString& title)> askText;
     std::chrono::milliseconds relayPause{std::chrono::seconds(1)};
@@ -38,7 +38,7 @@ struct ClockTestTools {
 // events run), its position in the clock table (where the commands go, and whose device
 // family picks the family's steps) and the asset model the tester chose.
 struct ClockTestSubject {
-    settings::ClockRecord workingClock;
+    model::ClockRecord workingClock;
     qint16 clockIndex;
     QString assetModel;
 };
@@ -48,12 +48,12 @@ struct ClockTestSubject {
 // (TestClientName, TestSerialNumber, TestFirmwareVersion, TestMacAddress), and tells whether
 // it passed. A failing step writes its failure line and the steps after it that need a pass
 // are skipped. Settings.RemoteRelayChannel is the same afterwards as before.
-bool blnInitTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
+bool blnInitTestTimeClock(state::AppContext& app, const ClockTestTools& tools,
                           const ClockTestSubject& subject, QString& report);
 
 // Whether the "Test TCD" button may start a test with `assetModel`: not without an asset
 // model while the back office's asset registry is on, which the box then says.
-bool clockTestMayStart(app::AppContext& app, const QString& assetModel);
+bool clockTestMayStart(state::AppContext& app, const QString& assetModel);
 
 // What the "Test TCD" button asks of its window after the test: to show the tested serial
 // number in the Serial# field, and to open the label window (without an opener the tester is
@@ -67,7 +67,7 @@ struct ClockTestWindow {
 // the test, offers to save the report in the QA folder (named after the serial number when
 // that is a safe file name), registers a passed clock in the back office's asset registry
 // when that is on, and offers the packing labels after a pass.
-void cmdTestTimeClock(app::AppContext& app, const ClockTestTools& tools,
+void cmdTestTimeClock(state::AppContext& app, const ClockTestTools& tools,
                       const ClockTestSubject& subject, cloud::BackofficeAssetApi& backoffice,
                       const ClockTestWindow& window);
 

@@ -76,7 +76,7 @@ QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber) 
     return path;
 }
 
-bool blnWriteClockTestFile(app::AppContext& app, const QString& path, const QString& report) {
+bool blnWriteClockTestFile(state::AppContext& app, const QString& path, const QString& report) {
     if (report.trimmed().isEmpty())
         return true;
     QString failure = u"No QA folder is set"_s;

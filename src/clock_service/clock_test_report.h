@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -40,6 +40,6 @@ QString clockTestFilePath(const QString& qaFolder, const QString& serialNumber);
 // write leaves the earlier report whole. A report that is blank after trimming writes
 // nothing. A failure (an empty path among them) goes to the error reporter without a box and
 // gives false; the QA folder is never created here.
-bool blnWriteClockTestFile(app::AppContext& app, const QString& path, const QString& report);
+bool blnWriteClockTestFile(state::AppContext& app, const QString& path, const QString& report);
 
 } // namespace kl::clock_service

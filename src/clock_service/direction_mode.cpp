@@ -16,7 +16,7 @@ namespace {
 const QString Title = u"Changed timeclock settings"_s;
 
 // Writes the clock table with every other setting; false after a box saying so.
-bool blnStoreFlags(app::AppContext& app, const QString& consequence) {
+bool blnStoreFlags(state::AppContext& app, const QString& consequence) {
     if (settings::blnWriteOutIniFile(app))
         return true;
     app.reporter.subMsgCritical(u"The direction mode could not be stored: KVDClock.ini could not "
@@ -35,7 +35,7 @@ QList<DirectionChoiceRow> directionChoices() {
             {u"Complex (IN|BREAKS|OUT)"_s, DirectionChoice::Complex}};
 }
 
-void applyDirectionChoice(settings::ClockRecord& clock, qint32 choice) {
+void applyDirectionChoice(model::ClockRecord& clock, qint32 choice) {
     const bool simple = choice == DirectionChoice::Simple || choice == DirectionChoice::Complex;
     const bool breaks = choice == DirectionChoice::Complex;
     clock.DirectionModeComplex = simple;
@@ -46,28 +46,28 @@ void applyDirectionChoice(settings::ClockRecord& clock, qint32 choice) {
     clock.TransferKey = false;
 }
 
-bool cmdSetDirection(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
-                     qint32 choice) {
+bool cmdSetDirection(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                     qint16 clockIndex, qint32 choice) {
     if (!blnFactoryQuestion(u"Are you sure you want set direction mode?"_s))
         return false;
-    settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex);
+    model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
     if (!clock) {
         app.reporter.subMsgCritical(u"This time clock is not saved yet: save it first."_s, Title);
         return false;
     }
-    const settings::ClockRecord previous = *clock;
+    const model::ClockRecord previous = *clock;
     applyDirectionChoice(*clock, choice);
     if (!blnStoreFlags(app, u"Nothing was sent."_s)) {
         kl::clocks::copyDirectionSettings(previous, *clock);
         return false;
     }
-    if (blnRunServiceCommand(app, runCommand, clockIndex, legacy::link::Command::SetDirectionMode,
+    if (blnRunServiceCommand(app, runCommand, clockIndex, model::Command::SetDirectionMode,
                              ServiceBoxTitle::Command)) {
         platform::dialogs().messageBox(u"Success!"_s, Box::OkOnly | Box::Information, Title);
         return true;
     }
     // The run may have let events reshape the table; the clock is looked up again.
-    if (settings::ClockRecord* sent = settings::findClock(app.ClockTable, clockIndex)) {
+    if (model::ClockRecord* sent = model::findClock(app.ClockTable, clockIndex)) {
         kl::clocks::copyDirectionSettings(previous, *sent);
         blnStoreFlags(app, u"It holds a mode the terminal did not take."_s);
     }

@@ -4,7 +4,7 @@
 
 #include "clock_service/service_command.h"
 
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -27,14 +27,14 @@ QList<DirectionChoiceRow> directionChoices();
 
 // Clears the six direction flags of `clock`, then sets those of `choice`: Simple the direction
 // keys with CLOCK IN and CLOCK OUT, Complex also the two break keys. TRANSFER is never set.
-void applyDirectionChoice(settings::ClockRecord& clock, qint32 choice);
+void applyDirectionChoice(model::ClockRecord& clock, qint32 choice);
 
 // "Set" of the direction mode for the clock at `clockIndex` of the clock table, after its
 // question: the flags of `choice` are stored in the clock table and KVDClock.ini, then sent
 // (command 52). When the terminal does not take them, the clock table and the file go back
 // to the flags they held, so the file never claims a mode the terminal does not run. True
 // when the terminal took the new flags; "Success!" or the failure box is shown.
-bool cmdSetDirection(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
-                     qint32 choice);
+bool cmdSetDirection(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                     qint16 clockIndex, qint32 choice);
 
 } // namespace kl::clock_service

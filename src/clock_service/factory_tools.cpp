@@ -10,7 +10,7 @@
 namespace kl::clock_service {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 namespace Box = platform::MsgBoxStyle;
 
 namespace {
@@ -18,11 +18,11 @@ namespace {
 const QString PleaseWait = u"Please wait...."_s;
 const QString UploadCaption = u"Upload timeclock firmware"_s;
 
-bool served(const settings::ClockRecord& clock) {
+bool served(const model::ClockRecord& clock) {
     return clock.Selected && clock.Enabled;
 }
 
-QString progressTopic(const settings::ClockRecord& clock) {
+QString progressTopic(const model::ClockRecord& clock) {
     return clock.ClockName + u" (IP:"_s + clock.IPAddress + u')';
 }
 
@@ -30,21 +30,21 @@ QString progressTopic(const settings::ClockRecord& clock) {
 // status and the progress window with each clock.
 class FactoryRun {
 public:
-    FactoryRun(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+    FactoryRun(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                const FactoryRunServices& services)
         : m_app(app), m_clocks(clocks), m_services(services) {}
 
-    void setStatus(settings::ClockRecord& clock, const QString& status) {
+    void setStatus(model::ClockRecord& clock, const QString& status) {
         clock.StatusText = status;
         if (m_services.statusChanged)
             m_services.statusChanged();
     }
 
-    bool runOn(qint16 index, CommandCode command) {
+    bool runOn(qint16 index, model::CommandCode command) {
         return blnRunClockCommand(m_app, m_services.runCommand, index, command);
     }
 
-    void progress(const QString& caption, const settings::ClockRecord& clock, qint16 index) {
+    void progress(const QString& caption, const model::ClockRecord& clock, qint16 index) {
         m_app.progressWindow().subFormProgressUpdate(
             caption, progressTopic(clock), PleaseWait, true, false,
             static_cast<qint32>(m_clocks.size()), index + 1);
@@ -52,10 +52,10 @@ public:
 
     // Model and menu access: `command` on each served clock, `done` its status on success;
     // `afterSuccess` runs at once on a clock that took it.
-    void eachClock(const QString& caption, CommandCode command, const QString& done,
+    void eachClock(const QString& caption, model::CommandCode command, const QString& done,
                    const std::function<void(qint16)>& afterSuccess) {
         for (qint16 index = 0; index < static_cast<qint16>(m_clocks.size()); ++index) {
-            settings::ClockRecord& clock = m_clocks[index];
+            model::ClockRecord& clock = m_clocks[index];
             if (!served(clock))
                 continue;
             setStatus(clock, u"Updating"_s);
@@ -74,8 +74,8 @@ public:
     }
 
 protected:
-    app::AppContext& m_app;
-    std::vector<settings::ClockRecord>& m_clocks;
+    state::AppContext& m_app;
+    std::vector<model::ClockRecord>& m_clocks;
     const FactoryRunServices& m_services;
 };
 
@@ -84,7 +84,7 @@ public:
     using FactoryRun::FactoryRun;
 
     bool run() {
-        for (settings::ClockRecord& clock : m_clocks)
+        for (model::ClockRecord& clock : m_clocks)
             if (clock.Enabled)
                 setStatus(clock, u"Pending"_s);
         if (std::none_of(m_clocks.begin(), m_clocks.end(), served)) {
@@ -167,7 +167,7 @@ private:
     }
 
     bool updateClock(qint16 index) {
-        settings::ClockRecord& clock = m_clocks[index];
+        model::ClockRecord& clock = m_clocks[index];
         setStatus(clock, u"Updating"_s);
         // A clock after a failed one brings the progress window back.
         if (!m_progressOpen)
@@ -177,7 +177,7 @@ private:
         platform::pumpEvents();
         const struct {
             QString status;
-            CommandCode command;
+            model::CommandCode command;
         } steps[] = {
             {u"Pruning old firmware"_s, Command::DeleteFirmwareFile},
             {u"Check existing firmware version"_s, Command::GetVersion},
@@ -204,12 +204,12 @@ private:
 
 } // namespace
 
-QString factoryListEntry(const settings::ClockRecord& clock, ClockSort sort) {
+QString factoryListEntry(const model::ClockRecord& clock, employees::ClockSort sort) {
     return clock.StatusText + u' ' + employees::clockEntryText(clock, sort);
 }
 
-std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& clocks,
-                                     ClockSort sort) {
+std::vector<qint16> factoryListOrder(const std::vector<model::ClockRecord>& clocks,
+                                     employees::ClockSort sort) {
     std::vector<qint16> order;
     for (qint16 index = 0; index < static_cast<qint16>(clocks.size()); ++index)
         if (clocks[index].Enabled)
@@ -221,12 +221,12 @@ std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& c
     return order;
 }
 
-bool factoryFirmwareUpload(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+bool factoryFirmwareUpload(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                            const FactoryRunServices& services) {
     return FactoryFirmwareRun(app, clocks, services).run();
 }
 
-void factorySetModel(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+void factorySetModel(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                      const FactoryRunServices& services) {
     FactoryRun run(app, clocks, services);
     app.R7Model.Model = u"Z7-UZI"_s;
@@ -234,7 +234,7 @@ void factorySetModel(app::AppContext& app, std::vector<settings::ClockRecord>& c
                   [&](qint16 index) { run.runOn(index, Command::SoftReset); });
 }
 
-void factorySetDdmmAccess(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+void factorySetDdmmAccess(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                           const FactoryRunServices& services, bool allow) {
     app.R7Model.AllowDDMMAccess = allow;
     FactoryRun(app, clocks, services)

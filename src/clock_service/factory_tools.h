@@ -9,7 +9,7 @@
 #include "clock_service/service_command.h"
 #include "employees/user_list_rules.h"
 
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -19,17 +19,17 @@ namespace kl::clock_service {
 using employees::ClockSort;
 
 // The clock's list entry: its status, a blank, then the users window's entry for `sort`.
-QString factoryListEntry(const settings::ClockRecord& clock, ClockSort sort);
+QString factoryListEntry(const model::ClockRecord& clock, employees::ClockSort sort);
 
 // The table indexes of the enabled clocks in the order the list shows them: by entry text,
 // ignoring case, so entries group by status first.
-std::vector<qint16> factoryListOrder(const std::vector<settings::ClockRecord>& clocks,
-                                     ClockSort sort);
+std::vector<qint16> factoryListOrder(const std::vector<model::ClockRecord>& clocks,
+                                     employees::ClockSort sort);
 
 // What the factory actions need besides the window's working list: the command runner, the
 // window's refill of its list after every status change, and the firmware waits.
 struct FactoryRunServices {
-    ClockCommandRunner runCommand;
+    settings_tools::ClockCommandRunner runCommand;
     std::function<void()> statusChanged;
     FirmwareUpdateTiming timing;
 };
@@ -40,16 +40,16 @@ struct FactoryRunServices {
 // image fetched (39), the image's facts sent (32) and is reset (5). A failing step marks only
 // that clock "***Failed***"; the next clock gets the progress window again. The closing box
 // says "Success!" only when every clock was updated. Returns whether all were.
-bool factoryFirmwareUpload(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+bool factoryFirmwareUpload(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                            const FactoryRunServices& services);
 
 // "Set Model": model "Z7-UZI" (41), then a reset (5), on every ticked, enabled clock.
-void factorySetModel(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+void factorySetModel(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                      const FactoryRunServices& services);
 
 // "Enable 5183XDDMM" / "Disable 5183XDDMM": the date-based menu access (45) on every ticked,
 // enabled clock.
-void factorySetDdmmAccess(app::AppContext& app, std::vector<settings::ClockRecord>& clocks,
+void factorySetDdmmAccess(state::AppContext& app, std::vector<model::ClockRecord>& clocks,
                           const FactoryRunServices& services, bool allow);
 
 } // namespace kl::clock_service

@@ -16,7 +16,7 @@
 namespace kl::clock_service {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 namespace Box = platform::MsgBoxStyle;
 
 namespace {
@@ -26,8 +26,9 @@ constexpr qint32 StepCount = 6;
 
 class FirmwareUpdate {
 public:
-    FirmwareUpdate(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
-                   const settings::ClockRecord& clock, const FirmwareUpdateTiming& timing)
+    FirmwareUpdate(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                   qint16 clockIndex, const model::ClockRecord& clock,
+                   const FirmwareUpdateTiming& timing)
         : m_app(app), m_runCommand(runCommand), m_clockIndex(clockIndex), m_clock(clock),
           m_timing(timing) {}
 
@@ -85,15 +86,15 @@ private:
         return false;
     }
 
-    bool runCommand(CommandCode command) {
+    bool runCommand(model::CommandCode command) {
         m_app.run.FirmwareUploadStart = true;
         return blnRunClockCommand(m_app, m_runCommand, m_clockIndex, command);
     }
 
     // Runs `command` after the pause under its progress step; on failure closes the progress
     // window and shows `failure` with the support line.
-    bool step(const QString& caption, const QString& topic, qint32 value, CommandCode command,
-              const QString& failure) {
+    bool step(const QString& caption, const QString& topic, qint32 value,
+              model::CommandCode command, const QString& failure) {
         settle();
         progress(caption, topic, PleaseWait, value);
         if (runCommand(command))
@@ -145,17 +146,17 @@ private:
     }
 
     void percentDone(int percent) {
-        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                               u"FTP callback: Percent Done: "_s + QString::number(percent));
         m_app.progressWindow().subFormProgressUpdate(u"FTP Upload"_s, u"Uploading new firmware"_s,
                                                      u"Percent Done: "_s + QString::number(percent),
                                                      true, false, 100, percent);
     }
 
-    app::AppContext& m_app;
-    const ClockCommandRunner& m_runCommand;
+    state::AppContext& m_app;
+    const settings_tools::ClockCommandRunner& m_runCommand;
     qint16 m_clockIndex;
-    const settings::ClockRecord& m_clock;
+    const model::ClockRecord& m_clock;
     FirmwareUpdateTiming m_timing;
 };
 
@@ -184,7 +185,7 @@ std::optional<QString> chooseFirmwareFile() {
     return chosen;
 }
 
-FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
+FirmwareImage prepareFirmwareImage(state::AppContext& app, const QString& chosen,
                                    std::chrono::milliseconds pause,
                                    const std::function<void()>& copied) {
     app.progressWindow().subFormProgressUpdate(u"Upload timeclock firmware"_s,
@@ -204,8 +205,8 @@ FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
     return app.FirmwareCrc.FileSize == 0 ? FirmwareImage::Empty : FirmwareImage::Ready;
 }
 
-void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
-                       qint16 clockIndex, const settings::ClockRecord& clock,
+void cmdFirmwareUpload(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                       qint16 clockIndex, const model::ClockRecord& clock,
                        const FirmwareUpdateTiming& timing) {
     FirmwareUpdate(app, runCommand, clockIndex, clock, timing).run();
 }

@@ -8,7 +8,7 @@
 
 #include "clock_service/service_command.h"
 
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -46,7 +46,7 @@ enum class FirmwareImage { Ready, NotCopied, Empty };
 // copies `chosen` to application.bin, lets events run and pauses `pause`, then fills
 // FirmwareCrc from the copy. `copied` hears when the copy is in place. Closes nothing and
 // says nothing: the caller tells the user why an image is not Ready.
-FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
+FirmwareImage prepareFirmwareImage(state::AppContext& app, const QString& chosen,
                                    std::chrono::milliseconds pause,
                                    const std::function<void()>& copied = {});
 
@@ -58,8 +58,8 @@ FirmwareImage prepareFirmwareImage(app::AppContext& app, const QString& chosen,
 // (5), each step under the progress window. The first failing step ends the update with
 // its box; success ends with the "Success!" box. FirmwareUploadStart is set for each command
 // and cleared when the update ends, whatever the outcome.
-void cmdFirmwareUpload(app::AppContext& app, const ClockCommandRunner& runCommand,
-                       qint16 clockIndex, const settings::ClockRecord& clock,
+void cmdFirmwareUpload(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                       qint16 clockIndex, const model::ClockRecord& clock,
                        const FirmwareUpdateTiming& timing = {});
 
 } // namespace kl::clock_service

@@ -7,7 +7,7 @@
 namespace kl::clock_service {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 namespace Box = platform::MsgBoxStyle;
 using platform::MsgBoxAnswer;
 
@@ -17,15 +17,16 @@ const QString CommandFailed = u"Sorry Time Clock command failed."_s;
 const QString SetDefaultsTitle = u"Set defaults"_s;
 const QString RebootingText = u"Success! Uface is now rebooting..."_s;
 
-void setDealerTexts(app::AppContext& app, const QString& name, const QString& slogan) {
+void setDealerTexts(state::AppContext& app, const QString& name, const QString& slogan) {
     app.R7Model.DealerName = name;
     app.R7Model.DealerSlogan = slogan;
 }
 
 } // namespace
 
-bool blnRunServiceCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
-                          qint16 clockIndex, CommandCode command, const QString& failureTitle,
+bool blnRunServiceCommand(state::AppContext& app,
+                          const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
+                          model::CommandCode command, const QString& failureTitle,
                           const QString& failureLine) {
     if (blnRunClockCommand(app, runCommand, clockIndex, command))
         return true;
@@ -38,14 +39,15 @@ bool blnRunServiceCommand(app::AppContext& app, const ClockCommandRunner& runCom
 bool blnFactoryQuestion(const QString& question) {
     return platform::dialogs().messageBox(question,
                                           Box::YesNo | Box::Question | Box::DefaultButton2,
-                                          u"Time clock Settings"_s) == MsgBoxAnswer::Yes;
+                                          u"Time clock Settings"_s) == platform::MsgBoxAnswer::Yes;
 }
 
 bool blnRemoveAdminsConfirmed() {
     return platform::dialogs().messageBox(
                u"Warning! You are about to remove all admin users from the time clock "
                u"configuration!\r\n\r\nAre you sure you want to continue?"_s,
-               Box::YesNo | Box::Information, u"Time Clock Configuration"_s) == MsgBoxAnswer::Yes;
+               Box::YesNo | Box::Information,
+               u"Time Clock Configuration"_s) == platform::MsgBoxAnswer::Yes;
 }
 
 void showConfigurationOutcome(bool changed) {
@@ -59,24 +61,26 @@ QString adminRemovalLine(const QString& label, const QString& ending) {
     return u"Clock # "_s + label + ending;
 }
 
-void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runCommand,
+void cmdRemoveR7SeriesAdmin(state::AppContext& app,
+                            const settings_tools::ClockCommandRunner& runCommand,
                             qint16 clockIndex) {
     if (!blnRemoveAdminsConfirmed())
         return;
     if (!blnRunServiceCommand(app, runCommand, clockIndex, Command::RemoveAdministrators,
                               FirmwareBoxTitle))
         return;
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         app, adminRemovalLine(app.run.ClockLabel, u"  - Admins are now removed"_s), false);
 }
 
-void cmdVeldaVersion(app::AppContext& app, const ClockCommandRunner& runCommand,
+void cmdVeldaVersion(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
                      qint16 clockIndex) {
     setDealerTexts(app, app.settings.DealerName_Velda, app.settings.DealerSlogan_Velda);
     blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer, FirmwareBoxTitle);
 }
 
-void cmdFactoryDefaultVersion(app::AppContext& app, const ClockCommandRunner& runCommand,
+void cmdFactoryDefaultVersion(state::AppContext& app,
+                              const settings_tools::ClockCommandRunner& runCommand,
                               qint16 clockIndex) {
     setDealerTexts(app, u"Tempovant"_s, u"What time did you start work today?"_s);
     if (blnRunServiceCommand(app, runCommand, clockIndex, Command::SetDealer, FirmwareBoxTitle))
@@ -84,14 +88,14 @@ void cmdFactoryDefaultVersion(app::AppContext& app, const ClockCommandRunner& ru
                              u"Sorry delete Logo failed."_s);
 }
 
-void cmdSetR7Model(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
-                   const QString& model) {
+void cmdSetR7Model(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                   qint16 clockIndex, const QString& model) {
     app.R7Model.Model = model;
     blnRunServiceCommand(app, runCommand, clockIndex, Command::SetModel, FirmwareBoxTitle);
 }
 
-void cmdSetExternalProx(app::AppContext& app, const ClockCommandRunner& runCommand,
-                        qint16 clockIndex) {
+void cmdSetExternalProx(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex) {
     if (!blnFactoryQuestion(u"Are you sure you want set external HID prox?"_s))
         return;
     if (blnRunServiceCommand(app, runCommand, clockIndex, Command::SetExternalProximityReader,
@@ -100,7 +104,8 @@ void cmdSetExternalProx(app::AppContext& app, const ClockCommandRunner& runComma
                                        SetDefaultsTitle);
 }
 
-void cmdSetMode(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex) {
+void cmdSetMode(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                qint16 clockIndex) {
     if (!blnFactoryQuestion(u"Are you sure you want set configure clock defaults?"_s))
         return;
     if (blnRunServiceCommand(app, runCommand, clockIndex, Command::WriteConfigurationDefaults,
@@ -111,8 +116,9 @@ void cmdSetMode(app::AppContext& app, const ClockCommandRunner& runCommand, qint
                                        SetDefaultsTitle);
 }
 
-std::optional<QString> cmdGetSerialNumber(app::AppContext& app,
-                                          const ClockCommandRunner& runCommand, qint16 clockIndex,
+std::optional<QString> cmdGetSerialNumber(state::AppContext& app,
+                                          const settings_tools::ClockCommandRunner& runCommand,
+                                          qint16 clockIndex,
                                           const std::function<QString()>& deviceKey) {
     if (!blnRunServiceCommand(app, runCommand, clockIndex, Command::ReadDeviceKey,
                               ServiceBoxTitle::Command))

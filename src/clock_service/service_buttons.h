@@ -29,39 +29,45 @@ inline const QString Command = QStringLiteral("TimeClock Command");
 // Runs `command` on the clock at `clockIndex` (blnRunClockCommand) and, when the clock did
 // not accept it, shows the failure box titled `failureTitle` ("Sorry Time Clock command
 // failed." or `failureLine`, then the support line). True when the command succeeded.
-bool blnRunServiceCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
-                          qint16 clockIndex, CommandCode command, const QString& failureTitle,
+bool blnRunServiceCommand(state::AppContext& app,
+                          const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
+                          model::CommandCode command, const QString& failureTitle,
                           const QString& failureLine = {});
 
 // "Remove all admin users" of an R7-series clock: after the warning, command 43; success
 // writes the "Admins are now removed" progress line.
-void cmdRemoveR7SeriesAdmin(app::AppContext& app, const ClockCommandRunner& runCommand,
+void cmdRemoveR7SeriesAdmin(state::AppContext& app,
+                            const settings_tools::ClockCommandRunner& runCommand,
                             qint16 clockIndex);
 
 // "Set Velda": the partner edition's dealer name and slogan, command 42.
-void cmdVeldaVersion(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex);
+void cmdVeldaVersion(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                     qint16 clockIndex);
 
 // "Reset Dealer": the maker's own dealer texts (42), then the logo's removal (46) only when
 // those were taken; one failure box at most.
-void cmdFactoryDefaultVersion(app::AppContext& app, const ClockCommandRunner& runCommand,
+void cmdFactoryDefaultVersion(state::AppContext& app,
+                              const settings_tools::ClockCommandRunner& runCommand,
                               qint16 clockIndex);
 
 // "Set R7-PROX" and its three neighbours: `model` as the clock's model variant, command 41.
-void cmdSetR7Model(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex,
-                   const QString& model);
+void cmdSetR7Model(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                   qint16 clockIndex, const QString& model);
 
 // "Set Prox": after its question, a face terminal's external proximity reader (51).
-void cmdSetExternalProx(app::AppContext& app, const ClockCommandRunner& runCommand,
-                        qint16 clockIndex);
+void cmdSetExternalProx(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex);
 
 // "Configure Uface defaults": after its question, the defaults (49) and then the reset (50)
 // only when the defaults were taken; one failure box at most.
-void cmdSetMode(app::AppContext& app, const ClockCommandRunner& runCommand, qint16 clockIndex);
+void cmdSetMode(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                qint16 clockIndex);
 
 // "Get Serial#": command 47; `deviceKey` reads the key the terminal reported. The key, or
 // nothing after a failure (its box shown).
-std::optional<QString> cmdGetSerialNumber(app::AppContext& app,
-                                          const ClockCommandRunner& runCommand, qint16 clockIndex,
+std::optional<QString> cmdGetSerialNumber(state::AppContext& app,
+                                          const settings_tools::ClockCommandRunner& runCommand,
+                                          qint16 clockIndex,
                                           const std::function<QString()>& deviceKey);
 
 // The question every factory button of the face terminals asks first: Yes/No, question icon,

@@ -4,8 +4,9 @@
 
 namespace kl::clock_service {
 
-bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
-                        qint16 clockIndex, CommandCode command) {
+bool blnRunClockCommand(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
+                        model::CommandCode command) {
     app.flags.StopRequested = false;
     // A window opened without the comms engine cannot carry the command out.
     return runCommand && runCommand(clockIndex, command).accepted;

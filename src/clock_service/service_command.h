@@ -5,21 +5,22 @@
 #include "model/command_code.h"
 #include "settings_tools/menu_keys.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::clock_service {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 using settings_tools::ClockCommandRunner;
 
 // Runs one clock command the way every service action does: clears STOP (a STOP left from an
 // earlier exchange must not skip this one), runs `command` on the clock at `clockIndex` and
 // tells whether the clock accepted it. Parameters the command
 // reads (NewSiteClock, FirmwareUploadStart, ...) are set by the caller just before.
-bool blnRunClockCommand(app::AppContext& app, const ClockCommandRunner& runCommand,
-                        qint16 clockIndex, CommandCode command);
+bool blnRunClockCommand(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
+                        model::CommandCode command);
 
 // The line under every failure box of the clock service tools, pointing to the maker's site.
 QString supportLine();

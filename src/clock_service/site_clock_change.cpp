@@ -32,7 +32,8 @@ std::optional<QString> strNewSiteClock(const QString& site, const QString& clock
     return *siteDigits + *clockDigits;
 }
 
-bool cmdChangeSiteClock(app::AppContext& app, const ClockCommandRunner& runCommand,
+bool cmdChangeSiteClock(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand,
                         qint32 clockIndexBefore,
                         const std::function<std::optional<qint16>()>& saveEdits) {
     if (platform::dialogs().messageBox(
@@ -41,12 +42,12 @@ bool cmdChangeSiteClock(app::AppContext& app, const ClockCommandRunner& runComma
             Box::YesNo | Box::Information, Title) != platform::MsgBoxAnswer::Yes)
         return false;
     std::optional<QString> before;
-    if (const settings::ClockRecord* saved = settings::findClock(app.ClockTable, clockIndexBefore))
+    if (const model::ClockRecord* saved = model::findClock(app.ClockTable, clockIndexBefore))
         before = strNewSiteClock(saved->SiteNumber, saved->ClockNumber);
     const std::optional<qint16> clockIndex = saveEdits();
     if (!clockIndex)
         return false;
-    const settings::ClockRecord& clock = app.ClockTable[size_t(*clockIndex)];
+    const model::ClockRecord& clock = app.ClockTable[size_t(*clockIndex)];
     const std::optional<QString> newSiteClock =
         strNewSiteClock(clock.SiteNumber, clock.ClockNumber);
     if (!newSiteClock) {
@@ -60,7 +61,7 @@ bool cmdChangeSiteClock(app::AppContext& app, const ClockCommandRunner& runComma
     app.progressWindow().subFormProgressUpdate(u"Changing Configuration"_s, {},
                                                u"Please wait...."_s, false, false, 0, 0);
     const bool changed =
-        blnRunClockCommand(app, runCommand, *clockIndex, legacy::link::Command::ChangeSiteClock);
+        blnRunClockCommand(app, runCommand, *clockIndex, model::Command::ChangeSiteClock);
     app.run.SiteClockBeforeChange.clear();
     showConfigurationOutcome(changed);
     app.progressWindow().subFormCloseProgress();

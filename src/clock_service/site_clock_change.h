@@ -21,7 +21,8 @@ std::optional<QString> strNewSiteClock(const QString& site, const QString& clock
 // hold. On a serial line the request goes to the numbers the clock had before the save. The
 // outcome is shown under the "Changing Configuration" progress window. True when the clock
 // took its new numbers.
-bool cmdChangeSiteClock(app::AppContext& app, const ClockCommandRunner& runCommand,
+bool cmdChangeSiteClock(state::AppContext& app,
+                        const settings_tools::ClockCommandRunner& runCommand,
                         qint32 clockIndexBefore,
                         const std::function<std::optional<qint16>()>& saveEdits);
 

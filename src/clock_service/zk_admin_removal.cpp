@@ -14,7 +14,7 @@ constexpr qint32 ClockPort = 4370;
 constexpr qint32 Machine = 1;
 
 // The removal's answer; `failure` names why it did not happen.
-bool blnRemoveAdministrators(devices::zk::ZkSdkInterface& zk, const settings::ClockRecord& clock,
+bool blnRemoveAdministrators(devices::zk::ZkSdkInterface& zk, const model::ClockRecord& clock,
                              QString& failure) {
     if (!zk.ConnectClock(clock.IPAddress, ClockPort)) {
         failure = u"Timed Out"_s;
@@ -29,14 +29,14 @@ bool blnRemoveAdministrators(devices::zk::ZkSdkInterface& zk, const settings::Cl
 
 } // namespace
 
-bool cmdRemoveZKAdmin(app::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
-                      const settings::ClockRecord& clock) {
+bool cmdRemoveZKAdmin(state::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
+                      const model::ClockRecord& clock) {
     if (!blnRemoveAdminsConfirmed())
         return false;
     const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
     QString failure = u"Timed Out"_s;
     const bool removed = zkClock && blnRemoveAdministrators(*zkClock, clock, failure);
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         app,
         adminRemovalLine(label, removed ? u"  - Admins are now removed"_s : u" - > "_s + failure),
         false);

@@ -1,12 +1,12 @@
 #pragma once
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::devices::zk {
 class ZkSdkInterface;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -18,7 +18,7 @@ namespace kl::clock_service {
 // connection but refuses the removal is reported as unchanged. The progress lines name
 // `clock`; the session is closed afterwards so the clock is not left locked. Without a client
 // (`zkClock` null) nothing can be removed and the failure box says so. True when removed.
-bool cmdRemoveZKAdmin(app::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
-                      const settings::ClockRecord& clock);
+bool cmdRemoveZKAdmin(state::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
+                      const model::ClockRecord& clock);
 
 } // namespace kl::clock_service

@@ -15,13 +15,13 @@ QString numberKey(const QString& text) {
     return isNumber ? QString::number(number) : text.trimmed();
 }
 
-QString addressOf(const settings::ClockRecord& clock) {
+QString addressOf(const model::ClockRecord& clock) {
     return numberKey(clock.SiteNumber) + u'.' + numberKey(clock.ClockNumber);
 }
 
 } // namespace
 
-QString freeClockNumber(const std::vector<settings::ClockRecord>& clocks, const QString& site,
+QString freeClockNumber(const std::vector<model::ClockRecord>& clocks, const QString& site,
                         size_t except) {
     const QString siteKey = numberKey(site);
     std::set<qint64> used;
@@ -37,7 +37,7 @@ QString freeClockNumber(const std::vector<settings::ClockRecord>& clocks, const 
     return QString::number(number);
 }
 
-std::optional<SharedAddress> sharedAddress(const std::vector<settings::ClockRecord>& clocks,
+std::optional<SharedAddress> sharedAddress(const std::vector<model::ClockRecord>& clocks,
                                            qint32 shown) {
     std::optional<SharedAddress> first;
     for (size_t one = 0; one < clocks.size(); ++one) {

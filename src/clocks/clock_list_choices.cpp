@@ -30,7 +30,7 @@ const QList<Choice>& displayChoices() {
 
 qint32 rowForStoredChoice(const QList<Choice>& choices, const QString& stored) {
     bool valid = false;
-    const qint32 value = app::lngStrToLong(stored, valid);
+    const qint32 value = base::lngStrToLong(stored, valid);
     if (!valid)
         return 0;
     QList<qint32> numbers;
@@ -46,8 +46,8 @@ QString orNotSet(const QString& value) {
 }
 
 // The network part: the value the connection letter uses; other letters give nothing.
-QString networkPart(const settings::ClockRecord& clock) {
-    if (comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
+QString networkPart(const model::ClockRecord& clock) {
+    if (model::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
         return u"[NA]"_s;
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == u"N"_s || letter == u"G"_s)
@@ -61,7 +61,7 @@ QString networkPart(const settings::ClockRecord& clock) {
     return QString();
 }
 
-QString listPart(const settings::ClockRecord& clock, QChar digit) {
+QString listPart(const model::ClockRecord& clock, QChar digit) {
     switch (digit.unicode()) {
     case u'1':
         return orNotSet(clock.ClockName);
@@ -76,7 +76,7 @@ QString listPart(const settings::ClockRecord& clock, QChar digit) {
 
 } // namespace
 
-QString clockListText(const settings::ClockRecord& clock, qint32 order) {
+QString clockListText(const model::ClockRecord& clock, qint32 order) {
     QString text;
     for (const QChar digit : QString::number(order)) {
         if (!text.isEmpty())

@@ -27,6 +27,6 @@ qint32 rowForStoredChoice(const QList<Choice>& choices, const QString& stored);
 // A clock's text in the clock window's list for the display order `order`: for each digit
 // its part followed by a blank, parts joined by "- ", "[Not Set]" for an empty value; "[NA]"
 // as the network part of a cloud clock; "[Disabled]" at the end of a disabled clock's text.
-QString clockListText(const settings::ClockRecord& clock, qint32 order);
+QString clockListText(const model::ClockRecord& clock, qint32 order);
 
 } // namespace kl::clocks

@@ -60,7 +60,7 @@ bool checkRemotePort(const QString& text, ProfileProblem& problem) {
 
 qint16 timeoutSecondsOf(const QString& text) {
     bool valid = false;
-    const qint32 seconds = app::lngStrToLong(text, valid);
+    const qint32 seconds = base::lngStrToLong(text, valid);
     return valid && seconds >= 1 && seconds <= 32767 ? qint16(seconds) : FallbackTimeoutSeconds;
 }
 
@@ -69,8 +69,8 @@ QString withoutCommas(QString text) {
 }
 
 // The facts of the chosen family; none chosen reads as the legacy family.
-const comms::DeviceFamilyFacts& factsOf(std::optional<comms::DeviceFamily> family) {
-    return comms::deviceFamilyFacts(family.value_or(comms::DeviceFamily::Legacy));
+const model::DeviceFamilyFacts& factsOf(std::optional<model::DeviceFamily> family) {
+    return model::deviceFamilyFacts(family.value_or(model::DeviceFamily::Legacy));
 }
 
 bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem& problem) {
@@ -100,7 +100,7 @@ bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem
 
 // Some families log in with a user name and password, some with a password alone.
 bool checkCredentials(const ProfileEntries& e, ProfileProblem& problem) {
-    const comms::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
+    const model::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
     if (facts.needsUserName && e.userName.isEmpty()) {
         problem = {u"Username needs to be set!"_s, u"txtUsername"_s};
         return false;
@@ -127,19 +127,19 @@ const QList<ConnectionChoice>& connectionChoices() {
 const QList<Choice>& modelChoices() {
     static const QList<Choice> choices = [] {
         QList<Choice> rows;
-        for (const comms::DeviceFamilyFacts& facts : comms::deviceFamilyTable())
+        for (const model::DeviceFamilyFacts& facts : model::deviceFamilyTable())
             rows.append({QString::fromLatin1(facts.name), qint16(facts.family)});
         return rows;
     }();
     return choices;
 }
 
-ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
+ProfileEntries profileEntriesOf(const model::ClockRecord& clock) {
     ProfileEntries e;
     e.name = clock.ClockName;
     e.enabled = clock.Enabled;
     // A family the list does not carry is served as a legacy clock, so it shows as one.
-    e.deviceFamily = comms::deviceFamilyFacts(clock.DeviceFamily).family;
+    e.deviceFamily = model::deviceFamilyFacts(clock.DeviceFamily).family;
     e.serialNumber = clock.SerialNumber;
     e.timeZoneIndex = clock.TimeZoneIndex;
     e.connectionRow = ConnectionRow::Ethernet;
@@ -162,24 +162,24 @@ ProfileEntries profileEntriesOf(const settings::ClockRecord& clock) {
     return e;
 }
 
-bool remotePortApplies(std::optional<comms::DeviceFamily> family, qint32 row,
+bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row,
                        bool legacySiteUnitEnabled) {
     const bool tcp = row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
     if (!family || !tcp)
         return false;
-    switch (comms::deviceFamilyFacts(*family).remotePortEntry) {
-    case comms::RemotePortEntry::OnTcp:
+    switch (model::deviceFamilyFacts(*family).remotePortEntry) {
+    case model::RemotePortEntry::OnTcp:
         return true;
-    case comms::RemotePortEntry::OnTcpWithLegacyAddressing:
+    case model::RemotePortEntry::OnTcpWithLegacyAddressing:
         return legacySiteUnitEnabled;
-    case comms::RemotePortEntry::Never:
+    case model::RemotePortEntry::Never:
         return false;
     }
     return false;
 }
 
 bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
-                       bool legacySiteUnitEnabled, settings::ClockRecord& clock,
+                       bool legacySiteUnitEnabled, model::ClockRecord& clock,
                        ProfileProblem& problem) {
     QString site;
     QString clockNumber;
@@ -204,7 +204,7 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
     clock.SiteNumber = site;
     clock.ClockNumber = clockNumber;
     clock.TimeoutSeconds = timeoutSecondsOf(e.timeout);
-    const comms::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
+    const model::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
     clock.RemotePort = facts.remotePortFixed ? QString::fromLatin1(facts.usualRemotePort)
                                              : withoutCommas(e.remotePort.trimmed());
     clock.ClockName = withoutCommas(e.name);
@@ -218,14 +218,13 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
     clock.ConnectionType = letter;
     clock.Enabled = e.enabled;
     clock.TimeZoneIndex = qint16(qMax(e.timeZoneIndex, 0));
-    clock.DeviceFamily = e.deviceFamily.value_or(comms::DeviceFamily::Legacy);
+    clock.DeviceFamily = e.deviceFamily.value_or(model::DeviceFamily::Legacy);
     return true;
 }
 
-std::vector<settings::ClockRecord>
-rebuiltClockTable(const std::vector<settings::ClockRecord>& working) {
-    std::vector<settings::ClockRecord> table;
-    for (const settings::ClockRecord& clock : working) {
+std::vector<model::ClockRecord> rebuiltClockTable(const std::vector<model::ClockRecord>& working) {
+    std::vector<model::ClockRecord> table;
+    for (const model::ClockRecord& clock : working) {
         if (!clock.Kept)
             continue;
         table.push_back(clock);
@@ -237,14 +236,14 @@ rebuiltClockTable(const std::vector<settings::ClockRecord>& working) {
     return table;
 }
 
-qint32 clockTableIndex(const std::vector<settings::ClockRecord>& working, qint32 position) {
+qint32 clockTableIndex(const std::vector<model::ClockRecord>& working, qint32 position) {
     qint32 index = 0;
     for (qint32 earlier = 0; earlier < position && size_t(earlier) < working.size(); ++earlier)
         index += working[size_t(earlier)].Kept ? 1 : 0;
     return index;
 }
 
-void copyDirectionSettings(const settings::ClockRecord& from, settings::ClockRecord& to) {
+void copyDirectionSettings(const model::ClockRecord& from, model::ClockRecord& to) {
     to.DirectionModeComplex = from.DirectionModeComplex;
     to.ClockInKey = from.ClockInKey;
     to.ClockOutKey = from.ClockOutKey;

@@ -44,7 +44,7 @@ const QList<Choice>& modelChoices();
 struct ProfileEntries {
     QString name;
     bool enabled = false;
-    std::optional<comms::DeviceFamily> deviceFamily;
+    std::optional<model::DeviceFamily> deviceFamily;
     QString serialNumber;
     qint32 timeZoneIndex = -1;
     qint32 connectionRow = ConnectionRow::None;
@@ -64,11 +64,11 @@ struct ProfileEntries {
 // clock's own: empty addresses, numbers and credentials stay empty. Only presentation
 // defaults apply: a connection letter the list does not know shows as Ethernet, a time-out
 // of 0 shows the connection type's usual one, an empty remote port shows "3001".
-ProfileEntries profileEntriesOf(const settings::ClockRecord& clock);
+ProfileEntries profileEntriesOf(const model::ClockRecord& clock);
 
 // Whether the remote port row applies to a clock of `family` on connection `row`: only TCP
 // connections of legacy clocks, and of R7-series clocks while legacy addressing is shown.
-bool remotePortApplies(std::optional<comms::DeviceFamily> family, qint32 row,
+bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row,
                        bool legacySiteUnitEnabled);
 
 // The first rule a profile breaks: the message to show and the objectName of the box to
@@ -85,21 +85,20 @@ struct ProfileProblem {
 // chosen type. With `integrationMode` "PeopleSoft" a blank name fails. False, with `clock`
 // untouched, at the first rule broken.
 bool validateTimeClock(const ProfileEntries& entries, const QString& integrationMode,
-                       bool legacySiteUnitEnabled, settings::ClockRecord& clock,
+                       bool legacySiteUnitEnabled, model::ClockRecord& clock,
                        ProfileProblem& problem);
 
 // The clock table a save makes of the working copy: its kept records in working order, so
 // deleted clocks drop out and added ones come last. A record still holding a modem letter
 // ("M" or "G", from an older file) is stored as a network clock ("N").
-std::vector<settings::ClockRecord>
-rebuiltClockTable(const std::vector<settings::ClockRecord>& working);
+std::vector<model::ClockRecord> rebuiltClockTable(const std::vector<model::ClockRecord>& working);
 
 // The position in the rebuilt clock table of the working record at `position`: the kept
 // records before it, since deleted ones drop out of the table.
-qint32 clockTableIndex(const std::vector<settings::ClockRecord>& working, qint32 position);
+qint32 clockTableIndex(const std::vector<model::ClockRecord>& working, qint32 position);
 
 // Copies the face terminal's direction mode and its five key flags from `from` to `to`.
-void copyDirectionSettings(const settings::ClockRecord& from, settings::ClockRecord& to);
+void copyDirectionSettings(const model::ClockRecord& from, model::ClockRecord& to);
 
 // A dotted IPv4 address of four parts, each 0 to 255.
 bool isIPv4Address(const QString& text);

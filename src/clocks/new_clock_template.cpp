@@ -24,7 +24,7 @@ bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& proble
         problem = {u"Model selection required!"_s, u"cmbModel"_s};
         return false;
     }
-    if (comms::deviceFamilyFacts(*entries.deviceFamily).reachedThroughCloudService)
+    if (model::deviceFamilyFacts(*entries.deviceFamily).reachedThroughCloudService)
         return true;
     if (entries.ipAddress.isEmpty()) {
         problem = {u"Static IP address required!"_s, u"txtIPadd"_s};
@@ -37,11 +37,10 @@ bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& proble
     return true;
 }
 
-settings::ClockRecord NewClockTemplate(const NewClockEntries& entries,
-                                       const QString& localTimeZone) {
+model::ClockRecord NewClockTemplate(const NewClockEntries& entries, const QString& localTimeZone) {
     bool valid = false;
-    const qint32 zone = app::lngStrToLong(localTimeZone, valid);
-    settings::ClockRecord clock;
+    const qint32 zone = base::lngStrToLong(localTimeZone, valid);
+    model::ClockRecord clock;
     clock.Enabled = true;
     clock.TimeoutSeconds = 10;
     clock.TimeZoneIndex = valid && zone >= 0 && zone <= 32767 ? qint16(zone) : 0;
@@ -51,16 +50,16 @@ settings::ClockRecord NewClockTemplate(const NewClockEntries& entries,
     clock.ConnectionType = u"N"_s;
     clock.SiteNumber = u"1"_s;
     clock.ClockName = entries.name;
-    clock.DeviceFamily = entries.deviceFamily.value_or(comms::DeviceFamily::Legacy);
+    clock.DeviceFamily = entries.deviceFamily.value_or(model::DeviceFamily::Legacy);
     clock.RemotePort =
-        QString::fromLatin1(comms::deviceFamilyFacts(clock.DeviceFamily).usualRemotePort);
+        QString::fromLatin1(model::deviceFamilyFacts(clock.DeviceFamily).usualRemotePort);
     clock.UserName = u"admin"_s;
     return clock;
 }
 
-bool cloudClockConfigured(const std::vector<settings::ClockRecord>& clocks) {
-    for (const settings::ClockRecord& clock : clocks) {
-        if (clock.Kept && comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
+bool cloudClockConfigured(const std::vector<model::ClockRecord>& clocks) {
+    for (const model::ClockRecord& clock : clocks) {
+        if (clock.Kept && model::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService)
             return true;
     }
     return false;

@@ -13,7 +13,7 @@ namespace kl::clocks {
 struct NewClockEntries {
     QString name;
     QString ipAddress;
-    std::optional<comms::DeviceFamily> deviceFamily;
+    std::optional<model::DeviceFamily> deviceFamily;
 };
 
 // The entries as the dialog keeps them: every "," taken out and the blanks at both ends.
@@ -27,10 +27,9 @@ bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& proble
 // time-out, serial port 1, the family's usual remote port, the web user name "admin" and no
 // password (the user enters the clock's own), in the time zone `localTimeZone` names (the
 // first profile when it names none).
-settings::ClockRecord NewClockTemplate(const NewClockEntries& entries,
-                                       const QString& localTimeZone);
+model::ClockRecord NewClockTemplate(const NewClockEntries& entries, const QString& localTimeZone);
 
 // True when `clocks` holds a cloud clock: an installation has at most one.
-bool cloudClockConfigured(const std::vector<settings::ClockRecord>& clocks);
+bool cloudClockConfigured(const std::vector<model::ClockRecord>& clocks);
 
 } // namespace kl::clocks

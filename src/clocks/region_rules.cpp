@@ -29,11 +29,11 @@ QString normalisedNumber(const QString& text, const NumberText& texts, QString& 
         message = QString::fromLatin1(texts.missing);
         return {};
     }
-    if (!app::blnIsNumericText(text)) {
+    if (!base::blnIsNumericText(text)) {
         message = QString::fromLatin1(texts.unreadable);
         return {};
     }
-    const std::optional<qint16> number = app::wholeNumber16(text);
+    const std::optional<qint16> number = base::wholeNumber16(text);
     if (!number) {
         message = QString::fromLatin1(texts.outOfRange);
         return {};
@@ -47,14 +47,14 @@ NewRegionCheck refused(const QString& message, RegionField focus) {
 
 } // namespace
 
-QString regionRowText(const settings::RegionRecord& region, RegionSort sort) {
+QString regionRowText(const model::RegionRecord& region, RegionSort sort) {
     if (sort == RegionSort::BySiteClock)
         return region.SiteClock + QStringLiteral(" (") + region.RegionName + QLatin1Char(')');
     return region.RegionName + QStringLiteral(" (") + region.SiteClock + QLatin1Char(')');
 }
 
-NewRegionCheck checkNewRegion(const std::vector<settings::RegionRecord>& working,
-                              const QString& name, const QString& site, const QString& clock) {
+NewRegionCheck checkNewRegion(const std::vector<model::RegionRecord>& working, const QString& name,
+                              const QString& site, const QString& clock) {
     if (name.isEmpty())
         return refused(QStringLiteral("Region needs to be entered!"), RegionField::Name);
     if (name.contains(QLatin1Char(',')))
@@ -67,10 +67,10 @@ NewRegionCheck checkNewRegion(const std::vector<settings::RegionRecord>& working
     if (!message.isEmpty())
         return refused(message, RegionField::Clock);
     const QString siteClock = siteText + QLatin1Char('.') + clockText;
-    for (const settings::RegionRecord& region : working)
+    for (const model::RegionRecord& region : working)
         if (region.SiteClock.compare(siteClock, Qt::CaseInsensitive) == 0)
             return refused(QStringLiteral("Clock Site.Clock already in use!"), RegionField::Clock);
-    for (const settings::RegionRecord& region : working)
+    for (const model::RegionRecord& region : working)
         if (region.RegionName.compare(name, Qt::CaseInsensitive) == 0)
             return refused(QStringLiteral("Region Name already in use!"), RegionField::Name);
     return NewRegionCheck{{}, RegionField::Name, siteClock};
@@ -81,15 +81,15 @@ bool isSiteClockKey(QChar key) {
     return (u >= u'0' && u <= u'9') || u == u'\b' || u == u'\r' || u == u'.';
 }
 
-QByteArray regionsFileText(const std::vector<settings::RegionRecord>& working) {
+QByteArray regionsFileText(const std::vector<model::RegionRecord>& working) {
     QStringList lines{QStringLiteral("Region,SiteClock")};
-    for (const settings::RegionRecord& region : working)
+    for (const model::RegionRecord& region : working)
         if (region.Kept)
             lines << region.RegionName + QLatin1Char(',') + region.SiteClock;
     return platform::latin1CrlfLines(lines);
 }
 
-bool blnExportRegions(const std::vector<settings::RegionRecord>& working, QString& failure) {
+bool blnExportRegions(const std::vector<model::RegionRecord>& working, QString& failure) {
     return platform::replaceFileAtomically(settings::programFilePath(QStringLiteral("Regions.txt")),
                                            regionsFileText(working), settings::DataFileMode,
                                            failure);

@@ -40,12 +40,13 @@ void addOutcome(QString& text, const QString& outcome) {
 
 } // namespace
 
-BackofficeAssetApi::BackofficeAssetApi(app::AppContext& app, platform::HttpTimeouts timeouts)
+BackofficeAssetApi::BackofficeAssetApi(state::AppContext& app,
+                                       platform::http::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {}
 
 QString BackofficeAssetApi::url(const QString& resource) const {
-    return platform::joinUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL,
-                             u"/AssetRegistry_REST_API/rest/APIv1/"_s + resource);
+    return platform::http::joinUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL,
+                                   u"/AssetRegistry_REST_API/rest/APIv1/"_s + resource);
 }
 
 bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString& text) {
@@ -54,11 +55,11 @@ bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString&
     if (request < BackofficeRequest::Ping || request > BackofficeRequest::GetModels)
         return false;
     // Every request carries the back-office password: it goes over https or not at all.
-    if (!platform::isHttpsUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL)) {
+    if (!platform::http::isHttpsUrl(m_app.ExtDbSettings.CloudBackofficeAPIEndpointURL)) {
         addOutcome(text, u"The back-office address is not an https address with a host"_s);
         return false;
     }
-    platform::HttpConnection client(m_timeouts);
+    platform::http::HttpConnection client(m_timeouts);
     client.setBasicAuthentication(m_app.ExtDbSettings.CloudBackofficeUsername,
                                   m_app.ExtDbSettings.CloudBackofficePassword);
     switch (request) {
@@ -69,13 +70,13 @@ bool BackofficeAssetApi::blnTempovantCloudBackofficeAPI(qint16 request, QString&
     case BackofficeRequest::GetAsset: {
         // The serial number is typed by a person: encoded, it cannot change the query.
         const QString reply =
-            client.getText(url(u"GetAsset?SerialNumber="_s + platform::percentEncoded(text)));
+            client.getText(url(u"GetAsset?SerialNumber="_s + platform::http::percentEncoded(text)));
         m_status.StatusCode = qint16(client.lastStatus());
         subDeconstructAsset(reply);
         break;
     }
     case BackofficeRequest::PostAssets: {
-        const std::optional<platform::HttpResponse> answer =
+        const std::optional<platform::http::HttpResponse> answer =
             client.postJson(url(u"PostAssets?"_s), subConstructAssetBody(m_asset));
         if (answer)
             m_status.StatusCode = qint16(answer->status);
@@ -103,13 +104,13 @@ bool BackofficeAssetApi::blnBackofficePostAsset(const CloudAssetRecord& asset) {
 void BackofficeAssetApi::subDeconstructAsset(const QString& reply) {
     m_asset = {NotAvailable, NotAvailable, NotAvailable, NotAvailable,
                NotAvailable, NotAvailable, NotAvailable};
-    const std::optional<platform::JsonReader> document =
-        platform::JsonReader::parse(reply.toUtf8());
+    const std::optional<platform::json::JsonReader> document =
+        platform::json::JsonReader::parse(reply.toUtf8());
     if (!document || !document->at(u"Asset"_s).isObject())
         return;
-    const platform::JsonReader asset = document->at(u"Asset"_s);
+    const platform::json::JsonReader asset = document->at(u"Asset"_s);
     const auto text = [&](const QString& name) {
-        return platform::urlDecoded(asset.text(name));
+        return platform::http::urlDecoded(asset.text(name));
     };
     m_asset.TradingName = text(u"TradingName"_s);
     m_asset.FirmwareVersion = text(u"FirmwareVersion"_s);
@@ -123,7 +124,7 @@ void BackofficeAssetApi::subDeconstructAsset(const QString& reply) {
 // The model list and models.txt change only when the registry sent models, so a failed or
 // empty answer keeps the list the windows show.
 void BackofficeAssetApi::readModels(const QString& reply) {
-    std::vector<settings::NamePair> models = subDeconstructModels(reply);
+    std::vector<model::NamePair> models = subDeconstructModels(reply);
     if (models.empty())
         return;
     m_app.ModelTable = std::move(models);
@@ -131,7 +132,7 @@ void BackofficeAssetApi::readModels(const QString& reply) {
 }
 
 QByteArray subConstructAssetBody(const CloudAssetRecord& asset) {
-    platform::JsonWriter entry;
+    platform::json::JsonWriter entry;
     entry.setText(u"SerialNumber"_s, asset.SerialNumber);
     entry.setText(u"Model"_s, asset.Model);
     entry.setText(u"FirmwareVersion"_s, asset.FirmwareVersion);

@@ -5,7 +5,7 @@
 #include "cloud/cloud_status.h"
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -35,7 +35,7 @@ constexpr qint16 GetModels = 103;
 // or sent and the status of the last request.
 class BackofficeAssetApi {
 public:
-    explicit BackofficeAssetApi(app::AppContext& app, platform::HttpTimeouts timeouts);
+    explicit BackofficeAssetApi(state::AppContext& app, platform::http::HttpTimeouts timeouts);
 
     // Runs request `request` (100 ping, 101 GetAsset of the serial number in `text`, 102
     // PostAssets of the kept asset, 103 GetModels, which refreshes the model list and models.txt
@@ -54,8 +54,8 @@ private:
     void subDeconstructAsset(const QString& reply);
     void readModels(const QString& reply);
 
-    app::AppContext& m_app;
-    platform::HttpTimeouts m_timeouts;
+    state::AppContext& m_app;
+    platform::http::HttpTimeouts m_timeouts;
     CloudAssetRecord m_asset;
     ApiStatusRecord m_status;
 };

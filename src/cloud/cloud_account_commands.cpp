@@ -13,7 +13,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 QString accountUrl(const CloudCall& call, const QString& resource) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
     return cloudRequestUrl(link.APIEndPointURL, call.version, u"Account"_s, resource,
                            link.ConsumerKey);
 }
@@ -47,7 +47,7 @@ void readPendingRecords(CloudCall& call, const QString& reply) {
 } // namespace
 
 bool runStatusPoll(CloudCall& call) {
-    comms::CommsRunState& run = call.app.run;
+    model::CommsRunState& run = call.app.run;
     call.app.lamps.subShowCloudSendLight();
     run.TemplateRequiredPending = false;
     run.ClockingsPending = false;
@@ -81,8 +81,8 @@ bool runSubscriptionCheck(CloudCall& call) {
         return blnAPIGetSubscription(call, call.address);
     const QString url =
         call.address.isEmpty() ? accountUrl(call, u"GetSubscription"_s) : call.address;
-    if (!platform::isHttpsUrl(url)) {
-        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    if (!platform::http::isHttpsUrl(url)) {
+        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                  u"blnTempovantCloudAPI Failed! The subscription address is not "
                                  u"an https address with a host"_s);
         return false;
@@ -90,7 +90,7 @@ bool runSubscriptionCheck(CloudCall& call) {
     const QString reply = call.requests.getText(url);
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (reply.isEmpty()) {
-        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                  u"blnTempovantCloudAPI Failed! \r\n"_s +
                                      call.requests.lastError());
         return false;

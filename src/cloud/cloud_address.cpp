@@ -11,12 +11,12 @@ QString versionPath(CloudApiVersion version) {
 QString cloudRequestUrl(const QString& base, CloudApiVersion version, const QString& group,
                         const QString& resource, const QString& key,
                         const QList<QueryParameter>& parameters) {
-    QString url = platform::joinUrl(base, versionPath(version) + QStringLiteral("/rest/") + group +
-                                              QLatin1Char('/') + resource);
-    url += QStringLiteral("?API_key=") + platform::percentEncoded(key);
+    QString url = platform::http::joinUrl(base, versionPath(version) + QStringLiteral("/rest/") +
+                                                    group + QLatin1Char('/') + resource);
+    url += QStringLiteral("?API_key=") + platform::http::percentEncoded(key);
     for (const QueryParameter& parameter : parameters)
         url += QLatin1Char('&') + parameter.first + QLatin1Char('=') +
-               platform::percentEncoded(parameter.second);
+               platform::http::percentEncoded(parameter.second);
     return url;
 }
 

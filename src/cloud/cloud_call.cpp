@@ -7,7 +7,7 @@ namespace kl::cloud {
 
 QString callUrl(const CloudCall& call, const QString& group, const QString& resource,
                 const QList<QueryParameter>& parameters) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
     return cloudRequestUrl(link.APIEndPointURL, call.version, group, resource, link.ConsumerKey,
                            parameters);
 }
@@ -17,7 +17,7 @@ std::optional<QString> postAccepted(CloudCall& call, const QString& url, const Q
 }
 
 std::optional<QString> acceptedBody(CloudCall& call,
-                                    const std::optional<platform::HttpResponse>& answer) {
+                                    const std::optional<platform::http::HttpResponse>& answer) {
     if (!answer)
         return std::nullopt;
     call.status.StatusCode = qint16(answer->status);

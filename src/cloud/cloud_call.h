@@ -12,7 +12,7 @@
 #include "model/employee_record.h"
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -30,15 +30,15 @@ struct CloudRunError {
 // The cloud's master data the commands keep between calls: the job costings of the last
 // JOBCostingToCloud.txt as the cloud returned them, and the employees last read from the cloud.
 struct CloudMasterTables {
-    std::vector<settings::JobRecord> JobCostingTable;
-    std::vector<settings::EmployeeRecord> CloudEmployeeTable;
+    std::vector<model::JobRecord> JobCostingTable;
+    std::vector<model::EmployeeRecord> CloudEmployeeTable;
 };
 
 // What one command of the cloud dispatcher works with: the client of the call, the version
 // of the interface, the caller's result and address texts and the cloud records the call
 // updates. A flow that meets a run-time failure sets `runError` and returns false.
 struct CloudCall {
-    app::AppContext& app;
+    state::AppContext& app;
     CloudRequests& requests;
     CloudApiVersion version;
     QString& result;
@@ -59,7 +59,7 @@ QString callUrl(const CloudCall& call, const QString& group, const QString& reso
 std::optional<QString> postAccepted(CloudCall& call, const QString& url, const QByteArray& body);
 // The same for an `answer` already come (nothing when none came).
 std::optional<QString> acceptedBody(CloudCall& call,
-                                    const std::optional<platform::HttpResponse>& answer);
+                                    const std::optional<platform::http::HttpResponse>& answer);
 
 // Adds `note` to the result text, after ", " when the text already holds something.
 void addNote(QString& result, const QString& note);

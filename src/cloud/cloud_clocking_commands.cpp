@@ -46,7 +46,7 @@ bool stopRequested(const CloudCall& call) {
 // A request STOP abandoned says so in the result.
 bool failedOrStopped(CloudCall& call) {
     if (stopRequested(call))
-        addNote(call.result, platform::HttpStoppedError);
+        addNote(call.result, platform::http::HttpStoppedError);
     return false;
 }
 
@@ -54,7 +54,7 @@ bool failedOrStopped(CloudCall& call) {
 // `first` adds, as one unit: either every file holds the clockings, on the disk, or none of
 // them changed. So a save that fails part-way leaves nothing for the next download of the
 // same clockings to write a second time.
-bool writeAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
+bool writeAllOrNothing(state::AppContext& app, const QString& lines, bool archive,
                        platform::AppendTransaction& unit,
                        const std::function<bool(platform::AppendTransaction&)>& first = {}) {
     const exporting::ClockingText text(lines);
@@ -70,7 +70,7 @@ bool writeAllOrNothing(app::AppContext& app, const QString& lines, bool archive,
 
 // True when `body` is a JSON array of `count` entries: the service's echo of what it marked.
 bool echoesAll(const QByteArray& body, qsizetype count) {
-    const std::optional<platform::JsonReader> echo = platform::JsonReader::parse(body);
+    const std::optional<platform::json::JsonReader> echo = platform::json::JsonReader::parse(body);
     return echo && echo->isArray() && echo->arraySize() == count;
 }
 
@@ -78,13 +78,13 @@ bool echoesAll(const QByteArray& body, qsizetype count) {
 // and echoed every clocking.
 bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const std::optional<platform::HttpResponse> answer = call.requests.postAcknowledgement(
+    const std::optional<platform::http::HttpResponse> answer = call.requests.postAcknowledgement(
         timesheetsUrl(call, u"UpdateTimeStamps"_s),
         subConstructCloudClockingsUpdateBody(table, call.version));
     if (!answer) {
         if (v1)
-            app::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
-                                     false);
+            state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
+                                       false);
         return false;
     }
     call.status.StatusCode = qint16(answer->status);
@@ -96,8 +96,8 @@ bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
         addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(table.size()));
     }
     if (v1)
-        app::subShowProgressInfo(call.app,
-                                 u"Received response: "_s + QString::fromUtf8(answer->body), false);
+        state::subShowProgressInfo(
+            call.app, u"Received response: "_s + QString::fromUtf8(answer->body), false);
     return taken;
 }
 
@@ -163,7 +163,7 @@ bool savePage(CloudCall& call, const CloudClockings& page, const QString& lines,
 // not taken.
 bool acknowledgePage(CloudCall& call, CloudClockings& page, platform::AppendTransaction& unit,
                      const std::vector<std::size_t>& batchMarks) {
-    for (TransactionRecord& record : page)
+    for (model::TransactionRecord& record : page)
         record.IsProcessed = true;
     unit.keepOnCrash();
     for (std::size_t batch = 0; batch < batchMarks.size(); ++batch) {
@@ -179,7 +179,7 @@ bool acknowledgePage(CloudCall& call, CloudClockings& page, platform::AppendTran
 
 // True when the page holds a clocking this run has acknowledged already.
 bool servedAgain(const CloudClockings& page, const QSet<QString>& acknowledged) {
-    return std::any_of(page.begin(), page.end(), [&](const TransactionRecord& record) {
+    return std::any_of(page.begin(), page.end(), [&](const model::TransactionRecord& record) {
         return acknowledged.contains(record.TimeStampId);
     });
 }
@@ -280,7 +280,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         }
         if (!acknowledgePage(call, clockings, unit, batchMarks))
             return failedOrStopped(call);
-        for (const TransactionRecord& record : clockings)
+        for (const model::TransactionRecord& record : clockings)
             acknowledged.insert(record.TimeStampId);
         addNote(call.result, u"Block %1 with %2 timestamps"_s.arg(page).arg(count));
     }
@@ -305,7 +305,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
         }
         if (queue.empty()) {
             if (QFile::exists(workFile) && !QFile::remove(workFile)) {
-                call.runError = CloudRunError{app::ErrorNumber::PathFileAccess,
+                call.runError = CloudRunError{base::ErrorNumber::PathFileAccess,
                                               u"Cannot delete %1"_s.arg(workFile)};
                 return false;
             }
@@ -327,7 +327,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             return false;
         }
         for (const QString& line : refused)
-            call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+            call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                      u"Queued line is no clocking and is not sent: "_s + line);
         if (entries > 0) {
             call.app.lamps.subShowCloudSendLight();

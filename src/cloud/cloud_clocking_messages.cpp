@@ -12,8 +12,8 @@ namespace kl::cloud {
 namespace {
 
 using namespace Qt::StringLiterals;
-using platform::JsonReader;
-using platform::JsonWriter;
+using platform::json::JsonReader;
+using platform::json::JsonWriter;
 
 constexpr qsizetype MaxQueuedLineLength = 250;
 constexpr qsizetype MinQueuedFields = 10;
@@ -35,7 +35,7 @@ std::optional<QString> dayFirstDate(const QString& text) {
         date = QDate::fromString(trimmed, Qt::ISODate);
     if (!date.isValid()) {
         bool valid = false;
-        const QDateTime read = app::funcStrToDate(trimmed, valid);
+        const QDateTime read = base::funcStrToDate(trimmed, valid);
         if (valid)
             date = read.date();
     }
@@ -45,21 +45,22 @@ std::optional<QString> dayFirstDate(const QString& text) {
 }
 
 // The job costings of a timestamp; false when one cannot be read.
-bool readJobCostings(const JsonReader& element, TransactionRecord& record) {
-    const JsonReader costings = element.at(u"JobCostings"_s);
+bool readJobCostings(const platform::json::JsonReader& element, model::TransactionRecord& record) {
+    const platform::json::JsonReader costings = element.at(u"JobCostings"_s);
     const qsizetype count = costings.arraySize();
     if (count > qsizetype(record.JobCosting.size()))
         return false;
     record.JobCostingCount = qint32(count);
     for (qsizetype j = 0; j < count; ++j) {
-        const JsonReader costing = costings.objectAt(j);
+        const platform::json::JsonReader costing = costings.objectAt(j);
         if (!costing.isPresent())
             continue;
-        settings::JobRecord& job = record.JobCosting[std::size_t(j)];
+        model::JobRecord& job = record.JobCosting[std::size_t(j)];
         job.JobId = costing.text(u"JobID"_s);
         job.Name = costing.text(u"JobName"_s);
         job.JobNumber = costing.text(u"JobNumber"_s);
-        const std::optional<qint16> level = app::wholeNumber16(costing.text(u"JobActivityLevel"_s));
+        const std::optional<qint16> level =
+            base::wholeNumber16(costing.text(u"JobActivityLevel"_s));
         if (!level)
             return false;
         job.ActivityLevel = *level;
@@ -67,14 +68,14 @@ bool readJobCostings(const JsonReader& element, TransactionRecord& record) {
     return true;
 }
 
-bool readTimeStamp(const JsonReader& element, TransactionRecord& record) {
+bool readTimeStamp(const platform::json::JsonReader& element, model::TransactionRecord& record) {
     record.TimeStampId = element.text(u"TimeStampID"_s);
     record.Direction = element.text(u"Direction"_s);
     const QString date = element.text(u"Date"_s);
     record.DateText = dayFirstDate(date).value_or(date);
     record.TimeText = element.text(u"Time"_s);
     record.ClockId = element.text(u"ExternalID"_s);
-    const JsonReader employee = element.at(u"Employee"_s);
+    const platform::json::JsonReader employee = element.at(u"Employee"_s);
     if (employee.isObject()) {
         record.EmployeeCardNumber = employee.text(u"EmployeeCardNumber"_s);
         record.CardId = record.EmployeeCardNumber;
@@ -90,7 +91,7 @@ bool readTimeStamp(const JsonReader& element, TransactionRecord& record) {
     return true;
 }
 
-QString v2Line(const TransactionRecord& record, const QString& servedClock) {
+QString v2Line(const model::TransactionRecord& record, const QString& servedClock) {
     QStringList fields{fieldText(record.ClockId.isEmpty() ? servedClock : record.ClockId),
                        fieldText(record.Direction), fieldText(record.CardId),
                        fieldText(record.DateText), fieldText(record.TimeText)};
@@ -101,7 +102,7 @@ QString v2Line(const TransactionRecord& record, const QString& servedClock) {
 }
 
 // One "key:value" part of a version-1 clocking; false when an "Id" is no number.
-bool readV1Part(const QString& part, TransactionRecord& record) {
+bool readV1Part(const QString& part, model::TransactionRecord& record) {
     const qsizetype colon = part.indexOf(u':');
     if (colon < 0)
         return true;
@@ -113,7 +114,7 @@ bool readV1Part(const QString& part, TransactionRecord& record) {
         record.EmployeeCardNumber = value;
     } else if (key == u"id"_s) {
         bool numeric = false;
-        record.Id = app::lngStrToLong(value, numeric);
+        record.Id = base::lngStrToLong(value, numeric);
         return numeric;
     } else if (key == u"cardnumber"_s) {
         record.CardId = value;
@@ -167,16 +168,17 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     lines.clear();
     QSet<QString> stamps;
     bool elementsRead = true;
-    const bool arrayRead = JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
-        TransactionRecord record;
-        if (!element.isObject() || !readTimeStamp(element, record))
-            return elementsRead = false;
-        if (!isRepeat(record.TimeStampId, stamps)) {
-            lines += v2Line(record, servedClock);
-            table.push_back(std::move(record));
-        }
-        return true;
-    });
+    const bool arrayRead = platform::json::JsonReader::readArrayElements(
+        reply, [&](const platform::json::JsonReader& element) {
+            model::TransactionRecord record;
+            if (!element.isObject() || !readTimeStamp(element, record))
+                return elementsRead = false;
+            if (!isRepeat(record.TimeStampId, stamps)) {
+                lines += v2Line(record, servedClock);
+                table.push_back(std::move(record));
+            }
+            return true;
+        });
     if (!arrayRead) {
         // A reply that is no JSON array gives nothing; one with an element that cannot be
         // read keeps what came before it.
@@ -199,7 +201,7 @@ bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, q
     QStringList pieces = text.split(u'}');
     pieces.removeLast();
     for (QString& piece : pieces) {
-        TransactionRecord record;
+        model::TransactionRecord record;
         record.ClockId = u"0001.0001"_s;
         piece.remove(u'{').remove(u'"');
         for (const QString& part : piece.split(u',')) {
@@ -214,7 +216,7 @@ bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, q
 
 void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
     QSet<QString> seen;
-    std::erase_if(table, [&](const TransactionRecord& record) {
+    std::erase_if(table, [&](const model::TransactionRecord& record) {
         if (version == CloudApiVersion::V2)
             return isRepeat(record.TimeStampId, seen);
         return isRepeat(record.Id == 0 ? QString() : QString::number(record.Id), seen);
@@ -223,7 +225,7 @@ void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
 
 QString subCloudClockingstoString(const CloudClockings& table) {
     QString lines;
-    for (const TransactionRecord& record : table) {
+    for (const model::TransactionRecord& record : table) {
         QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
                            fieldText(record.CardId), fieldText(record.DateText),
                            fieldText(record.TimeText)};
@@ -237,8 +239,8 @@ QString subCloudClockingstoString(const CloudClockings& table) {
 QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
                                                 CloudApiVersion version) {
     QList<QByteArray> entries;
-    for (const TransactionRecord& record : table) {
-        JsonWriter entry;
+    for (const model::TransactionRecord& record : table) {
+        platform::json::JsonWriter entry;
         if (version == CloudApiVersion::V1)
             entry.setNumber(u"Id"_s, record.Id);
         else
@@ -253,8 +255,8 @@ QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsiz
                                                qint32& entries) {
     QList<QByteArray> written;
     for (qsizetype k = first; k < qsizetype(table.size()) && written.size() < CloudBatchSize; ++k) {
-        const TransactionRecord& record = table[std::size_t(k)];
-        JsonWriter entry;
+        const model::TransactionRecord& record = table[std::size_t(k)];
+        platform::json::JsonWriter entry;
         entry.setText(u"TimeStampID"_s, record.TimeStampId);
         entry.setText(u"IsProcessed"_s, record.IsProcessed ? u"True"_s : u"False"_s);
         written << entry.compactText();
@@ -267,16 +269,16 @@ QByteArray subConstructCloudClockings(const CloudClockings& queue, qint32& consu
                                       qint32& entries, QStringList& refused) {
     QList<QByteArray> written;
     consumed = 0;
-    for (const TransactionRecord& queued : queue) {
+    for (const model::TransactionRecord& queued : queue) {
         if (written.size() == CloudBatchSize)
             break;
         ++consumed;
-        TransactionRecord record;
+        model::TransactionRecord record;
         if (!subTimeStampToCloudRecord(queued.RawLine, record)) {
             refused << queued.RawLine;
             continue;
         }
-        JsonWriter entry;
+        platform::json::JsonWriter entry;
         entry.setText(u"SerialNumber"_s, record.SerialNumber);
         entry.setText(u"CardNumber"_s, record.CardId);
         entry.setText(u"Direction"_s, record.Direction);
@@ -292,8 +294,8 @@ QByteArray subConstructCloudClockings(const CloudClockings& queue, qint32& consu
     return jsonArray(written);
 }
 
-bool subTimeStampToCloudRecord(const QString& line, TransactionRecord& record) {
-    record = TransactionRecord();
+bool subTimeStampToCloudRecord(const QString& line, model::TransactionRecord& record) {
+    record = model::TransactionRecord();
     if (line.trimmed().isEmpty() || line.size() > MaxQueuedLineLength)
         return false;
     const QStringList fields = line.split(u',');

@@ -11,11 +11,11 @@
 
 namespace kl::cloud {
 
-using settings::TransactionRecord;
+using model::TransactionRecord;
 
 // Clockings on their way between the program and the cloud service, in reply order (the
 // downloaded ones) or queue order (the ones waiting for the upload).
-using CloudClockings = std::vector<TransactionRecord>;
+using CloudClockings = std::vector<model::TransactionRecord>;
 
 // The most clockings one upload or one acknowledgement carries.
 constexpr qsizetype CloudBatchSize = 100;
@@ -70,6 +70,6 @@ QByteArray subConstructCloudClockings(const CloudClockings& queue, qint32& consu
 
 // Reads one queued clocking line (10 to 12 fields, at most 250 characters, a day-first date)
 // into `record`, which is cleared first. False, the record cleared, when the line is not one.
-bool subTimeStampToCloudRecord(const QString& line, TransactionRecord& record);
+bool subTimeStampToCloudRecord(const QString& line, model::TransactionRecord& record);
 
 } // namespace kl::cloud

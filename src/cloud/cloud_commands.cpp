@@ -4,7 +4,7 @@
 
 namespace kl::cloud {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr std::array<CloudCommandRow, 11> Rows = {{
 
 } // namespace
 
-const CloudCommandRow* cloudCommandRow(CommandCode command) {
+const CloudCommandRow* cloudCommandRow(model::CommandCode command) {
     for (const CloudCommandRow& row : Rows) {
         if (row.command == command)
             return &row;
@@ -35,15 +35,15 @@ const CloudCommandRow* cloudCommandRow(CommandCode command) {
     return nullptr;
 }
 
-bool blnIsUploadBioImagesCommand(CommandCode command) {
+bool blnIsUploadBioImagesCommand(model::CommandCode command) {
     return command == Command::UploadTemplates;
 }
 
-bool blnIsCloudModeCommand(CommandCode command) {
+bool blnIsCloudModeCommand(model::CommandCode command) {
     return command >= Command::DownloadJobsFromCloud && command <= Command::UploadClockingsToCloud;
 }
 
-bool blnIsDesktopModeCommand(CommandCode command) {
+bool blnIsDesktopModeCommand(model::CommandCode command) {
     return command >= Command::UploadJobCostingsToCloud &&
            command <= Command::DownloadClockingsFromCloud;
 }

@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 const QString AllClocks = u"****.****,"_s;
 
-bool writeJobList(app::AppContext& app, const QString& fileName, const QString& procedure) {
+bool writeJobList(state::AppContext& app, const QString& fileName, const QString& procedure) {
     QList<RecordLine> lines;
-    for (const JobRecord& job : app.JobTable)
+    for (const model::JobRecord& job : app.JobTable)
         lines.append({u"of job "_s + job.JobNumber, AllClocks + plainField(job.JobNumber) + u',' +
                                                         plainField(job.Name) + u"\r\r\n"_s});
     return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines), procedure);
@@ -32,12 +32,12 @@ bool fitsLatin1(const QString& text) {
 
 } // namespace
 
-QByteArray latin1Lines(app::AppContext& app, const QString& fileName,
+QByteArray latin1Lines(state::AppContext& app, const QString& fileName,
                        const QList<RecordLine>& lines) {
     QByteArray bytes;
     for (const RecordLine& line : lines) {
         if (!fitsLatin1(line.text))
-            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 u"%1: the record %2 holds characters outside Latin-1, written as "
                                 u"\"?\""_s.arg(fileName, line.record));
         bytes += line.text.toLatin1();
@@ -45,22 +45,22 @@ QByteArray latin1Lines(app::AppContext& app, const QString& fileName,
     return bytes;
 }
 
-bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
+bool replaceDataFile(state::AppContext& app, const QString& fileName, const QByteArray& bytes,
                      const QString& procedure) {
     QString failure;
     if (platform::replaceFileAtomically(settings::dataFilePath(app.settings, fileName), bytes,
                                         settings::DataFileMode, failure))
         return true;
     app.reporter.subReportError(false, u"basThisApp"_s, procedure + u"()"_s, QString(),
-                                app::ErrorNumber::PathFileAccess,
+                                base::ErrorNumber::PathFileAccess,
                                 u"%1 could not be written: %2"_s.arg(fileName, failure));
     return false;
 }
 
-bool blnWriteEmployeeFile(app::AppContext& app) {
+bool blnWriteEmployeeFile(state::AppContext& app) {
     const QString fileName = u"Employee.txt"_s;
     QList<RecordLine> lines;
-    for (const EmployeeRecord& employee : app.EmployeeTable)
+    for (const model::EmployeeRecord& employee : app.EmployeeTable)
         lines.append({u"of card "_s + employee.CardId,
                       AllClocks + plainField(employee.CardId) + u',' + plainField(employee.Name) +
                           u' ' + plainField(employee.LastName) + u"\r\n"_s});
@@ -68,26 +68,26 @@ bool blnWriteEmployeeFile(app::AppContext& app) {
                            u"blnWriteEmployeeFile"_s);
 }
 
-bool blnWriteJobCostingFile(app::AppContext& app) {
+bool blnWriteJobCostingFile(state::AppContext& app) {
     return writeJobList(app, u"JobCosting.txt"_s, u"blnWriteJobCostingFile"_s);
 }
 
-bool blnWriteDepartmentFile(app::AppContext& app) {
+bool blnWriteDepartmentFile(state::AppContext& app) {
     return writeJobList(app, u"Department.txt"_s, u"blnWriteDepartmentFile"_s);
 }
 
-bool blnWriteModelsFile(app::AppContext& app) {
+bool blnWriteModelsFile(state::AppContext& app) {
     const QString fileName = u"models.txt"_s;
     QList<RecordLine> lines;
-    for (const settings::NamePair& model : app.ModelTable)
+    for (const model::NamePair& model : app.ModelTable)
         lines.append({u"of model "_s + model.Name,
                       plainField(model.Name) + u',' + plainField(model.Value) + u"\r\r\n"_s});
     return replaceDataFile(app, fileName, latin1Lines(app, fileName, lines),
                            u"blnWriteModelsFile"_s);
 }
 
-std::vector<settings::NamePair> subDeconstructModels(const QString& reply) {
-    std::vector<settings::NamePair> models;
+std::vector<model::NamePair> subDeconstructModels(const QString& reply) {
+    std::vector<model::NamePair> models;
     for (const FlatObject& object : flatReplyObjects(reply))
         models.push_back({object.value(u"name"_s), object.value(u"description"_s)});
     return models;

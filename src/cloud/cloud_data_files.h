@@ -8,7 +8,7 @@
 
 #include "model/name_pair.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ namespace kl::cloud {
 // Replaces `fileName` in the data folder with `bytes` in one step (a work file renamed over
 // it), so a reader never sees half a file and a failed write leaves the old one. A failure is
 // reported as an error of `procedure` and gives false.
-bool replaceDataFile(app::AppContext& app, const QString& fileName, const QByteArray& bytes,
+bool replaceDataFile(state::AppContext& app, const QString& fileName, const QByteArray& bytes,
                      const QString& procedure);
 
 // One line of a file written for the clocks or for payroll, with the record it comes from as
@@ -30,22 +30,22 @@ struct RecordLine {
 // The lines as Latin-1, the encoding every reader of these files takes (the upload-file
 // loaders, payroll programs): a character outside Latin-1 becomes "?", and the audit log names
 // the record of each line that held one.
-QByteArray latin1Lines(app::AppContext& app, const QString& fileName,
+QByteArray latin1Lines(state::AppContext& app, const QString& fileName,
                        const QList<RecordLine>& lines);
 
 // The clocks' upload files rewritten from cloud data, each line "****.****," (every clock)
 // and the fields, values from the cloud made plain so each stays one field of one line.
 // Employee.txt from app.EmployeeTable: card, "," and first and last name joined by a blank.
-bool blnWriteEmployeeFile(app::AppContext& app);
+bool blnWriteEmployeeFile(state::AppContext& app);
 // JobCosting.txt (Department.txt) from app.JobTable: the job number (department code) first,
 // as the job and department uploads read it, then the name; each line ends CR CR LF.
-bool blnWriteJobCostingFile(app::AppContext& app);
-bool blnWriteDepartmentFile(app::AppContext& app);
+bool blnWriteJobCostingFile(state::AppContext& app);
+bool blnWriteDepartmentFile(state::AppContext& app);
 // models.txt from app.ModelTable: name "," description, each line ending CR CR LF.
-bool blnWriteModelsFile(app::AppContext& app);
+bool blnWriteModelsFile(state::AppContext& app);
 
 // The models of a "GetModels" reply of the asset registry (members "Name" and "Description"),
 // in reply order.
-std::vector<settings::NamePair> subDeconstructModels(const QString& reply);
+std::vector<model::NamePair> subDeconstructModels(const QString& reply);
 
 } // namespace kl::cloud

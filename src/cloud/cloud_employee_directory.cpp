@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 // Far more pages than any account fills; a service that pages on beyond it is not followed.
 constexpr int MaxEmployeePages = 100'000;
 
-void readEmployee(const platform::JsonReader& element, settings::EmployeeRecord& employee) {
+void readEmployee(const platform::json::JsonReader& element, model::EmployeeRecord& employee) {
     employee.EmployeeGUID = element.text(u"EmployeeGUID"_s);
     employee.FirstName = element.text(u"EmployeeFirstName"_s);
     employee.LastName = element.text(u"EmployeeLastName"_s);
@@ -24,10 +24,10 @@ void readEmployee(const platform::JsonReader& element, settings::EmployeeRecord&
 } // namespace
 
 bool blnAPIvV2GetEmployees(CloudCall& call) {
-    std::vector<settings::EmployeeRecord>& table = call.tables.CloudEmployeeTable;
+    std::vector<model::EmployeeRecord>& table = call.tables.CloudEmployeeTable;
     table.clear();
     call.requests.acceptJson();
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
     QString previousPage;
     for (int page = 1; page <= MaxEmployeePages; ++page) {
         if (call.app.flags.StopRequested) {
@@ -44,8 +44,8 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
         }
         call.status.StatusCode = qint16(call.requests.lastStatus());
         const std::optional<qint32> pageSize = call.requests.lastHeaderNumber("X-Page-Size");
-        const std::optional<platform::JsonReader> document =
-            platform::JsonReader::parse(reply.toUtf8());
+        const std::optional<platform::json::JsonReader> document =
+            platform::json::JsonReader::parse(reply.toUtf8());
         if (call.status.StatusCode != 200 || !pageSize ||
             !call.requests.lastHeaderNumber("X-Total-Count") || !document)
             return false;
@@ -56,7 +56,7 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
             return false;
         }
         for (qsizetype i = 0; i < count; ++i) {
-            settings::EmployeeRecord employee;
+            model::EmployeeRecord employee;
             readEmployee(document->at(u"Employees[%1]"_s.arg(i)), employee);
             table.push_back(employee);
         }

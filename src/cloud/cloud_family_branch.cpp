@@ -10,14 +10,14 @@
 
 namespace kl::cloud {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
 // The commands a cloud clock takes; every other number is not required there.
-bool isCloudCommand(CommandCode command) {
+bool isCloudCommand(model::CommandCode command) {
     return command == Command::Poll || command == Command::DownloadWithClear ||
            command == Command::UploadJobs ||
            (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly);
@@ -30,14 +30,14 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
 }
 
 QString familyName() {
-    return comms::deviceFamilyText(comms::DeviceFamily::Cloud);
+    return model::deviceFamilyText(model::DeviceFamily::Cloud);
 }
 
 } // namespace
 
 // Without the integration the command is not done and says nothing but its result-file line.
-comms::CommandOutcome CloudFamilyBranch::sendCommand(qint16, CommandCode command) {
-    comms::CommandOutcome outcome;
+model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode command) {
+    model::CommandOutcome outcome;
     if (!m_app.ExtDbSettings.Enabled)
         return outcome;
     if (!isCloudCommand(command)) {
@@ -54,13 +54,13 @@ comms::CommandOutcome CloudFamilyBranch::sendCommand(qint16, CommandCode command
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         // A run STOP ended says so rather than the status of a request it abandoned.
         outcome.reason =
-            m_app.flags.StopRequested ? platform::HttpStoppedError : m_cloud.lastStatusText();
+            m_app.flags.StopRequested ? platform::http::HttpStoppedError : m_cloud.lastStatusText();
         show(familyName() + separator + outcome.reason);
     }
     return outcome;
 }
 
-comms::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
+model::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
                                                                        const QString& requestCode) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
         show(familyName() + u" - Skipped command (not applicable to this device)"_s);
@@ -79,7 +79,7 @@ comms::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
 }
 
 void CloudFamilyBranch::show(const QString& text) {
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::cloud

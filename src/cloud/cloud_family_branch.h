@@ -2,7 +2,7 @@
 
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -11,24 +11,24 @@ class LinkCloudService;
 
 namespace kl::cloud {
 
-using comms::CommandCode;
+using model::CommandCode;
 
 // The cloud clocks' branch: a cloud clock has no link of its own, so the commands it takes go
 // to the cloud service, and only while the integration is enabled. The job upload the
 // upload-records pass hands to the legacy exchange goes to the cloud service too; the other
 // legacy uploads are nothing a cloud clock takes.
-class CloudFamilyBranch final : public comms::FamilyBranch {
+class CloudFamilyBranch final : public model::FamilyBranch {
 public:
-    CloudFamilyBranch(app::AppContext& app, legacy::link::LinkCloudService& cloud)
+    CloudFamilyBranch(state::AppContext& app, legacy::link::LinkCloudService& cloud)
         : m_app(app), m_cloud(cloud) {}
 
-    comms::CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
     void show(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     legacy::link::LinkCloudService& m_cloud;
 };
 

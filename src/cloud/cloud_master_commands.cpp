@@ -38,7 +38,7 @@ bool removeDataFile(CloudCall& call, const QString& fileName) {
     if (!QFile::exists(path) || QFile::remove(path))
         return true;
     call.runError =
-        CloudRunError{app::ErrorNumber::PathFileAccess, u"Cannot delete %1"_s.arg(path)};
+        CloudRunError{base::ErrorNumber::PathFileAccess, u"Cannot delete %1"_s.arg(path)};
     return false;
 }
 
@@ -84,8 +84,8 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
 }
 
 bool downloadJobList(CloudCall& call, const QString& levels, const QString& closingWords,
-                     bool (*write)(app::AppContext&)) {
-    std::vector<settings::JobRecord>& jobs = call.app.JobTable;
+                     bool (*write)(state::AppContext&)) {
+    std::vector<model::JobRecord>& jobs = call.app.JobTable;
     jobs.clear();
     QString previousPage;
     for (int page = 1;; ++page) {
@@ -124,11 +124,10 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
     return true;
 }
 
-QByteArray jobsBody(const std::vector<settings::JobRecord>& jobs, qsizetype first,
-                    qint32& entries) {
+QByteArray jobsBody(const std::vector<model::JobRecord>& jobs, qsizetype first, qint32& entries) {
     QList<QByteArray> written;
     for (qsizetype k = first; k < qsizetype(jobs.size()) && written.size() < MasterBatchSize; ++k) {
-        platform::JsonWriter entry;
+        platform::json::JsonWriter entry;
         entry.setText(u"Name"_s, jobs[std::size_t(k)].Name);
         entry.setText(u"Number"_s, jobs[std::size_t(k)].JobNumber);
         written << entry.compactText();
@@ -140,7 +139,7 @@ QByteArray jobsBody(const std::vector<settings::JobRecord>& jobs, qsizetype firs
 } // namespace
 
 bool runUploadJobs(CloudCall& call) {
-    std::vector<settings::JobRecord>& jobs = call.app.JobTable;
+    std::vector<model::JobRecord>& jobs = call.app.JobTable;
     if (jobs.empty())
         return false;
     call.requests.getText(jobCostingsUrl(call, u"ArchiveActiveJobs"_s));
@@ -175,10 +174,10 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
     call.app.lamps.subShowCloudSendLight();
     if (!blnAPIvV2GetEmployees(call))
         return false;
-    std::vector<settings::EmployeeRecord>& employees = call.app.EmployeeTable;
+    std::vector<model::EmployeeRecord>& employees = call.app.EmployeeTable;
     employees.clear();
-    for (const settings::EmployeeRecord& cloud : call.tables.CloudEmployeeTable) {
-        settings::EmployeeRecord employee;
+    for (const model::EmployeeRecord& cloud : call.tables.CloudEmployeeTable) {
+        model::EmployeeRecord employee;
         employee.CardId = cloud.CardId;
         employee.Name = cloud.FirstName;
         employee.LastName = cloud.LastName;
@@ -193,7 +192,7 @@ bool runDownloadEmployeesFromCloud(CloudCall& call) {
 }
 
 bool runUploadJobCostingsToCloud(CloudCall& call) {
-    std::vector<settings::JobRecord>& costings = call.tables.JobCostingTable;
+    std::vector<model::JobRecord>& costings = call.tables.JobCostingTable;
     if (QFile::exists(dataFile(call, u"JOBCostingToCloud.txt"_s)))
         blnGetJobCostingsToCloudDetails(call.app, costings);
     if (!removeDataFile(call, u"JobCostingFromCloud.txt"_s) || costings.empty())
@@ -232,7 +231,7 @@ bool uploadToRostering(CloudCall& call) {
 bool runUploadEmployeesToCloud(CloudCall& call) {
     if (call.app.settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0)
         return uploadToRostering(call);
-    std::vector<settings::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
+    std::vector<model::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
     employees.clear();
     const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));
     if (found)

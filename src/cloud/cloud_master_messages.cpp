@@ -21,7 +21,7 @@ namespace kl::cloud {
 namespace {
 
 using namespace Qt::StringLiterals;
-using platform::JsonWriter;
+using platform::json::JsonWriter;
 
 constexpr qsizetype ExchangeColumns = 5;
 
@@ -36,25 +36,25 @@ const QStringList EmployeeColumns{u"EmployeeId"_s, u"EmployeeFirstName"_s, u"Emp
 const QStringList JobColumns{u"JobId"_s, u"JobName"_s, u"JobNumber"_s, u"JobActivityLevel"_s,
                              u"JobStatus"_s};
 
-QStringList employeeValues(const EmployeeRecord& e) {
+QStringList employeeValues(const model::EmployeeRecord& e) {
     return {e.EmployeeGUID, e.Name, e.LastName, e.CardId, e.Status};
 }
 
-QStringList jobValues(const JobRecord& j) {
+QStringList jobValues(const model::JobRecord& j) {
     return {j.JobId, j.Name, j.JobNumber, QString::number(j.ActivityLevel), j.Status};
 }
 
 // Sets the employee field of member `index` (in the order of EmployeeKeys).
-void setEmployeeField(EmployeeRecord& e, qsizetype index, const QString& value) {
+void setEmployeeField(model::EmployeeRecord& e, qsizetype index, const QString& value) {
     QString* fields[] = {&e.EmployeeGUID, &e.Name, &e.LastName, &e.CardId, &e.Status};
     *fields[index] = value;
 }
 
 // Sets the job field of member `index` (in the order of JobKeys); false when a level is no
 // whole 16-bit number.
-bool setJobField(JobRecord& j, qsizetype index, const QString& value) {
+bool setJobField(model::JobRecord& j, qsizetype index, const QString& value) {
     if (index == 3) {
-        const std::optional<qint16> level = app::wholeNumber16(value);
+        const std::optional<qint16> level = base::wholeNumber16(value);
         if (!level)
             return false;
         j.ActivityLevel = *level;
@@ -70,7 +70,7 @@ QByteArray batchBody(qsizetype total, qsizetype first, qint32& entries, const QS
     QList<QByteArray> written;
     for (qsizetype k = first; k < total && written.size() < MasterBatchSize; ++k) {
         const QStringList values = valuesAt(k);
-        JsonWriter entry;
+        platform::json::JsonWriter entry;
         for (qsizetype m = 0; m < keys.size(); ++m)
             entry.setText(keys[m], values[m]);
         written << entry.compactText();
@@ -128,7 +128,7 @@ std::optional<qint16> leadingLevel(const QString& field) {
 // Reads the exchange file `fileName` of the data folder: the header line sets the column
 // positions, each later line of all five columns goes to `store`, which may end the reading by
 // returning false.
-void readExchangeFile(app::AppContext& app, const QString& fileName, const QStringList& columns,
+void readExchangeFile(state::AppContext& app, const QString& fileName, const QStringList& columns,
                       const std::function<bool(const QStringList&)>& store) {
     QFile file(settings::dataFilePath(app.settings, fileName));
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
@@ -161,7 +161,7 @@ void readExchangeFile(app::AppContext& app, const QString& fileName, const QStri
 
 // The exchange file's text in Latin-1, as payroll programs read it; each record is named in
 // the log by its first value, the cloud's identifier.
-QByteArray exchangeText(app::AppContext& app, const QString& fileName, const QStringList& header,
+QByteArray exchangeText(state::AppContext& app, const QString& fileName, const QStringList& header,
                         qsizetype count, const std::function<QStringList(qsizetype)>& valuesAt) {
     QList<RecordLine> lines = {{u"header"_s, header.join(u',') + u"\r\n"_s}};
     for (qsizetype k = 0; k < count; ++k) {
@@ -206,37 +206,41 @@ QString plainField(const QString& value) {
     return plain;
 }
 
-QByteArray subConstructCloudEmployeeBody(const std::vector<EmployeeRecord>& table, qsizetype first,
-                                         qint32& entries) {
+QByteArray subConstructCloudEmployeeBody(const std::vector<model::EmployeeRecord>& table,
+                                         qsizetype first, qint32& entries) {
     return batchBody(qsizetype(table.size()), first, entries, EmployeeKeys,
                      [&](qsizetype k) { return employeeValues(table[std::size_t(k)]); });
 }
 
-QByteArray subConstructCloudJobCostingBody(const std::vector<JobRecord>& table, qsizetype first,
-                                           qint32& entries) {
+QByteArray subConstructCloudJobCostingBody(const std::vector<model::JobRecord>& table,
+                                           qsizetype first, qint32& entries) {
     return batchBody(qsizetype(table.size()), first, entries, JobKeys,
                      [&](qsizetype k) { return jobValues(table[std::size_t(k)]); });
 }
 
-void subDeconstructAndUpdateCloudEmployees(const QString& reply, std::vector<EmployeeRecord>& table,
+void subDeconstructAndUpdateCloudEmployees(const QString& reply,
+                                           std::vector<model::EmployeeRecord>& table,
                                            qsizetype first, qint32& count) {
     updateFromReply(reply, table, first, count, EmployeeKeys,
-                    [](EmployeeRecord& entry, qsizetype m, const QString& value) {
+                    [](model::EmployeeRecord& entry, qsizetype m, const QString& value) {
                         setEmployeeField(entry, m, value);
                         return true;
                     });
 }
 
-void subDeconstructAndUpdateCloudJobCosting(const QString& reply, std::vector<JobRecord>& table,
-                                            qsizetype first, qint32& count) {
+void subDeconstructAndUpdateCloudJobCosting(const QString& reply,
+                                            std::vector<model::JobRecord>& table, qsizetype first,
+                                            qint32& count) {
     updateFromReply(reply, table, first, count, JobKeys, setJobField);
 }
 
-void subDeconstructCloudJobs(const QString& reply, std::vector<JobRecord>& jobs, qint32& count) {
+void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>& jobs,
+                             qint32& count) {
     count = 0;
     for (const FlatObject& object : flatReplyObjects(reply)) {
-        JobRecord job;
-        const std::optional<qint16> level = app::wholeNumber16(object.value(u"jobactivitylevel"_s));
+        model::JobRecord job;
+        const std::optional<qint16> level =
+            base::wholeNumber16(object.value(u"jobactivitylevel"_s));
         if (!level)
             return;
         job.JobId = object.value(u"jobid"_s);
@@ -248,11 +252,12 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<JobRecord>& jobs,
     }
 }
 
-void blnGetEmployeesToCloudDetails(app::AppContext& app, std::vector<EmployeeRecord>& table) {
+void blnGetEmployeesToCloudDetails(state::AppContext& app,
+                                   std::vector<model::EmployeeRecord>& table) {
     table.clear();
     readExchangeFile(app, u"EmployeesToCloud.txt"_s, EmployeeColumns,
                      [&](const QStringList& values) {
-                         EmployeeRecord entry;
+                         model::EmployeeRecord entry;
                          for (qsizetype m = 0; m < values.size(); ++m)
                              setEmployeeField(entry, m, values[m]);
                          table.push_back(entry);
@@ -260,10 +265,10 @@ void blnGetEmployeesToCloudDetails(app::AppContext& app, std::vector<EmployeeRec
                      });
 }
 
-void blnGetJobCostingsToCloudDetails(app::AppContext& app, std::vector<JobRecord>& table) {
+void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table) {
     table.clear();
     readExchangeFile(app, u"JOBCostingToCloud.txt"_s, JobColumns, [&](const QStringList& values) {
-        JobRecord entry;
+        model::JobRecord entry;
         const std::optional<qint16> level = leadingLevel(values[3]);
         if (!level)
             return false;
@@ -277,8 +282,8 @@ void blnGetJobCostingsToCloudDetails(app::AppContext& app, std::vector<JobRecord
     });
 }
 
-bool blnWritePacketToEmployeeFromCloudFile(app::AppContext& app,
-                                           const std::vector<EmployeeRecord>& table) {
+bool blnWritePacketToEmployeeFromCloudFile(state::AppContext& app,
+                                           const std::vector<model::EmployeeRecord>& table) {
     return replaceDataFile(
         app, u"EmployeesFromCloud.txt"_s,
         exchangeText(app, u"EmployeesFromCloud.txt"_s, EmployeeColumns, qsizetype(table.size()),
@@ -286,8 +291,8 @@ bool blnWritePacketToEmployeeFromCloudFile(app::AppContext& app,
         u"blnWritePacketToEmployeeFromCloudFile"_s);
 }
 
-bool blnWritePacketToJobCostingFromCloudFile(app::AppContext& app,
-                                             const std::vector<JobRecord>& table) {
+bool blnWritePacketToJobCostingFromCloudFile(state::AppContext& app,
+                                             const std::vector<model::JobRecord>& table) {
     return replaceDataFile(
         app, u"JobCostingFromCloud.txt"_s,
         exchangeText(app, u"JobCostingFromCloud.txt"_s, JobColumns, qsizetype(table.size()),

@@ -9,14 +9,14 @@
 #include "model/data_records.h"
 #include "model/employee_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::cloud {
 
-using settings::EmployeeRecord;
-using settings::JobRecord;
+using model::EmployeeRecord;
+using model::JobRecord;
 
 // The most employees or job costings one upload body carries.
 constexpr qsizetype MasterBatchSize = 100;
@@ -36,35 +36,39 @@ QString plainField(const QString& value);
 
 // The upload body of the employees of `table` from `first` on, at most MasterBatchSize of
 // them; `entries` gets their number. Every value is escaped as JSON requires.
-QByteArray subConstructCloudEmployeeBody(const std::vector<EmployeeRecord>& table, qsizetype first,
-                                         qint32& entries);
+QByteArray subConstructCloudEmployeeBody(const std::vector<model::EmployeeRecord>& table,
+                                         qsizetype first, qint32& entries);
 // The same for job costings, the activity level written as quoted decimal text.
-QByteArray subConstructCloudJobCostingBody(const std::vector<JobRecord>& table, qsizetype first,
-                                           qint32& entries);
+QByteArray subConstructCloudJobCostingBody(const std::vector<model::JobRecord>& table,
+                                           qsizetype first, qint32& entries);
 
 // Writes the employees of an upload reply into `table` from `first` on; `count` gets the
 // number of objects read. The reading ends at the end of the table.
-void subDeconstructAndUpdateCloudEmployees(const QString& reply, std::vector<EmployeeRecord>& table,
+void subDeconstructAndUpdateCloudEmployees(const QString& reply,
+                                           std::vector<model::EmployeeRecord>& table,
                                            qsizetype first, qint32& count);
 // The same for job costings; a level that is no whole 16-bit number ends the reading there.
-void subDeconstructAndUpdateCloudJobCosting(const QString& reply, std::vector<JobRecord>& table,
-                                            qsizetype first, qint32& count);
+void subDeconstructAndUpdateCloudJobCosting(const QString& reply,
+                                            std::vector<model::JobRecord>& table, qsizetype first,
+                                            qint32& count);
 
 // Appends the jobs of one page of the job list to `jobs`; `count` gets how many were read. A
 // job whose level is no whole 16-bit number ends the reading there, uncounted.
-void subDeconstructCloudJobs(const QString& reply, std::vector<JobRecord>& jobs, qint32& count);
+void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>& jobs,
+                             qint32& count);
 
 // Fill the table from EmployeesToCloud.txt (JOBCostingToCloud.txt) of the data folder: a
 // header line names the five columns in any order and letter case, then one line per entry.
 // Lines of fewer than five fields are skipped. A missing file leaves the table empty.
-void blnGetEmployeesToCloudDetails(app::AppContext& app, std::vector<EmployeeRecord>& table);
-void blnGetJobCostingsToCloudDetails(app::AppContext& app, std::vector<JobRecord>& table);
+void blnGetEmployeesToCloudDetails(state::AppContext& app,
+                                   std::vector<model::EmployeeRecord>& table);
+void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table);
 
 // Replace EmployeesFromCloud.txt (JobCostingFromCloud.txt) of the data folder with a header
 // line and one line per entry; false, reported, when it cannot be written.
-bool blnWritePacketToEmployeeFromCloudFile(app::AppContext& app,
-                                           const std::vector<EmployeeRecord>& table);
-bool blnWritePacketToJobCostingFromCloudFile(app::AppContext& app,
-                                             const std::vector<JobRecord>& table);
+bool blnWritePacketToEmployeeFromCloudFile(state::AppContext& app,
+                                           const std::vector<model::EmployeeRecord>& table);
+bool blnWritePacketToJobCostingFromCloudFile(state::AppContext& app,
+                                             const std::vector<model::JobRecord>& table);
 
 } // namespace kl::cloud

@@ -18,21 +18,21 @@ QByteArray CloudRequests::getBody(const QString& url) {
     return body;
 }
 
-std::optional<platform::HttpResponse> CloudRequests::postJson(const QString& url,
-                                                              const QByteArray& json) {
+std::optional<platform::http::HttpResponse> CloudRequests::postJson(const QString& url,
+                                                                    const QByteArray& json) {
     m_connection.abandonWhen({});
     return post(url, json);
 }
 
-std::optional<platform::HttpResponse> CloudRequests::postAcknowledgement(const QString& url,
-                                                                         const QByteArray& json) {
+std::optional<platform::http::HttpResponse>
+CloudRequests::postAcknowledgement(const QString& url, const QByteArray& json) {
     m_connection.abandonWhen(m_stopRequested);
     return post(url, json);
 }
 
-std::optional<platform::HttpResponse> CloudRequests::post(const QString& url,
-                                                          const QByteArray& json) {
-    std::optional<platform::HttpResponse> answer = m_connection.postJson(url, json);
+std::optional<platform::http::HttpResponse> CloudRequests::post(const QString& url,
+                                                                const QByteArray& json) {
+    std::optional<platform::http::HttpResponse> answer = m_connection.postJson(url, json);
     if (!answer)
         logFailure("POST", url);
     return answer;
@@ -43,7 +43,7 @@ std::optional<qint32> CloudRequests::lastHeaderNumber(QByteArrayView name) const
     if (!header)
         return std::nullopt;
     bool valid = false;
-    const qint32 number = app::lngStrToLong(QString::fromLatin1(*header), valid);
+    const qint32 number = base::lngStrToLong(QString::fromLatin1(*header), valid);
     return valid ? std::optional<qint32>(number) : std::nullopt;
 }
 
@@ -51,15 +51,16 @@ QString CloudRequests::lastError() const {
     QString error = m_connection.lastError();
     if (!m_key.isEmpty()) {
         error.replace(m_key, QStringLiteral("****"));
-        error.replace(platform::percentEncoded(m_key), QStringLiteral("****"));
+        error.replace(platform::http::percentEncoded(m_key), QStringLiteral("****"));
     }
     return error;
 }
 
 void CloudRequests::logFailure(const QByteArray& method, const QString& url) {
-    m_log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                      QStringLiteral("Cloud request %1 %2 brought no answer: %3")
-                          .arg(QString::fromLatin1(method), platform::urlForLog(url), lastError()));
+    m_log.subWriteLog(
+        base::GeneralLogsFolder, base::AuditPrefix,
+        QStringLiteral("Cloud request %1 %2 brought no answer: %3")
+            .arg(QString::fromLatin1(method), platform::http::urlForLog(url), lastError()));
 }
 
 } // namespace kl::cloud

@@ -7,7 +7,7 @@
 
 #include "platform/http/http_connection.h"
 
-namespace kl::app {
+namespace kl::base {
 class LogWriter;
 }
 
@@ -23,7 +23,7 @@ namespace kl::cloud {
 // the service may have stored it, and only its answer tells whether to send it again.
 class CloudRequests {
 public:
-    CloudRequests(app::LogWriter& log, const QString& key, platform::HttpTimeouts timeouts,
+    CloudRequests(base::LogWriter& log, const QString& key, platform::http::HttpTimeouts timeouts,
                   std::function<bool()> stopRequested = {})
         : m_log(log), m_key(key), m_connection(timeouts),
           m_stopRequested(std::move(stopRequested)) {}
@@ -34,11 +34,12 @@ public:
     // without a copy as text.
     QByteArray getBody(const QString& url);
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
-    std::optional<platform::HttpResponse> postJson(const QString& url, const QByteArray& json);
+    std::optional<platform::http::HttpResponse> postJson(const QString& url,
+                                                         const QByteArray& json);
     // The same for an acknowledgement of clockings taken, which STOP may abandon: one that
     // brought no answer counts as not done, and its clockings are kept for the next run.
-    std::optional<platform::HttpResponse> postAcknowledgement(const QString& url,
-                                                              const QByteArray& json);
+    std::optional<platform::http::HttpResponse> postAcknowledgement(const QString& url,
+                                                                    const QByteArray& json);
 
     // Asks for JSON answers in every later request of the call.
     void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
@@ -61,11 +62,11 @@ public:
 
 private:
     void logFailure(const QByteArray& method, const QString& url);
-    std::optional<platform::HttpResponse> post(const QString& url, const QByteArray& json);
+    std::optional<platform::http::HttpResponse> post(const QString& url, const QByteArray& json);
 
-    app::LogWriter& m_log;
+    base::LogWriter& m_log;
     QString m_key;
-    platform::HttpConnection m_connection;
+    platform::http::HttpConnection m_connection;
     std::function<bool()> m_stopRequested;
 };
 

@@ -18,16 +18,17 @@ namespace {
 using namespace Qt::StringLiterals;
 
 QString contactsUrl(const CloudCall& call) {
-    const settings::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
-    return platform::joinUrl(link.APIEndPointURL, u"/ShiftharborV1/rest/Contacts/Employees"_s) +
-           u"?API_key="_s + platform::percentEncoded(link.ConsumerKey);
+    const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
+    return platform::http::joinUrl(link.APIEndPointURL,
+                                   u"/ShiftharborV1/rest/Contacts/Employees"_s) +
+           u"?API_key="_s + platform::http::percentEncoded(link.ConsumerKey);
 }
 
 // The import's audit file: the results name employees, so it is written only while the audit
 // log is on, and readable by its owner alone.
 class ImportAudit {
 public:
-    explicit ImportAudit(app::AppContext& app)
+    explicit ImportAudit(state::AppContext& app)
         : m_app(app), m_path(settings::dataFilePath(app.settings, u"Import_contacts_audit.txt"_s)) {
         QFile::remove(m_path);
         if (!app.settings.AuditLogEnabled)
@@ -43,16 +44,16 @@ public:
     }
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QString m_path;
     bool m_open = false;
 };
 
-QByteArray pageBody(const std::vector<settings::EmployeeRecord>& employees, qsizetype first,
+QByteArray pageBody(const std::vector<model::EmployeeRecord>& employees, qsizetype first,
                     qsizetype count) {
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     for (qsizetype i = 0; i < count; ++i) {
-        const settings::EmployeeRecord& e = employees[std::size_t(first + i)];
+        const model::EmployeeRecord& e = employees[std::size_t(first + i)];
         const QString at = u"Employees[%1]."_s.arg(i);
         body.setText(at + u"EmployeeFirstName"_s, e.FirstName);
         body.setText(at + u"EmployeeLastName"_s, e.LastName);
@@ -70,11 +71,11 @@ QByteArray pageBody(const std::vector<settings::EmployeeRecord>& employees, qsiz
     return body.compactText();
 }
 
-settings::EmployeeRecord resultRow(const platform::JsonReader& row) {
+model::EmployeeRecord resultRow(const platform::json::JsonReader& row) {
     const auto text = [&](const QString& path) {
-        return platform::urlDecoded(row.text(path));
+        return platform::http::urlDecoded(row.text(path));
     };
-    settings::EmployeeRecord result;
+    model::EmployeeRecord result;
     result.ImportErrorCode = text(u"Error.ErrorCode"_s);
     result.ImportErrorValue = text(u"Error.Value"_s);
     result.ImportErrorReason = text(u"Error.Reason"_s);
@@ -88,7 +89,7 @@ settings::EmployeeRecord resultRow(const platform::JsonReader& row) {
     return result;
 }
 
-QString auditLine(const settings::EmployeeRecord& r, qsizetype number) {
+QString auditLine(const model::EmployeeRecord& r, qsizetype number) {
     if (!r.ImportErrorCode.isEmpty())
         return u"Failed Import Row#%1 - Code:'%2' Value:'%3' Reason:'%4'"_s.arg(number).arg(
             r.ImportErrorCode, r.ImportErrorValue, r.ImportErrorReason);
@@ -112,12 +113,12 @@ bool blnAPIv1GetEmployeesPageSize(CloudCall& call, qint32& pageSize) {
 }
 
 bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
-    const std::vector<settings::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
-    std::vector<settings::EmployeeRecord>& results = call.tables.CloudEmployeeTable;
+    const std::vector<model::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
+    std::vector<model::EmployeeRecord>& results = call.tables.CloudEmployeeTable;
     results.clear();
     ImportAudit audit(call.app);
     audit.line(u"Start Shiftharbor APIv1 Employee import @ "_s +
-               app::strGeneralDateTime(platform::Clock::now()));
+               base::strGeneralDateTime(platform::Clock::now()));
     const qsizetype total = qsizetype(employees.size());
     for (qsizetype sent = 0; sent < total;) {
         if (pageSize < 1) {
@@ -128,10 +129,10 @@ bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
         const qsizetype count = std::min<qsizetype>(pageSize, total - sent);
         const QByteArray body = pageBody(employees, sent, count);
         sent += count;
-        app::subShowProgressInfo(
+        state::subShowProgressInfo(
             call.app, u"Tempovant Cloud API - Upload %1 of %2 employees"_s.arg(sent).arg(total),
             false);
-        const std::optional<platform::HttpResponse> answer =
+        const std::optional<platform::http::HttpResponse> answer =
             call.requests.postJson(contactsUrl(call), body);
         if (!answer) {
             call.result = call.requests.lastError();
@@ -143,7 +144,8 @@ bool blnAPIv1ImportEmployees(CloudCall& call, qint32 pageSize) {
             return false;
         }
         pageSize = *nextSize;
-        const std::optional<platform::JsonReader> reply = platform::JsonReader::parse(answer->body);
+        const std::optional<platform::json::JsonReader> reply =
+            platform::json::JsonReader::parse(answer->body);
         if (!reply)
             return false;
         const qsizetype rows = reply->arraySize(u"Employees"_s);

@@ -17,7 +17,7 @@ namespace kl::cloud {
 
 namespace {
 
-using platform::JsonReader;
+using platform::json::JsonReader;
 
 // `value` rounded half to even when it fits the whole-number type `Whole`.
 template <typename Whole> std::optional<Whole> wholeNumber(double value) {
@@ -31,7 +31,7 @@ template <typename Whole> std::optional<Whole> wholeNumber(double value) {
 // Reads the whole number at `path` into `field`; false, the field unchanged, when it does not
 // fit.
 template <typename Whole>
-bool readWhole(const JsonReader& object, const QString& path, Whole& field) {
+bool readWhole(const platform::json::JsonReader& object, const QString& path, Whole& field) {
     const std::optional<Whole> value = wholeNumber<Whole>(object.number(path));
     if (value)
         field = *value;
@@ -40,7 +40,7 @@ bool readWhole(const JsonReader& object, const QString& path, Whole& field) {
 
 // The members of the service's status object, in the service's order; false at the first
 // number that does not fit its field.
-bool readStatus(const JsonReader& object, ApiStatusRecord& status) {
+bool readStatus(const platform::json::JsonReader& object, ApiStatusRecord& status) {
     status.DateStamp = object.text(QStringLiteral("DateStamp"));
     if (!readWhole(object, QStringLiteral("StatusCode"), status.StatusCode))
         return false;
@@ -48,9 +48,12 @@ bool readStatus(const JsonReader& object, ApiStatusRecord& status) {
     return true;
 }
 
-bool readOrganisation(const JsonReader& object, CloudOrganisationRecord& organisation) {
-    organisation.TradingName = platform::urlDecoded(object.text(QStringLiteral("TradingName")));
-    organisation.AccountHolder = platform::urlDecoded(object.text(QStringLiteral("AccountHolder")));
+bool readOrganisation(const platform::json::JsonReader& object,
+                      CloudOrganisationRecord& organisation) {
+    organisation.TradingName =
+        platform::http::urlDecoded(object.text(QStringLiteral("TradingName")));
+    organisation.AccountHolder =
+        platform::http::urlDecoded(object.text(QStringLiteral("AccountHolder")));
     organisation.SubscriptionExpires = object.text(QStringLiteral("SubscriptionExpires"));
     if (!readWhole(object, QStringLiteral("GraceDays"), organisation.GraceDays) ||
         !readWhole(object, QStringLiteral("MaxLoginUsers"), organisation.MaxLoginUsers) ||
@@ -68,7 +71,7 @@ QString expiryDate(const QString& expires) {
         date = QDate::fromString(expires.trimmed(), Qt::ISODate);
     if (!date.isValid()) {
         bool valid = false;
-        const QDateTime read = app::funcStrToDate(expires, valid);
+        const QDateTime read = base::funcStrToDate(expires, valid);
         if (valid)
             date = read.date();
     }
@@ -110,13 +113,15 @@ void subDeconstructSubscription(const QString& reply, ApiStatusRecord& status,
                                 CloudOrganisationRecord& organisation) {
     status = ApiStatusRecord();
     organisation = CloudOrganisationRecord();
-    const std::optional<JsonReader> document = JsonReader::parse(reply.toUtf8());
+    const std::optional<platform::json::JsonReader> document =
+        platform::json::JsonReader::parse(reply.toUtf8());
     if (!document)
         return;
-    const JsonReader statusObject = document->at(QStringLiteral("Status"));
+    const platform::json::JsonReader statusObject = document->at(QStringLiteral("Status"));
     if (statusObject.isObject() && !readStatus(statusObject, status))
         return;
-    const JsonReader organisationObject = document->at(QStringLiteral("Organisation"));
+    const platform::json::JsonReader organisationObject =
+        document->at(QStringLiteral("Organisation"));
     if (!organisationObject.isObject())
         return;
     status.StatusCode = 200;
@@ -125,7 +130,7 @@ void subDeconstructSubscription(const QString& reply, ApiStatusRecord& status,
 
 bool blnAPIGetSubscription(CloudCall& call, const QString& host) {
     const QString address = host.isEmpty() ? call.app.ExtDbSettings.APIEndPointURL : host;
-    if (!platform::isHttpsUrl(address)) {
+    if (!platform::http::isHttpsUrl(address)) {
         call.result = QStringLiteral("The cloud address is not an https address with a host");
         return false;
     }
@@ -144,12 +149,13 @@ bool blnAPIGetSubscription(CloudCall& call, const QString& host) {
     call.app.lamps.subShowCloudReceiveLight();
     call.status = ApiStatusRecord();
     call.organisation = CloudOrganisationRecord();
-    const std::optional<JsonReader> document = JsonReader::parse(reply.toUtf8());
+    const std::optional<platform::json::JsonReader> document =
+        platform::json::JsonReader::parse(reply.toUtf8());
     if (!document)
         return false;
     if (!readStatus(document->at(QStringLiteral("Status")), call.status) ||
         !readOrganisation(document->at(QStringLiteral("Organisation")), call.organisation)) {
-        call.runError = CloudRunError{app::ErrorNumber::Overflow,
+        call.runError = CloudRunError{base::ErrorNumber::Overflow,
                                       QStringLiteral("Overflow: a number of the subscription "
                                                      "reply does not fit its field")};
         return false;

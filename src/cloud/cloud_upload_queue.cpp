@@ -34,7 +34,7 @@ bool claim(const QString& queueName) {
            QFile::rename(path, uploadWorkFilePath());
 }
 
-QString transactionsFromCloudLine(const TransactionRecord& record) {
+QString transactionsFromCloudLine(const model::TransactionRecord& record) {
     QStringList values{record.TimeStampId, record.EmployeeCardNumber, record.Direction,
                        record.DateText, record.TimeText};
     for (std::size_t j = 0; j < 5; ++j)
@@ -64,7 +64,7 @@ void subClaimAPITransactionsWIP() {
     claim(exporting::queueFileName(QueueMode, 0));
 }
 
-bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudClockings& queue) {
+bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudClockings& queue) {
     queue.clear();
     QStringList lines;
     QString failure;
@@ -72,20 +72,20 @@ bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudCloc
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:
-        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             u"ERROR: File not found "_s + path);
         return false;
     case platform::TextReadStatus::InUse:
         return false;
     case platform::TextReadStatus::Unreadable:
         app.reporter.subReportError(false, Module, u"blnLoadAPITransactions"_s, {},
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     for (const QString& line : lines) {
         if (line.size() < MinQueuedLineLength)
             continue;
-        TransactionRecord record;
+        model::TransactionRecord record;
         record.RawLine = line;
         queue.push_back(std::move(record));
     }
@@ -101,7 +101,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                              settings::DataFileMode, failure);
 }
 
-bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& table,
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
                                    platform::AppendTransaction& unit) {
     const QString procedure = u"blnWriteTransactionsFromCloud"_s;
     QString name;
@@ -113,7 +113,7 @@ bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& t
     case exporting::FreeNameResult::LockedOut:
         return false;
     case exporting::FreeNameResult::Exhausted:
-        app.reporter.subReportError(false, Module, procedure, {}, app::ErrorNumber::PathFileAccess,
+        app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,
                                     u"Every numbered alternate of %1 is in use"_s.arg(path));
         return false;
     case exporting::FreeNameResult::Found:
@@ -122,11 +122,11 @@ bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& t
     QStringList lines;
     if (!QFile::exists(path))
         lines << TransactionsFromCloudHeader;
-    for (const TransactionRecord& record : table)
+    for (const model::TransactionRecord& record : table)
         lines << transactionsFromCloudLine(record);
     QString failure;
     if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
-        app.reporter.subReportError(false, Module, procedure, {}, app::ErrorNumber::PathFileAccess,
+        app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,
                                     failure);
         return false;
     }

@@ -4,7 +4,7 @@
 
 #include "cloud/cloud_clocking_messages.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::platform {
@@ -32,7 +32,7 @@ void subClaimAPITransactionsWIP();
 // Reads the work file at `path` into `queue`, one record per line of at least 10 characters
 // (RawLine only). False, `queue` empty, when the file is missing (logged), in use, or cannot
 // be read (reported).
-bool blnLoadAPITransactions(app::AppContext& app, const QString& path, CloudClockings& queue);
+bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudClockings& queue);
 
 // Prepares the work file that holds the queued lines after the first `sent`, written ahead so
 // that `shortened.commit()` can put it in place with a rename (which needs no space, and
@@ -47,7 +47,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
 // names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it (logged and
 // shown). False when nothing could be written: the lockout, every name in use, or a file that
 // cannot be written (reported).
-bool blnWriteTransactionsFromCloud(app::AppContext& app, const CloudClockings& table,
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
                                    platform::AppendTransaction& unit);
 
 } // namespace kl::cloud

@@ -4,7 +4,7 @@
 
 namespace kl::cloud {
 
-Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,
+Offer offerOf(model::CommandCode code, bool entryOffered, const QString& connectionType,
               std::optional<qint32> apiMode) {
     if (!entryOffered)
         return Offer::NotOffered;

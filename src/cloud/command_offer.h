@@ -8,7 +8,7 @@
 
 namespace kl::cloud {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // Whether the dashboard and the repeat lists offer a command whose command-profile entry
 // says `entryOffered`: the Cloud Mode commands 18 to 21 only with the integration "Tempovant
@@ -16,7 +16,7 @@ using legacy::link::CommandCode;
 // Desktop Mode (APIMode 0), every other command whenever its entry offers it. `apiMode` is
 // nullopt when the stored APIMode is no number, which only a cloud command needs to read.
 enum class Offer { Offered, NotOffered, HiddenByMode, ModeUnreadable };
-Offer offerOf(CommandCode code, bool entryOffered, const QString& connectionType,
+Offer offerOf(model::CommandCode code, bool entryOffered, const QString& connectionType,
               std::optional<qint32> apiMode);
 
 } // namespace kl::cloud

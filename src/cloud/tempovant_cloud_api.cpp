@@ -34,22 +34,22 @@ QString nowText() {
 
 } // namespace
 
-TempovantCloudApi::TempovantCloudApi(app::AppContext& app, platform::HttpTimeouts timeouts)
+TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {
-    m_flows[legacy::link::Command::Poll] = runStatusPoll;
-    m_flows[legacy::link::Command::DownloadWithClear] = runDownloadClockings;
-    m_flows[legacy::link::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
-    m_flows[legacy::link::Command::DownloadClockingsFromCloud] = runDownloadClockingsFromCloud;
+    m_flows[model::Command::Poll] = runStatusPoll;
+    m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
+    m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
+    m_flows[model::Command::DownloadClockingsFromCloud] = runDownloadClockingsFromCloud;
     m_flows[CheckSubscription] = runSubscriptionCheck;
-    m_flows[legacy::link::Command::UploadJobs] = runUploadJobs;
-    m_flows[legacy::link::Command::DownloadJobsFromCloud] = runDownloadJobsFromCloud;
-    m_flows[legacy::link::Command::DownloadDepartmentsFromCloud] = runDownloadDepartmentsFromCloud;
-    m_flows[legacy::link::Command::DownloadEmployeesFromCloud] = runDownloadEmployeesFromCloud;
-    m_flows[legacy::link::Command::UploadJobCostingsToCloud] = runUploadJobCostingsToCloud;
-    m_flows[legacy::link::Command::UploadEmployeesToCloud] = runUploadEmployeesToCloud;
+    m_flows[model::Command::UploadJobs] = runUploadJobs;
+    m_flows[model::Command::DownloadJobsFromCloud] = runDownloadJobsFromCloud;
+    m_flows[model::Command::DownloadDepartmentsFromCloud] = runDownloadDepartmentsFromCloud;
+    m_flows[model::Command::DownloadEmployeesFromCloud] = runDownloadEmployeesFromCloud;
+    m_flows[model::Command::UploadJobCostingsToCloud] = runUploadJobCostingsToCloud;
+    m_flows[model::Command::UploadEmployeesToCloud] = runUploadEmployeesToCloud;
 }
 
-bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& result,
+bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString& result,
                                              QString& address) {
     platform::pumpEvents();
     m_status.StatusCode = 400;
@@ -71,7 +71,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(CommandCode command, QString& resul
     return succeeded;
 }
 
-bool TempovantCloudApi::runCommand(CommandCode command, CloudCall& call) {
+bool TempovantCloudApi::runCommand(model::CommandCode command, CloudCall& call) {
     const CloudCommandRow* row = cloudCommandRow(command);
     if (!row)
         return false;
@@ -100,10 +100,10 @@ CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call
     if (!row.modeMatters())
         return row.desktopMode;
     bool numeric = false;
-    const qint32 apiMode = app::lngStrToLong(m_app.ExtDbSettings.APIMode, numeric);
+    const qint32 apiMode = base::lngStrToLong(m_app.ExtDbSettings.APIMode, numeric);
     if (!numeric) {
         call.runError = CloudRunError{
-            app::ErrorNumber::TypeMismatch,
+            base::ErrorNumber::TypeMismatch,
             u"Type mismatch: APIMode \"%1\" is not a number"_s.arg(m_app.ExtDbSettings.APIMode)};
         return CloudCell::Fails;
     }
@@ -113,7 +113,7 @@ CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call
 }
 
 void TempovantCloudApi::recordOutcome(bool succeeded) {
-    settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
     link.Connected = succeeded;
     link.GetClockersStatus =
         succeeded ? u"API comms at "_s + nowText()

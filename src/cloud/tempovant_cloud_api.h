@@ -11,8 +11,8 @@
 namespace kl::cloud {
 
 // How long a cloud request may take: a dead service gives the thread back at these bounds.
-inline constexpr platform::HttpTimeouts CloudTimeouts{std::chrono::seconds(15),
-                                                      std::chrono::seconds(60)};
+inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds(15),
+                                                            std::chrono::seconds(60)};
 
 // The cloud command dispatcher: every command for a clock served through the cloud service,
 // and the credentials test of the settings windows. It speaks version 1 or 2 of the
@@ -21,8 +21,8 @@ inline constexpr platform::HttpTimeouts CloudTimeouts{std::chrono::seconds(15),
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
-    explicit TempovantCloudApi(app::AppContext& app,
-                               platform::HttpTimeouts timeouts = CloudTimeouts);
+    explicit TempovantCloudApi(state::AppContext& app,
+                               platform::http::HttpTimeouts timeouts = CloudTimeouts);
 
     // Runs `command`: true when its flow reached a successful end or the command does not
     // apply here (skipped); false when it failed, ran no request in this mode, or met a
@@ -30,7 +30,8 @@ public:
     // the last call as it was. The result text is extended, never cleared; only the
     // subscription check reads `address` (an address of the caller's in place of the
     // configured one).
-    bool blnTempovantCloudAPI(CommandCode command, QString& result, QString& address) override;
+    bool blnTempovantCloudAPI(model::CommandCode command, QString& result,
+                              QString& address) override;
     // The dashboard's text for the status of the last request.
     QString lastStatusText() override;
 
@@ -46,17 +47,17 @@ public:
 private:
     using Flow = std::function<bool(CloudCall&)>;
 
-    bool runCommand(CommandCode command, CloudCall& call);
+    bool runCommand(model::CommandCode command, CloudCall& call);
     CloudCell cellFor(const CloudCommandRow& row, CloudCall& call) const;
     void recordOutcome(bool succeeded);
 
-    app::AppContext& m_app;
-    platform::HttpTimeouts m_timeouts;
+    state::AppContext& m_app;
+    platform::http::HttpTimeouts m_timeouts;
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;
     // The flow of each command the table lets run.
-    std::map<CommandCode, Flow> m_flows;
+    std::map<model::CommandCode, Flow> m_flows;
 };
 
 } // namespace kl::cloud

@@ -15,46 +15,46 @@ using device_common::failClockDispatch;
 
 using namespace Qt::StringLiterals;
 
-ClockDispatch::ClockDispatch(app::AppContext& app, const DashboardSelection& selection,
+ClockDispatch::ClockDispatch(state::AppContext& app, const DashboardSelection& selection,
                              DispatchPeers peers)
     : m_app(app), m_selection(selection), m_peers(peers) {}
 
-bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
+bool ClockDispatch::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command) {
     return runOnClock(clockIndex, command).ranToEnd;
 }
 
-CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, CommandCode command) {
-    CommsRunState& run = m_app.run;
+model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::CommandCode command) {
+    model::CommsRunState& run = m_app.run;
     run.ExportClockIndex = clockIndex;
-    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
-        return reportedFailure(app::ErrorNumber::SubscriptOutOfRange,
+    if (!model::isClockIndex(m_app.ClockTable, clockIndex))
+        return reportedFailure(base::ErrorNumber::SubscriptOutOfRange,
                                u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     bool chosen = false;
     QString failure;
     if (!m_selection.isChosen(clockIndex, chosen, failure))
-        return reportedFailure(app::ErrorNumber::SubscriptOutOfRange, failure);
+        return reportedFailure(base::ErrorNumber::SubscriptOutOfRange, failure);
     if (!m_app.ClockTable[size_t(clockIndex)].Enabled || !chosen)
         return {};
 
     // Every clock's site and clock numbers must read as a frame address, whatever its family.
-    const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString siteText;
     QString clockText;
     if (!legacy::commands::frameAddressTexts(clock, siteText, clockText, failure))
-        return reportedFailure(app::ErrorNumber::TypeMismatch, failure);
+        return reportedFailure(base::ErrorNumber::TypeMismatch, failure);
     run.ClockLabel = clock.SiteNumber + u'.' + clock.ClockNumber;
     run.CurrentClockIndex = clockIndex;
     resetPollFlagsFor(clockIndex);
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
     // Whether a template is there is the clock's answer to this request alone: an earlier
     // answer must not stand for it when the clock gives none.
-    if (command == legacy::link::Command::RequestTemplateAvailable ||
-        command == legacy::link::Command::TemplateInformation)
+    if (command == model::Command::RequestTemplateAvailable ||
+        command == model::Command::TemplateInformation)
         run.TemplateAvailable = 0;
 
-    const CommandOutcome outcome = keptOutcome(
+    const model::CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
     if (!outcome.ranToEnd)
         return outcome;
@@ -65,20 +65,20 @@ CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, CommandCode command)
     return outcome;
 }
 
-CommandOutcome keptOutcome(CommsRunState& run, const CommandOutcome& outcome) {
+model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
     run.LastResultOk = outcome.carriedOut;
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;
 }
 
-CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
+model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
     failClockDispatch(m_app, number, description);
-    return CommandOutcome::failedRun();
+    return model::CommandOutcome::failedRun();
 }
 
 // A clock that answered is alive, whatever its family: its watchdog countdown starts again.
 // (Legacy clocks are also set back by every verified reply, a refusal included.)
-void ClockDispatch::restartWatchdog(qint16 clockIndex, const CommandOutcome& outcome) {
+void ClockDispatch::restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome) {
     if (outcome.carriedOut && clockIndex < qint32(m_app.ClockTable.size()))
         m_app.ClockTable[size_t(clockIndex)].WatchdogCountdown =
             static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
@@ -87,7 +87,7 @@ void ClockDispatch::restartWatchdog(qint16 clockIndex, const CommandOutcome& out
 // The poll's pending flags describe the clock that was polled; serving another clock
 // forgets them, so its clockings or template requests are never taken for this one's.
 void ClockDispatch::resetPollFlagsFor(qint16 clockIndex) {
-    CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     if (run.PollFlagsClockIndex == clockIndex)
         return;
     run.ClockingsPending = false;

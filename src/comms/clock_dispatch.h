@@ -5,7 +5,7 @@
 #include "model/command_code.h"
 #include "model/command_outcome.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -13,19 +13,21 @@ class LegacyExchange;
 class LinkServices;
 } // namespace kl::legacy::link
 
-namespace kl::comms {
-
+namespace kl::model {
 class FamilyBranches;
 struct CommsRunState;
+} // namespace kl::model
+namespace kl::comms {
+
 struct DashboardSelection;
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // Where the per-clock dispatch finds a clock's family branch, and where it writes the
 // command-line result lines; the upload-records pass sends its legacy frames through the
 // exchange.
 struct DispatchPeers {
-    FamilyBranches& families;
+    model::FamilyBranches& families;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
 };
@@ -33,14 +35,14 @@ struct DispatchPeers {
 // Keeps `outcome` in `run` under the names the command line and the scripts read
 // (LastResultOk, CommandSucceeded) and returns it. The dispatch is the one writer of those
 // names.
-CommandOutcome keptOutcome(CommsRunState& run, const CommandOutcome& outcome);
+model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
 // Runs one command on one clock of the clock table: decides whether the clock takes part in
 // the run, records which clock is served, writes the audit line, hands the clock to its
 // family's branch and, in unattended mode, writes the clock's result-file line.
 class ClockDispatch {
 public:
-    ClockDispatch(app::AppContext& app, const DashboardSelection& selection, DispatchPeers peers);
+    ClockDispatch(state::AppContext& app, const DashboardSelection& selection, DispatchPeers peers);
     ClockDispatch(const ClockDispatch&) = delete;
     ClockDispatch& operator=(const ClockDispatch&) = delete;
 
@@ -51,16 +53,16 @@ public:
     // outcome ends the run only after a failure reported here (module "frmComms": a clock or
     // selector entry that does not exist, a site or clock number that is not a number) or by
     // the family's branch; no result-file line follows such a failure.
-    CommandOutcome runOnClock(qint16 clockIndex, CommandCode command);
+    model::CommandOutcome runOnClock(qint16 clockIndex, model::CommandCode command);
     // runOnClock for the clock loops: false when the outcome ends the run.
-    bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
+    bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
 
 private:
     void resetPollFlagsFor(qint16 clockIndex);
-    void restartWatchdog(qint16 clockIndex, const CommandOutcome& outcome);
-    CommandOutcome reportedFailure(qint64 number, const QString& description);
+    void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
+    model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     const DashboardSelection& m_selection;
     DispatchPeers m_peers;
 };

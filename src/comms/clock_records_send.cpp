@@ -22,7 +22,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace legacy::commands;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 const QString ProcedureName = u"blnFindNextClockRecsAndSend"_s;
 const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
@@ -31,7 +31,7 @@ const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
 // not a number stays as it is, and so never matches a line's address.
 QString fourDigits(const QString& number) {
     bool valid = false;
-    const qint32 value = app::lngStrToLong(number, valid);
+    const qint32 value = base::lngStrToLong(number, valid);
     if (!valid)
         return number;
     const QString digits = QString::number(std::abs(qint64(value))).rightJustified(4, u'0');
@@ -43,13 +43,13 @@ QString fourDigits(const QString& number) {
 bool shortAddress(const QString& siteText, const QString& clockText, QString& address,
                   QString& failure) {
     bool siteValid = false;
-    const qint32 site = app::lngStrToLong(siteText, siteValid);
+    const qint32 site = base::lngStrToLong(siteText, siteValid);
     if (!siteValid) {
         address = siteText + u'.' + clockText;
         return true;
     }
     bool clockValid = false;
-    const qint32 clock = app::lngStrToLong(clockText, clockValid);
+    const qint32 clock = base::lngStrToLong(clockText, clockValid);
     if (!clockValid) {
         failure = u"Type mismatch: the clock number \"%1\" is not a number"_s.arg(clockText);
         return false;
@@ -60,7 +60,7 @@ bool shortAddress(const QString& siteText, const QString& clockText, QString& ad
 
 // True when every line of the table is meant for all clocks.
 bool onlyAllClocksLines(const FileDetailsTable& table) {
-    for (const settings::FileDetailsRecord& record : table) {
+    for (const model::FileDetailsRecord& record : table) {
         if (!record.Key.isEmpty() && !record.Key.startsWith(u"****"_s))
             return false;
     }
@@ -71,7 +71,7 @@ bool onlyAllClocksLines(const FileDetailsTable& table) {
 
 // What one pass over the clock table keeps from clock to clock.
 struct ClockRecordsSender::Pass {
-    CommandCode command = Command::Poll;
+    model::CommandCode command = Command::Poll;
     std::optional<qint16> onlyClock;
     bool allClocks = false;
     qint32 total = 1;
@@ -82,14 +82,14 @@ struct ClockRecordsSender::Pass {
     std::optional<ClockKeyIndex> keys;
 };
 
-ClockRecordsSender::ClockRecordsSender(app::AppContext& app, const DashboardSelection& selection,
+ClockRecordsSender::ClockRecordsSender(state::AppContext& app, const DashboardSelection& selection,
                                        DashboardProgress& progress, ClockDispatch& dispatch,
                                        legacy::link::LegacyExchange& legacyExchange,
                                        legacy::link::LinkServices& resultFiles)
     : m_app(app), m_selection(selection), m_progress(progress), m_dispatch(dispatch),
       m_legacyExchange(legacyExchange), m_resultFiles(resultFiles) {}
 
-bool ClockRecordsSender::blnFindNextClockRecsAndSend(CommandCode command,
+bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
                                                      std::optional<qint16> onlyClock) {
     Pass pass;
     pass.command = command;
@@ -106,8 +106,8 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(CommandCode command,
     qint64 index = -1;
     if (!blnSearchWildCards(m_app, 0, pass.upper, FirstAllClocksKey, found, index,
                             pass.allClocksData))
-        MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
-               platform::MsgBoxStyle::Critical, BoxTitle);
+        base::MsgBox(m_app.flags, u"Wild card Search of command failed.  Please check file"_s,
+                     platform::MsgBoxStyle::Critical, BoxTitle);
     pass.allClocksFile = onlyAllClocksLines(m_app.FileDetailsTable);
     pass.keys.emplace(m_app.FileDetailsTable);
 
@@ -126,7 +126,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(CommandCode command,
         if (!enabled || !chosen)
             continue;
 
-        const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+        const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
         const QString siteText = fourDigits(clock.SiteNumber);
         const QString clockText = fourDigits(clock.ClockNumber);
         bool hasLines = false;
@@ -149,14 +149,14 @@ bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& 
     QString failure;
     if (m_selection.isChosen(clockIndex, chosen, failure))
         return true;
-    return fail(app::ErrorNumber::SubscriptOutOfRange, failure);
+    return fail(base::ErrorNumber::SubscriptOutOfRange, failure);
 }
 
 // Fills CurrentPayload, PacketCount and ClockLabel for the clock; `hasLines` is false for a
 // clock that no line of a file with clock-addressed lines is meant for.
 bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
                                        const QString& clockText, bool& hasLines) {
-    CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     hasLines = true;
     if (pass.allClocksFile) {
         run.CurrentPayload = pass.allClocksData;
@@ -167,7 +167,7 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     }
     QString failure;
     if (!shortAddress(siteText, clockText, run.ClockLabel, failure))
-        return fail(app::ErrorNumber::TypeMismatch, failure);
+        return fail(base::ErrorNumber::TypeMismatch, failure);
     run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
     if (m_app.flags.UnattendedMode) {
         if (pass.allClocksFile)
@@ -181,8 +181,8 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
 // every other clock is sent the gathered lines in the legacy frame protocol.
 bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
-    CommsRunState& run = m_app.run;
-    const DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
+    model::CommsRunState& run = m_app.run;
+    const model::DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
         // The dispatch leaves this clock's own outcome in LastResultOk, in place of what the
         // clocks before it gave the pass.
@@ -196,7 +196,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     }
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(pass.command);
     if (!row)
-        return fail(app::ErrorNumber::SubscriptOutOfRange,
+        return fail(base::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         pass.command));
     const bool sent = m_legacyExchange.blnSendCommand(
@@ -215,8 +215,8 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     // A file of clock-addressed lines keeps quiet about a failed send while the repeat
     // schedule runs; a file of all-clocks lines tells the user even then.
     if (pass.allClocksFile || (!m_app.flags.UnattendedMode && !m_app.settings.RepeatEnabled))
-        MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
-               platform::MsgBoxStyle::Critical, BoxTitle);
+        base::MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
+                     platform::MsgBoxStyle::Critical, BoxTitle);
     return true;
 }
 

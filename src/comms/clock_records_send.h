@@ -6,7 +6,7 @@
 
 #include "model/command_code.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -20,13 +20,13 @@ class ClockDispatch;
 class DashboardProgress;
 struct DashboardSelection;
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // Sends an upload command whose lines come from the sorted and numbered upload-file table
 // (app.FileDetailsTable): each clock gets the lines meant for every clock and then its own.
 class ClockRecordsSender {
 public:
-    ClockRecordsSender(app::AppContext& app, const DashboardSelection& selection,
+    ClockRecordsSender(state::AppContext& app, const DashboardSelection& selection,
                        DashboardProgress& progress, ClockDispatch& dispatch,
                        legacy::link::LegacyExchange& legacyExchange,
                        legacy::link::LinkServices& resultFiles);
@@ -40,7 +40,8 @@ public:
     // exchange, counted into packets. Ends early when CommsBusy is cleared (a refused upload,
     // STOP). A file without lines sends nothing and returns true at once. False after a
     // failure it has reported; a failed send only shows its box and the run goes on.
-    bool blnFindNextClockRecsAndSend(CommandCode command, std::optional<qint16> onlyClock = {});
+    bool blnFindNextClockRecsAndSend(model::CommandCode command,
+                                     std::optional<qint16> onlyClock = {});
 
 private:
     struct Pass;
@@ -53,7 +54,7 @@ private:
     void keepClockOutcome(bool passOk, bool carriedOut);
     bool fail(qint64 number, const QString& description);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     const DashboardSelection& m_selection;
     DashboardProgress& m_progress;
     ClockDispatch& m_dispatch;

@@ -7,8 +7,8 @@
 
 namespace kl::comms {
 
-using legacy::link::CommandCode;
-namespace Command = legacy::link::Command;
+using model::CommandCode;
+namespace Command = model::Command;
 
 // What a keyword sets up before its command runs: the dealer texts or the date-based menu
 // access that the dealer and menu-access commands send.
@@ -17,7 +17,7 @@ enum class KeywordPreparation { None, DealerVelda, DealerReset, DdmmAccessOn, Dd
 // One keyword of the command line and the command it runs on every enabled clock.
 struct CommandLineKeyword {
     QLatin1StringView keyword;
-    CommandCode command;
+    model::CommandCode command;
     KeywordPreparation preparation = KeywordPreparation::None;
 };
 

@@ -14,7 +14,7 @@ namespace kl::comms {
 namespace {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 const QString StartBoxTitle = u"StartComms"_s;
 const QString RecordsFailedText =
@@ -26,23 +26,23 @@ const QString CancelledText = u"Command was cancelled at your request"_s;
 // The commands whose payload an unattended run still builds, by entry; every other command
 // with a payload goes out with an empty one (the time payloads of legacy clocks are built per
 // clock by the dispatch anyway).
-constexpr std::initializer_list<CommandCode> DashboardUnattendedPayloads = {
+constexpr std::initializer_list<model::CommandCode> DashboardUnattendedPayloads = {
     Command::SetRelayEvents,      Command::UploadEmployees,     Command::UploadFunctionKeys,
     Command::UploadLevelMessages, Command::ActivateRemoteRelay, Command::UploadDepartments,
     Command::UploadJobs,          Command::ArchiveNewTemplates};
-constexpr std::initializer_list<CommandCode> WindowUnattendedPayloads = {
+constexpr std::initializer_list<model::CommandCode> WindowUnattendedPayloads = {
     Command::SetRelayEvents,          Command::UploadEmployees,
     Command::UploadFunctionKeys,      Command::UploadJobs,
     Command::DownloadTemplates,       Command::UploadTemplate,
     Command::RequestTemplateAvailable};
 
-bool listed(std::initializer_list<CommandCode> commands, CommandCode command) {
+bool listed(std::initializer_list<model::CommandCode> commands, model::CommandCode command) {
     return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
 } // namespace
 
-CommsEngine::CommsEngine(app::AppContext& app, legacy::commands::DetailsDispatch& details,
+CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                          DispatchPeers peers)
     : m_app(app), m_details(details), m_progress(app.ClockTable),
       m_dispatch(app, m_selection, peers),
@@ -58,15 +58,15 @@ CommsEngine::RunOnStack::~RunOnStack() {
         emit m_engine.runsReturned();
 }
 
-void CommsEngine::subStartComms(CommandCode command) {
+void CommsEngine::subStartComms(model::CommandCode command) {
     const RunOnStack onStack(*this);
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
         return;
     }
     if (!m_selection.CommandHighlighted) {
-        MsgBox(m_app.flags, u"No commands selected to send to clocks."_s,
-               platform::MsgBoxStyle::Information, StartBoxTitle);
+        base::MsgBox(m_app.flags, u"No commands selected to send to clocks."_s,
+                     platform::MsgBoxStyle::Information, StartBoxTitle);
         return;
     }
     resetRunState(command);
@@ -74,7 +74,7 @@ void CommsEngine::subStartComms(CommandCode command) {
         return;
 
     const bool quiet = m_app.flags.UnattendedMode || m_app.settings.RepeatEnabled;
-    CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     if (run.RecordsFileMode) {
         if (!m_records.blnFindNextClockRecsAndSend(command) && !quiet)
             showStartBox(RecordsFailedText);
@@ -87,9 +87,10 @@ void CommsEngine::subStartComms(CommandCode command) {
     endRun();
 }
 
-CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+model::CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex,
+                                                       model::CommandCode command) {
     const RunOnStack onStack(*this);
-    CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     // The schedule sends a changed upload file again until every clock took it: a start that
     // sends nothing is no success, and the exchange clears the result on any failure.
     run.LastResultOk = false;
@@ -122,13 +123,13 @@ CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex, CommandCode c
     endRun();
     // The dispatch and the upload-file pass keep the clock's outcome in the run state; a clock
     // the run passes over (not chosen) keeps what the start gave it.
-    CommandOutcome outcome;
+    model::CommandOutcome outcome;
     outcome.carriedOut = run.LastResultOk;
     outcome.accepted = run.CommandSucceeded == 1;
     return outcome;
 }
 
-bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
+bool CommsEngine::blnSendCommandsToClockList(model::CommandCode command) {
     const bool allClocks = m_selection.allClocks();
     const qint32 total =
         allClocks ? qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
@@ -155,10 +156,11 @@ bool CommsEngine::blnSendCommandsToClockList(CommandCode command) {
     return true;
 }
 
-CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
-                                                        qint32 employeeIndex) {
+model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex,
+                                                               model::CommandCode command,
+                                                               qint32 employeeIndex) {
     const RunOnStack onStack(*this);
-    CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     run.PacketCount = 1;
     if (m_app.flags.StopRequested) {
         m_app.flags.CommsBusy = false;
@@ -173,7 +175,7 @@ CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, Comma
     if (!buildPayload(Entry::Window, command, u"subStartCommsToClkOnList"_s))
         return {};
 
-    CommandOutcome outcome;
+    model::CommandOutcome outcome;
     if (run.ContinueRun) {
         outcome = m_dispatch.runOnClock(clockIndex, command);
         if (!outcome.ranToEnd)
@@ -185,19 +187,19 @@ CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex, Comma
     return outcome;
 }
 
-bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, CommandCode command) {
+bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command) {
     return m_dispatch.blnSendCommandsToClock(clockIndex, command);
 }
 
-bool CommsEngine::blnFindNextClockRecsAndSend(CommandCode command) {
+bool CommsEngine::blnFindNextClockRecsAndSend(model::CommandCode command) {
     return m_records.blnFindNextClockRecsAndSend(command);
 }
 
 // The archive exchange of new templates leaves its state behind when it ends; every entry
 // starts it afresh, so a later command's exchange is never steered by an old archive (or,
 // before any dashboard run, sent round without end).
-void CommsEngine::resetRunState(CommandCode command) {
-    CommsRunState& run = m_app.run;
+void CommsEngine::resetRunState(model::CommandCode command) {
+    model::CommsRunState& run = m_app.run;
     run.ArchivePending = false;
     run.ArchiveState = 1;
     m_app.flags.CommsBusy = true;
@@ -210,8 +212,8 @@ void CommsEngine::resetRunState(CommandCode command) {
 // payload. An unattended run builds only the payloads it needs; the per-clock dispatch
 // builds the time payloads of legacy clocks itself. False, with the run ended, after a
 // reported failure or when the builder ended the run.
-bool CommsEngine::buildPayload(Entry entry, CommandCode command, const QString& procedure) {
-    CommsRunState& run = m_app.run;
+bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QString& procedure) {
+    model::CommsRunState& run = m_app.run;
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
     if (!row)
         return failStart(
@@ -243,14 +245,14 @@ void CommsEngine::endRun() {
 }
 
 void CommsEngine::showStartBox(const QString& prompt) {
-    MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
+    base::MsgBox(m_app.flags, prompt, platform::MsgBoxStyle::Information, StartBoxTitle);
 }
 
 // A failure that ends a run still ends it cleanly: CommsBusy is cleared, so the next start
 // runs instead of only clearing the flag.
 bool CommsEngine::failStart(const QString& procedure, const QString& description) {
     m_app.reporter.subReportError(false, u"frmComms"_s, procedure + u"()"_s, QString(),
-                                  app::ErrorNumber::SubscriptOutOfRange, description);
+                                  base::ErrorNumber::SubscriptOutOfRange, description);
     endRun();
     return false;
 }

@@ -27,7 +27,7 @@ class CommsEngine final : public QObject {
     Q_DISABLE_COPY_MOVE(CommsEngine)
 
 public:
-    CommsEngine(app::AppContext& app, legacy::commands::DetailsDispatch& details,
+    CommsEngine(state::AppContext& app, legacy::commands::DetailsDispatch& details,
                 DispatchPeers peers);
 
     DashboardSelection& selection() { return m_selection; }
@@ -37,27 +37,27 @@ public:
     // `command` on the clocks chosen in the clock selector, or sends an upload file's lines
     // clock by clock when the payload builder says so. Refused with a box when the command
     // list has no highlighted entry. Its boxes stay silent in unattended and repeat mode.
-    void subStartComms(CommandCode command);
+    void subStartComms(model::CommandCode command);
 
     // The repeat schedule: runs `command` on the clock at `clockIndex` and returns what it
     // came to; an upload file's lines go to that clock only. Its boxes are shown also while
     // the schedule runs.
-    CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command);
+    model::CommandOutcome subStartRepeatComms(qint16 clockIndex, model::CommandCode command);
 
     // The clock loop of subStartComms: `command` to each clock in table order, with progress,
     // until STOP, a cleared CommsBusy or a failed dispatch. True unless a failure was reported.
-    bool blnSendCommandsToClockList(CommandCode command);
+    bool blnSendCommandsToClockList(model::CommandCode command);
 
     // The windows' entry: runs `command` on the clock at `clockIndex` for the employee at
     // `employeeIndex` (0 when the command concerns none) and returns its outcome; a command
     // that did not start (STOP set, a run under way, no payload) was not carried out. Never
     // goes through the upload-file lines.
-    CommandOutcome subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
-                                               qint32 employeeIndex);
+    model::CommandOutcome subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
+                                                      qint32 employeeIndex);
 
     // The per-clock dispatch and the upload-file pass, for the run's own layers.
-    bool blnSendCommandsToClock(qint16 clockIndex, CommandCode command);
-    bool blnFindNextClockRecsAndSend(CommandCode command);
+    bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
+    bool blnFindNextClockRecsAndSend(model::CommandCode command);
 
     // Marks a run as on the stack for its lifetime: each start above holds one, and so may a
     // caller whose own loop runs several commands with waits between them (a repeat
@@ -84,13 +84,13 @@ signals:
 private:
     enum class Entry { Dashboard, Repeat, Window };
 
-    void resetRunState(CommandCode command);
-    bool buildPayload(Entry entry, CommandCode command, const QString& procedure);
+    void resetRunState(model::CommandCode command);
+    bool buildPayload(Entry entry, model::CommandCode command, const QString& procedure);
     void endRun();
     void showStartBox(const QString& prompt);
     bool failStart(const QString& procedure, const QString& description);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     legacy::commands::DetailsDispatch& m_details;
     DashboardSelection m_selection;
     DashboardProgress m_progress;

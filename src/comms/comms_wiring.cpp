@@ -8,12 +8,12 @@
 
 namespace kl::comms {
 
-CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport)
+CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
     : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app),
       m_runFiles(app), m_families(app),
       m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,
-                  [this](qint16 clockIndex, CommandCode command, qint32 employeeIndex) {
+                  [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
                       return m_engine->subNewStartCommsToClkOnList(clockIndex, command,
                                                                    employeeIndex);
                   }),
@@ -23,16 +23,16 @@ CommsWiring::CommsWiring(app::AppContext& app, legacy::link::TransportOptions tr
     registerFamilyBranches(app, m_families,
                            {m_link.exchange(), m_link.services(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
-                     &app::StatusLamps::subShowClockReceiveLight);
+                     &base::StatusLamps::subShowClockReceiveLight);
 }
 
-legacy::link::TransportOptions readTransportOptions(app::AppContext& app) {
+legacy::link::TransportOptions readTransportOptions(state::AppContext& app) {
     legacy::link::TransportOptions options;
     QString failure;
     if (!legacy::link::blnReadSerialPorts(app.profiles, options.SerialDevices, failure))
         app.reporter.subReportError(false, QStringLiteral("frmComms"),
                                     QStringLiteral("Form_Load()"), QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
     return options;
 }
 

@@ -19,7 +19,7 @@ namespace kl::comms {
 class CommsWiring {
 public:
     // `transport` says where serial ports lead (SerialPorts.ini).
-    CommsWiring(app::AppContext& app, legacy::link::TransportOptions transport);
+    CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport);
     CommsWiring(const CommsWiring&) = delete;
     CommsWiring& operator=(const CommsWiring&) = delete;
 
@@ -27,7 +27,7 @@ public:
     cloud::TempovantCloudApi& cloud() { return m_cloud; }
     RunFiles& runFiles() { return m_runFiles; }
     legacy::link::LinkServices& linkServices() { return m_link.services(); }
-    TemplatePush& templatePush() { return m_templates; }
+    legacy::commands::TemplatePush& templatePush() { return m_templates; }
     // Every family's branch; the clock service tools reach theirs through it.
     FamilyRegistry& families() { return m_families; }
 
@@ -49,6 +49,6 @@ private:
 
 // Where this installation's serial ports lead, from SerialPorts.ini; a file that cannot be
 // read is reported (logged only) and leaves every port at its standard device.
-legacy::link::TransportOptions readTransportOptions(app::AppContext& app);
+legacy::link::TransportOptions readTransportOptions(state::AppContext& app);
 
 } // namespace kl::comms

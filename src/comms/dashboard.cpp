@@ -52,17 +52,17 @@ constexpr int FlashInterval = 500;
 constexpr int RepeatInterval = 250;
 constexpr int RunWizardDelay = 100;
 
-QString downloadAbortedText(const app::AppContext& app) {
+QString downloadAbortedText(const state::AppContext& app) {
     return u"!!!! Download Aborted: "_s + app.ExportPathWarningText + u" !!!!"_s;
 }
 
-void audit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void audit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace
 
-Dashboard::Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts ports)
+Dashboard::Dashboard(state::AppContext& app, CommsWiring& comms, DashboardPorts ports)
     : m_app(app), m_comms(comms), m_ports(ports) {
     m_tmrSystemCheck.setInterval(SystemCheckInterval);
     m_tmrSystem.setInterval(SystemInterval);
@@ -94,16 +94,16 @@ bool Dashboard::Form_Load() {
     m_tmrSystem.start();
     subInitaliseForm();
     if (!setUpSettings()) {
-        MsgBox(m_app.flags, SettingsSetUpFailureText + u"\r\n\r\n"_s + m_setUpFailure,
-               Style::OkOnly | Style::Critical, u"Initialising"_s);
+        base::MsgBox(m_app.flags, SettingsSetUpFailureText + u"\r\n\r\n"_s + m_setUpFailure,
+                     Style::OkOnly | Style::Critical, u"Initialising"_s);
         return false;
     }
     // The lists were built before a first run's settings file existed.
     if (m_app.FirstRunPending)
         subLoadSettings();
     if (blnCheckRegionalDateFormat(platform::strShortDateFormatInUse()))
-        MsgBox(m_app.flags, DateFormatText, Style::OkOnly | Style::Critical,
-               u"Kestrelink date format error"_s);
+        base::MsgBox(m_app.flags, DateFormatText, Style::OkOnly | Style::Critical,
+                     u"Kestrelink date format error"_s);
     m_app.flags.SettingsLoading = false;
     return true;
 }
@@ -215,7 +215,7 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
 // A run that does nothing says so in both run files, so the calling program never takes
 // it for a run that went through; a command that was wanted and not carried out also sets
 // the exit code. With no clock enabled there is nothing the command failed on.
-void Dashboard::runClockCommand(const QString& keyword, CommandCode command) {
+void Dashboard::runClockCommand(const QString& keyword, model::CommandCode command) {
     RunFiles& files = m_comms.runFiles();
     const auto nothingDone = [&files](const QString& text) {
         files.subWriteRunLogLine(text);
@@ -373,7 +373,7 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
 
 // The run returns only when it has ended; without a highlighted command the engine refuses
 // it with its own box.
-void Dashboard::startOrRefuse(CommandCode command) {
+void Dashboard::startOrRefuse(model::CommandCode command) {
     if (m_highlighted >= 0 && command == Command::DownloadWithClear &&
         m_app.settings.ExportPathProblem) {
         refuseClockingsDownload();
@@ -387,7 +387,7 @@ void Dashboard::startOrRefuse(CommandCode command) {
 void Dashboard::refuseClockingsDownload() {
     const QString text = downloadAbortedText(m_app);
     audit(m_app, text);
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
     const QStringList box = {
         u"Time clock records are unable to be downloaded because of the following:"_s,
         QString(),
@@ -397,15 +397,15 @@ void Dashboard::refuseClockingsDownload() {
         u"Note: All clocking records will remain saved in the time clock(s) until the problem "
         u"is resolved."_s,
     };
-    MsgBox(m_app.flags, box.join(u"\r\n"_s), Style::OkOnly | Style::Exclamation,
-           u"Clockings Protection Alarm!"_s);
+    base::MsgBox(m_app.flags, box.join(u"\r\n"_s), Style::OkOnly | Style::Exclamation,
+                 u"Clockings Protection Alarm!"_s);
 }
 
 void Dashboard::butStdApp_Click(int index) {
     subDisableMainButtons();
     if (index == StopButtonIndex) {
         audit(m_app, AbortedViaStopText);
-        app::subShowProgressInfo(m_app, AbortedViaStopText, false);
+        state::subShowProgressInfo(m_app, AbortedViaStopText, false);
         m_app.run.ContinueRun = false;
         m_app.flags.StopRequested = true;
     } else if (index == ExitRequestIndex) {
@@ -456,8 +456,8 @@ void Dashboard::openSettings() {
     // worker are not left on hold. Nothing was edited, so the settings and the message log
     // stay as they are.
     resumeAfterSettings();
-    app::subShowProgressInfo(m_app, u"The settings windows are not available in this version"_s,
-                             false);
+    state::subShowProgressInfo(m_app, u"The settings windows are not available in this version"_s,
+                               false);
 }
 
 void Dashboard::cmdRunWizard_Click() {
@@ -478,7 +478,7 @@ app::clsSelection& Dashboard::newSelection() {
 
 void Dashboard::subDoDailyRepeatNow() {
     emit dailyRepeatPending();
-    for (int slot = 0; slot < settings::RepeatSlotCount; ++slot) {
+    for (int slot = 0; slot < model::RepeatSlotCount; ++slot) {
         if (m_app.settings.RepeatProfileEnabled[size_t(slot)]) {
             m_app.settings.RepeatProfileState[size_t(slot)] = 1;
             break;
@@ -497,9 +497,9 @@ void Dashboard::imgHelp1_Click() {
 }
 
 void Dashboard::askToExit() {
-    if (MsgBox(m_app.flags, u"Are you sure you want to exit application?"_s,
-               Style::YesNo | Style::Question | Style::DefaultButton2,
-               u"Quit Kestrelink"_s) == platform::MsgBoxAnswer::Yes)
+    if (base::MsgBox(m_app.flags, u"Are you sure you want to exit application?"_s,
+                     Style::YesNo | Style::Question | Style::DefaultButton2,
+                     u"Quit Kestrelink"_s) == platform::MsgBoxAnswer::Yes)
         butStdApp_Click(ExitRequestIndex);
 }
 
@@ -584,7 +584,7 @@ void Dashboard::subCleanUpExit() {
         const QString body = u"Kestrelink has been closed at "_s +
                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
                              u"\r\n"_s;
-        app::subShowProgressInfo(m_app, ClosureNotice, false);
+        state::subShowProgressInfo(m_app, ClosureNotice, false);
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }
     m_comms.linkServices().closeSerialPort();
@@ -597,7 +597,7 @@ void Dashboard::subCleanUpExit() {
 void Dashboard::stopRun(const QString& abortedText) {
     if (m_app.flags.CommsBusy && !m_app.flags.StopRequested) {
         audit(m_app, abortedText);
-        app::subShowProgressInfo(m_app, abortedText, false);
+        state::subShowProgressInfo(m_app, abortedText, false);
     }
     m_app.flags.StopRequested = true;
 }

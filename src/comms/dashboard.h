@@ -10,8 +10,10 @@
 #include "comms/dashboard_neighbours.h"
 #include "comms/status_indicators.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
+} // namespace kl::state
+namespace kl::app {
 class clsSelection;
 } // namespace kl::app
 namespace kl::platform {
@@ -51,7 +53,7 @@ public:
     static constexpr int StopButtonIndex = 11;
     static constexpr int ExitRequestIndex = 2;
 
-    Dashboard(app::AppContext& app, CommsWiring& comms, DashboardPorts ports);
+    Dashboard(state::AppContext& app, CommsWiring& comms, DashboardPorts ports);
     ~Dashboard() override;
 
     // Loads the dashboard: lays out its lists, resets the schedule's flags, creates the
@@ -152,9 +154,9 @@ private:
     bool setUpSettings();
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
-    void runClockCommand(const QString& keyword, CommandCode command);
+    void runClockCommand(const QString& keyword, model::CommandCode command);
     bool runHighlightedCommand(bool disableStartInRepeatMode);
-    void startOrRefuse(CommandCode command);
+    void startOrRefuse(model::CommandCode command);
     void refuseClockingsDownload();
     void subCleanUpExit();
     void tmrSystemCheck_Timer();
@@ -163,7 +165,7 @@ private:
     void report(const QString& procedure, qint64 number, const QString& description);
     void setButtons(const DashboardButtons& buttons);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     CommsWiring& m_comms;
     DashboardPorts m_ports;
     QList<CommandListEntry> m_commands;

@@ -19,18 +19,18 @@ const QString NotUsedMode = u"-NOT USED-"_s;
 
 } // namespace
 
-bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
+bool buildCommandList(state::AppContext& app, QList<CommandListEntry>& entries, QString& failure) {
     namespace Profile = settings::CommandProfile;
     entries.clear();
     const QList<Profile::Entry> profile = Profile::parse(
         settings::strDecryptXOR(app.reporter, app.keys.ScramblerKey, app.settings.Commands));
     bool modeNumeric = false;
-    const qint32 mode = app::lngStrToLong(app.ExtDbSettings.APIMode, modeNumeric);
+    const qint32 mode = base::lngStrToLong(app.ExtDbSettings.APIMode, modeNumeric);
     const std::optional<qint32> apiMode = modeNumeric ? std::optional(mode) : std::nullopt;
     for (qsizetype position = 0; position < profile.size(); ++position) {
-        if (position >= settings::CommandEnabledCount) {
+        if (position >= model::CommandEnabledCount) {
             failure = u"Subscript out of range: the command profile has more than %1 entries"_s.arg(
-                settings::CommandEnabledCount);
+                model::CommandEnabledCount);
             return false;
         }
         if (!profile[position].wellFormed) {
@@ -38,7 +38,7 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
                 u"Subscript out of range: command profile entry %1 has no \",\""_s.arg(position);
             return false;
         }
-        const CommandCode code = CommandCode(position);
+        const model::CommandCode code = model::CommandCode(position);
         switch (cloud::offerOf(code, profile[position].offered, app.ExtDbSettings.ConnectionType,
                                apiMode)) {
         case cloud::Offer::NotOffered:
@@ -59,14 +59,14 @@ bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QS
     return true;
 }
 
-bool buildClockList(app::AppContext& app, QList<ClockListEntry>& clocks,
+bool buildClockList(state::AppContext& app, QList<ClockListEntry>& clocks,
                     QStringList& clockIndexList, QString& failure) {
     clocks.clear();
     clockIndexList = QStringList{QString()};
     QString order =
         settings::strGetIniFileDetail(app, u"frmTimeClockSettings"_s, u"DisplayOrder"_s);
     for (qsizetype index = 0; index < qsizetype(app.ClockTable.size()); ++index) {
-        const settings::ClockRecord& clock = app.ClockTable[size_t(index)];
+        const model::ClockRecord& clock = app.ClockTable[size_t(index)];
         QString caption;
         if (!app::subBuildClockCaption(clock, caption, order)) {
             failure =
@@ -81,13 +81,13 @@ bool buildClockList(app::AppContext& app, QList<ClockListEntry>& clocks,
     return true;
 }
 
-RepeatFrames repeatFramesOf(const app::AppContext& app) {
-    const settings::SettingsRecord& s = app.settings;
+RepeatFrames repeatFramesOf(const state::AppContext& app) {
+    const model::SettingsRecord& s = app.settings;
     return {!s.RepeatContinuousCommands.isEmpty(), !s.RepeatOptions.isEmpty(),
             !s.RepeatEvents.isEmpty() || s.MaintenanceOnExit};
 }
 
-QString extDbStatusCaption(const app::AppContext& app) {
+QString extDbStatusCaption(const state::AppContext& app) {
     const QString& mode = app.ExtDbSettings.ConnectionType;
     if (mode.isEmpty() || mode.compare(NotUsedMode, Qt::CaseInsensitive) == 0)
         return QString();

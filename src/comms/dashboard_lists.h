@@ -6,18 +6,18 @@
 
 #include "model/command_code.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::comms {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // One line of the dashboard's command list: the command's name and its number.
 struct CommandListEntry {
     QString Name;
-    CommandCode Code = legacy::link::Command::Poll;
+    model::CommandCode Code = model::Command::Poll;
 
     bool operator==(const CommandListEntry&) const = default;
 };
@@ -45,21 +45,21 @@ struct RepeatFrames {
 // a cloud or desktop command that is not offered keeps its flag. False, with `entries` as far
 // as they got and the reason in `failure`, for a profile of more entries than there are
 // commands, an entry without a ",", or an APIMode that is no number when it is needed.
-bool buildCommandList(app::AppContext& app, QList<CommandListEntry>& entries, QString& failure);
+bool buildCommandList(state::AppContext& app, QList<CommandListEntry>& entries, QString& failure);
 
 // The enabled clocks in table order, each named by its caption in the clock list's display
 // order ([frmTimeClockSettings] DisplayOrder), and the clock selector's index list: entry 0
 // stands for "All clocks", entry k for the k-th clock. False, with the lists as far as they
 // got, when the display order holds a character that is not a digit.
-bool buildClockList(app::AppContext& app, QList<ClockListEntry>& clocks,
+bool buildClockList(state::AppContext& app, QList<ClockListEntry>& clocks,
                     QStringList& clockIndexList, QString& failure);
 
 // The schedule frames that have something to show: continuous commands, periodic commands,
 // daily commands or the log maintenance of the exit.
-RepeatFrames repeatFramesOf(const app::AppContext& app);
+RepeatFrames repeatFramesOf(const state::AppContext& app);
 
 // The caption of the external-database status frame, or empty text when the integration
 // mode is "-NOT USED-" (or not set) and the frame stays hidden.
-QString extDbStatusCaption(const app::AppContext& app);
+QString extDbStatusCaption(const state::AppContext& app);
 
 } // namespace kl::comms

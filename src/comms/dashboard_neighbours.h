@@ -3,8 +3,10 @@
 #include <QSet>
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
+} // namespace kl::base
+namespace kl::app {
 class clsSelection;
 } // namespace kl::app
 
@@ -83,7 +85,7 @@ class NotBuiltNeighbours final : public RepeatSchedulerPort,
                                  public TimeZoneUpdatePort,
                                  public DashboardWindowsPort {
 public:
-    explicit NotBuiltNeighbours(app::ErrorReporter& reporter) : m_reporter(reporter) {}
+    explicit NotBuiltNeighbours(base::ErrorReporter& reporter) : m_reporter(reporter) {}
 
     void tmrSystem_Timer() override;
     void tmrFlash_Timer() override;
@@ -104,7 +106,7 @@ public:
 private:
     void reportOnce(const QString& module, const QString& procedure, const QString& what);
 
-    app::ErrorReporter& m_reporter;
+    base::ErrorReporter& m_reporter;
     QSet<QString> m_reported;
 };
 

@@ -14,10 +14,10 @@ void DashboardProgress::subUpdateProgress(const QString& caption, qint32 clockIn
         m_display.FrameVisible = true;
         m_display.BarVisible = true;
     } else {
-        const settings::ClockRecord* found = settings::findClock(m_clocks, clockIndex);
+        const model::ClockRecord* found = model::findClock(m_clocks, clockIndex);
         if (!found)
             return;
-        const settings::ClockRecord& clock = *found;
+        const model::ClockRecord& clock = *found;
         m_display.Label = QStringLiteral("Clock %1 of %2 (%3.%4)")
                               .arg(number)
                               .arg(total)

@@ -26,8 +26,7 @@ class DashboardProgress final : public QObject {
     Q_DISABLE_COPY_MOVE(DashboardProgress)
 
 public:
-    explicit DashboardProgress(const std::vector<settings::ClockRecord>& clocks)
-        : m_clocks(clocks) {}
+    explicit DashboardProgress(const std::vector<model::ClockRecord>& clocks) : m_clocks(clocks) {}
 
     // A non-empty `caption` becomes the label and hides the bar. Otherwise a `total` of 1
     // shows "Clock 1 of 1" with the bar half full; a larger total shows "Clock <number> of
@@ -45,7 +44,7 @@ signals:
     void changed();
 
 private:
-    const std::vector<settings::ClockRecord>& m_clocks;
+    const std::vector<model::ClockRecord>& m_clocks;
     ProgressDisplay m_display;
 };
 

@@ -17,7 +17,7 @@ bool DashboardSelection::isChosen(qint32 clockIndex, bool& chosen, QString& fail
         return false;
     }
     bool valid = false;
-    const qint32 selected = app::lngStrToLong(ClockIndexList[WhatClocksPosition], valid);
+    const qint32 selected = base::lngStrToLong(ClockIndexList[WhatClocksPosition], valid);
     if (!valid) {
         failure = QStringLiteral("Type mismatch: the clock index list entry \"%1\" is not a number")
                       .arg(ClockIndexList[WhatClocksPosition]);

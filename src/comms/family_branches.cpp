@@ -6,26 +6,27 @@
 
 namespace kl::comms {
 
-CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, CommandCode command) {
+model::CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, model::CommandCode command) {
     const QString family = deviceFamilyText(m_family);
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         m_app,
-        app::clockMessage(m_app.run.ClockLabel,
-                          family + QStringLiteral(" is not served yet: command ") +
-                              QString::number(command) + QStringLiteral(" not done")),
+        base::clockMessage(m_app.run.ClockLabel,
+                           family + QStringLiteral(" is not served yet: command ") +
+                               QString::number(command) + QStringLiteral(" not done")),
         false);
     return {};
 }
 
-FamilyBranch::Takeover NotBuiltFamilyBranch::takeOverLegacyRequest(qint16,
-                                                                   const QString& requestCode) {
+model::FamilyBranch::Takeover
+NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
     if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;
-    app::subShowProgressInfo(m_app,
-                             app::clockMessage(m_app.run.ClockLabel,
-                                               QStringLiteral("Skipped command not supported on ") +
-                                                   deviceFamilyText(m_family)),
-                             false);
+    state::subShowProgressInfo(
+        m_app,
+        base::clockMessage(m_app.run.ClockLabel,
+                           QStringLiteral("Skipped command not supported on ") +
+                               deviceFamilyText(m_family)),
+        false);
     return Takeover::Served;
 }
 

@@ -5,7 +5,7 @@
 
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -16,17 +16,17 @@ namespace kl::comms {
 // and the run goes on with the next clock. The legacy upload requests in
 // `unsupportedRequests` are skipped with "Clock # <label> - Skipped command not supported on
 // <family>"; every other one goes out as a frame.
-class NotBuiltFamilyBranch final : public FamilyBranch {
+class NotBuiltFamilyBranch final : public model::FamilyBranch {
 public:
-    NotBuiltFamilyBranch(app::AppContext& app, DeviceFamily family,
+    NotBuiltFamilyBranch(state::AppContext& app, model::DeviceFamily family,
                          QStringList unsupportedRequests = {})
         : m_app(app), m_family(family), m_unsupportedRequests(std::move(unsupportedRequests)) {}
-    CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
-    app::AppContext& m_app;
-    DeviceFamily m_family;
+    state::AppContext& m_app;
+    model::DeviceFamily m_family;
     QStringList m_unsupportedRequests;
 };
 

@@ -8,41 +8,44 @@
 
 namespace kl::comms {
 
-FamilyRegistry::FamilyRegistry(app::AppContext& app) : m_unregistered(app, DeviceFamily::Legacy) {}
+FamilyRegistry::FamilyRegistry(state::AppContext& app)
+    : m_unregistered(app, model::DeviceFamily::Legacy) {}
 
-void FamilyRegistry::add(DeviceFamily family, std::unique_ptr<FamilyBranch> branch) {
+void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<model::FamilyBranch> branch) {
     m_branches[family] = std::move(branch);
 }
 
-FamilyBranch& FamilyRegistry::branchOf(DeviceFamily family) {
+model::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) {
     auto found = m_branches.find(family);
     if (found == m_branches.end())
-        found = m_branches.find(DeviceFamily::Legacy);
+        found = m_branches.find(model::DeviceFamily::Legacy);
     return found != m_branches.end() ? *found->second : m_unregistered;
 }
 
-void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
+void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
-    registry.add(DeviceFamily::Legacy,
+    registry.add(model::DeviceFamily::Legacy,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
                      app, peers.legacyExchange, peers.resultFiles, peers.templates));
-    registry.add(DeviceFamily::Cloud, std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
-    registry.add(DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
-    registry.add(DeviceFamily::R7,
+    registry.add(model::DeviceFamily::Cloud,
+                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
+    registry.add(model::DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
+    registry.add(model::DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
     registry.add(
-        DeviceFamily::FaceTerminal,
+        model::DeviceFamily::FaceTerminal,
         std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.resultFiles));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {
-    auto* zk = dynamic_cast<devices::zk::ZkFamilyBranch*>(&registry.branchOf(DeviceFamily::ZkTeco));
+    auto* zk =
+        dynamic_cast<devices::zk::ZkFamilyBranch*>(&registry.branchOf(model::DeviceFamily::ZkTeco));
     return zk ? &zk->client() : nullptr;
 }
 
 QString lastFaceDeviceKey(FamilyRegistry& registry) {
     const auto* face = dynamic_cast<const devices::face_terminal::FaceTerminalBranch*>(
-        &registry.branchOf(DeviceFamily::FaceTerminal));
+        &registry.branchOf(model::DeviceFamily::FaceTerminal));
     return face ? face->reads().UfaceKey.DeviceKey : QString();
 }
 

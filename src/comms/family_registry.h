@@ -6,7 +6,7 @@
 #include "comms/family_branches.h"
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::devices::zk {
@@ -18,28 +18,29 @@ class LinkCloudService;
 class LinkServices;
 } // namespace kl::legacy::link
 
-namespace kl::comms {
-
+namespace kl::legacy::commands {
 class TemplatePush;
+} // namespace kl::legacy::commands
+namespace kl::comms {
 
 // The one plug-in point of the device families: each family's branch, by family. The
 // per-clock dispatch and the legacy exchange find a clock's branch here.
-class FamilyRegistry final : public FamilyBranches {
+class FamilyRegistry final : public model::FamilyBranches {
 public:
-    explicit FamilyRegistry(app::AppContext& app);
+    explicit FamilyRegistry(state::AppContext& app);
     FamilyRegistry(const FamilyRegistry&) = delete;
     FamilyRegistry& operator=(const FamilyRegistry&) = delete;
 
     // Makes `branch` the branch of `family`, in place of any registered before.
-    void add(DeviceFamily family, std::unique_ptr<FamilyBranch> branch);
+    void add(model::DeviceFamily family, std::unique_ptr<model::FamilyBranch> branch);
 
     // The branch of `family`; a family without one gets the legacy family's branch, as a value
     // not listed is served as a legacy clock. Until the legacy family is registered, such a
     // clock is reported as not served.
-    FamilyBranch& branchOf(DeviceFamily family) override;
+    model::FamilyBranch& branchOf(model::DeviceFamily family) override;
 
 private:
-    std::map<DeviceFamily, std::unique_ptr<FamilyBranch>> m_branches;
+    std::map<model::DeviceFamily, std::unique_ptr<model::FamilyBranch>> m_branches;
     NotBuiltFamilyBranch m_unregistered;
 };
 
@@ -48,11 +49,11 @@ struct FamilyPeers {
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;
-    TemplatePush& templates;
+    legacy::commands::TemplatePush& templates;
 };
 
 // Registers the branch of every family the program serves: one line a family.
-void registerFamilyBranches(app::AppContext& app, FamilyRegistry& registry,
+void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers);
 
 // What the clock service tools reach of the registered branches: the client the ZKTeco branch

@@ -29,7 +29,7 @@ QString statusFileName(int counter) {
 QString RunFiles::runFilePath(const QString& folder, const QString& name) {
     if (folder.trimmed().isEmpty())
         return QString();
-    return app::strFileAppendName(folder, u"/"_s, name);
+    return base::strFileAppendName(folder, u"/"_s, name);
 }
 
 void RunFiles::setPaths(const QString& dataFolder) {
@@ -174,7 +174,7 @@ bool RunFiles::appendStatusLine(const QString& text, QString& failure) {
 
 void RunFiles::lineLost(const QString& failure) {
     m_app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(),
-                                  app::ErrorNumber::PathFileAccess, failure);
+                                  base::ErrorNumber::PathFileAccess, failure);
     noteWriteFailure(failure);
 }
 

@@ -9,7 +9,7 @@
 
 #include "legacy/link/link_services.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -33,7 +33,7 @@ public:
     static constexpr QLatin1StringView StatusHeader{
         "Date,Time,ClockID,ClockName,ClockNetwork,Message"};
 
-    explicit RunFiles(app::AppContext& app) : m_app(app) {}
+    explicit RunFiles(state::AppContext& app) : m_app(app) {}
 
     // `name` in the data folder `folder`, joined with one "/" unless the folder ends in a
     // separator. An empty folder names no file at all (empty text): writes to it fail and are
@@ -86,7 +86,7 @@ private:
     void lineLost(const QString& failure);
     void noteWriteFailure(const QString& failure);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QString m_folder;
     // What this run has written into each file: every write stores it whole.
     QByteArray m_statusBytes;

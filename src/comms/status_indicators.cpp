@@ -19,13 +19,13 @@ bool blnIsCloudIntegrationMode(const QString& mode) {
     return false;
 }
 
-void subSystemCheck(app::AppContext& app, StatusIcons& icons) {
+void subSystemCheck(state::AppContext& app, StatusIcons& icons) {
     settings::subCheckExportDirectories(app);
     icons.Cloud = false;
     icons.CloudWarning = false;
     icons.DataBase = false;
     icons.DBWarning = false;
-    const settings::ExtDbSettingsRecord& link = app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& link = app.ExtDbSettings;
     if (!link.Enabled) {
         icons.Cloud = true;
     } else if (blnIsCloudIntegrationMode(link.ConnectionType)) {

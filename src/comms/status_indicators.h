@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -26,7 +26,7 @@ struct StatusIcons {
 // or the database icon (on in a database mode), each with its warning while the link is not
 // connected, and the path icon while an export folder is missing, its warning turned over on
 // every tick so that it blinks.
-void subSystemCheck(app::AppContext& app, StatusIcons& icons);
+void subSystemCheck(state::AppContext& app, StatusIcons& icons);
 
 // True when `mode` is one of the cloud integration modes, compared ignoring case.
 bool blnIsCloudIntegrationMode(const QString& mode);

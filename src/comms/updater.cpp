@@ -20,8 +20,8 @@ QString updaterPath() {
     return platform::programPath(u"update.exe"_s);
 }
 
-void audit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void audit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace
@@ -30,8 +30,8 @@ bool blnUpdates() {
     return QFile::exists(updaterPath());
 }
 
-void subCheckUpdates(app::AppContext& app) {
-    app::ProgressWindow& progress = app.progressWindow();
+void subCheckUpdates(state::AppContext& app) {
+    base::ProgressWindow& progress = app.progressWindow();
     if (!blnUpdates()) {
         progress.subFormCloseProgress();
         return;
@@ -52,7 +52,7 @@ void subCheckUpdates(app::AppContext& app) {
         progress.subFormProgressUpdate(u"Kestrelink Update"_s, QString(), u"Please wait...."_s,
                                        true, false, DeleteAttempts - 1, attempt);
         platform::pumpEvents();
-        app::subWaitSeconds(1);
+        base::subWaitSeconds(1);
         if (QFile::remove(path))
             break;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -15,6 +15,6 @@ bool blnUpdates();
 // the user running Kestrelink, or that its group or others may change, is neither started
 // nor deleted, and the audit log says why. Without update.exe it only closes the progress
 // window.
-void subCheckUpdates(app::AppContext& app);
+void subCheckUpdates(state::AppContext& app);
 
 } // namespace kl::comms

@@ -24,10 +24,10 @@ using namespace Qt::StringLiterals;
 const QString AllClocks = u"****.****"_s;
 
 // The payloads of the loaded upload file that belong to the clock at `address`.
-QStringList clockPayloads(const app::AppContext& app, const QString& address) {
+QStringList clockPayloads(const state::AppContext& app, const QString& address) {
     QStringList payloads;
     for (qint32 line = 0; line < app.FileDetailsCount; ++line) {
-        const settings::FileDetailsRecord& record = app.FileDetailsTable[size_t(line)];
+        const model::FileDetailsRecord& record = app.FileDetailsTable[size_t(line)];
         if (record.Key == address || record.Key == AllClocks)
             payloads << record.Payload;
     }
@@ -35,14 +35,14 @@ QStringList clockPayloads(const app::AppContext& app, const QString& address) {
 }
 
 // Loads `path` and hands back the payloads of the clock; false when either step failed.
-bool loadClockPayloads(app::AppContext& app, const settings::ClockRecord& clock,
+bool loadClockPayloads(state::AppContext& app, const model::ClockRecord& clock,
                        const QString& builder, const QString& path, QStringList& payloads) {
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
         // The lists are built for the R7-series procedures, which report as their module.
         app.reporter.subReportError(false, u"basR7_SeriesAPI"_s, builder, QString(),
-                                    app::ErrorNumber::TypeMismatch, failure);
+                                    base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
     if (!settings::blnLoadFileDetails(app, path))
@@ -133,15 +133,15 @@ QString numericKey(const QString& text) {
     return fraction.isEmpty() ? whole : whole + u'.' + fraction;
 }
 
-bool blnBuildClockEmployees(app::AppContext& app, const settings::ClockRecord& clock,
-                            std::vector<settings::EmployeeRecord>& employees) {
+bool blnBuildClockEmployees(state::AppContext& app, const model::ClockRecord& clock,
+                            std::vector<model::EmployeeRecord>& employees) {
     employees.clear();
     QStringList payloads;
     if (!loadClockPayloads(app, clock, u"blnBuildClockEmployees"_s,
                            settings::employeeUploadSource(app), payloads))
         return false;
     forEachFirstKey(payloads, [&](const QString& card, const QStringList& fields) {
-        settings::EmployeeRecord employee;
+        model::EmployeeRecord employee;
         employee.CardId = card;
         splitName(fields[1], employee.FirstName, employee.LastName);
         employee.FirstName = employee.FirstName.trimmed();
@@ -153,15 +153,15 @@ bool blnBuildClockEmployees(app::AppContext& app, const settings::ClockRecord& c
     return true;
 }
 
-bool blnBuildClockJobs(app::AppContext& app, const settings::ClockRecord& clock,
-                       std::vector<settings::JobRecord>& jobs) {
+bool blnBuildClockJobs(state::AppContext& app, const model::ClockRecord& clock,
+                       std::vector<model::JobRecord>& jobs) {
     jobs.clear();
     QStringList payloads;
     if (!loadClockPayloads(app, clock, u"blnBuildClockJobs"_s,
                            settings::dataFilePath(app.settings, u"JOBCOSTING.TXT"_s), payloads))
         return false;
     forEachFirstKey(payloads, [&](const QString& number, const QStringList& fields) {
-        settings::JobRecord job;
+        model::JobRecord job;
         job.JobNumber = number;
         job.Name = fields[1].trimmed();
         job.ActivityLevel = 1;
@@ -171,7 +171,7 @@ bool blnBuildClockJobs(app::AppContext& app, const settings::ClockRecord& clock,
     return true;
 }
 
-bool blnBuildClockRelayEvents(app::AppContext& app, const settings::ClockRecord& clock,
+bool blnBuildClockRelayEvents(state::AppContext& app, const model::ClockRecord& clock,
                               std::vector<RelayEventRecord>& events) {
     events.clear();
     QStringList payloads;

@@ -4,14 +4,14 @@
 
 namespace kl::device_common {
 
-bool handlerFailure(app::AppContext& app, const QString& procedure, qint64 number,
+bool handlerFailure(state::AppContext& app, const QString& procedure, qint64 number,
                     const QString& description) {
     app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
                                 QString(), number, description);
     return false;
 }
 
-bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description) {
+bool failClockDispatch(state::AppContext& app, qint64 number, const QString& description) {
     return handlerFailure(app, QStringLiteral("blnSendCommandsToClock"), number, description);
 }
 

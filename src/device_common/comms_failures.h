@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -10,10 +10,10 @@ namespace kl::device_common {
 
 // A run-time failure of the comms procedure `procedure`: reported without a box under
 // "<procedure>()" in module "frmComms". Always false, so a caller can `return ...Failure(...)`.
-bool handlerFailure(app::AppContext& app, const QString& procedure, qint64 number,
+bool handlerFailure(state::AppContext& app, const QString& procedure, qint64 number,
                     const QString& description);
 
 // Reports a failure of the per-clock dispatch (module "frmComms"); always false.
-bool failClockDispatch(app::AppContext& app, qint64 number, const QString& description);
+bool failClockDispatch(state::AppContext& app, qint64 number, const QString& description);
 
 } // namespace kl::device_common

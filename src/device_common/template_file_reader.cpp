@@ -23,11 +23,11 @@ using Json = nlohmann::ordered_json;
 
 const QString Procedure = u"blnReadPacketFromBioFile"_s;
 
-bool isTemplateType(const comms::CommsRunState& run, QLatin1StringView type) {
+bool isTemplateType(const model::CommsRunState& run, QLatin1StringView type) {
     return run.TemplateType.compare(type, Qt::CaseInsensitive) == 0;
 }
 
-QString expectedName(const comms::CommsRunState& run, const QString& user) {
+QString expectedName(const model::CommsRunState& run, const QString& user) {
     if (isTemplateType(run, "ANSI378"_L1))
         return user + u'_' + QString::number(run.TemplateIndex) + u"_ANSI378.tem"_s;
     if (isTemplateType(run, "ANSI378+"_L1))
@@ -57,13 +57,13 @@ QString textMember(const Json& object, const char* name) {
 
 // Fills the employee from the profile's members. False, reported, when the profile holds
 // more templates than a profile has places for.
-bool fillEmployee(app::AppContext& app, const Json& profile, const QString& profileText) {
-    settings::EmployeeRecord& employee = app.CurrentEmployee;
+bool fillEmployee(state::AppContext& app, const Json& profile, const QString& profileText) {
+    model::EmployeeRecord& employee = app.CurrentEmployee;
     employee.CardId = textMember(profile, "CardID");
     employee.Pin = textMember(profile, "Pin");
     const QString special = textMember(profile, "SpecialUser");
     if (!special.isEmpty())
-        employee.SpecialUser = app::blnStrToBool(special);
+        employee.SpecialUser = base::blnStrToBool(special);
     employee.UserType = textMember(profile, "Type");
     const auto fingers = profile.find("RegisteredFingers");
     employee.Ansi378PlusCount =
@@ -72,9 +72,9 @@ bool fillEmployee(app::AppContext& app, const Json& profile, const QString& prof
     const auto templates = profile.find("BioTemplates");
     if (employee.Ansi378PlusCount <= 0 || templates == profile.end() || !templates->is_array())
         return true;
-    if (templates->size() > settings::ProfileTemplateCount)
+    if (templates->size() > model::ProfileTemplateCount)
         return handlerFailure(
-            app, Procedure, app::ErrorNumber::SubscriptOutOfRange,
+            app, Procedure, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the profile holds %1 templates"_s.arg(templates->size()));
     // Another profile's templates must never ride along with this one's.
     employee.BioTemplateImage.fill(QString());
@@ -83,11 +83,11 @@ bool fillEmployee(app::AppContext& app, const Json& profile, const QString& prof
     return true;
 }
 
-bool readProfile(app::AppContext& app, const QString& path, QString& text) {
+bool readProfile(state::AppContext& app, const QString& path, QString& text) {
     QStringList lines;
     QString failure;
     if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
-        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, failure);
+        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
     text = settings::strProfileEncryption(app.keys, app.reporter,
                                           lines.isEmpty() ? QString() : lines.back(), false);
     try {
@@ -95,30 +95,32 @@ bool readProfile(app::AppContext& app, const QString& path, QString& text) {
         if (profile.is_object())
             return fillEmployee(app, profile, text);
     } catch (const Json::exception& error) {
-        return handlerFailure(app, Procedure, app::ErrorNumber::TypeMismatch,
+        return handlerFailure(app, Procedure, base::ErrorNumber::TypeMismatch,
                               QString::fromUtf8(error.what()));
     }
     return true;
 }
 
-bool readTemplateBytes(app::AppContext& app, const QString& path, QString& text) {
+bool readTemplateBytes(state::AppContext& app, const QString& path, QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, file.errorString());
+        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess,
+                              file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, file.errorString());
+        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess,
+                              file.errorString());
     text = QString::fromLatin1(bytes.toHex().toUpper());
     return true;
 }
 
 } // namespace
 
-bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber) {
+bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber) {
     const QString folder = settings::bioImagesFolder(app.settings);
     QString failure;
-    if (!app::subCreateFolder(folder, failure))
-        return handlerFailure(app, Procedure, app::ErrorNumber::PathFileAccess, failure);
+    if (!base::subCreateFolder(folder, failure))
+        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
     const QString path = findTemplateFile(folder, expectedName(app.run, userNumber));
     if (path.isEmpty())
         return false;

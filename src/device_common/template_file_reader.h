@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -18,6 +18,6 @@ namespace kl::device_common {
 // case) is read. True when the text read is not empty; false, TemplateText unchanged, when
 // there is no such file or it is empty. A file that cannot be read, or a profile with more
 // than six templates, is reported under "blnReadPacketFromBioFile()" and gives false.
-bool blnReadPacketFromBioFile(app::AppContext& app, const QString& userNumber);
+bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber);
 
 } // namespace kl::device_common

@@ -45,7 +45,7 @@ bool openTemplateFolder(const QString& folder, const QString& cardId, QString& f
         failure = QStringLiteral("Card number is not usable as a file name: ") + cardId;
         return false;
     }
-    return app::subCreateFolder(folder, failure);
+    return base::subCreateFolder(folder, failure);
 }
 
 } // namespace
@@ -169,7 +169,7 @@ bool blnReadPacketFromBioFile(const QString& folder, const QString& cardId, Temp
     }
     file.fileName = name;
     file.length = bytes.size();
-    file.modified = app::strGeneralDateTime(QFileInfo(source).lastModified());
+    file.modified = base::strGeneralDateTime(QFileInfo(source).lastModified());
     file.settings = *settings;
     return true;
 }

@@ -15,7 +15,7 @@
 namespace kl::employees {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 namespace Style = platform::MsgBoxStyle;
 
 namespace {
@@ -28,7 +28,7 @@ QString withReport(const QString& message, const QString& report) {
     return report.isEmpty() ? message : message + Crlf + Crlf + report;
 }
 
-QString clockLine(const settings::ClockRecord& clock, const QString& outcome) {
+QString clockLine(const model::ClockRecord& clock, const QString& outcome) {
     return u"Clock ("_s + clock.ClockName + u") "_s + outcome + Crlf;
 }
 
@@ -48,7 +48,7 @@ struct UserCommandRuns::Run {
     QString report;
 };
 
-UserCommandRuns::UserCommandRuns(app::AppContext& app,
+UserCommandRuns::UserCommandRuns(state::AppContext& app,
                                  legacy::commands::SingleCommandRun runCommand)
     : m_app(app), m_runCommand(std::move(runCommand)) {}
 
@@ -57,7 +57,7 @@ bool UserCommandRuns::stopped() const {
 }
 
 QString UserCommandRuns::userTopic(qint32 user) const {
-    const settings::EmployeeRecord& row = m_app.EmployeeTable[size_t(user)];
+    const model::EmployeeRecord& row = m_app.EmployeeTable[size_t(user)];
     return row.Name + u" ID:"_s + row.CardId;
 }
 
@@ -73,7 +73,7 @@ std::vector<qint16> UserCommandRuns::checkedClocks(const UserRunSelection& selec
 std::vector<std::pair<qint32, qint32>> UserCommandRuns::checkedUsers(QString& report) const {
     std::vector<std::pair<qint32, qint32>> users;
     for (qsizetype row = 0; row < qsizetype(m_app.EmployeeTable.size()); ++row) {
-        const settings::EmployeeRecord& user = m_app.EmployeeTable[size_t(row)];
+        const model::EmployeeRecord& user = m_app.EmployeeTable[size_t(row)];
         if (!user.Selected)
             continue;
         if (const std::optional<qint32> id = templateUserIdOf(user.CardId))
@@ -91,12 +91,12 @@ bool UserCommandRuns::start(Run& run, const UserRunSelection& selection) {
     run.users = checkedUsers(run.report);
     run.total = qint32(run.clocks.size() * run.users.size());
     QString failure;
-    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure)) {
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure)) {
         m_app.reporter.subReportError(false, ModuleName, run.procedure, QString(),
-                                      app::ErrorNumber::PathNotFound, failure);
+                                      base::ErrorNumber::PathNotFound, failure);
         return false;
     }
-    app::ProgressWindow& window = m_app.progressWindow();
+    base::ProgressWindow& window = m_app.progressWindow();
     window.subFormStartProgress(run.caption, PleaseWait, QString(), true, true, u"SMALL"_s);
     window.subFormProgressUpdate(run.caption, PleaseWait, QString(), true, true, run.total, 0);
     return true;
@@ -112,7 +112,7 @@ void UserCommandRuns::finish(const QString& message, const QString& title) {
     m_app.progressWindow().subFormCloseProgress();
     const QString ending =
         stopped() ? Crlf + Crlf + u"Stopped before the end: Cancel was pressed."_s : QString();
-    comms::MsgBox(m_app.flags, message + ending, Style::Information, title);
+    base::MsgBox(m_app.flags, message + ending, Style::Information, title);
 }
 
 template <typename Visit>
@@ -129,16 +129,16 @@ void UserCommandRuns::forEachPair(Run& run, const UserRunSelection& selection, V
 
 namespace {
 
-bool selectionMade(app::AppContext& app, const UserRunSelection& selection) {
+bool selectionMade(state::AppContext& app, const UserRunSelection& selection) {
     if (anyUserChecked(app.EmployeeTable) && anyEnabledClockChecked(selection.clocks))
         return true;
-    comms::MsgBox(app.flags, u"At least one Employee and one TimeClock needs to be select"_s,
-                  Style::Information, u"Selection Required!"_s);
+    base::MsgBox(app.flags, u"At least one Employee and one TimeClock needs to be select"_s,
+                 Style::Information, u"Selection Required!"_s);
     return false;
 }
 
-bool answeredYes(app::AppContext& app, const QString& prompt, int style, const QString& title) {
-    return comms::MsgBox(app.flags, prompt, style, title) == platform::MsgBoxAnswer::Yes;
+bool answeredYes(state::AppContext& app, const QString& prompt, int style, const QString& title) {
+    return base::MsgBox(app.flags, prompt, style, title) == platform::MsgBoxAnswer::Yes;
 }
 
 } // namespace
@@ -158,7 +158,7 @@ bool UserCommandRuns::cmdDeleteSelectedImages_Click(const UserRunSelection& sele
     if (!start(run, selection))
         return false;
     std::vector<bool> confirmed(m_app.EmployeeTable.size(), true);
-    forEachPair(run, selection, [&](const Pair& pair, const settings::ClockRecord&) {
+    forEachPair(run, selection, [&](const Pair& pair, const model::ClockRecord&) {
         progress(run, run.caption, u"Removing "_s + userTopic(pair.user),
                  u"Deleting the template(s) on the time clock"_s);
         bool deleted = false;
@@ -197,7 +197,7 @@ bool UserCommandRuns::cmdDeleteSelectedImages_Click(const UserRunSelection& sele
 }
 
 void UserCommandRuns::deleteOnClock(const Pair& pair, bool& confirmed) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     run.TemplateAvailable = 0;
     run.TemplateUserId = pair.userId;
     m_app.CurrentEmployee.CardId = m_app.EmployeeTable[size_t(pair.user)].CardId;
@@ -215,7 +215,7 @@ void UserCommandRuns::deleteLocalFiles(const std::vector<qint32>& users) {
              userTemplateFiles(names, m_app.EmployeeTable[size_t(user)].CardId)) {
             if (!QFile::remove(folder.filePath(name)))
                 m_app.reporter.subReportError(false, ModuleName, u"deleteLocalFiles"_s, QString(),
-                                              app::ErrorNumber::PathFileAccess,
+                                              base::ErrorNumber::PathFileAccess,
                                               u"Template file could not be deleted: "_s + name);
         }
     }
@@ -228,7 +228,7 @@ bool UserCommandRuns::cmdGetSelectedImages_Click(const UserRunSelection& selecti
     Run run(u"Retrieve Template(s)"_s, u"cmdGetSelectedImages_Click"_s);
     if (!start(run, selection))
         return false;
-    forEachPair(run, selection, [&](const Pair& pair, const settings::ClockRecord& clock) {
+    forEachPair(run, selection, [&](const Pair& pair, const model::ClockRecord& clock) {
         getFromClock(run, pair, clock);
     });
     settings::subCheckEmployeeImages(m_app);
@@ -236,15 +236,15 @@ bool UserCommandRuns::cmdGetSelectedImages_Click(const UserRunSelection& selecti
     return true;
 }
 
-void UserCommandRuns::getFromClock(Run& run, const Pair& pair, const settings::ClockRecord& clock) {
-    comms::CommsRunState& state = m_app.run;
-    settings::EmployeeRecord& current = m_app.CurrentEmployee;
+void UserCommandRuns::getFromClock(Run& run, const Pair& pair, const model::ClockRecord& clock) {
+    model::CommsRunState& state = m_app.run;
+    model::EmployeeRecord& current = m_app.CurrentEmployee;
     progress(run, run.caption, userTopic(pair.user), u"Request Template Information"_s);
     state.TemplateCount = 0;
     state.TemplateAvailable = 0;
     state.TemplateUserId = pair.userId;
     current.CardId = m_app.EmployeeTable[size_t(pair.user)].CardId;
-    if (clock.DeviceFamily == comms::DeviceFamily::R7) {
+    if (clock.DeviceFamily == model::DeviceFamily::R7) {
         // The clock keeps one profile per user: it is fetched once, when there is one.
         current.Pin.clear();
         current.SpecialUser = false;
@@ -285,17 +285,17 @@ bool UserCommandRuns::cmdSendSelectedImages_Click(const UserRunSelection& select
     return true;
 }
 
-void UserCommandRuns::sendToClock(Run& run, qint16 clockIndex, const settings::ClockRecord& clock) {
-    comms::CommsRunState& state = m_app.run;
+void UserCommandRuns::sendToClock(Run& run, qint16 clockIndex, const model::ClockRecord& clock) {
+    model::CommsRunState& state = m_app.run;
     switch (clock.DeviceFamily) {
-    case comms::DeviceFamily::Legacy:
-    case comms::DeviceFamily::R7:
+    case model::DeviceFamily::Legacy:
+    case model::DeviceFamily::R7:
         if (m_runCommand(clockIndex, Command::Poll, 0).carriedOut)
             break;
         run.report += clockLine(clock, u"failed to communicate!"_s);
         return;
-    case comms::DeviceFamily::ZkTeco:
-    case comms::DeviceFamily::Cloud:
+    case model::DeviceFamily::ZkTeco:
+    case model::DeviceFamily::Cloud:
         run.report += clockLine(clock, u"skipped, not supported!"_s);
         return;
     default:
@@ -312,7 +312,7 @@ void UserCommandRuns::sendToClock(Run& run, qint16 clockIndex, const settings::C
         for (const auto& [user, userId] : run.users) {
             if (stopped())
                 break;
-            const settings::EmployeeRecord& row = m_app.EmployeeTable[size_t(user)];
+            const model::EmployeeRecord& row = m_app.EmployeeTable[size_t(user)];
             const qint32 count =
                 profiles ? row.Ansi378PlusCount : (ansi378 ? row.Ansi378Count : row.ImageCount);
             if (count <= 0)
@@ -364,7 +364,7 @@ bool UserCommandRuns::setStatus(const UserRunSelection& selection, bool active) 
                    : u"cmdSetSelectedImagesToInactive_Click"_s);
     if (!start(run, selection))
         return false;
-    forEachPair(run, selection, [&](const Pair& pair, const settings::ClockRecord&) {
+    forEachPair(run, selection, [&](const Pair& pair, const model::ClockRecord&) {
         progress(run, run.caption,
                  u"Setting "_s + userTopic(pair.user) +
                      (active ? u" to ACTIVE"_s : u" to SUSPENDED"_s),

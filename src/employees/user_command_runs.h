@@ -8,7 +8,7 @@
 #include "legacy/commands/template_push.h"
 #include "model/clock_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ namespace kl::employees {
 // What a run is given by the users window: its working copy of the clock table (an index
 // into it is the clock's index in the clock table). The users are the program's table.
 struct UserRunSelection {
-    const std::vector<settings::ClockRecord>& clocks;
+    const std::vector<model::ClockRecord>& clocks;
 };
 
 // The users window's five runs: each runs its commands one at a time through the comms
@@ -27,7 +27,7 @@ struct UserRunSelection {
 // (see templateUserIdOf) is left out of the run, with a line in the final message.
 class UserCommandRuns {
 public:
-    UserCommandRuns(app::AppContext& app, legacy::commands::SingleCommandRun runCommand);
+    UserCommandRuns(state::AppContext& app, legacy::commands::SingleCommandRun runCommand);
 
     // Each returns true when the run went through its clocks (finished or stopped), false
     // when it was refused, declined or failed before it started.
@@ -67,13 +67,13 @@ private:
     void forEachPair(Run& run, const UserRunSelection& selection, Visit visit);
 
     void deleteOnClock(const Pair& pair, bool& confirmed);
-    void getFromClock(Run& run, const Pair& pair, const settings::ClockRecord& clock);
-    void sendToClock(Run& run, qint16 clockIndex, const settings::ClockRecord& clock);
+    void getFromClock(Run& run, const Pair& pair, const model::ClockRecord& clock);
+    void sendToClock(Run& run, qint16 clockIndex, const model::ClockRecord& clock);
     void deleteLocalFiles(const std::vector<qint32>& users);
     bool setStatus(const UserRunSelection& selection, bool active);
     QString userTopic(qint32 user) const;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     legacy::commands::SingleCommandRun m_runCommand;
 };
 

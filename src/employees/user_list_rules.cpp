@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString archivedKinds(const settings::EmployeeRecord& user) {
+QString archivedKinds(const model::EmployeeRecord& user) {
     QStringList kinds;
     if (user.ImageCount > 0)
         kinds << u"MV348 Image(s)"_s;
@@ -33,7 +33,7 @@ QString archivedKinds(const settings::EmployeeRecord& user) {
 
 } // namespace
 
-QString userEntryText(const settings::EmployeeRecord& user, UserSort sort, bool biometricsEnabled) {
+QString userEntryText(const model::EmployeeRecord& user, UserSort sort, bool biometricsEnabled) {
     QString text = sort == UserSort::CardNumber ? user.CardId + u" ("_s + user.Name + u')'
                                                 : user.Name + u" ("_s + user.CardId + u')';
     if (biometricsEnabled)
@@ -41,7 +41,7 @@ QString userEntryText(const settings::EmployeeRecord& user, UserSort sort, bool 
     return text;
 }
 
-QString clockAddressText(const settings::ClockRecord& clock) {
+QString clockAddressText(const model::ClockRecord& clock) {
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == u"N"_s || letter == u"G"_s)
         return clock.IPAddress;
@@ -54,7 +54,7 @@ QString clockAddressText(const settings::ClockRecord& clock) {
     return QString();
 }
 
-QString clockEntryText(const settings::ClockRecord& clock, ClockSort sort) {
+QString clockEntryText(const model::ClockRecord& clock, ClockSort sort) {
     switch (sort) {
     case ClockSort::SiteClock:
         return clock.SiteNumber + u'.' + clock.ClockNumber + u" ("_s + clock.ClockName + u')';
@@ -81,22 +81,22 @@ QStringList userTemplateFiles(const QStringList& names, const QString& cardId) {
     return settings::BioFileIndex(names).namesOf(cardId);
 }
 
-bool anyUserChecked(const std::vector<settings::EmployeeRecord>& users) {
+bool anyUserChecked(const std::vector<model::EmployeeRecord>& users) {
     return std::any_of(users.cbegin(), users.cend(),
                        [](const auto& user) { return user.Selected; });
 }
 
-bool anyEnabledClockChecked(const std::vector<settings::ClockRecord>& clocks) {
+bool anyEnabledClockChecked(const std::vector<model::ClockRecord>& clocks) {
     return std::any_of(clocks.cbegin(), clocks.cend(),
                        [](const auto& clock) { return clock.Selected && clock.Enabled; });
 }
 
-void checkEnabledClocks(std::vector<settings::ClockRecord>& clocks, bool checked) {
-    for (settings::ClockRecord& clock : clocks)
+void checkEnabledClocks(std::vector<model::ClockRecord>& clocks, bool checked) {
+    for (model::ClockRecord& clock : clocks)
         clock.Selected = checked && clock.Enabled;
 }
 
-void loadUserTable(app::AppContext& app) {
+void loadUserTable(state::AppContext& app) {
     const QString employeeFile = u"Employee.txt"_s;
     if (app.settings.TransFileFormat[0].compare(u"KRONOS"_s, Qt::CaseInsensitive) == 0) {
         settings::blnLoadRegions(app);

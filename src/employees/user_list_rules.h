@@ -9,7 +9,7 @@
 #include "model/clock_record.h"
 #include "model/employee_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -22,14 +22,14 @@ enum class ClockSort { ClockName = 0, SiteClock = 1, Address = 2 };
 // A user's entry: "<name> (<card>)" or "<card> (<name>)". With biometrics on, the kinds of
 // archived templates follow as " [<kinds> Archived]", or "[NO IMAGES ARCHIVED]" directly
 // when the user has none.
-QString userEntryText(const settings::EmployeeRecord& user, UserSort sort, bool biometricsEnabled);
+QString userEntryText(const model::EmployeeRecord& user, UserSort sort, bool biometricsEnabled);
 
 // Where the clock is reached, by its connection letter (any case): the IP address for "N"
 // and "G", the host name for "D", "Comm<port>" for "S", the phone number for "M".
-QString clockAddressText(const settings::ClockRecord& clock);
+QString clockAddressText(const model::ClockRecord& clock);
 
 // A clock's entry: "<name> (<address>)", "<site>.<clock> (<name>)" or "<address> (<name>)".
-QString clockEntryText(const settings::ClockRecord& clock, ClockSort sort);
+QString clockEntryText(const model::ClockRecord& clock, ClockSort sort);
 
 // The number a user's card stands for in the template commands: only a card number of 1 to
 // 10 digits that fits the clocks' 32-bit user number; nullopt for any other card.
@@ -40,17 +40,17 @@ std::optional<qint32> templateUserIdOf(const QString& cardId);
 QStringList userTemplateFiles(const QStringList& names, const QString& cardId);
 
 // Some checked row of the employee table.
-bool anyUserChecked(const std::vector<settings::EmployeeRecord>& users);
+bool anyUserChecked(const std::vector<model::EmployeeRecord>& users);
 // Some checked clock the runs would visit: disabled clocks are neither listed nor visited.
-bool anyEnabledClockChecked(const std::vector<settings::ClockRecord>& clocks);
+bool anyEnabledClockChecked(const std::vector<model::ClockRecord>& clocks);
 // All and None for clocks: marks every enabled clock; a disabled clock stays unchecked.
-void checkEnabledClocks(std::vector<settings::ClockRecord>& clocks, bool checked);
+void checkEnabledClocks(std::vector<model::ClockRecord>& clocks, bool checked);
 
 // The users window's list of users: reloads the employee table. With export slot 0 in the
 // "KRONOS" format the payroll list is converted first into the program folder's Employee.txt
 // and the list is read from that same file, the one the employee uploads send; otherwise it
 // is read from the data folder's. No file outside the program folder is written. Every row
 // comes back unchecked, with its template counts.
-void loadUserTable(app::AppContext& app);
+void loadUserTable(state::AppContext& app);
 
 } // namespace kl::employees

@@ -76,7 +76,7 @@ bool adpFileNamePartsAreSafe(const AdpSlotSettings& slot, RuntimeFailure& failur
     } parts[] = {{"ServerID", slot.ServerID}, {"ClientID", slot.ClientID}};
     for (const auto& part : parts) {
         if (!part.value.isEmpty() && !platform::isSafeNamePart(part.value)) {
-            failure = {app::ErrorNumber::PathFileAccess,
+            failure = {base::ErrorNumber::PathFileAccess,
                        QStringLiteral("The ADP %1 \"%2\" cannot be part of a file name: only "
                                       "letters, digits, \"_\" and \"-\" can")
                            .arg(QLatin1String(part.key), part.value)};
@@ -126,7 +126,7 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
     record.clear();
     for (const QByteArray& item : items) {
         if (hasUnsafeCharacter(item)) {
-            failure = {app::ErrorNumber::PathFileAccess,
+            failure = {base::ErrorNumber::PathFileAccess,
                        QStringLiteral("An ADP header setting holds a quote or a control "
                                       "character: ") +
                            QString::fromLatin1(item)};
@@ -139,13 +139,13 @@ bool adpHeaderRecord(const AdpSlotSettings& slot, const QString& fileName,
 
 LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
-        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
+        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An ADP line needs five fields: ") +
                                       line.forLog());
     const ClockingDate& date = line.date();
     QByteArray time;
     if (!date.valid || !readClockingTime(line.field(5), time))
-        return context.unreadable(app::ErrorNumber::TypeMismatch,
+        return context.unreadable(base::ErrorNumber::TypeMismatch,
                                   QStringLiteral("The clocking date or time cannot be read: ") +
                                       line.forLog());
     appendItem(out, "TEVEN");

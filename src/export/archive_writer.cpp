@@ -19,7 +19,7 @@ const QString ArchiveFolder = QStringLiteral("Archive");
 
 class ArchiveRun : public WriterRun {
 public:
-    ArchiveRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+    ArchiveRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
         : WriterRun(app, text, unit, Procedure) {}
 
     bool run();
@@ -30,10 +30,10 @@ private:
 
 bool ArchiveRun::run() {
     QString failure;
-    if (!app::subCreateFolder(platform::programPath(ArchiveFolder), failure))
-        return fail({app::ErrorNumber::PathFileAccess, failure});
+    if (!base::subCreateFolder(platform::programPath(ArchiveFolder), failure))
+        return fail({base::ErrorNumber::PathFileAccess, failure});
     bool configured = false;
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!isSlotConfigured(slot))
             continue;
         configured = true;
@@ -80,15 +80,15 @@ bool ArchiveRun::archiveSlot(int slot) {
 QString slotArchiveFolder(int slot) {
     const QString leaf =
         slot == 0 ? QStringLiteral("Primary") : QStringLiteral("Alternate") + QString::number(slot);
-    return app::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
+    return base::strFileAppendName(platform::programPath(ArchiveFolder), QStringLiteral("/"), leaf);
 }
 
-bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text) {
+bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text) {
     return runTrapped(app, Procedure,
                       [&] { return blnWritePacketToArchiveFile(app, ClockingText(text)); });
 }
 
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text) {
+bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     platform::AppendTransaction unit(saveJournal(app));
@@ -98,7 +98,7 @@ bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text)
     return true;
 }
 
-bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
+bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
                        platform::AppendTransaction& unit) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
@@ -106,20 +106,20 @@ bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
            syncUnit(app, unit, Procedure);
 }
 
-void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,
+void subFileArchive(state::AppContext& app, const QString& fileName, const QString& folder,
                     const QString& targetName, bool& done) {
     done = false;
     QString failure;
-    if (!app::subCreateFolder(folder, failure)) {
+    if (!base::subCreateFolder(folder, failure)) {
         app.reporter.subReportError(
             false, WriterModule,
             QStringLiteral("subFileArchive(%1, %2, %3)").arg(fileName, folder, targetName), {},
-            app::ErrorNumber::PathFileAccess, failure);
+            base::ErrorNumber::PathFileAccess, failure);
         return;
     }
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                         QStringLiteral("strTarget: ") +
-                            app::strFileAppendName(folder, QStringLiteral("/"), targetName));
+                            base::strFileAppendName(folder, QStringLiteral("/"), targetName));
     done = true;
 }
 

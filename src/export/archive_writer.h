@@ -4,7 +4,7 @@
 
 #include "export/export_writer.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::platform {
@@ -29,13 +29,13 @@ namespace kl::exporting {
 // LockoutEnabled on, or after a failure (a folder or file that cannot be written or flushed,
 // every numbered alternate in use, RITEQ v2 without employee data, a clock not in the table),
 // reported as a run-time failure; then no archive file keeps anything of the call.
-bool blnWritePacketToArchiveFile(app::AppContext& app, const QString& text);
+bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text);
 // The same for a text already read (see the export writer).
-bool blnWritePacketToArchiveFile(app::AppContext& app, const ClockingText& text);
+bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text);
 
 // The writer's work as a part of `unit`: as above, with the files flushed but the unit not
 // finished (see writeExportFiles).
-bool writeArchiveFiles(app::AppContext& app, const ClockingText& text,
+bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
                        platform::AppendTransaction& unit);
 
 // The program folder's archive folder of export slot `slot`: Archive/Primary for slot 0,
@@ -45,7 +45,7 @@ QString slotArchiveFolder(int slot);
 // Readies an archive folder: creates `folder` when missing (its parent must exist) and logs
 // "strTarget: " with the folder and `targetName` joined. `done` is true when the folder is
 // there; a failure is reported and leaves it false.
-void subFileArchive(app::AppContext& app, const QString& fileName, const QString& folder,
+void subFileArchive(state::AppContext& app, const QString& fileName, const QString& folder,
                     const QString& targetName, bool& done);
 
 } // namespace kl::exporting

@@ -75,7 +75,7 @@ ClockingDate readClockingDate(QByteArrayView text) {
     if (readDayFirstDate(text, date))
         return date;
     bool valid = false;
-    const QDate read = app::funcStrToDate(QString::fromLatin1(text), valid).date();
+    const QDate read = base::funcStrToDate(QString::fromLatin1(text), valid).date();
     if (valid)
         date = {true, read.year(), read.month(), read.day()};
     else
@@ -172,7 +172,7 @@ bool readWholeNumber(QByteArrayView text, qint64& value) {
     if (readDigitsOnly(text, value))
         return true;
     bool valid = false;
-    const double number = app::funcStrToDouble(QString::fromLatin1(text), valid);
+    const double number = base::funcStrToDouble(QString::fromLatin1(text), valid);
     valid = valid && std::fabs(number) < 9.0e15;
     value = valid ? static_cast<qint64>(std::nearbyint(number)) : 0;
     return valid;
@@ -189,9 +189,9 @@ bool isNumeric(QByteArrayView text) {
         else if (c == '.')
             ++points;
         else
-            return app::blnIsNumericText(QString::fromLatin1(text));
+            return base::blnIsNumericText(QString::fromLatin1(text));
     }
-    return (digits > 0 && points <= 1) || app::blnIsNumericText(QString::fromLatin1(text));
+    return (digits > 0 && points <= 1) || base::blnIsNumericText(QString::fromLatin1(text));
 }
 
 } // namespace kl::exporting

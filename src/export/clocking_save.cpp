@@ -7,7 +7,7 @@
 
 namespace kl::exporting {
 
-ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) {
+ClockingSaveResult saveClockings(state::AppContext& app, const QString& text) {
     ClockingSaveResult result;
     runTrapped(app, QStringLiteral("blnWritePacketToEmpRecsFile()"), [&] {
         const ClockingText clockings(text);

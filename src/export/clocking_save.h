@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -33,6 +33,6 @@ QString downloadCompleteText(qsizetype saved);
 // takes back only the archive copies, since the export is the record. A crash before the
 // result is returned is undone when the next save begins, so a device that still holds the
 // clockings hands them over again without a second copy in any file.
-ClockingSaveResult saveClockings(app::AppContext& app, const QString& text);
+ClockingSaveResult saveClockings(state::AppContext& app, const QString& text);
 
 } // namespace kl::exporting

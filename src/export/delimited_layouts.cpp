@@ -99,7 +99,7 @@ LineVerdict shiftharborLine(const ClockingLine& line, LayoutContext& context, Re
 
 LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 5)
-        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
+        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An Ascender line needs five fields: ") +
                                       line.forLog());
     if (const QLatin1StringView why = failedCheck(line, AscenderChecks); !why.isEmpty())
@@ -119,11 +119,11 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 4)
-        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
+        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("The clocking line has no date field: ") +
                                       line.forLog());
     if (!line.date().valid)
-        return context.unreadable(app::ErrorNumber::TypeMismatch,
+        return context.unreadable(base::ErrorNumber::TypeMismatch,
                                   QStringLiteral("The clocking date cannot be read: ") +
                                       line.forLog());
     appendFields(line, line.fieldCount(), out);

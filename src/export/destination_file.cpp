@@ -10,11 +10,11 @@ namespace kl::exporting {
 
 namespace {
 
-void reportLockout(app::AppContext& app) {
+void reportLockout(state::AppContext& app) {
     app.log.subWriteLog(
-        app::GeneralLogsFolder, app::AuditPrefix,
+        base::GeneralLogsFolder, base::AuditPrefix,
         QStringLiteral("*** Transaction file already in use, lockout activated ***"));
-    app::subShowProgressInfo(app, QStringLiteral("Transaction file already in use!"), false);
+    state::subShowProgressInfo(app, QStringLiteral("Transaction file already in use!"), false);
 }
 
 } // namespace
@@ -28,7 +28,7 @@ QString numberedName(const QString& name, int counter) {
 }
 
 QString destinationPath(const QString& folder, const QString& name) {
-    return app::strFileAppendName(folder, QStringLiteral("/"), name);
+    return base::strFileAppendName(folder, QStringLiteral("/"), name);
 }
 
 FreeNameResult firstFreeName(const QString& folder,
@@ -48,7 +48,7 @@ FreeNameResult firstFreeName(const QString& folder,
     return FreeNameResult::Exhausted;
 }
 
-FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
+FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path) {
     const FreeNameResult result =

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -41,7 +41,7 @@ FreeNameResult firstFreeName(const QString& folder,
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer
 // with LockoutEnabled on, else moves on to the next counter. With `mustBeNew` an existing file
 // also moves on (without lockout), for formats that must not append to an earlier file.
-FreeNameResult findFreeName(app::AppContext& app, const QString& folder,
+FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
                             QString& name, QString& path);
 

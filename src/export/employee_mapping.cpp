@@ -9,7 +9,7 @@
 
 namespace kl::exporting {
 
-void EmployeeCardIndex::build(const std::vector<settings::EmployeeRecord>& employees) {
+void EmployeeCardIndex::build(const std::vector<model::EmployeeRecord>& employees) {
     m_employees = &employees;
     m_firstByFoldedCard.clear();
     m_firstByFoldedCard.reserve(qsizetype(employees.size()));
@@ -24,13 +24,13 @@ qsizetype EmployeeCardIndex::firstIndexOf(const QString& card) const {
     return m_firstByFoldedCard.value(card.toCaseFolded(), -1);
 }
 
-const settings::EmployeeRecord* EmployeeCardIndex::findFirst(const QString& card) const {
+const model::EmployeeRecord* EmployeeCardIndex::findFirst(const QString& card) const {
     const qsizetype index = firstIndexOf(card);
     return index < 0 ? nullptr : &(*m_employees)[size_t(index)];
 }
 
-bool blnGetRiteqEmployeeMappingDetails(app::AppContext& app) {
-    for (settings::EmployeeRecord& employee : app.EmployeeTable) {
+bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app) {
+    for (model::EmployeeRecord& employee : app.EmployeeTable) {
         employee.PayrollId.clear();
         employee.SiteClockMask.clear();
     }

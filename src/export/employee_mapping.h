@@ -5,10 +5,10 @@
 #include <QHash>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct EmployeeRecord;
 }
 
@@ -22,14 +22,14 @@ inline const QString EmployeeMappingFileName = QStringLiteral("employee_mapping.
 class EmployeeCardIndex {
 public:
     // Indexes `employees`, which must outlive the index and keep its size.
-    void build(const std::vector<settings::EmployeeRecord>& employees);
+    void build(const std::vector<model::EmployeeRecord>& employees);
     // The first employee whose card equals `card` without regard to case; null when none.
-    const settings::EmployeeRecord* findFirst(const QString& card) const;
+    const model::EmployeeRecord* findFirst(const QString& card) const;
     // Its position in the table; -1 when none.
     qsizetype firstIndexOf(const QString& card) const;
 
 private:
-    const std::vector<settings::EmployeeRecord>* m_employees = nullptr;
+    const std::vector<model::EmployeeRecord>* m_employees = nullptr;
     QHash<QString, qsizetype> m_firstByFoldedCard;
 };
 
@@ -38,6 +38,6 @@ private:
 // fields (and at least 4 characters) gives its payroll ID and site value to the first
 // employee with that card, a later line for the same card overwriting an earlier one. Values
 // are kept as they stand. False when the file does not exist or cannot be read.
-bool blnGetRiteqEmployeeMappingDetails(app::AppContext& app);
+bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app);
 
 } // namespace kl::exporting

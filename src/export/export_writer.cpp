@@ -20,9 +20,9 @@ namespace {
 
 const QString Procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
 
-const settings::ClockRecord NoClock;
+const model::ClockRecord NoClock;
 
-AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot) {
+AdpSlotSettings adpSettingsOf(const model::SettingsRecord& settings, int slot) {
     return {settings.ServerID[slot],    settings.ClientID[slot],     settings.ClientName[slot],
             settings.ContactName[slot], settings.ContactPhone[slot], settings.ContactEmail[slot],
             settings.ADPTestMode[slot]};
@@ -30,7 +30,7 @@ AdpSlotSettings adpSettingsOf(const settings::SettingsRecord& settings, int slot
 
 class ExportRun : public WriterRun {
 public:
-    ExportRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
+    ExportRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit)
         : WriterRun(app, text, unit, Procedure),
           m_rejected(text.lines().size(), platform::Clock::now()) {}
 
@@ -54,7 +54,7 @@ bool ExportRun::run() {
         if (!writeQueue())
             return false;
     }
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!isSlotConfigured(slot))
             continue;
         configured = true;
@@ -77,7 +77,7 @@ bool ExportRun::keepRejectedLines() {
     const QString folder = settings::strDataFolder(m_app.settings);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return fail(
-            {app::ErrorNumber::PathNotFound,
+            {base::ErrorNumber::PathNotFound,
              QStringLiteral("No data folder to keep the rejected clockings in: %1").arg(folder)});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
@@ -88,7 +88,7 @@ bool ExportRun::writeQueue() {
     const QString& mode = m_app.ExtDbSettings.ConnectionType;
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
-    const settings::ClockRecord* clock = &NoClock;
+    const model::ClockRecord* clock = &NoClock;
     if (queueNeedsClockRecord(mode) && !exportClock(m_app, clock, context.failure))
         return fail(context.failure);
     prepareQueueIdentity(mode, *clock, context);
@@ -106,12 +106,12 @@ bool ExportRun::writeQueue() {
 }
 
 bool ExportRun::writeSlot(int slot) {
-    const settings::SettingsRecord& settings = m_app.settings;
+    const model::SettingsRecord& settings = m_app.settings;
     const ExportFormat& format = exportFormatOf(settings.TransFileFormat[slot]);
     const QString& folder = settings.ClockImportExportDir[slot];
     // The device is cleared only when every configured destination got the clockings.
     if (!QFileInfo(folder).isDir())
-        return fail({app::ErrorNumber::PathNotFound,
+        return fail({base::ErrorNumber::PathNotFound,
                      QStringLiteral("The folder of export slot %1 does not exist: %2")
                          .arg(slot)
                          .arg(folder)});
@@ -155,12 +155,12 @@ bool ExportRun::writeSlot(int slot) {
 
 } // namespace
 
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text) {
+bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text) {
     return runTrapped(app, Procedure,
                       [&] { return blnWritePacketToEmpRecsFile(app, ClockingText(text)); });
 }
 
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text) {
+bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& text) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     platform::AppendTransaction unit(saveJournal(app));
@@ -171,7 +171,7 @@ bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text)
     return true;
 }
 
-bool writeExportFiles(app::AppContext& app, const ClockingText& text,
+bool writeExportFiles(state::AppContext& app, const ClockingText& text,
                       platform::AppendTransaction& unit, qsizetype& rejected) {
     rejected = 0;
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)

@@ -4,7 +4,7 @@
 
 #include "export/clocking_line.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::platform {
@@ -38,16 +38,16 @@ namespace kl::exporting {
 //   numbered alternate is in use, a line lacks a field its format reads, a RITEQ v2 slot has
 //   no employee data, the clock is not in the table, or refused lines have no data folder to
 //   go to (reported as a run-time failure).
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const QString& text);
+bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text);
 // The same for a text already read. A source hands one text to this writer and then to the
 // archive writer; reading it once into a ClockingText for both saves reading a large
 // backlog twice.
-bool blnWritePacketToEmpRecsFile(app::AppContext& app, const ClockingText& text);
+bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& text);
 
 // The writer's work as a part of `unit`: as above, with the files flushed but the unit not
 // finished, so the caller can add to it and roll it back. `rejected` gets the number of lines
 // kept in the reject file.
-bool writeExportFiles(app::AppContext& app, const ClockingText& text,
+bool writeExportFiles(state::AppContext& app, const ClockingText& text,
                       platform::AppendTransaction& unit, qsizetype& rejected);
 
 } // namespace kl::exporting

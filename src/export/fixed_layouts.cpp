@@ -19,13 +19,13 @@ bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContex
                   ClockingDate& date, LineVerdict& verdict) {
     if (line.fieldCount() < fieldsNeeded) {
         verdict = context.unreadable(
-            app::ErrorNumber::SubscriptOutOfRange,
+            base::ErrorNumber::SubscriptOutOfRange,
             QStringLiteral("The clocking line needs %1 fields: ").arg(fieldsNeeded) +
                 line.forLog());
         return false;
     }
     if (!line.date().valid) {
-        verdict = context.unreadable(app::ErrorNumber::TypeMismatch,
+        verdict = context.unreadable(base::ErrorNumber::TypeMismatch,
                                      QStringLiteral("The clocking date cannot be read: ") +
                                          line.forLog());
         return false;

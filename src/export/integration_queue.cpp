@@ -31,7 +31,7 @@ bool isMode(const QString& connectionType, const QString& mode) {
 
 } // namespace
 
-bool isQueueWritten(const settings::ExtDbSettingsRecord& link) {
+bool isQueueWritten(const model::ExtDbSettingsRecord& link) {
     // In Desktop Mode (APIMode 0) the cloud upload never runs, so its queue would only grow.
     const bool cloudDesktopMode = isMode(link.ConnectionType, CloudApiV2Mode) &&
                                   link.APIMode.trimmed() == QStringLiteral("0");
@@ -49,7 +49,7 @@ bool queueNeedsClockRecord(const QString& connectionType) {
     return !isMode(connectionType, DesktopV2Mode) && !isMode(connectionType, DesktopV3Mode);
 }
 
-void prepareQueueIdentity(const QString& connectionType, const settings::ClockRecord& clock,
+void prepareQueueIdentity(const QString& connectionType, const model::ClockRecord& clock,
                           LayoutContext& context) {
     context.queueClockField = QueueClockField::Identifier;
     if (isMode(connectionType, CloudPushMode)) {
@@ -57,7 +57,7 @@ void prepareQueueIdentity(const QString& connectionType, const settings::ClockRe
     } else if (!queueNeedsClockRecord(connectionType)) {
         context.queueClockField = QueueClockField::LineField;
     } else if (isMode(connectionType, CloudApiV2Mode) &&
-               comms::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService) {
+               model::deviceFamilyFacts(clock.DeviceFamily).reachedThroughCloudService) {
         context.queueClockField = QueueClockField::LineFieldWhenPresent;
         context.queueIdentifier = FieldReplacement(firstNonEmptyOrNotSet(clock.ClockName, {}));
     } else if (isMode(connectionType, CloudApiV2Mode)) {

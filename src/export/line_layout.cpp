@@ -7,7 +7,7 @@
 namespace kl::exporting {
 
 void LayoutContext::writeLog(const QString& text) {
-    m_log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+    m_log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 LineVerdict LayoutContext::refusedFor(QLatin1StringView reason) {

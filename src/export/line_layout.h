@@ -9,7 +9,7 @@
 #include "export/clocking_line.h"
 #include "export/record_buffer.h"
 
-namespace kl::app {
+namespace kl::base {
 class LogWriter;
 }
 
@@ -72,7 +72,7 @@ private:
 // What the layouts of one destination know beyond the line itself. The writer fills it once
 // per destination.
 struct LayoutContext {
-    explicit LayoutContext(app::LogWriter& log) : m_log(log) {}
+    explicit LayoutContext(base::LogWriter& log) : m_log(log) {}
 
     // The slot writes field 12 (notes) in the delimited layouts.
     bool notesEnabled = false;
@@ -114,7 +114,7 @@ struct LayoutContext {
     LineVerdict unreadable(qint64 number, const QString& description);
 
 private:
-    app::LogWriter& m_log;
+    base::LogWriter& m_log;
 };
 
 // A layout: from one non-blank clocking line to one record of its file.

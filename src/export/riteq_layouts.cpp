@@ -50,11 +50,11 @@ const L CardTooLong("card longer than 5 characters");
 LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, L problem,
                          RecordBuffer& out) {
     if (line.fieldCount() < 7)
-        return context.unreadable(app::ErrorNumber::SubscriptOutOfRange,
+        return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("A RITEQ line needs seven fields: ") +
                                       line.forLog());
     if (!line.date().valid)
-        return context.unreadable(app::ErrorNumber::TypeMismatch,
+        return context.unreadable(base::ErrorNumber::TypeMismatch,
                                   QStringLiteral("The clocking date cannot be read: ") +
                                       line.forLog());
     ClockingDate date;
@@ -85,7 +85,7 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
     if (reference.size() == 9) {
         qint64 site = 0;
         if (!readSiteNumber(reference, site))
-            return context.unreadable(app::ErrorNumber::TypeMismatch,
+            return context.unreadable(base::ErrorNumber::TypeMismatch,
                                       QStringLiteral("The site number cannot be read: ") +
                                           line.forLog());
         out.appendNumber(site, 1);
@@ -115,7 +115,7 @@ LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, Record
     if (card.size() > MaxRiteqCardLength) {
         logCardTooLong(context, card);
         problem = CardTooLong;
-    } else if (const settings::EmployeeRecord* employee =
+    } else if (const model::EmployeeRecord* employee =
                    context.employees ? context.employees->findFirst(QString::fromLatin1(card))
                                      : nullptr) {
         const QByteArray site = employee->SiteClockMask.toLatin1();

@@ -9,17 +9,17 @@ namespace kl::exporting {
 
 namespace {
 
-bool loadEmployees(app::AppContext& app) {
+bool loadEmployees(state::AppContext& app) {
     return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app);
 }
 
 } // namespace
 
-bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
+bool exportClock(const state::AppContext& app, const model::ClockRecord*& clock,
                  RuntimeFailure& failure) {
     const qint32 index = app.run.ExportClockIndex;
-    if (!settings::isClockIndex(app.ClockTable, index)) {
-        failure = {app::ErrorNumber::SubscriptOutOfRange,
+    if (!model::isClockIndex(app.ClockTable, index)) {
+        failure = {base::ErrorNumber::SubscriptOutOfRange,
                    QStringLiteral("Subscript out of range: no clock at index %1").arg(index)};
         return false;
     }
@@ -35,18 +35,18 @@ QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second) {
     return QByteArrayLiteral("[NOT SET]");
 }
 
-QByteArray clockNameOrAddress(const settings::ClockRecord& clock) {
+QByteArray clockNameOrAddress(const model::ClockRecord& clock) {
     return firstNonEmptyOrNotSet(clock.ClockName, clock.IPAddress);
 }
 
-bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int slot,
                         const ClockingText& text, EmployeeCardIndex& employees,
                         LayoutContext& context) {
     if (!format.note.isEmpty())
         context.writeLog(format.note);
     context.notesEnabled = app.settings.NotesEnabled[slot];
     if (format.needsClockName) {
-        const settings::ClockRecord* clock = nullptr;
+        const model::ClockRecord* clock = nullptr;
         if (!exportClock(app, clock, context.failure))
             return false;
         context.clockName = FieldReplacement(clockNameOrAddress(*clock));
@@ -55,7 +55,7 @@ bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int sl
         if (!loadEmployees(app)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
             if (!text.lines().empty()) {
-                context.failure = {app::ErrorNumber::PathNotFound,
+                context.failure = {base::ErrorNumber::PathNotFound,
                                    QStringLiteral("Employee.txt or employee_mapping.txt is "
                                                   "missing for the RITEQ v2 export of slot %1")
                                        .arg(slot)};

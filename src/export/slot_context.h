@@ -4,10 +4,10 @@
 
 #include "export/line_layout.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -19,7 +19,7 @@ class EmployeeCardIndex;
 
 // The clock whose clockings are being written (app.run.ExportClockIndex). False with
 // `failure` set when the index lies outside the clock table.
-bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock,
+bool exportClock(const state::AppContext& app, const model::ClockRecord*& clock,
                  RuntimeFailure& failure);
 
 // `first` when it is not empty, else `second`, else "[NOT SET]": how a clock is named in a
@@ -27,7 +27,7 @@ bool exportClock(const app::AppContext& app, const settings::ClockRecord*& clock
 QByteArray firstNonEmptyOrNotSet(const QString& first, const QString& second);
 
 // The clock's name when it has one, else its IP address, else "[NOT SET]".
-QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
+QByteArray clockNameOrAddress(const model::ClockRecord& clock);
 
 // Readies the context for export slot `slot` of `format`: logs the format's note, sets the
 // notes switch, the clock's name for the by-name layout and, for RITEQ v2, reloads the
@@ -35,7 +35,7 @@ QByteArray clockNameOrAddress(const settings::ClockRecord& clock);
 // Without that employee data it logs "Error Employee.txt doesn't exist!"; when `text` holds
 // clockings that is a failure, because the slot would get none of them while the device is
 // cleared.
-bool prepareSlotContext(app::AppContext& app, const ExportFormat& format, int slot,
+bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int slot,
                         const ClockingText& text, EmployeeCardIndex& employees,
                         LayoutContext& context);
 

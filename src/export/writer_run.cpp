@@ -9,7 +9,7 @@
 
 namespace kl::exporting {
 
-WriterRun::WriterRun(app::AppContext& app, const ClockingText& text,
+WriterRun::WriterRun(state::AppContext& app, const ClockingText& text,
                      platform::AppendTransaction& unit, const QString& procedure)
     : m_app(app), m_text(text), m_unit(unit), m_body(text.byteCount() * 5 / 4),
       m_procedure(procedure) {}
@@ -26,7 +26,7 @@ bool WriterRun::chooseFile(const QString& folder,
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:
-        return fail({app::ErrorNumber::PathFileAccess,
+        return fail({base::ErrorNumber::PathFileAccess,
                      QStringLiteral("Every numbered alternate of %1 is in use").arg(path)});
     case FreeNameResult::Found:
         break;
@@ -45,7 +45,7 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
     if (!m_unit.append(path, m_body.bytes(), failure))
-        return fail({app::ErrorNumber::PathFileAccess, failure});
+        return fail({base::ErrorNumber::PathFileAccess, failure});
     return true;
 }
 
@@ -55,26 +55,26 @@ bool WriterRun::fail(const RuntimeFailure& failure) {
     return false;
 }
 
-platform::AppendJournal saveJournal(app::AppContext& app) {
+platform::AppendJournal saveJournal(state::AppContext& app) {
     QStringList folders{platform::programFolder()};
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         folders << app.settings.ClockImportExportDir[slot] << slotArchiveFolder(slot);
     return {platform::programPath(QStringLiteral("SaveInProgress.journal")),
             platform::filesInFolders(folders), leftAloneToAuditLog(app)};
 }
 
-std::function<void(const QString& note)> leftAloneToAuditLog(app::AppContext& app) {
+std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& app) {
     return [&app](const QString& note) {
-        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, note);
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, note);
     };
 }
 
-bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QString& procedure) {
+bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure) {
     QString failure;
     if (unit.sync(failure))
         return true;
     app.reporter.subReportError(false, WriterModule, procedure, {},
-                                app::ErrorNumber::PathFileAccess, failure);
+                                base::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 

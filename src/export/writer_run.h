@@ -20,7 +20,7 @@ struct ExportFormat;
 // of its procedure.
 class WriterRun {
 public:
-    WriterRun(app::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
+    WriterRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
               const QString& procedure);
 
 protected:
@@ -38,7 +38,7 @@ protected:
     // Reports `failure` as a run-time failure of the writer and answers false.
     bool fail(const RuntimeFailure& failure);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     const ClockingText& m_text;
     platform::AppendTransaction& m_unit;
     // The records of the destination being written; reused, so the memory is touched once.
@@ -56,7 +56,7 @@ inline const QString WriterModule = QStringLiteral("basThisApp");
 // Runs `write`; a library exception (such as memory running out for a huge backlog) is
 // reported as a run-time failure of `procedure` instead of leaving the writer.
 template <typename Write>
-bool runTrapped(app::AppContext& app, const QString& procedure, Write&& write) {
+bool runTrapped(state::AppContext& app, const QString& procedure, Write&& write) {
     try {
         return write();
     } catch (const std::exception& error) {
@@ -69,13 +69,13 @@ bool runTrapped(app::AppContext& app, const QString& procedure, Write&& write) {
 // The journal of the unit a save's appends belong to, in the program folder: the files of a
 // save are in the export folders, the program folder (the integration queue) and the
 // archive folders.
-platform::AppendJournal saveJournal(app::AppContext& app);
+platform::AppendJournal saveJournal(state::AppContext& app);
 
 // The journal's notes of files a replay left alone go to the audit log.
-std::function<void(const QString& note)> leftAloneToAuditLog(app::AppContext& app);
+std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& app);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
 // rolls the unit back).
-bool syncUnit(app::AppContext& app, platform::AppendTransaction& unit, const QString& procedure);
+bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure);
 
 } // namespace kl::exporting

@@ -6,7 +6,7 @@
 
 #include "base/value_helpers.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -27,7 +27,7 @@ void store(QStringList& fields, qint32 index, const QString& field) {
 
 bool readNumber(const QString& text, qint32& value) {
     bool valid = false;
-    value = app::lngStrToLong(text, valid);
+    value = base::lngStrToLong(text, valid);
     return valid;
 }
 
@@ -126,7 +126,7 @@ QLatin1StringView refusalText(ClockingRefusal refusal) {
 }
 
 ClockingRefusal subInputTransactionAdd(const ClockingFields& fields, const QString& rawLine,
-                                       std::vector<settings::TransactionRecord>& table) {
+                                       std::vector<model::TransactionRecord>& table) {
     qint32 card = 0;
     if (!readNumber(fields[2], card))
         return ClockingRefusal::CardNotANumber;
@@ -138,7 +138,7 @@ ClockingRefusal subInputTransactionAdd(const ClockingFields& fields, const QStri
         return ClockingRefusal::TimeNotValid;
     const QTime time(exactTime.hour(), exactTime.minute());
 
-    settings::TransactionRecord& entry = table.emplace_back();
+    model::TransactionRecord& entry = table.emplace_back();
     entry.ClockId = fields[0];
     entry.SerialNumber = fields[0];
     entry.Direction = fields[1];
@@ -155,4 +155,4 @@ ClockingRefusal subInputTransactionAdd(const ClockingFields& fields, const QStri
     return ClockingRefusal::None;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -11,7 +11,7 @@
 
 #include "model/transaction_record.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // Splits `row` at `separator` (empty: ",") into `fields`, a field that starts with `quote`
 // (empty: the double quote) running to a closing quote before a separator or the row's end.
@@ -47,6 +47,6 @@ using ClockingFields = std::array<QString, 11>;
 // CardNumber, DateTime, DateOnly, MinutesOfDay, ExtraField 1 to 6 and the raw line). A
 // two-digit year is 1930 to 2029. Returns why it was refused, or None.
 ClockingRefusal subInputTransactionAdd(const ClockingFields& fields, const QString& rawLine,
-                                       std::vector<settings::TransactionRecord>& table);
+                                       std::vector<model::TransactionRecord>& table);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -9,7 +9,7 @@
 #include "external_db/clocking_fields.h"
 #include "platform/text_lines.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -149,4 +149,4 @@ bool funcSortClockings(const QString& savedRowsPath, std::vector<ExtDbBulkRecord
     return true;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -9,7 +9,7 @@
 
 #include "model/transaction_record.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // A line of the work file that holds no clocking the worker can store, and why.
 struct RefusedLine {
@@ -19,7 +19,7 @@ struct RefusedLine {
 
 // What a read of the work file gave: the clockings in file order, and the lines refused.
 struct ClockingRead {
-    std::vector<settings::TransactionRecord> clockings;
+    std::vector<model::TransactionRecord> clockings;
     std::vector<RefusedLine> refused;
 };
 
@@ -55,4 +55,4 @@ bool readClockingLines(const QString& workFilePath, QStringList& lines, QString&
 bool funcSortClockings(const QString& savedRowsPath, std::vector<ExtDbBulkRecord>& bulk,
                        QString& failure);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -5,7 +5,7 @@
 #include "external_db/sql_text.h"
 #include "external_db/worker_logs.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -52,7 +52,7 @@ QVariant text(const QString& value) {
     return value.isNull() ? QVariant(u""_s) : QVariant(value);
 }
 
-QVariantList rowValues(const settings::TransactionRecord& c, qint32 employeeId) {
+QVariantList rowValues(const model::TransactionRecord& c, qint32 employeeId) {
     return {text(c.ClockId),
             employeeId,
             c.DateTime,
@@ -72,14 +72,14 @@ QVariantList rowValues(const settings::TransactionRecord& c, qint32 employeeId) 
 
 ClockingStore::ClockingStore(DatabaseLink& link, WorkerLogs& logs) : m_link(link), m_logs(logs) {}
 
-void ClockingStore::begin(const std::vector<settings::TransactionRecord>& clockings) {
+void ClockingStore::begin(const std::vector<model::TransactionRecord>& clockings) {
     m_progress.assign(clockings.size(), Progress{});
     m_refused.clear();
     m_connectionLost = false;
 }
 
 bool ClockingStore::funcUpdateTempovantClockings(
-    const std::vector<settings::TransactionRecord>& clockings, bool withRawRows) {
+    const std::vector<model::TransactionRecord>& clockings, bool withRawRows) {
     if (m_progress.size() != clockings.size())
         begin(clockings);
     m_connectionLost = false;
@@ -87,7 +87,7 @@ bool ClockingStore::funcUpdateTempovantClockings(
         Progress& progress = m_progress[i];
         if (progress.handled)
             continue;
-        DbError error;
+        platform::db::DbError error;
         QString statement;
         switch (storeOne(clockings[i], withRawRows, error, statement)) {
         case Result::Stored:
@@ -112,14 +112,14 @@ bool ClockingStore::funcUpdateTempovantClockings(
 // A value the database keeps refusing is the clocking's own fault: after MaxStoreTries it
 // goes to the reject file and the rest of the queue moves on. Any other failure (the
 // connection, the counters, the tables) is the database's, and the clocking waits.
-void ClockingStore::noteFailure(const settings::TransactionRecord& clocking, Progress& progress,
-                                const DbError& error, const QString& statement) {
-    m_connectionLost = error.kind == DbErrorKind::ConnectionFailed || !m_link.connection() ||
-                       !m_link.connection()->isOpen();
+void ClockingStore::noteFailure(const model::TransactionRecord& clocking, Progress& progress,
+                                const platform::db::DbError& error, const QString& statement) {
+    m_connectionLost = error.kind == platform::db::DbErrorKind::ConnectionFailed ||
+                       !m_link.connection() || !m_link.connection()->isOpen();
     const QString description = error.text.isEmpty() ? u"the store failed"_s : error.text;
     m_logs.reportError(u"subInputTransactionFileSaveToDatabase()"_s, description);
     m_logs.loadClockingsTrans(u"Store failed: "_s + description + u" - "_s + statement);
-    if (error.kind != DbErrorKind::DataRejected)
+    if (error.kind != platform::db::DbErrorKind::DataRejected)
         return;
     if (++progress.tries < MaxStoreTries)
         return;
@@ -129,12 +129,13 @@ void ClockingStore::noteFailure(const settings::TransactionRecord& clocking, Pro
                                                description});
 }
 
-ClockingStore::Result ClockingStore::storeOne(const settings::TransactionRecord& clocking,
-                                              bool withRawRows, DbError& error,
+ClockingStore::Result ClockingStore::storeOne(const model::TransactionRecord& clocking,
+                                              bool withRawRows, platform::db::DbError& error,
                                               QString& statement) {
     platform::db::OdbcConnection* db = m_link.connection();
     if (!db) {
-        error = {DbErrorKind::ConnectionFailed, {}, u"the database is not connected"_s};
+        error = {
+            platform::db::DbErrorKind::ConnectionFailed, {}, u"the database is not connected"_s};
         return Result::Failed;
     }
     QList<QSqlRecord> rows;
@@ -179,13 +180,15 @@ ClockingStore::Result ClockingStore::storeOne(const settings::TransactionRecord&
 }
 
 bool ClockingStore::insertRow(const QString& table, const QString& idColumn, const QString& counter,
-                              const QVariantList& values, DbError& error, QString& statement) {
+                              const QVariantList& values, platform::db::DbError& error,
+                              QString& statement) {
     bool claimed = false;
     const qint32 id = lngDBGetNextRecId(counter, claimed, error);
     if (!claimed) {
         statement = u"claim of "_s + counter;
-        if (error.kind == DbErrorKind::None)
-            error = {DbErrorKind::Other, {}, u"no id could be claimed from "_s + counter};
+        if (error.kind == platform::db::DbErrorKind::None)
+            error = {
+                platform::db::DbErrorKind::Other, {}, u"no id could be claimed from "_s + counter};
         return false;
     }
     QVariantList withId = values;
@@ -196,7 +199,8 @@ bool ClockingStore::insertRow(const QString& table, const QString& idColumn, con
     return m_link.connection()->execute(sql, withId, changed, error);
 }
 
-qint32 ClockingStore::lngDBGetNextRecId(const QString& counter, bool& success, DbError& error) {
+qint32 ClockingStore::lngDBGetNextRecId(const QString& counter, bool& success,
+                                        platform::db::DbError& error) {
     success = false;
     error.clear();
     platform::db::OdbcConnection* db = m_link.connection();
@@ -207,15 +211,17 @@ qint32 ClockingStore::lngDBGetNextRecId(const QString& counter, bool& success, D
         if (!db->select(CounterRead, {counter}, rows, error, 1))
             return 0;
         if (rows.isEmpty()) {
-            error = {DbErrorKind::Other, {}, u"tblSystemVars has no row "_s + counter};
+            error = {
+                platform::db::DbErrorKind::Other, {}, u"tblSystemVars has no row "_s + counter};
             return 0;
         }
         const QString read = rows[0].value(u"strSystemValue"_s).toString();
         bool numeric = false;
-        const qint32 current = app::lngStrToLong(read, numeric);
+        const qint32 current = base::lngStrToLong(read, numeric);
         if (!numeric || current == std::numeric_limits<qint32>::max()) {
-            error = {
-                DbErrorKind::Other, {}, counter + u" holds no id that can be raised: "_s + read};
+            error = {platform::db::DbErrorKind::Other,
+                     {},
+                     counter + u" holds no id that can be raised: "_s + read};
             return 0;
         }
         const qint32 next = current + 1;
@@ -227,8 +233,9 @@ qint32 ClockingStore::lngDBGetNextRecId(const QString& counter, bool& success, D
             return next;
         }
     }
-    error = {DbErrorKind::Other, {}, counter + u" kept changing while it was claimed"_s};
+    error = {
+        platform::db::DbErrorKind::Other, {}, counter + u" kept changing while it was claimed"_s};
     return 0;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -9,7 +9,7 @@
 #include "model/transaction_record.h"
 #include "platform/db/db_error.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 class WorkerLogs;
@@ -30,13 +30,13 @@ public:
     ClockingStore(DatabaseLink& link, WorkerLogs& logs);
 
     // A new work file's clockings: what was stored of an earlier one is forgotten.
-    void begin(const std::vector<settings::TransactionRecord>& clockings);
+    void begin(const std::vector<model::TransactionRecord>& clockings);
 
     // Stores the clockings not handled yet, in order. True when every clocking is handled:
     // stored, found already stored, or refused (no active employee with its card, or its
     // values refused MaxStoreTries times). False at the first failure, which is logged and
     // reported: the clockings after it wait for the next call.
-    bool funcUpdateTempovantClockings(const std::vector<settings::TransactionRecord>& clockings,
+    bool funcUpdateTempovantClockings(const std::vector<model::TransactionRecord>& clockings,
                                       bool withRawRows);
 
     // Claims the next id of `counter` in tblSystemVars: reads it and raises it by one only
@@ -56,11 +56,11 @@ private:
         int tries = 0;
     };
 
-    Result storeOne(const settings::TransactionRecord& clocking, bool withRawRows,
+    Result storeOne(const model::TransactionRecord& clocking, bool withRawRows,
                     platform::db::DbError& error, QString& statement);
     bool insertRow(const QString& table, const QString& idColumn, const QString& counter,
                    const QVariantList& values, platform::db::DbError& error, QString& statement);
-    void noteFailure(const settings::TransactionRecord& clocking, Progress& progress,
+    void noteFailure(const model::TransactionRecord& clocking, Progress& progress,
                      const platform::db::DbError& error, const QString& statement);
 
     DatabaseLink& m_link;
@@ -70,4 +70,4 @@ private:
     bool m_connectionLost = false;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -7,16 +7,16 @@
 #include "external_db/work_files.h"
 #include "external_db/worker_logs.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
 LoadOutcome CloudClockingPush::funcUpdateTempovantCloudClockings(const ClockingRead& read) {
-    const std::span<const settings::TransactionRecord> pending =
+    const std::span<const model::TransactionRecord> pending =
         std::span(read.clockings).subspan(std::min(m_pushed, read.clockings.size()));
     if (pending.empty())
         return LoadOutcome::AllStored;
-    const std::span<const settings::TransactionRecord> batch =
+    const std::span<const model::TransactionRecord> batch =
         pending.first(std::min(pending.size(), MaxPushBatch));
     QString failure;
     if (!m_api.push(batch, failure)) {
@@ -28,7 +28,7 @@ LoadOutcome CloudClockingPush::funcUpdateTempovantCloudClockings(const ClockingR
     QStringList lines;
     for (const RefusedLine& refused : read.refused)
         lines << refused.line;
-    for (const settings::TransactionRecord& clocking : pending.subspan(batch.size()))
+    for (const model::TransactionRecord& clocking : pending.subspan(batch.size()))
         lines << clocking.RawLine;
     if (!rewriteWorkFile(lines, failure))
         m_logs.reportError(u"subInputTransactionFileSaveToCloudDatabase()"_s,
@@ -36,4 +36,4 @@ LoadOutcome CloudClockingPush::funcUpdateTempovantCloudClockings(const ClockingR
     return m_pushed == read.clockings.size() ? LoadOutcome::AllStored : LoadOutcome::BatchStored;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

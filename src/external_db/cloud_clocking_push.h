@@ -5,7 +5,7 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/load_outcome.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class CloudPushApi;
 class WorkerLogs;
@@ -31,4 +31,4 @@ private:
     std::size_t m_pushed = 0;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -4,7 +4,7 @@
 #include "platform/http/url_text.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -24,11 +24,11 @@ bool isNotFoundPage(const QString& answer) {
 
 } // namespace
 
-QString pushTransactionsDocument(std::span<const settings::TransactionRecord> clockings) {
+QString pushTransactionsDocument(std::span<const model::TransactionRecord> clockings) {
     static const QString JobElements[] = {u"Department"_s, u"Costing1"_s, u"Costing2"_s,
                                           u"Costing3"_s,   u"Costing4"_s, u"Costing5"_s};
     QString document = u"<Transactions>\r\n"_s;
-    for (const settings::TransactionRecord& clocking : clockings) {
+    for (const model::TransactionRecord& clocking : clockings) {
         document += u"<Transaction>\r\n"_s;
         document += element(u"SerialNumber"_s, clocking.SerialNumber);
         document += element(u"Direction"_s, clocking.Direction);
@@ -42,7 +42,7 @@ QString pushTransactionsDocument(std::span<const settings::TransactionRecord> cl
     return document + u"</Transactions>"_s;
 }
 
-CloudPushApi::CloudPushApi(app::AppContext& app, platform::HttpTimeouts timeouts)
+CloudPushApi::CloudPushApi(state::AppContext& app, platform::http::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {}
 
 bool CloudPushApi::checkTenant(QString& failure) {
@@ -56,7 +56,7 @@ bool CloudPushApi::checkTenant(QString& failure) {
     return true;
 }
 
-bool CloudPushApi::push(std::span<const settings::TransactionRecord> clockings, QString& failure) {
+bool CloudPushApi::push(std::span<const model::TransactionRecord> clockings, QString& failure) {
     QString answer;
     if (!get(u"StaffClockingRecords.aspx"_s, {{u"Param"_s, pushTransactionsDocument(clockings)}},
              answer, failure))
@@ -76,17 +76,18 @@ QString CloudPushApi::withCredentialsMasked(QString text) const {
         if (credential.isEmpty())
             continue;
         text.replace(credential, u"****"_s);
-        text.replace(platform::percentEncoded(credential), u"****"_s);
+        text.replace(platform::http::percentEncoded(credential), u"****"_s);
     }
     return text;
 }
 
 bool CloudPushApi::get(const QString& page, const QList<QPair<QString, QString>>& parameters,
                        QString& answer, QString& failure) {
-    const settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
     const QString base = s.APIEndPointURL.trimmed();
-    if (!platform::isHttpsUrl(base)) {
-        failure = u"The cloud address is not an https address: "_s + platform::urlForLog(base);
+    if (!platform::http::isHttpsUrl(base)) {
+        failure =
+            u"The cloud address is not an https address: "_s + platform::http::urlForLog(base);
         return false;
     }
     if (s.ConsumerSecrete.isEmpty() || s.ConsumerSecrete == ConsumerSecretPlaceholder) {
@@ -94,24 +95,24 @@ bool CloudPushApi::get(const QString& page, const QList<QPair<QString, QString>>
                   u"the settings"_s;
         return false;
     }
-    QString url = platform::joinUrl(base, page) + u"?&ConsumerKey="_s +
-                  platform::percentEncoded(s.ConsumerKey) + u"&ConsumerSecrete="_s +
-                  platform::percentEncoded(s.ConsumerSecrete);
+    QString url = platform::http::joinUrl(base, page) + u"?&ConsumerKey="_s +
+                  platform::http::percentEncoded(s.ConsumerKey) + u"&ConsumerSecrete="_s +
+                  platform::http::percentEncoded(s.ConsumerSecrete);
     for (const auto& [name, value] : parameters)
-        url += u'&' + name + u'=' + platform::percentEncoded(value);
-    platform::HttpConnection connection(m_timeouts);
+        url += u'&' + name + u'=' + platform::http::percentEncoded(value);
+    platform::http::HttpConnection connection(m_timeouts);
     answer = connection.getText(url);
-    const platform::HttpResponse& response = connection.lastResponse();
+    const platform::http::HttpResponse& response = connection.lastResponse();
     if (!response.answered) {
-        failure = u"No answer from "_s + platform::urlForLog(url) + u": "_s + response.error;
+        failure = u"No answer from "_s + platform::http::urlForLog(url) + u": "_s + response.error;
         return false;
     }
     if (response.status < 200 || response.status > 299) {
         failure = u"The cloud service answered "_s + QString::number(response.status) + u" to "_s +
-                  platform::urlForLog(url);
+                  platform::http::urlForLog(url);
         return false;
     }
     return true;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

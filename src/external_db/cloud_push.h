@@ -9,11 +9,11 @@
 #include "model/transaction_record.h"
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // The secret the settings hold until the site enters its own: no request goes out with it.
 inline const QString ConsumerSecretPlaceholder = QStringLiteral("!Value Required!");
@@ -24,7 +24,7 @@ constexpr std::size_t MaxPushBatch = 20;
 // The Transactions document of a push: one Transaction of thirteen lines per clocking, lines
 // ended by CR LF except the last. Every value is XML-escaped, so no text of a clocking can
 // add elements of its own.
-QString pushTransactionsDocument(std::span<const settings::TransactionRecord> clockings);
+QString pushTransactionsDocument(std::span<const model::TransactionRecord> clockings);
 
 // The cloud service's push interface: the tenant check (GetTenantSummary.aspx) and the push
 // of a Transactions document (StaffClockingRecords.aspx), both GET requests that carry the
@@ -33,14 +33,14 @@ QString pushTransactionsDocument(std::span<const settings::TransactionRecord> cl
 // secrets, never reaches a log or a failure text.
 class CloudPushApi {
 public:
-    explicit CloudPushApi(app::AppContext& app, platform::HttpTimeouts timeouts = {});
+    explicit CloudPushApi(state::AppContext& app, platform::http::HttpTimeouts timeouts = {});
 
     // True when the service knows the tenant: a 2xx answer whose text is not a not-found
     // page. False with `failure` otherwise.
     bool checkTenant(QString& failure);
     // True when the service took the clockings: a 2xx answer whose trimmed text is neither
     // empty nor holds "Not Found" in any letter case. False with `failure` otherwise.
-    bool push(std::span<const settings::TransactionRecord> clockings, QString& failure);
+    bool push(std::span<const model::TransactionRecord> clockings, QString& failure);
 
 private:
     // The answer of a GET of `page` with `parameters` after the credentials; false with
@@ -49,8 +49,8 @@ private:
              QString& failure);
     QString withCredentialsMasked(QString text) const;
 
-    app::AppContext& m_app;
-    platform::HttpTimeouts m_timeouts;
+    state::AppContext& m_app;
+    platform::http::HttpTimeouts m_timeouts;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

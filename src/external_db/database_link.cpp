@@ -5,15 +5,16 @@
 #include "platform/clock.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
-DatabaseLink::DatabaseLink(app::AppContext& app, WorkerLogs& logs, platform::HttpTimeouts timeouts)
+DatabaseLink::DatabaseLink(state::AppContext& app, WorkerLogs& logs,
+                           platform::http::HttpTimeouts timeouts)
     : m_app(app), m_logs(logs), m_databaseType(AccessDatabase), m_cloudPush(app, timeouts) {}
 
 QString DatabaseLink::connectionText(IntegrationMode mode) const {
-    const settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
     if (s.DevMode)
         return s.ODBC_DEVELOPER_CONNECTION_STRING;
     const QString& source = mode == IntegrationMode::PeopleSoft ? s.ODBC_TNS : s.ODBC_DSN;
@@ -53,7 +54,7 @@ bool DatabaseLink::blnConnectionOpen() {
 // The line names the data source, or shows the developer's connection text with its
 // password masked whatever the key's letter case.
 void DatabaseLink::logOpening(IntegrationMode mode) {
-    const settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
     QString shown;
     if (s.DevMode)
         shown = platform::db::connectionTextForLog(s.ODBC_DEVELOPER_CONNECTION_STRING);
@@ -93,4 +94,4 @@ void DatabaseLink::subCheckDBName() {
         m_databaseType = SqlServerDatabase;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

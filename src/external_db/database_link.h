@@ -10,11 +10,11 @@
 #include "external_db/integration_mode.h"
 #include "platform/db/odbc_connection.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class WorkerLogs;
 
@@ -27,7 +27,8 @@ constexpr qint64 TenantCheckSeconds = 300;
 // engine found behind it.
 class DatabaseLink {
 public:
-    DatabaseLink(app::AppContext& app, WorkerLogs& logs, platform::HttpTimeouts timeouts = {});
+    DatabaseLink(state::AppContext& app, WorkerLogs& logs,
+                 platform::http::HttpTimeouts timeouts = {});
 
     // True when the link of the current mode is usable, opening it when needed: always in
     // the cloud client modes; in the ODBC modes once the connection is open (an open one is
@@ -54,7 +55,7 @@ private:
     void logOpening(IntegrationMode mode);
     bool checkTenant();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     WorkerLogs& m_logs;
     std::unique_ptr<platform::db::OdbcConnection> m_connection;
     QString m_databaseType;
@@ -64,4 +65,4 @@ private:
     QDateTime m_tenantKnownAt;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -16,7 +16,7 @@
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +66,7 @@ QString uploadField(const QString& text) {
     return field;
 }
 
-EmployeeRelayFiles::EmployeeRelayFiles(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs)
+EmployeeRelayFiles::EmployeeRelayFiles(state::AppContext& app, DatabaseLink& link, WorkerLogs& logs)
     : m_app(app), m_link(link), m_logs(logs) {}
 
 bool EmployeeRelayFiles::funcReadTempovantHooters() {
@@ -95,7 +95,7 @@ bool EmployeeRelayFiles::funcReadTempovantHooters() {
         record.ClockId = clock;
         record.TimeHHMM = twoDigits(minutes / 60) + twoDigits(minutes % 60);
         for (const char* day : DayColumns)
-            record.DayFlags += app::blnStrToBool(textOf(row, day)) ? u'1' : u'0';
+            record.DayFlags += base::blnStrToBool(textOf(row, day)) ? u'1' : u'0';
         record.RelayType = v3 ? textOf(row, "strType") : u"M"_s;
         record.Channel = v3 ? textOf(row, "bytRelayChannel") : u"1"_s;
         record.Value = u"0"_s + textOf(row, "bytRelayDuration");
@@ -242,4 +242,4 @@ void EmployeeRelayFiles::setStatus(const QString& status) {
     m_app.ExtDbSettings.GetClockersStatus = status;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -6,11 +6,11 @@
 #include <QSqlRecord>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 class WorkerLogs;
@@ -52,7 +52,7 @@ constexpr qint32 MinutesPerDay = 1440;
 // the database never adds a field or a line to them.
 class EmployeeRelayFiles {
 public:
-    EmployeeRelayFiles(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs);
+    EmployeeRelayFiles(state::AppContext& app, DatabaseLink& link, WorkerLogs& logs);
 
     // Reads the active rows of tblRelayTimes into relayTimes(); rows whose time is not one of
     // the day are left out with a log line. False, reported, when the query fails or a row
@@ -95,7 +95,7 @@ private:
     bool writeLines(const QString& name, const QStringList& lines, const QString& procedure);
     void setStatus(const QString& status);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     DatabaseLink& m_link;
     WorkerLogs& m_logs;
     std::vector<RelayTimeRecord> m_relayTimes;
@@ -106,4 +106,4 @@ private:
 // `text` from the database as one field of an upload line: commas, CR and LF become blanks.
 QString uploadField(const QString& text);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -8,7 +8,7 @@
 #include "platform/event_pump.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -20,7 +20,7 @@ const QString PausingCaption = u"Pausing Application Connection"_s;
 
 } // namespace
 
-ExternalDbWorker::ExternalDbWorker(app::AppContext& app, WorkerWaits waits)
+ExternalDbWorker::ExternalDbWorker(state::AppContext& app, WorkerWaits waits)
     : m_app(app), m_waits(waits), m_logs(app), m_link(app, m_logs), m_oracle(m_link),
       m_loadClockings(app, m_link, m_oracle, m_logs, m_networkProbeFailures),
       m_clockerReader(app, m_oracle, m_logs),
@@ -39,7 +39,7 @@ void ExternalDbWorker::loadWorker() {
     if (m_loaded)
         return;
     m_loaded = true;
-    settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
     // A pause that was cancelled leaves its stop request behind; a new load starts both
     // machines running, or they would shut down at once and a later stop would wait for
     // a report that never comes.
@@ -133,7 +133,7 @@ void ExternalDbWorker::subShutdownExtDataBase() {
         return;
     m_app.ExtDbSettings.LoadClockingsStopState = 1;
     m_app.ExtDbSettings.GetClockersStopState = 1;
-    app::ProgressWindow& progress = m_app.progressWindow();
+    base::ProgressWindow& progress = m_app.progressWindow();
     const QString topic = u"Please wait...."_s;
     progress.subFormStartProgress(PausingCaption, topic, QString(), true, true, u"SMALL"_s);
     progress.subFormProgressUpdate(PausingCaption, topic, QString(), true, true, 10, 0);
@@ -158,9 +158,9 @@ void ExternalDbWorker::subKillExtDataBase() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
         return;
-    app::ProgressWindow& progress = m_app.progressWindow();
+    base::ProgressWindow& progress = m_app.progressWindow();
     waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.exit,
                 u"subKillExtDataBase()"_s, [] {});
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

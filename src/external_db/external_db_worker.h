@@ -13,11 +13,11 @@
 #include "external_db/oracle_procedures.h"
 #include "external_db/worker_logs.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // How long the pause for Settings and the stop at exit wait for the machines before they
 // give up on one that does not stop, say so in the log and go on.
@@ -35,7 +35,7 @@ class ExternalDbWorker final : public QObject, public comms::ExternalDbPort {
     Q_DISABLE_COPY_MOVE(ExternalDbWorker)
 
 public:
-    explicit ExternalDbWorker(app::AppContext& app, WorkerWaits waits = {});
+    explicit ExternalDbWorker(state::AppContext& app, WorkerWaits waits = {});
     ~ExternalDbWorker() override;
 
     // Form_Load: clears stop requests left by an earlier pause, starts both machines from
@@ -80,7 +80,7 @@ private:
     bool waitForStop(const std::function<bool()>& cancelled, std::chrono::milliseconds limit,
                      const QString& procedure, const std::function<void()>& eachSecond);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     WorkerWaits m_waits;
     WorkerLogs m_logs;
     DatabaseLink m_link;
@@ -96,4 +96,4 @@ private:
     QTimer m_tmrLoadEmployees;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -9,10 +9,10 @@
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -21,7 +21,7 @@ const QString RelayRequest = u"R"_s;
 
 } // namespace
 
-GetClockersMachine::GetClockersMachine(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs,
+GetClockersMachine::GetClockersMachine(state::AppContext& app, DatabaseLink& link, WorkerLogs& logs,
                                        qint32& networkProbeFailures, ClockerReader& reader)
     : m_app(app), m_link(link), m_logs(logs), m_networkProbeFailures(networkProbeFailures),
       m_reader(reader), m_files(app, link, logs) {}
@@ -217,7 +217,7 @@ void GetClockersMachine::readPeopleSoftGroup() {
         m_state = GlngLES_EMPLOYEE_GROUPS_RETRIEVED;
         return;
     }
-    const settings::NamePair& group = m_app.ClockGroupList[m_clockGroupIndex];
+    const model::NamePair& group = m_app.ClockGroupList[m_clockGroupIndex];
     const bool read = m_reader.funcReadQVXClockers(group, m_files.clockers());
     m_logs.getClockersAudit(u"Passing Clock Group ID to Oracle Procedure - "
                             u"STATE:GlngLES_QVX_READ_GET_CLOCKERS : "_s +
@@ -392,4 +392,4 @@ void GetClockersMachine::setStatus(const QString& status) {
     m_app.ExtDbSettings.GetClockersStatus = status;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -8,11 +8,11 @@
 
 #include "external_db/employee_relay_files.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 class WorkerLogs;
@@ -48,7 +48,7 @@ public:
     virtual ~ClockerReader() = default;
     // Appends the employees of `group` (the clock's address and name) to `clockers`. False,
     // with nothing appended and the failure logged, when they could not be read.
-    virtual bool funcReadQVXClockers(const settings::NamePair& group,
+    virtual bool funcReadQVXClockers(const model::NamePair& group,
                                      std::vector<ExtDbClockerRecord>& clockers) = 0;
 };
 
@@ -58,7 +58,7 @@ public:
 // place. Employee requests go before relay requests.
 class GetClockersMachine {
 public:
-    GetClockersMachine(app::AppContext& app, DatabaseLink& link, WorkerLogs& logs,
+    GetClockersMachine(state::AppContext& app, DatabaseLink& link, WorkerLogs& logs,
                        qint32& networkProbeFailures, ClockerReader& reader);
 
     // Back to state 0, as at each load of the worker.
@@ -101,7 +101,7 @@ private:
     bool desktopDatabase() const;
     void setStatus(const QString& status);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     DatabaseLink& m_link;
     WorkerLogs& m_logs;
     qint32& m_networkProbeFailures;
@@ -116,4 +116,4 @@ private:
     bool m_runPrepared = false;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

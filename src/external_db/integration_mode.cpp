@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
@@ -31,4 +31,4 @@ bool isDesktopDatabaseMode(IntegrationMode mode) {
     return mode == IntegrationMode::TempovantV2 || mode == IntegrationMode::TempovantV3;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

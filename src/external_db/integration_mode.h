@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // The integration modes of ExtDbSettings.ConnectionType, compared without regard to case.
 enum class IntegrationMode {
@@ -22,4 +22,4 @@ bool isCloudClientMode(IntegrationMode mode);
 // The modes that store clockings in the desktop product's database.
 bool isDesktopDatabaseMode(IntegrationMode mode);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -11,7 +11,7 @@
 #include "platform/net/echo_probe.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -22,7 +22,7 @@ constexpr int ProbeHopLimit = 20;
 
 } // namespace
 
-LoadClockingsMachine::LoadClockingsMachine(app::AppContext& app, DatabaseLink& link,
+LoadClockingsMachine::LoadClockingsMachine(state::AppContext& app, DatabaseLink& link,
                                            OracleProcedures& oracle, WorkerLogs& logs,
                                            qint32& networkProbeFailures)
     : m_app(app), m_link(link), m_logs(logs), m_networkProbeFailures(networkProbeFailures),
@@ -105,7 +105,7 @@ void LoadClockingsMachine::initialise() {
     m_logs.loadClockingsAudit(u"ERROR- ODBC Connection is not available - GlngLCS_INTIALISE "_s);
     // This line follows the transaction-log setting but belongs to the audit log.
     if (m_logs.transEnabled())
-        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s,
+        m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s,
                               u"ODBC Error :"_s + m_link.lastError());
 }
 
@@ -349,4 +349,4 @@ void LoadClockingsMachine::requireShutDown() {
     m_link.subCloseODBC();
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -11,11 +11,11 @@
 #include "external_db/oracle_clocking_loader.h"
 #include "model/transaction_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 class OracleProcedures;
@@ -50,7 +50,7 @@ constexpr qint32 MaxNetworkProbes = 3;
 // works on the queue; the work file then stays for the next run.
 class LoadClockingsMachine {
 public:
-    LoadClockingsMachine(app::AppContext& app, DatabaseLink& link, OracleProcedures& oracle,
+    LoadClockingsMachine(state::AppContext& app, DatabaseLink& link, OracleProcedures& oracle,
                          WorkerLogs& logs, qint32& networkProbeFailures);
 
     // Back to state 0, as at each load of the worker; the last connection attempt is now.
@@ -79,7 +79,7 @@ private:
     void setStatus(const QString& status);
     QString connectionWord() const;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     DatabaseLink& m_link;
     WorkerLogs& m_logs;
     qint32& m_networkProbeFailures;
@@ -93,4 +93,4 @@ private:
     std::vector<ExtDbBulkRecord> m_bulk;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

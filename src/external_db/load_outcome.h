@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // What one call of a batch sender (the Oracle loader, the cloud push) did.
 enum class LoadOutcome {
@@ -11,4 +11,4 @@ enum class LoadOutcome {
     Refused,     // the settings forbid sending: nothing can be sent until they change
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -12,7 +12,7 @@
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -43,7 +43,7 @@ QString oneLine(QString text) {
 
 } // namespace
 
-OracleClockingLoader::OracleClockingLoader(app::AppContext& app, DatabaseLink& link,
+OracleClockingLoader::OracleClockingLoader(state::AppContext& app, DatabaseLink& link,
                                            OracleProcedures& procedures, WorkerLogs& logs)
     : m_app(app), m_link(link), m_procedures(procedures), m_logs(logs) {}
 
@@ -204,11 +204,11 @@ void OracleClockingLoader::keepPendingInWorkFile(const std::vector<ExtDbBulkReco
 
 // Lines of the transaction log that are written whatever its setting.
 void OracleClockingLoader::logAlways(const QString& text) {
-    m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsTransLog_"_s, text);
+    m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsTransLog_"_s, text);
 }
 
 void OracleClockingLoader::setStatus(const QString& status) {
     m_app.ExtDbSettings.LoadClockingsStatus = status;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -12,11 +12,11 @@ namespace kl::platform {
 class AppendTransaction;
 }
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 class OracleProcedures;
@@ -39,7 +39,7 @@ inline const QString RejectedTempTransactionFile = QStringLiteral("RejectedTempT
 // clockings'.
 class OracleClockingLoader {
 public:
-    OracleClockingLoader(app::AppContext& app, DatabaseLink& link, OracleProcedures& procedures,
+    OracleClockingLoader(state::AppContext& app, DatabaseLink& link, OracleProcedures& procedures,
                          WorkerLogs& logs);
 
     // A new work file: `workLines` are its lines that hold a row (readClockingLines), which
@@ -66,7 +66,7 @@ private:
     void logAlways(const QString& text);
     void setStatus(const QString& status);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     DatabaseLink& m_link;
     OracleProcedures& m_procedures;
     WorkerLogs& m_logs;
@@ -74,4 +74,4 @@ private:
     bool m_sizeReported = false;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

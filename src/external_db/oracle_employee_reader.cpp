@@ -4,15 +4,15 @@
 #include "external_db/worker_logs.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
-OracleEmployeeReader::OracleEmployeeReader(app::AppContext& app, OracleProcedures& procedures,
+OracleEmployeeReader::OracleEmployeeReader(state::AppContext& app, OracleProcedures& procedures,
                                            WorkerLogs& logs)
     : m_app(app), m_procedures(procedures), m_logs(logs) {}
 
-bool OracleEmployeeReader::funcReadQVXClockers(const settings::NamePair& group,
+bool OracleEmployeeReader::funcReadQVXClockers(const model::NamePair& group,
                                                std::vector<ExtDbClockerRecord>& clockers) {
     const QString procedure = u"funcReadQVXClockers("_s + group.Name + u')';
     if (group.Name.isEmpty()) {
@@ -45,7 +45,7 @@ bool OracleEmployeeReader::funcReadQVXClockers(const settings::NamePair& group,
 }
 
 bool OracleEmployeeReader::subStrQVXClockersRecordsProcess(const QString& reply,
-                                                           const settings::NamePair& group,
+                                                           const model::NamePair& group,
                                                            std::vector<ExtDbClockerRecord>& rows) {
     QStringList records = reply.split(u';');
     if (!records.takeLast().isEmpty())
@@ -69,4 +69,4 @@ void OracleEmployeeReader::setStatus(const QString& status) {
     m_app.ExtDbSettings.GetClockersStatus = status;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -2,11 +2,11 @@
 
 #include "external_db/get_clockers_machine.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class OracleProcedures;
 class WorkerLogs;
@@ -18,19 +18,19 @@ class WorkerLogs;
 // empty reply is a clock without employees.
 class OracleEmployeeReader final : public ClockerReader {
 public:
-    OracleEmployeeReader(app::AppContext& app, OracleProcedures& procedures, WorkerLogs& logs);
+    OracleEmployeeReader(state::AppContext& app, OracleProcedures& procedures, WorkerLogs& logs);
 
-    bool funcReadQVXClockers(const settings::NamePair& group,
+    bool funcReadQVXClockers(const model::NamePair& group,
                              std::vector<ExtDbClockerRecord>& clockers) override;
 
 private:
-    bool subStrQVXClockersRecordsProcess(const QString& reply, const settings::NamePair& group,
+    bool subStrQVXClockersRecordsProcess(const QString& reply, const model::NamePair& group,
                                          std::vector<ExtDbClockerRecord>& rows);
     void setStatus(const QString& status);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     OracleProcedures& m_procedures;
     WorkerLogs& m_logs;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -2,7 +2,7 @@
 
 #include "external_db/database_link.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
@@ -29,4 +29,4 @@ bool OdbcOracleProcedures::call(const QString& name, const QString& input, QVari
     return false;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 class DatabaseLink;
 
@@ -32,4 +32,4 @@ private:
     DatabaseLink& m_link;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

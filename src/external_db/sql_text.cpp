@@ -7,7 +7,7 @@
 
 #include "base/value_helpers.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 namespace {
 
@@ -31,7 +31,7 @@ QString strDBTextSet(const QString& text) {
 
 QString funcDateConversion(const QString& text, const QString& databaseType) {
     bool valid = false;
-    const QDateTime at = app::funcStrToDate(text, valid);
+    const QDateTime at = base::funcStrToDate(text, valid);
     if (!valid)
         return {};
     const QString kind = databaseType.trimmed();
@@ -82,4 +82,4 @@ QString statementForLog(const QString& sql, const QVariantList& values,
     return shown;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

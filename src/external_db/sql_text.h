@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // The database kinds the engine probe tells apart.
 inline const QString AccessDatabase = QStringLiteral("MS Access Database");
@@ -24,4 +24,4 @@ QString funcDateConversion(const QString& text, const QString& databaseType);
 QString statementForLog(const QString& sql, const QVariantList& values,
                         const QString& databaseType);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -21,7 +21,7 @@
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
@@ -75,11 +75,11 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure) {
                                            WorkFileMode, failure);
 }
 
-platform::AppendJournal rejectJournal(app::AppContext& app, const QString& fileName) {
+platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName) {
     return {platform::programPath(fileName + u".journal"_s),
             platform::filesAt({settings::dataFilePath(app.settings, fileName)}),
             [&app](const QString& note) {
-                app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, note);
+                app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, note);
             }};
 }
 
@@ -108,8 +108,8 @@ bool removeWorkFile(QString& failure) {
 
 } // namespace
 
-bool keepRefusedLinesAndRemoveWorkFile(app::AppContext& app, const std::vector<RefusedLine>& lines,
-                                       QString& failure) {
+bool keepRefusedLinesAndRemoveWorkFile(state::AppContext& app,
+                                       const std::vector<RefusedLine>& lines, QString& failure) {
     if (lines.empty())
         return removeWorkFile(failure);
     const QString path = settings::dataFilePath(app.settings, exporting::RejectedTransactionsFile);
@@ -125,4 +125,4 @@ bool keepRefusedLinesAndRemoveWorkFile(app::AppContext& app, const std::vector<R
     return removed;
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -8,11 +8,11 @@
 #include "external_db/clocking_readers.h"
 #include "platform/append_transaction.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // The work file: the queue file under its hand-over name, in the program folder.
 QString workFilePath();
@@ -30,7 +30,7 @@ bool rewriteWorkFile(const QStringList& lines, QString& failure);
 
 // The journal of the appends to the reject file `fileName` of the data folder. It is kept in
 // the program folder, and a replay changes that reject file only.
-platform::AppendJournal rejectJournal(app::AppContext& app, const QString& fileName);
+platform::AppendJournal rejectJournal(state::AppContext& app, const QString& fileName);
 
 // Appends `lines` to the data folder's reject file, each with its reason, durably, and then
 // removes the work file. The removal is the moment both take effect: a stop before it leaves
@@ -38,7 +38,7 @@ platform::AppendJournal rejectJournal(app::AppContext& app, const QString& fileN
 // again, a stop after it leaves the lines kept, so each refused line is kept once. False with
 // `failure` set when the lines could not be kept (the work file stays) or the work file could
 // not be removed (the lines are kept).
-bool keepRefusedLinesAndRemoveWorkFile(app::AppContext& app, const std::vector<RefusedLine>& lines,
-                                       QString& failure);
+bool keepRefusedLinesAndRemoveWorkFile(state::AppContext& app,
+                                       const std::vector<RefusedLine>& lines, QString& failure);
 
-} // namespace kl::extdb
+} // namespace kl::external_db

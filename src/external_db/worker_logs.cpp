@@ -2,7 +2,7 @@
 
 #include "state/app_context.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 using namespace Qt::StringLiterals;
 
@@ -16,22 +16,22 @@ bool WorkerLogs::transEnabled() const {
 
 void WorkerLogs::loadClockingsAudit(const QString& text) {
     if (auditEnabled())
-        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, text);
+        m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsAudit_"_s, text);
 }
 
 void WorkerLogs::loadClockingsTrans(const QString& text) {
     if (transEnabled())
-        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"LoadClockingsTransLog_"_s, text);
+        m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"LoadClockingsTransLog_"_s, text);
 }
 
 void WorkerLogs::getClockersAudit(const QString& text) {
     if (auditEnabled())
-        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"GetClockersAudit_"_s, text);
+        m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"GetClockersAudit_"_s, text);
 }
 
 void WorkerLogs::getClockersTrans(const QString& text) {
     if (transEnabled())
-        m_app.log.subWriteLog(app::ExternalDbLogsFolder, u"GetClockersTransLog_"_s, text);
+        m_app.log.subWriteLog(base::ExternalDbLogsFolder, u"GetClockersTransLog_"_s, text);
 }
 
 void WorkerLogs::reportError(const QString& procedure, const QString& description) {
@@ -39,4 +39,4 @@ void WorkerLogs::reportError(const QString& procedure, const QString& descriptio
                                   description);
 }
 
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -2,18 +2,18 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::extdb {
+namespace kl::external_db {
 
 // The worker's four logs in "External DataBase Logs". The audit lines are written only while
 // DBAppLogEnabled is set, the transaction lines only while LogDataBaseTransactions is set;
 // the log writer itself adds the AuditLogEnabled gate and masks secrets.
 class WorkerLogs {
 public:
-    explicit WorkerLogs(app::AppContext& app) : m_app(app) {}
+    explicit WorkerLogs(state::AppContext& app) : m_app(app) {}
 
     void loadClockingsAudit(const QString& text);
     void loadClockingsTrans(const QString& text);
@@ -28,7 +28,7 @@ public:
     bool transEnabled() const;
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 };
 
-} // namespace kl::extdb
+} // namespace kl::external_db

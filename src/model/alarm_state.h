@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::scheduler {
+namespace kl::model {
 
 // The alarm mail's state: what the next mail says and where a Capped Mode alarm stands. Lives
 // for the process and is never saved; the dashboard's load clears the mail count and the
@@ -21,4 +21,4 @@ struct AlarmState {
     qint32 AlarmReArmTicks = 0;
 };
 
-} // namespace kl::scheduler
+} // namespace kl::model

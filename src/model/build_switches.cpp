@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace kl::app {
+namespace kl::model {
 
 namespace {
 
@@ -36,4 +36,4 @@ BuildSwitch::operator bool() const {
     return facts.built;
 }
 
-} // namespace kl::app
+} // namespace kl::model

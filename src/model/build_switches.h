@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kl::app {
+namespace kl::model {
 
 enum class BuildSwitchId { FactoryTester, FaceTerminalFunctionKeys, FullExportFormats };
 
@@ -31,4 +31,4 @@ inline constexpr BuildSwitch FaceTerminalFunctionKeys{BuildSwitchId::FaceTermina
 inline constexpr BuildSwitch FullExportFormats{BuildSwitchId::FullExportFormats};
 } // namespace BuildSwitches
 
-} // namespace kl::app
+} // namespace kl::model

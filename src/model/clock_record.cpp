@@ -1,6 +1,6 @@
 #include "model/clock_record.h"
 
-namespace kl::settings {
+namespace kl::model {
 
 bool isClockIndex(const std::vector<ClockRecord>& clocks, qint64 clockIndex) {
     return clockIndex >= 0 && clockIndex < qint64(clocks.size());
@@ -14,4 +14,4 @@ ClockRecord* findClock(std::vector<ClockRecord>& clocks, qint64 clockIndex) {
     return isClockIndex(clocks, clockIndex) ? &clocks[size_t(clockIndex)] : nullptr;
 }
 
-} // namespace kl::settings
+} // namespace kl::model

@@ -6,7 +6,7 @@
 
 #include "model/device_family.h"
 
-namespace kl::settings {
+namespace kl::model {
 
 // One configured time clock. Persisted fields are stored as one [CLOCKS] line of
 // KVDClock.ini (see clock_lines.h); the others live only for the run.
@@ -26,7 +26,7 @@ struct ClockRecord {
     QString SiteNumber;
     QString ClockName;
     float Field9 = 0;
-    comms::DeviceFamily DeviceFamily = comms::DeviceFamily::Legacy;
+    model::DeviceFamily DeviceFamily = model::DeviceFamily::Legacy;
     QString HostName;
     QString SerialNumber;
     QString RemotePort;
@@ -54,4 +54,4 @@ bool isClockIndex(const std::vector<ClockRecord>& clocks, qint64 clockIndex);
 const ClockRecord* findClock(const std::vector<ClockRecord>& clocks, qint64 clockIndex);
 ClockRecord* findClock(std::vector<ClockRecord>& clocks, qint64 clockIndex);
 
-} // namespace kl::settings
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace kl::legacy::link {
+namespace kl::model {
 
 // The number that names a command everywhere: the dashboard's list, the repeat lists, the
 // command line, the catalogue rows and every device family's dispatch.
@@ -69,4 +69,4 @@ constexpr CommandCode UpdateTimeZoneDefinitions = 100;
 constexpr CommandCode ZkDaylightSaving = 1002;
 } // namespace Command
 
-} // namespace kl::legacy::link
+} // namespace kl::model

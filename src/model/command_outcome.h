@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::comms {
+namespace kl::model {
 
 // What one command on one clock came to, as the family's branch returns it. The dispatch
 // keeps the run's LastResultOk and CommandSucceeded from it; every caller in the program
@@ -27,4 +27,4 @@ struct CommandOutcome {
     }
 };
 
-} // namespace kl::comms
+} // namespace kl::model

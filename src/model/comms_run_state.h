@@ -8,7 +8,7 @@
 #include "model/command_outcome.h"
 #include "platform/clock.h"
 
-namespace kl::comms {
+namespace kl::model {
 
 // The values through which the run starters, the clock loop, the per-clock dispatch, the
 // legacy exchange, its transports, the reply assemblers and the Details handlers pass a
@@ -25,7 +25,7 @@ struct CommsRunState {
     // Run control.
     bool ContinueRun = false;
     bool RecordsFileMode = false;
-    legacy::link::CommandCode CurrentCommand = legacy::link::Command::Poll;
+    model::CommandCode CurrentCommand = model::Command::Poll;
     QString CurrentPayload;
     qint32 PacketCount = 0;
     QString CommandLineCommandName;
@@ -38,7 +38,7 @@ struct CommsRunState {
     qint32 CurrentClockIndex = 0;
     qint16 ConnectionClockIndex = 0;
     // Site and clock number as stored, joined by "."; every message line about the clock
-    // starts "Clock # " and this label (app::clockMessage).
+    // starts "Clock # " and this label (base::clockMessage).
     QString ClockLabel;
     // The latest command's outcome, kept by the per-clock dispatch for the command line and
     // the scripts; the program's own callers read the outcome returned to them.
@@ -113,4 +113,4 @@ struct CommsRunState {
     bool FirmwareUploadStart = false;
 };
 
-} // namespace kl::comms
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // One loaded line of an upload file (Employee.txt, JobCosting.txt and the others).
 struct FileDetailsRecord {
@@ -31,4 +31,4 @@ struct RegionRecord {
     QString RegionName; // column 1
 };
 
-} // namespace kl::settings
+} // namespace kl::model

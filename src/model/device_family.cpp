@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace kl::comms {
+namespace kl::model {
 
 namespace {
 
@@ -37,4 +37,4 @@ QString deviceFamilyText(DeviceFamily family) {
     return QString::fromLatin1(deviceFamilyFacts(family).name);
 }
 
-} // namespace kl::comms
+} // namespace kl::model

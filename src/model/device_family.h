@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::comms {
+namespace kl::model {
 
 // How a clock is spoken to: the values of ClockRecord.DeviceFamily. The stored field keeps
 // any number it read, unlisted ones included, so a save writes back what was read; a value
@@ -55,4 +55,4 @@ const DeviceFamilyFacts& deviceFamilyFacts(DeviceFamily family);
 // not listed is named as the legacy family it is served as.
 QString deviceFamilyText(DeviceFamily family);
 
-} // namespace kl::comms
+} // namespace kl::model

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // Templates of one biometric profile: one image per finger slot.
 constexpr int ProfileTemplateCount = 6;
@@ -51,4 +51,4 @@ struct EmployeeRecord {
     QString ProfileText; // the decrypted text of an ANSI378+ profile file
 };
 
-} // namespace kl::settings
+} // namespace kl::model

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // Slots of the external database worker's daily read times.
 constexpr int ReadProfileSlotCount = 6;
@@ -55,4 +55,4 @@ struct ExtDbSettingsRecord {
     QString LastModifiedTimeStamp;
 };
 
-} // namespace kl::settings
+} // namespace kl::model

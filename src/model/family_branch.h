@@ -6,9 +6,7 @@
 #include "model/command_outcome.h"
 #include "model/device_family.h"
 
-namespace kl::comms {
-
-using legacy::link::CommandCode;
+namespace kl::model {
 
 // The branch of the per-clock dispatch that serves the clocks of one device family through
 // that family's own interface: the legacy frame protocol, the cloud service, the ZKTeco SDK
@@ -52,4 +50,4 @@ public:
     virtual FamilyBranch& branchOf(DeviceFamily family) = 0;
 };
 
-} // namespace kl::comms
+} // namespace kl::model

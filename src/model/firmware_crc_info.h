@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::legacy::link {
+namespace kl::model {
 
 // The facts of the firmware image that R7-series clocks are told before an update.
 struct FirmwareCrcInfo {
@@ -19,4 +19,4 @@ struct FirmwareCrcInfo {
     QString FileCrcAlt;
 };
 
-} // namespace kl::legacy::link
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // The secrets the program was once built with: the settings scrambler's key, the AES key
 // and IV of stored clock credentials, the web credentials a clock gets when none are
@@ -20,4 +20,4 @@ struct KeyMaterial {
     QString DefaultGprsPassword = QStringLiteral("80697");
 };
 
-} // namespace kl::settings
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // One row of a two-column list: a name and its value.
 struct NamePair {
@@ -10,4 +10,4 @@ struct NamePair {
     QString Value;
 };
 
-} // namespace kl::settings
+} // namespace kl::model

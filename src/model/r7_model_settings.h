@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::devices::r7 {
+namespace kl::model {
 
 // The parameters of the set-model (41), set-dealer (42) and date-based menu access (45)
 // commands of R7-series clocks and face terminals. Whoever starts one of these commands
@@ -14,4 +14,4 @@ struct R7ModelSettings {
     bool AllowDDMMAccess = false;
 };
 
-} // namespace kl::devices::r7
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::devices::r7 {
+namespace kl::model {
 
 // What the poll reply of an R7-series clock or a face terminal says it holds and wants.
 struct R7PollResult {
@@ -20,4 +20,4 @@ struct R7PollResult {
     QString TemplateType;
 };
 
-} // namespace kl::devices::r7
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::devices::r7 {
+namespace kl::model {
 
 // The last version reply of an R7-series clock or a face terminal.
 struct R7VersionInfo {
@@ -15,4 +15,4 @@ struct R7VersionInfo {
     QString BuildDate;
 };
 
-} // namespace kl::devices::r7
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace kl::comms {
+namespace kl::model {
 
 // The moments and due flags through which the dashboard hands work to the repeat schedule:
 // its load starts both intervals afresh and its "Just do it now!" buttons make a sequence due
@@ -14,4 +14,4 @@ struct RepeatTriggers {
     bool PeriodicDue = false;
 };
 
-} // namespace kl::comms
+} // namespace kl::model

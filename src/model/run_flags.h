@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kl::comms {
+namespace kl::model {
 
 // The flags that keep the single thread's work from re-entering itself. Timer handlers and
 // button clicks can run in the middle of a clock exchange (every wait lets events run), so
@@ -21,4 +21,4 @@ struct RunFlags {
     bool CommsBusy = false;
 };
 
-} // namespace kl::comms
+} // namespace kl::model

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 
 // Slot counts of the indexed key families (EmailTo0 to EmailTo4 and so on).
 constexpr int ExportSlotCount = 5;
@@ -123,4 +123,4 @@ struct SettingsRecord {
     QString CloudPresetHostMY;
 };
 
-} // namespace kl::settings
+} // namespace kl::model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::timezones {
+namespace kl::model {
 
 // One time-zone profile. Clocks and the site name a profile by its position in the
 // time-zone table, so the table's order is the profiles' identity.
@@ -15,4 +15,4 @@ struct TimeZoneRecord {
     QString DstEnd;
 };
 
-} // namespace kl::timezones
+} // namespace kl::model

@@ -8,7 +8,7 @@
 
 #include "model/data_records.h"
 
-namespace kl::settings {
+namespace kl::model {
 
 // Job fields a clocking carries after its time: the department and five costing levels are
 // entries 1 to 6; the array is indexed from 1 as the fields are numbered, entry 0 unused.
@@ -43,4 +43,4 @@ struct TransactionRecord {
     bool IsProcessed = false;
 };
 
-} // namespace kl::settings
+} // namespace kl::model

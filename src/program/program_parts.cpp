@@ -4,7 +4,7 @@
 
 namespace kl::program {
 
-ProgramParts::ProgramParts(app::AppContext& app, const WindowsPortChoice& chooseWindows)
+ProgramParts::ProgramParts(state::AppContext& app, const WindowsPortChoice& chooseWindows)
     : comms(app, comms::readTransportOptions(app)), timeZoneUpdate(app), externalDbWorker(app),
       alarmMailer(app), alarm(app, alarmMailer, comms.runFiles()), repeatRun(comms),
       repeatSequences(app, repeatRun, alarm),

@@ -13,7 +13,7 @@
 #include "scheduler/repeat_sequence_runner.h"
 #include "timezone_update/time_zone_update.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -27,13 +27,13 @@ using WindowsPortChoice =
 // The program's working parts, wired to one another the same way whether it runs with its
 // windows or from the command line without them.
 struct ProgramParts {
-    ProgramParts(app::AppContext& app, const WindowsPortChoice& chooseWindows);
+    ProgramParts(state::AppContext& app, const WindowsPortChoice& chooseWindows);
     ProgramParts(const ProgramParts&) = delete;
     ProgramParts& operator=(const ProgramParts&) = delete;
 
     comms::CommsWiring comms;
-    timezones::TimeZoneUpdate timeZoneUpdate;
-    extdb::ExternalDbWorker externalDbWorker;
+    timezone_update::TimeZoneUpdate timeZoneUpdate;
+    external_db::ExternalDbWorker externalDbWorker;
     scheduler::AlarmMailer alarmMailer;
     scheduler::AlarmNotification alarm;
     scheduler::EngineRepeatRun repeatRun;

@@ -73,7 +73,7 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
                          const QString& commandLine) {
     using comms::CommandLineExit::ProgramFolderHeld;
     using comms::CommandLineExit::ProgramFolderUnusable;
-    app::AppContext app;
+    state::AppContext app;
     comms::RunFiles files(app);
     return comms::refuseCommandLineRun(
         files, settings::rawDataFolder(app), commandLine, {refusalReason(claim, failure)},
@@ -81,7 +81,7 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
                                                                : ProgramFolderUnusable);
 }
 
-void startApplication(app::AppContext& app) {
+void startApplication(state::AppContext& app) {
     app.HelpFilePath = app::helpFilePath();
     app::blnAppInit(app);
     // Without the settings the export folders are unknown: the journals wait for the next
@@ -90,11 +90,11 @@ void startApplication(app::AppContext& app) {
         rollBackInterruptedSaves(app);
 }
 
-void rollBackInterruptedSaves(app::AppContext& app) {
+void rollBackInterruptedSaves(state::AppContext& app) {
     platform::rollBackInterruptedAppends(exporting::saveJournal(app));
     for (const QString& rejectFile :
-         {exporting::RejectedTransactionsFile, extdb::RejectedTempTransactionFile})
-        platform::rollBackInterruptedAppends(extdb::rejectJournal(app, rejectFile));
+         {exporting::RejectedTransactionsFile, external_db::RejectedTempTransactionFile})
+        platform::rollBackInterruptedAppends(external_db::rejectJournal(app, rejectFile));
 }
 
 } // namespace kl::program

@@ -4,7 +4,7 @@
 
 #include "app/single_instance.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -43,11 +43,11 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
 
 // The start every run shares: the help file, the program's set-up and the settings, then,
 // when the settings were read, the roll-back of every save a kill interrupted.
-void startApplication(app::AppContext& app);
+void startApplication(state::AppContext& app);
 
 // Undoes what saves that a kill interrupted left in the export, archive, queue and reject
 // files, before any run reads them, hands them on or saves again: until then a payroll import
 // would take clockings the clock still holds.
-void rollBackInterruptedSaves(app::AppContext& app);
+void rollBackInterruptedSaves(state::AppContext& app);
 
 } // namespace kl::program

@@ -14,7 +14,7 @@ constexpr qint64 InvalidProcedureCall = 5;
 
 } // namespace
 
-bool composeAlarmMail(const settings::SettingsRecord& settings, const QString& subject,
+bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subject,
                       const QString& body, const QDateTime& now, SmtpMessage& mail,
                       QString& failure) {
     bool isNumber = false;
@@ -39,7 +39,7 @@ bool composeAlarmMail(const settings::SettingsRecord& settings, const QString& s
     return true;
 }
 
-AlarmMailer::AlarmMailer(app::AppContext& app, std::chrono::milliseconds limit)
+AlarmMailer::AlarmMailer(state::AppContext& app, std::chrono::milliseconds limit)
     : m_app(app), m_client(limit) {}
 
 bool AlarmMailer::send(const QString& subject, const QString& body) {
@@ -92,7 +92,7 @@ bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
 }
 
 void AlarmMailer::audit(const QString& text) {
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace kl::scheduler

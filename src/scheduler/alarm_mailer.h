@@ -8,10 +8,10 @@
 
 #include "scheduler/smtp_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 }
 
@@ -21,7 +21,7 @@ namespace kl::scheduler {
 // recipient and the copies that are switched on, `subject`, and a message that starts with the
 // line "[Alarm sent to mail server at HH:MM DD/MM/YYYY]" before `body`. False, saying why in
 // `failure`, when the port is no number from 1 to 65535.
-bool composeAlarmMail(const settings::SettingsRecord& settings, const QString& subject,
+bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subject,
                       const QString& body, const QDateTime& now, SmtpMessage& mail,
                       QString& failure);
 
@@ -34,7 +34,7 @@ public:
     // How many mails may wait behind the one being sent.
     static constexpr std::size_t QueueLimit = 4;
 
-    explicit AlarmMailer(app::AppContext& app,
+    explicit AlarmMailer(state::AppContext& app,
                          std::chrono::milliseconds limit = SmtpClient::DefaultLimit);
     AlarmMailer(const AlarmMailer&) = delete;
     AlarmMailer& operator=(const AlarmMailer&) = delete;
@@ -56,7 +56,7 @@ private:
     bool deliver(const Waiting& mail, QString& failure);
     void audit(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     SmtpClient m_client;
     std::deque<Waiting> m_waiting;
     bool m_sending = false;

@@ -18,7 +18,7 @@ const QString WatchdogMethod = u"2"_s;
 
 } // namespace
 
-AlarmNotification::AlarmNotification(app::AppContext& app, AlarmMailer& mailer,
+AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer,
                                      legacy::link::RunFileLines& runLog)
     : m_app(app), m_mailer(mailer), m_runLog(runLog) {
     m_tmrEmailSend.setInterval(ResendInterval);
@@ -29,7 +29,7 @@ AlarmNotification::AlarmNotification(app::AppContext& app, AlarmMailer& mailer,
     connect(&m_tmrWatchDogTimer, &QTimer::timeout, this,
             &AlarmNotification::tmrWatchDogTimer_Timer);
     // Mails switched off: no re-arm mail is waited for any more.
-    connect(&app.settingsEvents, &settings::SettingsEvents::emailNotificationOff, this, [this] {
+    connect(&app.settingsEvents, &base::SettingsEvents::emailNotificationOff, this, [this] {
         m_tmrEmailReArm.stop();
         emit mailsDisabledShown(false);
     });
@@ -60,14 +60,14 @@ void AlarmNotification::subArmWatchDog() {
         return;
     }
     const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
-    for (settings::ClockRecord& clock : m_app.ClockTable)
+    for (model::ClockRecord& clock : m_app.ClockTable)
         clock.WatchdogCountdown = minutes;
     m_app.ExtDbSettings.OdbcWatchdogCountdown = minutes;
     m_tmrWatchDogTimer.start();
 }
 
 void AlarmNotification::subSequenceEndAlarm() {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     const bool mailOn = m_app.settings.EmailNotificationEnabled;
     if (m_app.ExtDbSettings.Enabled && !m_app.ExtDbSettings.Connected && mailOn &&
         methodCollectsErrors()) {
@@ -101,7 +101,7 @@ void AlarmNotification::startCappedAlarm() {
 }
 
 void AlarmNotification::tmrEmailSend_Timer() {
-    AlarmState& alarm = m_app.alarm;
+    model::AlarmState& alarm = m_app.alarm;
     if (++alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
         return;
     alarm.AlarmResendTicks = 0;
@@ -130,7 +130,7 @@ void AlarmNotification::disableMails() {
 }
 
 void AlarmNotification::tmrEmailReArm_Timer() {
-    AlarmState& alarm = m_app.alarm;
+    model::AlarmState& alarm = m_app.alarm;
     const bool repeatOn = m_app.settings.RepeatEnabled;
     if (repeatOn && ++alarm.AlarmReArmTicks <= m_app.settings.EmailReArmSeconds)
         return;
@@ -167,7 +167,7 @@ void AlarmNotification::tmrWatchDogTimer_Timer() {
 QString AlarmNotification::watchdogEvents() {
     const auto minutes = static_cast<qint16>(m_app.settings.EmailWatchDogMinutes);
     QString events;
-    for (settings::ClockRecord& clock : m_app.ClockTable) {
+    for (model::ClockRecord& clock : m_app.ClockTable) {
         if (!clock.Enabled)
             continue;
         if (clock.WatchdogCountdown != 0) {
@@ -178,7 +178,7 @@ QString AlarmNotification::watchdogEvents() {
                        clock.ClockName + u")\r\n"_s);
         clock.WatchdogCountdown = minutes;
     }
-    settings::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& db = m_app.ExtDbSettings;
     if (db.Enabled && !db.Connected && m_app.settings.EmailNotificationEnabled) {
         if (db.OdbcWatchdogCountdown != 0) {
             --db.OdbcWatchdogCountdown;
@@ -198,7 +198,7 @@ bool AlarmNotification::methodCollectsErrors() const {
 void AlarmNotification::progress(const QString& text) {
     if (m_app.flags.UnattendedMode)
         m_runLog.subWriteRunLogLine(text);
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::scheduler

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -16,7 +16,7 @@ class AlarmMailer;
 
 // The alarm mail of the repeat schedule: the send step, the Capped Mode alarm with its resend
 // and re-arm timers, the acknowledgement, the clock watchdog, and the alarm a repeat sequence
-// raises at its end. The state lives in the application context (AlarmState, the run's error
+// raises at its end. The state lives in the application context (model::AlarmState, the run's error
 // list); the main window follows it through the signals.
 class AlarmNotification final : public QObject {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     static constexpr qint32 CappedMailLimit = 3;
 
     // `runLog` takes the progress lines of an unattended run.
-    AlarmNotification(app::AppContext& app, AlarmMailer& mailer,
+    AlarmNotification(state::AppContext& app, AlarmMailer& mailer,
                       legacy::link::RunFileLines& runLog);
 
     // Sends the alarm held in AlarmSubject and AlarmBody as one mail, showing the sending
@@ -73,7 +73,7 @@ private:
     bool methodCollectsErrors() const;
     void progress(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     AlarmMailer& m_mailer;
     legacy::link::RunFileLines& m_runLog;
     QTimer m_tmrEmailSend;

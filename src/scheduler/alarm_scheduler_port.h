@@ -2,7 +2,7 @@
 
 #include "comms/dashboard_neighbours.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -15,7 +15,7 @@ class RepeatSchedule;
 // watchdog.
 class AlarmSchedulerPort final : public comms::RepeatSchedulerPort {
 public:
-    AlarmSchedulerPort(app::AppContext& app, AlarmNotification& alarm, RepeatSchedule& schedule)
+    AlarmSchedulerPort(state::AppContext& app, AlarmNotification& alarm, RepeatSchedule& schedule)
         : m_app(app), m_alarm(alarm), m_schedule(schedule) {}
 
     void tmrSystem_Timer() override;
@@ -26,7 +26,7 @@ public:
     bool subSendEmailNotification(const QString& subject, const QString& body) override;
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     AlarmNotification& m_alarm;
     RepeatSchedule& m_schedule;
 };

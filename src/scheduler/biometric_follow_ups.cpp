@@ -10,13 +10,13 @@ namespace kl::scheduler {
 
 namespace {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 enum NewImageAction { DeleteFromOthers = 0, UploadToOthers = 1 };
 
 class FollowUps {
 public:
-    FollowUps(app::AppContext& app, RepeatRunPort& port, RepeatKind kind, qint16 clockIndex)
+    FollowUps(state::AppContext& app, RepeatRunPort& port, RepeatKind kind, qint16 clockIndex)
         : m_app(app), m_run(app.run), m_port(port), m_kind(kind), m_clock(clockIndex) {}
 
     void serveTemplateRequest() {
@@ -66,9 +66,9 @@ private:
         const int action = m_app.settings.NewBioImageAction.trimmed().toInt(&isNumber);
         if (!isNumber || (action != DeleteFromOthers && action != UploadToOthers))
             return;
-        const comms::DeviceFamily family = m_app.ClockTable[size_t(m_clock)].DeviceFamily;
+        const model::DeviceFamily family = m_app.ClockTable[size_t(m_clock)].DeviceFamily;
         for (qint16 other = 0; other < qint16(m_app.ClockTable.size()); ++other) {
-            const settings::ClockRecord& clock = m_app.ClockTable[size_t(other)];
+            const model::ClockRecord& clock = m_app.ClockTable[size_t(other)];
             if (other == m_clock || !clock.Enabled || !onNetwork(clock))
                 continue;
             if (m_kind == RepeatKind::Continuous && clock.DeviceFamily != family)
@@ -84,17 +84,17 @@ private:
         }
     }
 
-    static bool onNetwork(const settings::ClockRecord& clock) {
+    static bool onNetwork(const model::ClockRecord& clock) {
         return clock.ConnectionType.compare(u"N"_s, Qt::CaseInsensitive) == 0 ||
                clock.ConnectionType.compare(u"D"_s, Qt::CaseInsensitive) == 0;
     }
 
-    void run(qint16 clockIndex, CommandCode command) {
+    void run(qint16 clockIndex, model::CommandCode command) {
         m_port.subNewStartCommsToClkOnList(clockIndex, command, 0);
     }
 
-    app::AppContext& m_app;
-    comms::CommsRunState& m_run;
+    state::AppContext& m_app;
+    model::CommsRunState& m_run;
     RepeatRunPort& m_port;
     RepeatKind m_kind;
     qint16 m_clock;
@@ -102,11 +102,11 @@ private:
 
 } // namespace
 
-void subRunBiometricFollowUps(app::AppContext& app, RepeatRunPort& port, RepeatKind kind,
+void subRunBiometricFollowUps(state::AppContext& app, RepeatRunPort& port, RepeatKind kind,
                               bool pollInRunList, qint16 clockIndex) {
-    const comms::CommsRunState& run = app.run;
+    const model::CommsRunState& run = app.run;
     if (!pollInRunList || run.PollFlagsClockIndex != clockIndex ||
-        !settings::isClockIndex(app.ClockTable, clockIndex))
+        !model::isClockIndex(app.ClockTable, clockIndex))
         return;
     // The commands below serve this clock and others, which may change the pending flags:
     // both steps act on what this clock's poll reported.

@@ -4,7 +4,7 @@
 
 #include "scheduler/repeat_kind.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ class RepeatRunPort;
 // then spread to or removed from the other network clocks as NewBioImageAction says (step B).
 // Only a poll of this run on this very clock counts: the pending flags of another clock's
 // poll are never taken for it.
-void subRunBiometricFollowUps(app::AppContext& app, RepeatRunPort& port, RepeatKind kind,
+void subRunBiometricFollowUps(state::AppContext& app, RepeatRunPort& port, RepeatKind kind,
                               bool pollInRunList, qint16 clockIndex);
 
 } // namespace kl::scheduler

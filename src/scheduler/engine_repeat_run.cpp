@@ -5,11 +5,12 @@
 
 namespace kl::scheduler {
 
-comms::CommandOutcome EngineRepeatRun::subStartRepeatComms(qint16 clockIndex, CommandCode command) {
+model::CommandOutcome EngineRepeatRun::subStartRepeatComms(qint16 clockIndex,
+                                                           model::CommandCode command) {
     return m_comms.engine().subStartRepeatComms(clockIndex, command);
 }
 
-void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+void EngineRepeatRun::subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                                   qint32 employeeIndex) {
     m_comms.engine().subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
 }

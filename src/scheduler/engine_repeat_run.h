@@ -18,8 +18,9 @@ public:
 
     void attach(comms::Dashboard& dashboard) { m_dashboard = &dashboard; }
 
-    comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override;
-    void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+    model::CommandOutcome subStartRepeatComms(qint16 clockIndex,
+                                              model::CommandCode command) override;
+    void subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                      qint32 employeeIndex) override;
     void subSendAllBioImages(qint16 clockIndex) override;
     bool allClocksChosen() const override;

@@ -7,7 +7,7 @@
 
 namespace kl::scheduler {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // What a repeat sequence asks of the comms engine and the dashboard: one command on one
 // clock, the template push, the progress frame, the buttons and the flash timer. The program
@@ -18,9 +18,10 @@ public:
 
     // Runs `command` on the clock at `clockIndex` and returns what it came to; a disabled
     // clock is skipped.
-    virtual comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) = 0;
+    virtual model::CommandOutcome subStartRepeatComms(qint16 clockIndex,
+                                                      model::CommandCode command) = 0;
     // The single-command entry of the biometric follow-ups; does nothing while STOP is set.
-    virtual void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command,
+    virtual void subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                              qint32 employeeIndex) = 0;
     // Gives a legacy clock every stored template of its employees (BioUploadFailed says how
     // it went).

@@ -16,7 +16,7 @@ namespace {
 const QString Started = u"Started"_s;
 const QString Done = u"Done"_s;
 
-SlotTable dailySlotsOf(const settings::SettingsRecord& settings,
+SlotTable dailySlotsOf(const model::SettingsRecord& settings,
                        const std::array<QDate, SlotCount>& takenOn) {
     SlotTable table;
     for (size_t s = 0; s < SlotCount; ++s) {
@@ -30,7 +30,7 @@ SlotTable dailySlotsOf(const settings::SettingsRecord& settings,
 
 } // namespace
 
-RepeatSchedule::RepeatSchedule(app::AppContext& app, RepeatSequences& sequences,
+RepeatSchedule::RepeatSchedule(state::AppContext& app, RepeatSequences& sequences,
                                comms::TimeZoneUpdatePort& timeZoneUpdate, AlarmNotification& alarm)
     : m_app(app), m_sequences(sequences), m_timeZoneUpdate(timeZoneUpdate), m_alarm(alarm) {
     m_workerSlots.setInterval(WorkerSlotInterval);
@@ -96,8 +96,8 @@ std::optional<qint64> RepeatSchedule::interval(const QString& text, const char* 
 }
 
 void RepeatSchedule::stepIntervals(const QDateTime& now) {
-    const settings::SettingsRecord& settings = m_app.settings;
-    comms::RepeatTriggers& repeat = m_app.repeat;
+    const model::SettingsRecord& settings = m_app.settings;
+    model::RepeatTriggers& repeat = m_app.repeat;
     if (const auto seconds =
             interval(settings.RepeatContMin, "RepeatContMin", m_badContinuousLogged)) {
         const IntervalSchedule next =
@@ -116,7 +116,7 @@ void RepeatSchedule::stepIntervals(const QDateTime& now) {
 }
 
 void RepeatSchedule::stepDailySlots(const QDateTime& now) {
-    settings::SettingsRecord& settings = m_app.settings;
+    model::SettingsRecord& settings = m_app.settings;
     if (settings.RepeatEvents.isEmpty() && !settings.MaintenanceOnExit)
         return;
     SlotTable table = dailySlotsOf(settings, m_dailyTakenOn);
@@ -188,9 +188,9 @@ void RepeatSchedule::runFramed(FrameColour& frame, QString& time, const QString&
     frame = FrameColour::Run;
     time = Started;
     emit viewChanged();
-    app::subShowProgressInfo(m_app, u"Starting "_s + kind + u" repeat commands..."_s, false);
+    state::subShowProgressInfo(m_app, u"Starting "_s + kind + u" repeat commands..."_s, false);
     run();
-    app::subShowProgressInfo(m_app, u"Done..."_s, false);
+    state::subShowProgressInfo(m_app, u"Done..."_s, false);
     time = Done;
     frame = FrameColour::Normal;
     emit viewChanged();
@@ -199,7 +199,7 @@ void RepeatSchedule::runFramed(FrameColour& frame, QString& time, const QString&
 
 void RepeatSchedule::tmrFlash_Timer() {
     const QDateTime now = platform::Clock::now();
-    const settings::SettingsRecord& settings = m_app.settings;
+    const model::SettingsRecord& settings = m_app.settings;
     m_flashPhase = !m_flashPhase;
     if (settings.RepeatEnabled) {
         m_view.repeatLabelVisible = !m_view.repeatLabelVisible;
@@ -211,7 +211,7 @@ void RepeatSchedule::tmrFlash_Timer() {
     }
     m_view.dailyTime =
         nextDailyTime(settings.RepeatProfileEnabled, settings.RepeatProfileTime, now);
-    comms::RepeatTriggers& repeat = m_app.repeat;
+    model::RepeatTriggers& repeat = m_app.repeat;
     if (const auto minutes = wholeInterval(settings.RepeatMin); minutes && !repeat.PeriodicDue)
         m_view.periodicTime = periodicCountdownText(
             *minutes * 60 - wholeSecondsBetween(repeat.PeriodicLastStart, now));
@@ -228,7 +228,7 @@ void RepeatSchedule::tmrFlash_Timer() {
 }
 
 void RepeatSchedule::tmrExternalDBEventTimer_Timer() {
-    settings::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
     if (!ext.Enabled)
         return;
     SlotTable table;

@@ -8,7 +8,7 @@
 
 #include "scheduler/repeat_timing.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::comms {
@@ -49,7 +49,7 @@ public:
     static constexpr int WorkerSlotInterval = 200;
     static constexpr int ContinuousColourDelay = 2000;
 
-    RepeatSchedule(app::AppContext& app, RepeatSequences& sequences,
+    RepeatSchedule(state::AppContext& app, RepeatSequences& sequences,
                    comms::TimeZoneUpdatePort& timeZoneUpdate, AlarmNotification& alarm);
 
     // 200 ms: status-bar time, worker counters, the hourly time-zone check, the alarm icon,
@@ -81,7 +81,7 @@ private:
     void runFramed(FrameColour& frame, QString& time, const QString& kind,
                    const std::function<void()>& run);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     RepeatSequences& m_sequences;
     comms::TimeZoneUpdatePort& m_timeZoneUpdate;
     AlarmNotification& m_alarm;

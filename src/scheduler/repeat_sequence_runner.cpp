@@ -17,10 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace kl::scheduler {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 struct RepeatSequenceRunner::UploadRow {
-    CommandCode command;
+    model::CommandCode command;
     UploadFile file;
     QString audit;
 };
@@ -49,24 +49,24 @@ KindTexts textsOf(RepeatKind kind) {
 }
 
 // The uploads that go to the cloud account, whichever clock carries them.
-bool isCloudUpload(CommandCode command) {
+bool isCloudUpload(model::CommandCode command) {
     return command == Command::UploadEmployeesToCloud ||
            command == Command::UploadJobCostingsToCloud;
 }
 
-bool isShiftHarbor(const settings::SettingsRecord& settings) {
+bool isShiftHarbor(const model::SettingsRecord& settings) {
     return settings.TransFileFormat[0].compare(u"SHIFTHARBOR"_s, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-std::optional<QList<CommandCode>> repeatListCommands(const QString& list) {
-    QList<CommandCode> commands;
+std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list) {
+    QList<model::CommandCode> commands;
     if (list.trimmed().isEmpty())
         return commands;
     for (const QString& element : list.split(u',')) {
         bool isNumber = false;
-        const CommandCode command = element.trimmed().toShort(&isNumber);
+        const model::CommandCode command = element.trimmed().toShort(&isNumber);
         if (!isNumber)
             return std::nullopt;
         commands.append(command);
@@ -74,7 +74,7 @@ std::optional<QList<CommandCode>> repeatListCommands(const QString& list) {
     return commands;
 }
 
-RepeatSequenceRunner::RepeatSequenceRunner(app::AppContext& app, RepeatRunPort& port,
+RepeatSequenceRunner::RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port,
                                            AlarmNotification& alarm)
     : m_app(app), m_port(port), m_alarm(alarm) {}
 
@@ -91,7 +91,7 @@ void RepeatSequenceRunner::subRunDailySequence() {
 }
 
 const QString& RepeatSequenceRunner::listOf(RepeatKind kind) const {
-    const settings::SettingsRecord& settings = m_app.settings;
+    const model::SettingsRecord& settings = m_app.settings;
     switch (kind) {
     case RepeatKind::Continuous:
         return settings.RepeatContinuousCommands;
@@ -107,9 +107,8 @@ void RepeatSequenceRunner::runSequence(RepeatKind kind) {
     m_kind = kind;
     const qint32 total =
         m_port.allClocksChosen()
-            ? qint32(
-                  std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
-                                [](const settings::ClockRecord& clock) { return clock.Enabled; }))
+            ? qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
+                                   [](const model::ClockRecord& clock) { return clock.Enabled; }))
             : 1;
     // A run-time failure skips the end steps but never leaves the buttons disabled or the
     // flash timer off.
@@ -144,8 +143,8 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_cloudUploads.clear();
     m_port.subDisableMainButtons();
     m_pollInRunList = false;
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, textsOf(m_kind).startLine);
-    const std::optional<QList<CommandCode>> commands = repeatListCommands(list);
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, textsOf(m_kind).startLine);
+    const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
     if (!continuous && commands && commands->contains(Command::UploadTemplates)) {
         settings::blnGetEmployeeFile(m_app);
         settings::subCheckEmployeeImages(m_app);
@@ -163,12 +162,12 @@ bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
             ++reached;
         m_port.subUpdateProgress(QString(), clockIndex, reached, total);
         // A definitions update may reload the settings, lists included: read them afresh.
-        timezones::subApplyWaitingTimeZoneUpdate(m_app,
-                                                 timezones::WaitingUpdateSave::WriteAndReadBack);
-        if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+        timezone_update::subApplyWaitingTimeZoneUpdate(
+            m_app, timezone_update::WaitingUpdateSave::WriteAndReadBack);
+        if (!model::isClockIndex(m_app.ClockTable, clockIndex))
             break;
         const QString list = listOf(m_kind);
-        const std::optional<QList<CommandCode>> commands = repeatListCommands(list);
+        const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
         if (!commands) {
             m_app.reporter.subReportError(false, u"frmComms"_s, textsOf(m_kind).procedure,
                                           QString(), 0,
@@ -182,10 +181,11 @@ bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
     return true;
 }
 
-void RepeatSequenceRunner::serveClock(qint16 clockIndex, const QList<CommandCode>& commands) {
+void RepeatSequenceRunner::serveClock(qint16 clockIndex,
+                                      const QList<model::CommandCode>& commands) {
     if (m_kind == RepeatKind::Continuous)
         m_pollInRunList = false;
-    for (const CommandCode command : commands) {
+    for (const model::CommandCode command : commands) {
         if (m_app.flags.RepeatOnHold)
             break;
         runElement(clockIndex, command);
@@ -195,16 +195,16 @@ void RepeatSequenceRunner::serveClock(qint16 clockIndex, const QList<CommandCode
     subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
 }
 
-void RepeatSequenceRunner::runElement(qint16 clockIndex, CommandCode command) {
+void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command) {
     // The waits of a command let events run; a settings reload may have shortened the table.
-    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
+    if (!model::isClockIndex(m_app.ClockTable, clockIndex))
         return;
-    const settings::SettingsRecord& settings = m_app.settings;
+    const model::SettingsRecord& settings = m_app.settings;
     if (command == Command::Poll)
         m_pollInRunList = true;
     if (command == Command::DownloadWithClear && settings.ExportPathProblem) {
         // The progress line also goes to the audit log.
-        app::subShowProgressInfo(
+        state::subShowProgressInfo(
             m_app, u"!!!! Download Aborted: "_s + m_app.ExportPathWarningText + u" !!!!"_s, false);
         command = Command::GetStatus;
     }
@@ -227,14 +227,14 @@ void RepeatSequenceRunner::runElement(qint16 clockIndex, CommandCode command) {
 }
 
 std::optional<RepeatSequenceRunner::UploadRow>
-RepeatSequenceRunner::uploadRowOf(CommandCode command) const {
+RepeatSequenceRunner::uploadRowOf(model::CommandCode command) const {
     // SHIFTHARBOR takes its employees to the cloud from the employee files.
     if (command == Command::UploadEmployeesToCloud && m_kind != RepeatKind::Continuous &&
         isShiftHarbor(m_app.settings))
         return UploadRow{command, UploadFile::Employee, u"Repeat SHIFTHARBOR update requested"_s};
     // The command, its file and the file's name in the audit line.
     struct Row {
-        CommandCode command;
+        model::CommandCode command;
         UploadFile file;
         QString name;
     };
@@ -265,7 +265,7 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     const bool forTheCloud = isCloudUpload(row.command);
     if (forTheCloud && m_cloudUploads[row.command])
         return;
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, row.audit);
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, row.audit);
     const bool taken = m_port.subStartRepeatComms(clockIndex, row.command).carriedOut;
     if (forTheCloud)
         m_cloudUploads[row.command] = taken;
@@ -286,7 +286,7 @@ void RepeatSequenceRunner::recordUploadedFiles() {
 
 void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
     if (m_app.EmployeeTable.empty() || m_app.BioFileNames.isEmpty() ||
-        m_app.ClockTable[size_t(clockIndex)].DeviceFamily != comms::DeviceFamily::Legacy)
+        m_app.ClockTable[size_t(clockIndex)].DeviceFamily != model::DeviceFamily::Legacy)
         return;
     if (m_app.settings.UpdateEmployeeTxtEnabled && !blnCheckBioProfileHasChanged(m_app))
         return;
@@ -295,7 +295,7 @@ void RepeatSequenceRunner::distributeTemplates(qint16 clockIndex) {
 }
 
 void RepeatSequenceRunner::keepBiometricStamps() {
-    const QString now = app::strGeneralDateTime(platform::Clock::now());
+    const QString now = base::strGeneralDateTime(platform::Clock::now());
     const QString file = settings::kvdClockIniPath();
     settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastModifiedBiometrics"_s, now, file);
     settings::subWriteIniFileItem(m_app, u"DATA"_s, u"LastUploadedBiometrics"_s, now, file);
@@ -304,7 +304,7 @@ void RepeatSequenceRunner::keepBiometricStamps() {
 void RepeatSequenceRunner::endRun() {
     const QString finish = textsOf(m_kind).finishLine;
     if (!finish.isEmpty())
-        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, finish);
+        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, finish);
     m_port.subUpdateProgress(u"Done"_s, 0, 1, 1);
     if (m_kind == RepeatKind::Daily && m_app.settings.MaintenanceOnExit)
         app::subStartQuickSystemMaintenance(m_app);

@@ -11,7 +11,7 @@
 #include "scheduler/repeat_sequences.h"
 #include "scheduler/upload_triggers.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -21,7 +21,7 @@ class AlarmNotification;
 
 // The elements of a repeat list ("0,7,13"): blanks around a number do not matter, an empty
 // list has none; nothing when an element is not a command number.
-std::optional<QList<CommandCode>> repeatListCommands(const QString& list);
+std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list);
 
 // The three repeat sequences: each walks its command list over every clock in table order,
 // serves the biometric follow-ups of each clock's poll, and at its end mails the errors the
@@ -34,7 +34,7 @@ std::optional<QList<CommandCode>> repeatListCommands(const QString& list);
 // upload of it failed, so a clock that missed it gets it on the next run.
 class RepeatSequenceRunner final : public RepeatSequences {
 public:
-    RepeatSequenceRunner(app::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
+    RepeatSequenceRunner(state::AppContext& app, RepeatRunPort& port, AlarmNotification& alarm);
 
     void subRunContinuousSequence() override;
     void subRunPeriodicSequence() override;
@@ -47,18 +47,18 @@ private:
     void startRun(const QString& list);
     // Walks the clocks; false when the list could not be read (reported).
     bool walkClocks(qint32 total, bool& reachedEveryClock);
-    void serveClock(qint16 clockIndex, const QList<CommandCode>& commands);
-    void runElement(qint16 clockIndex, CommandCode command);
+    void serveClock(qint16 clockIndex, const QList<model::CommandCode>& commands);
+    void runElement(qint16 clockIndex, model::CommandCode command);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
     void distributeTemplates(qint16 clockIndex);
     void keepBiometricStamps();
     void endRun();
     void recordUploadedFiles();
     void restoreButtons();
-    std::optional<UploadRow> uploadRowOf(CommandCode command) const;
+    std::optional<UploadRow> uploadRowOf(model::CommandCode command) const;
     const QString& listOf(RepeatKind kind) const;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     RepeatRunPort& m_port;
     AlarmNotification& m_alarm;
     UploadFileTriggers m_triggers;
@@ -70,7 +70,7 @@ private:
     std::map<UploadFile, UploadFileCheck> m_checked;
     std::set<UploadFile> m_uploadFailed;
     // The cloud uploads of this run, each with whether the account has taken it.
-    std::map<CommandCode, bool> m_cloudUploads;
+    std::map<model::CommandCode, bool> m_cloudUploads;
 };
 
 } // namespace kl::scheduler

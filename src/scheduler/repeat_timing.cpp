@@ -15,7 +15,7 @@ namespace {
 
 // Slot times come as "HH:NN" from the schedule window and as "09:00:00 AM" from the worker.
 QTime readSlotTime(const QString& text) {
-    const QString trimmed = app::trimBlanks(text);
+    const QString trimmed = base::trimBlanks(text);
     for (const QString& format : {u"h:mm:ss AP"_s, u"h:mm AP"_s, u"H:mm:ss"_s}) {
         const QTime time = QLocale::c().toTime(trimmed, format);
         if (time.isValid())
@@ -23,7 +23,7 @@ QTime readSlotTime(const QString& text) {
     }
     bool valid = false;
     qint32 minutes = 0;
-    app::subTimeValidate(trimmed, true, false, valid, minutes);
+    base::subTimeValidate(trimmed, true, false, valid, minutes);
     return valid ? QTime(minutes / 60, minutes % 60) : QTime(0, 0);
 }
 
@@ -39,7 +39,7 @@ int minuteOfDay(const QDateTime& at) {
 }
 
 std::optional<qint64> wholeInterval(const QString& text) {
-    const QString trimmed = app::trimBlanks(text);
+    const QString trimmed = base::trimBlanks(text);
     if (trimmed.isEmpty() || trimmed.size() > 9)
         return std::nullopt;
     for (const QChar c : trimmed) {

@@ -23,7 +23,7 @@ struct StampedSource {
 // against it.
 const QString EmployeeSourceStamp = u"EmployeeSource"_s;
 
-QList<StampedSource> sourcesOf(UploadFile file, const settings::SettingsRecord& settings) {
+QList<StampedSource> sourcesOf(UploadFile file, const model::SettingsRecord& settings) {
     switch (file) {
     case UploadFile::Employee: {
         QList<StampedSource> sources{{u"Employee.txt"_s, u"Employee.txt"_s}};
@@ -50,25 +50,25 @@ QList<StampedSource> sourcesOf(UploadFile file, const settings::SettingsRecord& 
     return {};
 }
 
-QString biometricStamp(app::AppContext& app, const QString& key, int daysAgo) {
-    const QString stored = app::trimBlanks(settings::strGetIniFileDetail(app, u"DATA"_s, key));
+QString biometricStamp(state::AppContext& app, const QString& key, int daysAgo) {
+    const QString stored = base::trimBlanks(settings::strGetIniFileDetail(app, u"DATA"_s, key));
     bool valid = false;
-    app::funcStrToDate(stored, valid);
+    base::funcStrToDate(stored, valid);
     if (stored.isEmpty() || !valid)
-        return app::strGeneralDateTime(platform::Clock::now().addDays(-daysAgo));
+        return base::strGeneralDateTime(platform::Clock::now().addDays(-daysAgo));
     return stored;
 }
 
 } // namespace
 
 UploadFileCheck UploadFileTriggers::check(UploadFile file,
-                                          const settings::SettingsRecord& settings) const {
+                                          const model::SettingsRecord& settings) const {
     UploadFileCheck result;
     for (const StampedSource& source : sourcesOf(file, settings)) {
         const QFileInfo info(settings::dataFilePath(settings, source.fileName));
         if (!info.isFile())
             continue;
-        const QString stamp = app::strGeneralDateTime(info.lastModified());
+        const QString stamp = base::strGeneralDateTime(info.lastModified());
         result.seen.insert(source.stampName, stamp);
         if (stamp.compare(m_stamps.value(source.stampName), Qt::CaseInsensitive) != 0)
             result.changed = true;
@@ -80,7 +80,7 @@ void UploadFileTriggers::record(const UploadFileCheck& seen) {
     m_stamps.insert(seen.seen);
 }
 
-bool blnCheckBioProfileHasChanged(app::AppContext& app) {
+bool blnCheckBioProfileHasChanged(state::AppContext& app) {
     const QString modified = biometricStamp(app, u"LastModifiedBiometrics"_s, 10);
     const QString uploaded = biometricStamp(app, u"LastUploadedBiometrics"_s, 20);
     return modified.compare(uploaded, Qt::CaseInsensitive) != 0;

@@ -3,11 +3,11 @@
 #include <QHash>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 }
 
@@ -40,7 +40,7 @@ public:
     // no change, an older copy is one. Employee.txt brings the employee source of export
     // destination 0's format with it (TC-Employees.txt for KRONOS, contacts.csv for
     // SHIFTHARBOR).
-    UploadFileCheck check(UploadFile file, const settings::SettingsRecord& settings) const;
+    UploadFileCheck check(UploadFile file, const model::SettingsRecord& settings) const;
     // Keeps the stamps `seen` by a check as those of the last upload.
     void record(const UploadFileCheck& seen);
 
@@ -51,6 +51,6 @@ private:
 // True when the templates changed since their last distribution: the stored texts of
 // LastModifiedBiometrics and LastUploadedBiometrics differ (a missing or unreadable one
 // stands for ten and twenty days ago).
-bool blnCheckBioProfileHasChanged(app::AppContext& app);
+bool blnCheckBioProfileHasChanged(state::AppContext& app);
 
 } // namespace kl::scheduler

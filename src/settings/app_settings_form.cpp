@@ -36,9 +36,9 @@ Failure primaryDirectory(const AppSettingsForm& form) {
 }
 
 // Every slot is copied; the last slot in use without a folder is the one reported.
-Failure exportSlots(AppSettingsForm& form, SettingsRecord& s) {
+Failure exportSlots(AppSettingsForm& form, model::SettingsRecord& s) {
     Failure failure;
-    for (int slot = 0; slot < ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         ExportSlotForm& f = form.exportSlots[size_t(slot)];
         const auto n = size_t(slot);
         s.ClockImportExportDir[n] = f.directory;
@@ -60,8 +60,8 @@ Failure exportSlots(AppSettingsForm& form, SettingsRecord& s) {
 
 Failure duplicateSlots(const AppSettingsForm& form) {
     Failure failure;
-    for (int j = 0; j < ExportSlotCount; ++j) {
-        for (int i = 0; i < ExportSlotCount; ++i) {
+    for (int j = 0; j < model::ExportSlotCount; ++j) {
+        for (int i = 0; i < model::ExportSlotCount; ++i) {
             const ExportSlotForm& a = form.exportSlots[size_t(i)];
             const ExportSlotForm& b = form.exportSlots[size_t(j)];
             if (i == j || a.directory.isEmpty() || same(a.format, NotUsedFormat))
@@ -76,21 +76,21 @@ Failure duplicateSlots(const AppSettingsForm& form) {
     return failure;
 }
 
-Failure adpProfiles(const SettingsRecord& s) {
+Failure adpProfiles(const model::SettingsRecord& s) {
     struct Rule {
-        const std::array<QString, ExportSlotCount> SettingsRecord::*field;
+        const std::array<QString, model::ExportSlotCount> model::SettingsRecord::*field;
         const char16_t* control;
         const char16_t* message;
     };
     static const Rule rules[] = {
-        {&SettingsRecord::ClientID, u"txtClientID", u"Client ID must be set"},
-        {&SettingsRecord::ClientName, u"txtClientName", u"Client name must be set"},
-        {&SettingsRecord::ServerID, u"txtServerID", u"Server ID must be set"},
-        {&SettingsRecord::ContactName, u"txtContactName", u"Contact name must be set"},
-        {&SettingsRecord::ContactPhone, u"txtContactPhone", u"Contact phone must be set"},
-        {&SettingsRecord::ContactEmail, u"txtContactEmail", u"Contact email must be set"},
+        {&model::SettingsRecord::ClientID, u"txtClientID", u"Client ID must be set"},
+        {&model::SettingsRecord::ClientName, u"txtClientName", u"Client name must be set"},
+        {&model::SettingsRecord::ServerID, u"txtServerID", u"Server ID must be set"},
+        {&model::SettingsRecord::ContactName, u"txtContactName", u"Contact name must be set"},
+        {&model::SettingsRecord::ContactPhone, u"txtContactPhone", u"Contact phone must be set"},
+        {&model::SettingsRecord::ContactEmail, u"txtContactEmail", u"Contact email must be set"},
     };
-    for (int slot = 0; slot < ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (!same(s.TransFileFormat[size_t(slot)], u"ADP"_s))
             continue;
         for (const Rule& rule : rules) {
@@ -107,7 +107,7 @@ Failure adpProfiles(const SettingsRecord& s) {
     return {};
 }
 
-Failure backoffice(AppSettingsForm& form, ExtDbSettingsRecord& e) {
+Failure backoffice(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     e.CloudBackofficeAPIEndpointURL = trimmed(form.backofficeUrl);
     e.CloudBackofficeUsername = trimmed(form.backofficeUser);
     e.CloudBackofficePassword = trimmed(form.backofficePassword);
@@ -133,7 +133,7 @@ Failure backoffice(AppSettingsForm& form, ExtDbSettingsRecord& e) {
     return {};
 }
 
-Failure cloudRules(AppSettingsForm& form, ExtDbSettingsRecord& e, bool exactKey) {
+Failure cloudRules(AppSettingsForm& form, model::ExtDbSettingsRecord& e, bool exactKey) {
     if (!form.extDbEnabled)
         return {};
     const qsizetype keyLength = form.consumerKey.size();
@@ -166,9 +166,9 @@ Failure numberRule(const QString& box, const NumberRule& rule, bool ticked, auto
         return onTab(SettingsTab::ExtDb, QString::fromUtf16(message),
                      QString::fromUtf16(rule.control));
     };
-    if (!app::blnIsNumericText(box))
+    if (!base::blnIsNumericText(box))
         return fail(rule.notSet);
-    const std::optional<qint16> value = app::wholeNumber16(box);
+    const std::optional<qint16> value = base::wholeNumber16(box);
     if (!value)
         return fail(rule.beyond16Bits);
     if (ticked && (*value < rule.minimum || *value > rule.maximum))
@@ -177,7 +177,7 @@ Failure numberRule(const QString& box, const NumberRule& rule, bool ticked, auto
     return {};
 }
 
-Failure databaseRules(AppSettingsForm& form, ExtDbSettingsRecord& e) {
+Failure databaseRules(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     static const NumberRule bulk{u"txtWriteBulkSetting",
                                  u"Bulk write setting must be set",
                                  u"Bulk write setting must greater than 0",
@@ -220,7 +220,7 @@ Failure databaseRules(AppSettingsForm& form, ExtDbSettingsRecord& e) {
     return failure;
 }
 
-Failure externalDatabase(AppSettingsForm& form, ExtDbSettingsRecord& e) {
+Failure externalDatabase(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     e.ODBC_DSN = form.odbcDsn;
     e.ODBC_TNS = form.odbcTsn;
     e.ODBC_USER_ID = form.odbcUserId;
@@ -244,7 +244,8 @@ Failure externalDatabase(AppSettingsForm& form, ExtDbSettingsRecord& e) {
     return {};
 }
 
-void copyFlags(const AppSettingsForm& form, SettingsRecord& s, ExtDbSettingsRecord& e) {
+void copyFlags(const AppSettingsForm& form, model::SettingsRecord& s,
+               model::ExtDbSettingsRecord& e) {
     e.DevMode = form.dbDebugMode;
     e.Enabled = form.extDbEnabled;
     s.LockoutEnabled = form.tranFileLockout;
@@ -260,13 +261,13 @@ void copyFlags(const AppSettingsForm& form, SettingsRecord& s, ExtDbSettingsReco
     s.FunctionKeyEnabled = form.functionKeys;
 }
 
-Failure localAddress(const AppSettingsForm& form, SettingsRecord& s,
+Failure localAddress(const AppSettingsForm& form, model::SettingsRecord& s,
                      const ValidationServices& services) {
     Failure failure;
     if (s.AutoDHCP) {
         s.LocalIP = u"0.0.0.0"_s;
     } else {
-        if (!app::blnValidIPAddress(form.localIp))
+        if (!base::blnValidIPAddress(form.localIp))
             failure =
                 onTab(SettingsTab::Network, u"Local IP address is not valid"_s, u"txtLocalIP"_s);
         s.LocalIP = form.localIp.trimmed();
@@ -282,29 +283,29 @@ Failure localAddress(const AppSettingsForm& form, SettingsRecord& s,
                  u"txtLocalIP"_s);
 }
 
-Failure ports(const AppSettingsForm& form, SettingsRecord& s) {
+Failure ports(const AppSettingsForm& form, model::SettingsRecord& s) {
     s.RemoteIPPort = form.remotePort.trimmed();
-    if (!app::blnIsNumericText(form.remotePort))
+    if (!base::blnIsNumericText(form.remotePort))
         return onTab(SettingsTab::Network, u"Remote IP Port is not valid"_s, u"txtRemoteIpPort"_s);
     s.LocalIPPort = form.localPort.trimmed();
-    if (!app::blnIsNumericText(form.localPort))
+    if (!base::blnIsNumericText(form.localPort))
         return onTab(SettingsTab::Network, u"Local IP Port is not valid"_s, u"txtLocalIpPort"_s);
     return {};
 }
 
-Failure pagination(AppSettingsForm& form, SettingsRecord& s) {
+Failure pagination(AppSettingsForm& form, model::SettingsRecord& s) {
     s.PaginationSize = form.paginationSize.trimmed();
-    if (!app::blnIsNumericText(form.paginationSize))
+    if (!base::blnIsNumericText(form.paginationSize))
         return onTab(SettingsTab::Network, u"Pagination Size is not valid"_s,
                      u"txtPaginationSize"_s);
     bool valid = false;
-    if (app::funcStrToDouble(form.paginationSize, valid) <= 50)
+    if (base::funcStrToDouble(form.paginationSize, valid) <= 50)
         return {};
     form.paginationSize = u"50"_s;
     return onTab(SettingsTab::Network, u"Max pagination size is 50"_s, u"txtPaginationSize"_s);
 }
 
-Failure remoteRelay(const AppSettingsForm& form, SettingsRecord& s) {
+Failure remoteRelay(const AppSettingsForm& form, model::SettingsRecord& s) {
     s.RemoteRelayChannel = QString::number(form.relayChannelIndex);
     QString duration = form.relayDuration.trimmed();
     if (duration.size() == 1)
@@ -334,8 +335,8 @@ int helpTopicOf(SettingsTab tab) {
     return 1185;
 }
 
-std::optional<ValidationFailure> subValidateData(AppSettingsForm& form, SettingsRecord& s,
-                                                 ExtDbSettingsRecord& e,
+std::optional<ValidationFailure> subValidateData(AppSettingsForm& form, model::SettingsRecord& s,
+                                                 model::ExtDbSettingsRecord& e,
                                                  const ValidationServices& services) {
     s.SettingConfigKey = form.configKey;
     s.SettingBioKey = form.bioKey;

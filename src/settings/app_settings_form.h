@@ -32,7 +32,7 @@ struct ExportSlotForm {
 struct AppSettingsForm {
     QString configKey;
     QString bioKey;
-    std::array<ExportSlotForm, ExportSlotCount> exportSlots;
+    std::array<ExportSlotForm, model::ExportSlotCount> exportSlots;
     bool tranFileLockout = false;
     bool createZeroLengthExports = false;
     bool lockToTempovant = false;
@@ -51,8 +51,8 @@ struct AppSettingsForm {
     QString clockingsTick;
     QString consumerKey;
     QString apiEndpointUrl;
-    std::array<bool, ReadProfileSlotCount> getClockersAt{};
-    std::array<QString, ReadProfileSlotCount> getClockersTime; // "HH:NN"
+    std::array<bool, model::ReadProfileSlotCount> getClockersAt{};
+    std::array<QString, model::ReadProfileSlotCount> getClockersTime; // "HH:NN"
 
     // The back-office frame, which only the factory tester's build shows and checks.
     bool backofficeEnabled = false;
@@ -63,7 +63,7 @@ struct AppSettingsForm {
     bool biometrics = false;
     bool getImagesOnPoll = false;
     bool getClockingsOnPoll = false;
-    std::array<bool, FunctionKeyCount> functionKeys{};
+    std::array<bool, model::FunctionKeyCount> functionKeys{};
     // Each command box: ticked or not; nullopt for a box that shows a stored entry the window
     // could not read, which the save keeps as stored.
     std::array<std::optional<bool>, CommandProfile::BoxCount> commands{};
@@ -112,8 +112,9 @@ struct ValidationServices {
 // `extDb` as it goes (pass copies: a failed run leaves them partly copied), and writing back
 // into `form` what it changes in the boxes. Returns nothing when every rule passed, else the
 // rule that failed (where a step reports its last failure, that one).
-std::optional<ValidationFailure> subValidateData(AppSettingsForm& form, SettingsRecord& settings,
-                                                 ExtDbSettingsRecord& extDb,
+std::optional<ValidationFailure> subValidateData(AppSettingsForm& form,
+                                                 model::SettingsRecord& settings,
+                                                 model::ExtDbSettingsRecord& extDb,
                                                  const ValidationServices& services);
 
 } // namespace kl::settings

@@ -7,11 +7,11 @@
 
 namespace kl::settings {
 
-QString bioImagesFolder(const SettingsRecord& settings) {
+QString bioImagesFolder(const model::SettingsRecord& settings) {
     return strDataFolder(settings) + QStringLiteral("/BioImages");
 }
 
-bool blnGetAllBioFileNames(app::AppContext& app) {
+bool blnGetAllBioFileNames(state::AppContext& app) {
     app.BioFileNames = QDir(bioImagesFolder(app.settings)).entryList(QDir::Files, QDir::Name);
     return !app.BioFileNames.isEmpty();
 }

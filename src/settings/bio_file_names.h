@@ -5,21 +5,22 @@
 #include <QString>
 #include <QStringList>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
+namespace kl::model {
+struct SettingsRecord;
+} // namespace kl::model
 namespace kl::settings {
 
-struct SettingsRecord;
-
 // The template archive: the folder BioImages in the data folder.
-QString bioImagesFolder(const SettingsRecord& settings);
+QString bioImagesFolder(const model::SettingsRecord& settings);
 
 // Lists the bare names of the ordinary files in BioImages, in name order, into
 // app.BioFileNames (BioFileNameCount is its size). True when at least one name was listed;
 // a missing or unreadable folder gives an empty list and false, without a report.
-bool blnGetAllBioFileNames(app::AppContext& app);
+bool blnGetAllBioFileNames(state::AppContext& app);
 
 // Which listed names belong to which card number. Every template file of an employee is
 // named <card>_..., compared without regard to letter case, so a file 77_0.tem belongs to

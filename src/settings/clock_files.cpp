@@ -41,9 +41,9 @@ QString clockSettingsFolder() {
     return platform::programPath(QStringLiteral("Time Clock Settings"));
 }
 
-bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString& reply) {
+bool blnWriteClockFile(state::AppContext& app, const QString& name, const QString& reply) {
     const QString procedure = QStringLiteral("blnWriteClockFile(%1)").arg(name);
-    if (app::blnIsBlankText(reply))
+    if (base::blnIsBlankText(reply))
         return true;
 
     QStringList outsideParts;
@@ -53,7 +53,7 @@ bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString&
         const qsizetype dataLength = reply.size() - ReplyTrailerLength - DataFieldStart;
         if (dataLength < 0) {
             app.reporter.subReportError(false, Module, procedure, QString(),
-                                        app::ErrorNumber::InvalidArgument,
+                                        base::ErrorNumber::InvalidArgument,
                                         QStringLiteral("The reply is too short for its data"));
             return false;
         }
@@ -79,10 +79,10 @@ bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString&
     if (!blnSafeFilePath(app, folder, outsideParts, fileName, path))
         return false;
     QString failure;
-    if (!app::subCreateFolder(folder, failure) ||
+    if (!base::subCreateFolder(folder, failure) ||
         !platform::replacePrivateFileAtomically(path, bytes, failure)) {
         app.reporter.subReportError(false, Module, procedure, QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -24,7 +24,7 @@ QString clockSettingsFolder();
 // clock or serial that is not a safe file name part is refused with an audit line and gives
 // false; a reply too short for its data field, or a file that cannot be written, is
 // reported under "blnWriteClockFile(...)" and gives false.
-bool blnWriteClockFile(app::AppContext& app, const QString& name, const QString& reply);
+bool blnWriteClockFile(state::AppContext& app, const QString& name, const QString& reply);
 
 // Puts the firmware image at `chosenPath` in place as application.bin in the program folder.
 // The chosen file is checked first (an ordinary, readable file) and copied through a

@@ -47,7 +47,7 @@ public:
 
     // A decimal number of the 16-bit range; fractions round half to even.
     qint16 whole16(qsizetype index, const char* what) {
-        if (const std::optional<qint16> number = app::wholeNumber16(m_fields[index]))
+        if (const std::optional<qint16> number = base::wholeNumber16(m_fields[index]))
             return *number;
         fail(index, what, "is not a whole number from -32768 to 32767");
         return 0;
@@ -56,7 +56,7 @@ public:
     // A number (0 false, any other true) or the word True or False in any case.
     bool boolean(qsizetype index, const char* what) {
         bool valid = false;
-        const double number = app::funcStrToDouble(m_fields[index], valid);
+        const double number = base::funcStrToDouble(m_fields[index], valid);
         if (valid)
             return number != 0;
         if (m_fields[index].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -68,7 +68,7 @@ public:
 
     float number(qsizetype index, const char* what) {
         bool valid = false;
-        const double number = app::funcStrToDouble(m_fields[index], valid);
+        const double number = base::funcStrToDouble(m_fields[index], valid);
         if (!valid)
             fail(index, what, "is not a number");
         return static_cast<float>(number);
@@ -76,7 +76,7 @@ public:
 
     // A zone position, or one of the old state codes.
     qint16 timeZone(qsizetype index) {
-        if (!app::blnIsNumericText(m_fields[index])) {
+        if (!base::blnIsNumericText(m_fields[index])) {
             if (const std::optional<int> zone = legacyStateZoneIndex(m_fields[index]))
                 return static_cast<qint16>(*zone);
         }
@@ -109,7 +109,7 @@ QString flagText(bool value) {
 
 // A web credential as stored: its plain text, or, when it does not decrypt, nothing in
 // `plain` and the stored text in `undecrypted`.
-void readCredential(app::AppContext& app, const QString& stored, QString& plain,
+void readCredential(state::AppContext& app, const QString& stored, QString& plain,
                     QString& undecrypted) {
     QString failure;
     if (!decryptAesHex(app.keys, stored, plain, failure))
@@ -118,7 +118,7 @@ void readCredential(app::AppContext& app, const QString& stored, QString& plain,
 
 // The stored text of a credential that did not decrypt and was not typed anew, else the
 // encryption of the credential; empty when the cipher fails.
-QString credentialField(app::AppContext& app, const QString& plain, const QString& undecrypted) {
+QString credentialField(state::AppContext& app, const QString& plain, const QString& undecrypted) {
     if (plain.isEmpty() && !undecrypted.isEmpty())
         return undecrypted;
     return strEncryptAES(app.keys, app.log, plain);
@@ -168,13 +168,13 @@ bool isClockLineValue(const QString& value) {
     return clockLineFieldCount(value) >= ShortestLine;
 }
 
-ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
-                               ClockRecord& clock, QString& failure) {
+ClockLineResult parseClockLine(state::AppContext& app, const QString& value, qint16 defaultTimeZone,
+                               model::ClockRecord& clock, QString& failure) {
     if (!isClockLineValue(value))
         return ClockLineResult::Skipped;
     const QStringList fields = value.split(QLatin1Char(','));
     FieldReader in(fields);
-    ClockRecord read;
+    model::ClockRecord read;
     read.SiteNumber = in.text(SiteField);
     read.ClockNumber = in.text(ClockNumberField);
     read.Enabled = in.text(EnabledField).compare(QLatin1String("E"), Qt::CaseInsensitive) == 0;
@@ -191,7 +191,7 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
         read.ClockName = in.text(NameField);
     if (in.has(FamilyField))
         read.DeviceFamily =
-            static_cast<comms::DeviceFamily>(in.whole16(FamilyField, "device family"));
+            static_cast<model::DeviceFamily>(in.whole16(FamilyField, "device family"));
     read.HostName = in.has(HostNameField) ? in.text(HostNameField) : ExampleClockHostName;
     if (in.has(SerialNumberField))
         read.SerialNumber = in.text(SerialNumberField);
@@ -221,7 +221,7 @@ ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint1
     return ClockLineResult::Read;
 }
 
-bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
+bool formatClockLine(state::AppContext& app, const model::ClockRecord& clock, QString& value,
                      QString& failure) {
     const QString userName = credentialField(app, clock.UserName, clock.UndecryptedUserName);
     const QString password = credentialField(app, clock.Password, clock.UndecryptedPassword);

@@ -2,13 +2,14 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::settings {
-
+namespace kl::model {
 struct ClockRecord;
+} // namespace kl::model
+namespace kl::settings {
 
 // The host name a clock line older than the host-name field gets.
 inline const QString ExampleClockHostName = QStringLiteral("clock.example.invalid");
@@ -33,15 +34,15 @@ bool isClockLineValue(const QString& value);
 // name, the default web credentials of the key material, direction flags off). Web
 // credentials are read only from lines that carry both; one that does not decrypt reads as
 // empty and keeps its stored text in the record's Undecrypted field.
-ClockLineResult parseClockLine(app::AppContext& app, const QString& value, qint16 defaultTimeZone,
-                               ClockRecord& clock, QString& failure);
+ClockLineResult parseClockLine(state::AppContext& app, const QString& value, qint16 defaultTimeZone,
+                               model::ClockRecord& clock, QString& failure);
 
 // The 24-field value of a clock's line, with the web credentials encrypted. Commas inside
 // text fields would shift every later field, so they are left out (the clock windows never
 // let one in); the phone number keeps its commas through phoneNumberToLine. A credential that
 // did not decrypt and is still empty is written as its stored text. False when the
 // credentials cannot be encrypted.
-bool formatClockLine(app::AppContext& app, const ClockRecord& clock, QString& value,
+bool formatClockLine(state::AppContext& app, const model::ClockRecord& clock, QString& value,
                      QString& failure);
 
 // A phone number in a line: "," (a dialling pause) is stored as "#", and a "#" or "%" of the

@@ -22,16 +22,16 @@ struct NumberFault {
 };
 
 bool readWhole16(const QString& text, qint16& value, NumberFault& fault) {
-    if (const std::optional<qint16> number = app::wholeNumber16(text)) {
+    if (const std::optional<qint16> number = base::wholeNumber16(text)) {
         value = *number;
         return true;
     }
-    if (!app::blnIsNumericText(text)) {
-        fault = {app::ErrorNumber::TypeMismatch,
+    if (!base::blnIsNumericText(text)) {
+        fault = {base::ErrorNumber::TypeMismatch,
                  QStringLiteral("\"%1\" is not a number").arg(text)};
         return false;
     }
-    fault = {app::ErrorNumber::Overflow,
+    fault = {base::ErrorNumber::Overflow,
              QStringLiteral("\"%1\" is outside -32768 to 32767").arg(text)};
     return false;
 }
@@ -41,7 +41,7 @@ QString fourDigits(qint16 number) {
     return number < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-bool addressOf(const ClockRecord& clock, QString& address, NumberFault& fault) {
+bool addressOf(const model::ClockRecord& clock, QString& address, NumberFault& fault) {
     qint16 site = 0;
     qint16 number = 0;
     if (!readWhole16(clock.SiteNumber, site, fault) ||
@@ -51,19 +51,20 @@ bool addressOf(const ClockRecord& clock, QString& address, NumberFault& fault) {
     return true;
 }
 
-void report(app::AppContext& app, const QString& procedure, const NumberFault& fault) {
+void report(state::AppContext& app, const QString& procedure, const NumberFault& fault) {
     app.reporter.subReportError(false, Module, procedure, QString(), fault.number,
                                 fault.description);
 }
 
-const ClockRecord* clockAt(app::AppContext& app, qint32 clockIndex, const QString& procedure) {
-    if (const ClockRecord* clock = findClock(app.ClockTable, clockIndex))
+const model::ClockRecord* clockAt(state::AppContext& app, qint32 clockIndex,
+                                  const QString& procedure) {
+    if (const model::ClockRecord* clock = findClock(app.ClockTable, clockIndex))
         return clock;
     report(
         app, procedure,
-        {app::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
-                                                    .arg(clockIndex)
-                                                    .arg(app.ClockTable.size())});
+        {base::ErrorNumber::SubscriptOutOfRange, QStringLiteral("there is no clock %1 (%2 clocks)")
+                                                     .arg(clockIndex)
+                                                     .arg(app.ClockTable.size())});
     return nullptr;
 }
 
@@ -71,7 +72,7 @@ const ClockRecord* clockAt(app::AppContext& app, qint32 clockIndex, const QStrin
 
 bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, QString& address,
                         QString& failure) {
-    ClockRecord clock;
+    model::ClockRecord clock;
     clock.SiteNumber = siteNumber;
     clock.ClockNumber = clockNumber;
     NumberFault fault;
@@ -81,9 +82,9 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
     return false;
 }
 
-QString getClockNetworkID(app::AppContext& app, qint32 clockIndex) {
+QString getClockNetworkID(state::AppContext& app, qint32 clockIndex) {
     const QString procedure = QStringLiteral("getClockNetworkID(%1)").arg(clockIndex);
-    const ClockRecord* clock = clockAt(app, clockIndex, procedure);
+    const model::ClockRecord* clock = clockAt(app, clockIndex, procedure);
     if (!clock)
         return QString();
     QString address;
@@ -94,12 +95,12 @@ QString getClockNetworkID(app::AppContext& app, qint32 clockIndex) {
     return QString();
 }
 
-QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
-    const ClockRecord* clock =
+QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex) {
+    const model::ClockRecord* clock =
         clockAt(app, clockIndex, QStringLiteral("getClockNetworkInfo(%1)").arg(clockIndex));
     if (!clock)
         return QString();
-    if (comms::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
+    if (model::deviceFamilyFacts(clock->DeviceFamily).reachedThroughCloudService)
         return QStringLiteral("API:") + app.ExtDbSettings.APIEndPointURL;
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S"))
@@ -115,11 +116,11 @@ QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex) {
     return QString();
 }
 
-bool funcReadClockGroupFromKestrelink(app::AppContext& app) {
+bool funcReadClockGroupFromKestrelink(state::AppContext& app) {
     app.ClockGroupCount = qint32(app.ClockTable.size());
-    app.ClockGroupList.assign(app.ClockTable.size(), NamePair{});
+    app.ClockGroupList.assign(app.ClockTable.size(), model::NamePair{});
     for (qint32 i = 0; i < app.ClockGroupCount; ++i) {
-        const ClockRecord& clock = app.ClockTable[i];
+        const model::ClockRecord& clock = app.ClockTable[i];
         NumberFault fault;
         if (!addressOf(clock, app.ClockGroupList[i].Name, fault)) {
             report(app, QStringLiteral("funcReadClockGroupFromKestrelink()"), fault);

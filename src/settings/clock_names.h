@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -24,7 +24,7 @@ bool formatClockAddress(const QString& siteNumber, const QString& clockNumber, Q
 // The ClockAddress of the clock at `clockIndex` in app.ClockTable; empty text, reported
 // (logged only) under basThisApp, for an index outside the table or a number that does not
 // read.
-QString getClockNetworkID(app::AppContext& app, qint32 clockIndex);
+QString getClockNetworkID(state::AppContext& app, qint32 clockIndex);
 
 // How the clock at `clockIndex` is reached, as a prefix and a value with no blank between:
 // "API:" and the cloud service's address for a cloud clock (device family 2), else by the
@@ -32,13 +32,13 @@ QString getClockNetworkID(app::AppContext& app, qint32 clockIndex);
 // (N), "Hostname:" and the host name (D), "Phone:" and the phone number (M), "GPRS:" and the
 // IP address (G). Empty text for any other letter, and for an index outside the table (which
 // is reported, logged only).
-QString getClockNetworkInfo(app::AppContext& app, qint32 clockIndex);
+QString getClockNetworkInfo(state::AppContext& app, qint32 clockIndex);
 
 // Rebuilds app.ClockGroupList with one entry per clock of the table, in table order, enabled
 // or not: the clock's ClockAddress and its name; app.ClockGroupCount is the clock count. True
 // when every entry was filled. A clock whose address cannot be formed stops the fill: it is
 // reported (logged only), the entries before it stay, the count stays the full clock count,
 // and the result is false.
-bool funcReadClockGroupFromKestrelink(app::AppContext& app);
+bool funcReadClockGroupFromKestrelink(state::AppContext& app);
 
 } // namespace kl::settings

@@ -13,7 +13,7 @@ namespace kl::settings {
 
 namespace {
 
-QStringList clocksSectionLines(app::AppContext& app) {
+QStringList clocksSectionLines(state::AppContext& app) {
     QStringList lines = strGetIniFileSection(app, ClocksSection).split(QChar(0));
     lines.removeLast(); // the piece after the last separator is not a line
     return lines;
@@ -33,12 +33,12 @@ bool isKeptAsItIs(const QString& line) {
     return !value.isEmpty() && !isClockLineValue(value);
 }
 
-void audit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void audit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
-void auditUndecryptedCredentials(app::AppContext& app, const QString& key,
-                                 const ClockRecord& clock) {
+void auditUndecryptedCredentials(state::AppContext& app, const QString& key,
+                                 const model::ClockRecord& clock) {
     const struct {
         const QString& stored;
         const char* name;
@@ -54,8 +54,8 @@ void auditUndecryptedCredentials(app::AppContext& app, const QString& key,
 
 } // namespace
 
-bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
-                       std::vector<ClockRecord>& clocks, QString& failure) {
+bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
+                       std::vector<model::ClockRecord>& clocks, QString& failure) {
     clocks.clear();
     const QStringList lines = clocksSectionLines(app);
     for (const QString& line : lines) {
@@ -64,7 +64,7 @@ bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
             continue;
         const QString key = line.left(equals);
         const QString value = line.mid(equals + 1);
-        ClockRecord clock;
+        model::ClockRecord clock;
         QString fieldFailure;
         switch (parseClockLine(app, value, defaultTimeZone, clock, fieldFailure)) {
         case ClockLineResult::Skipped:
@@ -87,10 +87,10 @@ bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
     return true;
 }
 
-bool writeClocksSection(app::AppContext& app, SettingsKeyWriter& out, QString& failure) {
+bool writeClocksSection(state::AppContext& app, SettingsKeyWriter& out, QString& failure) {
     platform::pumpEvents();
     QStringList values;
-    for (const ClockRecord& clock : app.ClockTable) {
+    for (const model::ClockRecord& clock : app.ClockTable) {
         if (!clock.Kept)
             continue;
         if (!formatClockLine(app, clock, values.emplace_back(), failure))

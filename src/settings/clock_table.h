@@ -6,7 +6,7 @@
 
 #include "model/clock_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -23,14 +23,14 @@ class SettingsKeyWriter;
 // is a web credential that does not decrypt (never its text). False, with the line and field
 // named in `failure`, on the first field that does not convert; `clocks` then holds the
 // clocks before it.
-bool readClocksSection(app::AppContext& app, qint16 defaultTimeZone,
-                       std::vector<ClockRecord>& clocks, QString& failure);
+bool readClocksSection(state::AppContext& app, qint16 defaultTimeZone,
+                       std::vector<model::ClockRecord>& clocks, QString& failure);
 
 // Writes the section whole: the kept clocks of app.ClockTable as Clock0, Clock1, ... in table
 // order, in place of every earlier key line, so no stale or doubled line can come back as a
 // clock. A line too short for a clock stays as it is, and the clocks' numbering passes over
 // its key. Lets pending events run before, between and after. False when a clock's line
 // cannot be built; the writes go through `out`, which keeps their failures.
-bool writeClocksSection(app::AppContext& app, SettingsKeyWriter& out, QString& failure);
+bool writeClocksSection(state::AppContext& app, SettingsKeyWriter& out, QString& failure);
 
 } // namespace kl::settings

@@ -4,11 +4,11 @@ namespace kl::settings {
 
 namespace {
 
-using legacy::link::CommandCode;
-namespace Command = legacy::link::Command;
+using model::CommandCode;
+namespace Command = model::Command;
 
 struct CommandName {
-    CommandCode number;
+    model::CommandCode number;
     const char* name;
 };
 
@@ -53,7 +53,7 @@ constexpr CommandName CommandNames[] = {
 
 } // namespace
 
-QString strGetCommmandName(CommandCode commandNumber) {
+QString strGetCommmandName(model::CommandCode commandNumber) {
     for (const CommandName& command : CommandNames) {
         if (command.number == commandNumber)
             return QLatin1String(command.name);

@@ -11,7 +11,7 @@
 
 namespace kl::settings {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // The command profile ([DATA] Commands): one entry per command code, "<number>,T" when the
 // command is offered and "<number>,F" when not, joined by "~". The entry's position is its

@@ -10,7 +10,8 @@ namespace kl::settings {
 
 namespace {
 
-bool encryptText(const KeyMaterial& keys, const QString& plain, QString& hex, QString& failure) {
+bool encryptText(const model::KeyMaterial& keys, const QString& plain, QString& hex,
+                 QString& failure) {
     QByteArray cipher;
     if (!platform::aes256CbcEncrypt(plain.toLatin1(),
                                     QByteArray::fromHex(keys.AesKeyHex.toLatin1()),
@@ -20,7 +21,8 @@ bool encryptText(const KeyMaterial& keys, const QString& plain, QString& hex, QS
     return true;
 }
 
-bool decryptText(const KeyMaterial& keys, const QString& hex, QString& plain, QString& failure) {
+bool decryptText(const model::KeyMaterial& keys, const QString& hex, QString& plain,
+                 QString& failure) {
     static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
     plain.clear();
     if (hex.isEmpty())
@@ -38,14 +40,14 @@ bool decryptText(const KeyMaterial& keys, const QString& hex, QString& plain, QS
     return true;
 }
 
-void auditFailure(app::LogWriter& log, const QString& procedure, const QString& failure) {
-    log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+void auditFailure(base::LogWriter& log, const QString& procedure, const QString& failure) {
+    log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                     procedure + QStringLiteral(": ") + failure);
 }
 
 } // namespace
 
-QString strEncryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& plain) {
+QString strEncryptAES(const model::KeyMaterial& keys, base::LogWriter& log, const QString& plain) {
     QString hex;
     QString failure;
     if (!encryptText(keys, plain, hex, failure))
@@ -53,7 +55,7 @@ QString strEncryptAES(const KeyMaterial& keys, app::LogWriter& log, const QStrin
     return hex;
 }
 
-QString strDecryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& hex) {
+QString strDecryptAES(const model::KeyMaterial& keys, base::LogWriter& log, const QString& hex) {
     QString plain;
     QString failure;
     if (!decryptText(keys, hex, plain, failure))
@@ -61,11 +63,12 @@ QString strDecryptAES(const KeyMaterial& keys, app::LogWriter& log, const QStrin
     return plain;
 }
 
-bool decryptAesHex(const KeyMaterial& keys, const QString& hex, QString& plain, QString& failure) {
+bool decryptAesHex(const model::KeyMaterial& keys, const QString& hex, QString& plain,
+                   QString& failure) {
     return decryptText(keys, hex, plain, failure);
 }
 
-QString strProfileEncryption(const KeyMaterial& keys, app::ErrorReporter& reporter,
+QString strProfileEncryption(const model::KeyMaterial& keys, base::ErrorReporter& reporter,
                              const QString& text, bool encrypt) {
     QString result;
     QString failure;
@@ -75,7 +78,7 @@ QString strProfileEncryption(const KeyMaterial& keys, app::ErrorReporter& report
         return result;
     reporter.subReportError(false, QStringLiteral("basThisApp"),
                             QStringLiteral("strProfileEncryption()"), QString(),
-                            app::ComponentErrorBase, failure);
+                            base::ComponentErrorBase, failure);
     return QString();
 }
 

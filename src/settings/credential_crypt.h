@@ -4,10 +4,10 @@
 
 #include "model/key_material.h"
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
 class LogWriter;
-} // namespace kl::app
+} // namespace kl::base
 
 namespace kl::settings {
 
@@ -17,20 +17,21 @@ namespace kl::settings {
 
 // The AesHexValue of `plain`; empty text only when the cipher fails, which also writes an
 // audit line.
-QString strEncryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& plain);
+QString strEncryptAES(const model::KeyMaterial& keys, base::LogWriter& log, const QString& plain);
 
 // The plain text of an AesHexValue (hex digits in either case). Empty text decrypts to empty
 // text. A text that is not whole blocks of hex digits, or whose padding does not check out,
 // decrypts to empty text and writes an audit line naming the fault, never the text itself.
-QString strDecryptAES(const KeyMaterial& keys, app::LogWriter& log, const QString& hex);
+QString strDecryptAES(const model::KeyMaterial& keys, base::LogWriter& log, const QString& hex);
 
 // The plain text of an AesHexValue like strDecryptAES, without the audit line: false, with
 // the fault (never the text) in `failure`, when the text does not decrypt.
-bool decryptAesHex(const KeyMaterial& keys, const QString& hex, QString& plain, QString& failure);
+bool decryptAesHex(const model::KeyMaterial& keys, const QString& hex, QString& plain,
+                   QString& failure);
 
 // Encrypts (`encrypt` true) or decrypts the text of a biometric profile file. A failure is
 // reported (logged, no box) under "strProfileEncryption()" and gives empty text.
-QString strProfileEncryption(const KeyMaterial& keys, app::ErrorReporter& reporter,
+QString strProfileEncryption(const model::KeyMaterial& keys, base::ErrorReporter& reporter,
                              const QString& text, bool encrypt);
 
 } // namespace kl::settings

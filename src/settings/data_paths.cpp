@@ -25,11 +25,11 @@ QString printable(const QString& text) {
 
 } // namespace
 
-QString strDataFolder(const SettingsRecord& settings) {
+QString strDataFolder(const model::SettingsRecord& settings) {
     return settings.ClockImportExportDir[0];
 }
 
-QString rawDataFolder(app::AppContext& app) {
+QString rawDataFolder(state::AppContext& app) {
     std::optional<QString> folder;
     QString ignored;
     app.profiles.readValue(kvdClockIniPath(), DataSection, QStringLiteral("ClockImportExportDir0"),
@@ -37,7 +37,7 @@ QString rawDataFolder(app::AppContext& app) {
     return folder && !folder->isEmpty() ? *folder : platform::programFolder();
 }
 
-QString dataFilePath(const SettingsRecord& settings, const QString& fileName) {
+QString dataFilePath(const model::SettingsRecord& settings, const QString& fileName) {
     return platform::findFileIgnoringCase(strDataFolder(settings) + QLatin1Char('/') + fileName);
 }
 
@@ -45,18 +45,18 @@ QString programFilePath(const QString& fileName) {
     return platform::findFileIgnoringCase(platform::programPath(fileName));
 }
 
-bool blnSafeFilePath(app::AppContext& app, const QString& folder, const QStringList& outsideParts,
+bool blnSafeFilePath(state::AppContext& app, const QString& folder, const QStringList& outsideParts,
                      const QString& fileName, QString& path) {
     for (const QString& part : outsideParts) {
         if (!platform::isSafeNamePart(part)) {
-            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 QStringLiteral("Refused file name from outside data: ") +
                                     printable(part));
             return false;
         }
     }
     if (!platform::safePathInFolder(folder, fileName, path)) {
-        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             QStringLiteral("Refused file name from outside data: ") +
                                 printable(fileName));
         return false;

@@ -5,13 +5,14 @@
 #include <QString>
 #include <QStringList>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::settings {
-
+namespace kl::model {
 struct SettingsRecord;
+} // namespace kl::model
+namespace kl::settings {
 
 // Mode of the data files this program creates (upload files, templates, lists): readable by
 // the other programs of the site, which read them.
@@ -19,16 +20,16 @@ constexpr mode_t DataFileMode = 0644;
 
 // The data folder: the folder of export destination 0. The upload files, Employee.txt, the
 // template archive BioImages and the data-folder reference lists live there.
-QString strDataFolder(const SettingsRecord& settings);
+QString strDataFolder(const model::SettingsRecord& settings);
 
 // The data folder as KVDClock.ini names it (the key ClockImportExportDir0 of [DATA]), read on
 // its own so that it is known even when the settings cannot be loaded; the program folder
 // when the key is empty or the file cannot be read. For saying why nothing ran.
-QString rawDataFolder(app::AppContext& app);
+QString rawDataFolder(state::AppContext& app);
 
 // `fileName` in the data folder, spelt as the file on disk is when one exists under another
 // letter case (see findFileIgnoringCase).
-QString dataFilePath(const SettingsRecord& settings, const QString& fileName);
+QString dataFilePath(const model::SettingsRecord& settings, const QString& fileName);
 
 // `fileName` in the program folder, found in the same way.
 QString programFilePath(const QString& fileName);
@@ -39,7 +40,7 @@ QString programFilePath(const QString& fileName);
 // stays directly inside `folder`. Otherwise nothing is set, the audit line
 // "Refused file name from outside data: " with the offending text (control characters shown
 // as "?") is written and the result is false.
-bool blnSafeFilePath(app::AppContext& app, const QString& folder, const QStringList& outsideParts,
+bool blnSafeFilePath(state::AppContext& app, const QString& folder, const QStringList& outsideParts,
                      const QString& fileName, QString& path);
 
 } // namespace kl::settings

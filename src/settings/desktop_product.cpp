@@ -13,7 +13,7 @@ bool desktopProductInstalled() {
     return QFile::exists(tempovantIniPath());
 }
 
-QString desktopProductDatabaseFolder(app::AppContext& app) {
+QString desktopProductDatabaseFolder(state::AppContext& app) {
     const QString fileName =
         strGetTempovantIniFileDetail(app, QStringLiteral("Database"), QStringLiteral("DBFileName"));
     const qsizetype lastSeparator =

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -18,7 +18,7 @@ bool desktopProductInstalled();
 // The folder part of the product's [Database] DBFileName: everything up to and including its
 // last path separator ("\" as the product writes it on Windows, or "/"); empty when it has
 // none or the key is missing.
-QString desktopProductDatabaseFolder(app::AppContext& app);
+QString desktopProductDatabaseFolder(state::AppContext& app);
 
 // True when `folder` can serve as the data folder: not empty and an absolute path. A
 // relative folder would name a different place for every working folder the program is

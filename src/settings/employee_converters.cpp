@@ -27,8 +27,8 @@ constexpr qsizetype MaskDotIndex = 4;
 constexpr qsizetype KronosFieldCount = 4;
 constexpr qsizetype ContactsFieldCount = 11;
 
-QString employeeMask(const app::AppContext& app, const QString& region) {
-    for (const RegionRecord& mapping : app.RegionTable) {
+QString employeeMask(const state::AppContext& app, const QString& region) {
+    for (const model::RegionRecord& mapping : app.RegionTable) {
         if (mapping.RegionName.compare(region, Qt::CaseInsensitive) != 0)
             continue;
         const QString& mask = mapping.SiteClock;
@@ -42,9 +42,9 @@ QString employeeMask(const app::AppContext& app, const QString& region) {
 // Replaces the program folder's Employee.txt with one line per employee that `include`
 // accepts, in table order.
 template <typename Include>
-bool writeProgramEmployeeFile(const app::AppContext& app, Include include) {
+bool writeProgramEmployeeFile(const state::AppContext& app, Include include) {
     QStringList lines;
-    for (const EmployeeRecord& employee : app.EmployeeTable) {
+    for (const model::EmployeeRecord& employee : app.EmployeeTable) {
         if (include(employee))
             lines.append(employeeMask(app, employee.Region) + QLatin1Char(',') + employee.CardId +
                          QLatin1Char(',') + employee.Name);
@@ -54,8 +54,8 @@ bool writeProgramEmployeeFile(const app::AppContext& app, Include include) {
                                            platform::latin1CrlfLines(lines), DataFileMode, failure);
 }
 
-void importAudit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::ImportAuditPrefix, text);
+void importAudit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::ImportAuditPrefix, text);
 }
 
 // The contacts.csv columns, in the order of this list; every one but the last is required.
@@ -106,8 +106,8 @@ std::optional<ColumnPositions> findColumns(const QStringList& header) {
     return positions;
 }
 
-EmployeeRecord contactRow(const QStringList& fields, const ColumnPositions& at) {
-    EmployeeRecord employee;
+model::EmployeeRecord contactRow(const QStringList& fields, const ColumnPositions& at) {
+    model::EmployeeRecord employee;
     employee.Archived =
         fields[at[Status]].compare(QLatin1String("Active"), Qt::CaseInsensitive) != 0;
     employee.FirstName = fields[at[FirstName]];
@@ -117,44 +117,44 @@ EmployeeRecord contactRow(const QStringList& fields, const ColumnPositions& at) 
     employee.Mobile = fields[at[Mobile]];
     employee.PersonalEmail = fields[at[PersonalEmail]];
     employee.CardId = fields[at[EmployeeID]];
-    employee.UseJobCostingFeature = app::blnStrToBool(fields[at[ClockOntoJobs]]);
+    employee.UseJobCostingFeature = base::blnStrToBool(fields[at[ClockOntoJobs]]);
     employee.UserName = fields[at[Username]];
     employee.GroupNames = fields[at[Groups]];
     employee.TimeZone = fields[at[Timezone]];
     employee.IsMobileUser =
-        at[HasMobileAppRights] < 0 || app::blnStrToBool(fields[at[HasMobileAppRights]]);
+        at[HasMobileAppRights] < 0 || base::blnStrToBool(fields[at[HasMobileAppRights]]);
     return employee;
 }
 
 } // namespace
 
-bool blnConvertKronosToEmployeeTxt(app::AppContext& app) {
+bool blnConvertKronosToEmployeeTxt(state::AppContext& app) {
     QStringList lines;
     QString failure;
     if (platform::readLatin1Lines(dataFilePath(app.settings, QStringLiteral("TC-Employees.txt")),
                                   lines, failure) != platform::TextReadStatus::Read)
         return false;
 
-    std::vector<EmployeeRecord> employees;
+    std::vector<model::EmployeeRecord> employees;
     employees.reserve(static_cast<size_t>(lines.size()));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
-        if (fields.size() != KronosFieldCount || !app::blnIsNumericText(fields[0])) {
-            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        if (fields.size() != KronosFieldCount || !base::blnIsNumericText(fields[0])) {
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 QStringLiteral("Pruning bad TC-Employees.txt transaction"));
             continue;
         }
-        EmployeeRecord& employee = employees.emplace_back();
+        model::EmployeeRecord& employee = employees.emplace_back();
         employee.CardId = fields[0];
         employee.Name = fields[1] + QLatin1Char(' ') + fields[2];
         employee.Region = fields[3];
     }
     app.EmployeeTable = std::move(employees);
-    return writeProgramEmployeeFile(app, [](const EmployeeRecord&) { return true; });
+    return writeProgramEmployeeFile(app, [](const model::EmployeeRecord&) { return true; });
 }
 
-bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
-    app::subShowProgressInfo(app, CloudProgress + QStringLiteral(" - Read employees"), false);
+bool blnConvertShiftharborToEmployeeTxt(state::AppContext& app) {
+    state::subShowProgressInfo(app, CloudProgress + QStringLiteral(" - Read employees"), false);
     QFile::remove(dataFilePath(app.settings, QStringLiteral("Import_contacts_audit.txt")));
     const QString contactsPath = dataFilePath(app.settings, ContactsFileName);
     importAudit(app, QStringLiteral("Start parsing ") + contactsPath);
@@ -166,10 +166,10 @@ bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:
-        app::subShowProgressInfo(app,
-                                 CloudProgress + QStringLiteral(" - Employee file (") +
-                                     ContactsFileName + QStringLiteral(") not found"),
-                                 false);
+        state::subShowProgressInfo(app,
+                                   CloudProgress + QStringLiteral(" - Employee file (") +
+                                       ContactsFileName + QStringLiteral(") not found"),
+                                   false);
         return true;
     default:
         return false;
@@ -186,12 +186,12 @@ bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
                              QStringLiteral(" header format: ") + header);
         return false;
     }
-    std::vector<EmployeeRecord> employees;
+    std::vector<model::EmployeeRecord> employees;
     employees.reserve(static_cast<size_t>(lines.size()));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
         if (fields.size() != ContactsFieldCount ||
-            !app::blnIsNumericText(fields[(*columns)[EmployeeID]])) {
+            !base::blnIsNumericText(fields[(*columns)[EmployeeID]])) {
             importAudit(app, QStringLiteral("Bad ") + ContactsFileName +
                                  QStringLiteral(" record: ") + lines[i]);
             continue;
@@ -203,15 +203,15 @@ bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app) {
                                 .arg(static_cast<qint64>(employees.size()))
                                 .arg(lines.size() - 1);
     importAudit(app, summary);
-    app::subShowProgressInfo(app, CloudProgress + QStringLiteral(" - ") + summary, false);
+    state::subShowProgressInfo(app, CloudProgress + QStringLiteral(" - ") + summary, false);
     app.EmployeeTable = std::move(employees);
-    if (!writeProgramEmployeeFile(app, [](const EmployeeRecord& e) { return !e.Archived; }))
+    if (!writeProgramEmployeeFile(app, [](const model::EmployeeRecord& e) { return !e.Archived; }))
         return false;
     app.CloudUploadEmployeeTable = app.EmployeeTable;
     return true;
 }
 
-QString employeeUploadSource(app::AppContext& app) {
+QString employeeUploadSource(state::AppContext& app) {
     const QString& format = app.settings.TransFileFormat[0];
     if (format.compare(QLatin1String("KRONOS"), Qt::CaseInsensitive) == 0) {
         blnLoadRegions(app);

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -23,7 +23,7 @@ namespace kl::settings {
 // A line of another shape, or whose number is not numeric, is skipped with the audit line
 // "Pruning bad TC-Employees.txt transaction". True when Employee.txt was rewritten; false when
 // TC-Employees.txt is missing, in use or unreadable, or Employee.txt cannot be written.
-bool blnConvertKronosToEmployeeTxt(app::AppContext& app);
+bool blnConvertKronosToEmployeeTxt(state::AppContext& app);
 
 // contacts.csv in the data folder, the rostering service's export: a header naming its 11
 // columns (any order, any case), then rows of exactly 11 fields with a numeric EmployeeID.
@@ -33,12 +33,12 @@ bool blnConvertKronosToEmployeeTxt(app::AppContext& app);
 // (nothing changes) or was converted; false when its header is bad (audit line
 // "Bad contacts.csv header format: <header>"; the employee table and Employee.txt stay as
 // they were), when it cannot be read, or when Employee.txt cannot be written.
-bool blnConvertShiftharborToEmployeeTxt(app::AppContext& app);
+bool blnConvertShiftharborToEmployeeTxt(state::AppContext& app);
 
 // The Employee.txt that an employee upload sends, made ready for it: with export slot 0 in
 // the format "KRONOS" or "SHIFTHARBOR" (any case) the region table is loaded and the payroll
 // or rostering list converted into the program folder's Employee.txt first (KRONOS also
 // writes the enrolment confirmation), at every call; the converters' results are not used.
-QString employeeUploadSource(app::AppContext& app);
+QString employeeUploadSource(state::AppContext& app);
 
 } // namespace kl::settings

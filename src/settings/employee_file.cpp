@@ -12,8 +12,8 @@ namespace {
 constexpr qsizetype KeyLength = 9;
 constexpr qsizetype MinimumDetailsLine = 10;
 
-void auditSkippedLine(app::AppContext& app, qsizetype lineIndex, const QString& why) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+void auditSkippedLine(state::AppContext& app, qsizetype lineIndex, const QString& why) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                         QStringLiteral("Employee.txt line %1 skipped: %2")
                             .arg(QString::number(lineIndex + 1), why));
 }
@@ -25,18 +25,18 @@ bool readEmployeeLines(const QString& path, QStringList& lines) {
 
 } // namespace
 
-QString employeeFilePath(const SettingsRecord& settings) {
+QString employeeFilePath(const model::SettingsRecord& settings) {
     return dataFilePath(settings, QStringLiteral("Employee.txt"));
 }
 
-QString employeeUploadFilePath(const SettingsRecord& settings) {
+QString employeeUploadFilePath(const model::SettingsRecord& settings) {
     const QString& format = settings.TransFileFormat[0];
     if (format == QLatin1String("KRONOS") || format == QLatin1String("SHIFTHARBOR"))
         return programFilePath(QStringLiteral("Employee.txt"));
     return employeeFilePath(settings);
 }
 
-bool blnGetEmployeeFile(app::AppContext& app) {
+bool blnGetEmployeeFile(state::AppContext& app) {
     app.EmployeeTable.clear();
     QStringList lines;
     if (!readEmployeeLines(employeeFilePath(app.settings), lines))
@@ -50,7 +50,7 @@ bool blnGetEmployeeFile(app::AppContext& app) {
             auditSkippedLine(app, i, QStringLiteral("it has no card number and name fields"));
             continue;
         }
-        EmployeeRecord& employee = app.EmployeeTable.emplace_back();
+        model::EmployeeRecord& employee = app.EmployeeTable.emplace_back();
         employee.SiteClockMask = fields[0];
         employee.CardId = fields[1];
         employee.Name = fields[2];
@@ -60,11 +60,11 @@ bool blnGetEmployeeFile(app::AppContext& app) {
     return true;
 }
 
-bool blnGetEmployeeDetails(app::AppContext& app) {
+bool blnGetEmployeeDetails(state::AppContext& app) {
     return blnGetEmployeeDetailsFrom(app, employeeFilePath(app.settings));
 }
 
-bool blnGetEmployeeDetailsFrom(app::AppContext& app, const QString& path) {
+bool blnGetEmployeeDetailsFrom(state::AppContext& app, const QString& path) {
     blnGetAllBioFileNames(app);
     app.EmployeeTable.clear();
     QStringList lines;
@@ -82,7 +82,7 @@ bool blnGetEmployeeDetailsFrom(app::AppContext& app, const QString& path) {
             continue;
         }
         const qsizetype nameEnd = line.indexOf(QLatin1Char(','), cardEnd + 1);
-        EmployeeRecord& employee = app.EmployeeTable.emplace_back();
+        model::EmployeeRecord& employee = app.EmployeeTable.emplace_back();
         employee.ListIndex = static_cast<qint32>(app.EmployeeTable.size() - 1);
         employee.SiteClockMask = line.left(KeyLength);
         employee.CardId = line.mid(KeyLength + 1, cardEnd - KeyLength - 1);

@@ -6,10 +6,10 @@
 
 namespace kl::settings {
 
-void subCheckExportDirectories(app::AppContext& app) {
+void subCheckExportDirectories(state::AppContext& app) {
     QString warning = ExportPathWarningBase;
     bool problem = false;
-    for (int slot = 0; slot < ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         if (app.settings.TransFileFormat[slot].compare(QLatin1String("-"), Qt::CaseInsensitive) ==
             0)
             continue;

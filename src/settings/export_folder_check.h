@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,6 +17,6 @@ inline const QString ExportPathWarningBase =
 // app.settings.ExportPathProblem to whether one is missing and, only then, sets
 // app.ExportPathWarningText to the base text followed by "[On Primary]" for destination 0 and
 // "[On Alternate(<n>)]" for destination n, in destination order, without separators.
-void subCheckExportDirectories(app::AppContext& app);
+void subCheckExportDirectories(state::AppContext& app);
 
 } // namespace kl::settings

@@ -13,14 +13,14 @@ QString exportFormatAsStored(const QString& stored) {
                                                                                  : stored;
 }
 
-void applyExportFallbacks(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s) {
+void applyExportFallbacks(state::AppContext& app, SettingsKeyReader& in, model::SettingsRecord& s) {
     if (s.ClockImportExportDir[0].isEmpty())
         s.ClockImportExportDir[0] = in.folder(DataSection, "ClockSettingsDir");
     if (s.ClockImportExportDir[0].isEmpty())
         s.ClockImportExportDir[0] = platform::programFolder();
     if (s.TransFileFormat[0].isEmpty())
         s.TransFileFormat[0] = in.textOr(DataSection, "TransFileFormat", "TXT");
-    for (int n = 1; n < ExportSlotCount; ++n) {
+    for (int n = 1; n < model::ExportSlotCount; ++n) {
         if (s.TransFileFormat[n].isEmpty())
             s.TransFileFormat[n] = UnusedSlotFormat;
     }
@@ -35,7 +35,7 @@ void applyExportFallbacks(app::AppContext& app, SettingsKeyReader& in, SettingsR
         s.ClockImportExportDir[0] = s.DatabaseFolder;
         return;
     }
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                         QStringLiteral("The primary export folder is not locked to the Tempovant "
                                        "database folder \"%1\": it is not an absolute folder; "
                                        "keeping \"%2\"")

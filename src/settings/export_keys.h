@@ -2,14 +2,16 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
+namespace kl::model {
+struct SettingsRecord;
+} // namespace kl::model
 namespace kl::settings {
 
 class SettingsKeyReader;
-struct SettingsRecord;
 
 // The export destination keys of [DATA]: five slots (0 the primary, whose folder is also the
 // data folder of the upload and import files; 1 to 4 the alternates), each with a folder, a
@@ -28,6 +30,6 @@ QString exportFormatAsStored(const QString& stored);
 // DatabaseFound and, when Tempovant.ini exists, DatabaseFolder; with the lock on, slot 0
 // takes DatabaseFolder instead, unless that folder is empty or relative: such a folder is
 // refused with an audit line and slot 0 keeps the folder the keys gave it.
-void applyExportFallbacks(app::AppContext& app, SettingsKeyReader& in, SettingsRecord& s);
+void applyExportFallbacks(state::AppContext& app, SettingsKeyReader& in, model::SettingsRecord& s);
 
 } // namespace kl::settings

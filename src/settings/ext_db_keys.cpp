@@ -11,13 +11,13 @@ namespace kl::settings {
 
 namespace {
 
-using K = KeysOf<ExtDbSettingsRecord>;
-using E = ExtDbSettingsRecord;
+using K = KeysOf<model::ExtDbSettingsRecord>;
+using E = model::ExtDbSettingsRecord;
 
 constexpr int LastModifiedDaysBack = 30;
 
 QString monthAgo() {
-    return app::strGeneralDateTime(platform::Clock::now().addDays(-LastModifiedDaysBack));
+    return base::strGeneralDateTime(platform::Clock::now().addDays(-LastModifiedDaysBack));
 }
 
 QString monthAgoAtLoad(SettingsKeyReader&) {
@@ -26,14 +26,14 @@ QString monthAgoAtLoad(SettingsKeyReader&) {
 
 QString storedDateOrMonthAgo(const QString& stored) {
     bool isDate = false;
-    app::funcStrToDate(stored, isDate);
+    base::funcStrToDate(stored, isDate);
     return isDate ? stored.trimmed() : monthAgo();
 }
 
 // Only an https address with a host is kept: the letters "https" somewhere in the text do
 // not make an address safe to send the account key to.
 QString httpsEndpoint(const QString& stored) {
-    return platform::isHttpsUrl(stored) ? stored.trimmed() : DefaultCloudApiEndpoint;
+    return platform::http::isHttpsUrl(stored) ? stored.trimmed() : DefaultCloudApiEndpoint;
 }
 
 std::vector<K::Key> buildExtDbSettingsKeys() {
@@ -60,7 +60,7 @@ std::vector<K::Key> buildExtDbSettingsKeys() {
         K::then(AfterKeyWrite::PumpEvents,
                 K::wholeNumber16(x, "AutoRetryPeriod", &E::AutoRetryPeriod, "10")),
     };
-    for (int i = 0; i < ReadProfileSlotCount; ++i) {
+    for (int i = 0; i < model::ReadProfileSlotCount; ++i) {
         keys.push_back(K::flag(x, slotKey("ReadProfileEnabled", i),
                                K::slot(&E::ReadProfileEnabled, i), false));
         keys.push_back(K::text(x, slotKey("ReadProfileTime", i), K::slot(&E::ReadProfileTime, i),
@@ -81,12 +81,13 @@ std::vector<K::Key> buildExtDbSettingsKeys() {
 
 } // namespace
 
-std::span<const SettingsKey<ExtDbSettingsRecord>> extDbSettingsKeys() {
+std::span<const SettingsKey<model::ExtDbSettingsRecord>> extDbSettingsKeys() {
     static const std::vector<K::Key> keys = buildExtDbSettingsKeys();
     return keys;
 }
 
-void keepWorkerRunState(const ExtDbSettingsRecord& live, ExtDbSettingsRecord& loaded) {
+void keepWorkerRunState(const model::ExtDbSettingsRecord& live,
+                        model::ExtDbSettingsRecord& loaded) {
     loaded.Connected = live.Connected;
     loaded.GetClockersStopState = live.GetClockersStopState;
     loaded.LoadClockingsStopState = live.LoadClockingsStopState;

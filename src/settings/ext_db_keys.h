@@ -20,11 +20,11 @@ inline const QString DefaultCloudApiEndpoint = QStringLiteral("https://cloud.kes
 // cloud service's consumer key and secret (scrambled; an empty secret reads as
 // "!Value Required!"), address and mode, the six read slots and the time stamp carried from
 // load to save (30 days back when missing or not a date). The worker's run state has no key.
-std::span<const SettingsKey<ExtDbSettingsRecord>> extDbSettingsKeys();
+std::span<const SettingsKey<model::ExtDbSettingsRecord>> extDbSettingsKeys();
 
 // Gives `loaded` the worker's run state as `live` holds it now, so taking a freshly loaded
 // record never turns back what the worker, the dashboard or the cloud client set meanwhile;
 // the back-office fields, which the file does not hold, are kept the same way.
-void keepWorkerRunState(const ExtDbSettingsRecord& live, ExtDbSettingsRecord& loaded);
+void keepWorkerRunState(const model::ExtDbSettingsRecord& live, model::ExtDbSettingsRecord& loaded);
 
 } // namespace kl::settings

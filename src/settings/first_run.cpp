@@ -64,13 +64,13 @@ QStringList zoneLines(const QDate& today) {
     return lines;
 }
 
-void report(app::AppContext& app, qint64 number, const QString& description) {
+void report(state::AppContext& app, qint64 number, const QString& description) {
     app.reporter.subReportError(false, QStringLiteral("frmComms"),
                                 QStringLiteral("blnCheckDirectoryExistence()"), QString(), number,
                                 description);
 }
 
-void checkDesktopProduct(app::AppContext& app) {
+void checkDesktopProduct(state::AppContext& app) {
     app.settings.DatabaseFound = false;
     if (!desktopProductInstalled())
         return;
@@ -82,7 +82,7 @@ void checkDesktopProduct(app::AppContext& app) {
     app.settings.DatabaseFolder = desktopProductDatabaseFolder(app);
 }
 
-bool writeDefaultSettingsFile(app::AppContext& app, QString& failure) {
+bool writeDefaultSettingsFile(state::AppContext& app, QString& failure) {
     if (!loadKeyMaterial(app.profiles, app.keys, failure, NewKeyFile::KeysOfItsOwn))
         return false;
     const QString commands =
@@ -147,16 +147,16 @@ QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledComma
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
-bool blnCheckDirectoryExistence(app::AppContext& app, QString* reason) {
+bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason) {
     QString failure;
     const auto fail = [&](const QString& text) {
-        report(app, app::ErrorNumber::PathFileAccess, text);
+        report(app, base::ErrorNumber::PathFileAccess, text);
         if (reason)
             *reason = text;
         return false;
     };
     for (const char* folder : ProgramFolders) {
-        if (!app::subCreateFolder(platform::programPath(QLatin1String(folder)), failure))
+        if (!base::subCreateFolder(platform::programPath(QLatin1String(folder)), failure))
             return fail(failure);
     }
     checkDesktopProduct(app);

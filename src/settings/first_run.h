@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -21,7 +21,7 @@ inline const QString DefaultCommandProfile =
 // True when every step succeeded; a failure is reported (logged only) under frmComms and
 // gives false, with its text in `reason` when given, and no part of a default file is left
 // behind.
-bool blnCheckDirectoryExistence(app::AppContext& app, QString* reason = nullptr);
+bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason = nullptr);
 
 // The default KVDClock.ini of a first run on `today`, line for line with CRLF line ends: one
 // clock at 192.168.1.250, ten zones with the season from 1 October to the last Sunday of

@@ -13,8 +13,8 @@ constexpr qint32 DefaultBufferSize = 512;
 
 const QString Module = QStringLiteral("basThisApp");
 
-void writeAudit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void writeAudit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace
@@ -27,23 +27,23 @@ QString tempovantIniPath() {
     return platform::programPath(QStringLiteral("Tempovant.ini"));
 }
 
-QString strGetIniFileDetail(app::AppContext& app, const QString& section, const QString& key) {
+QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key) {
     std::optional<QString> value;
     QString failure;
     if (!app.profiles.readValue(kvdClockIniPath(), section, key, value, failure)) {
         app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileDetail"),
-                                     app::ErrorNumber::PathFileAccess, failure);
+                                     base::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     return value.value_or(QString());
 }
 
-QString strGetIniFileSection(app::AppContext& app, const QString& section) {
+QString strGetIniFileSection(state::AppContext& app, const QString& section) {
     QStringList lines;
     QString failure;
     if (!app.profiles.readSection(kvdClockIniPath(), section, lines, failure)) {
         app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileSection"),
-                                     app::ErrorNumber::PathFileAccess, failure);
+                                     base::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     QString text;
@@ -52,7 +52,7 @@ QString strGetIniFileSection(app::AppContext& app, const QString& section) {
     return text;
 }
 
-QString strIniFileRead(app::AppContext& app, const QString& section, const QString& key,
+QString strIniFileRead(state::AppContext& app, const QString& section, const QString& key,
                        qint32 bufferSize, const QString& file) {
     const QString procedure = QStringLiteral("strIniFileRead(%1, %2, %3, %4)")
                                   .arg(section, key, QString::number(bufferSize), file);
@@ -62,13 +62,13 @@ QString strIniFileRead(app::AppContext& app, const QString& section, const QStri
     QString failure;
     if (!app.profiles.readValue(file, section, key, value, failure)) {
         app.reporter.subReportError(false, Module, procedure, QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     return value.value_or(QString()).left(bufferSize - 1);
 }
 
-QString strReadIniFileItem(app::AppContext& app, const QString& section, const QString& key,
+QString strReadIniFileItem(state::AppContext& app, const QString& section, const QString& key,
                            qint32 bufferSize) {
     const QString procedure = QStringLiteral("strReadIniFileItem(%1, %2, %3)")
                                   .arg(section, key, QString::number(bufferSize));
@@ -77,7 +77,7 @@ QString strReadIniFileItem(app::AppContext& app, const QString& section, const Q
     return value;
 }
 
-void subWriteIniFileItem(app::AppContext& app, const QString& section, const QString& key,
+void subWriteIniFileItem(state::AppContext& app, const QString& section, const QString& key,
                          const QString& value, const QString& file) {
     const QString procedure =
         QStringLiteral("subWriteIniFileItem(%1, %2, %3); gstrIniFileName: %4)")
@@ -87,11 +87,11 @@ void subWriteIniFileItem(app::AppContext& app, const QString& section, const QSt
     writeAudit(app, QStringLiteral("lngValue: ") + QString::number(result));
     if (result == 0)
         app.reporter.subReportError(false, Module, procedure, QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
     writeAudit(app, QStringLiteral("exit ") + procedure);
 }
 
-qint32 lngWriteIniString(app::AppContext& app, const QString& section, const QString& key,
+qint32 lngWriteIniString(state::AppContext& app, const QString& section, const QString& key,
                          const QString& value, const QString& file, QString* failure) {
     QString reason;
     const bool written = app.profiles.writeValue(file, section, key, value, reason);
@@ -100,7 +100,7 @@ qint32 lngWriteIniString(app::AppContext& app, const QString& section, const QSt
     return written ? 1 : 0;
 }
 
-QString strGetTempovantIniFileDetail(app::AppContext& app, const QString& section,
+QString strGetTempovantIniFileDetail(state::AppContext& app, const QString& section,
                                      const QString& key) {
     std::optional<QString> value;
     QString failure;

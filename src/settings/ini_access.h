@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -20,38 +20,38 @@ QString tempovantIniPath();
 // end at the next save), empty when missing or empty. A file that
 // exists but cannot be read gives empty text after the error box
 // "ERROR - strGetIniFileDetail".
-QString strGetIniFileDetail(app::AppContext& app, const QString& section, const QString& key);
+QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key);
 
 // A whole section of KVDClock.ini: its lines as "key=value", each followed by one NUL
 // character, so splitting at NUL gives the lines and one empty piece after the last; empty
 // when the section is missing. The whole section comes back however long it is. A file that
 // cannot be read gives empty text after the error box "ERROR - strGetIniFileSection".
-QString strGetIniFileSection(app::AppContext& app, const QString& section);
+QString strGetIniFileSection(state::AppContext& app, const QString& section);
 
 // One key of any INI file, at most `bufferSize` - 1 characters (512 when the size is 0 or
 // negative); empty when missing. A file that cannot be read is reported (logged only) and
 // gives empty text.
-QString strIniFileRead(app::AppContext& app, const QString& section, const QString& key,
+QString strIniFileRead(state::AppContext& app, const QString& section, const QString& key,
                        qint32 bufferSize, const QString& file);
 
 // strIniFileRead on KVDClock.ini, followed by the audit line "exit strReadIniFileItem(...)".
-QString strReadIniFileItem(app::AppContext& app, const QString& section, const QString& key,
+QString strReadIniFileItem(state::AppContext& app, const QString& section, const QString& key,
                            qint32 bufferSize);
 
 // Writes one key of any INI file in place (creating the file, section or key when missing),
 // writing the audit lines "lngValue: <result>" and "exit subWriteIniFileItem(...)". A write
 // that fails is reported (logged only) with its reason.
-void subWriteIniFileItem(app::AppContext& app, const QString& section, const QString& key,
+void subWriteIniFileItem(state::AppContext& app, const QString& section, const QString& key,
                          const QString& value, const QString& file);
 
 // Writes one key of any INI file: 1 on success, 0 on failure, with the reason in `failure`
 // when asked for.
-qint32 lngWriteIniString(app::AppContext& app, const QString& section, const QString& key,
+qint32 lngWriteIniString(state::AppContext& app, const QString& section, const QString& key,
                          const QString& value, const QString& file, QString* failure = nullptr);
 
 // One key of the desktop product's Tempovant.ini (read only), whole; a
 // missing or unreadable file reads as empty values, without a report.
-QString strGetTempovantIniFileDetail(app::AppContext& app, const QString& section,
+QString strGetTempovantIniFileDetail(state::AppContext& app, const QString& section,
                                      const QString& key);
 
 } // namespace kl::settings

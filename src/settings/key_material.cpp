@@ -17,16 +17,16 @@ const QString Section = QStringLiteral("KEYS");
 
 struct KeyField {
     const char* name;
-    QString KeyMaterial::*field;
+    QString model::KeyMaterial::*field;
 };
 
 const KeyField Fields[] = {
-    {"ScramblerKey", &KeyMaterial::ScramblerKey},
-    {"AesKey", &KeyMaterial::AesKeyHex},
-    {"AesIV", &KeyMaterial::AesIvHex},
-    {"WebUserName", &KeyMaterial::DefaultWebUserName},
-    {"WebPassword", &KeyMaterial::DefaultWebPassword},
-    {"GPRSPassword", &KeyMaterial::DefaultGprsPassword},
+    {"ScramblerKey", &model::KeyMaterial::ScramblerKey},
+    {"AesKey", &model::KeyMaterial::AesKeyHex},
+    {"AesIV", &model::KeyMaterial::AesIvHex},
+    {"WebUserName", &model::KeyMaterial::DefaultWebUserName},
+    {"WebPassword", &model::KeyMaterial::DefaultWebPassword},
+    {"GPRSPassword", &model::KeyMaterial::DefaultGprsPassword},
 };
 
 bool isHex(const QString& text, qsizetype digits) {
@@ -42,9 +42,9 @@ QString randomText(const QString& alphabet, int length) {
     return text;
 }
 
-KeyMaterial keysOfItsOwn() {
+model::KeyMaterial keysOfItsOwn() {
     const QString hexDigits = QStringLiteral("0123456789ABCDEF");
-    KeyMaterial keys;
+    model::KeyMaterial keys;
     // Printable, without blanks or the profile syntax's "=" and ";", like the built-in key.
     keys.ScramblerKey = randomText(QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789"), 16);
     keys.AesKeyHex = randomText(hexDigits, 64);
@@ -54,8 +54,8 @@ KeyMaterial keysOfItsOwn() {
 
 bool createKeyFile(platform::ProfileFiles& profiles, const QString& path, NewKeyFile newFile,
                    QString& failure) {
-    const KeyMaterial initial =
-        newFile == NewKeyFile::KeysOfItsOwn ? keysOfItsOwn() : KeyMaterial();
+    const model::KeyMaterial initial =
+        newFile == NewKeyFile::KeysOfItsOwn ? keysOfItsOwn() : model::KeyMaterial();
     platform::ProfileBatch batch(profiles, path);
     for (const KeyField& key : Fields) {
         if (!profiles.writeValue(path, Section, QLatin1String(key.name), initial.*key.field,
@@ -71,13 +71,13 @@ QString keyMaterialPath() {
     return platform::programPath(QStringLiteral("KVDClockKeys.ini"));
 }
 
-bool loadKeyMaterial(platform::ProfileFiles& profiles, KeyMaterial& keys, QString& failure,
+bool loadKeyMaterial(platform::ProfileFiles& profiles, model::KeyMaterial& keys, QString& failure,
                      NewKeyFile newFile) {
     const QString path = keyMaterialPath();
     if (!QFile::exists(path) && !createKeyFile(profiles, path, newFile, failure))
         return false;
 
-    KeyMaterial loaded;
+    model::KeyMaterial loaded;
     for (const KeyField& key : Fields) {
         std::optional<QString> value;
         if (!profiles.readValue(path, Section, QLatin1String(key.name), value, failure))

@@ -24,7 +24,7 @@ enum class NewKeyFile { BuiltInKeys, KeysOfItsOwn };
 // GPRS password always start with their defaults. False, with the reason, when the file
 // cannot be read or created, or holds an AES key or IV that is not 64 or 32 hex digits: the
 // stored credentials cannot be opened then, and `keys` is left unchanged.
-bool loadKeyMaterial(platform::ProfileFiles& profiles, KeyMaterial& keys, QString& failure,
+bool loadKeyMaterial(platform::ProfileFiles& profiles, model::KeyMaterial& keys, QString& failure,
                      NewKeyFile newFile = NewKeyFile::BuiltInKeys);
 
 } // namespace kl::settings

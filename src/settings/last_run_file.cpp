@@ -15,17 +15,17 @@
 
 namespace kl::settings {
 
-void subWriteLastRunFile(app::AppContext& app) {
+void subWriteLastRunFile(state::AppContext& app) {
     const QString line = QStringLiteral("VQ v") + strRunningVersion() +
                          QStringLiteral(" was last run ") +
-                         app::strGeneralDateTime(platform::Clock::now());
+                         base::strGeneralDateTime(platform::Clock::now());
     QString failure;
     platform::replaceFileAtomically(dataFilePath(app.settings, QStringLiteral("AAA_LastRun.TXT")),
                                     platform::latin1CrlfLines({line}), DataFileMode, failure);
 }
 
-void subAppendAuditFile(app::AppContext& app, const QString& path, const QString& line) {
-    if (app::blnIsBlankText(line))
+void subAppendAuditFile(state::AppContext& app, const QString& path, const QString& line) {
+    if (base::blnIsBlankText(line))
         return;
     QFile file;
     const QByteArray bytes = platform::latin1CrlfLines({line});
@@ -38,7 +38,7 @@ void subAppendAuditFile(app::AppContext& app, const QString& path, const QString
     }
     app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                 QStringLiteral("subAppendAuditFile(%1)").arg(path), QString(),
-                                app::ErrorNumber::PathFileAccess, failure);
+                                base::ErrorNumber::PathFileAccess, failure);
 }
 
 } // namespace kl::settings

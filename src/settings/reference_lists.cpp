@@ -11,7 +11,7 @@ namespace {
 
 constexpr qsizetype MinimumPairLine = 4;
 
-bool loadPairs(const QString& path, std::vector<NamePair>& table) {
+bool loadPairs(const QString& path, std::vector<model::NamePair>& table) {
     table.clear();
     QStringList lines;
     QString failure;
@@ -29,7 +29,7 @@ bool loadPairs(const QString& path, std::vector<NamePair>& table) {
 
 } // namespace
 
-bool blnLoadRegions(app::AppContext& app) {
+bool blnLoadRegions(state::AppContext& app) {
     const QString path = programFilePath(QStringLiteral("Regions.txt"));
     QStringList lines;
     QString failure;
@@ -40,11 +40,11 @@ bool blnLoadRegions(app::AppContext& app) {
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
         if (fields.size() != 2) {
-            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 QStringLiteral("Pruning bad Regions.txt line %1").arg(i + 1));
             continue;
         }
-        RegionRecord& region = app.RegionTable.emplace_back();
+        model::RegionRecord& region = app.RegionTable.emplace_back();
         region.Valid = true;
         region.RegionName = fields[0];
         region.SiteClock = fields[1];
@@ -52,11 +52,11 @@ bool blnLoadRegions(app::AppContext& app) {
     return status == platform::TextReadStatus::Read;
 }
 
-bool blnGetModelDetails(app::AppContext& app) {
+bool blnGetModelDetails(state::AppContext& app) {
     return loadPairs(dataFilePath(app.settings, QStringLiteral("models.txt")), app.ModelTable);
 }
 
-bool blnGetDocumentDetails(app::AppContext& app) {
+bool blnGetDocumentDetails(state::AppContext& app) {
     return loadPairs(dataFilePath(app.settings, QStringLiteral("documents.txt")),
                      app.DocumentTable);
 }

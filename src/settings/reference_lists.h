@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -15,15 +15,15 @@ namespace kl::settings {
 // skipped with the audit line "Pruning bad Regions.txt line <n>". A missing file leaves the
 // table as it was; a file that is in use or unreadable leaves it empty. No report. False only
 // for a file that is there but could not be read, so nothing may replace it from the table.
-bool blnLoadRegions(app::AppContext& app);
+bool blnLoadRegions(state::AppContext& app);
 
 // models.txt in the data folder: "<model>,<description>", no header; lines shorter than 4
 // characters are skipped. Rebuilds app.ModelTable (empty when the file is missing). True
 // when the file was read.
-bool blnGetModelDetails(app::AppContext& app);
+bool blnGetModelDetails(state::AppContext& app);
 
 // documents.txt in the data folder: "<display name>,<file path>", read like models.txt into
 // app.DocumentTable.
-bool blnGetDocumentDetails(app::AppContext& app);
+bool blnGetDocumentDetails(state::AppContext& app);
 
 } // namespace kl::settings

@@ -50,10 +50,10 @@ int offsetOfMarker(int marker) {
 
 } // namespace
 
-QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& plain) {
+QString strEncryptXOR(base::ErrorReporter& reporter, const QString& key, const QString& plain) {
     if (key.isEmpty() && !plain.isEmpty()) {
-        reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"), app::ErrorNumber::InvalidArgument,
-                                 InvalidArgument);
+        reporter.subShowErrorBox(QStringLiteral("strEncryptXOR"),
+                                 base::ErrorNumber::InvalidArgument, InvalidArgument);
         return QString();
     }
     const QByteArray keyCodes = key.toLatin1();
@@ -82,11 +82,11 @@ std::optional<QString> unscramble(const QString& key, const QString& scrambled) 
     return plain;
 }
 
-QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled) {
+QString strDecryptXOR(base::ErrorReporter& reporter, const QString& key, const QString& scrambled) {
     std::optional<QString> plain = unscramble(key, scrambled);
     if (!plain) {
-        reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"), app::ErrorNumber::InvalidArgument,
-                                 InvalidArgument);
+        reporter.subShowErrorBox(QStringLiteral("strDecryptXOR"),
+                                 base::ErrorNumber::InvalidArgument, InvalidArgument);
         return QString();
     }
     return *plain;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
 }
 
@@ -19,12 +19,12 @@ namespace kl::settings {
 
 // Scrambles `plain` with `key`; empty text after a failure (an empty key), shown in the
 // box "ERROR - strEncryptXOR".
-QString strEncryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& plain);
+QString strEncryptXOR(base::ErrorReporter& reporter, const QString& key, const QString& plain);
 
 // Unscrambles `scrambled` with `key`; an odd last character is ignored. A pair that decodes
 // to no character code (say a marker "!" followed by a blank) gives empty text after the box
 // "ERROR - strDecryptXOR".
-QString strDecryptXOR(app::ErrorReporter& reporter, const QString& key, const QString& scrambled);
+QString strDecryptXOR(base::ErrorReporter& reporter, const QString& key, const QString& scrambled);
 
 // As strDecryptXOR without the box: nothing for a pair that decodes to no character code.
 std::optional<QString> unscramble(const QString& key, const QString& scrambled);

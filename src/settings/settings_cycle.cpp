@@ -17,7 +17,7 @@ const QString Module = QStringLiteral("basThisApp");
 
 // The run-time error numbers of these faults in the program's first life.
 
-void report(app::AppContext& app, const char* procedure, qint64 number,
+void report(state::AppContext& app, const char* procedure, qint64 number,
             const QString& description) {
     app.reporter.subReportError(false, Module, QLatin1String(procedure), QString(), number,
                                 description);
@@ -25,7 +25,7 @@ void report(app::AppContext& app, const char* procedure, qint64 number,
 
 // LocalIP with every dotted part as a plain 16-bit number; false with the fault when a part
 // is not one.
-bool normalisedAddress(app::AppContext& app, const QString& address, QString& normalised,
+bool normalisedAddress(state::AppContext& app, const QString& address, QString& normalised,
                        qint64& number, QString& fault) {
     if (address.isEmpty()) {
         normalised.clear();
@@ -33,10 +33,10 @@ bool normalisedAddress(app::AppContext& app, const QString& address, QString& no
     }
     QStringList parts = address.split(QLatin1Char('.'));
     for (QString& part : parts) {
-        const std::optional<qint16> value = app::wholeNumber16(part);
+        const std::optional<qint16> value = base::wholeNumber16(part);
         if (!value) {
-            number = app::blnIsNumericText(part) ? app::ErrorNumber::Overflow
-                                                 : app::ErrorNumber::TypeMismatch;
+            number = base::blnIsNumericText(part) ? base::ErrorNumber::Overflow
+                                                  : base::ErrorNumber::TypeMismatch;
             fault = QStringLiteral("%1 = \"%2\": \"%3\" is not a whole number from -32768 "
                                    "to 32767")
                         .arg(settingsKeyPlace(app, DataSection, QStringLiteral("LocalIP")), address,
@@ -51,25 +51,25 @@ bool normalisedAddress(app::AppContext& app, const QString& address, QString& no
 
 } // namespace
 
-bool blnReadIniFiles(app::AppContext& app, QString* reason) {
+bool blnReadIniFiles(state::AppContext& app, QString* reason) {
     QString failure;
     if (readSettingsFile(app, failure))
         return true;
-    report(app, "blnReadIniFiles()", app::ErrorNumber::TypeMismatch, failure);
+    report(app, "blnReadIniFiles()", base::ErrorNumber::TypeMismatch, failure);
     if (reason)
         *reason = failure;
     return false;
 }
 
-bool blnWriteOutIniFile(app::AppContext& app) {
+bool blnWriteOutIniFile(state::AppContext& app) {
     QString failure;
     if (writeSettingsFile(app, failure))
         return true;
-    report(app, "blnWriteOutIniFile()", app::ErrorNumber::PathFileAccess, failure);
+    report(app, "blnWriteOutIniFile()", base::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 
-bool blnLoadIniFiles(app::AppContext& app, QString* reason) {
+bool blnLoadIniFiles(state::AppContext& app, QString* reason) {
     app.flags.SettingsLoading = true;
     QString address;
     qint64 number = 0;
@@ -88,11 +88,11 @@ bool blnLoadIniFiles(app::AppContext& app, QString* reason) {
     return done;
 }
 
-bool subWriteIniAndReadBackIn(app::AppContext& app) {
+bool subWriteIniAndReadBackIn(state::AppContext& app) {
     return blnWriteOutIniFile(app) && blnReadIniFiles(app) && blnLoadIniFiles(app);
 }
 
-void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool) {
+void subWriteIniAndReadBackInAndLeaveOpen(state::AppContext& app, bool) {
     subWriteIniAndReadBackIn(app);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -15,23 +15,23 @@ namespace kl::settings {
 // the load ran to its end. A failed load keeps the settings in memory as they were and
 // blocks saves until a load succeeds; the reason, naming the file, line and key at fault when
 // one is, goes to `reason` when given.
-bool blnReadIniFiles(app::AppContext& app, QString* reason = nullptr);
+bool blnReadIniFiles(state::AppContext& app, QString* reason = nullptr);
 
 // Saves every setting into KVDClock.ini in one atomic replacement (writeSettingsFile); true
 // when the file was saved. Refuses after a failed load.
-bool blnWriteOutIniFile(app::AppContext& app);
+bool blnWriteOutIniFile(state::AppContext& app);
 
 // The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with
 // each dotted part as a plain number ("010.000.000.001" becomes "10.0.0.1"), and alarm mails
 // that are off are announced through app.settingsEvents. False, leaving LocalIP and the
 // announcement alone, when a part of LocalIP is not a whole number from -32768 to 32767; the
 // reason then goes to `reason` when given.
-bool blnLoadIniFiles(app::AppContext& app, QString* reason = nullptr);
+bool blnLoadIniFiles(state::AppContext& app, QString* reason = nullptr);
 
 // Saves, then reloads only when the save succeeded, then applies the fix-ups only when the
 // reload succeeded; true when all three did.
-bool subWriteIniAndReadBackIn(app::AppContext& app);
+bool subWriteIniAndReadBackIn(state::AppContext& app);
 // The same; its argument is ignored.
-void subWriteIniAndReadBackInAndLeaveOpen(app::AppContext& app, bool leaveOpen);
+void subWriteIniAndReadBackInAndLeaveOpen(state::AppContext& app, bool leaveOpen);
 
 } // namespace kl::settings

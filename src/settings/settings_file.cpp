@@ -19,29 +19,29 @@ namespace kl::settings {
 
 namespace {
 
-bool failLoad(app::AppContext& app, QString& failure, const QString& reason) {
+bool failLoad(state::AppContext& app, QString& failure, const QString& reason) {
     app.SettingsLoadFailed = true;
     failure = QStringLiteral("KVDClock.ini could not be loaded: ") + reason;
     return false;
 }
 
 // The site's own zone, for clock lines too old to carry one.
-qint16 siteTimeZone(const SettingsRecord& s) {
-    const std::optional<qint16> zone = app::wholeNumber16(s.LocalTimeZone);
+qint16 siteTimeZone(const model::SettingsRecord& s) {
+    const std::optional<qint16> zone = base::wholeNumber16(s.LocalTimeZone);
     return zone && *zone >= 0 ? *zone : 0;
 }
 
 // What one load reads, taken into the application context only when the whole load succeeded.
 struct LoadedSettings {
-    SettingsRecord settings;
-    ExtDbSettingsRecord extDb;
-    std::vector<timezones::TimeZoneRecord> zones;
+    model::SettingsRecord settings;
+    model::ExtDbSettingsRecord extDb;
+    std::vector<model::TimeZoneRecord> zones;
     bool zonesStoppedEarly = false;
 };
 
 // Every key read before the clock table, in the reading order.
-bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSettings& loaded) {
-    SettingsRecord& s = loaded.settings;
+bool readKeysBeforeClocks(state::AppContext& app, SettingsKeyReader& in, LoadedSettings& loaded) {
+    model::SettingsRecord& s = loaded.settings;
     if (!readSettingsKeys(settingsKeys(), KeyReadStep::BeforeClocks, in, s))
         return false;
     applyBuiltInZonesWhenMissing(in, loaded.zones);
@@ -56,11 +56,11 @@ bool readKeysBeforeClocks(app::AppContext& app, SettingsKeyReader& in, LoadedSet
 
 // Reads the clock table into a fresh table; the live one is empty meanwhile and gets its
 // old clocks back when the read fails.
-bool readClockTable(app::AppContext& app, qint16 defaultTimeZone, QString& failure) {
-    std::vector<ClockRecord> previous = std::move(app.ClockTable);
+bool readClockTable(state::AppContext& app, qint16 defaultTimeZone, QString& failure) {
+    std::vector<model::ClockRecord> previous = std::move(app.ClockTable);
     app.ClockTable.clear();
     platform::pumpEvents();
-    std::vector<ClockRecord> clocks;
+    std::vector<model::ClockRecord> clocks;
     if (!readClocksSection(app, defaultTimeZone, clocks, failure)) {
         app.ClockTable = std::move(previous);
         return false;
@@ -71,7 +71,7 @@ bool readClockTable(app::AppContext& app, qint16 defaultTimeZone, QString& failu
 
 // What the save does where a group of keys ends: lets pending events run, and writes the
 // clock table or the time-zone table where they stand among the keys.
-bool finishKeyGroup(app::AppContext& app, SettingsKeyWriter& out, AfterKeyWrite after,
+bool finishKeyGroup(state::AppContext& app, SettingsKeyWriter& out, AfterKeyWrite after,
                     QString& failure) {
     switch (after) {
     case AfterKeyWrite::Nothing:
@@ -91,16 +91,17 @@ bool finishKeyGroup(app::AppContext& app, SettingsKeyWriter& out, AfterKeyWrite 
 }
 
 // Lets pending events run before the section, then within it where its entries say.
-void writeExtDbKeys(SettingsKeyWriter& out, const ExtDbSettingsRecord& e) {
+void writeExtDbKeys(SettingsKeyWriter& out, const model::ExtDbSettingsRecord& e) {
     platform::pumpEvents();
-    for (const SettingsKey<ExtDbSettingsRecord>& key : extDbSettingsKeys()) {
+    for (const SettingsKey<model::ExtDbSettingsRecord>& key : extDbSettingsKeys()) {
         key.write(out, e);
         if (key.afterWrite == AfterKeyWrite::PumpEvents)
             platform::pumpEvents();
     }
 }
 
-void keepFieldsTheLoaderDoesNotRead(const SettingsRecord& live, SettingsRecord& loaded) {
+void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
+                                    model::SettingsRecord& loaded) {
     loaded.ResyncPending = live.ResyncPending;
     loaded.ExportPathProblem = live.ExportPathProblem;
     loaded.CommandEnabled = live.CommandEnabled;
@@ -111,7 +112,7 @@ void keepFieldsTheLoaderDoesNotRead(const SettingsRecord& live, SettingsRecord& 
 
 } // namespace
 
-bool readSettingsFile(app::AppContext& app, QString& failure) {
+bool readSettingsFile(state::AppContext& app, QString& failure) {
     const platform::ProfileReadPass reading(app.profiles, kvdClockIniPath());
     QString reason;
     std::optional<QString> probe;
@@ -138,7 +139,7 @@ bool readSettingsFile(app::AppContext& app, QString& failure) {
     return true;
 }
 
-bool writeSettingsFile(app::AppContext& app, QString& failure) {
+bool writeSettingsFile(state::AppContext& app, QString& failure) {
     if (app.SettingsLoadFailed) {
         failure = QStringLiteral("KVDClock.ini was not saved: the last load of it failed, and "
                                  "saving now would overwrite it with incomplete settings");
@@ -146,11 +147,11 @@ bool writeSettingsFile(app::AppContext& app, QString& failure) {
     }
     platform::ProfileBatch batch(app.profiles, kvdClockIniPath());
     SettingsKeyWriter out(app);
-    SettingsRecord& s = app.settings;
+    model::SettingsRecord& s = app.settings;
 
     s.Version = strGetIniFileDetail(app, DetailsSection, "Version");
     QString reason;
-    for (const SettingsKey<SettingsRecord>& key : settingsKeys()) {
+    for (const SettingsKey<model::SettingsRecord>& key : settingsKeys()) {
         if (key.write)
             key.write(out, s);
         if (!finishKeyGroup(app, out, key.afterWrite, reason)) {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -15,7 +15,7 @@ namespace kl::settings {
 // state back) and returns false with the reason. Fields the loader never reads (the
 // run-time fields, QAPath, Version) keep the values they have when the load is taken.
 // While the load lets pending events run once, the clock table is empty.
-bool readSettingsFile(app::AppContext& app, QString& failure);
+bool readSettingsFile(state::AppContext& app, QString& failure);
 
 // Saves the settings and the clock table into KVDClock.ini, key by key and in place, in the
 // writing order, as one atomic replacement of the file: keys it does not write, comments
@@ -23,6 +23,6 @@ bool readSettingsFile(app::AppContext& app, QString& failure);
 // before writing the running version. False, with the reason and the file unchanged, when
 // the last load failed, a value cannot be stored, or the file cannot be replaced
 // (read-only, folder gone). Lets pending events run between groups of keys.
-bool writeSettingsFile(app::AppContext& app, QString& failure);
+bool writeSettingsFile(state::AppContext& app, QString& failure);
 
 } // namespace kl::settings

@@ -78,7 +78,7 @@ template <class Record> struct KeysOf {
                 [=](SettingsKeyReader& in, Record& r) {
                     const QString stored = in.text(section, name);
                     std::invoke(field, r) =
-                        stored.isEmpty() ? whenEmpty(in) : app::blnStrToBool(stored);
+                        stored.isEmpty() ? whenEmpty(in) : base::blnStrToBool(stored);
                 },
                 [=](SettingsKeyWriter& out, const Record& r) {
                     out.flag(section, name, std::invoke(field, r));

@@ -9,7 +9,7 @@
 namespace kl::settings {
 
 QString generalDateTimeNow(SettingsKeyReader&) {
-    return app::strGeneralDateTime(platform::Clock::now());
+    return base::strGeneralDateTime(platform::Clock::now());
 }
 
 QString defaultGprsPassword(SettingsKeyReader& in) {
@@ -17,7 +17,7 @@ QString defaultGprsPassword(SettingsKeyReader& in) {
 }
 
 bool clocksAddressedBeyondOneDotOne(SettingsKeyReader& in) {
-    for (const ClockRecord& clock : in.app().ClockTable) {
+    for (const model::ClockRecord& clock : in.app().ClockTable) {
         if (clock.SiteNumber != QLatin1String("1") || clock.ClockNumber != QLatin1String("1"))
             return true;
     }
@@ -26,7 +26,7 @@ bool clocksAddressedBeyondOneDotOne(SettingsKeyReader& in) {
 
 QString localZoneFromLegacyState(SettingsKeyReader& in) {
     const QString localState = in.text(DataSection, QStringLiteral("LocalState"));
-    if (app::blnIsNumericText(localState))
+    if (base::blnIsNumericText(localState))
         return QString();
     if (const std::optional<int> zone = legacyStateZoneIndex(localState))
         return QString::number(*zone);
@@ -63,12 +63,13 @@ QString currentAppUpdateUrl(const QString& stored) {
                                                                         : stored;
 }
 
-SettingsKey<SettingsRecord> timingCodeKey(const char* name, QString SettingsRecord::*code,
-                                          qint32 SettingsRecord::*value,
-                                          std::span<const TimingCode> table) {
+SettingsKey<model::SettingsRecord> timingCodeKey(const char* name,
+                                                 QString model::SettingsRecord::*code,
+                                                 qint32 model::SettingsRecord::*value,
+                                                 std::span<const TimingCode> table) {
     const QString key = QLatin1String(name);
     return {DataSection, key,
-            [=](SettingsKeyReader& in, SettingsRecord& s) {
+            [=](SettingsKeyReader& in, model::SettingsRecord& s) {
                 s.*code = in.text(DataSection, key);
                 for (const TimingCode& row : table) {
                     if ((s.*code).compare(QLatin1String(row.code), Qt::CaseInsensitive) == 0) {
@@ -79,7 +80,7 @@ SettingsKey<SettingsRecord> timingCodeKey(const char* name, QString SettingsReco
                 s.*code = QLatin1String(table.front().code);
                 s.*value = table.front().value;
             },
-            [=](SettingsKeyWriter& out, const SettingsRecord& s) {
+            [=](SettingsKeyWriter& out, const model::SettingsRecord& s) {
                 out.text(DataSection, key, s.*code);
             }};
 }

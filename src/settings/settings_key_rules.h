@@ -50,8 +50,9 @@ inline constexpr TimingCode WatchDogMinutes[] = {{"0", 10},  {"1", 30},   {"2", 
 // A [DATA] timing code, stored as held, with the seconds or minutes it stands for. A code
 // that matches no row of `table` (an empty one included) is taken as the first row's, so the
 // period is always one the table offers.
-SettingsKey<SettingsRecord> timingCodeKey(const char* name, QString SettingsRecord::*code,
-                                          qint32 SettingsRecord::*value,
-                                          std::span<const TimingCode> table);
+SettingsKey<model::SettingsRecord> timingCodeKey(const char* name,
+                                                 QString model::SettingsRecord::*code,
+                                                 qint32 model::SettingsRecord::*value,
+                                                 std::span<const TimingCode> table);
 
 } // namespace kl::settings

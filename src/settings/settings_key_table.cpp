@@ -11,8 +11,8 @@ namespace kl::settings {
 
 namespace {
 
-using K = KeysOf<SettingsRecord>;
-using S = SettingsRecord;
+using K = KeysOf<model::SettingsRecord>;
+using S = model::SettingsRecord;
 
 QString portalUrl(const char* path) {
     return QStringLiteral("https://") + DefaultFaceTerminalPortalHost + QLatin1String(path);
@@ -24,7 +24,7 @@ QString nothing() {
 
 void addExportSlots(std::vector<K::Key>& keys) {
     const QString& d = DataSection;
-    for (int n = 0; n < ExportSlotCount; ++n) {
+    for (int n = 0; n < model::ExportSlotCount; ++n) {
         keys.push_back(K::text(d, slotKey("TransFileFormat", n), K::slot(&S::TransFileFormat, n),
                                QString(), exportFormatAsStored));
         keys.push_back(
@@ -42,7 +42,7 @@ void addExportSlots(std::vector<K::Key>& keys) {
 }
 
 void addMailRecipients(std::vector<K::Key>& keys) {
-    for (int n = 0; n < EmailSlotCount; ++n) {
+    for (int n = 0; n < model::EmailSlotCount; ++n) {
         keys.push_back(K::text(DataSection, slotKey("EmailTo", n), K::slot(&S::EmailTo, n)));
         keys.push_back(K::flag(DataSection, slotKey("EmailToEnabled", n),
                                K::slot(&S::EmailToEnabled, n), false));
@@ -50,7 +50,7 @@ void addMailRecipients(std::vector<K::Key>& keys) {
 }
 
 void addRepeatSlots(std::vector<K::Key>& keys) {
-    for (int n = 0; n < RepeatSlotCount; ++n) {
+    for (int n = 0; n < model::RepeatSlotCount; ++n) {
         keys.push_back(K::flag(DataSection, slotKey("RepeatProfileEnabled", n),
                                K::slot(&S::RepeatProfileEnabled, n),
                                n == 0 ? KeyDefault<bool>(legacyRepeatSlotEnabled) : false));
@@ -64,7 +64,7 @@ void addRepeatSlots(std::vector<K::Key>& keys) {
 }
 
 void addFunctionKeys(std::vector<K::Key>& keys) {
-    for (int n = 0; n < FunctionKeyCount; ++n) {
+    for (int n = 0; n < model::FunctionKeyCount; ++n) {
         keys.push_back(K::flag(DataSection, slotKey("FunctionKeyEnabled", n),
                                K::slot(&S::FunctionKeyEnabled, n), true));
     }
@@ -196,7 +196,7 @@ std::vector<K::Key> buildSettingsKeys() {
 
 } // namespace
 
-std::span<const SettingsKey<SettingsRecord>> settingsKeys() {
+std::span<const SettingsKey<model::SettingsRecord>> settingsKeys() {
     static const std::vector<K::Key> keys = buildSettingsKeys();
     return keys;
 }

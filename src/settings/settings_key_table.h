@@ -22,6 +22,6 @@ inline const QString DefaultAlarmSender = QStringLiteral("kestrelink@alarms.kest
 // Every [DETAILS] and [DATA] key, in the order the save writes them (which is the order of
 // a new file's lines); the load reads them in the same order, the clock-dependent key after
 // the clock table.
-std::span<const SettingsKey<SettingsRecord>> settingsKeys();
+std::span<const SettingsKey<model::SettingsRecord>> settingsKeys();
 
 } // namespace kl::settings

@@ -23,7 +23,7 @@ QString folderFromStored(const QString& stored) {
 
 } // namespace
 
-QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key) {
+QString settingsKeyPlace(state::AppContext& app, const QString& section, const QString& key) {
     const QString path = kvdClockIniPath();
     const std::optional<qsizetype> line = app.profiles.keyLineNumber(path, section, key);
     const QString file = line ? QStringLiteral("%1 line %2").arg(path).arg(*line) : path;
@@ -51,7 +51,7 @@ QString SettingsKeyReader::unscrambled(const QString& stored) {
 bool SettingsKeyReader::wholeNumber16(const QString& section, const QString& key,
                                       const QString& whenEmpty, qint32& value) {
     const QString stored = textOr(section, key, whenEmpty).trimmed();
-    const std::optional<qint16> number = app::wholeNumber16(stored);
+    const std::optional<qint16> number = base::wholeNumber16(stored);
     if (!number) {
         if (m_failure.isEmpty()) {
             m_failure = QStringLiteral("%1 = \"%2\" is not a whole number from -32768 to 32767")
@@ -66,7 +66,7 @@ bool SettingsKeyReader::wholeNumber16(const QString& section, const QString& key
 double SettingsKeyReader::number(const QString& section, const QString& key,
                                  double whenNotNumeric) {
     bool valid = false;
-    const double value = app::funcStrToDouble(text(section, key), valid);
+    const double value = base::funcStrToDouble(text(section, key), valid);
     return valid ? value : whenNotNumeric;
 }
 

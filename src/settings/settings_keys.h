@@ -4,7 +4,7 @@
 
 #include "platform/profile_text.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -19,16 +19,16 @@ inline const QString ClocksSection = QStringLiteral("CLOCKS");
 // path, the key's line number when the file holds the key (a missing key stood for its
 // default), then the section and the key: "/srv/kestrelink/KVDClock.ini line 12: [DATA]
 // MaxLogSize".
-QString settingsKeyPlace(app::AppContext& app, const QString& section, const QString& key);
+QString settingsKeyPlace(state::AppContext& app, const QString& section, const QString& key);
 
 // Reads single keys of KVDClock.ini (through strGetIniFileDetail, values whole) with the
 // value conventions of the settings file. The first conversion that fails is kept; the load
 // that uses the reader ends on it.
 class SettingsKeyReader {
 public:
-    explicit SettingsKeyReader(app::AppContext& app) : m_app(app) {}
+    explicit SettingsKeyReader(state::AppContext& app) : m_app(app) {}
 
-    app::AppContext& app() const { return m_app; }
+    state::AppContext& app() const { return m_app; }
 
     // The text as stored (blanks around it dropped).
     QString text(const QString& section, const QString& key);
@@ -51,7 +51,7 @@ public:
     const QString& failure() const { return m_failure; }
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QString m_failure;
 };
 
@@ -59,7 +59,7 @@ private:
 // file. Meant to run inside a batch on the file; the first write that fails is kept.
 class SettingsKeyWriter {
 public:
-    explicit SettingsKeyWriter(app::AppContext& app) : m_app(app) {}
+    explicit SettingsKeyWriter(state::AppContext& app) : m_app(app) {}
 
     void text(const QString& section, const QString& key, const QString& value);
     // "True" or "False".
@@ -81,7 +81,7 @@ public:
     const QString& failure() const { return m_failure; }
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QString m_failure;
 };
 

@@ -13,14 +13,14 @@
 
 namespace kl::settings {
 
-bool blnUpdateIniFile(app::AppContext& app) {
+bool blnUpdateIniFile(state::AppContext& app) {
     std::optional<QString> stored;
     QString failure;
     if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, QStringLiteral("Version"),
                                 stored, failure)) {
         app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                     QStringLiteral("blnUpdateIniFile()"), QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     app.settings.Version = strGetIniFileDetail(app, DetailsSection, QStringLiteral("Version"));
@@ -40,12 +40,12 @@ QString backupIniFilePath(const QString& version) {
     return platform::programPath(QStringLiteral("KVDClock_old_") + safe + QStringLiteral(".ini"));
 }
 
-void subBackupIniFile(app::AppContext& app) {
+void subBackupIniFile(state::AppContext& app) {
     // QFile::copy refuses an existing target, so a backup is never overwritten.
     QFile::copy(kvdClockIniPath(), backupIniFilePath(app.settings.Version));
 }
 
-void subUpgradeIniFile(app::AppContext& app) {
+void subUpgradeIniFile(state::AppContext& app) {
     if (!blnReadIniFiles(app))
         return;
     subBackupIniFile(app);

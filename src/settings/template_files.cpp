@@ -70,16 +70,16 @@ bool mayStore(TemplateKind kind, const QString& text) {
 
 // Writes the file that `fileName` names in BioImages (under its on-disk spelling when one
 // exists), creating the folder when missing. Biometric data is readable by its owner alone.
-bool writeArchiveFile(const app::AppContext& app, const QString& fileName, const QByteArray& bytes,
-                      QString& failure) {
+bool writeArchiveFile(const state::AppContext& app, const QString& fileName,
+                      const QByteArray& bytes, QString& failure) {
     const QString folder = bioImagesFolder(app.settings);
-    if (!app::subCreateFolder(folder, failure))
+    if (!base::subCreateFolder(folder, failure))
         return false;
     const QString path = platform::findFileIgnoringCase(folder + QLatin1Char('/') + fileName);
     return platform::replacePrivateFileAtomically(path, bytes, failure);
 }
 
-void removeArchiveFile(const app::AppContext& app, const QString& fileName) {
+void removeArchiveFile(const state::AppContext& app, const QString& fileName) {
     const QString path =
         platform::findFileIgnoringCase(bioImagesFolder(app.settings) + QLatin1Char('/') + fileName);
     QFile::remove(path);
@@ -87,7 +87,7 @@ void removeArchiveFile(const app::AppContext& app, const QString& fileName) {
 
 } // namespace
 
-bool blnCheckSelectedEmployeeImages(app::AppContext& app, qint32 cardNumber,
+bool blnCheckSelectedEmployeeImages(state::AppContext& app, qint32 cardNumber,
                                     qint16& templateCount) {
     templateCount = 0;
     const QString card = QString::number(cardNumber);
@@ -102,10 +102,10 @@ bool blnCheckSelectedEmployeeImages(app::AppContext& app, qint32 cardNumber,
     return true;
 }
 
-void subCheckEmployeeImages(app::AppContext& app) {
+void subCheckEmployeeImages(state::AppContext& app) {
     blnGetAllBioFileNames(app);
     const BioFileIndex templates(app.BioFileNames);
-    for (EmployeeRecord& employee : app.EmployeeTable) {
+    for (model::EmployeeRecord& employee : app.EmployeeTable) {
         employee.ImageCount = 0;
         employee.Ansi378Count = 0;
         employee.Ansi378PlusCount = 0;
@@ -122,15 +122,15 @@ void subCheckEmployeeImages(app::AppContext& app) {
     }
 }
 
-bool blnExportEnrollmentConfirmation(app::AppContext& app, qint16 slot) {
-    if (slot < 0 || slot >= ExportSlotCount)
+bool blnExportEnrollmentConfirmation(state::AppContext& app, qint16 slot) {
+    if (slot < 0 || slot >= model::ExportSlotCount)
         return false;
     QString failure;
-    app::subCreateFolder(bioImagesFolder(app.settings), failure);
+    base::subCreateFolder(bioImagesFolder(app.settings), failure);
     blnGetAllBioFileNames(app);
     const BioFileIndex templates(app.BioFileNames);
     QStringList lines{QStringLiteral("Employee ID,Confirmation of Enrolment")};
-    for (const EmployeeRecord& employee : app.EmployeeTable) {
+    for (const model::EmployeeRecord& employee : app.EmployeeTable) {
         const bool enrolled = !templates.namesOf(employee.CardId).isEmpty();
         lines.append(employee.CardId + (enrolled ? QStringLiteral(",Y") : QStringLiteral(",N")));
     }
@@ -140,7 +140,7 @@ bool blnExportEnrollmentConfirmation(app::AppContext& app, qint16 slot) {
                                            failure);
 }
 
-bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qint16 fingerIndex,
+bool blnWritePacketToBioFile(state::AppContext& app, const QString& cardNumber, qint16 fingerIndex,
                              const QString& templateText) {
     const QString procedure = QStringLiteral("blnWritePacketToBioFile(%1, %2)")
                                   .arg(cardNumber, QString::number(fingerIndex));
@@ -158,12 +158,12 @@ bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qi
     } else {
         if (templateText.size() > MaxByteTemplateDigits) {
             app.reporter.subReportError(
-                false, Module, procedure, QString(), app::ErrorNumber::Overflow,
+                false, Module, procedure, QString(), base::ErrorNumber::Overflow,
                 QStringLiteral("The template text is longer than 32,767 characters"));
             return false;
         }
         if (!isHexText(templateText)) {
-            app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+            app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 QStringLiteral("Refused template of card %1 finger %2: it holds "
                                                "a character that is not a hexadecimal digit")
                                     .arg(cardNumber, QString::number(fingerIndex)));
@@ -176,7 +176,7 @@ bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qi
     QString failure;
     if (!writeArchiveFile(app, fileName, bytes, failure)) {
         app.reporter.subReportError(false, Module, procedure, QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     // Finger 0 starts a new set of this kind: the old fingers go once the new one is safe.
@@ -187,7 +187,7 @@ bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qi
     return true;
 }
 
-bool blnWriteUserProfileFile(app::AppContext& app, const QString& cardNumber,
+bool blnWriteUserProfileFile(state::AppContext& app, const QString& cardNumber,
                              const QString& profileText, const QString& templateFormat) {
     if (templateFormat.compare(Ansi378Plus, Qt::CaseInsensitive) != 0)
         return false;
@@ -199,7 +199,7 @@ bool blnWriteUserProfileFile(app::AppContext& app, const QString& cardNumber,
     if (!writeArchiveFile(app, fileName, platform::latin1CrlfLines({profileText}), failure)) {
         app.reporter.subReportError(false, Module,
                                     QStringLiteral("blnWriteUserProfileFile(%1)").arg(cardNumber),
-                                    QString(), app::ErrorNumber::PathFileAccess, failure);
+                                    QString(), base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
     return true;

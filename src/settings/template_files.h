@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -20,18 +20,19 @@ namespace kl::settings {
 
 // True, with `templateCount` 1, when the index-0 file of the card for the current
 // TemplateType exists (the profile for "ANSI378+"); else false and 0.
-bool blnCheckSelectedEmployeeImages(app::AppContext& app, qint32 cardNumber, qint16& templateCount);
+bool blnCheckSelectedEmployeeImages(state::AppContext& app, qint32 cardNumber,
+                                    qint16& templateCount);
 
 // Lists BioImages afresh and counts each employee's files: Ansi378Count 1 when c_0_ANSI378.
 // exists, Ansi378PlusCount 1 when the profile c_ANSI378+. exists, ImageCount every other
 // file of the card.
-void subCheckEmployeeImages(app::AppContext& app);
+void subCheckEmployeeImages(state::AppContext& app);
 
 // Writes EnrollmentConf.txt into the folder of export slot `slot` (0 to 4): the header
 // "Employee ID,Confirmation of Enrolment", then per employee "<card>,Y" when any template
 // file of the card exists, else "<card>,N". The file is replaced whole. False when the slot
 // is out of range or the file cannot be written, without a report.
-bool blnExportEnrollmentConfirmation(app::AppContext& app, qint16 slot);
+bool blnExportEnrollmentConfirmation(state::AppContext& app, qint16 slot);
 
 // Stores a template a clock sent: as text for "ANSI378+", otherwise as the bytes of its
 // hexadecimal text (two digits per byte, high digit first, either case; a last unpaired
@@ -41,13 +42,13 @@ bool blnExportEnrollmentConfirmation(app::AppContext& app, qint16 slot);
 // is not a safe file name part, a text with a character that is not a hexadecimal digit.
 // A byte template longer than 32,767 digits, or a file that cannot be written, is reported
 // under "blnWritePacketToBioFile(...)" and gives false.
-bool blnWritePacketToBioFile(app::AppContext& app, const QString& cardNumber, qint16 fingerIndex,
+bool blnWritePacketToBioFile(state::AppContext& app, const QString& cardNumber, qint16 fingerIndex,
                              const QString& templateText);
 
 // Stores an employee's encrypted profile as c_ANSI378+.tem. False, writing nothing, when
 // `templateFormat` is not "ANSI378+" or the card number is not a safe file name part; a file
 // that cannot be written is reported under "blnWriteUserProfileFile(...)" and gives false.
-bool blnWriteUserProfileFile(app::AppContext& app, const QString& cardNumber,
+bool blnWriteUserProfileFile(state::AppContext& app, const QString& cardNumber,
                              const QString& profileText, const QString& templateFormat);
 
 } // namespace kl::settings

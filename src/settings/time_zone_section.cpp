@@ -46,11 +46,11 @@ QString dateText(const QString& stored) {
     if (QLocale::c().toDate(stored, ZoneDateFormat).isValid())
         return stored;
     bool isDate = false;
-    const QDateTime date = app::funcStrToDate(stored, isDate);
+    const QDateTime date = base::funcStrToDate(stored, isDate);
     return isDate ? QLocale::c().toString(date.date(), ZoneDateFormat) : fieldText(stored);
 }
 
-QString zoneLine(const timezones::TimeZoneRecord& zone) {
+QString zoneLine(const model::TimeZoneRecord& zone) {
     return QStringList{zone.HasDaylightSaving ? QStringLiteral("1") : QStringLiteral("0"),
                        fieldText(zone.OffsetText), fieldText(zone.ZoneName),
                        dateText(zone.DstStart), dateText(zone.DstEnd)}
@@ -59,13 +59,13 @@ QString zoneLine(const timezones::TimeZoneRecord& zone) {
 
 } // namespace
 
-std::vector<timezones::TimeZoneRecord> builtInTimeZones(const QDate& today) {
+std::vector<model::TimeZoneRecord> builtInTimeZones(const QDate& today) {
     const int startYear = today.month() <= 3 ? today.year() - 1 : today.year();
     const QString start = QString::number(startYear);
     const QString end = QString::number(startYear + 1);
-    std::vector<timezones::TimeZoneRecord> zones;
+    std::vector<model::TimeZoneRecord> zones;
     for (const BuiltInZone& row : BuiltInZones) {
-        timezones::TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         zone.ZoneName = QLatin1String(row.name);
         zone.HasDaylightSaving = row.daylightSaving;
         zone.OffsetText = QLatin1String(row.offset);
@@ -78,13 +78,12 @@ std::vector<timezones::TimeZoneRecord> builtInTimeZones(const QDate& today) {
 }
 
 void applyBuiltInZonesWhenMissing(SettingsKeyReader& in,
-                                  std::vector<timezones::TimeZoneRecord>& table) {
+                                  std::vector<model::TimeZoneRecord>& table) {
     if (in.text(timezones::TimeZoneSection, "0").isEmpty())
         table = builtInTimeZones(platform::Clock::today());
 }
 
-void writeTimeZoneSection(SettingsKeyWriter& out,
-                          const std::vector<timezones::TimeZoneRecord>& table,
+void writeTimeZoneSection(SettingsKeyWriter& out, const std::vector<model::TimeZoneRecord>& table,
                           bool readStoppedEarly) {
     platform::pumpEvents();
     if (!readStoppedEarly)

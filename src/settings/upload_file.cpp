@@ -13,25 +13,25 @@ namespace {
 constexpr qsizetype KeyLength = 9;
 constexpr qsizetype PayloadStart = 10;
 
-void reportMissingFile(app::AppContext& app, const QString& path) {
+void reportMissingFile(state::AppContext& app, const QString& path) {
     if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
         platform::dialogs().messageBox(
             QStringLiteral("Data file is not where it was expected.  The file path it was "
                            "looking for was \r\n") +
                 path,
             platform::MsgBoxStyle::Information, QStringLiteral("Loading File ERROR"));
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                         QStringLiteral("ERROR: File not found ") + path);
 }
 
-void resetTable(app::AppContext& app) {
-    app.FileDetailsTable.assign(1, FileDetailsRecord{});
+void resetTable(state::AppContext& app) {
+    app.FileDetailsTable.assign(1, model::FileDetailsRecord{});
     app.FileDetailsCount = 0;
 }
 
 } // namespace
 
-bool blnLoadFileDetails(app::AppContext& app, const QString& path) {
+bool blnLoadFileDetails(state::AppContext& app, const QString& path) {
     app.FileLoadError = 0;
     QStringList lines;
     QString failure;
@@ -49,11 +49,11 @@ bool blnLoadFileDetails(app::AppContext& app, const QString& path) {
         resetTable(app);
         app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                     QStringLiteral("blnLoadFileDetails(%1)").arg(path), QString(),
-                                    app::ErrorNumber::PathFileAccess, failure);
+                                    base::ErrorNumber::PathFileAccess, failure);
         return false;
     }
 
-    std::vector<FileDetailsRecord>& table = app.FileDetailsTable;
+    std::vector<model::FileDetailsRecord>& table = app.FileDetailsTable;
     table.clear();
     table.reserve(static_cast<size_t>(lines.size()) + 1);
     for (const QString& line : lines) {

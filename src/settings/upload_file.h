@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -26,6 +26,6 @@ constexpr qint32 FileLockedError = 70;
 // - the file is in use: the table is empty, nothing is reported;
 // - the file cannot be read: the table is empty and the error is reported under
 //   "blnLoadFileDetails(<path>)".
-bool blnLoadFileDetails(app::AppContext& app, const QString& path);
+bool blnLoadFileDetails(state::AppContext& app, const QString& path);
 
 } // namespace kl::settings

@@ -7,8 +7,8 @@ namespace kl::settings_tools {
 
 using namespace Qt::StringLiterals;
 
-void applyCloudPreset(const QString& baseAddress, settings::SettingsRecord& s,
-                      settings::ExtDbSettingsRecord& e) {
+void applyCloudPreset(const QString& baseAddress, model::SettingsRecord& s,
+                      model::ExtDbSettingsRecord& e) {
     e.CloudBackofficeAPIEndpointURL = baseAddress;
     e.APIEndPointURL = baseAddress;
     const QString face = baseAddress + u"/UniUbi_API/rest/Uface/"_s;
@@ -21,7 +21,7 @@ void applyCloudPreset(const QString& baseAddress, settings::SettingsRecord& s,
     s.UniUbi_RecParaSuccessVoice = u"Welcome {name}"_s;
 }
 
-void copyFaceTerminalAddresses(const settings::SettingsRecord& from, settings::SettingsRecord& to) {
+void copyFaceTerminalAddresses(const model::SettingsRecord& from, model::SettingsRecord& to) {
     to.UniUbi_DeviceHeartbeatURL = from.UniUbi_DeviceHeartbeatURL;
     to.UniUbi_TaskInterfaceURL = from.UniUbi_TaskInterfaceURL;
     to.UniUbi_TaskProcessingResultURL = from.UniUbi_TaskProcessingResultURL;

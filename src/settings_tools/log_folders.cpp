@@ -31,9 +31,9 @@ QString grouped(double value, int decimals) {
 // One number box: its whole number when it reads as one inside 1 to 999.
 std::optional<LogFailure> checkSetting(const QString& text, qint32& target, const QString& missing,
                                        const QString& range, const QString& focus) {
-    if (!app::blnIsNumericText(text))
+    if (!base::blnIsNumericText(text))
         return LogFailure{missing, focus};
-    const std::optional<qint16> whole = app::wholeNumber16(text);
+    const std::optional<qint16> whole = base::wholeNumber16(text);
     if (!whole || *whole < LowestSetting || *whole > HighestSetting)
         return LogFailure{range, focus};
     target = *whole;
@@ -74,8 +74,8 @@ bool clearLogFolder(const QString& folderPath, QString& failure) {
 }
 
 QString stepLogBox(const QString& text, int defaultValue, bool up) {
-    const QString start = app::blnIsNumericText(text) ? text : QString::number(defaultValue);
-    const std::optional<qint16> whole = app::wholeNumber16(start);
+    const QString start = base::blnIsNumericText(text) ? text : QString::number(defaultValue);
+    const std::optional<qint16> whole = base::wholeNumber16(start);
     if (!whole)
         return text;
     int n = *whole;
@@ -86,8 +86,8 @@ QString stepLogBox(const QString& text, int defaultValue, bool up) {
     return QString::number(n);
 }
 
-std::optional<LogFailure> validateLogSettings(const LogForm& form, settings::SettingsRecord& s,
-                                              settings::ExtDbSettingsRecord& e) {
+std::optional<LogFailure> validateLogSettings(const LogForm& form, model::SettingsRecord& s,
+                                              model::ExtDbSettingsRecord& e) {
     s.MaintenanceOnExit = form.maintenanceOnExit;
     s.AuditLogEnabled = form.auditLogEnabled;
     s.LogGeneralErrors = form.logGeneralErrors;
@@ -104,7 +104,7 @@ std::optional<LogFailure> validateLogSettings(const LogForm& form, settings::Set
     return size ? size : days;
 }
 
-bool maintenanceNeedsDailySlot(const settings::SettingsRecord& s) {
+bool maintenanceNeedsDailySlot(const model::SettingsRecord& s) {
     const bool anySlot = std::find(s.RepeatProfileEnabled.begin(), s.RepeatProfileEnabled.end(),
                                    true) != s.RepeatProfileEnabled.end();
     return s.RepeatEnabled && s.MaintenanceOnExit && !anySlot;

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 struct ExtDbSettingsRecord;
-} // namespace kl::settings
+} // namespace kl::model
 
 namespace kl::settings_tools {
 
@@ -50,11 +50,11 @@ struct LogFailure {
 // Copies the flags into the records, then checks and stores each number box (1 to 999, a
 // decimal rounded half to even); when both fail the size box's failure is the one returned.
 // A number too large for the box (such as "9e9") gets the range message.
-std::optional<LogFailure> validateLogSettings(const LogForm& form, settings::SettingsRecord& s,
-                                              settings::ExtDbSettingsRecord& e);
+std::optional<LogFailure> validateLogSettings(const LogForm& form, model::SettingsRecord& s,
+                                              model::ExtDbSettingsRecord& e);
 
 // True when the log maintenance is on in repeat mode but no daily slot would run it: the
 // window then notes it, and saves all the same.
-bool maintenanceNeedsDailySlot(const settings::SettingsRecord& s);
+bool maintenanceNeedsDailySlot(const model::SettingsRecord& s);
 
 } // namespace kl::settings_tools

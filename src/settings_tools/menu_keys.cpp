@@ -15,10 +15,10 @@ QString newMenuKey(const QString& suffix) {
     return u"%1"_s.arg(digits, 7, 10, QLatin1Char('0')) + suffix;
 }
 
-MenuKeyUploadResult subUploadMenuKeysToClocks(app::AppContext& app,
+MenuKeyUploadResult subUploadMenuKeysToClocks(state::AppContext& app,
                                               const ClockCommandRunner& runCommand) {
     settings::blnReadIniFiles(app);
-    app::ProgressWindow& progress = app.progressWindow();
+    base::ProgressWindow& progress = app.progressWindow();
     const qint32 clockCount = qint32(app.ClockTable.size());
     progress.subFormStartProgress(u"Setting Time Clock Keys"_s, u"Please wait...."_s, QString(),
                                   true, true, u"SMALL"_s);
@@ -26,7 +26,7 @@ MenuKeyUploadResult subUploadMenuKeysToClocks(app::AppContext& app,
                                    true, true, clockCount, 0);
     MenuKeyUploadResult result;
     for (qint32 index = 0; index < clockCount; ++index) {
-        const settings::ClockRecord& clock = app.ClockTable[size_t(index)];
+        const model::ClockRecord& clock = app.ClockTable[size_t(index)];
         if (!clock.Enabled)
             continue;
         ++result.enabled;
@@ -36,7 +36,7 @@ MenuKeyUploadResult subUploadMenuKeysToClocks(app::AppContext& app,
                                            u").... Please wait"_s,
                                        QString(), true, true, clockCount, visited);
         app.flags.StopRequested = false;
-        if (!runCommand(qint16(index), legacy::link::Command::WriteMenuAccessKeys).accepted)
+        if (!runCommand(qint16(index), model::Command::WriteMenuAccessKeys).accepted)
             continue;
         ++result.changed;
         progress.subFormProgressUpdate(

@@ -7,13 +7,13 @@
 #include "model/command_code.h"
 #include "model/command_outcome.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::settings_tools {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // The menu keys of the R5-series clocks: seven random digits and a two-digit suffix that tells
 // the configuration key from the registration key; the clocks accept both forms.
@@ -30,7 +30,7 @@ QString newMenuKey(const QString& suffix);
 // Runs one command on the clock at a table index through the comms engine's window entry and
 // returns what it came to.
 using ClockCommandRunner =
-    std::function<comms::CommandOutcome(qint16 clockIndex, CommandCode command)>;
+    std::function<model::CommandOutcome(qint16 clockIndex, model::CommandCode command)>;
 
 struct MenuKeyUploadResult {
     int changed = 0;
@@ -40,7 +40,7 @@ struct MenuKeyUploadResult {
 // Sends the stored menu keys (KVDClock.ini is read again first) to every enabled clock of the
 // clock table with command 37, under the "Setting Time Clock Keys" progress window, and counts
 // the clocks that took them. Cancel on the progress window ends only the clock under way.
-MenuKeyUploadResult subUploadMenuKeysToClocks(app::AppContext& app,
+MenuKeyUploadResult subUploadMenuKeysToClocks(state::AppContext& app,
                                               const ClockCommandRunner& runCommand);
 
 // The result box's text: "<changed> of <enabled> Time Clock Menu Keys have successfully

@@ -24,12 +24,12 @@ bool addressProblem(const QString& trimmed) {
     return !trimmed.contains(u'@') || unsafeForMailDialogue(trimmed);
 }
 
-std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, settings::SettingsRecord& s) {
+std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, model::SettingsRecord& s) {
     for (size_t n = 0; n < size_t(RecipientCount); ++n) {
         const QString focus = u"txtEmailToAddress%1"_s.arg(n);
         std::optional<NoticeFailure> failure;
         if (form.enabled && form.toEnabled[n]) {
-            const QString address = app::trimBlanks(form.to[n]);
+            const QString address = base::trimBlanks(form.to[n]);
             if (address.isEmpty())
                 failure = NoticeFailure{u"Email address required!"_s, focus};
             else if (addressProblem(address))
@@ -44,22 +44,22 @@ std::optional<NoticeFailure> checkRecipients(const NoticeForm& form, settings::S
     return std::nullopt;
 }
 
-std::optional<NoticeFailure> checkServer(const NoticeForm& form, settings::SettingsRecord& s) {
-    const QString from = app::trimBlanks(form.from);
+std::optional<NoticeFailure> checkServer(const NoticeForm& form, model::SettingsRecord& s) {
+    const QString from = base::trimBlanks(form.from);
     if (form.enabled && !from.isEmpty() && addressProblem(from))
         return NoticeFailure{u"From email address has a formating problem!"_s,
                              u"txtEmailFromAdress"_s};
     s.EmailFrom = form.from;
-    const QString server = app::trimBlanks(form.server);
+    const QString server = base::trimBlanks(form.server);
     if (form.enabled && server.isEmpty())
         return NoticeFailure{u"Server Name required!"_s, u"txtEmailServerName"_s};
     if (form.enabled && unsafeForMailDialogue(server))
         return NoticeFailure{u"Server Name has a formating problem!"_s, u"txtEmailServerName"_s};
     s.EmailServerName = form.server;
-    const QString port = app::trimBlanks(form.port);
+    const QString port = base::trimBlanks(form.port);
     if (form.enabled && port.isEmpty())
         return NoticeFailure{u"Server Port required!"_s, u"txtEmailServerPort"_s};
-    if (form.enabled && !app::blnIsNumericText(port))
+    if (form.enabled && !base::blnIsNumericText(port))
         return NoticeFailure{u"Server Port must be numberic!"_s, u"txtEmailServerPort"_s};
     s.EmailServerPort = form.port;
     return std::nullopt;
@@ -68,7 +68,7 @@ std::optional<NoticeFailure> checkServer(const NoticeForm& form, settings::Setti
 } // namespace
 
 std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
-                                                    settings::SettingsRecord& s) {
+                                                    model::SettingsRecord& s) {
     std::optional<NoticeFailure> failure = checkRecipients(form, s);
     if (!failure)
         failure = checkServer(form, s);
@@ -85,7 +85,7 @@ std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
     return failure;
 }
 
-void copyNoticeFields(const settings::SettingsRecord& from, settings::SettingsRecord& to) {
+void copyNoticeFields(const model::SettingsRecord& from, model::SettingsRecord& to) {
     to.EmailNotificationEnabled = from.EmailNotificationEnabled;
     to.EmailNotificationMethod = from.EmailNotificationMethod;
     to.EmailReNotifySetting = from.EmailReNotifySetting;

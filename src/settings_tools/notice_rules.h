@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 }
 
@@ -42,10 +42,10 @@ struct NoticeFailure {
 // applies. An address or server name that holds a control character or a blank inside is
 // refused, so pasted text never adds a line to the mail dialogue.
 std::optional<NoticeFailure> validateNoticeSettings(const NoticeForm& form,
-                                                    settings::SettingsRecord& settings);
+                                                    model::SettingsRecord& settings);
 
 // Copies every field the notification window edits from `from` into `to`.
-void copyNoticeFields(const settings::SettingsRecord& from, settings::SettingsRecord& to);
+void copyNoticeFields(const model::SettingsRecord& from, model::SettingsRecord& to);
 
 // The test mail's subject, and its body for the time `now`.
 QString testMailSubject();

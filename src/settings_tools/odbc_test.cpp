@@ -22,7 +22,7 @@ QString odbcTestConnectionText(const QString& dsn, const QString& user, const QS
            u";Pwd="_s + odbcConnectionValue(password) + u';';
 }
 
-void testOdbcConnection(app::AppContext& app, const QString& dsn, const QString& user,
+void testOdbcConnection(state::AppContext& app, const QString& dsn, const QString& user,
                         const QString& password) {
     if (dsn.isEmpty()) {
         platform::dialogs().messageBox(u"Enter Valid DSN Details"_s,

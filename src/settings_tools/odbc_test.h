@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ QString odbcTestConnectionText(const QString& dsn, const QString& user, const QS
 // how it went: "Enter Valid DSN Details" without a data source (nothing is tried), "Connection
 // is Successful", or "Connection is Failure" with the driver's message, which also goes to the
 // error log (the password masked).
-void testOdbcConnection(app::AppContext& app, const QString& dsn, const QString& user,
+void testOdbcConnection(state::AppContext& app, const QString& dsn, const QString& user,
                         const QString& password);
 
 } // namespace kl::settings_tools

@@ -36,7 +36,7 @@ bool isDesktopMode(int code) {
 // negative (only a paste gets a "-" in) or beyond a 32-bit count.
 std::optional<qint32> roundedPeriod(const QString& text) {
     bool valid = false;
-    const double value = app::funcStrToDouble(text, valid);
+    const double value = base::funcStrToDouble(text, valid);
     if (!valid)
         return std::nullopt;
     const double rounded = std::nearbyint(value);
@@ -113,7 +113,7 @@ void RepeatTicks::set(RepeatList list, int code, bool on) {
 }
 
 RepeatTicks repeatTicksFromSettings(const std::array<QList<int>, RepeatListCount>& rows,
-                                    const settings::SettingsRecord& settings) {
+                                    const model::SettingsRecord& settings) {
     RepeatTicks ticks;
     ticks.rows = rows;
     const std::array<std::pair<RepeatList, QString>, RepeatListCount> stored = {{
@@ -162,9 +162,9 @@ QString downloadFollowsPollText() {
 }
 
 std::optional<RepeatFailure> validateRepeatSettings(const RepeatForm& form, bool maintenanceOnExit,
-                                                    settings::SettingsRecord& s) {
+                                                    model::SettingsRecord& s) {
     std::optional<RepeatFailure> failure;
-    const QString periodic = app::trimBlanks(form.repeatPeriod);
+    const QString periodic = base::trimBlanks(form.repeatPeriod);
     if (periodic.isEmpty()) {
         failure = {u"Repeat period must be entered!"_s, u"txtRepeatPeriod"_s};
     } else if (const std::optional<qint32> minutes = roundedPeriod(periodic)) {
@@ -173,7 +173,7 @@ std::optional<RepeatFailure> validateRepeatSettings(const RepeatForm& form, bool
         failure = {u"Repeat period must be set!"_s, u"txtRepeatPeriod"_s};
     }
     if (!failure) {
-        const QString continuous = app::trimBlanks(form.continuousPeriod);
+        const QString continuous = base::trimBlanks(form.continuousPeriod);
         if (continuous.isEmpty())
             failure = {u"Minimum Continuous Repeat period must be entered! (0-9 seconds)"_s,
                        u"txtContinousPeriod"_s};

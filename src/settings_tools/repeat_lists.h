@@ -9,14 +9,14 @@
 
 #include "model/command_code.h"
 
-namespace kl::settings {
+namespace kl::model {
 struct SettingsRecord;
 struct ExtDbSettingsRecord;
-} // namespace kl::settings
+} // namespace kl::model
 
 namespace kl::settings_tools {
 
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 // The three repeat sequences, in the order of their keys: RepeatContinuousCommands,
 // RepeatOptions, RepeatEvents.
@@ -52,7 +52,7 @@ struct RepeatTicks {
 // the first of periodic, daily, continuous that holds it, so the next save keeps it in one
 // sequence and the scheduler never runs it twice in a round.
 RepeatTicks repeatTicksFromSettings(const std::array<QList<int>, RepeatListCount>& rows,
-                                    const settings::SettingsRecord& settings);
+                                    const model::SettingsRecord& settings);
 
 // What follows the user's tick or untick of `code` in `clicked` (already applied to `ticks`):
 // a ticked command is unticked in the other lists; and while a poll also downloads the
@@ -85,6 +85,6 @@ struct RepeatFailure {
 // when every rule before them passed. `maintenanceOnExit` makes a daily slot necessary in
 // repeat mode. Nothing is written to the file.
 std::optional<RepeatFailure> validateRepeatSettings(const RepeatForm& form, bool maintenanceOnExit,
-                                                    settings::SettingsRecord& settings);
+                                                    model::SettingsRecord& settings);
 
 } // namespace kl::settings_tools

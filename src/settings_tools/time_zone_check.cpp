@@ -22,11 +22,11 @@ const QString Caption = u"Checking for Updates"_s;
 const QString Topic = u"Please wait...."_s;
 const QString ProfileTitle = u"Time Zone Profile Information"_s;
 
-void showStep(app::AppContext& app, const QString& info, qint32 value) {
+void showStep(state::AppContext& app, const QString& info, qint32 value) {
     app.progressWindow().subFormProgressUpdate(Caption, Topic, info, true, true, 3, value);
 }
 
-void showFailure(app::AppContext& app) {
+void showFailure(state::AppContext& app) {
     const QString text = u"Failed to connect to version server...\r\n\r\n"
                          u"Check Internet connection or try again later."_s;
     showStep(app, text, 3);
@@ -36,18 +36,18 @@ void showFailure(app::AppContext& app) {
 
 // Installs the fetched file's zones; false (the settings read back from KVDClock.ini) when
 // they did not load.
-bool install(app::AppContext& app, const QString& available) {
+bool install(state::AppContext& app, const QString& available) {
     const QString installed = app.settings.VersionLastTimeZoneDetails;
     app.settings.VersionLastTimeZoneDetails = available;
-    if (timezones::subApplyWaitingTimeZoneUpdate(app,
-                                                 timezones::WaitingUpdateSave::WriteAndReadBack))
+    if (timezone_update::subApplyWaitingTimeZoneUpdate(
+            app, timezone_update::WaitingUpdateSave::WriteAndReadBack))
         return true;
     app.settings.VersionLastTimeZoneDetails = installed;
     settings::blnReadIniFiles(app);
     return false;
 }
 
-void offerUpdate(app::AppContext& app) {
+void offerUpdate(state::AppContext& app) {
     QString available = timezones::strGetWEBFileDetail(app, u"DETAILS"_s, u"Version"_s,
                                                        timezones::TimeZoneDetailsFile);
     QString released = timezones::strGetWEBFileDetail(app, u"DETAILS"_s, u"Created"_s,
@@ -77,9 +77,9 @@ void offerUpdate(app::AppContext& app) {
 
 } // namespace
 
-void checkTimeZoneDefinitions(app::AppContext& app, const QString& updateUrl,
-                              const platform::HttpTimeouts& timeouts) {
-    app::ProgressWindow& progress = app.progressWindow();
+void checkTimeZoneDefinitions(state::AppContext& app, const QString& updateUrl,
+                              const platform::http::HttpTimeouts& timeouts) {
+    base::ProgressWindow& progress = app.progressWindow();
     progress.subFormStartProgress(Caption, Topic, QString(), true, true, u"SMALL"_s);
     const auto closeProgress = qScopeGuard([&progress] { progress.subFormCloseProgress(); });
     const auto removeFile = qScopeGuard([] { timezones::subDeleteTimeZoneUpdateTxt(); });
@@ -98,7 +98,7 @@ void checkTimeZoneDefinitions(app::AppContext& app, const QString& updateUrl,
     showStep(app, u"Time Zone information retrieved."_s, 2);
     if (!timezones::blnWriteWEBFile(app, timezones::TimeZoneDetailsFile, reply))
         return;
-    app.settings.TimeZoneUpdateDone = app::strGeneralDateTime(platform::Clock::now());
+    app.settings.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
     offerUpdate(app);
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ namespace kl::settings_tools {
 // KVDClock.ini. Every way out leaves no TimeZoneDetails.txt behind; Cancel on the progress window
 // ends the check once the fetch returns, without asking or installing. TimeZoneUpdateDone is set in
 // memory whenever a file was fetched and written.
-void checkTimeZoneDefinitions(app::AppContext& app, const QString& updateUrl,
-                              const platform::HttpTimeouts& timeouts = {});
+void checkTimeZoneDefinitions(state::AppContext& app, const QString& updateUrl,
+                              const platform::http::HttpTimeouts& timeouts = {});
 
 } // namespace kl::settings_tools

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
-namespace kl::app {
+namespace kl::state {
 
 AppContext::AppContext() {
     tmrWait.setObjectName(QStringLiteral("tmrWait"));
@@ -15,13 +15,14 @@ AppContext::AppContext() {
     });
 }
 
-void AppContext::setProgressWindow(ProgressWindow* window) {
+void AppContext::setProgressWindow(base::ProgressWindow* window) {
     m_progressWindow = window ? window : &m_noProgressWindow;
 }
 
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
     const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
-    app.log.subWriteLog(GeneralLogsFolder, AuditPrefix, marker + QLatin1Char(' ') + text);
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                        marker + QLatin1Char(' ') + text);
     const QTime now = platform::Clock::localReading().time;
     const QString time =
         QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
@@ -29,4 +30,4 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
     platform::pumpEvents();
 }
 
-} // namespace kl::app
+} // namespace kl::state

@@ -29,7 +29,7 @@
 #include "model/time_zone_record.h"
 #include "platform/profile_files.h"
 
-namespace kl::app {
+namespace kl::state {
 
 // The process-wide state of the program, owned in one place and handed by reference to the
 // subsystems that need it. main() makes one; each test makes its own.
@@ -38,48 +38,48 @@ struct AppContext {
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    settings::SettingsRecord settings;
+    model::SettingsRecord settings;
     // Announcements of the settings cycle to the parts that react to a reload.
-    settings::SettingsEvents settingsEvents;
+    base::SettingsEvents settingsEvents;
     // The external database and cloud link settings, with the worker's run state.
-    settings::ExtDbSettingsRecord ExtDbSettings;
-    comms::RunFlags flags;
-    comms::CommsRunState run;
+    model::ExtDbSettingsRecord ExtDbSettings;
+    model::RunFlags flags;
+    model::CommsRunState run;
     // The alarm mail's subject, body and Capped Mode state.
-    scheduler::AlarmState alarm;
+    model::AlarmState alarm;
     // What the dashboard's load and buttons hand to the repeat schedule.
-    comms::RepeatTriggers repeat;
+    model::RepeatTriggers repeat;
     // The model, dealer and menu-access parameters of the R7-series and face-terminal
     // commands that take them.
-    devices::r7::R7ModelSettings R7Model;
+    model::R7ModelSettings R7Model;
     // The last version read of an R7-series clock or a face terminal.
-    devices::r7::R7VersionInfo R7Version;
-    LogWriter log{settings};
-    ErrorReporter reporter{log, settings, flags};
-    MessageLog messageLog;
-    OpenFormRegister openForms;
-    StatusLamps lamps;
+    model::R7VersionInfo R7Version;
+    base::LogWriter log{settings};
+    base::ErrorReporter reporter{log, settings, flags};
+    base::MessageLog messageLog;
+    base::OpenFormRegister openForms;
+    base::StatusLamps lamps;
     // The dashboard's one-shot wait timer, the one subWaitTimer runs on.
     QTimer tmrWait;
     // Facts of the firmware image application.bin, kept for the R7-series notification.
-    legacy::link::FirmwareCrcInfo FirmwareCrc;
+    model::FirmwareCrcInfo FirmwareCrc;
     // The parsed INI files (KVDClock.ini and the files read beside it), reused while they
     // are unchanged on disk.
     platform::ProfileFiles profiles;
     // The scrambler key, the credential key and IV and the default secrets: the built-in
     // values until the key file has been read.
-    settings::KeyMaterial keys;
+    model::KeyMaterial keys;
     // The configured clocks; ClockCount is its size. Rebuilt from [CLOCKS] by every load.
-    std::vector<settings::ClockRecord> ClockTable;
+    std::vector<model::ClockRecord> ClockTable;
     // The time-zone profiles; clocks and the site name a profile by its position. Rebuilt from
     // [TIMEZONE_DETAILS] (or the built-in zones) by every settings load.
-    std::vector<timezones::TimeZoneRecord> TimeZoneTable;
+    std::vector<model::TimeZoneRecord> TimeZoneTable;
     // Set when the last settings load stopped reading [TIMEZONE_DETAILS] at a line it could
     // not read; the next save then keeps the lines after it instead of clearing the section.
     bool TimeZoneReadStoppedEarly = false;
     // Every clock's address and name, for the external database worker's PeopleSoft reads;
     // entries 0 to ClockGroupCount - 1 are valid. Filled by funcReadClockGroupFromKestrelink.
-    std::vector<settings::NamePair> ClockGroupList;
+    std::vector<model::NamePair> ClockGroupList;
     qint32 ClockGroupCount = 0;
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
@@ -88,24 +88,24 @@ struct AppContext {
     // The local data files in memory; each table's count is its size and every load
     // rebuilds it. Employee.txt (or an import converter) fills the employee table;
     // CurrentEmployee is the one profile in transfer to or from a clock.
-    std::vector<settings::EmployeeRecord> EmployeeTable;
-    settings::EmployeeRecord CurrentEmployee;
+    std::vector<model::EmployeeRecord> EmployeeTable;
+    model::EmployeeRecord CurrentEmployee;
     // The employees of the last rostering import, archived ones included, for the cloud.
-    std::vector<settings::EmployeeRecord> CloudUploadEmployeeTable;
+    std::vector<model::EmployeeRecord> CloudUploadEmployeeTable;
     // Bare file names of the template archive BioImages, in name order.
     QStringList BioFileNames;
     // The last upload file loaded: its lines in file order, then one empty record;
     // FileDetailsCount counts the lines. FileLoadError is 70 after a load refused because
     // another program held the file, else 0.
-    std::vector<settings::FileDetailsRecord> FileDetailsTable;
+    std::vector<model::FileDetailsRecord> FileDetailsTable;
     qint32 FileDetailsCount = 0;
     qint32 FileLoadError = 0;
-    std::vector<settings::RegionRecord> RegionTable;
+    std::vector<model::RegionRecord> RegionTable;
     // The jobs of the last job upload file, which the cloud service sends to cloud clocks;
     // JobCount is its size.
-    std::vector<settings::JobRecord> JobTable;
-    std::vector<settings::NamePair> ModelTable;
-    std::vector<settings::NamePair> DocumentTable;
+    std::vector<model::JobRecord> JobTable;
+    std::vector<model::NamePair> ModelTable;
+    std::vector<model::NamePair> DocumentTable;
     // The tooltip of the main window's export path warning: the last problem the export
     // folder check found. It keeps its text when a later check finds none.
     QString ExportPathWarningText;
@@ -121,13 +121,13 @@ struct AppContext {
 
     // The shared progress window: frmProgress once the window layer installs it, until then
     // a stand-in that shows nothing.
-    ProgressWindow& progressWindow() const { return *m_progressWindow; }
+    base::ProgressWindow& progressWindow() const { return *m_progressWindow; }
     // Installs `window` (not owned); nullptr goes back to the stand-in.
-    void setProgressWindow(ProgressWindow* window);
+    void setProgressWindow(base::ProgressWindow* window);
 
 private:
-    NoProgressWindow m_noProgressWindow;
-    ProgressWindow* m_progressWindow = &m_noProgressWindow;
+    base::NoProgressWindow m_noProgressWindow;
+    base::ProgressWindow* m_progressWindow = &m_noProgressWindow;
 };
 
 // The dashboard's progress line: to the audit log (marked "****CLOCK RESPONSE****" when it
@@ -135,4 +135,4 @@ private:
 // events run, so timers and clicks may act between two lines of a long command.
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse);
 
-} // namespace kl::app
+} // namespace kl::state

@@ -12,19 +12,19 @@
 #include "timezones/time_zone_file.h"
 #include "timezones/web_files.h"
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 
 namespace {
 
 const QString Module = QStringLiteral("basThisApp");
 
-void progress(app::AppContext& app, const QString& text) {
-    app::subShowProgressInfo(app, text, false);
+void progress(state::AppContext& app, const QString& text) {
+    state::subShowProgressInfo(app, text, false);
 }
 
 } // namespace
 
-TimeZoneUpdate::TimeZoneUpdate(app::AppContext& app, platform::HttpTimeouts timeouts)
+TimeZoneUpdate::TimeZoneUpdate(state::AppContext& app, platform::http::HttpTimeouts timeouts)
     : m_app(app), m_timeouts(timeouts) {}
 
 int TimeZoneUpdate::periodDays(const QString& period) {
@@ -41,26 +41,26 @@ void TimeZoneUpdate::subCheckTimeZoneUpdateDue() {
     if (m_running)
         return;
     bool valid = false;
-    const double method = app::funcStrToDouble(m_app.settings.TimeZoneUpdateMethod, valid);
+    const double method = base::funcStrToDouble(m_app.settings.TimeZoneUpdateMethod, valid);
     if (!valid) {
         m_app.reporter.subReportError(
             false, Module, QStringLiteral("subCheckTimeZoneUpdateDue()"), QString(),
-            app::ErrorNumber::TypeMismatch,
+            base::ErrorNumber::TypeMismatch,
             QStringLiteral("TimeZoneUpdateMethod \"%1\" is not a number")
-                .arg(app::textForLog(m_app.settings.TimeZoneUpdateMethod)));
+                .arg(base::textForLog(m_app.settings.TimeZoneUpdateMethod)));
         return;
     }
     if (method != 1)
         return;
     bool isDate = false;
-    const QDateTime done = app::funcStrToDate(m_app.settings.TimeZoneUpdateDone, isDate);
+    const QDateTime done = base::funcStrToDate(m_app.settings.TimeZoneUpdateDone, isDate);
     if (isDate && done.date().daysTo(platform::Clock::today()) <=
                       periodDays(m_app.settings.TimeZoneUpdatePeriod))
         return;
     m_running = true;
     const auto finished = qScopeGuard([this] { m_running = false; });
     runUpdate();
-    m_app.settings.TimeZoneUpdateDone = app::strGeneralDateTime(platform::Clock::now());
+    m_app.settings.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
     settings::subWriteIniAndReadBackInAndLeaveOpen(m_app, true);
 }
 
@@ -79,14 +79,15 @@ bool TimeZoneUpdate::runUpdate() {
     if (!fetchDefinitions(text))
         return false;
     m_app.lamps.subShowCloudReceiveLight();
-    if (!blnWriteWEBFile(m_app, TimeZoneDetailsFile, text))
+    if (!timezones::blnWriteWEBFile(m_app, timezones::TimeZoneDetailsFile, text))
         return false;
-    const QString version = strGetWEBFileDetail(m_app, QStringLiteral("DETAILS"),
-                                                QStringLiteral("Version"), TimeZoneDetailsFile);
+    const QString version =
+        timezones::strGetWEBFileDetail(m_app, QStringLiteral("DETAILS"), QStringLiteral("Version"),
+                                       timezones::TimeZoneDetailsFile);
     const QString previous = m_app.settings.VersionLastTimeZoneDetails;
     if (version.compare(previous, Qt::CaseInsensitive) == 0) {
         progress(m_app, QStringLiteral("All good, no update required :-)"));
-        subDeleteTimeZoneUpdateTxt();
+        timezones::subDeleteTimeZoneUpdateTxt();
         return true;
     }
     m_app.settings.VersionLastTimeZoneDetails = version;
@@ -101,26 +102,26 @@ bool TimeZoneUpdate::runUpdate() {
 bool TimeZoneUpdate::fetchDefinitions(QString& text) {
     bool notFound = false;
     bool success = false;
-    subGetWEBFile(m_app, m_app.settings.AppUpdateURL, TimeZoneDetailsFile, notFound, success,
-                  m_timeouts, text);
+    timezones::subGetWEBFile(m_app, m_app.settings.AppUpdateURL, timezones::TimeZoneDetailsFile,
+                             notFound, success, m_timeouts, text);
     return success && text.contains(QLatin1String("[DETAILS]"), Qt::CaseInsensitive) &&
            definitionsUsable(text, QStringLiteral("subAutoTimeZoneUpdate()"));
 }
 
 bool TimeZoneUpdate::definitionsUsable(const QString& text, const QString& procedure) {
     QString failure;
-    if (checkDefinitionsText(text, failure))
+    if (timezones::checkDefinitionsText(text, failure))
         return true;
     m_app.reporter.subReportError(
-        false, Module, procedure, QString(), app::ErrorNumber::TypeMismatch,
-        app::textForLog(QStringLiteral("the downloaded time-zone definitions were not applied: ") +
-                        failure));
+        false, Module, procedure, QString(), base::ErrorNumber::TypeMismatch,
+        base::textForLog(QStringLiteral("the downloaded time-zone definitions were not applied: ") +
+                         failure));
     return false;
 }
 
 void TimeZoneUpdate::subGetUpdatedTimeZoneFile(const QString& url, bool& notFound, bool& success) {
     QString text;
-    subGetWEBFile(m_app, url, QString(), notFound, success, m_timeouts, text);
+    timezones::subGetWEBFile(m_app, url, QString(), notFound, success, m_timeouts, text);
     success = success && text.contains(QLatin1String("[TIMEZONE_DETAILS]"), Qt::CaseInsensitive) &&
               definitionsUsable(text, QStringLiteral("subGetUpdatedTimeZoneFile(%1)").arg(url));
     if (success)
@@ -128,14 +129,15 @@ void TimeZoneUpdate::subGetUpdatedTimeZoneFile(const QString& url, bool& notFoun
 }
 
 bool TimeZoneUpdate::blnWriteUpdatedTimezoneFile(const QString& text) {
-    return blnWriteWEBFile(m_app, TimeZoneDetailsFile, text);
+    return timezones::blnWriteWEBFile(m_app, timezones::TimeZoneDetailsFile, text);
 }
 
 bool TimeZoneUpdate::subDLSUpdate() {
     bool notFound = false;
     bool success = false;
-    subGetUpdatedTimeZoneFile(m_app.settings.AppUpdateURL + TimeZoneDetailsFile, notFound, success);
+    subGetUpdatedTimeZoneFile(m_app.settings.AppUpdateURL + timezones::TimeZoneDetailsFile,
+                              notFound, success);
     return success && blnWriteUpdatedTimezoneFile(m_latestTimeZoneInfo);
 }
 
-} // namespace kl::timezones
+} // namespace kl::timezone_update

@@ -5,11 +5,11 @@
 #include "comms/dashboard_neighbours.h"
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 
 // The online update of the time-zone definitions: TimeZoneDetails.txt fetched from
 // "http://" + Settings.AppUpdateURL, applied when its [DETAILS] Version differs from
@@ -17,7 +17,7 @@ namespace kl::timezones {
 // while an update runs: such a call returns at once instead of starting a second update.
 class TimeZoneUpdate final : public comms::TimeZoneUpdatePort {
 public:
-    explicit TimeZoneUpdate(app::AppContext& app, platform::HttpTimeouts timeouts = {});
+    explicit TimeZoneUpdate(state::AppContext& app, platform::http::HttpTimeouts timeouts = {});
 
     // Runs the update when TimeZoneUpdateMethod reads as 1 and more calendar days than the
     // period of TimeZoneUpdatePeriod ("0" a day ... "3" 354, any other 0) have begun since
@@ -54,10 +54,10 @@ private:
     bool fetchDefinitions(QString& text);
     bool definitionsUsable(const QString& text, const QString& procedure);
 
-    app::AppContext& m_app;
-    platform::HttpTimeouts m_timeouts;
+    state::AppContext& m_app;
+    platform::http::HttpTimeouts m_timeouts;
     QString m_latestTimeZoneInfo;
     bool m_running = false;
 };
 
-} // namespace kl::timezones
+} // namespace kl::timezone_update

@@ -5,18 +5,19 @@
 #include "state/app_context.h"
 #include "timezones/time_zone_file.h"
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 
-bool subApplyWaitingTimeZoneUpdate(app::AppContext& app, WaitingUpdateSave save) {
-    if (!blnCheckTimezoneUpdateExistence())
+bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save) {
+    if (!timezones::blnCheckTimezoneUpdateExistence())
         return false;
     QString failure;
-    if (!blnReadInUpdatedTimezoneInfo(app, &failure)) {
+    if (!timezones::blnReadInUpdatedTimezoneInfo(app, &failure)) {
         app.reporter.subReportError(
             false, QStringLiteral("basThisApp"), QStringLiteral("blnReadInUpdatedTimezoneInfo()"),
-            QString(), app::ErrorNumber::TypeMismatch,
-            app::textForLog(TimeZoneDetailsFile + QStringLiteral(" was not applied: ") + failure));
-        subDeleteTimeZoneUpdateTxt();
+            QString(), base::ErrorNumber::TypeMismatch,
+            base::textForLog(timezones::TimeZoneDetailsFile + QStringLiteral(" was not applied: ") +
+                             failure));
+        timezones::subDeleteTimeZoneUpdateTxt();
         return false;
     }
     const bool saved = save == WaitingUpdateSave::WriteOnly
@@ -26,8 +27,8 @@ bool subApplyWaitingTimeZoneUpdate(app::AppContext& app, WaitingUpdateSave save)
         settings::blnReadIniFiles(app);
         return false;
     }
-    subDeleteTimeZoneUpdateTxt();
+    timezones::subDeleteTimeZoneUpdateTxt();
     return true;
 }
 
-} // namespace kl::timezones
+} // namespace kl::timezone_update

@@ -1,10 +1,10 @@
 #pragma once
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 
 // How the caller of subApplyWaitingTimeZoneUpdate keeps the new zones: the repeat sequences,
 // the update and the application settings window save and read everything back, the time-zone
@@ -17,6 +17,6 @@ enum class WaitingUpdateSave { WriteAndReadBack, WriteOnly };
 // and is deleted, so it is not tried again and again. When the save fails the settings are
 // read back from KVDClock.ini and the file stays for the next caller. True when the file's
 // zones were saved; false when there was no file or they were not.
-bool subApplyWaitingTimeZoneUpdate(app::AppContext& app, WaitingUpdateSave save);
+bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save);
 
-} // namespace kl::timezones
+} // namespace kl::timezone_update

@@ -28,7 +28,7 @@ bool fieldFailure(QString& failure, const QString& reason) {
 
 } // namespace
 
-bool checkDefinitionLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
+bool checkDefinitionLine(const QString& line, model::TimeZoneRecord& zone, QString& failure) {
     static const QRegularExpression offsetShape(QStringLiteral("^GMT[+-]\\d\\d:[0-5]\\d$"));
     const QStringList fields = line.section(QLatin1Char('='), 1, 1).split(QLatin1Char(','));
     if (!line.contains(QLatin1Char('=')) || fields.size() != 5)
@@ -48,16 +48,16 @@ bool checkDefinitionLine(const QString& line, TimeZoneRecord& zone, QString& fai
     return true;
 }
 
-bool readDefinitionLines(const QStringList& lines, std::vector<TimeZoneRecord>& rows,
+bool readDefinitionLines(const QStringList& lines, std::vector<model::TimeZoneRecord>& rows,
                          QString& failure) {
     if (lines.size() > MaxDefinitionRows)
         return fieldFailure(failure, QStringLiteral("[%1] holds %2 lines, more than %3")
                                          .arg(TimeZoneSection)
                                          .arg(lines.size())
                                          .arg(MaxDefinitionRows));
-    std::vector<TimeZoneRecord> read;
+    std::vector<model::TimeZoneRecord> read;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         QString reason;
         if (!checkDefinitionLine(lines[i], zone, reason)) {
             failure = QStringLiteral("line %1 of [%2], \"%3\": %4")
@@ -81,7 +81,7 @@ bool checkDefinitionsText(const QString& text, QString& failure) {
     if (lines.isEmpty())
         return fieldFailure(
             failure, QStringLiteral("the definitions have no line in [%1]").arg(TimeZoneSection));
-    std::vector<TimeZoneRecord> rows;
+    std::vector<model::TimeZoneRecord> rows;
     return readDefinitionLines(lines, rows, failure);
 }
 

@@ -16,12 +16,12 @@ namespace kl::timezones {
 // One definition line: exactly five fields, the flag "0" or "1", the offset "GMT+hh:mm" or
 // "GMT-hh:mm" with minutes below 60 and at most 14:00 either way, a zone name, and where the
 // flag is "1" both dates as "dd-mmm-yyyy" with English month names. `zone` is filled from it.
-bool checkDefinitionLine(const QString& line, TimeZoneRecord& zone, QString& failure);
+bool checkDefinitionLine(const QString& line, model::TimeZoneRecord& zone, QString& failure);
 
 // The lines of a [TIMEZONE_DETAILS] section ("key=value", in file order) as rows; false, with
 // `rows` unchanged and the first bad line named in `failure`, when any line fails the check
 // or there are more than 1,000 lines.
-bool readDefinitionLines(const QStringList& lines, std::vector<TimeZoneRecord>& rows,
+bool readDefinitionLines(const QStringList& lines, std::vector<model::TimeZoneRecord>& rows,
                          QString& failure);
 
 // A whole definitions file as text: a [DETAILS] Version, at least one line in

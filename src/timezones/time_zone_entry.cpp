@@ -4,7 +4,7 @@
 
 namespace kl::timezones {
 
-QString timeZoneEntryText(const TimeZoneRecord& zone) {
+QString timeZoneEntryText(const model::TimeZoneRecord& zone) {
     const int minutes = std::abs(int(zone.UtcOffsetMinutes));
     return QStringLiteral("(GMT%1%2:%3) %4")
         .arg(zone.UtcOffsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))

@@ -19,10 +19,10 @@ QString detailsPath() {
 
 } // namespace
 
-bool blnReadInUpdatedTimezoneInfo(app::AppContext& app, QString* failure) {
+bool blnReadInUpdatedTimezoneInfo(state::AppContext& app, QString* failure) {
     QStringList lines;
     QString reason;
-    std::vector<TimeZoneRecord> rows;
+    std::vector<model::TimeZoneRecord> rows;
     if (!app.profiles.readSection(detailsPath(), TimeZoneSection, lines, reason) ||
         !readDefinitionLines(lines, rows, reason)) {
         if (failure)
@@ -36,7 +36,7 @@ bool blnReadInUpdatedTimezoneInfo(app::AppContext& app, QString* failure) {
     return true;
 }
 
-QString strGetTimezoneDetailIniFileSection(app::AppContext& app, const QString& section) {
+QString strGetTimezoneDetailIniFileSection(state::AppContext& app, const QString& section) {
     QStringList lines;
     QString failure;
     if (!app.profiles.readSection(detailsPath(), section, lines, failure))
@@ -47,7 +47,8 @@ QString strGetTimezoneDetailIniFileSection(app::AppContext& app, const QString& 
     return text;
 }
 
-QString strGetTimeZoneFileDetail(app::AppContext& app, const QString& section, const QString& key) {
+QString strGetTimeZoneFileDetail(state::AppContext& app, const QString& section,
+                                 const QString& key) {
     return iniFileDetail(app, detailsPath(), section, key,
                          QStringLiteral("strGetTimeZoneFileDetail"));
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -18,15 +18,16 @@ inline const QString TimeZoneDetailsFile = QStringLiteral("TimeZoneDetails.txt")
 // next save writes the section whole. True, with the table unchanged, when the file or the
 // section is missing or empty. False, with the table unchanged and the reason in `failure`
 // when asked for, when a line fails its check or the file cannot be read.
-bool blnReadInUpdatedTimezoneInfo(app::AppContext& app, QString* failure = nullptr);
+bool blnReadInUpdatedTimezoneInfo(state::AppContext& app, QString* failure = nullptr);
 
 // The named section of the file as "key=value" lines each followed by one NUL character; ""
 // when the file or the section is missing or cannot be read.
-QString strGetTimezoneDetailIniFileSection(app::AppContext& app, const QString& section);
+QString strGetTimezoneDetailIniFileSection(state::AppContext& app, const QString& section);
 
 // One key of the file, at most 254 characters; "" when the key or the file is missing. A file
 // that cannot be read gives "" after the box "ERROR - strGetTimeZoneFileDetail".
-QString strGetTimeZoneFileDetail(app::AppContext& app, const QString& section, const QString& key);
+QString strGetTimeZoneFileDetail(state::AppContext& app, const QString& section,
+                                 const QString& key);
 
 // True when the file exists in the program folder.
 bool blnCheckTimezoneUpdateExistence();

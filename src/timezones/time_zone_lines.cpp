@@ -15,13 +15,13 @@ namespace {
 bool readTwoDigits(const QString& offsetText, qsizetype from, qint32& number) {
     const QString digits = offsetText.mid(from, 2);
     bool valid = false;
-    number = app::lngStrToLong(digits, valid);
+    number = base::lngStrToLong(digits, valid);
     return valid && !digits.isEmpty();
 }
 
 } // namespace
 
-bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failure) {
+bool readTimeZoneLine(const QString& line, model::TimeZoneRecord& zone, QString& failure) {
     if (!line.contains(QLatin1Char('='))) {
         failure = QStringLiteral("the line \"%1\" has no \"=\"").arg(line);
         return false;
@@ -32,7 +32,7 @@ bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failur
         return false;
     };
     bool valid = false;
-    const double flag = app::funcStrToDouble(fields[0] + QLatin1Char('0'), valid);
+    const double flag = base::funcStrToDouble(fields[0] + QLatin1Char('0'), valid);
     if (!valid) {
         failure = QStringLiteral("the daylight-saving flag \"%1\" is not a number").arg(fields[0]);
         return false;
@@ -67,8 +67,8 @@ bool utcOffsetMinutes(const QString& offsetText, qint16& minutes) {
     return true;
 }
 
-bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
-                         std::vector<TimeZoneRecord>& table, bool& stoppedEarly) {
+bool blnReadIniTimeZones(state::AppContext& app, const QString& sectionText,
+                         std::vector<model::TimeZoneRecord>& table, bool& stoppedEarly) {
     stoppedEarly = false;
     if (sectionText.isEmpty())
         return false;
@@ -80,7 +80,7 @@ bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
         if (!readTimeZoneLine(lines[i], table[i], failure)) {
             app.reporter.subReportError(false, QStringLiteral("basThisApp"),
                                         QStringLiteral("blnReadIniTimeZones()"), QString(),
-                                        app::ErrorNumber::TypeMismatch, failure);
+                                        base::ErrorNumber::TypeMismatch, failure);
             stoppedEarly = true;
             return true;
         }

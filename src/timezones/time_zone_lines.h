@@ -6,7 +6,7 @@
 
 #include "model/time_zone_record.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -24,7 +24,7 @@ bool utcOffsetMinutes(const QString& offsetText, qint16& minutes);
 // Fills `zone` from one section line "<key>=<flag>,<offset>,<name>,<start>,<end>" field by
 // field (the key is not looked at, anything after the fifth field is ignored) and stops at the
 // first field that cannot be read, keeping the fields set before it; `failure` says which.
-bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failure);
+bool readTimeZoneLine(const QString& line, model::TimeZoneRecord& zone, QString& failure);
 
 // Reads the section into `table`, taking its lines in file order whatever their keys: the
 // table is cut or grown to the lines read, earlier rows keep their contents until a line
@@ -34,7 +34,7 @@ bool readTimeZoneLine(const QString& line, TimeZoneRecord& zone, QString& failur
 // number) is reported (logged only) and ends the reading there: the table then ends at that
 // line's row, filled up to the failing field, `stoppedEarly` is set, and the result is still
 // true.
-bool blnReadIniTimeZones(app::AppContext& app, const QString& sectionText,
-                         std::vector<TimeZoneRecord>& table, bool& stoppedEarly);
+bool blnReadIniTimeZones(state::AppContext& app, const QString& sectionText,
+                         std::vector<model::TimeZoneRecord>& table, bool& stoppedEarly);
 
 } // namespace kl::timezones

@@ -17,34 +17,34 @@ const QString Module = QStringLiteral("basThisApp");
 constexpr qsizetype MaxDetailLength = 254;
 constexpr mode_t WebFileMode = 0644;
 
-platform::HttpResponse get(const QString& url, const platform::HttpTimeouts& timeouts) {
-    platform::HttpRequest request;
+platform::http::HttpResponse get(const QString& url, const platform::http::HttpTimeouts& timeouts) {
+    platform::http::HttpRequest request;
     request.url = url;
     request.timeouts = timeouts;
-    return platform::httpSend(request);
+    return platform::http::httpSend(request);
 }
 
-QString failureText(const platform::HttpResponse& answer) {
+QString failureText(const platform::http::HttpResponse& answer) {
     if (!answer.answered)
         return QStringLiteral("no answer: ") + answer.error;
     return QStringLiteral("the server answered status %1: %2")
         .arg(answer.status)
-        .arg(app::textForLog(QString::fromLatin1(answer.body), 200));
+        .arg(base::textForLog(QString::fromLatin1(answer.body), 200));
 }
 
-void audit(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+void audit(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace
 
-void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QString& request,
-                      bool& notFound, bool& success, const platform::HttpTimeouts& timeouts,
+void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QString& request,
+                      bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
                       QString& response) {
     success = false;
     response.clear();
     const QString url = baseUrl + request;
-    const platform::HttpResponse answer = get(url, timeouts);
+    const platform::http::HttpResponse answer = get(url, timeouts);
     if (answer.answered && answer.status == 404) {
         notFound = true;
         return;
@@ -55,10 +55,10 @@ void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QStrin
         const QString withoutQuery = url.section(QLatin1Char('?'), 0, 0);
         app.reporter.subReportError(
             false, Module, QStringLiteral("subGetAPIResonce(%1)").arg(withoutQuery), QString(),
-            app::ErrorNumber::WebRequestFailed, failureText(answer));
+            base::ErrorNumber::WebRequestFailed, failureText(answer));
         return;
     }
-    const QString body = app::trimBlanks(QString::fromUtf8(answer.body));
+    const QString body = base::trimBlanks(QString::fromUtf8(answer.body));
     notFound = body.contains(QLatin1String("Not Found"), Qt::CaseInsensitive);
     if (body.isEmpty() || notFound)
         return;
@@ -66,25 +66,25 @@ void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QStrin
     success = true;
 }
 
-void subGetWEBFile(app::AppContext& app, const QString& baseUrl, const QString& fileName,
-                   bool& notFound, bool& success, const platform::HttpTimeouts& timeouts,
+void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString& fileName,
+                   bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
                    QString& response) {
     success = false;
     notFound = false;
     response.clear();
     app.lamps.subShowCloudSendLight();
     audit(app, QStringLiteral("strURL: ") + baseUrl);
-    const platform::HttpResponse answer =
+    const platform::http::HttpResponse answer =
         get(QStringLiteral("http://") + baseUrl + fileName, timeouts);
-    const QString body = app::trimBlanks(QString::fromLatin1(answer.body));
-    audit(app, QStringLiteral("strResp: ") + app::textForLog(body));
+    const QString body = base::trimBlanks(QString::fromLatin1(answer.body));
+    audit(app, QStringLiteral("strResp: ") + base::textForLog(body));
     if (answer.answered && answer.status == 404) {
         notFound = true;
         return;
     }
     if (!answer.answered || answer.status != 200) {
         app.reporter.subReportError(false, Module, QStringLiteral("subGetWEBFile(%1)").arg(baseUrl),
-                                    QString(), app::ErrorNumber::WebRequestFailed,
+                                    QString(), base::ErrorNumber::WebRequestFailed,
                                     failureText(answer));
         return;
     }
@@ -93,11 +93,11 @@ void subGetWEBFile(app::AppContext& app, const QString& baseUrl, const QString& 
     app.lamps.subShowCloudReceiveLight();
     audit(app, QStringLiteral("Received response, loading the file"));
     response = body;
-    audit(app, QStringLiteral("strFileInfo: ") + app::textForLog(response));
+    audit(app, QStringLiteral("strFileInfo: ") + base::textForLog(response));
     success = true;
 }
 
-bool blnWriteWEBFile(app::AppContext& app, const QString& fileName, const QString& text) {
+bool blnWriteWEBFile(state::AppContext& app, const QString& fileName, const QString& text) {
     QString path;
     QString failure;
     if (!platform::safePathInFolder(platform::programFolder(), fileName, path)) {
@@ -113,11 +113,11 @@ bool blnWriteWEBFile(app::AppContext& app, const QString& fileName, const QStrin
             return true;
     }
     app.reporter.subReportError(false, Module, QStringLiteral("blnWriteWEBFile()"), QString(),
-                                app::ErrorNumber::PathFileAccess, failure);
+                                base::ErrorNumber::PathFileAccess, failure);
     return false;
 }
 
-QString strGetWEBFileDetail(app::AppContext& app, const QString& section, const QString& key,
+QString strGetWEBFileDetail(state::AppContext& app, const QString& section, const QString& key,
                             const QString& fileName) {
     QString path;
     if (!platform::safePathInFolder(platform::programFolder(), fileName, path))
@@ -125,12 +125,12 @@ QString strGetWEBFileDetail(app::AppContext& app, const QString& section, const 
     return iniFileDetail(app, path, section, key, QStringLiteral("strGetWEBFileDetail"));
 }
 
-QString iniFileDetail(app::AppContext& app, const QString& path, const QString& section,
+QString iniFileDetail(state::AppContext& app, const QString& path, const QString& section,
                       const QString& key, const QString& procedure) {
     std::optional<QString> value;
     QString failure;
     if (!app.profiles.readValue(path, section, key, value, failure)) {
-        app.reporter.subShowErrorBox(procedure, app::ErrorNumber::PathFileAccess, failure);
+        app.reporter.subShowErrorBox(procedure, base::ErrorNumber::PathFileAccess, failure);
         return QString();
     }
     return value.value_or(QString()).left(MaxDetailLength);

@@ -4,7 +4,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -22,8 +22,8 @@ namespace kl::timezones {
 // `notFound`; any other status sets neither, and it or a failed transfer (which leaves
 // `notFound` as it was) is reported, logged only, with the URL up to its query, which can
 // carry keys.
-void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QString& request,
-                      bool& notFound, bool& success, const platform::HttpTimeouts& timeouts,
+void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QString& request,
+                      bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
                       QString& response);
 
 // GET of "http://", `baseUrl` (host and path, no scheme) and `fileName`, decoded as Latin-1 so
@@ -33,8 +33,8 @@ void subGetAPIResonce(app::AppContext& app, const QString& baseUrl, const QStrin
 // answer with a body that is not blank succeeds, whatever the body says; a 404 sets
 // `notFound`; any other status or a failed transfer is reported, logged only, with the status
 // or the reason.
-void subGetWEBFile(app::AppContext& app, const QString& baseUrl, const QString& fileName,
-                   bool& notFound, bool& success, const platform::HttpTimeouts& timeouts,
+void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString& fileName,
+                   bool& notFound, bool& success, const platform::http::HttpTimeouts& timeouts,
                    QString& response);
 
 // Writes `text` as the file `fileName` in the program folder, replacing it in one step: each
@@ -42,17 +42,17 @@ void subGetWEBFile(app::AppContext& app, const QString& baseUrl, const QString& 
 // is not doubled), so a text ending in a line feed ends in an empty line. False, reported
 // (logged only) under "blnWriteWEBFile()", when the file cannot be written or the name is not
 // a plain file name.
-bool blnWriteWEBFile(app::AppContext& app, const QString& fileName, const QString& text);
+bool blnWriteWEBFile(state::AppContext& app, const QString& fileName, const QString& text);
 
 // One key of the INI-form file `fileName` in the program folder, at most 254 characters; ""
 // when the key, the section or the file is missing. A file that cannot be read gives "" after
 // the box "ERROR - strGetWEBFileDetail".
-QString strGetWEBFileDetail(app::AppContext& app, const QString& section, const QString& key,
+QString strGetWEBFileDetail(state::AppContext& app, const QString& section, const QString& key,
                             const QString& fileName);
 
 // One key of the INI file at `path` as the two detail readers give it, with the box titled
 // "ERROR - <procedure>" when the file cannot be read.
-QString iniFileDetail(app::AppContext& app, const QString& path, const QString& section,
+QString iniFileDetail(state::AppContext& app, const QString& path, const QString& section,
                       const QString& key, const QString& procedure);
 
 } // namespace kl::timezones

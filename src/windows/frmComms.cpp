@@ -57,7 +57,7 @@ QLineEdit* readOnlyText(const QString& name, QWidget* parent) {
 
 } // namespace
 
-frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
+frmComms::frmComms(state::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
                    QWidget* parent)
     : QWidget(parent), m_app(app), m_dashboard(dashboard), m_engine(engine) {
     setObjectName(u"frmComms"_s);
@@ -102,7 +102,7 @@ frmComms::frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::Com
     m_tmrMessageLogRefresh->setSingleShot(true);
     m_tmrMessageLogRefresh->setInterval(MessageLogRefreshMs);
     connect(m_tmrMessageLogRefresh, &QTimer::timeout, this, &frmComms::refreshMessageLog);
-    connect(&app.messageLog, &app::MessageLog::changed, this, [this] {
+    connect(&app.messageLog, &base::MessageLog::changed, this, [this] {
         if (!m_tmrMessageLogRefresh->isActive())
             m_tmrMessageLogRefresh->start();
     });
@@ -307,7 +307,7 @@ void frmComms::showExtDbShutdownFrame() {
 }
 
 void frmComms::showExtDbCounters() {
-    const settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
     m_lblClockers->setText(link.GetClockersStatus);
     m_lblClockings->setText(link.LoadClockingsStatus);
     m_lblPendingRecords->setText(QString::number(link.PendingRecordCount));

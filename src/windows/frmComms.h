@@ -14,7 +14,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::comms {
@@ -39,7 +39,7 @@ class frmComms final : public QWidget {
     Q_DISABLE_COPY_MOVE(frmComms)
 
 public:
-    frmComms(app::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
+    frmComms(state::AppContext& app, comms::Dashboard& dashboard, comms::CommsEngine& engine,
              QWidget* parent = nullptr);
     ~frmComms() override;
 
@@ -73,7 +73,7 @@ private:
     void showRepeatSchedule(const scheduler::RepeatScheduleView& view);
     bool handleKey(QEvent* event);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     comms::Dashboard& m_dashboard;
     comms::CommsEngine& m_engine;
 

@@ -28,7 +28,7 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
 
 } // namespace
 
-frmDateSel::frmDateSel(app::ErrorReporter& reporter, QWidget* owner)
+frmDateSel::frmDateSel(base::ErrorReporter& reporter, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_reporter(reporter),
       m_monthView(new QCalendarWidget(this)), m_txtCurrCalDate(new QLineEdit(this)) {
     setObjectName(QStringLiteral("frmDateSel"));
@@ -74,7 +74,7 @@ frmDateSel::frmDateSel(app::ErrorReporter& reporter, QWidget* owner)
 void frmDateSel::psubFormInit(const QString& dateText) {
     m_selMade = false;
     bool valid = false;
-    const QDateTime date = app::funcStrToDate(dateText, valid);
+    const QDateTime date = base::funcStrToDate(dateText, valid);
     if (valid)
         showDate(date.date());
     else
@@ -98,7 +98,7 @@ void frmDateSel::cmdSelectToday_Click() {
 // loaded so that the caller can read the result.
 void frmDateSel::cmdSelect_Click() {
     bool valid = false;
-    const QDateTime date = app::funcStrToDate(m_txtCurrCalDate->text().trimmed(), valid);
+    const QDateTime date = base::funcStrToDate(m_txtCurrCalDate->text().trimmed(), valid);
     if (!valid) {
         m_txtCurrCalDate->setFocus();
         m_reporter.subMsgCritical(QStringLiteral("Value cannot be recognised as a valid date"),

@@ -6,7 +6,7 @@
 class QCalendarWidget;
 class QLineEdit;
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
 }
 
@@ -19,7 +19,7 @@ class frmDateSel final : public QDialog {
     Q_DISABLE_COPY_MOVE(frmDateSel)
 
 public:
-    explicit frmDateSel(app::ErrorReporter& reporter, QWidget* owner = nullptr);
+    explicit frmDateSel(base::ErrorReporter& reporter, QWidget* owner = nullptr);
 
     // Clears the last result; a text that is a date goes into the text box as
     // "dd-mmm-yyyy" and onto the calendar, anything else leaves the box as it is and puts
@@ -37,7 +37,7 @@ private:
     void cmdSelectToday_Click();
     void cmdSelect_Click();
 
-    app::ErrorReporter& m_reporter;
+    base::ErrorReporter& m_reporter;
     QCalendarWidget* m_monthView;
     QLineEdit* m_txtCurrCalDate;
     bool m_selMade = false;

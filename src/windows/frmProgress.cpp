@@ -44,7 +44,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 
 } // namespace
 
-frmProgress::frmProgress(app::AppContext& app)
+frmProgress::frmProgress(state::AppContext& app)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_app(app),
       m_frameUpdater(new QGroupBox(QStringLiteral("Updating Please wait..."), this)),
       m_lblTopic(new QLabel(QStringLiteral("Please wait..."), m_frameUpdater)),
@@ -125,7 +125,7 @@ void frmProgress::subFormProgressUpdate(const QString& caption, const QString& t
         m_barUpdater->setMaximum(maximum);
     if (!maximumTaken || value < 0 || value > maximum) {
         m_app.reporter.subReportError(false, Module, QStringLiteral("subFormProgressUpdate()"),
-                                      QString(), app::ErrorNumber::InvalidPropertyValue,
+                                      QString(), base::ErrorNumber::InvalidPropertyValue,
                                       QStringLiteral("Invalid property value"));
         return;
     }

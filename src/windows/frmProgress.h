@@ -10,7 +10,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -19,12 +19,12 @@ namespace kl::windows {
 // The one shared progress window of the process: modeless, so the operation that opened it
 // keeps running its own loop, updating the window and watching pblnCancelSelMade. The user
 // cannot close it; Cancel only raises the flags and the caller decides.
-class frmProgress final : public QWidget, public app::ProgressWindow {
+class frmProgress final : public QWidget, public base::ProgressWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmProgress)
 
 public:
-    explicit frmProgress(app::AppContext& app);
+    explicit frmProgress(state::AppContext& app);
 
     bool subFormStartProgress(const QString& caption, const QString& topic, const QString& info,
                               bool showBar, bool showCancel, const QString& sizeWord) override;
@@ -48,7 +48,7 @@ private:
     void applySizeWord(const QString& sizeWord);
     void cmdCancel_Click();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QGroupBox* m_frameUpdater;
     QLabel* m_lblTopic;
     QProgressBar* m_barUpdater;

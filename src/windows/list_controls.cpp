@@ -12,7 +12,7 @@ namespace {
 
 // What the two helpers share; `entries` gives the count, `text` and `itemData` one entry.
 template <typename TextOf, typename DataOf>
-qint32 findEntry(app::ErrorReporter& reporter, const QString& procedure, bool byText,
+qint32 findEntry(base::ErrorReporter& reporter, const QString& procedure, bool byText,
                  const QString& search, qint32 entries, TextOf text, DataOf itemData) {
     if (byText) {
         QStringList texts;
@@ -32,8 +32,8 @@ qint32 findEntry(app::ErrorReporter& reporter, const QString& procedure, bool by
 
 } // namespace
 
-void subComboFindItem(app::ErrorReporter& reporter, bool byText, const QString& search, bool select,
-                      QComboBox* combo, bool& found, qint32& index) {
+void subComboFindItem(base::ErrorReporter& reporter, bool byText, const QString& search,
+                      bool select, QComboBox* combo, bool& found, qint32& index) {
     index = findEntry(
         reporter, QStringLiteral("subComboFindItem"), byText, search, combo->count(),
         [combo](qint32 i) { return combo->itemText(i); },
@@ -43,7 +43,7 @@ void subComboFindItem(app::ErrorReporter& reporter, bool byText, const QString& 
         combo->setCurrentIndex(app::entryToSelect(index, combo->count()));
 }
 
-void subListComboFindItem(app::ErrorReporter& reporter, bool byText, const QString& search,
+void subListComboFindItem(base::ErrorReporter& reporter, bool byText, const QString& search,
                           bool select, QListWidget* list, bool& found, qint32& index) {
     index = findEntry(
         reporter, QStringLiteral("subListComboFindItem"), byText, search, list->count(),

@@ -5,7 +5,7 @@
 class QComboBox;
 class QListWidget;
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
 }
 
@@ -18,9 +18,9 @@ namespace kl::windows {
 // control stays empty. Selecting raises the control's change signal as a user's choice does.
 // A search text that is no number shows the "ERROR - subComboFindItem" box through
 // `reporter` and the search goes on for item data 0.
-void subComboFindItem(app::ErrorReporter& reporter, bool byText, const QString& search, bool select,
-                      QComboBox* combo, bool& found, qint32& index);
-void subListComboFindItem(app::ErrorReporter& reporter, bool byText, const QString& search,
+void subComboFindItem(base::ErrorReporter& reporter, bool byText, const QString& search,
+                      bool select, QComboBox* combo, bool& found, qint32& index);
+void subListComboFindItem(base::ErrorReporter& reporter, bool byText, const QString& search,
                           bool select, QListWidget* list, bool& found, qint32& index);
 
 } // namespace kl::windows

@@ -66,7 +66,7 @@ QLabel* makeText(QWidget* parent, const QString& name, const QString& text, int 
 
 } // namespace
 
-MainWindow::MainWindow(app::AppContext& app) : m_app(app) {
+MainWindow::MainWindow(state::AppContext& app) : m_app(app) {
     setObjectName(u"frmApp"_s);
     setWindowTitle(u"Kestrelink VQ v"_s + settings::strRunningVersion() + u' ' + EditionSuffix);
     auto* central = new QWidget(this);
@@ -77,10 +77,10 @@ MainWindow::MainWindow(app::AppContext& app) : m_app(app) {
     setCentralWidget(central);
     buildFooter();
 
-    connect(&app.openForms, &app::OpenFormRegister::labelShown, this, &MainWindow::showFormName);
-    connect(&app.openForms, &app::OpenFormRegister::labelHidden, this, &MainWindow::hideFormName);
-    connect(&app.lamps, &app::StatusLamps::changed, this, &MainWindow::showLamps);
-    connect(&app.settingsEvents, &settings::SettingsEvents::emailNotificationOff, m_picMailDisabled,
+    connect(&app.openForms, &base::OpenFormRegister::labelShown, this, &MainWindow::showFormName);
+    connect(&app.openForms, &base::OpenFormRegister::labelHidden, this, &MainWindow::hideFormName);
+    connect(&app.lamps, &base::StatusLamps::changed, this, &MainWindow::showLamps);
+    connect(&app.settingsEvents, &base::SettingsEvents::emailNotificationOff, m_picMailDisabled,
             &QLabel::hide);
 }
 
@@ -242,7 +242,7 @@ void MainWindow::addChildWindow(QWidget* window) {
 }
 
 void MainWindow::MDIForm_Load() {
-    settings::SettingsRecord& s = m_app.settings;
+    model::SettingsRecord& s = m_app.settings;
     if (s.AppWidth == 0)
         s.AppWidth = DefaultWidth;
     if (s.AppHeight == 0)
@@ -293,7 +293,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::showLamps() {
     const frmInvisible& style = frmInvisible::get();
-    const app::StatusLamps& lamps = m_app.lamps;
+    const base::StatusLamps& lamps = m_app.lamps;
     m_imgServer->setPixmap(lamps.serverLit() ? style.imgServerActive : style.imgServerInActive);
     m_imgClock->setPixmap(lamps.clockLit() ? style.imgClockActive : style.imgClockInactive);
     m_imgCloud->setPixmap(lamps.cloudLit() ? style.imgCloudActive : style.imgCloudInactive);

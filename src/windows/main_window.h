@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::comms {
@@ -29,7 +29,7 @@ class MainWindow final : public QMainWindow {
     Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
-    explicit MainWindow(app::AppContext& app);
+    explicit MainWindow(state::AppContext& app);
 
     // Puts the dashboard's window `view` below the header and shows `dashboard`'s status
     // icons and repeat mode. Closing the main window then unloads the dashboard.
@@ -69,7 +69,7 @@ private:
     void showRepeatMode();
     void placeStatusFrame();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;
     QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;

@@ -18,7 +18,7 @@ namespace kl::windows {
 using namespace Qt::StringLiterals;
 namespace Style = platform::MsgBoxStyle;
 
-SettingsWindow::SettingsWindow(app::AppContext& app, const QString& windowName,
+SettingsWindow::SettingsWindow(state::AppContext& app, const QString& windowName,
                                const QString& caption, QWidget* parent)
     : QWidget(parent), m_app(app), m_windowName(windowName), m_caption(caption) {
     setObjectName(windowName);
@@ -101,8 +101,8 @@ void SettingsWindow::clearChanged() {
 // second Save cannot write the file inside the first.
 bool SettingsWindow::writeLiveSettings(const std::function<void()>& store) {
     const ControlsHeld held(*this);
-    const settings::SettingsRecord previous = m_app.settings;
-    const settings::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
+    const model::SettingsRecord previous = m_app.settings;
+    const model::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
     store();
     if (!settings::subWriteIniAndReadBackIn(m_app)) {
         m_app.settings = previous;

@@ -8,7 +8,7 @@
 class QLabel;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -41,7 +41,7 @@ signals:
 
 protected:
     // `windowName` is the register's text and the object name; `caption` the heading.
-    SettingsWindow(app::AppContext& app, const QString& windowName, const QString& caption,
+    SettingsWindow(state::AppContext& app, const QString& windowName, const QString& caption,
                    QWidget* parent = nullptr);
 
     // Holds the loading flag for one fill and puts it back however the fill ends.
@@ -94,7 +94,7 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QPushButton* m_cmdCloseSettings = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QLabel* m_lblHeading = nullptr;

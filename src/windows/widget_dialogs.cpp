@@ -14,28 +14,29 @@ namespace {
 
 struct ButtonChoice {
     QMessageBox::StandardButton button;
-    MsgBoxAnswer answer;
+    platform::MsgBoxAnswer answer;
 };
 
 QList<ButtonChoice> buttonsFor(int style) {
     using B = QMessageBox;
     switch (Style::buttons(style)) {
     case Style::OkCancel:
-        return {{B::Ok, MsgBoxAnswer::Ok}, {B::Cancel, MsgBoxAnswer::Cancel}};
+        return {{B::Ok, platform::MsgBoxAnswer::Ok}, {B::Cancel, platform::MsgBoxAnswer::Cancel}};
     case Style::AbortRetryIgnore:
-        return {{B::Abort, MsgBoxAnswer::Abort},
-                {B::Retry, MsgBoxAnswer::Retry},
-                {B::Ignore, MsgBoxAnswer::Ignore}};
+        return {{B::Abort, platform::MsgBoxAnswer::Abort},
+                {B::Retry, platform::MsgBoxAnswer::Retry},
+                {B::Ignore, platform::MsgBoxAnswer::Ignore}};
     case Style::YesNoCancel:
-        return {{B::Yes, MsgBoxAnswer::Yes},
-                {B::No, MsgBoxAnswer::No},
-                {B::Cancel, MsgBoxAnswer::Cancel}};
+        return {{B::Yes, platform::MsgBoxAnswer::Yes},
+                {B::No, platform::MsgBoxAnswer::No},
+                {B::Cancel, platform::MsgBoxAnswer::Cancel}};
     case Style::YesNo:
-        return {{B::Yes, MsgBoxAnswer::Yes}, {B::No, MsgBoxAnswer::No}};
+        return {{B::Yes, platform::MsgBoxAnswer::Yes}, {B::No, platform::MsgBoxAnswer::No}};
     case Style::RetryCancel:
-        return {{B::Retry, MsgBoxAnswer::Retry}, {B::Cancel, MsgBoxAnswer::Cancel}};
+        return {{B::Retry, platform::MsgBoxAnswer::Retry},
+                {B::Cancel, platform::MsgBoxAnswer::Cancel}};
     default:
-        return {{B::Ok, MsgBoxAnswer::Ok}};
+        return {{B::Ok, platform::MsgBoxAnswer::Ok}};
     }
 }
 
@@ -67,7 +68,8 @@ int defaultIndexFor(int style) {
 
 } // namespace
 
-MsgBoxAnswer WidgetDialogs::messageBox(const QString& prompt, int style, const QString& title) {
+platform::MsgBoxAnswer WidgetDialogs::messageBox(const QString& prompt, int style,
+                                                 const QString& title) {
     QMessageBox box(iconFor(style), title, prompt, QMessageBox::NoButton,
                     QApplication::activeWindow());
     const QList<ButtonChoice> choices = buttonsFor(style);
@@ -82,7 +84,7 @@ MsgBoxAnswer WidgetDialogs::messageBox(const QString& prompt, int style, const Q
             return choice.answer;
     }
     // Closed with Escape or the title bar: the box's cancel choice, else its only button.
-    return choices.size() == 1 ? choices.front().answer : MsgBoxAnswer::Cancel;
+    return choices.size() == 1 ? choices.front().answer : platform::MsgBoxAnswer::Cancel;
 }
 
 std::optional<QString> WidgetDialogs::openFile(const platform::FileOpenRequest& request) {

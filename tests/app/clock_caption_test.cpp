@@ -4,7 +4,7 @@
 
 #include "app/clock_caption.h"
 
-using kl::settings::ClockRecord;
+using kl::model::ClockRecord;
 
 namespace {
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Reception - 192.168.1.250 - 1.2  [Disabled]"},
         CaptionCase{"EmptyName", "1", [](auto& c) { c.ClockName.clear(); }, "[Not Set] "},
         CaptionCase{"CloudClockHasNoAddress", "2",
-                    [](auto& c) { c.DeviceFamily = kl::comms::DeviceFamily::Cloud; }, "[NA] "},
+                    [](auto& c) { c.DeviceFamily = kl::model::DeviceFamily::Cloud; }, "[NA] "},
         CaptionCase{"HostNameInAnyCase", "2", [](auto& c) { c.ConnectionType = "d"; },
                     "clock1.site.invalid "},
         CaptionCase{"Gprs", "2", [](auto& c) { c.ConnectionType = "G"; }, "192.168.1.250 "},
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"UnknownConnectionGivesAJustBlank", "2",
                     [](auto& c) {
                         c.ConnectionType = "X";
-                        c.DeviceFamily = kl::comms::DeviceFamily::Cloud;
+                        c.DeviceFamily = kl::model::DeviceFamily::Cloud;
                     },
                     " "},
         CaptionCase{"EmptyClockNumber", "3", [](auto& c) { c.ClockNumber.clear(); },

@@ -6,7 +6,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 
-using kl::app::strBuildErrorMessage;
+using kl::base::strBuildErrorMessage;
 using kl::test::ScriptedDialogs;
 
 namespace {
@@ -56,7 +56,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
     ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(Reporter, LogsOnlyWhenBothLogSwitchesAreOn) {

@@ -9,7 +9,7 @@
 #include "base/file_helpers.h"
 #include "support/scripted_dialogs.h"
 
-using namespace kl::app;
+using namespace kl::base;
 using kl::test::ScriptedDialogs;
 
 namespace {

@@ -16,7 +16,7 @@ const QString External = QStringLiteral("Logs/External DataBase Logs/");
 const QDate Today(2026, 12, 11);
 
 // Records what the maintenance shows, one line per call.
-class RecordingProgress final : public kl::app::ProgressWindow {
+class RecordingProgress final : public kl::base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString& caption, const QString& topic, const QString& info,
                               bool showBar, bool showCancel, const QString& sizeWord) override {
@@ -67,7 +67,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(Today, QTime(9, 30))};
     RecordingProgress progress;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(LogMaintenanceTest, FullMaintenanceDeletesTheNameDatesThirtyOneToSixtyDaysAgo) {

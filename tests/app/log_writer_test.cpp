@@ -9,8 +9,8 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
-using kl::app::AuditPrefix;
-using kl::app::GeneralLogsFolder;
+using kl::base::AuditPrefix;
+using kl::base::GeneralLogsFolder;
 
 namespace {
 
@@ -27,13 +27,13 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 7, 3))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(LogWriterTest, WritesNothingAndCreatesNoFolderWhenAuditLogIsOff) {
     app.settings.AuditLogEnabled = false;
     write("hello");
-    kl::app::subShowProgressInfo(app, "progress", false);
+    kl::state::subShowProgressInfo(app, "progress", false);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("Logs")));
 }
 
@@ -69,10 +69,11 @@ TEST_F(LogWriterTest, MasksEveryKeyAndPasswordValue) {
 }
 
 TEST(TextForLog, OutsideTextIsCutAndItsControlCharactersShown) {
-    EXPECT_EQ(kl::app::textForLog("a\r\nb\tc\x7f" + QString(QChar(0x85)) + "\u00e9"),
+    EXPECT_EQ(kl::base::textForLog("a\r\nb\tc\x7f" + QString(QChar(0x85)) + "\u00e9"),
               "a[0D][0A]b[09]c[7F][85]\u00e9");
-    EXPECT_EQ(kl::app::textForLog(QString(12, 'x'), 10), QString(10, 'x') + " ... (12 characters)");
-    EXPECT_EQ(kl::app::textForLog(QString(10, 'x'), 10), QString(10, 'x'));
+    EXPECT_EQ(kl::base::textForLog(QString(12, 'x'), 10),
+              QString(10, 'x') + " ... (12 characters)");
+    EXPECT_EQ(kl::base::textForLog(QString(10, 'x'), 10), QString(10, 'x'));
 }
 
 // A peer's reply is shown as its decoded text would be, whatever the reply's length and
@@ -90,8 +91,8 @@ TEST(TextForLog, AReplyIsShownAsItsWholeTextWouldBe) {
         for (const qsizetype shown : {qsizetype(10), qsizetype(2000), qsizetype(200'000)}) {
             SCOPED_TRACE(reply.size());
             SCOPED_TRACE(shown);
-            EXPECT_EQ(kl::app::textForLog("lead: ", reply, shown),
-                      kl::app::textForLog("lead: " + QString::fromUtf8(reply), shown));
+            EXPECT_EQ(kl::base::textForLog("lead: ", reply, shown),
+                      kl::base::textForLog("lead: " + QString::fromUtf8(reply), shown));
         }
     }
 }
@@ -168,13 +169,13 @@ TEST_F(LogWriterTest, AnUnwritableLogFolderNeitherCrashesNorStopsTheCaller) {
     app.settings.LogGeneralErrors = true;
     folder.writeFile("Logs", "a file where the folder should be");
     write("lost");
-    kl::app::subShowProgressInfo(app, "still shown", false);
+    kl::state::subShowProgressInfo(app, "still shown", false);
     EXPECT_TRUE(app.messageLog.text().endsWith("still shown\r\n"));
 }
 
 TEST_F(LogWriterTest, ClockResponseIsMarkedInTheLogButNotInTheMessageLog) {
-    kl::app::subShowProgressInfo(app, "ACK 0001.0001", true);
-    kl::app::subShowProgressInfo(app, "Sending", false);
+    kl::state::subShowProgressInfo(app, "ACK 0001.0001", true);
+    kl::state::subShowProgressInfo(app, "Sending", false);
     EXPECT_EQ(folder.readFile(AuditToday),
               "09:07:03 AM: ****CLOCK RESPONSE**** ACK 0001.0001\r\n09:07:03 AM:  Sending\r\n");
     EXPECT_EQ(app.messageLog.text(), "09:07:03 Sending\r\n09:07:03 ACK 0001.0001\r\n");
@@ -183,7 +184,7 @@ TEST_F(LogWriterTest, ClockResponseIsMarkedInTheLogButNotInTheMessageLog) {
 TEST_F(LogWriterTest, MessageLogKeepsItsNewestFiveThousandCharacters) {
     const QString old(4990, QLatin1Char('o'));
     app.messageLog.prepend(old.left(4988));
-    kl::app::subShowProgressInfo(app, QString(21, QLatin1Char('n')), false);
+    kl::state::subShowProgressInfo(app, QString(21, QLatin1Char('n')), false);
     const QString& text = app.messageLog.text();
     EXPECT_EQ(text.size(), 5000);
     EXPECT_TRUE(text.startsWith("09:07:03 " + QString(21, QLatin1Char('n')) + "\r\n"));

@@ -7,8 +7,8 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 
-using kl::app::blnPingHost;
-using kl::app::strDnsLookup;
+using kl::base::blnPingHost;
+using kl::base::strDnsLookup;
 using kl::test::DnsmasqServer;
 
 namespace {
@@ -87,7 +87,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 0))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(PingHost, LoopbackAnswersThroughTheRawSocket) {

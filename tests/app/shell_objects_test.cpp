@@ -14,7 +14,7 @@
 using namespace std::chrono_literals;
 
 TEST(OpenFormRegister, GrowsByTenWhenTheSeventeenEntriesAreFull) {
-    kl::app::OpenFormRegister reg;
+    kl::base::OpenFormRegister reg;
     EXPECT_EQ(reg.OpenFormRegisterTable().size(), 17);
     for (int i = 0; i < 17; ++i)
         reg.subFormLoaded(QStringLiteral("frm%1").arg(i));
@@ -26,9 +26,9 @@ TEST(OpenFormRegister, GrowsByTenWhenTheSeventeenEntriesAreFull) {
 }
 
 TEST(OpenFormRegister, PopsInReverseOrderAndAnEmptyPopChangesNothing) {
-    kl::app::OpenFormRegister reg;
+    kl::base::OpenFormRegister reg;
     QList<qint32> hidden;
-    QObject::connect(&reg, &kl::app::OpenFormRegister::labelHidden,
+    QObject::connect(&reg, &kl::base::OpenFormRegister::labelHidden,
                      [&](qint32 index) { hidden << index; });
     reg.subFormLoaded("frmComms");
     reg.subFormLoaded("frmMaintenance");
@@ -58,7 +58,7 @@ TEST(ClsSelection, PassesTheStoredIdAndTheFourValuesBeforeReturning) {
 }
 
 TEST(StatusLamps, ALampLitAgainStaysLitUntilAPeriodAfterTheLastCall) {
-    kl::app::StatusLamps lamps;
+    kl::base::StatusLamps lamps;
     lamps.subShowClockSendLight();
     // Without events turning the timer cannot darken the lamp, however slow the machine is.
     QElapsedTimer sinceFirst;
@@ -75,7 +75,7 @@ TEST(StatusLamps, ALampLitAgainStaysLitUntilAPeriodAfterTheLastCall) {
 }
 
 TEST(StatusLamps, TheFirstSendTimerDarkensTheSharedServerImageButOnlyItsOwnArrow) {
-    kl::app::StatusLamps lamps;
+    kl::base::StatusLamps lamps;
     lamps.subShowClockSendLight();
     lamps.subShowCloudSendLight();
     auto* clockSendTimer = lamps.findChild<QTimer*>("tmrSendLights");
@@ -88,7 +88,7 @@ TEST(StatusLamps, TheFirstSendTimerDarkensTheSharedServerImageButOnlyItsOwnArrow
 }
 
 TEST(StatusLamps, EachLampLightsItsOwnImageAndArrow) {
-    kl::app::StatusLamps lamps;
+    kl::base::StatusLamps lamps;
     lamps.subShowClockReceiveLight();
     EXPECT_TRUE(lamps.clockLit());
     EXPECT_TRUE(lamps.receiveShown());

@@ -11,7 +11,7 @@ namespace {
 
 TEST(Startup, AppInitClearsTheRunState) {
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.ResyncPending = true;
     app.flags.UnattendedMode = true;
     app.FirstRunPending = true;
@@ -30,7 +30,7 @@ TEST(Startup, AMissingHelpPageIsReportedToTheAuditLogWithoutABox) {
     kl::platform::setHelpViewer(&viewer);
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock(QDateTime(QDate(2026, 12, 11), QTime(8, 0)));
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.AuditLogEnabled = true;
     app.settings.LogGeneralErrors = true;
     app.HelpFilePath = folder.filePath("help");

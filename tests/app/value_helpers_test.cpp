@@ -2,7 +2,7 @@
 
 #include "base/value_helpers.h"
 
-using namespace kl::app;
+using namespace kl::base;
 
 namespace {
 

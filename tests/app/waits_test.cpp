@@ -14,8 +14,8 @@ TEST(SubWaitSeconds, ZeroOrLessReturnsAtOnce) {
     kl::test::PinnedClock clock(QDateTime(QDate(2026, 12, 11), QTime(10, 0)));
     QElapsedTimer elapsed;
     elapsed.start();
-    kl::app::subWaitSeconds(0);
-    kl::app::subWaitSeconds(-5);
+    kl::base::subWaitSeconds(0);
+    kl::base::subWaitSeconds(-5);
     EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
 }
 
@@ -30,7 +30,7 @@ TEST(SubWaitSeconds, EndsWhenTheWholeSecondClockReachesTheEndAndRunsEventsMeanwh
     mover.start(1ms);
     QElapsedTimer elapsed;
     elapsed.start();
-    kl::app::subWaitSeconds(20);
+    kl::base::subWaitSeconds(20);
     // 10:00:00.9 waits for 10:00:20; the first step to 10:00:01.9 counts as a whole second.
     EXPECT_EQ(ticks, 20);
     EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
@@ -42,7 +42,7 @@ TEST(SubWaitTimer, LastsOneTickAndLetsEventsRun) {
     QTimer::singleShot(0ms, [&] { eventRan = true; });
     QElapsedTimer elapsed;
     elapsed.start();
-    kl::app::subWaitTimer(tmrWait, 100);
+    kl::base::subWaitTimer(tmrWait, 100);
     // Coarse timers may fire up to 5% early; anything near 100 ms shows the wait lasted a tick.
     EXPECT_GE(elapsed.elapsed(), 80);
     EXPECT_TRUE(eventRan);
@@ -53,10 +53,10 @@ TEST(SubWaitTimer, AWaitStartedInsideAnotherEndsBothAtTheNextTick) {
     QTimer tmrWait;
     bool innerReturned = false;
     QTimer::singleShot(10ms, [&] {
-        kl::app::subWaitTimer(tmrWait, 50);
+        kl::base::subWaitTimer(tmrWait, 50);
         innerReturned = true;
     });
-    kl::app::subWaitTimer(tmrWait, 5000);
+    kl::base::subWaitTimer(tmrWait, 5000);
     EXPECT_TRUE(innerReturned);
     EXPECT_FALSE(tmrWait.isActive());
 }

@@ -56,7 +56,7 @@ TEST(ClockTestReport, NamedAfterASafeSerialElseTestResults) {
 
 TEST(ClockTestReport, EachSaveReplacesTheFileAndAMissingFolderFails) {
     TempProgramFolder folder;
-    app::AppContext app;
+    state::AppContext app;
     QDir().mkpath(folder.filePath("QA"));
     const QString path = clockTestFilePath(folder.filePath("QA"), "SN42");
     ASSERT_TRUE(blnWriteClockTestFile(app, path, "first report, longer than the second"));

@@ -9,7 +9,7 @@ namespace kl::test {
 namespace {
 
 using platform::MsgBoxAnswer;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 // The clock test of clock 1.2 of the R7 fixture, pinged by a probe that always answers and
 // without the pause after each relay pulse.
@@ -17,7 +17,7 @@ class ClockTestScript : public R7Test {
 protected:
     ClockTestScript() {
         app.ClockTable[0].ConnectionType = "N";
-        timezones::TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         zone.ZoneName = "Brisbane";
         zone.OffsetText = "GMT+10:00";
         zone.UtcOffsetMinutes = 600;
@@ -26,7 +26,7 @@ protected:
             return true;
         };
         tools.relayPause = std::chrono::milliseconds(0);
-        tools.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
+        tools.runCommand = [this](qint16 index, model::CommandCode command) {
             return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
@@ -96,14 +96,14 @@ TEST_F(ClockTestScript, AFailedStepEndsTheCommandSteps) {
 // A legacy clock pulses both relays, each on its own channel, and the channel goes back to
 // what it was, also when the first pulse fails; a custom card number is reported.
 TEST_F(ClockTestScript, ALegacyClockPulsesTwoRelaysAndRestoresTheChannel) {
-    app.ClockTable[0].DeviceFamily = comms::DeviceFamily::Legacy;
+    app.ClockTable[0].DeviceFamily = model::DeviceFamily::Legacy;
     for (const bool firstPulseWorks : {true, false}) {
         QStringList pulses;
-        tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
+        tools.runCommand = [&](qint16, model::CommandCode command) {
             const bool pulse = command == Command::ActivateRemoteRelay;
             if (pulse)
                 pulses << app.settings.RemoteRelayChannel;
-            return comms::CommandOutcome{.carriedOut = true, .accepted = !pulse || firstPulseWorks};
+            return model::CommandOutcome{.carriedOut = true, .accepted = !pulse || firstPulseWorks};
         };
         tools.askText = [](const QString&, const QString& title) {
             return title == "Employee ID?" ? std::optional<QString>("4711") : std::nullopt;
@@ -127,9 +127,9 @@ TEST_F(ClockTestScript, ALegacyClockPulsesTwoRelaysAndRestoresTheChannel) {
 TEST_F(ClockTestScript, AQaTesterBuildAsksForTheTestersId) {
     tools.extraSteps.askQaTesterId = true;
     QStringList sent;
-    tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
+    tools.runCommand = [&](qint16, model::CommandCode command) {
         sent << QString::number(command);
-        return comms::CommandOutcome();
+        return model::CommandOutcome();
     };
     tools.askText = [](const QString&, const QString&) {
         return std::optional<QString>();
@@ -151,11 +151,11 @@ TEST_F(ClockTestScript, AQaTesterBuildAsksForTheTestersId) {
 
 // A passed face terminal may have its employees cleared; a clearing that fails fails the test.
 TEST_F(ClockTestScript, APassedFaceTerminalMayHaveItsEmployeesCleared) {
-    app.ClockTable[0].DeviceFamily = comms::DeviceFamily::FaceTerminal;
+    app.ClockTable[0].DeviceFamily = model::DeviceFamily::FaceTerminal;
     tools.extraSteps.offerClearingFaceTerminal = true;
     for (const bool clearingWorks : {true, false}) {
-        tools.runCommand = [&](qint16, legacy::link::CommandCode command) {
-            return comms::CommandOutcome{
+        tools.runCommand = [&](qint16, model::CommandCode command) {
+            return model::CommandOutcome{
                 .carriedOut = true, .accepted = command != Command::ResetDevice || clearingWorks};
         };
         dialogs.queueAnswer(MsgBoxAnswer::Ok);

@@ -10,12 +10,12 @@
 namespace kl::test {
 namespace {
 
-using clock_service::ClockSort;
+using employees::ClockSort;
 using platform::MsgBoxAnswer;
 
-settings::ClockRecord listedClock(const QString& name, const QString& site, const QString& number,
-                                  const QString& connection, bool enabled = true) {
-    settings::ClockRecord clock;
+model::ClockRecord listedClock(const QString& name, const QString& site, const QString& number,
+                               const QString& connection, bool enabled = true) {
+    model::ClockRecord clock;
     clock.Enabled = enabled;
     clock.ClockName = name;
     clock.SiteNumber = site;
@@ -44,7 +44,7 @@ TEST(FactoryListTest, EntriesShowStatusThenTheSortLayout) {
         {"N", ClockSort::SiteClock, "", " 1.2 (Front)"},
     };
     for (const Case& test : cases) {
-        settings::ClockRecord clock = listedClock("Front", "1", "2", test.connection);
+        model::ClockRecord clock = listedClock("Front", "1", "2", test.connection);
         clock.StatusText = test.status;
         EXPECT_EQ(clock_service::factoryListEntry(clock, test.sort), test.entry)
             << test.entry.toStdString();
@@ -54,7 +54,7 @@ TEST(FactoryListTest, EntriesShowStatusThenTheSortLayout) {
 // Entries sort by their whole text, ignoring case: no status first, then "Pending" before
 // "Updating"; a disabled clock is not listed at all.
 TEST(FactoryListTest, ListsEnabledClocksByStatusThenLayout) {
-    std::vector<settings::ClockRecord> clocks{
+    std::vector<model::ClockRecord> clocks{
         listedClock("zeta", "1", "1", "N"),        listedClock("Alpha", "1", "2", "N"),
         listedClock("beta", "1", "3", "N", false), listedClock("Gamma", "1", "4", "N"),
         listedClock("delta", "1", "5", "N"),
@@ -66,7 +66,7 @@ TEST(FactoryListTest, ListsEnabledClocksByStatusThenLayout) {
 }
 
 // Records what the shared progress window was asked to do, in order.
-class RecordingProgress final : public app::ProgressWindow {
+class RecordingProgress final : public base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString&, const QString&, const QString&, bool, bool,
                               const QString&) override {
@@ -98,12 +98,12 @@ protected:
         app.ClockTable[1].ClockNumber = "3";
         app.ClockTable[1].ClockName = "Back Door";
         app.setProgressWindow(&progress);
-        services.runCommand = [this](qint16 index, legacy::link::CommandCode command) {
+        services.runCommand = [this](qint16 index, model::CommandCode command) {
             return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
         services.statusChanged = [this] {
             QStringList statuses;
-            for (const settings::ClockRecord& clock : clocks)
+            for (const model::ClockRecord& clock : clocks)
                 statuses << clock.StatusText;
             if (history.isEmpty() || history.back() != statuses)
                 history << statuses;
@@ -121,7 +121,7 @@ protected:
     // The working list as the window makes it, both clocks ticked.
     void tickBoth() {
         clocks = app.ClockTable;
-        for (settings::ClockRecord& clock : clocks)
+        for (model::ClockRecord& clock : clocks)
             clock.Selected = true;
     }
 
@@ -146,7 +146,7 @@ protected:
     NoResultFiles results;
     devices::r7::R7FamilyBranch branch{app, results};
     std::unique_ptr<R7ClockSim> second;
-    std::vector<settings::ClockRecord> clocks;
+    std::vector<model::ClockRecord> clocks;
     clock_service::FactoryRunServices services;
     QList<QStringList> history;
 };

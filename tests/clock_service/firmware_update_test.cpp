@@ -44,7 +44,7 @@ protected:
         dialogs.queueAnswer(MsgBoxAnswer::Yes);
         clock_service::cmdFirmwareUpload(
             app,
-            [this](qint16 index, legacy::link::CommandCode command) {
+            [this](qint16 index, model::CommandCode command) {
                 return comms::keptOutcome(app.run, branch.sendCommand(index, command));
             },
             0, windowClock, timing);
@@ -67,7 +67,7 @@ protected:
     }
 
     QByteArray image;
-    settings::ClockRecord windowClock;
+    model::ClockRecord windowClock;
     clock_service::FirmwareUpdateTiming timing;
     ScriptedDialogs dialogs;
     NoResultFiles results;
@@ -152,19 +152,19 @@ TEST_F(FirmwareUpdateTest, NoUpdateWithoutBothYesAnswersAndAFile) {
     startClock();
     dialogs.queueAnswer(MsgBoxAnswer::No);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
-        windowClock, timing);
+        app, [](qint16, model::CommandCode) { return model::CommandOutcome(); }, 0, windowClock,
+        timing);
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
     dialogs.queueChoice(std::nullopt);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
-        windowClock, timing);
+        app, [](qint16, model::CommandCode) { return model::CommandOutcome(); }, 0, windowClock,
+        timing);
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
     dialogs.queueChoice(folder.filePath("chosen/fw.bin"));
     dialogs.queueAnswer(MsgBoxAnswer::No);
     clock_service::cmdFirmwareUpload(
-        app, [](qint16, legacy::link::CommandCode) { return comms::CommandOutcome(); }, 0,
-        windowClock, timing);
+        app, [](qint16, model::CommandCode) { return model::CommandOutcome(); }, 0, windowClock,
+        timing);
     EXPECT_TRUE(sim->journal().isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath("application.bin")));
 }

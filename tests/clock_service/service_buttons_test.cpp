@@ -52,7 +52,7 @@ TEST(DirectionChoice, FlagsOfEachModeAndTransferNeverSet) {
         {Choice::Complex, {true, true, true, true, true, false}},
     };
     for (const auto& c : cases) {
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.DirectionModeComplex = clock.ClockInKey = clock.ClockOutKey = clock.UnpaidBreakKey =
             clock.PaidBreakKey = clock.TransferKey = true;
         clock_service::applyDirectionChoice(clock, c.choice);
@@ -86,7 +86,7 @@ TEST(Ping, StartsThreeEchoRequestsToTheHost) {
     QFile::setPermissions(folder.filePath("terminal.sh"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("KESTRELINK_TERMINAL", folder.filePath("terminal.sh").toUtf8());
-    app::AppContext app;
+    state::AppContext app;
     ScriptedDialogs dialogs;
     const bool started = clock_service::cmdPing(app, "127.0.0.1");
     qunsetenv("KESTRELINK_TERMINAL");
@@ -110,7 +110,7 @@ TEST(Ping, AMissingTerminalIsNamedInABox) {
     qunsetenv("KESTRELINK_TERMINAL");
     QTemporaryDir emptyBin;
     kl::test::ScopedEnvironmentVariable path("PATH", emptyBin.path().toLocal8Bit());
-    app::AppContext app;
+    state::AppContext app;
     ScriptedDialogs dialogs;
     EXPECT_FALSE(clock_service::cmdPing(app, "127.0.0.1"));
     ASSERT_EQ(dialogs.asked().size(), 1);
@@ -120,7 +120,7 @@ TEST(Ping, AMissingTerminalIsNamedInABox) {
 }
 
 TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {
-    app::AppContext app;
+    state::AppContext app;
     ScriptedDialogs dialogs;
     dialogs.queueAnswer(MsgBoxAnswer::Ok);
     EXPECT_FALSE(clock_service::cmdPing(app, "-f 127.0.0.1"));
@@ -131,8 +131,8 @@ TEST(Ping, AHostThatIsNoAddressIsRefusedWithABox) {
 // The R7-series buttons on clock 1.2 of the R7 fixture.
 class R7ServiceButtons : public R7Test {
 protected:
-    clock_service::ClockCommandRunner runner() {
-        return [this](qint16 index, legacy::link::CommandCode command) {
+    settings_tools::ClockCommandRunner runner() {
+        return [this](qint16 index, model::CommandCode command) {
             return comms::keptOutcome(app.run, branch.sendCommand(index, command));
         };
     }
@@ -219,9 +219,9 @@ protected:
     }
     QString lastBox() const { return dialogs.asked().back().text; }
 
-    app::AppContext app;
+    state::AppContext app;
     ScriptedDialogs dialogs;
-    settings::ClockRecord clock;
+    model::ClockRecord clock;
     VfSeriesSim sim;
     devices::zk::ZkClient client{devices::zk::ZkTimeouts{1000ms, 300ms, 100ms}};
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-using kl::settings::ClockRecord;
+using kl::model::ClockRecord;
 
 ClockRecord clockAt(const QString& site, const QString& number, const QString& name = {}) {
     ClockRecord clock;

@@ -6,7 +6,7 @@
 namespace {
 
 using kl::clocks::clockListText;
-using kl::settings::ClockRecord;
+using kl::model::ClockRecord;
 
 ClockRecord frontDoor() {
     ClockRecord clock;
@@ -27,7 +27,7 @@ TEST(ClockListText, FollowsTheDisplayOrder) {
     unnamed.SiteNumber.clear();
     unnamed.ClockNumber.clear();
     ClockRecord cloud = frontDoor();
-    cloud.DeviceFamily = kl::comms::DeviceFamily::Cloud;
+    cloud.DeviceFamily = kl::model::DeviceFamily::Cloud;
     cloud.ConnectionType = "S";
     ClockRecord unknownLetter = frontDoor();
     unknownLetter.ConnectionType = "X";
@@ -85,7 +85,7 @@ TEST(StoredChoices, UnknownValuesSelectTheFirstRow) {
 }
 
 TEST(TimeZoneEntryText, ShowsSignHoursAndMinutes) {
-    kl::timezones::TimeZoneRecord zone;
+    kl::model::TimeZoneRecord zone;
     zone.ZoneName = "X";
     zone.UtcOffsetMinutes = -210;
     EXPECT_EQ(kl::timezones::timeZoneEntryText(zone), "(GMT-03:30) X");

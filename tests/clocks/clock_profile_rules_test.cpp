@@ -8,14 +8,14 @@ namespace {
 
 using kl::clocks::ProfileEntries;
 using kl::clocks::ProfileProblem;
-using kl::settings::ClockRecord;
+using kl::model::ClockRecord;
 
 // A legacy clock on Ethernet that passes every check.
 ProfileEntries legacyClock() {
     ProfileEntries e;
     e.name = "Front";
     e.enabled = true;
-    e.deviceFamily = kl::comms::DeviceFamily::Legacy;
+    e.deviceFamily = kl::model::DeviceFamily::Legacy;
     e.timeZoneIndex = 2;
     e.connectionRow = 0;
     e.ipAddress = "127.0.0.1";
@@ -121,20 +121,20 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
          }},
         {"FaceTerminalPort",
          [](auto& e) {
-             e.deviceFamily = kl::comms::DeviceFamily::FaceTerminal;
+             e.deviceFamily = kl::model::DeviceFamily::FaceTerminal;
              e.remotePort = "bad";
              e.password = "pw";
          },
          "", "", "", stored(&ClockRecord::RemotePort, "8090")},
         {"FaceTerminalNeedsPassword",
-         [](auto& e) { e.deviceFamily = kl::comms::DeviceFamily::FaceTerminal; },
+         [](auto& e) { e.deviceFamily = kl::model::DeviceFamily::FaceTerminal; },
          "",
          "Password needs to be set!",
          "txtPassword",
          {}},
         {"R7NeedsUserName",
          [](auto& e) {
-             e.deviceFamily = kl::comms::DeviceFamily::R7;
+             e.deviceFamily = kl::model::DeviceFamily::R7;
              e.password = "pw";
          },
          "",
@@ -227,12 +227,12 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
          "", "", "", stored(&ClockRecord::ConnectionType, "S")},
         {"CloudNeedsNoAddress",
          [](auto& e) {
-             e.deviceFamily = kl::comms::DeviceFamily::Cloud;
+             e.deviceFamily = kl::model::DeviceFamily::Cloud;
              e.ipAddress = "";
          },
          "", "", "",
          [](const ClockRecord& r) {
-             EXPECT_EQ(r.DeviceFamily, kl::comms::DeviceFamily::Cloud);
+             EXPECT_EQ(r.DeviceFamily, kl::model::DeviceFamily::Cloud);
          }},
         {"NoTypeChosen", [](auto& e) { e.connectionRow = -1; }, "", "", "",
          stored(&ClockRecord::ConnectionType, "N")},
@@ -259,7 +259,7 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
 
 TEST(ValidateTimeClock, R7PortCountsOnlyWithLegacyAddressing) {
     ProfileEntries entries = legacyClock();
-    entries.deviceFamily = kl::comms::DeviceFamily::R7;
+    entries.deviceFamily = kl::model::DeviceFamily::R7;
     entries.userName = "admin";
     entries.password = "pw";
     entries.remotePort = "0";
@@ -297,10 +297,10 @@ TEST(ProfileEntriesOf, InventsNoStoredValues) {
         EXPECT_EQ(shown.timeout, c.timeout);
     }
     ClockRecord unknownFamily;
-    unknownFamily.DeviceFamily = kl::comms::DeviceFamily(9);
+    unknownFamily.DeviceFamily = kl::model::DeviceFamily(9);
     unknownFamily.TimeoutSeconds = 7;
     EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).deviceFamily,
-              kl::comms::DeviceFamily::Legacy);
+              kl::model::DeviceFamily::Legacy);
     EXPECT_EQ(kl::clocks::profileEntriesOf(unknownFamily).timeout, "7");
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 using kl::clocks::NewClockEntries;
-using kl::comms::DeviceFamily;
+using kl::model::DeviceFamily;
 
 TEST(NewClockEntries, AreCheckedAfterCleaning) {
     const struct {
@@ -78,9 +78,9 @@ TEST(NewClockTemplate, TakesTheFamilyPortAndNoPassword) {
 }
 
 TEST(CloudClockConfigured, CountsKeptCloudClocksOnly) {
-    std::vector<kl::settings::ClockRecord> clocks(2);
+    std::vector<kl::model::ClockRecord> clocks(2);
     clocks[0].Kept = true;
-    clocks[1].DeviceFamily = kl::comms::DeviceFamily::Cloud;
+    clocks[1].DeviceFamily = kl::model::DeviceFamily::Cloud;
     EXPECT_FALSE(kl::clocks::cloudClockConfigured(clocks));
     clocks[1].Kept = true;
     clocks[1].Enabled = false;

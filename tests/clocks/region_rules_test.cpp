@@ -8,7 +8,7 @@ namespace {
 
 using kl::clocks::RegionField;
 using kl::clocks::RegionSort;
-using kl::settings::RegionRecord;
+using kl::model::RegionRecord;
 
 RegionRecord region(const QString& name, const QString& siteClock, bool kept = true) {
     RegionRecord r;

@@ -11,7 +11,7 @@ namespace {
 
 using kl::cloud::CloudApiVersion;
 using kl::cloud::CloudClockings;
-using kl::cloud::TransactionRecord;
+using kl::model::TransactionRecord;
 
 struct V2Read {
     bool complete = false;

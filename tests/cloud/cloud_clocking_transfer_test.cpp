@@ -18,19 +18,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-namespace Command = kl::legacy::link::Command;
+namespace Command = kl::model::Command;
 
 // The cloud dispatcher with an export slot ("TXT" into the data folder) and the served clock
 // 0001.0002, so downloaded clockings have somewhere to go.
 class CloudClockingTransfer : public kl::test::CloudFixture {
 protected:
     CloudClockingTransfer() {
-        for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot)
+        for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot)
             app.settings.TransFileFormat[slot] = u"-"_s;
         QDir().mkpath(dataFolder());
         app.settings.ClockImportExportDir[0] = dataFolder();
         app.settings.TransFileFormat[0] = u"TXT"_s;
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.SiteNumber = u"1"_s;
         clock.ClockNumber = u"2"_s;
         clock.ClockName = u"Cloud"_s;
@@ -62,7 +62,7 @@ protected:
 
     // Runs `command` with STOP pressed once `peer` has logged `count` requests to `path`; the
     // requests have the generous bound, so only STOP ends one the simulator holds back.
-    bool runStoppedAt(kl::cloud::CommandCode command, const kl::test::CloudSim& peer,
+    bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
         kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
         QTimer stop;
@@ -462,7 +462,7 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
         QString scenario;
         QString connection;
         QString apiMode;
-        kl::cloud::CommandCode command;
+        kl::model::CommandCode command;
     };
     const QList<Case> cases{
         {"paged download", uR"({"generateTimeStamps": 10, "repeatInPage": {"TS3": 3}})"_s,

@@ -29,18 +29,18 @@ protected:
         kl::test::TestClock clock;
         clock.clock = u"2"_s;
         clock.name = u"Cloud"_s;
-        clock.family = kl::comms::DeviceFamily::Cloud;
+        clock.family = kl::model::DeviceFamily::Cloud;
         site.clocks = {clock};
-        kl::app::AppContext scrambling;
-        site.moreSections = {
-            u"[EXTERNAL_DATABASE_DETAILS]"_s,
-            u"Enabled=True"_s,
-            u"ConnectionType=Tempovant Cloud APIv2"_s,
-            u"APIMode=0"_s,
-            u"APIEndPointURL="_s + sim.baseUrl(),
-            u"ConsumerKey="_s +
-                kl::settings::strEncryptXOR(scrambling.reporter,
-                                            kl::settings::KeyMaterial{}.ScramblerKey, u"K"_s)};
+        kl::state::AppContext scrambling;
+        site.moreSections = {u"[EXTERNAL_DATABASE_DETAILS]"_s,
+                             u"Enabled=True"_s,
+                             u"ConnectionType=Tempovant Cloud APIv2"_s,
+                             u"APIMode=0"_s,
+                             u"APIEndPointURL="_s + sim.baseUrl(),
+                             u"ConsumerKey="_s +
+                                 kl::settings::strEncryptXOR(scrambling.reporter,
+                                                             kl::model::KeyMaterial{}.ScramblerKey,
+                                                             u"K"_s)};
         folder.writeFile(u"KVDClock.ini"_s, site.kvdClockIni());
         return true;
     }

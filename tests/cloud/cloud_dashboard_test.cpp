@@ -19,12 +19,12 @@ protected:
         }
         kl::test::TestClock clock;
         clock.name = "Cloud";
-        clock.family = kl::comms::DeviceFamily::Cloud;
+        clock.family = kl::model::DeviceFamily::Cloud;
         site.clocks << clock;
         site.commandProfile = commandProfile;
-        kl::app::AppContext scrambling;
-        const QString key = kl::settings::strEncryptXOR(
-            scrambling.reporter, kl::settings::KeyMaterial{}.ScramblerKey, "K");
+        kl::state::AppContext scrambling;
+        const QString key = kl::settings::strEncryptXOR(scrambling.reporter,
+                                                        kl::model::KeyMaterial{}.ScramblerKey, "K");
         site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
                           << "Enabled=True"
                           << "ConnectionType=Tempovant Cloud APIv2"

@@ -35,7 +35,7 @@ protected:
         return true;
     }
 
-    bool run(cloud::CommandCode command) {
+    bool run(model::CommandCode command) {
         QString address;
         result.clear();
         return cloud.blnTempovantCloudAPI(command, result, address);
@@ -49,7 +49,7 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2025, 1, 15), QTime(14, 5, 9))};
     ScriptedDialogs dialogs;
     CloudSim sim;
-    app::AppContext app;
+    state::AppContext app;
     cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
     QString result;
 };

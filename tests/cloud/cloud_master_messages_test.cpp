@@ -10,8 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using kl::cloud::EmployeeRecord;
-using kl::cloud::JobRecord;
+using kl::model::EmployeeRecord;
+using kl::model::JobRecord;
 
 TEST(CloudFlatReply, ObjectsAreSplitAsTheServiceWritesThem) {
     EXPECT_TRUE(kl::cloud::flatReplyObjects(u"[]"_s).empty());
@@ -47,7 +47,7 @@ TEST(CloudFlatReply, JobPagesAppendPastSixteenBitCounts) {
 
 TEST(CloudToCloudFiles, OnlyLinesAfterAFullHeaderAreRead) {
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.ClockImportExportDir[0] = folder.path();
     const struct {
         const char* name;

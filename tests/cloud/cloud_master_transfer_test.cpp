@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-namespace Command = kl::legacy::link::Command;
+namespace Command = kl::model::Command;
 
 // The cloud dispatcher with a data folder, for the commands that move jobs, departments and
 // employees.
@@ -58,7 +58,7 @@ protected:
     void loadJobTable(int count) {
         app.JobTable.clear();
         for (int n = 1; n <= count; ++n) {
-            kl::settings::JobRecord job;
+            kl::model::JobRecord job;
             job.JobNumber = QString::number(n);
             job.Name = u"Job %1"_s.arg(n);
             app.JobTable.push_back(job);
@@ -99,10 +99,10 @@ TEST_F(CloudMasterTransfer, EmployeesGoUpInBatchesOfAHundredAndComeBackInTheFrom
 
 TEST(CloudMasterBodies, ANameThatLooksLikeJsonStaysOneValue) {
     const QString name = uR"(A"n\n","EmployeeStatus":"Archived)"_s;
-    std::vector<kl::settings::EmployeeRecord> employees(1);
+    std::vector<kl::model::EmployeeRecord> employees(1);
     employees[0].Name = name;
     employees[0].Status = u"Active"_s;
-    std::vector<kl::settings::JobRecord> costings(1);
+    std::vector<kl::model::JobRecord> costings(1);
     costings[0].Name = name;
     qint32 entries = 0;
     const QJsonArray sentEmployees =

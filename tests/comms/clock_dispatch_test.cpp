@@ -5,18 +5,18 @@
 namespace kl::test {
 namespace {
 
-using comms::DeviceFamily::Cloud;
+using model::DeviceFamily::Cloud;
 
 class Dispatch : public CommsFixture {
 protected:
-    bool dispatch(qint16 clockIndex, legacy::link::CommandCode command) {
+    bool dispatch(qint16 clockIndex, model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
         app.run.PacketCount = 1;
         return engine.blnSendCommandsToClock(clockIndex, command);
     }
     void addCloudClock() {
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "1";
@@ -112,7 +112,7 @@ TEST_F(Dispatch, SiteNumberThatIsNotANumberFails) {
 struct CloudCase {
     const char* name;
     bool integrationEnabled;
-    legacy::link::CommandCode command;
+    model::CommandCode command;
     bool succeeds;
     QStringList lines;
     const char* result;
@@ -191,11 +191,11 @@ TEST_F(Dispatch, ClockThatAnsweredRestartsItsWatchdogWhateverItsFamily) {
 
 TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     app.flags.UnattendedMode = true;
-    settings::ClockRecord clock;
+    model::ClockRecord clock;
     clock.Enabled = true;
     clock.SiteNumber = "1";
     clock.ClockNumber = "4";
-    clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
+    clock.DeviceFamily = model::DeviceFamily::FaceTerminal;
     // Nothing listens there: the terminal does not answer.
     clock.IPAddress = "127.0.0.1";
     clock.TimeoutSeconds = 1;
@@ -227,7 +227,7 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
     addClock("1", "1", "Front");
     app.flags.UnattendedMode = true;
     app.run.CommandLineCommandName = "Read TimeClock Settings";
-    handlers[9] = [](app::AppContext& context, QString& result, QByteArray& reply,
+    handlers[9] = [](state::AppContext& context, QString& result, QByteArray& reply,
                      legacy::commands::DetailsDirection) {
         result = payloadOf(reply);
         // Text from the clock cannot add a field or a line to the result file.
@@ -244,7 +244,7 @@ TEST_F(Dispatch, PollFlagsBelongToThePolledClock) {
     ASSERT_TRUE(startSim(R"({"replies": {"HYG": [{"payload": "DLC"}]}})"));
     addClock("1", "1", "Front");
     addClock("1", "2", "Back");
-    handlers[0] = [](app::AppContext& context, QString& result, QByteArray& reply,
+    handlers[0] = [](state::AppContext& context, QString& result, QByteArray& reply,
                      legacy::commands::DetailsDirection direction) {
         if (direction == legacy::commands::DetailsDirection::In) {
             result = payloadOf(reply);
@@ -270,7 +270,7 @@ struct PayloadCase {
     const char* name;
     QDateTime at;
     bool hasDaylightSaving;
-    legacy::link::CommandCode command;
+    model::CommandCode command;
     const char* data;
 };
 
@@ -285,7 +285,7 @@ TEST_P(LegacyPayloads, ReachTheClockAsTheProtocolWantsThem) {
     platform::Clock::pin(c.at);
     ASSERT_TRUE(startSim());
     addClock("1", "1", "Front").TimeZoneIndex = 1;
-    timezones::TimeZoneRecord zone;
+    model::TimeZoneRecord zone;
     zone.HasDaylightSaving = c.hasDaylightSaving;
     zone.DstStart = "02-Oct-2022";
     zone.DstEnd = "02-Apr-2023";

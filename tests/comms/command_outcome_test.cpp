@@ -8,19 +8,19 @@
 namespace kl::test {
 namespace {
 
-namespace Command = legacy::link::Command;
-using comms::DeviceFamily;
+namespace Command = model::Command;
+using model::DeviceFamily;
 
 // A clock of a family that gives no answer to anything.
-class SilentBranch final : public comms::FamilyBranch {
+class SilentBranch final : public model::FamilyBranch {
 public:
-    comms::CommandOutcome sendCommand(qint16, legacy::link::CommandCode) override { return {}; }
+    model::CommandOutcome sendCommand(qint16, model::CommandCode) override { return {}; }
 };
 
 class OutcomeOfACommand : public CommsFixture {
 protected:
     // The windows' entry, as the service buttons, the users window and the clock test use it.
-    void runFromWindow(legacy::link::CommandCode command) {
+    void runFromWindow(model::CommandCode command) {
         engine.subNewStartCommsToClkOnList(0, command, 0);
     }
 };

@@ -14,7 +14,7 @@ namespace kl::test {
 namespace {
 
 using legacy::commands::DetailsDirection;
-using legacy::link::CommandCode;
+using model::CommandCode;
 
 constexpr CommandCode GetStatus = 13;
 constexpr CommandCode UploadLevelMessages = 12;
@@ -64,7 +64,7 @@ TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
 TEST_F(RunDriver, StopDuringTheFirstClockEndsTheList) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[GetStatus] = [](app::AppContext& context, QString& result, QByteArray& reply,
+    handlers[GetStatus] = [](state::AppContext& context, QString& result, QByteArray& reply,
                              DetailsDirection) {
         result = payloadOf(reply);
         context.flags.StopRequested = true;
@@ -80,7 +80,7 @@ TEST_F(RunDriver, StartDuringARunEndsItAndTheNextStartRuns) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
     bool startedAgain = false;
-    handlers[GetStatus] = [&](app::AppContext&, QString& result, QByteArray& reply,
+    handlers[GetStatus] = [&](state::AppContext&, QString& result, QByteArray& reply,
                               DetailsDirection) {
         result = payloadOf(reply);
         if (!startedAgain) {
@@ -174,7 +174,7 @@ TEST_P(PayloadRules, DecideWhichPayloadsAreBuilt) {
     const PayloadRule& c = GetParam();
     app.flags.UnattendedMode = c.unattended;
     QList<CommandCode> built;
-    handlers[c.command] = [&](app::AppContext&, QString& result, QByteArray&,
+    handlers[c.command] = [&](state::AppContext&, QString& result, QByteArray&,
                               DetailsDirection direction) {
         if (direction == DetailsDirection::Out) {
             built << c.command;
@@ -224,7 +224,7 @@ class RecordsRun : public RunDriver {
 protected:
     void useUploadFile(const QStringList& lines, CommandCode command = UploadLevelMessages) {
         folder.writeFile("LevelMessages.txt", lines.join("\r\n").toLatin1() + "\r\n");
-        handlers[command] = [this](app::AppContext& context, QString& result, QByteArray& reply,
+        handlers[command] = [this](state::AppContext& context, QString& result, QByteArray& reply,
                                    DetailsDirection direction) {
             if (direction == DetailsDirection::In) {
                 result = payloadOf(reply);
@@ -331,7 +331,7 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     addThreeClocks();
     useUploadFile({"****.****,W1"});
     auto load = handlers[UploadLevelMessages];
-    handlers[UploadLevelMessages] = [load](app::AppContext& context, QString& result,
+    handlers[UploadLevelMessages] = [load](state::AppContext& context, QString& result,
                                            QByteArray& reply, DetailsDirection direction) {
         const bool ok = load(context, result, reply, direction);
         if (direction == DetailsDirection::In && result == "NACK")
@@ -345,7 +345,7 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
 
 TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     ASSERT_TRUE(startSim());
-    addClock("1", "1", "A").DeviceFamily = comms::DeviceFamily::R7;
+    addClock("1", "1", "A").DeviceFamily = model::DeviceFamily::R7;
     useUploadFile({"****.****,W1"});
     app.run.LastResultOk = true;
     engine.subStartComms(UploadLevelMessages);
@@ -376,8 +376,8 @@ TEST_F(RecordsRun, AFailedClockFailsThePassWhateverTheOrderOfTheFamilies) {
         app.ClockTable.clear();
         // Nothing listens at the legacy clock's port: it does not answer.
         addClock("1", "1", "A").RemotePort = closedPort;
-        settings::ClockRecord& r7Clock = addClock("1", "2", "B");
-        r7Clock.DeviceFamily = comms::DeviceFamily::R7;
+        model::ClockRecord& r7Clock = addClock("1", "2", "B");
+        r7Clock.DeviceFamily = model::DeviceFamily::R7;
         r7Clock.RemotePort = QString::number(r7.port());
         r7Clock.UserName = "admin";
         r7Clock.Password = "1234";
@@ -425,7 +425,7 @@ TEST_F(SingleCommandEntry, BusyRefusalStillTakesTheEmployee) {
 TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
-    handlers[UploadLevelMessages] = [](app::AppContext& context, QString& result, QByteArray&,
+    handlers[UploadLevelMessages] = [](state::AppContext& context, QString& result, QByteArray&,
                                        DetailsDirection direction) {
         if (direction == DetailsDirection::Out) {
             result = "1~Hello";
@@ -442,7 +442,7 @@ TEST_F(SingleCommandEntry, UploadGoesStraightToTheClock) {
 TEST_F(SingleCommandEntry, StopWhileBuildingThePayloadCancels) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "A");
-    handlers[UploadLevelMessages] = [](app::AppContext& context, QString&, QByteArray&,
+    handlers[UploadLevelMessages] = [](state::AppContext& context, QString&, QByteArray&,
                                        DetailsDirection) {
         context.run.ContinueRun = false;
         return true;

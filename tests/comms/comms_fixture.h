@@ -43,8 +43,7 @@ inline QString payloadOf(const QByteArray& reply) {
 // A cloud service that answers every command as scripted.
 class ScriptedCloud final : public legacy::link::LinkCloudService {
 public:
-    bool blnTempovantCloudAPI(legacy::link::CommandCode command, QString& result,
-                              QString&) override {
+    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString&) override {
         commands << command;
         result = answer;
         return succeeds;
@@ -54,7 +53,7 @@ public:
     bool succeeds = false;
     QString answer;
     QString statusText = "Error Code401 Unauthorised. Check API Credentials";
-    QList<legacy::link::CommandCode> commands;
+    QList<model::CommandCode> commands;
 };
 
 // The comms engine wired to the real legacy link, with the program's family branches, a
@@ -67,7 +66,7 @@ protected:
         app.settings.LogGeneralErrors = true;
         app.settings.CommsIntegrityCheckEbabled = true;
         app.settings.LocalTimeZone = "0";
-        timezones::TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
         comms::registerFamilyBranches(app, families, {exchange, resultFiles, cloud, templates});
@@ -77,9 +76,9 @@ protected:
     }
 
     // Adds an enabled (or disabled) clock reached over TCP at the simulator's port.
-    settings::ClockRecord& addClock(const QString& site, const QString& clock, const QString& name,
-                                    bool enabled = true) {
-        settings::ClockRecord record;
+    model::ClockRecord& addClock(const QString& site, const QString& clock, const QString& name,
+                                 bool enabled = true) {
+        model::ClockRecord record;
         record.Enabled = enabled;
         record.SiteNumber = site;
         record.ClockNumber = clock;
@@ -95,9 +94,9 @@ protected:
     legacy::commands::DetailsTable forwardingTable() {
         using legacy::commands::DetailsDirection;
         legacy::commands::DetailsTable table;
-        for (legacy::link::CommandCode command = 0; command < 76; ++command)
+        for (model::CommandCode command = 0; command < 76; ++command)
             table[command] = legacy::commands::plainHandler(
-                [this, command](app::AppContext& context, QString& result, QByteArray& reply,
+                [this, command](state::AppContext& context, QString& result, QByteArray& reply,
                                 DetailsDirection direction) {
                     const auto handler = handlers.find(command);
                     if (handler != handlers.end())
@@ -151,13 +150,13 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
-    std::map<legacy::link::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
+    std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
-    legacy::link::SerialChannel comTimeClock;
+    platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingServices resultFiles;
     legacy::link::ReplyTimeout timeout{app, clocks, resultFiles};
@@ -166,7 +165,7 @@ protected:
                                               timeout, details, resultFiles};
     comms::FamilyRegistry families{app};
     legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, families};
-    comms::NotBuiltTemplatePush templates{app};
+    legacy::commands::NotBuiltTemplatePush templates{app};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;
     LegacyClockSim sim;

@@ -11,7 +11,7 @@ const QDateTime Start(QDate(2026, 12, 11), QTime(14, 5, 9));
 
 TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
     kl::test::PinnedClock clock{Start};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     EXPECT_EQ(app.run.SequenceDigit, 0);
     EXPECT_EQ(app.run.EchoChar, "0");
     EXPECT_EQ(app.run.ResyncHoldTime, Start);
@@ -21,7 +21,7 @@ TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
 TEST(CommsRunState, StartUpResetsWhatAnEarlierRunLeft) {
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{Start};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.run.SequenceDigit = 7;
     app.run.EchoChar = "Q";
     app.run.RunErrorList = "Clock # 1.1 - failed";

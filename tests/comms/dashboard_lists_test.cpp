@@ -25,8 +25,8 @@ QString profile(int count, std::initializer_list<int> offered) {
 class CommandListTest : public ::testing::Test {
 protected:
     void setProfile(const QString& plain) {
-        app.settings.Commands = kl::settings::strEncryptXOR(
-            app.reporter, kl::settings::KeyMaterial{}.ScramblerKey, plain);
+        app.settings.Commands =
+            kl::settings::strEncryptXOR(app.reporter, kl::model::KeyMaterial{}.ScramblerKey, plain);
     }
     QList<qint16> offeredCodes(bool& read) {
         QList<CommandListEntry> entries;
@@ -39,7 +39,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QString failure;
 };
 
@@ -139,7 +139,7 @@ TEST_P(BrokenProfile, StopsWithTheEntriesBeforeTheFault) {
 TEST_F(CommandListTest, TheClockSelectorListsTheEnabledClocksWithTheirTableIndex) {
     for (const auto& [name, enabled] :
          {std::pair{"Gate", true}, std::pair{"Store", false}, std::pair{"Office", true}}) {
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.ClockName = name;
         clock.Enabled = enabled;
         app.ClockTable.push_back(clock);

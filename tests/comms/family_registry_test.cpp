@@ -5,13 +5,12 @@
 namespace kl::test {
 namespace {
 
-using comms::DeviceFamily;
+using model::DeviceFamily;
 
 // A branch that records the clocks and commands it is handed.
-class RecordingBranch final : public comms::FamilyBranch {
+class RecordingBranch final : public model::FamilyBranch {
 public:
-    comms::CommandOutcome sendCommand(qint16 clockIndex,
-                                      legacy::link::CommandCode command) override {
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override {
         calls << QString::number(clockIndex) + ':' + QString::number(command);
         return {};
     }
@@ -28,7 +27,7 @@ protected:
         return recording;
     }
 
-    bool dispatch(qint16 clockIndex, legacy::link::CommandCode command) {
+    bool dispatch(qint16 clockIndex, model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
         return engine.blnSendCommandsToClock(clockIndex, command);
@@ -74,10 +73,10 @@ TEST_F(Registry, TheAdministratorRemovalReachesTheClientOfTheZkTecoBranch) {
 
 TEST(EmptyRegistry, ReportsAClockAsNotServed) {
     TempProgramFolder folder;
-    app::AppContext app;
+    state::AppContext app;
     comms::FamilyRegistry families{app};
     app.run.ClockLabel = "1.1";
-    const comms::CommandOutcome outcome =
+    const model::CommandOutcome outcome =
         families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13);
     EXPECT_TRUE(outcome.ranToEnd);
     EXPECT_FALSE(outcome.carriedOut);

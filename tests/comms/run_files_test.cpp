@@ -34,7 +34,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock pinned{QDateTime(QDate(2026, 3, 11), QTime(7, 5, 9))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     RunFiles files{app};
 };
 

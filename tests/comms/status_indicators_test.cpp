@@ -33,7 +33,7 @@ protected:
     }
 
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 // Cloud, CloudWarning, DataBase, DBWarning, Path, PathWarning.
@@ -66,7 +66,7 @@ TEST_P(StatusCheck, ShowsTheLinkIconWithASteadyWarningWhileNotConnected) {
 
 TEST(StatusCheckPath, AMissingAlternateFolderBlinksThePathWarningAndNamesIt) {
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QDir().mkpath(folder.filePath("Data"));
     app.settings.ClockImportExportDir[0] = folder.filePath("Data");
     app.settings.TransFileFormat = {"TXT", "-", "CSV", "-", "-"};

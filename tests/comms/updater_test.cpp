@@ -14,7 +14,7 @@
 namespace {
 
 // The shared progress window as the updater drives it.
-class RecordingProgressWindow final : public kl::app::ProgressWindow {
+class RecordingProgressWindow final : public kl::base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString& caption, const QString&, const QString& info, bool,
                               bool, const QString& sizeWord) override {
@@ -57,7 +57,7 @@ protected:
     }
 
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     RecordingProgressWindow progress;
 };
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using kl::comms::DeviceFamily;
 using kl::employees::UserCommandRuns;
 using kl::employees::UserRunSelection;
+using kl::model::DeviceFamily;
 using kl::platform::MsgBoxAnswer;
 using kl::test::ScriptedDialogs;
 
@@ -21,26 +21,26 @@ const QByteArray SecondTemplate = QByteArray(696, '2');
 
 // A family branch that records each command with the user number and template index it
 // was given, and lets a test play the clock's part.
-class RecordingBranch final : public kl::comms::FamilyBranch {
+class RecordingBranch final : public kl::model::FamilyBranch {
 public:
-    explicit RecordingBranch(kl::app::AppContext& app) : m_app(app) {}
+    explicit RecordingBranch(kl::state::AppContext& app) : m_app(app) {}
     // The test plays the clock by setting the run's outcome names; they are what the branch
     // returns.
-    kl::comms::CommandOutcome sendCommand(qint16 clockIndex,
-                                          kl::comms::CommandCode command) override {
+    kl::model::CommandOutcome sendCommand(qint16 clockIndex,
+                                          kl::model::CommandCode command) override {
         calls << QString("%1:%2:%3").arg(clockIndex).arg(command).arg(m_app.run.TemplateUserId);
         if (onCommand)
             onCommand(command);
         return {.carriedOut = m_app.run.LastResultOk, .accepted = m_app.run.CommandSucceeded == 1};
     }
-    std::function<void(kl::comms::CommandCode)> onCommand;
+    std::function<void(kl::model::CommandCode)> onCommand;
     QStringList calls;
 
 private:
-    kl::app::AppContext& m_app;
+    kl::state::AppContext& m_app;
 };
 
-class RecordingProgress final : public kl::app::ProgressWindow {
+class RecordingProgress final : public kl::base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString&, const QString&, const QString&, bool, bool,
                               const QString&) override {
@@ -73,7 +73,7 @@ protected:
     ~UserCommandRunsTest() override { app.setProgressWindow(nullptr); }
 
     void addOtherClock(const QString& name, DeviceFamily family, bool enabled = true) {
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.Enabled = enabled;
         clock.SiteNumber = "1";
         clock.ClockNumber = QString::number(app.ClockTable.size() + 10);
@@ -115,8 +115,8 @@ protected:
     RecordingProgress progress;
     RecordingBranch* other = nullptr;
     RecordingBranch* r7 = nullptr;
-    std::vector<kl::settings::ClockRecord> clocks;
-    UserCommandRuns runs{app, [this](qint16 clock, kl::comms::CommandCode command, qint32 user) {
+    std::vector<kl::model::ClockRecord> clocks;
+    UserCommandRuns runs{app, [this](qint16 clock, kl::model::CommandCode command, qint32 user) {
                              return engine.subNewStartCommsToClkOnList(clock, command, user);
                          }};
 };
@@ -238,7 +238,7 @@ TEST_F(DeleteRunTest, LocalFilesStayWhenAClockDidNotConfirm) {
 TEST_F(DeleteRunTest, CancelStopsTheRunAndKeepsEveryLocalFile) {
     addOtherClock("Zk", DeviceFamily::ZkTeco);
     loadUsers("****.****,12,Ann Lee\r\n****.****,112,Bo Chan\r\n", {"12", "112"});
-    other->onCommand = [this](kl::comms::CommandCode command) {
+    other->onCommand = [this](kl::model::CommandCode command) {
         app.run.TemplateAvailable = 1;
         app.run.CommandSucceeded = 1;
         if (command == 30)
@@ -281,7 +281,7 @@ TEST_F(UserCommandRunsTest, SendCountsOnlyAcknowledgedUsersAndSkipsOtherFamilies
 TEST_F(UserCommandRunsTest, GetOnAnR7ClockFetchesTheProfileOnlyWhenThereIsOne) {
     addOtherClock("R7", DeviceFamily::R7);
     loadUsers("****.****,12,Ann Lee\r\n****.****,30,Bo Chan\r\n", {"12", "30"});
-    r7->onCommand = [this](kl::comms::CommandCode command) {
+    r7->onCommand = [this](kl::model::CommandCode command) {
         if (command != 35)
             return;
         app.run.TemplateAvailable = 1;
@@ -301,7 +301,7 @@ TEST_F(UserCommandRunsTest, SendOfProfilesCountsTheSendsTheClockTook) {
     writeBioFile("40_0.tem");
     loadUsers("****.****,12,Ann Lee\r\n****.****,30,Bo Chan\r\n****.****,40,Cy\r\n",
               {"12", "30", "40"});
-    r7->onCommand = [this](kl::comms::CommandCode command) {
+    r7->onCommand = [this](kl::model::CommandCode command) {
         if (command == 0)
             app.run.TemplateType = "ansi378+";
         app.run.LastResultOk = command == 0 || app.run.TemplateUserId == 30;

@@ -11,8 +11,8 @@
 namespace {
 
 using namespace kl::employees;
-using kl::settings::ClockRecord;
-using kl::settings::EmployeeRecord;
+using kl::model::ClockRecord;
+using kl::model::EmployeeRecord;
 
 EmployeeRecord user(const QString& name, const QString& card, int plain, int ansi, int profile) {
     EmployeeRecord row;
@@ -122,7 +122,7 @@ protected:
         return result;
     }
     kl::test::TempProgramFolder folder;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(UserTableLoadTest, ReadsTheDataFoldersEmployeeFileWithTemplateCounts) {

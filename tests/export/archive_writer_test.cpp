@@ -99,7 +99,7 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
     int slot = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        for (int other = 0; other < kl::settings::ExportSlotCount; ++other)
+        for (int other = 0; other < kl::model::ExportSlotCount; ++other)
             app.settings.TransFileFormat[other] = "-";
         useSlot(slot, c.format);
         const QString slotFolder = slot == 0 ? "Primary" : QStringLiteral("Alternate%1").arg(slot);
@@ -107,7 +107,7 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
         EXPECT_EQ(archiveFiles(slotFolder), QStringList(c.name));
         EXPECT_EQ(archived(slotFolder + "/" + c.name), c.content);
         QDir(folder.filePath("Archive/" + slotFolder)).removeRecursively();
-        slot = (slot + 1) % kl::settings::ExportSlotCount;
+        slot = (slot + 1) % kl::model::ExportSlotCount;
     }
 }
 

@@ -52,13 +52,13 @@ Trial runTrial(bool withQueue, const QString& text) {
     QTemporaryDir home;
     QTemporaryDir copyTarget;
     qputenv("KESTRELINK_HOME", home.path().toLocal8Bit());
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.ClockTable.push_back({});
     app.ClockTable[0].ClockName = QStringLiteral("Front Door");
     app.ExtDbSettings.Enabled = withQueue;
     app.ExtDbSettings.ConnectionType = QStringLiteral("PeopleSoft");
     const char* formats[] = {"TXT", "KRONOS", "PayGlobal", "RITEQ", "Drake v1"};
-    for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot) {
         const QString folder = home.filePath(QStringLiteral("slot%1").arg(slot));
         QDir().mkpath(folder);
         app.settings.ClockImportExportDir[slot] = folder;

@@ -24,12 +24,12 @@ protected:
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
         app.settings.CreateZeoLengthExportsEnabled = true;
-        for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+        for (int slot = 0; slot < model::ExportSlotCount; ++slot)
             app.settings.TransFileFormat[slot] = QStringLiteral("-");
         QDir().mkpath(dataFolder());
         // Slot 0's folder is the data folder, where Employee.txt and the mapping are read.
         app.settings.ClockImportExportDir[0] = dataFolder();
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.SiteNumber = QStringLiteral("1");
         clock.ClockNumber = QStringLiteral("2");
         clock.ClockName = QStringLiteral("Front Door");
@@ -95,7 +95,7 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2024, 1, 31), QTime(8, 30, 5))};
-    app::AppContext app;
+    state::AppContext app;
 };
 
 } // namespace kl::test

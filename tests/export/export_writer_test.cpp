@@ -400,8 +400,8 @@ class QueueTest : public kl::test::ExportFixture,
 TEST_P(QueueTest, AppendsToTheModesQueueWithItsClockIdentifier) {
     const QueueCase& c = GetParam();
     useQueue(c.mode);
-    kl::settings::ClockRecord& clock = app.ClockTable[0];
-    clock.DeviceFamily = kl::comms::DeviceFamily(c.family);
+    kl::model::ClockRecord& clock = app.ClockTable[0];
+    clock.DeviceFamily = kl::model::DeviceFamily(c.family);
     clock.SerialNumber = c.serial;
     clock.ClockName = c.clockName;
     clock.IPAddress = c.address;
@@ -415,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, QueueTest, ::testing::ValuesIn(QueueCases),
 
 TEST_F(QueueTest, ACloudClockWithAnEmptyFieldGetsItsName) {
     useQueue("Tempovant Cloud APIv2");
-    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::Cloud;
+    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::Cloud;
     EXPECT_TRUE(exportText(",I,1234,05/03/2024,08:30:00,,,,,,"));
     EXPECT_EQ(folder.readFile("API_Transactions.txt"),
               "Front Door,I,1234,05/03/2024,08:30:00,,,,,,\r\n");

@@ -285,7 +285,7 @@ TEST_F(RiteqV2Test, WritesTheMappedSiteAndPayrollId) {
 
 TEST_F(RiteqV2Test, TheMappingReplacesEveryEmployeesMaskAndServesTheFirstOfACardOnly) {
     ASSERT_TRUE(loadMapping("1234,P77,SYD\r\n"));
-    const std::vector<kl::settings::EmployeeRecord>& employees = app.EmployeeTable;
+    const std::vector<kl::model::EmployeeRecord>& employees = app.EmployeeTable;
     ASSERT_EQ(employees.size(), 4u);
     EXPECT_EQ(employees[0].SiteClockMask, "");
     EXPECT_EQ(employees[1].SiteClockMask, "SYD");

@@ -9,7 +9,7 @@
 #include "external_db/work_files.h"
 #include "support/temp_program_folder.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -39,18 +39,18 @@ TEST(InputTransactionAdd, TakesOnlyRealCardsDatesAndTimes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<settings::TransactionRecord> table;
+        std::vector<model::TransactionRecord> table;
         EXPECT_EQ(subInputTransactionAdd(line(c.card, c.date, c.time), u"raw"_s, table), c.refusal);
         EXPECT_EQ(table.size(), c.refusal == ClockingRefusal::None ? 1u : 0u);
     }
 }
 
 TEST(InputTransactionAdd, FillsTheRecordFromTheFields) {
-    std::vector<settings::TransactionRecord> table;
+    std::vector<model::TransactionRecord> table;
     ClockingFields fields = line(u"123"_s, u"05/03/2024"_s, u"7:5"_s);
     fields[5] = u"D1"_s;
     ASSERT_EQ(subInputTransactionAdd(fields, u"the line"_s, table), ClockingRefusal::None);
-    const settings::TransactionRecord& r = table[0];
+    const model::TransactionRecord& r = table[0];
     EXPECT_EQ(r.TimeText, u"07:05"_s);
     EXPECT_EQ(r.MinutesOfDay, 425);
     EXPECT_EQ(r.DateText, u"05-Mar-2024"_s);
@@ -158,4 +158,4 @@ TEST(QueueClaim, TakesNumberedFilesInOrderAndNeverReplacesTheWorkFile) {
 }
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

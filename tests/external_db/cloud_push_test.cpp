@@ -16,7 +16,7 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -36,7 +36,7 @@ protected:
         m_app.settings.AuditLogEnabled = true;
         m_app.settings.LogGeneralErrors = true;
         m_app.settings.ClockImportExportDir[0] = m_data.path();
-        settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+        model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
         s.Enabled = true;
         s.ConnectionType = u"Tempovant Cloud (Push)"_s;
         s.DBAppLogEnabled = true;
@@ -87,7 +87,7 @@ protected:
     QTemporaryDir m_data;
     test::PinnedClock m_clock{QDateTime(QDate(2025, 1, 15), QTime(14, 5))};
     std::unique_ptr<test::CloudSim> m_sim;
-    app::AppContext m_app;
+    state::AppContext m_app;
     ExternalDbWorker m_worker{m_app};
 };
 
@@ -243,4 +243,4 @@ TEST_F(CloudPush, NothingIsSentWithoutUsableSettingsOrAKnownTenant) {
 }
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -5,7 +5,7 @@
 #include "external_db/worker_logs.h"
 #include "external_db_test_database.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -39,4 +39,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, DatabaseLinkText, ::testing::Values("postgres"
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

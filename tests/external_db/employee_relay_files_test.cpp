@@ -12,7 +12,7 @@
 #include "model/command_code.h"
 #include "support/held_file.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -120,7 +120,7 @@ TEST_P(EmployeeRelayFilesTest, PeopleSoftKeepsTheOldListAndWaitsWhileEmployeeTxt
     EXPECT_EQ(read(u"EmployeeTemp.txt"_s), "old\r\n");
 }
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 class GetClockers : public EmployeeRelayFilesTest {
 protected:
@@ -185,4 +185,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, EmployeeRelayFilesTest, ::testing::Values("pos
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

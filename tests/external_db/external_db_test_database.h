@@ -42,12 +42,12 @@ protected:
         m_app.settings.AuditLogEnabled = true;
         m_app.settings.LogGeneralErrors = true;
         m_app.settings.ClockImportExportDir[0] = m_folder.path();
-        settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+        model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
         s.Enabled = true;
         s.ConnectionType = u"TempovantV3"_s;
         s.ODBC_DSN = source;
         s.ODBC_USER_ID = PostgresCluster::userName();
-        m_worker = std::make_unique<extdb::ExternalDbWorker>(m_app);
+        m_worker = std::make_unique<external_db::ExternalDbWorker>(m_app);
         m_worker->loadClockings().restart();
     }
 
@@ -83,11 +83,11 @@ protected:
     }
     // Steps the machine until it has removed a work file and started its cycle again.
     void runUntilQueueIsStored(int maxSteps = 60) {
-        extdb::LoadClockingsMachine& machine = m_worker->loadClockings();
+        external_db::LoadClockingsMachine& machine = m_worker->loadClockings();
         for (int i = 0; i < maxSteps; ++i) {
             const qint32 before = machine.state();
             machine.subLoadClockingsStateMachine();
-            if (before == extdb::GlngLCS_REMOVE_RENAMED)
+            if (before == external_db::GlngLCS_REMOVE_RENAMED)
                 return;
         }
         ADD_FAILURE() << "the queue was not stored; status "
@@ -97,9 +97,9 @@ protected:
     static inline int s_sources = 0;
     TempProgramFolder m_folder;
     QTemporaryDir m_files;
-    app::AppContext m_app;
+    state::AppContext m_app;
     platform::db::OdbcConnection m_db;
-    std::unique_ptr<extdb::ExternalDbWorker> m_worker;
+    std::unique_ptr<external_db::ExternalDbWorker> m_worker;
 };
 
 } // namespace kl::test

@@ -22,7 +22,7 @@
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -168,4 +168,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, LoadClockings, ::testing::Values("postgres", "
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

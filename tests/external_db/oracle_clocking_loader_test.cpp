@@ -14,7 +14,7 @@
 #include "scripted_procedures.h"
 #include "support/pinned_clock.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -233,4 +233,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, OracleLoader, ::testing::Values("sqlite"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

@@ -11,7 +11,7 @@
 #include "external_db_test_database.h"
 #include "scripted_procedures.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -35,7 +35,7 @@ TEST(OracleEmployeeReader, RepliesAndTheRowsTheyAdd) {
         {"run-time error", u"1,A;"_s, true, false, {}},
     };
     test::TempProgramFolder folder;
-    app::AppContext app;
+    state::AppContext app;
     WorkerLogs logs(app);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,7 +64,7 @@ protected:
         m_app.ExtDbSettings.ConnectionType = u"PeopleSoft"_s;
         m_app.ExtDbSettings.ODBC_TNS = m_app.ExtDbSettings.ODBC_DSN;
         for (const char* name : {"GATE", "DOOR"}) {
-            settings::ClockRecord clock;
+            model::ClockRecord clock;
             clock.SiteNumber = u"1"_s;
             clock.ClockNumber = QString::number(m_app.ClockTable.size() + 1);
             clock.ClockName = QString::fromLatin1(name);
@@ -118,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, PeopleSoft, ::testing::Values("postgres"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

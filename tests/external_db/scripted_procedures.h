@@ -13,7 +13,7 @@ namespace kl::test {
 // Answers every call of the PeopleSoft procedures as scripted: with `replyFor` of the input
 // when it is set, else with `reply`; a reply of nullopt is Null. `callFails` makes the call
 // itself fail as a run-time error of the database does.
-class ScriptedProcedures final : public extdb::OracleProcedures {
+class ScriptedProcedures final : public external_db::OracleProcedures {
 public:
     std::function<std::optional<QString>(const QString&)> replyFor;
     std::optional<QString> reply;

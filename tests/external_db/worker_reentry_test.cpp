@@ -8,7 +8,7 @@
 #include "external_db_test_database.h"
 #include "support/generous_wait.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -84,4 +84,4 @@ INSTANTIATE_TEST_SUITE_P(Engines, WorkerReentry, ::testing::Values("postgres", "
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

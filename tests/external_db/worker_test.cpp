@@ -12,7 +12,7 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
-namespace kl::extdb {
+namespace kl::external_db {
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -24,7 +24,7 @@ protected:
         test::OdbcSources::shared();
         m_app.settings.AuditLogEnabled = true;
         m_app.settings.LogGeneralErrors = true;
-        settings::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
+        model::ExtDbSettingsRecord& s = m_app.ExtDbSettings;
         s.Enabled = true;
         s.ConnectionType = u"TempovantV2"_s;
         s.ODBC_DSN = u"NoSuchSource"_s;
@@ -41,7 +41,7 @@ protected:
     }
 
     test::TempProgramFolder m_folder;
-    app::AppContext m_app;
+    state::AppContext m_app;
 };
 
 TEST_F(WorkerWithoutDatabase, ABadDataSourceCountsDownItsRetriesThenStartsOver) {
@@ -152,4 +152,4 @@ TEST_F(WorkerWithoutDatabase, TheCloudClientModesBootWithoutRunningAMachine) {
 }
 
 } // namespace
-} // namespace kl::extdb
+} // namespace kl::external_db

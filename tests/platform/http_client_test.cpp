@@ -10,8 +10,8 @@
 #include "support/http_test_server.h"
 
 using namespace std::chrono_literals;
-using kl::platform::HttpRequest;
-using kl::platform::httpSend;
+using kl::platform::http::HttpRequest;
+using kl::platform::http::httpSend;
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(HttpClient, AGetReturnsStatusHeadersAndBody) {
     ASSERT_TRUE(answer.answered) << answer.error.toStdString();
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, "line one\r\nline two\r\n");
-    EXPECT_TRUE(answer.headers.contains(kl::platform::HttpHeader{"Content-Length", "20"}));
+    EXPECT_TRUE(answer.headers.contains(kl::platform::http::HttpHeader{"Content-Length", "20"}));
 
     const auto missing = httpSend(requestTo("http://" + server.hostAndPath() + "b.txt"));
     EXPECT_TRUE(missing.answered);
@@ -124,7 +124,7 @@ TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
 TEST(HttpConnection, KeepsItsHeadersForEveryRequestAndFindsAnswerHeadersByName) {
     kl::test::HttpTestServer server;
     ASSERT_TRUE(server.echoRequests()) << server.failure().toStdString();
-    kl::platform::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
+    kl::platform::http::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
     connection.addHeader("X-Site", "7");
     connection.setBasicAuthentication("site", "secret");
     const QString first = connection.getText("http://" + server.hostAndPath() + "a");
@@ -149,7 +149,7 @@ TEST(HttpConnection, NoAnswerGivesEmptyTextStatusZeroAndTheReason) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 port = closed.serverPort();
     closed.close();
-    kl::platform::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
+    kl::platform::http::HttpConnection connection({kl::test::GenerousWait, kl::test::GenerousWait});
     EXPECT_EQ(connection.getText(QString("http://127.0.0.1:%1/x").arg(port)), "");
     EXPECT_EQ(connection.lastStatus(), 0);
     EXPECT_FALSE(connection.lastError().isEmpty());

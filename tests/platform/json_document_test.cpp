@@ -2,8 +2,8 @@
 
 #include "platform/json/json_document.h"
 
-using kl::platform::JsonReader;
-using kl::platform::JsonWriter;
+using kl::platform::json::JsonReader;
+using kl::platform::json::JsonWriter;
 
 namespace {
 

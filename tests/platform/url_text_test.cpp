@@ -2,7 +2,7 @@
 
 #include "platform/http/url_text.h"
 
-using namespace kl::platform;
+using namespace kl::platform::http;
 
 namespace {
 

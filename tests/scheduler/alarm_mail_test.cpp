@@ -119,7 +119,7 @@ TEST_F(MailDialogue, RecipientWithAControlCharacterIsLeftOut) {
 
 struct UnsentCase {
     const char* name;
-    std::function<void(settings::SettingsRecord&)> change;
+    std::function<void(model::SettingsRecord&)> change;
     const char* why;
 };
 

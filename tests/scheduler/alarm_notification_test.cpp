@@ -165,7 +165,7 @@ protected:
         app.settings.EmailNotificationMethod = "2";
         app.ExtDbSettings.Enabled = true;
         for (const char* name : {"A", "B", "C", "D", "E"}) {
-            settings::ClockRecord clock;
+            model::ClockRecord clock;
             clock.Enabled = QString(name) != "E";
             clock.SiteNumber = "1";
             clock.ClockNumber = QString::number(app.ClockTable.size() + 1);

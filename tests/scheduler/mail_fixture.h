@@ -40,7 +40,7 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 30))};
-    app::AppContext app;
+    state::AppContext app;
     SmtpRecorder recorder;
     // A short reply limit, so a silent server costs the test a fraction of a second.
     scheduler::AlarmMailer mailer{app, 300ms};

@@ -50,7 +50,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 50))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::test::RecordingNeighbours neighbours;
     kl::test::NoRunLog runLog;
     kl::scheduler::AlarmMailer mailer{app};

@@ -14,17 +14,17 @@ using namespace Qt::StringLiterals;
 namespace kl::test {
 namespace {
 
-namespace Command = legacy::link::Command;
-using scheduler::CommandCode;
+namespace Command = model::Command;
+using model::CommandCode;
 
 // The engine and dashboard as a sequence sees them: every command is recorded as
 // "clock:command" ("f" marks the follow-ups' entry), and `reply` plays the clock's answer.
 // An enabled clock answers every command well unless the test says otherwise.
 class RecordingRun final : public scheduler::RepeatRunPort {
 public:
-    explicit RecordingRun(app::AppContext& app) : m_app(app) {}
+    explicit RecordingRun(state::AppContext& app) : m_app(app) {}
 
-    comms::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
+    model::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
         serve(clockIndex, command, QString());
         return {.carriedOut = m_app.run.LastResultOk};
     }
@@ -56,7 +56,7 @@ private:
     void serve(qint16 clockIndex, CommandCode command, const QString& mark) {
         if (!m_app.ClockTable[size_t(clockIndex)].Enabled)
             return;
-        comms::CommsRunState& run = m_app.run;
+        model::CommsRunState& run = m_app.run;
         if (run.PollFlagsClockIndex != clockIndex) {
             run.ClockingsPending = run.TemplateRequiredPending = run.JustRegisteredPending = false;
             run.PollFlagsClockIndex = clockIndex;
@@ -67,7 +67,7 @@ private:
             reply(clockIndex, command);
     }
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 };
 
 // Four enabled network clocks, legacy, with the data folder in the program folder.
@@ -79,7 +79,7 @@ protected:
             addClock(u"N"_s, true);
     }
     void addClock(const QString& connection, bool enabled) {
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.SiteNumber = u"1"_s;
         clock.ClockNumber = QString::number(app.ClockTable.size() + 1);
         clock.ClockName = u"Clock"_s + clock.ClockNumber;
@@ -178,7 +178,7 @@ TEST_F(RepeatSequencesTest, NewRegistrationIsRemovedFromTheOtherNetworkClocks) {
 // the stored template goes to the other legacy clocks, not to the R7-series clock.
 TEST_F(RepeatSequencesTest, ContinuousRunUploadsTheNewTemplateToTheOtherClocksOfItsFamily) {
     addClock(u"N"_s, true);
-    app.ClockTable.back().DeviceFamily = comms::DeviceFamily::R7;
+    app.ClockTable.back().DeviceFamily = model::DeviceFamily::R7;
     app.settings.PollGetImagesEnabled = true;
     app.settings.NewBioImageAction = u"1"_s;
     run.reply = [this](qint16 clockIndex, CommandCode command) {

@@ -30,7 +30,7 @@ protected:
     }
 
     kl::test::TempProgramFolder folder;
-    kl::settings::SettingsRecord settings;
+    kl::model::SettingsRecord settings;
     kl::scheduler::UploadFileTriggers triggers;
 };
 
@@ -82,7 +82,7 @@ TEST(BioProfileCheck, ChangedUnlessBothStampsHoldTheSameText) {
     for (const auto& c : cases) {
         kl::test::TempProgramFolder folder;
         folder.writeFile(u"KVDClock.ini"_s, "[DATA]\r\n" + c.keys);
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         EXPECT_EQ(kl::scheduler::blnCheckBioProfileHasChanged(app), c.changed) << c.keys.data();
     }
 }

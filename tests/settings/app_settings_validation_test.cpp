@@ -49,8 +49,8 @@ AppSettingsForm validForm() {
 struct Outcome {
     std::optional<ValidationFailure> failure;
     AppSettingsForm form;
-    kl::settings::SettingsRecord settings;
-    kl::settings::ExtDbSettingsRecord extDb;
+    kl::model::SettingsRecord settings;
+    kl::model::ExtDbSettingsRecord extDb;
 };
 
 // An address the local trial refuses.

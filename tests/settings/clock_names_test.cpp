@@ -9,6 +9,7 @@
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {
@@ -34,14 +35,14 @@ protected:
         app.settings.LogGeneralErrors = true;
     }
     QByteArray auditLog() const {
-        QFile file(kl::app::LogWriter::dailyLogPath(kl::app::GeneralLogsFolder,
-                                                    kl::app::AuditPrefix, QDate(2026, 12, 11)));
+        QFile file(kl::base::LogWriter::dailyLogPath(kl::base::GeneralLogsFolder,
+                                                     kl::base::AuditPrefix, QDate(2026, 12, 11)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(ClockNames, AddressIsFourDigitsEachSide) {
@@ -110,7 +111,7 @@ TEST_F(ClockNames, ConnectionTextFollowsFamilyThenLetter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.letter) + " family " + std::to_string(c.family));
         ClockRecord clock = clockAt("1", "1", c.letter);
-        clock.DeviceFamily = kl::comms::DeviceFamily(c.family);
+        clock.DeviceFamily = kl::model::DeviceFamily(c.family);
         app.ClockTable = {clock};
         EXPECT_EQ(getClockNetworkInfo(app, 0), c.expected);
     }

@@ -11,6 +11,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 using kl::test::opensslEncrypt;
 
@@ -59,7 +60,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QString lastFailure;
 };
 
@@ -80,7 +81,7 @@ TEST_F(ClockTable, FirstRunLineReadsFieldByField) {
     EXPECT_EQ(c.Field9, 0.0f);
     EXPECT_EQ(c.TimeZoneIndex, 0);
     EXPECT_EQ(c.ClockName, "NA");
-    EXPECT_EQ(c.DeviceFamily, kl::comms::DeviceFamily::Legacy);
+    EXPECT_EQ(c.DeviceFamily, kl::model::DeviceFamily::Legacy);
     EXPECT_EQ(c.HostName, "clock.example.invalid");
     EXPECT_EQ(c.SerialNumber, "");
     EXPECT_EQ(c.RemotePort, "");
@@ -122,7 +123,7 @@ TEST_F(ClockTable, FullLineRoundTrips) {
     EXPECT_EQ(c.Field9, 2.5f);
     EXPECT_EQ(c.TimeZoneIndex, 4);
     EXPECT_EQ(c.ClockName, "Front Door");
-    EXPECT_EQ(c.DeviceFamily, kl::comms::DeviceFamily::R7);
+    EXPECT_EQ(c.DeviceFamily, kl::model::DeviceFamily::R7);
     EXPECT_EQ(c.HostName, "door.local");
     EXPECT_EQ(c.SerialNumber, "SN9");
     EXPECT_EQ(c.RemotePort, "8090");
@@ -344,11 +345,11 @@ TEST_F(ClockTable, CommaInATextFieldIsLeftOutSoTheLineKeepsItsFields) {
     writeClocks("Clock0=" + FirstRunLine + "\r\n");
     ASSERT_TRUE(load());
     app.ClockTable[0].ClockName = "Gate, north";
-    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::FaceTerminal;
+    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::FaceTerminal;
     ASSERT_TRUE(save());
     ASSERT_TRUE(load());
     EXPECT_EQ(app.ClockTable[0].ClockName, "Gate north");
-    EXPECT_EQ(app.ClockTable[0].DeviceFamily, kl::comms::DeviceFamily::FaceTerminal);
+    EXPECT_EQ(app.ClockTable[0].DeviceFamily, kl::model::DeviceFamily::FaceTerminal);
 }
 
 // A family number this program does not know (a newer installation's) is served as a legacy

@@ -35,7 +35,7 @@ TEST(CommandProfile, AllTickedIsEveryCodeInOrderAndScramblesToTwiceItsLength) {
     EXPECT_EQ(plain.size(), 119);
 
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     const QString key = app.keys.ScramblerKey;
     const QString first = kl::settings::strEncryptXOR(app.reporter, key, plain);
     const QString second = kl::settings::strEncryptXOR(app.reporter, key, plain);

@@ -17,7 +17,7 @@ protected:
 
 TEST_F(CommsKeys, MissingKeysTakeTheirDefaults) {
     loadFile("[DATA]\r\n");
-    const kl::settings::SettingsRecord& s = app.settings;
+    const kl::model::SettingsRecord& s = app.settings;
     EXPECT_EQ(s.Commands, "");
     EXPECT_EQ(s.LocalIP, "0.0.0.0");
     EXPECT_EQ(s.LocalIPPort, "0");

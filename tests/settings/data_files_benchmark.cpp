@@ -47,7 +47,7 @@ QByteArray jobFile() {
 
 void LoadEmployeeFile(benchmark::State& state) {
     DataHome home("Employee.txt", employeeFile());
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.ClockImportExportDir[0] = home.dataFolder();
     for (auto _ : state) {
         if (!kl::settings::blnGetEmployeeFile(app) || app.EmployeeTable.size() != EmployeeLines)
@@ -64,7 +64,7 @@ void LoadEmployeeDetails(benchmark::State& state) {
         QFile file(home.dataFolder() + "/BioImages/" + QString::number(100000 + i) + "_0.tem");
         file.open(QIODevice::WriteOnly);
     }
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.ClockImportExportDir[0] = home.dataFolder();
     for (auto _ : state) {
         if (!kl::settings::blnGetEmployeeDetails(app) || app.EmployeeTable.size() != EmployeeLines)
@@ -75,7 +75,7 @@ BENCHMARK(LoadEmployeeDetails)->Unit(benchmark::kMillisecond);
 
 void LoadUploadFile(benchmark::State& state) {
     DataHome home("JobCosting.txt", jobFile());
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     const QString path = home.dataFolder() + "/JobCosting.txt";
     for (auto _ : state) {
         if (!kl::settings::blnLoadFileDetails(app, path) || app.FileDetailsCount != UploadLines)

@@ -40,7 +40,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
 };
 
 // Holds an exclusive lock on a file, as a program that is writing it does.

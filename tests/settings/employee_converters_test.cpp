@@ -4,6 +4,7 @@
 #include "settings/employee_converters.h"
 #include "settings/reference_lists.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {

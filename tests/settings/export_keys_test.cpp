@@ -9,7 +9,7 @@ class ExportKeys : public kl::test::SettingsFixture {};
 
 TEST_F(ExportKeys, EmptyFileGivesTheSlotDefaults) {
     loadFile("[DATA]\r\n");
-    const kl::settings::SettingsRecord& s = app.settings;
+    const kl::model::SettingsRecord& s = app.settings;
     EXPECT_EQ(s.ClockImportExportDir[0], folder.path());
     EXPECT_EQ(s.TransFileFormat[0], "TXT");
     for (int n = 1; n < 5; ++n) {
@@ -51,7 +51,7 @@ TEST_F(ExportKeys, SlotsReadAndSaveTheirKeys) {
              "ServerID1=S9\r\nContactName1=Jo\r\nContactEmail1=jo@acme.invalid\r\n"
              "ContactPhone1=03 9999 0000\r\nADPTestMode1=yes\r\nNotesEnabled1=1\r\n"
              "LockoutEnabled=True\r\nCreateZeoLengthExportsEnabled=False\r\n");
-    const kl::settings::SettingsRecord& s = app.settings;
+    const kl::model::SettingsRecord& s = app.settings;
     EXPECT_EQ(s.TransFileFormat[2], "-");
     EXPECT_EQ(s.TransFileFormat[1], "ADP");
     EXPECT_EQ(s.ClientID[1], "C77");

@@ -15,7 +15,7 @@ protected:
 
 TEST_F(ExtDbKeys, EmptySectionGivesEveryDefault) {
     loadFile("[EXTERNAL_DATABASE_DETAILS]\r\n");
-    const kl::settings::ExtDbSettingsRecord& e = app.ExtDbSettings;
+    const kl::model::ExtDbSettingsRecord& e = app.ExtDbSettings;
     EXPECT_FALSE(e.Enabled);
     EXPECT_FALSE(e.DevMode);
     EXPECT_FALSE(e.DBAppLogEnabled);
@@ -51,7 +51,7 @@ TEST_F(ExtDbKeys, StoredValuesReadAsThePartSays) {
              "ReadProfileTime0=14:30\r\nReadProfileTime1=09:15:00 PM\r\n"
              "ReadProfileEnabled1=T\r\nAPIMode=1\r\nGetClockersTickSize=32767\r\n"
              "LastModifiedTimeStamp=01/12/2026 10:00:00\r\n");
-    const kl::settings::ExtDbSettingsRecord& e = app.ExtDbSettings;
+    const kl::model::ExtDbSettingsRecord& e = app.ExtDbSettings;
     EXPECT_TRUE(e.Enabled);
     EXPECT_FALSE(e.DevMode);
     EXPECT_EQ(e.MaxBulkWriteSize, 0);

@@ -13,6 +13,7 @@
 #include "settings/settings_cycle.h"
 #include "settings_fixture.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {
@@ -214,16 +215,16 @@ TEST_F(FirstRun, ProfileIsScrambledWithTheSitesOwnKey) {
 
 TEST_F(FirstRun, EachNewInstallationGetsKeysOfItsOwn) {
     ASSERT_TRUE(blnCheckDirectoryExistence(app));
-    const kl::settings::KeyMaterial first = app.keys;
-    kl::settings::KeyMaterial second;
+    const kl::model::KeyMaterial first = app.keys;
+    kl::model::KeyMaterial second;
     {
         kl::test::TempProgramFolder other;
-        kl::app::AppContext otherApp;
+        kl::state::AppContext otherApp;
         ASSERT_TRUE(blnCheckDirectoryExistence(otherApp));
         second = otherApp.keys;
     }
-    const kl::settings::KeyMaterial builtIn;
-    for (const kl::settings::KeyMaterial& keys : {first, second}) {
+    const kl::model::KeyMaterial builtIn;
+    for (const kl::model::KeyMaterial& keys : {first, second}) {
         EXPECT_NE(keys.ScramblerKey, builtIn.ScramblerKey);
         EXPECT_NE(keys.AesKeyHex, builtIn.AesKeyHex);
         EXPECT_NE(keys.AesIvHex, builtIn.AesIvHex);
@@ -242,7 +243,7 @@ TEST_F(FirstRun, EachNewInstallationGetsKeysOfItsOwn) {
     // The new keys are the ones on disk: the next start reads them and the file it wrote.
     const QByteArray keyFile = folder.readFile("KVDClockKeys.ini");
     EXPECT_TRUE(keyFile.contains("AesKey=" + first.AesKeyHex.toLatin1()));
-    app.keys = kl::settings::KeyMaterial();
+    app.keys = kl::model::KeyMaterial();
     ASSERT_TRUE(load()) << lastFailure.toStdString();
     EXPECT_EQ(app.keys.ScramblerKey, first.ScramblerKey);
     EXPECT_EQ(strDecryptXOR(app.reporter, first.ScramblerKey, app.settings.Commands),
@@ -250,7 +251,7 @@ TEST_F(FirstRun, EachNewInstallationGetsKeysOfItsOwn) {
 }
 
 TEST_F(FirstRun, SettingsCopiedWithoutTheirKeyFileOpenWithTheBuiltInKeys) {
-    const kl::settings::KeyMaterial builtIn;
+    const kl::model::KeyMaterial builtIn;
     folder.writeFile("KVDClock.ini",
                      "[DATA]\r\nGPRS_PassWord=" +
                          strEncryptXOR(app.reporter, builtIn.ScramblerKey, "gprs-7").toLatin1() +

@@ -22,7 +22,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_F(IniAccess, DetailReadsLongValuesWhole) {

@@ -7,6 +7,7 @@
 #include "settings/last_run_file.h"
 #include "settings/running_version.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {

@@ -9,7 +9,7 @@ class MailRepeatKeys : public kl::test::SettingsFixture {};
 
 TEST_F(MailRepeatKeys, NoMailKeysGiveTheDefaults) {
     loadFile("[DATA]\r\n");
-    const kl::settings::SettingsRecord& s = app.settings;
+    const kl::model::SettingsRecord& s = app.settings;
     EXPECT_FALSE(s.EmailNotificationEnabled);
     EXPECT_EQ(s.EmailNotificationMethod, "1");
     EXPECT_EQ(s.EmailServerPort, "25");
@@ -34,21 +34,19 @@ TEST_F(MailRepeatKeys, TimingCodesConvertByTheirTables) {
         const char* key;
         const char* code;
         const char* storedCode;
-        qint32 kl::settings::SettingsRecord::*field;
+        qint32 kl::model::SettingsRecord::*field;
         qint32 expected;
     } cases[] = {
-        {"EmailReNotifySetting", "0", "0", &kl::settings::SettingsRecord::EmailReNotifySeconds, 60},
-        {"EmailReNotifySetting", "4", "4", &kl::settings::SettingsRecord::EmailReNotifySeconds,
-         3600},
-        {"EmailReArmSetting", "3", "3", &kl::settings::SettingsRecord::EmailReArmSeconds, 86400},
-        {"EmailWatchDogDelay", "7", "7", &kl::settings::SettingsRecord::EmailWatchDogMinutes, 1920},
-        {"EmailWatchDogDelay", "8", "8", &kl::settings::SettingsRecord::EmailWatchDogMinutes, 3840},
+        {"EmailReNotifySetting", "0", "0", &kl::model::SettingsRecord::EmailReNotifySeconds, 60},
+        {"EmailReNotifySetting", "4", "4", &kl::model::SettingsRecord::EmailReNotifySeconds, 3600},
+        {"EmailReArmSetting", "3", "3", &kl::model::SettingsRecord::EmailReArmSeconds, 86400},
+        {"EmailWatchDogDelay", "7", "7", &kl::model::SettingsRecord::EmailWatchDogMinutes, 1920},
+        {"EmailWatchDogDelay", "8", "8", &kl::model::SettingsRecord::EmailWatchDogMinutes, 3840},
         // Codes that match no row take the key's default code and its value.
-        {"EmailWatchDogDelay", "9", "0", &kl::settings::SettingsRecord::EmailWatchDogMinutes, 10},
-        {"EmailReNotifySetting", "03", "0", &kl::settings::SettingsRecord::EmailReNotifySeconds,
-         60},
-        {"EmailReNotifySetting", "5", "0", &kl::settings::SettingsRecord::EmailReNotifySeconds, 60},
-        {"EmailReArmSetting", "x", "0", &kl::settings::SettingsRecord::EmailReArmSeconds, 3600},
+        {"EmailWatchDogDelay", "9", "0", &kl::model::SettingsRecord::EmailWatchDogMinutes, 10},
+        {"EmailReNotifySetting", "03", "0", &kl::model::SettingsRecord::EmailReNotifySeconds, 60},
+        {"EmailReNotifySetting", "5", "0", &kl::model::SettingsRecord::EmailReNotifySeconds, 60},
+        {"EmailReArmSetting", "x", "0", &kl::model::SettingsRecord::EmailReArmSeconds, 3600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.code);
@@ -79,7 +77,7 @@ TEST_F(MailRepeatKeys, RecipientsReadAndSaveInPairs) {
 TEST_F(MailRepeatKeys, RepeatKeysTakeTheirDefaultsAndKeepTheirTexts) {
     loadFile("[DATA]\r\nRepeatProfileTime1=10:15\r\nRepeatProfileEnabled1=True\r\n"
              "RepeatProfileTime2=06:45 PM\r\n");
-    const kl::settings::SettingsRecord& s = app.settings;
+    const kl::model::SettingsRecord& s = app.settings;
     EXPECT_FALSE(s.RepeatEnabled);
     EXPECT_EQ(s.RepeatMin, "30");
     EXPECT_EQ(s.RepeatContMin, "1");

@@ -7,6 +7,7 @@
 #include "settings/settings_cycle.h"
 #include "settings_fixture.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {
@@ -66,7 +67,7 @@ protected:
     // The start-up's settings cycle: the early read (with the upgrade check), then the
     // dashboard's read, save and fix-ups. A process of its own, so a fresh context.
     StartResult start() {
-        kl::app::AppContext process;
+        kl::state::AppContext process;
         kl::app::blnReadSettingsAtStart(process);
         StartResult result;
         result.loaded =

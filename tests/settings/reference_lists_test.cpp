@@ -3,6 +3,7 @@
 #include "data_files_fixture.h"
 #include "settings/reference_lists.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {

@@ -15,7 +15,7 @@ constexpr int ZoneCount = 50;
 
 // A KVDClock.ini as a long-running site has it: every [DETAILS] and [DATA] key, 500 clocks
 // with stored credentials, a time-zone table and the external database section.
-QByteArray bigSettingsFile(kl::app::AppContext& app) {
+QByteArray bigSettingsFile(kl::state::AppContext& app) {
     QByteArray text = "[DETAILS]\r\nVersion=1.0.0\r\nAppWidth=12000\r\nAppHeight=8000\r\n"
                       "TimeZoneUpdateMethod=1\r\nTimeZoneUpdatePeriod=2\r\n"
                       "TimeZoneUpdateDone=11/12/2026 09:30:00\r\nVersionLastUsed=1.0.0\r\n"
@@ -122,7 +122,7 @@ class SettingsHome {
 public:
     SettingsHome() {
         qputenv("KESTRELINK_HOME", m_home.path().toLocal8Bit());
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         QFile file(m_home.filePath("KVDClock.ini"));
         file.open(QIODevice::WriteOnly);
         file.write(bigSettingsFile(app));
@@ -136,7 +136,7 @@ private:
 void LoadSettingsFirstTime(benchmark::State& state) {
     SettingsHome home;
     for (auto _ : state) {
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         QString failure;
         if (!kl::settings::readSettingsFile(app, failure) || app.ClockTable.size() != ClockCount)
             state.SkipWithError(qPrintable(failure));
@@ -147,7 +147,7 @@ BENCHMARK(LoadSettingsFirstTime)->Unit(benchmark::kMillisecond);
 // A reload after a save, with the parsed copy still current.
 void ReloadSettings(benchmark::State& state) {
     SettingsHome home;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QString failure;
     for (auto _ : state) {
         if (!kl::settings::readSettingsFile(app, failure))
@@ -159,7 +159,7 @@ BENCHMARK(ReloadSettings)->Unit(benchmark::kMillisecond);
 // A save of every key and clock: one atomic replacement of the file.
 void SaveSettings(benchmark::State& state) {
     SettingsHome home;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QString failure;
     kl::settings::readSettingsFile(app, failure);
     for (auto _ : state) {
@@ -172,7 +172,7 @@ BENCHMARK(SaveSettings)->Unit(benchmark::kMillisecond);
 // What every settings window runs on Save: the whole file written, read back and fixed up.
 void SaveAndReadBack(benchmark::State& state) {
     SettingsHome home;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::settings::blnReadIniFiles(app);
     for (auto _ : state) {
         kl::settings::subWriteIniAndReadBackIn(app);

@@ -11,6 +11,7 @@
 #include "settings/settings_upgrade.h"
 #include "settings_fixture.h"
 
+using namespace kl::base;
 using namespace kl::settings;
 
 namespace {

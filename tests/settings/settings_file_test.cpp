@@ -14,6 +14,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {
@@ -74,7 +75,7 @@ protected:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QString lastFailure;
 };
 

@@ -42,7 +42,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     QString lastFailure;
 };
 

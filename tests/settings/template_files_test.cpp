@@ -8,6 +8,7 @@
 #include "data_files_fixture.h"
 #include "settings/template_files.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {

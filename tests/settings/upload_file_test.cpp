@@ -3,6 +3,7 @@
 #include "data_files_fixture.h"
 #include "settings/upload_file.h"
 
+using namespace kl::model;
 using namespace kl::settings;
 
 namespace {

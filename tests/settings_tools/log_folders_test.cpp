@@ -102,10 +102,10 @@ TEST_P(LogValidation, ChecksBothBoxes) {
     form.auditLogEnabled = true;
     form.cleanDays = c.days;
     form.maxLogSize = c.size;
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     s.CleanupOlderThanDays = -1;
     s.MaxLogSize = -1;
-    settings::ExtDbSettingsRecord e;
+    model::ExtDbSettingsRecord e;
     const std::optional<LogFailure> failure = validateLogSettings(form, s, e);
     EXPECT_EQ(failure ? failure->message : QString(), c.message);
     EXPECT_EQ(failure ? failure->focusControl : QString(), c.focus);
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogValidation, NotesAMissingDailySlotOnlyInRepeatMode) {
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     s.RepeatEnabled = true;
     s.MaintenanceOnExit = true;
     EXPECT_TRUE(maintenanceNeedsDailySlot(s));

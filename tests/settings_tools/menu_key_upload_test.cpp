@@ -8,15 +8,16 @@ namespace {
 class MenuKeyUpload : public test::HandlersSimTest {
 protected:
     MenuKeyUploadResult upload() {
-        return subUploadMenuKeysToClocks(app, [this](qint16 clockIndex, CommandCode command) {
-            return engine.subNewStartCommsToClkOnList(clockIndex, command, 0);
-        });
+        return subUploadMenuKeysToClocks(
+            app, [this](qint16 clockIndex, model::CommandCode command) {
+                return engine.subNewStartCommsToClkOnList(clockIndex, command, 0);
+            });
     }
     // The keys and clocks as a saved settings window leaves them in KVDClock.ini.
     void saveSettings() {
         app.settings.SettingConfigKey = "123456701";
         app.settings.SettingBioKey = "000004202";
-        for (settings::ClockRecord& clock : app.ClockTable)
+        for (model::ClockRecord& clock : app.ClockTable)
             clock.Kept = true;
         ASSERT_TRUE(settings::blnWriteOutIniFile(app));
         app.settings.SettingConfigKey = "unsaved";

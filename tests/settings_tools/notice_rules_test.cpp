@@ -38,7 +38,7 @@ TEST_P(NoticeRules, CheckInOrder) {
     const NoticeCase& c = GetParam();
     NoticeForm form = validForm();
     c.edit(form);
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     const std::optional<NoticeFailure> failure = validateNoticeSettings(form, s);
     EXPECT_EQ(failure ? failure->message : QString(), c.message);
     EXPECT_EQ(failure ? failure->focusControl : QString(), c.focus);
@@ -90,7 +90,7 @@ TEST(NoticeRules, AFailingRecipientStopsTheCopyAfterIt) {
     NoticeForm form = validForm();
     form.toEnabled = {true, true, true, true, true};
     form.to = {"a@x", "b@x", "bad", "d@x", "e@x"};
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     ASSERT_TRUE(validateNoticeSettings(form, s));
     EXPECT_EQ(s.EmailTo[1], "b@x");
     EXPECT_EQ(s.EmailTo[2], "bad");

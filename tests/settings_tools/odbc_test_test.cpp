@@ -26,7 +26,7 @@ protected:
 
     test::TempProgramFolder folder;
     test::ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
 };
 
 TEST_F(OdbcTest, ASqliteSourceConnects) {

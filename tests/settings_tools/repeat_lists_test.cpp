@@ -46,7 +46,7 @@ TEST(RepeatRows, FollowTheProfileAndTheIntegrationMode) {
 }
 
 TEST(RepeatTicksFromSettings, KeepsACodeStoredTwiceInOneListOnly) {
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     s.RepeatOptions = "7,0,99";
     s.RepeatEvents = "13,0";
     s.RepeatContinuousCommands = "13,3";
@@ -128,7 +128,7 @@ TEST_P(RepeatPeriods, AreRoundedOrRefused) {
     form.repeatPeriod = c.periodic;
     form.continuousPeriod = c.continuous;
     form.lists[1] = "0,7";
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     s.RepeatMin = "old";
     const std::optional<RepeatFailure> failure = validateRepeatSettings(form, false, s);
     EXPECT_EQ(failure ? failure->message : QString(), c.message);
@@ -153,7 +153,7 @@ TEST(RepeatValidation, StoresThePeriodicListAndTheFlags) {
     form.repeatEnabled = true;
     form.lists = {"", "0,7", ""};
     form.slotTimes[2] = "07:05";
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     EXPECT_FALSE(validateRepeatSettings(form, false, s));
     EXPECT_EQ(s.RepeatOptions, "0,7");
     EXPECT_EQ(s.RepeatContMin, "0");
@@ -166,7 +166,7 @@ TEST(RepeatValidation, DailyRulesAndTheEmptySchedule) {
     form.repeatPeriod = "5";
     form.continuousPeriod = "1";
     form.repeatEnabled = true;
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     auto failure = validateRepeatSettings(form, true, s);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "Must have at least one Daily Events time enabled for Audit Log "
@@ -194,7 +194,7 @@ TEST(RepeatValidation, AFailedPeriodStillCopiesTheFlagsButNotTheLists) {
     form.repeatPeriod = "";
     form.repeatEnabled = true;
     form.lists = {"1", "2", "3"};
-    settings::SettingsRecord s;
+    model::SettingsRecord s;
     s.RepeatOptions = "9";
     ASSERT_TRUE(validateRepeatSettings(form, false, s));
     EXPECT_TRUE(s.RepeatEnabled);

@@ -14,7 +14,7 @@ const QByteArray NewZones = "0=1,GMT+10:00,Melbourne,04-Oct-2026,04-Apr-2027\r\n
                             "1=0,GMT+05:45,Kathmandu,,\r\n";
 
 // A progress window whose Cancel has been pressed.
-class CancelledProgress final : public app::ProgressWindow {
+class CancelledProgress final : public base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString&, const QString&, const QString&, bool, bool,
                               const QString&) override {

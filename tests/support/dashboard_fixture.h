@@ -94,7 +94,7 @@ protected:
     TestSite site;
     LegacyClockSim sim;
     RecordingNeighbours neighbours;
-    app::AppContext app;
+    state::AppContext app;
     std::unique_ptr<comms::CommsWiring> comms;
     std::unique_ptr<comms::Dashboard> dashboard;
     std::unique_ptr<QSignalSpy> ended;

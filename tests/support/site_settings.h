@@ -25,7 +25,7 @@ struct TestClock {
     QString name;
     quint16 port = 0;
     qint16 timeoutSeconds = 3;
-    comms::DeviceFamily family = comms::DeviceFamily::Legacy;
+    model::DeviceFamily family = model::DeviceFamily::Legacy;
 };
 
 // Clock `number` of site 1 named `name`, over TCP to 127.0.0.1:`port`.
@@ -65,9 +65,9 @@ struct TestSite {
     QStringList moreSections;
 
     QByteArray kvdClockIni() const {
-        app::AppContext scrambling;
+        state::AppContext scrambling;
         const QString commands = settings::strEncryptXOR(
-            scrambling.reporter, settings::KeyMaterial{}.ScramblerKey, commandProfile);
+            scrambling.reporter, model::KeyMaterial{}.ScramblerKey, commandProfile);
         const auto flag = [](bool on) {
             return on ? QString("True") : QString("False");
         };

@@ -6,7 +6,7 @@
 #include "timezones/time_zone_file.h"
 #include "update_fixture.h"
 
-using kl::timezones::TimeZoneRecord;
+using kl::model::TimeZoneRecord;
 
 namespace {
 
@@ -91,11 +91,12 @@ TEST_F(TimeZoneFileTest, TheDetailsFileGivesItsLinesInFileOrder) {
 }
 
 TEST_F(TimeZoneFileTest, AWaitingFileIsAppliedSavedAndDeletedOnce) {
-    using kl::timezones::WaitingUpdateSave;
-    EXPECT_FALSE(kl::timezones::subApplyWaitingTimeZoneUpdate(app, WaitingUpdateSave::WriteOnly));
+    using kl::timezone_update::WaitingUpdateSave;
+    EXPECT_FALSE(
+        kl::timezone_update::subApplyWaitingTimeZoneUpdate(app, WaitingUpdateSave::WriteOnly));
 
     const auto applied = [this](WaitingUpdateSave save) {
-        return kl::timezones::subApplyWaitingTimeZoneUpdate(app, save);
+        return kl::timezone_update::subApplyWaitingTimeZoneUpdate(app, save);
     };
     // Zones from a file that is read whole replace the section whole, even after a settings
     // read that stopped at a bad line.

@@ -9,7 +9,7 @@
 #include "support/temp_program_folder.h"
 #include "timezones/time_zone_lines.h"
 
-using kl::timezones::TimeZoneRecord;
+using kl::model::TimeZoneRecord;
 
 namespace {
 
@@ -27,8 +27,8 @@ protected:
         return kl::settings::strGetIniFileSection(app, kl::timezones::TimeZoneSection);
     }
     QByteArray auditLog() const {
-        QFile file(kl::app::LogWriter::dailyLogPath(kl::app::GeneralLogsFolder,
-                                                    kl::app::AuditPrefix, QDate(2026, 12, 11)));
+        QFile file(kl::base::LogWriter::dailyLogPath(kl::base::GeneralLogsFolder,
+                                                     kl::base::AuditPrefix, QDate(2026, 12, 11)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static TimeZoneRecord zone(const char* name) {
@@ -43,7 +43,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     std::vector<TimeZoneRecord> table;
     bool stoppedEarly = false;
 };

@@ -29,7 +29,8 @@ protected:
     bool progressShown(const char* line) const { return app.messageLog.text().contains(line); }
     bool detailsFileLeft() const { return QFile::exists(folder.filePath("TimeZoneDetails.txt")); }
 
-    kl::timezones::TimeZoneUpdate update{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+    kl::timezone_update::TimeZoneUpdate update{app,
+                                               {kl::test::GenerousWait, kl::test::GenerousWait}};
 };
 
 TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
@@ -41,14 +42,14 @@ TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
         QString done;
         bool due;
     } cases[] = {
-        {"1", "2", kl::app::strGeneralDateTime(now.addDays(-30)), false},
-        {"1", "2", kl::app::strGeneralDateTime(now.addDays(-31)), true},
-        {"0", "2", kl::app::strGeneralDateTime(now.addDays(-400)), false},
-        {"1", "2", kl::app::strGeneralDateTime(now.addDays(5)), false},
-        {"1", "7", kl::app::strGeneralDateTime(now.addSecs(-9 * 3600)), false},
-        {"1", "7", kl::app::strGeneralDateTime(now.addSecs(-10 * 3600)), true},
-        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-354)), false},
-        {"1", "3", kl::app::strGeneralDateTime(now.addDays(-355)), true},
+        {"1", "2", kl::base::strGeneralDateTime(now.addDays(-30)), false},
+        {"1", "2", kl::base::strGeneralDateTime(now.addDays(-31)), true},
+        {"0", "2", kl::base::strGeneralDateTime(now.addDays(-400)), false},
+        {"1", "2", kl::base::strGeneralDateTime(now.addDays(5)), false},
+        {"1", "7", kl::base::strGeneralDateTime(now.addSecs(-9 * 3600)), false},
+        {"1", "7", kl::base::strGeneralDateTime(now.addSecs(-10 * 3600)), true},
+        {"1", "3", kl::base::strGeneralDateTime(now.addDays(-354)), false},
+        {"1", "3", kl::base::strGeneralDateTime(now.addDays(-355)), true},
         {"1", "2", "not a date", true},
     };
     for (const auto& c : cases) {
@@ -59,7 +60,7 @@ TEST_F(TimeZoneUpdateTest, DueWhenMoreDaysThanThePeriodHaveBegun) {
         const int before = gets();
         update.subCheckTimeZoneUpdateDue();
         EXPECT_EQ(gets() - before, c.due ? 1 : 0);
-        const QString expectedDone = c.due ? kl::app::strGeneralDateTime(now) : c.done;
+        const QString expectedDone = c.due ? kl::base::strGeneralDateTime(now) : c.done;
         EXPECT_EQ(app.settings.TimeZoneUpdateDone, expectedDone);
         if (c.due) {
             EXPECT_EQ(kl::settings::strGetIniFileDetail(app, "DETAILS", "TimeZoneUpdateDone"),
@@ -150,7 +151,7 @@ TEST_F(TimeZoneUpdateTest, AServerThatNeverAnswersEndsTheFetchAtTheTimeout) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     app.settings.AppUpdateURL = QString("127.0.0.1:%1/").arg(silent.serverPort());
-    kl::timezones::TimeZoneUpdate quick(app, {1s, 500ms});
+    kl::timezone_update::TimeZoneUpdate quick(app, {1s, 500ms});
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(quick.subAutoTimeZoneUpdate());

@@ -46,8 +46,8 @@ protected:
     int gets() const { return server.requests("GET /TimeZoneDetails.txt"); }
     QByteArray iniBytes() const { return folder.readFile("KVDClock.ini"); }
     QString auditLog() const {
-        QFile file(app::LogWriter::dailyLogPath(app::GeneralLogsFolder, app::AuditPrefix,
-                                                QDate(2026, 12, 11)));
+        QFile file(base::LogWriter::dailyLogPath(base::GeneralLogsFolder, base::AuditPrefix,
+                                                 QDate(2026, 12, 11)));
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
     }
     QStringList zoneNames() const {
@@ -60,7 +60,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     HttpTestServer server;
 };
 

@@ -6,7 +6,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const kl::platform::HttpTimeouts Patient{kl::test::GenerousWait, kl::test::GenerousWait};
+const kl::platform::http::HttpTimeouts Patient{kl::test::GenerousWait, kl::test::GenerousWait};
 
 class WebFilesTest : public kl::test::UpdateFixture {};
 

@@ -28,7 +28,7 @@ protected:
 
     kl::test::PinnedClock clock{QDateTime(Today, QTime(10, 0))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::windows::frmDateSel dialog{app.reporter};
 };
 

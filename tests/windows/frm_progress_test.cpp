@@ -42,7 +42,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(10, 0))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::windows::frmProgress progress{app};
 };
 

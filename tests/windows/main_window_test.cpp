@@ -36,7 +36,7 @@ protected:
     }
     QLabel* image(const char* name) const { return window.findChild<QLabel*>(name); }
 
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::windows::MainWindow window{app};
 };
 

@@ -148,7 +148,7 @@ protected:
     }
 
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     QComboBox combo;
     bool found = false;
     qint32 index = 7;

@@ -10,9 +10,9 @@ using namespace Qt::StringLiterals;
 
 bool setAddress(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
                 const QString& member, const QString& address) {
-    const FaceReply reply =
-        postJson(call, procedure, port, path,
-                 [&](platform::JsonWriter& body) { body.setText(member, address); }, {true, true});
+    const FaceReply reply = postJson(
+        call, procedure, port, path,
+        [&](platform::json::JsonWriter& body) { body.setText(member, address); }, {true, true});
     return tookRequest(call, reply);
 }
 

@@ -49,7 +49,7 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index) {
            passQuery(call.clock) + u"&startTime=0&endTime=0&model=-1&order=1"_s;
 }
 
-bool readRecord(const timezones::TimeZoneRecord& zone, const platform::JsonReader& element,
+bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonReader& element,
                 UfaceClockingRecord& record, QString& failure) {
     bool numeric = false;
     const QString timeText = element.text(u"time"_s);
@@ -126,7 +126,7 @@ bool Download::prepare() {
     QString failure;
     if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
                                       m_clockAddress, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
+        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(failure);
     }
     return faceClockZone(m_call, DownloadProcedure) != nullptr;
@@ -299,7 +299,7 @@ QString faceDirection(const QString& attendanceId) {
     return letters.value(attendanceId);
 }
 
-bool ufaceLocalTime(const timezones::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
+bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
                     QString& failure) {
     const qint64 seconds = qint64(std::nearbyint(double(timeMs) / 1000.0));
     QDateTime standard =
@@ -309,8 +309,8 @@ bool ufaceLocalTime(const timezones::TimeZoneRecord& zone, qint64 timeMs, QDateT
         return true;
     bool startValid = false;
     bool endValid = false;
-    const QDate start = app::funcStrToDate(zone.DstStart, startValid).date();
-    QDate end = app::funcStrToDate(zone.DstEnd, endValid).date();
+    const QDate start = base::funcStrToDate(zone.DstStart, startValid).date();
+    QDate end = base::funcStrToDate(zone.DstEnd, endValid).date();
     if (!startValid || !endValid) {
         failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                   u"dates"_s.arg(zone.DstStart, zone.DstEnd);
@@ -341,7 +341,7 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
 
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length) {
-    const timezones::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
+    const model::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
     if (!zone)
         return false;
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
@@ -351,12 +351,12 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
             call.resultText = NotSupported;
         return false;
     }
-    const platform::JsonReader list = reply.json.at(u"data.records"_s);
+    const platform::json::JsonReader list = reply.json.at(u"data.records"_s);
     // An answer that is not a JSON object, or whose records are no list, tells nothing of what
     // the terminal holds: taken as "no records" it would end the download as complete.
     if (!reply.json.isPresent() || (list.isPresent() && !list.isArray())) {
         call.resultText = u"The terminal's answer could not be read: no clockings taken"_s;
-        reportFaceFault(call.app, FetchProcedure, app::ErrorNumber::TypeMismatch,
+        reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch,
                         u"Type mismatch: "_s + call.resultText);
         return false;
     }
@@ -365,7 +365,7 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
         UfaceClockingRecord record;
         QString failure;
         if (!readRecord(*zone, list.objectAt(i), record, failure)) {
-            reportFaceFault(call.app, FetchProcedure, app::ErrorNumber::TypeMismatch, failure);
+            reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
             call.resultText = failure;
             return false;
         }
@@ -380,7 +380,7 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
 bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& records,
                               std::optional<qint64> keepFrom) {
     if (records.isEmpty()) {
-        reportFaceFault(call.app, DeleteProcedure, app::ErrorNumber::SubscriptOutOfRange,
+        reportFaceFault(call.app, DeleteProcedure, base::ErrorNumber::SubscriptOutOfRange,
                         u"Subscript out of range: no clockings to delete"_s);
         call.resultText = u"No clockings to delete: nothing sent"_s;
         return false;
@@ -391,7 +391,7 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
     const qint64 end = keepFrom && *keepFrom == last + 1 ? last : last + 1;
     const FaceReply reply =
         postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
-                 [&](platform::JsonWriter& body) {
+                 [&](platform::json::JsonWriter& body) {
                      body.setText(u"personId"_s, u"-1"_s);
                      body.setText(u"startTime"_s, QString::number(first - 1));
                      body.setText(u"endTime"_s, QString::number(end));

@@ -33,7 +33,7 @@ QString faceDirection(const QString& attendanceId);
 // daylight-saving window, which opens and closes at 02:00 standard time on the DstStart and
 // DstEnd dates (a DstEnd before DstStart is the next year's). False, with the reason, when the
 // zone's dates do not read.
-bool ufaceLocalTime(const timezones::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
+bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
                     QString& failure);
 
 // The export lines of `records` for the clock at `clockAddress` ("0001.0002"), in their

@@ -20,28 +20,28 @@ struct AttendanceState {
     qint64 id;
     QString status;
     QString color; // empty: the state carries no colour
-    bool settings::ClockRecord::*offered;
+    bool model::ClockRecord::*offered;
 };
 
 // In the order the terminal lists them: CLOCK OUT last.
 const QList<AttendanceState>& attendanceStates() {
     static const QList<AttendanceState> states{
-        {1, u"CLOCK IN"_s, u"green"_s, &settings::ClockRecord::ClockInKey},
-        {3, u"UNPAID BREAK"_s, u"yellow"_s, &settings::ClockRecord::UnpaidBreakKey},
-        {4, u"PAID BREAK"_s, u"brown"_s, &settings::ClockRecord::PaidBreakKey},
-        {5, u"TRANSFER"_s, QString(), &settings::ClockRecord::TransferKey},
-        {2, u"CLOCK OUT"_s, u"red"_s, &settings::ClockRecord::ClockOutKey},
+        {1, u"CLOCK IN"_s, u"green"_s, &model::ClockRecord::ClockInKey},
+        {3, u"UNPAID BREAK"_s, u"yellow"_s, &model::ClockRecord::UnpaidBreakKey},
+        {4, u"PAID BREAK"_s, u"brown"_s, &model::ClockRecord::PaidBreakKey},
+        {5, u"TRANSFER"_s, QString(), &model::ClockRecord::TransferKey},
+        {2, u"CLOCK OUT"_s, u"red"_s, &model::ClockRecord::ClockOutKey},
     };
     return states;
 }
 
 // The JSON text of the list of states the clock offers; "[]" for none.
-QString attendanceList(const settings::ClockRecord& clock) {
+QString attendanceList(const model::ClockRecord& clock) {
     QStringList entries;
     for (const AttendanceState& state : attendanceStates()) {
         if (!(clock.*state.offered))
             continue;
-        platform::JsonWriter entry;
+        platform::json::JsonWriter entry;
         entry.setNumber(u"id"_s, state.id);
         entry.setText(u"status"_s, state.status);
         if (!state.color.isEmpty())
@@ -58,10 +58,11 @@ bool succeeded(FaceCall& call, const FaceReply& reply) {
 
 // POST /setConfig with `config` as the "config" text.
 FaceReply postConfig(FaceCall& call, const QString& procedure, const QByteArray& config) {
-    return postJson(
-        call, procedure, FacePort::Settings, SetConfigPath,
-        [&](platform::JsonWriter& body) { body.setText(u"config"_s, QString::fromUtf8(config)); },
-        {true, true});
+    return postJson(call, procedure, FacePort::Settings, SetConfigPath,
+                    [&](platform::json::JsonWriter& body) {
+                        body.setText(u"config"_s, QString::fromUtf8(config));
+                    },
+                    {true, true});
 }
 
 } // namespace
@@ -75,11 +76,11 @@ UfaceServerKind ufaceServerKind(const QString& heartbeatUrl) {
 }
 
 bool blnUface_Set_Direction_Mode(FaceCall& call) {
-    const settings::ClockRecord& clock = call.clock;
+    const model::ClockRecord& clock = call.clock;
     const FaceReply reply =
         postJson(call, u"blnUface_Set_Direction_Mode"_s, FacePort::Settings,
                  u"/device/setAttendanceStatus"_s,
-                 [&](platform::JsonWriter& body) {
+                 [&](platform::json::JsonWriter& body) {
                      body.setNumber(u"enable"_s, clock.DirectionModeComplex ? 2 : 1);
                      body.setNumber(u"method"_s, 1);
                      body.setNumber(u"keepActive"_s, 3);
@@ -92,27 +93,27 @@ bool blnUface_Set_Direction_Mode(FaceCall& call) {
 bool blnUface_SetConfig_Value(FaceCall& call, const QString& name, const QString& value) {
     const QString procedure = u"blnUface_SetConfig_Value"_s;
     bool valid = false;
-    const qint32 number = app::lngStrToLong(value, valid);
+    const qint32 number = base::lngStrToLong(value, valid);
     if (!valid) {
         call.resultText =
             u"Type mismatch: the value \"%1\" of %2 is not a number"_s.arg(value, name);
-        reportFaceFault(call.app, procedure, app::ErrorNumber::TypeMismatch, call.resultText);
+        reportFaceFault(call.app, procedure, base::ErrorNumber::TypeMismatch, call.resultText);
         return false;
     }
-    platform::JsonWriter config;
+    platform::json::JsonWriter config;
     config.setNumber(name, number);
     return succeeded(call, postConfig(call, procedure, config.compactText()));
 }
 
 bool blnUface_Set_Access_Control_Defaults(FaceCall& call, bool openRelay) {
-    platform::JsonWriter config;
+    platform::json::JsonWriter config;
     config.setNumber(u"isOpenRelay"_s, openRelay ? 1 : 2);
     return succeeded(
         call, postConfig(call, u"blnUface_Set_Access_Control_Defaults"_s, config.compactText()));
 }
 
 bool blnUface_Set_Config_Defaults(FaceCall& call) {
-    const settings::SettingsRecord& settings = call.app.settings;
+    const model::SettingsRecord& settings = call.app.settings;
     QString companyName = u"Tempovant"_s;
     switch (ufaceServerKind(settings.UniUbi_DeviceHeartbeatURL)) {
     case UfaceServerKind::Development:
@@ -124,7 +125,7 @@ bool blnUface_Set_Config_Defaults(FaceCall& call) {
     case UfaceServerKind::Production:
         break;
     }
-    platform::JsonWriter config;
+    platform::json::JsonWriter config;
     config.setText(u"applicationName"_s, u"Tempovant"_s);
     config.setText(u"companyName"_s, companyName);
     config.setText(u"displayModContent"_s, settings.UniUbi_RecParaSuccessVoice);
@@ -142,7 +143,7 @@ bool blnUface_Set_Config_Defaults(FaceCall& call) {
 }
 
 bool blnUface_Set_Dealer(FaceCall& call, const QString& dealer) {
-    platform::JsonWriter config;
+    platform::json::JsonWriter config;
     config.setText(u"companyName"_s, dealer);
     config.setText(u"applicationName"_s, dealer);
     return tookRequest(call, postConfig(call, u"blnUface_Set_Dealer"_s, config.indentedText()));
@@ -158,7 +159,7 @@ bool blnUface_Set_Widgets(FaceCall& call, qint32& showIp, qint32& showDeviceKey,
     }
     const FaceReply reply = postJson(
         call, u"blnUface_Set_Widgets"_s, FacePort::Settings, u"/widgetConfig"_s,
-        [&](platform::JsonWriter& body) {
+        [&](platform::json::JsonWriter& body) {
             body.setNumber(u"showIp"_s, showIp);
             body.setNumber(u"showDeviceKey"_s, showDeviceKey);
             body.setNumber(u"showPeopleNum"_s, showPeopleNum);

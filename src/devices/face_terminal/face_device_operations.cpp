@@ -70,7 +70,7 @@ QString strFindUfaceTimeZone(const QString& zoneName) {
 
 bool blnUface_Set_TimeZone(FaceCall& call) {
     const QString procedure = u"blnUface_Set_TimeZone"_s;
-    const timezones::TimeZoneRecord* profile = faceClockZone(call, procedure);
+    const model::TimeZoneRecord* profile = faceClockZone(call, procedure);
     if (!profile)
         return false;
     const QString zone = strFindUfaceTimeZone(profile->ZoneName);
@@ -78,13 +78,13 @@ bool blnUface_Set_TimeZone(FaceCall& call) {
         call.resultText =
             u"The terminal has no time zone for the profile \"%1\": nothing sent"_s.arg(
                 profile->ZoneName);
-        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                                 procedure + u": "_s + app::textForLog(call.resultText));
+        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                 procedure + u": "_s + base::textForLog(call.resultText));
         return false;
     }
     const FaceReply reply = postJson(
         call, procedure, FacePort::Settings, u"/device/setTimeZone"_s,
-        [&](platform::JsonWriter& body) { body.setText(u"timeZone"_s, zone); }, {true, true});
+        [&](platform::json::JsonWriter& body) { body.setText(u"timeZone"_s, zone); }, {true, true});
     return carriedOut(call, reply) && tookRequest(call, reply);
 }
 
@@ -92,7 +92,7 @@ bool blnUface_SetDateTime(FaceCall& call) {
     const qint64 seconds = platform::Clock::now().toSecsSinceEpoch();
     const FaceReply reply = postJson(
         call, u"blnUface_SetDateTime"_s, FacePort::Clock, u"/setTime"_s,
-        [&](platform::JsonWriter& body) {
+        [&](platform::json::JsonWriter& body) {
             body.setText(u"timestamp"_s, QString::number(seconds) + u"000"_s);
         },
         {true, true}, false);
@@ -109,14 +109,14 @@ bool blnUface_SetDateTimeAndTimezone(FaceCall& call) {
 bool blnUface_Delete_Person(FaceCall& call, const QString& personId) {
     const FaceReply reply =
         postJson(call, u"blnUface_Delete_Person"_s, FacePort::Settings, u"/person/delete"_s,
-                 [&](platform::JsonWriter& body) { body.setText(u"id"_s, personId); }, {});
+                 [&](platform::json::JsonWriter& body) { body.setText(u"id"_s, personId); }, {});
     return tookRequest(call, reply);
 }
 
 bool blnUface_ResetDevice(FaceCall& call, bool deleteRecords) {
     const FaceReply reply =
         postJson(call, u"blnUface_ResetDevice"_s, FacePort::Settings, u"/device/reset?"_s,
-                 [&](platform::JsonWriter& body) {
+                 [&](platform::json::JsonWriter& body) {
                      body.setText(u"delete"_s, deleteRecords ? u"true"_s : u"false"_s);
                  },
                  {});

@@ -49,7 +49,7 @@ bool blnUface_GetDeviceConfig(FaceCall& call, UfaceDeviceConfig& config) {
     if (!reply.json.isPresent())
         return true;
     call.app.run.ClockReplyText = QString::fromUtf8(reply.body);
-    const platform::JsonReader& json = reply.json;
+    const platform::json::JsonReader& json = reply.json;
     config.Code = json.text(u"code"_s);
     config.ApplicationName = json.text(u"data.applicationName"_s);
     config.CompanyName = json.text(u"data.companyName"_s);
@@ -69,7 +69,7 @@ bool blnUface_GetDeviceInformation(FaceCall& call, UfaceDeviceInfo& info) {
     if (!reply.json.isPresent())
         return false;
     call.app.run.ClockReplyText = QString::fromUtf8(reply.body);
-    const platform::JsonReader& json = reply.json;
+    const platform::json::JsonReader& json = reply.json;
     info.Code = json.text(u"code"_s);
     info.Version = json.text(u"data.version"_s);
     info.DeviceKey = json.text(u"data.deviceKey"_s);
@@ -102,7 +102,7 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key) {
     key = UfaceDeviceKeyInfo();
     if (!reply.json.isPresent())
         return true;
-    const platform::JsonReader& json = reply.json;
+    const platform::json::JsonReader& json = reply.json;
     key.Code = json.text(u"code"_s);
     key.DeviceKey = json.text(u"data"_s);
     key.Msg = json.text(u"msg"_s);
@@ -113,9 +113,9 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key) {
     return true;
 }
 
-bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, r7::R7VersionInfo& version) {
+bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, model::R7VersionInfo& version) {
     platform::pumpEvents();
-    version = r7::R7VersionInfo();
+    version = model::R7VersionInfo();
     call.resultText.clear();
     if (!blnUface_GetDeviceInformation(call, reads.UfaceInformation))
         return false;
@@ -132,18 +132,18 @@ bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, r7::R7VersionInfo& v
     return true;
 }
 
-bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, r7::R7PollResult& poll) {
+bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult& poll) {
     platform::pumpEvents();
-    poll = r7::R7PollResult();
+    poll = model::R7PollResult();
     call.resultText.clear();
     if (!blnUface_GetDeviceInformation(call, reads.UfaceInformation))
         return false;
     bool valid = false;
-    poll.NumberOfEmployees = app::lngStrToLong(reads.UfaceInformation.PersonCount, valid);
+    poll.NumberOfEmployees = base::lngStrToLong(reads.UfaceInformation.PersonCount, valid);
     if (!valid) {
         const QString failure = u"Type mismatch: the person count \"%1\" is not a number"_s.arg(
             reads.UfaceInformation.PersonCount);
-        reportFaceFault(call.app, u"blnUface_PollDevice"_s, app::ErrorNumber::TypeMismatch,
+        reportFaceFault(call.app, u"blnUface_PollDevice"_s, base::ErrorNumber::TypeMismatch,
                         failure);
         call.resultText = failure;
         return false;

@@ -65,11 +65,11 @@ bool blnUface_GetDeviceKey(FaceCall& call, UfaceDeviceKeyInfo& key);
 // "Uface", firmware, SDK version as build date, device key as serial, company as dealer;
 // result text "MODEL=Uface FWV=... BuildDate=... CLIENT=...". A failed configuration read
 // leaves the record without the dealer and gives false.
-bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, r7::R7VersionInfo& version);
+bool blnUface_GetVersion(FaceCall& call, UfaceReads& reads, model::R7VersionInfo& version);
 
 // The terminal's information and whether it holds clockings, as an R7 poll record; result text
 // "Poll Request [<n> Employees, Pending clockings]". Pending clockings raise the run's
 // ClockingsPending.
-bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, r7::R7PollResult& poll);
+bool blnUface_PollDevice(FaceCall& call, UfaceReads& reads, model::R7PollResult& poll);
 
 } // namespace kl::devices::face_terminal

@@ -51,7 +51,7 @@ QString pageQuery(const FaceCall& call, qint32 index) {
 // Reads the pages one by one; see blnUface_GetEmployees.
 class PersonRead {
 public:
-    PersonRead(FaceCall& call, std::vector<settings::EmployeeRecord>& persons)
+    PersonRead(FaceCall& call, std::vector<model::EmployeeRecord>& persons)
         : m_call(call), m_persons(persons) {}
 
     bool run() {
@@ -95,19 +95,20 @@ private:
             return true;
         bool valid = false;
         const QString totalText = reply.json.text(u"data.pageInfo.total"_s);
-        const qint32 total = app::lngStrToLong(totalText, valid);
+        const qint32 total = base::lngStrToLong(totalText, valid);
         if (!valid) {
             m_call.resultText =
                 u"Type mismatch: the person total \"%1\" is not a number"_s.arg(totalText);
-            reportFaceFault(m_call.app, ReadProcedure, app::ErrorNumber::TypeMismatch,
+            reportFaceFault(m_call.app, ReadProcedure, base::ErrorNumber::TypeMismatch,
                             m_call.resultText);
             return false;
         }
         m_total = total;
         const qsizetype size = reply.json.arraySize(u"data.personInfos"_s);
         for (qsizetype i = 0; i < size; ++i) {
-            const platform::JsonReader person = reply.json.at(u"data.personInfos"_s).objectAt(i);
-            settings::EmployeeRecord record;
+            const platform::json::JsonReader person =
+                reply.json.at(u"data.personInfos"_s).objectAt(i);
+            model::EmployeeRecord record;
             record.CardId = person.text(u"id"_s);
             record.Name = person.text(u"name"_s);
             m_persons.push_back(record);
@@ -123,7 +124,7 @@ private:
     }
 
     FaceCall& m_call;
-    std::vector<settings::EmployeeRecord>& m_persons;
+    std::vector<model::EmployeeRecord>& m_persons;
     qint32 m_index = 0;
     qint64 m_total = 0;
     int m_attempts = 0;
@@ -132,16 +133,16 @@ private:
 };
 
 bool postPerson(FaceCall& call, const QString& procedure, const QString& path,
-                settings::EmployeeRecord& employee) {
+                model::EmployeeRecord& employee) {
     platform::pumpEvents();
     if (employee.Name.isEmpty())
         employee.Name = u"Anonymous"_s;
-    platform::JsonWriter person;
+    platform::json::JsonWriter person;
     person.setText(u"id"_s, employee.CardId);
     person.setText(u"name"_s, employee.Name);
     const FaceReply reply =
         postJson(call, procedure, FacePort::Settings, path,
-                 [&](platform::JsonWriter& body) {
+                 [&](platform::json::JsonWriter& body) {
                      body.setText(u"person"_s, QString::fromUtf8(person.compactText()));
                  },
                  {true, true});
@@ -149,12 +150,12 @@ bool postPerson(FaceCall& call, const QString& procedure, const QString& path,
 }
 
 // One step of the run: the employees marked `status` sent, with its progress lines.
-void sendMarked(FaceCall& call, std::vector<settings::EmployeeRecord>& employees,
+void sendMarked(FaceCall& call, std::vector<model::EmployeeRecord>& employees,
                 const QString& status, const QString& adjective, const QString& none,
                 qsizetype& refused) {
-    std::vector<settings::EmployeeRecord> list;
+    std::vector<model::EmployeeRecord> list;
     std::copy_if(employees.begin(), employees.end(), std::back_inserter(list),
-                 [&](const settings::EmployeeRecord& e) { return e.Status == status; });
+                 [&](const model::EmployeeRecord& e) { return e.Status == status; });
     if (list.empty()) {
         showProgress(call, none);
         return;
@@ -166,23 +167,23 @@ void sendMarked(FaceCall& call, std::vector<settings::EmployeeRecord>& employees
 
 } // namespace
 
-bool blnUface_GetEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& persons) {
+bool blnUface_GetEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& persons) {
     return PersonRead(call, persons).run();
 }
 
-bool blnUface_Update_Employee(FaceCall& call, settings::EmployeeRecord& employee) {
+bool blnUface_Update_Employee(FaceCall& call, model::EmployeeRecord& employee) {
     return postPerson(call, u"blnUface_Update_Employee"_s, u"/person/update"_s, employee);
 }
 
-bool blnUface_Create_Employee(FaceCall& call, settings::EmployeeRecord& employee) {
+bool blnUface_Create_Employee(FaceCall& call, model::EmployeeRecord& employee) {
     return postPerson(call, u"blnUface_Create_Employee"_s, u"/person/create"_s, employee);
 }
 
-void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& list,
+void blnUface_PostEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& list,
                             qsizetype& refused) {
     const qsizetype count = qsizetype(list.size());
     for (qsizetype i = 0; i < count; ++i) {
-        settings::EmployeeRecord& employee = list[size_t(i)];
+        model::EmployeeRecord& employee = list[size_t(i)];
         const bool update = employee.Status == Changed;
         const bool accepted = update ? blnUface_Update_Employee(call, employee)
                                      : blnUface_Create_Employee(call, employee);
@@ -198,30 +199,30 @@ void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord
     }
 }
 
-void markEmployees(std::vector<settings::EmployeeRecord>& employees,
-                   const std::vector<settings::EmployeeRecord>& persons) {
+void markEmployees(std::vector<model::EmployeeRecord>& employees,
+                   const std::vector<model::EmployeeRecord>& persons) {
     // The first employee of each CardId, found once: the same choice as scanning the list from
     // its start for every person, without the time that takes for ten thousands of each.
-    QHash<QString, settings::EmployeeRecord*> firstOfCard;
+    QHash<QString, model::EmployeeRecord*> firstOfCard;
     firstOfCard.reserve(qsizetype(employees.size()));
-    for (settings::EmployeeRecord& record : employees)
+    for (model::EmployeeRecord& record : employees)
         if (!firstOfCard.contains(record.CardId))
             firstOfCard.insert(record.CardId, &record);
-    for (const settings::EmployeeRecord& person : persons) {
-        settings::EmployeeRecord* match = firstOfCard.value(person.CardId);
+    for (const model::EmployeeRecord& person : persons) {
+        model::EmployeeRecord* match = firstOfCard.value(person.CardId);
         if (match)
             match->Status = match->Name == person.Name ? Same : Changed;
     }
 }
 
 bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
-                              std::vector<settings::EmployeeRecord>& employees) {
+                              std::vector<model::EmployeeRecord>& employees) {
     platform::pumpEvents();
     call.app.lamps.subShowClockSendLight();
-    r7::R7PollResult poll;
+    model::R7PollResult poll;
     if (!blnUface_PollDevice(call, reads, poll))
         return false;
-    std::vector<settings::EmployeeRecord> persons;
+    std::vector<model::EmployeeRecord> persons;
     if (poll.NumberOfEmployees > 0 && !blnUface_GetEmployees(call, persons))
         return false;
     const bool stopped = call.app.flags.StopRequested;

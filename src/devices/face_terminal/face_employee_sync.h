@@ -13,18 +13,18 @@ namespace kl::devices::face_terminal {
 // comes back empty before the reported total is reached is asked for at most three times.
 // False when the read did not reach the total (a first page that never came included) or a
 // page carries no total; true when it did, or when STOP ended it.
-bool blnUface_GetEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& persons);
+bool blnUface_GetEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& persons);
 
 // POST /person/update or /person/create with the record as the "person" text; an empty Name
 // goes, and is kept, as "Anonymous". True when the terminal answered 200 with "success" true
 // (result text: its "msg").
-bool blnUface_Update_Employee(FaceCall& call, settings::EmployeeRecord& employee);
-bool blnUface_Create_Employee(FaceCall& call, settings::EmployeeRecord& employee);
+bool blnUface_Update_Employee(FaceCall& call, model::EmployeeRecord& employee);
+bool blnUface_Create_Employee(FaceCall& call, model::EmployeeRecord& employee);
 
 // Sends every record of `list`: those marked "U" as updates, the rest as creates, with
 // "Update i of n" or "Create i of n" after each accepted one. `refused` counts the others.
 // Leaves the list after a refusal while STOP is requested.
-void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord>& list,
+void blnUface_PostEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& list,
                             qsizetype& refused);
 
 // Brings the terminal's persons in line with `employees` (from blnBuildClockEmployees):
@@ -35,12 +35,12 @@ void blnUface_PostEmployees(FaceCall& call, std::vector<settings::EmployeeRecord
 // nothing is sent), when the terminal refused some, when the list is empty, and, with an empty
 // result text, when STOP ended the run.
 bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
-                              std::vector<settings::EmployeeRecord>& employees);
+                              std::vector<model::EmployeeRecord>& employees);
 
 // The marking step: for each person in order, the first employee with the person's CardId
 // (compared exactly) is marked "U" or "S" by its Name (compared exactly); when several persons
 // share an id, the last of them decides.
-void markEmployees(std::vector<settings::EmployeeRecord>& employees,
-                   const std::vector<settings::EmployeeRecord>& persons);
+void markEmployees(std::vector<model::EmployeeRecord>& employees,
+                   const std::vector<model::EmployeeRecord>& persons);
 
 } // namespace kl::devices::face_terminal

@@ -17,7 +17,7 @@
 
 namespace kl::devices::face_terminal {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -33,22 +33,22 @@ QString resultField(QString text) {
 
 } // namespace
 
-comms::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
-                                                      comms::CommandCode command) {
+model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
+                                                      model::CommandCode command) {
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, {}};
-    comms::CommandOutcome outcome;
+    model::CommandOutcome outcome;
     outcome.carriedOut = runCommand(call, command, clockIndex);
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
     return outcome;
 }
 
-bool FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex) {
-    const QString family = comms::deviceFamilyText(comms::DeviceFamily::FaceTerminal);
+bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex) {
+    const QString family = model::deviceFamilyText(model::DeviceFamily::FaceTerminal);
     if (command == Command::UploadEmployees && !m_app.run.RecordsFileMode) {
         showLine(u"> Upload Employees sends the employee upload file's records only: nothing "
                  u"sent"_s);
@@ -57,7 +57,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
     bool succeeded = false;
     switch (command) {
     case Command::Poll: {
-        r7::R7PollResult poll;
+        model::R7PollResult poll;
         succeeded = blnUface_PollDevice(call, m_reads, poll);
         break;
     }
@@ -88,7 +88,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
             call.accepted = true;
             succeed(call);
             if (m_app.flags.UnattendedMode) {
-                const r7::R7VersionInfo& version = m_app.R7Version;
+                const model::R7VersionInfo& version = m_app.R7Version;
                 writeResultLine(clockIndex, u"Version:FWV="_s + resultField(version.Firmware) +
                                                 u"~CMP="_s + resultField(version.BuildDate) +
                                                 u"~CLIENT="_s + resultField(version.Dealer));
@@ -148,7 +148,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, comms::CommandCode command, 
 }
 
 bool FaceTerminalBranch::uploadEmployees(FaceCall& call) {
-    std::vector<settings::EmployeeRecord> employees;
+    std::vector<model::EmployeeRecord> employees;
     if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
@@ -198,7 +198,7 @@ bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     if (blnUface_RestartDevice(call)) {
         m_app.lamps.subShowClockReceiveLight();
         // The terminal takes the card interface only after its restart has finished.
-        app::subWaitSeconds(RestartSeconds);
+        base::subWaitSeconds(RestartSeconds);
     } else {
         failedBox(call);
     }
@@ -218,9 +218,9 @@ bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
 void FaceTerminalBranch::failedBox(const FaceCall& call) {
     // A step that got no words from the terminal must not leave a blank line behind.
     const QString text = call.resultText.isEmpty() ? u"> Timed Out"_s : call.resultText;
-    const QString line = app::clockMessage(m_app.run.ClockLabel, text);
+    const QString line = base::clockMessage(m_app.run.ClockLabel, text);
     showLine(text);
-    comms::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
+    base::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
 }
 
 void FaceTerminalBranch::succeed(const FaceCall& call) {
@@ -232,11 +232,11 @@ void FaceTerminalBranch::failed(const FaceCall& call) {
 }
 
 void FaceTerminalBranch::showLine(const QString& text) {
-    app::subShowProgressInfo(m_app, app::clockMessage(m_app.run.ClockLabel, text), false);
+    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
 }
 
 void FaceTerminalBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    comms::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
 }
 
 } // namespace kl::devices::face_terminal

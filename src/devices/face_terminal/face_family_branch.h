@@ -3,7 +3,7 @@
 #include "devices/face_terminal/face_device_reads.h"
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -17,19 +17,19 @@ namespace kl::devices::face_terminal {
 // "Clock # <label> - > <reason>" (or "> Timed Out" without one) after a failure. Unattended,
 // the command's name and "Processing..." go to the result file; the dispatch adds "Success" or
 // "FAILED!" after every command, those that stop early included.
-class FaceTerminalBranch final : public comms::FamilyBranch {
+class FaceTerminalBranch final : public model::FamilyBranch {
 public:
-    FaceTerminalBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
+    FaceTerminalBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
         : m_app(app), m_resultFiles(resultFiles) {}
 
-    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
 
     // The last device reads of any terminal.
     const UfaceReads& reads() const { return m_reads; }
 
 private:
     // True when the terminal carried `command` out.
-    bool runCommand(FaceCall& call, comms::CommandCode command, qint16 clockIndex);
+    bool runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex);
     // The employees Employee.txt addresses to the terminal, synchronised.
     bool uploadEmployees(FaceCall& call);
     // Command 49: the configuration and access-control defaults (the first that fails ends the
@@ -48,7 +48,7 @@ private:
     void showLine(const QString& text);
     void writeResultLine(qint16 clockIndex, const QString& message);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     legacy::link::LinkServices& m_resultFiles;
     UfaceReads m_reads;
 };

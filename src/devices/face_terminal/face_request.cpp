@@ -19,14 +19,14 @@ using namespace Qt::StringLiterals;
 
 constexpr std::chrono::seconds DefaultConnectTimeout{10};
 
-FaceReply send(FaceCall& call, platform::HttpRequest& request) {
+FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
     if (call.clock.TimeoutSeconds > 0)
         request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
     else
         request.timeouts.connect = DefaultConnectTimeout;
     // STOP abandons a request under way; the caller takes it as unanswered.
-    const platform::HttpResponse response =
-        platform::httpSend(request, [&flags = call.app.flags] { return flags.StopRequested; });
+    const platform::http::HttpResponse response = platform::http::httpSend(
+        request, [&flags = call.app.flags] { return flags.StopRequested; });
     FaceReply reply;
     reply.answered = response.answered;
     if (response.answered) {
@@ -35,7 +35,8 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
         reply.body = response.body;
         reply.error =
             u"HTTP %1 %2"_s.arg(response.status).arg(QString::fromLatin1(response.reason));
-        const std::optional<platform::JsonReader> parsed = platform::JsonReader::parse(reply.body);
+        const std::optional<platform::json::JsonReader> parsed =
+            platform::json::JsonReader::parse(reply.body);
         if (parsed && parsed->isObject())
             reply.json = *parsed;
     } else {
@@ -44,15 +45,15 @@ FaceReply send(FaceCall& call, platform::HttpRequest& request) {
     return reply;
 }
 
-void logReply(app::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
+void logReply(state::AppContext& app, const FaceReply& reply, const ReplySummary& summary) {
     const QString shown =
-        summary ? app::textForLog(summary(reply)) : app::textForLog({}, reply.body);
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        summary ? base::textForLog(summary(reply)) : base::textForLog({}, reply.body);
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                         u"<<< %1 - "_s.arg(reply.status) + shown);
 }
 
 // The common steps of the JSON POST and the query GET after the request is built.
-FaceReply exchange(FaceCall& call, const QString& procedure, platform::HttpRequest& request,
+FaceReply exchange(FaceCall& call, const QString& procedure, platform::http::HttpRequest& request,
                    FaceLamps lamps, bool logFailure, const ReplySummary& summary = {}) {
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     if (lamps.send)
@@ -70,24 +71,24 @@ FaceReply exchange(FaceCall& call, const QString& procedure, platform::HttpReque
 
 } // namespace
 
-QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port) {
+QString faceBaseUrl(const model::ClockRecord& clock, FacePort port) {
     return u"http://"_s + clock.IPAddress + u':' +
            (port == FacePort::Settings ? SettingsPort : clock.RemotePort);
 }
 
-QString passQuery(const settings::ClockRecord& clock) {
+QString passQuery(const model::ClockRecord& clock) {
     return u"pass="_s + QString::fromLatin1(QUrl::toPercentEncoding(clock.Password));
 }
 
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
-                   const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure, JsonLayout layout) {
+                   const std::function<void(platform::json::JsonWriter&)>& addMembers,
+                   FaceLamps lamps, bool logFailure, JsonLayout layout) {
     platform::pumpEvents();
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"pass"_s, call.clock.Password);
     if (addMembers)
         addMembers(body);
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.method = "POST";
     request.url = faceBaseUrl(call.clock, port) + path;
     request.body = layout == JsonLayout::Indented ? body.indentedText() : body.compactText();
@@ -97,13 +98,13 @@ FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, cons
 FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
                    const QString& pathAndQuery, FaceLamps lamps, const ReplySummary& summary) {
     platform::pumpEvents();
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.url = faceBaseUrl(call.clock, port) + pathAndQuery;
     return exchange(call, procedure, request, lamps, true, summary);
 }
 
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) {
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.url = url;
     const FaceReply reply = send(call, request);
     if (reply.body.isEmpty())
@@ -119,28 +120,28 @@ bool tookRequest(FaceCall& call, const FaceReply& reply) {
     return true;
 }
 
-void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
+void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                        procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
 }
 
-const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
+const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure) {
     const qint16 index = call.clock.TimeZoneIndex;
     if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size())
         return &call.app.TimeZoneTable[size_t(index)];
     call.resultText =
         u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(index);
-    reportFaceFault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange, call.resultText);
+    reportFaceFault(call.app, procedure, base::ErrorNumber::SubscriptOutOfRange, call.resultText);
     return nullptr;
 }
 
 void showFaceProgress(FaceCall& call, const QString& text) {
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
         false);
 }
 
-void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
+void reportFaceFault(state::AppContext& app, const QString& procedure, qint64 number,
                      const QString& description) {
     app.reporter.subReportError(false, u"basUfaceAPI"_s, procedure, QString(), number, description);
 }

@@ -7,13 +7,13 @@
 
 #include "platform/json/json_document.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
-namespace kl::timezones {
+namespace kl::model {
 struct TimeZoneRecord;
 }
 
@@ -22,8 +22,8 @@ namespace kl::devices::face_terminal {
 // One face-terminal operation on one terminal: what it works with and what it leaves for its
 // caller.
 struct FaceCall {
-    app::AppContext& app;
-    settings::ClockRecord& clock;
+    state::AppContext& app;
+    model::ClockRecord& clock;
     // The operation's outcome in words, for the clock's message line.
     QString resultText;
     // Some answer of the terminal arrived during the call: a failure is then not a time-out.
@@ -54,17 +54,17 @@ struct FaceReply {
     long status = 0;
     QByteArray body;
     // The reply's JSON object; not present when the body holds none.
-    platform::JsonReader json;
+    platform::json::JsonReader json;
     // Why the exchange failed or what refused it, for the audit log.
     QString error;
 };
 
 // "http://" + IPAddress + ":" + the port.
-QString faceBaseUrl(const settings::ClockRecord& clock, FacePort port);
+QString faceBaseUrl(const model::ClockRecord& clock, FacePort port);
 
 // "pass=" and the terminal password, percent-encoded so that "&", "#" or a blank in it cannot
 // change the query.
-QString passQuery(const settings::ClockRecord& clock);
+QString passQuery(const model::ClockRecord& clock);
 
 // How a JSON body is laid out: compact, or over several indented lines.
 enum class JsonLayout { Compact, Indented };
@@ -74,8 +74,9 @@ enum class JsonLayout { Compact, Indented };
 // always logged; on a status other than 200 the failure line of `procedure` too, unless
 // `logFailure` is false.
 FaceReply postJson(FaceCall& call, const QString& procedure, FacePort port, const QString& path,
-                   const std::function<void(platform::JsonWriter&)>& addMembers, FaceLamps lamps,
-                   bool logFailure = true, JsonLayout layout = JsonLayout::Compact);
+                   const std::function<void(platform::json::JsonWriter&)>& addMembers,
+                   FaceLamps lamps, bool logFailure = true,
+                   JsonLayout layout = JsonLayout::Compact);
 
 // What the reply line says of a reply's body, in place of the body itself.
 using ReplySummary = std::function<QString(const FaceReply& reply)>;
@@ -93,17 +94,17 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
-void logFaceFailure(app::AppContext& app, const QString& procedure, const FaceReply& reply);
+void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply);
 
 // The clock's time-zone profile; nothing, with the fault reported for `procedure` and named in
 // the result text, when its index is not in the table.
-const timezones::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
+const model::TimeZoneRecord* faceClockZone(FaceCall& call, const QString& procedure);
 
 // A progress line of the terminal: "Clock # ", its address and `text`.
 void showFaceProgress(FaceCall& call, const QString& text);
 
 // Reports a trapped fault of `procedure` (module "basUfaceAPI") without a message box.
-void reportFaceFault(app::AppContext& app, const QString& procedure, qint64 number,
+void reportFaceFault(state::AppContext& app, const QString& procedure, qint64 number,
                      const QString& description);
 
 } // namespace kl::devices::face_terminal

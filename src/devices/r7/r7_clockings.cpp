@@ -52,16 +52,16 @@ bool readPageSize(R7Call& call, qint32& pageSize) {
 
 // The clockings of a 200 reply; false, with the reason, when it holds no list of objects.
 bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
-    platform::JsonReader object;
+    platform::json::JsonReader object;
     if (!readJsonObject(reply.body, object))
         return fail(call, u"Unreadable reply: not a JSON object"_s);
-    const platform::JsonReader list = object.at(u"Clockings"_s);
+    const platform::json::JsonReader list = object.at(u"Clockings"_s);
     if (!list.isArray())
         return fail(call, u"Reply without a Clockings list"_s);
     for (qsizetype index = 0; index < list.arraySize(); ++index) {
-        const platform::JsonReader element = list.objectAt(index);
+        const platform::json::JsonReader element = list.objectAt(index);
         if (!element.isPresent()) {
-            reportR7Fault(call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch,
+            reportR7Fault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch,
                           u"a clocking that is not a JSON object"_s);
             return fail(call, u"Unreadable reply: a clocking that is not a JSON object"_s);
         }
@@ -111,7 +111,7 @@ bool Download::run() {
     QString failure;
     if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
                                       m_clockAddress, failure)) {
-        reportR7Fault(m_call.app, DownloadProcedure, app::ErrorNumber::TypeMismatch, failure);
+        reportR7Fault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(m_call, failure);
     }
     if (!readReportedCount())
@@ -119,7 +119,7 @@ bool Download::run() {
     for (qint32 page = 1; page <= MaxPages; ++page) {
         // What is saved is cleared from the clock already; the rest stays there for a rerun.
         if (m_call.app.flags.StopRequested)
-            return fail(m_call, platform::HttpStoppedError);
+            return fail(m_call, platform::http::HttpStoppedError);
         const Step step = takePage(page);
         if (step == Step::Failed)
             return false;
@@ -134,7 +134,7 @@ bool Download::run() {
 bool Download::readReportedCount() {
     const QString url = r7BaseUrl(m_call.clock) + u"/API/Poll"_s;
     logR7(m_call.app, DownloadProcedure + u" >> "_s + url);
-    platform::JsonReader poll;
+    platform::json::JsonReader poll;
     R7Reply answer;
     if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer)) {
         // A refused login is said in the clock's own words, as for every other request.
@@ -179,7 +179,7 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
         if (reply.answered)
             fail(m_call, refusalText(reply));
         else
-            fail(m_call, reply.error == platform::HttpStoppedError
+            fail(m_call, reply.error == platform::http::HttpStoppedError
                              ? reply.error
                              : u"No answer: "_s + reply.error);
         return Step::Failed;
@@ -279,7 +279,7 @@ bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
 
 bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {
     platform::pumpEvents();
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     for (qsizetype index = 0; index < ids.size(); ++index)
         body.setText(u"Clockings[%1].ID"_s.arg(index), ids[index]);
     const QByteArray bodyText = body.compactText();

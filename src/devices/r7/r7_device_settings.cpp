@@ -37,7 +37,7 @@ bool postSetting(R7Call& call, const QString& procedure, const QString& path,
         call.resultText = refusalText(reply);
         return false;
     }
-    platform::JsonReader answer;
+    platform::json::JsonReader answer;
     if (!readJsonObject(reply.body, answer)) {
         logR7(call.app, procedure + u" Failed! \r\nthe reply is not JSON"_s);
         call.resultText = u"Unreadable reply: not a JSON object"_s;
@@ -55,13 +55,13 @@ bool postLoggedSetting(R7Call& call, const QString& requestLine, const QString& 
 }
 
 // The clock's time-zone profile; false, reported, when its index is outside the table.
-bool clockZone(R7Call& call, const QString& procedure, timezones::TimeZoneRecord& zone) {
+bool clockZone(R7Call& call, const QString& procedure, model::TimeZoneRecord& zone) {
     const qint16 index = call.clock.TimeZoneIndex;
     if (index >= 0 && size_t(index) < call.app.TimeZoneTable.size()) {
         zone = call.app.TimeZoneTable[size_t(index)];
         return true;
     }
-    reportR7Fault(call.app, procedure, app::ErrorNumber::SubscriptOutOfRange,
+    reportR7Fault(call.app, procedure, base::ErrorNumber::SubscriptOutOfRange,
                   u"time zone %1 is not in the time-zone table"_s.arg(index));
     call.resultText = u"No time zone %1: nothing sent"_s.arg(index);
     return false;
@@ -116,7 +116,7 @@ QString dstInstantText(QDate day, int hour, qint16 utcOffsetMinutes) {
 
 bool blnR7SetDealer(R7Call& call) {
     platform::pumpEvents();
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"Dealer"_s, call.app.R7Model.DealerName);
     body.setText(u"Slogan"_s, call.app.R7Model.DealerSlogan);
     return postSetting(call, u"blnR7SetDealer"_s, u"/API/Model"_s, body.indentedText(),
@@ -125,7 +125,7 @@ bool blnR7SetDealer(R7Call& call) {
 
 bool blnR7SetDDMM_Access(R7Call& call, bool allow) {
     platform::pumpEvents();
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setFlag(u"allowDDMMaccess"_s, allow);
     return postSetting(call, u"blnR7SetDDMM_Access"_s, u"/API/Model"_s, body.indentedText(),
                        u"Set access OK"_s);
@@ -133,7 +133,7 @@ bool blnR7SetDDMM_Access(R7Call& call, bool allow) {
 
 bool blnR7SetModel(R7Call& call, const QString& model) {
     platform::pumpEvents();
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"Model"_s, model);
     return postSetting(call, u"blnR7SetModel"_s, u"/API/Model"_s, body.indentedText(),
                        u"Set model OK"_s);
@@ -144,12 +144,12 @@ bool blnR7ActivateRelay(R7Call& call) {
     const QString& setting = call.app.settings.RemoteRelayPeriodInMin;
     qint32 seconds = 0;
     if (!relayDurationSeconds(setting, seconds)) {
-        reportR7Fault(call.app, u"blnR7ActivateRelay"_s, app::ErrorNumber::Overflow,
+        reportR7Fault(call.app, u"blnR7ActivateRelay"_s, base::ErrorNumber::Overflow,
                       u"relay duration out of range: "_s + setting);
         call.resultText = u"Relay duration \""_s + setting + u"\" is out of range: nothing sent"_s;
         return false;
     }
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setNumber(u"DurationSeconds"_s, seconds);
     return postSetting(call, u"blnR7ActivateRelay"_s, u"/API/ActivateRelay"_s, body.indentedText(),
                        u"Activated remote relay OK"_s);
@@ -158,11 +158,11 @@ bool blnR7ActivateRelay(R7Call& call) {
 bool blnR7SetDateTime(R7Call& call) {
     platform::pumpEvents();
     const QString procedure = u"blnR7SetDateTime"_s;
-    timezones::TimeZoneRecord zone;
+    model::TimeZoneRecord zone;
     if (!clockZone(call, procedure, zone))
         return false;
     const QString now = platform::Clock::now().toUTC().toString(UtcPattern);
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"DateTimeUTC"_s, now);
     body.setText(u"TimeZone"_s, QString(zone.OffsetText).replace(u"GMT"_s, u"UTC"_s));
     return postLoggedSetting(call, u"blnR7SetDateTime - >>> "_s, procedure, u"/API/Time"_s,
@@ -173,7 +173,7 @@ bool blnR7SetDateTime(R7Call& call) {
 bool blnR7SetDaylightSavings(R7Call& call) {
     platform::pumpEvents();
     const QString procedure = u"blnR7SetDaylightSavings"_s;
-    timezones::TimeZoneRecord zone;
+    model::TimeZoneRecord zone;
     if (!clockZone(call, procedure, zone))
         return false;
     QString start = NoDaylightSaving;
@@ -181,11 +181,11 @@ bool blnR7SetDaylightSavings(R7Call& call) {
     if (zone.HasDaylightSaving) {
         bool startValid = false;
         bool endValid = false;
-        const QDate startDay = app::funcStrToDate(zone.DstStart, startValid).date();
-        const QDate endDay = app::funcStrToDate(zone.DstEnd, endValid).date();
+        const QDate startDay = base::funcStrToDate(zone.DstStart, startValid).date();
+        const QDate endDay = base::funcStrToDate(zone.DstEnd, endValid).date();
         if (!startValid || !endValid) {
             reportR7Fault(
-                call.app, procedure, app::ErrorNumber::TypeMismatch,
+                call.app, procedure, base::ErrorNumber::TypeMismatch,
                 u"\"%1\" to \"%2\" is not a pair of dates"_s.arg(zone.DstStart, zone.DstEnd));
             call.resultText = u"The daylight-saving dates \"%1\" to \"%2\" do not read: nothing "
                               u"sent"_s.arg(zone.DstStart, zone.DstEnd);
@@ -195,7 +195,7 @@ bool blnR7SetDaylightSavings(R7Call& call) {
         start = dstInstantText(startDay, 2, zone.UtcOffsetMinutes);
         end = dstInstantText(endDay, 3, zone.UtcOffsetMinutes);
     }
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"StartDST"_s, start);
     body.setText(u"EndDST"_s, end);
     return postLoggedSetting(call, u"blnR7SetDaylightSavings >>> "_s, procedure,

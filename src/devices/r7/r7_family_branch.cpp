@@ -22,7 +22,7 @@
 
 namespace kl::devices::r7 {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -35,7 +35,7 @@ QString resultField(QString text) {
 
 } // namespace
 
-comms::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, comms::CommandCode command) {
+model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
@@ -46,12 +46,12 @@ comms::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, comms::Comm
     const bool succeeded = runOperation(call, command, known);
     if (!known) {
         showLine(u"Skipped command not supported on "_s +
-                 comms::deviceFamilyText(comms::DeviceFamily::R7));
+                 model::deviceFamilyText(model::DeviceFamily::R7));
         return {};
     }
-    const comms::CommandOutcome outcome = reportOutcome(call, command, succeeded);
+    const model::CommandOutcome outcome = reportOutcome(call, command, succeeded);
     if (succeeded && m_app.flags.UnattendedMode) {
-        const R7VersionInfo& version = m_app.R7Version;
+        const model::R7VersionInfo& version = m_app.R7Version;
         if (command == Command::GetVersion)
             writeResultLine(clockIndex, u"Version:FWV="_s + resultField(version.Firmware) +
                                             u"~CMP="_s + resultField(version.BuildDate) +
@@ -62,11 +62,11 @@ comms::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, comms::Comm
     return outcome;
 }
 
-bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool& known) {
+bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool& known) {
     QString url;
     switch (command) {
     case Command::Poll: {
-        R7PollResult poll;
+        model::R7PollResult poll;
         return blnR7PollDevice(call, url, poll);
     }
     case Command::GetVersion:
@@ -97,7 +97,7 @@ bool R7FamilyBranch::runOperation(R7Call& call, comms::CommandCode command, bool
     }
 }
 
-bool R7FamilyBranch::runDeviceOperation(R7Call& call, comms::CommandCode command, bool& known) {
+bool R7FamilyBranch::runDeviceOperation(R7Call& call, model::CommandCode command, bool& known) {
     switch (command) {
     case Command::SetTime:
         return blnR7SetDateTime(call);
@@ -120,8 +120,8 @@ bool R7FamilyBranch::runDeviceOperation(R7Call& call, comms::CommandCode command
     }
 }
 
-bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode command, bool& known) {
-    settings::EmployeeRecord& employee = m_app.CurrentEmployee;
+bool R7FamilyBranch::runProfileOperation(R7Call& call, model::CommandCode command, bool& known) {
+    model::EmployeeRecord& employee = m_app.CurrentEmployee;
     const QString user = u"User#"_s + employee.CardId;
     const auto done = [&](bool succeeded, const QString& text) {
         if (succeeded)
@@ -165,7 +165,7 @@ bool R7FamilyBranch::runProfileOperation(R7Call& call, comms::CommandCode comman
     }
 }
 
-bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, comms::CommandCode command,
+bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, model::CommandCode command,
                                              bool& known) {
     switch (command) {
     case Command::SetRelayEvents:
@@ -189,7 +189,7 @@ bool R7FamilyBranch::runMaintenanceOperation(R7Call& call, comms::CommandCode co
 }
 
 bool R7FamilyBranch::uploadProfile(R7Call& call) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     const QString user = QString::number(run.TemplateUserId);
     // The clocks keep whole profiles: the employee's stored profile is what goes.
     run.TemplateType = u"ANSI378+"_s;
@@ -204,7 +204,7 @@ bool R7FamilyBranch::uploadProfile(R7Call& call) {
 }
 
 bool R7FamilyBranch::uploadEmployees(R7Call& call) {
-    std::vector<settings::EmployeeRecord> employees;
+    std::vector<model::EmployeeRecord> employees;
     if (!device_common::blnBuildClockEmployees(m_app, call.clock, employees)) {
         call.resultText = u"Employee.txt could not be read: nothing sent"_s;
         return false;
@@ -213,7 +213,7 @@ bool R7FamilyBranch::uploadEmployees(R7Call& call) {
 }
 
 bool R7FamilyBranch::uploadJobs(R7Call& call) {
-    std::vector<settings::JobRecord> jobs;
+    std::vector<model::JobRecord> jobs;
     if (!device_common::blnBuildClockJobs(m_app, call.clock, jobs)) {
         call.resultText = u"JobCosting.txt could not be read: nothing sent"_s;
         return false;
@@ -233,9 +233,9 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
 
 // A poll asks nothing of the clock to accept; every other operation that succeeded was
 // accepted.
-comms::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, comms::CommandCode command,
+model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command,
                                                     bool succeeded) {
-    comms::CommandOutcome outcome;
+    model::CommandOutcome outcome;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
@@ -252,11 +252,11 @@ comms::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, comms::C
 }
 
 void R7FamilyBranch::showLine(const QString& text) {
-    app::subShowProgressInfo(m_app, app::clockMessage(m_app.run.ClockLabel, text), false);
+    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
 }
 
 void R7FamilyBranch::writeResultLine(qint16 clockIndex, const QString& message) {
-    comms::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
+    legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex, message);
 }
 
 } // namespace kl::devices::r7

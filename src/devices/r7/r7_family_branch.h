@@ -2,7 +2,7 @@
 
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 namespace kl::legacy::link {
@@ -18,20 +18,20 @@ struct R7Call;
 // <reason>" after a refusal and "Clock # <label> - > Timed Out" when the clock did not
 // answer. Unattended, the command's name, "Processing..." and the detail lines of the
 // version and settings reads go to the result file.
-class R7FamilyBranch final : public comms::FamilyBranch {
+class R7FamilyBranch final : public model::FamilyBranch {
 public:
-    R7FamilyBranch(app::AppContext& app, legacy::link::LinkServices& resultFiles)
+    R7FamilyBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
         : m_app(app), m_resultFiles(resultFiles) {}
 
-    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
 
 private:
-    bool runOperation(R7Call& call, comms::CommandCode command, bool& known);
-    bool runDeviceOperation(R7Call& call, comms::CommandCode command, bool& known);
+    bool runOperation(R7Call& call, model::CommandCode command, bool& known);
+    bool runDeviceOperation(R7Call& call, model::CommandCode command, bool& known);
     // The biometric profile commands on the run's current employee.
-    bool runProfileOperation(R7Call& call, comms::CommandCode command, bool& known);
+    bool runProfileOperation(R7Call& call, model::CommandCode command, bool& known);
     // Relay schedule, firmware, reset, administrator and logo commands.
-    bool runMaintenanceOperation(R7Call& call, comms::CommandCode command, bool& known);
+    bool runMaintenanceOperation(R7Call& call, model::CommandCode command, bool& known);
     // Builds the clock's relay events from Relay.txt and replaces the clock's schedule.
     bool uploadRelayEvents(R7Call& call);
     // Posts the stored profile of the run's TemplateUserId.
@@ -39,13 +39,13 @@ private:
     // Builds the clock's list from the upload file and brings the clock in line with it.
     bool uploadEmployees(R7Call& call);
     bool uploadJobs(R7Call& call);
-    comms::CommandOutcome reportOutcome(const R7Call& call, comms::CommandCode command,
+    model::CommandOutcome reportOutcome(const R7Call& call, model::CommandCode command,
                                         bool succeeded);
     // "Clock # <label> - " and `text` in the message log.
     void showLine(const QString& text);
     void writeResultLine(qint16 clockIndex, const QString& message);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     legacy::link::LinkServices& m_resultFiles;
 };
 

@@ -26,7 +26,7 @@ constexpr std::chrono::minutes ImageTransferLimit{10};
 constexpr qint64 ConnectTimeoutMs = 10000;
 
 QString now() {
-    return app::strGeneralDateTime(platform::Clock::now());
+    return base::strGeneralDateTime(platform::Clock::now());
 }
 
 QString answerFailure(const R7Reply& reply) {
@@ -51,16 +51,15 @@ void logUploadDetails(R7Call& call, const R7Reply& reply, qint64 imageSize) {
         logR7(call.app, PutProcedure + label + value);
 }
 
-QString firmwareCrcFor(const settings::ClockRecord& clock,
-                       const legacy::link::FirmwareCrcInfo& crc) {
+QString firmwareCrcFor(const model::ClockRecord& clock, const model::FirmwareCrcInfo& crc) {
     // Clocks on these two releases check the image against the older checksum form.
     const bool older =
         clock.FirmwareVersion == u"0.0.4.2"_s || clock.FirmwareVersion == u"0.0.4.3"_s;
     return older ? crc.FileCrcAlt : crc.FileCrc;
 }
 
-bool validationFailed(const platform::JsonReader& answer) {
-    const platform::JsonReader errors = answer.at(u"ValidationErrors"_s);
+bool validationFailed(const platform::json::JsonReader& answer) {
+    const platform::json::JsonReader errors = answer.at(u"ValidationErrors"_s);
     if (errors.isArray())
         return errors.arraySize() > 0;
     return errors.isObject() || !errors.text().isEmpty();
@@ -108,8 +107,8 @@ bool blnR7PutFirmware(R7Call& call) {
 }
 
 bool blnR7UpdateFirmwareNotification(R7Call& call) {
-    const legacy::link::FirmwareCrcInfo& crc = call.app.FirmwareCrc;
-    platform::JsonWriter body;
+    const model::FirmwareCrcInfo& crc = call.app.FirmwareCrc;
+    platform::json::JsonWriter body;
     body.setText(u"MetaName"_s, crc.MetaName);
     body.setText(u"FileName"_s, crc.FileName);
     body.setNumber(u"FileSize"_s, crc.FileSize);
@@ -118,8 +117,8 @@ bool blnR7UpdateFirmwareNotification(R7Call& call) {
     logR7(call.app, NotifyProcedure + u" - Start "_s + now());
     logR7(call.app, QString::fromUtf8(text));
     const R7Reply reply = r7Rest(call, "POST", u"/API/Firmware"_s, text, false);
-    const std::optional<platform::JsonReader> answer =
-        reply.answered ? platform::JsonReader::parse(reply.body) : std::nullopt;
+    const std::optional<platform::json::JsonReader> answer =
+        reply.answered ? platform::json::JsonReader::parse(reply.body) : std::nullopt;
     if (!answer || !answer->isObject()) {
         R7Reply failed = reply;
         if (reply.answered)

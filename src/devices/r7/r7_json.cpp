@@ -2,8 +2,9 @@
 
 namespace kl::devices::r7 {
 
-bool readJsonObject(const QByteArray& body, platform::JsonReader& object) {
-    const std::optional<platform::JsonReader> parsed = platform::JsonReader::parse(body);
+bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object) {
+    const std::optional<platform::json::JsonReader> parsed =
+        platform::json::JsonReader::parse(body);
     if (!parsed || !parsed->isObject())
         return false;
     object = *parsed;
@@ -11,7 +12,7 @@ bool readJsonObject(const QByteArray& body, platform::JsonReader& object) {
 }
 
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
-                   platform::JsonReader& reply, R7Reply& answer) {
+                   platform::json::JsonReader& reply, R7Reply& answer) {
     answer = r7Get(call, url, true);
     if (answer.body.isEmpty()) {
         logR7Failure(call.app, procedure, answer);

@@ -12,9 +12,9 @@ namespace kl::devices::r7 {
 // text (an empty answer also logged as the procedure's failure); the result text stays as it
 // was when nothing answered. `answer` is the reply as it came.
 bool getJsonObject(R7Call& call, const QString& procedure, const QString& url,
-                   platform::JsonReader& reply, R7Reply& answer);
+                   platform::json::JsonReader& reply, R7Reply& answer);
 
 // The JSON object `body` holds; false when it holds none.
-bool readJsonObject(const QByteArray& body, platform::JsonReader& object);
+bool readJsonObject(const QByteArray& body, platform::json::JsonReader& object);
 
 } // namespace kl::devices::r7

@@ -32,7 +32,7 @@ bool postCommand(R7Call& call, const QString& procedure, const QString& path,
 } // namespace
 
 bool blnR7RemoveAdmin(R7Call& call) {
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"Method"_s, u"DemoteAll"_s);
     return postCommand(call, u"blnR7RemoveAdmin"_s, u"/API/Demote"_s, body.compactText());
 }
@@ -46,14 +46,14 @@ bool blnR7RebootDevice(R7Call& call) {
 
 bool blnR7DeleteLogo(R7Call& call) {
     platform::pumpEvents();
-    platform::FtpDeleteRequest request;
+    platform::ftp::FtpDeleteRequest request;
     request.host = call.clock.IPAddress;
     request.userName = call.clock.UserName;
     request.password = call.clock.Password;
     request.folder = u"/"_s;
     request.fileName = u"logo.bmp"_s;
-    const platform::FtpDeleteResult result = platform::ftpDeleteFile(request);
-    using Stage = platform::FtpDeleteResult::Stage;
+    const platform::ftp::FtpDeleteResult result = platform::ftp::ftpDeleteFile(request);
+    using Stage = platform::ftp::FtpDeleteResult::Stage;
     if (result.stage == Stage::Login || result.stage == Stage::ChangeFolder) {
         call.resultText = result.error;
     } else if (result.stage == Stage::Delete) {
@@ -62,11 +62,11 @@ bool blnR7DeleteLogo(R7Call& call) {
         call.resultText = u"logo.bmp not deleted: absent or not allowed"_s;
     }
     if (result.loginInClear) {
-        call.app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                                 platform::FtpLoginInClearText);
+        call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                                 platform::ftp::FtpLoginInClearText);
         call.resultText = call.resultText.isEmpty()
-                              ? platform::FtpLoginInClearText
-                              : call.resultText + u"; "_s + platform::FtpLoginInClearText;
+                              ? platform::ftp::FtpLoginInClearText
+                              : call.resultText + u"; "_s + platform::ftp::FtpLoginInClearText;
     }
     return result.stage == Stage::Done;
 }

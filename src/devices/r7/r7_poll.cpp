@@ -18,7 +18,7 @@ QString counted(qint32 count, const QString& one, const QString& many) {
     return QString::number(count) + (count == 1 ? one : many);
 }
 
-QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
+QString pollSummary(const model::R7PollResult& poll, const model::CommsRunState& run) {
     QStringList items;
     if (poll.NumberOfEmployees > 0)
         items << counted(poll.NumberOfEmployees, u" employee"_s, u" Employees"_s);
@@ -35,7 +35,7 @@ QString pollSummary(const R7PollResult& poll, const comms::CommsRunState& run) {
 }
 
 // The user number in `member`, when it is not empty; false, reported, when it is no number.
-bool readUserNumber(R7Call& call, const platform::JsonReader& reply, const char* member,
+bool readUserNumber(R7Call& call, const platform::json::JsonReader& reply, const char* member,
                     qint32& number) {
     const QString text = reply.text(QString::fromLatin1(member));
     if (text.isEmpty())
@@ -46,14 +46,15 @@ bool readUserNumber(R7Call& call, const platform::JsonReader& reply, const char*
         return true;
     number = 0;
     call.resultText = u"Unreadable reply: "_s + QString::fromLatin1(member) + u" is not a number"_s;
-    reportR7Fault(call.app, PollProcedure, app::ErrorNumber::TypeMismatch,
+    reportR7Fault(call.app, PollProcedure, base::ErrorNumber::TypeMismatch,
                   QString::fromLatin1(member) + u" is not a number: "_s + text);
     return false;
 }
 
 // The template members; a pending template request leaves both unread.
-bool readTemplateMembers(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
-    comms::CommsRunState& run = call.app.run;
+bool readTemplateMembers(R7Call& call, const platform::json::JsonReader& reply,
+                         model::R7PollResult& poll) {
+    model::CommsRunState& run = call.app.run;
     if (run.TemplateRequiredPending)
         return true;
     if (!readUserNumber(call, reply, "templateRequired", poll.TemplateRequired))
@@ -72,8 +73,8 @@ bool readTemplateMembers(R7Call& call, const platform::JsonReader& reply, R7Poll
     return true;
 }
 
-bool readPoll(R7Call& call, const platform::JsonReader& reply, R7PollResult& poll) {
-    comms::CommsRunState& run = call.app.run;
+bool readPoll(R7Call& call, const platform::json::JsonReader& reply, model::R7PollResult& poll) {
+    model::CommsRunState& run = call.app.run;
     poll.NumberOfEmployees = reply.text(u"numberOfEmployees"_s).toInt();
     if (!readTemplateMembers(call, reply, poll))
         return false;
@@ -95,17 +96,17 @@ bool readPoll(R7Call& call, const platform::JsonReader& reply, R7PollResult& pol
     return true;
 }
 
-QString pollUrl(const settings::ClockRecord& clock) {
+QString pollUrl(const model::ClockRecord& clock) {
     return r7BaseUrl(clock) + u"/API/Poll"_s;
 }
 
 } // namespace
 
-bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
+bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll) {
     call.app.lamps.subShowClockSendLight();
     url = pollUrl(call.clock);
     logR7(call.app, u">>> "_s + url);
-    platform::JsonReader reply;
+    platform::json::JsonReader reply;
     R7Reply answer;
     const bool read = getJsonObject(call, PollProcedure, url, reply, answer);
     if (!answer.body.isEmpty())
@@ -114,7 +115,7 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
         logR7(call.app, u"<<< "_s, answer.body);
     if (!read)
         return false;
-    poll = R7PollResult();
+    poll = model::R7PollResult();
     if (!readPoll(call, reply, poll))
         return false;
     call.resultText = pollSummary(poll, call.app.run);
@@ -124,7 +125,7 @@ bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll) {
 bool blnR7GetStatus(R7Call& call, QString& url) {
     call.resultText = u"Timed out"_s;
     url = pollUrl(call.clock);
-    platform::JsonReader reply;
+    platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, StatusProcedure, url, reply, answer))
         return false;

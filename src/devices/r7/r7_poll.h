@@ -10,7 +10,7 @@ namespace kl::devices::r7 {
 // GET /API/Poll (built into `url`): fills `poll`, raises the pending template and clocking
 // flags of the run, and sets the result text to "Poll Request [<summary>]". False when the
 // clock did not answer, refused (its status in the result text) or sent no JSON object.
-bool blnR7PollDevice(R7Call& call, QString& url, R7PollResult& poll);
+bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll);
 
 // GET /API/Poll for the clock's power, PoE, temperature and date-time, as one status text
 // (" DateTime=<value>  Plugpack=<value> ..."). False, with "Timed out" when nothing answered,

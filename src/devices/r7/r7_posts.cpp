@@ -37,8 +37,8 @@ bool sendPage(R7Call& call, const PagedPost& post, const QByteArray& body, qint3
         return true;
     }
     failure = pageFailure(reply);
-    app::subShowProgressInfo(call.app, u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + failure,
-                             false);
+    state::subShowProgressInfo(call.app,
+                               u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + failure, false);
     return false;
 }
 
@@ -49,7 +49,7 @@ bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize) {
         return false;
     const qint32 total = qint32((post.count + pageSize - 1) / pageSize);
     QString firstFailure;
-    platform::JsonWriter page;
+    platform::json::JsonWriter page;
     qint32 pageNumber = 1;
     qsizetype first = 0;
     for (qsizetype index = 0; index < post.count; ++index) {
@@ -95,7 +95,7 @@ bool postListPages(R7Call& call, PagedPost post) {
     return postPages(call, post, pageSize);
 }
 
-QString profileSummary(const settings::EmployeeRecord& employee, qint32 templates) {
+QString profileSummary(const model::EmployeeRecord& employee, qint32 templates) {
     QStringList sizes;
     for (qint32 slot = 0; slot < templates; ++slot)
         sizes << QString::number(employee.BioTemplateImage[size_t(slot)].size());
@@ -105,9 +105,9 @@ QString profileSummary(const settings::EmployeeRecord& employee, qint32 template
 
 } // namespace
 
-bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord>& employees) {
-    const auto write = [&](platform::JsonWriter& page, qsizetype index, qsizetype position) {
-        const settings::EmployeeRecord& employee = employees[size_t(index)];
+bool blnR7PostEmployees(R7Call& call, const std::vector<model::EmployeeRecord>& employees) {
+    const auto write = [&](platform::json::JsonWriter& page, qsizetype index, qsizetype position) {
+        const model::EmployeeRecord& employee = employees[size_t(index)];
         const QString element = u"Employees[%1]."_s.arg(position);
         page.setText(element + u"CardID"_s, employee.CardId);
         page.setText(element + u"FirstName"_s, employee.FirstName);
@@ -131,9 +131,9 @@ bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord
                                 {}});
 }
 
-bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs) {
-    const auto write = [&](platform::JsonWriter& page, qsizetype index, qsizetype position) {
-        const settings::JobRecord& job = jobs[size_t(index)];
+bool blnR7PostJobs(R7Call& call, const std::vector<model::JobRecord>& jobs) {
+    const auto write = [&](platform::json::JsonWriter& page, qsizetype index, qsizetype position) {
+        const model::JobRecord& job = jobs[size_t(index)];
         const QString element = u"Jobs[%1]."_s.arg(position);
         page.setText(element + u"JobID"_s, job.JobNumber);
         page.setText(element + u"Name"_s, job.Name);
@@ -154,7 +154,7 @@ bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs) {
                                 {}});
 }
 
-bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& employee) {
+bool blnR7PostEmployeeProfile(R7Call& call, const model::EmployeeRecord& employee) {
     platform::pumpEvents();
     const QString procedure = u"blnR7PostEmployeeProfile"_s;
     if (employee.CardId.isEmpty()) {
@@ -163,7 +163,7 @@ bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& empl
         return false;
     }
     const qint32 templates = std::clamp(employee.Ansi378PlusCount, 0, 2);
-    platform::JsonWriter body;
+    platform::json::JsonWriter body;
     body.setText(u"Employees[0].CardID"_s, employee.CardId);
     body.setText(u"Employees[0].Pin"_s, employee.Pin);
     body.setText(u"Employees[0].Type"_s, employee.UserType);

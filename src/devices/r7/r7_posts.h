@@ -9,7 +9,7 @@
 #include "model/data_records.h"
 #include "model/employee_record.h"
 
-namespace kl::platform {
+namespace kl::platform::json {
 class JsonWriter;
 }
 
@@ -23,7 +23,8 @@ struct PagedPost {
     bool logged;      // request and reply lines in the audit log
     qsizetype count;
     // Writes record `index` as element `position` of the page.
-    std::function<void(platform::JsonWriter& page, qsizetype index, qsizetype position)> write;
+    std::function<void(platform::json::JsonWriter& page, qsizetype index, qsizetype position)>
+        write;
     // The page's records for the audit log, from `first` to `last`.
     std::function<QString(qsizetype first, qsizetype last)> describe;
     // STOP ends the posting after the page under way.
@@ -45,17 +46,17 @@ bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize);
 // page was answered 200; else false with the first page's reason. A page size outside 1 to
 // 50 is refused before any request; STOP ends the posting after the page under way (false,
 // the result text as it was). Pages are logged as counts, cards and sizes: no names.
-bool blnR7PostEmployees(R7Call& call, const std::vector<settings::EmployeeRecord>& employees);
+bool blnR7PostEmployees(R7Call& call, const std::vector<model::EmployeeRecord>& employees);
 
 // The jobs in the same way to /API/Jobs: {"Jobs": [{"JobID", "Name", "ActivityLevel" (as
 // text), "TriggerNext" (true/false)}, ...]}; "Upload Jobs OK".
-bool blnR7PostJobs(R7Call& call, const std::vector<settings::JobRecord>& jobs);
+bool blnR7PostJobs(R7Call& call, const std::vector<model::JobRecord>& jobs);
 
 // One employee's profile to /API/Employees: CardID, Pin, Type, SpecialUser and, with
 // registered fingers, "BioTemplates" with finger "1" and, from two on, "2" (never more). An
 // empty card sends nothing: false with "Error no CardID detected!". True, with "Upload
 // Employee OK", for a 200; false with the reason for anything else. Logged as card, template
 // count and sizes: no Pin, no templates.
-bool blnR7PostEmployeeProfile(R7Call& call, const settings::EmployeeRecord& employee);
+bool blnR7PostEmployeeProfile(R7Call& call, const model::EmployeeRecord& employee);
 
 } // namespace kl::devices::r7

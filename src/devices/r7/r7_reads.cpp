@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 constexpr qint32 MaxPages = 100'000;
 
 // Reads one list element into the list; false after a fault it reported.
-using ElementReader = std::function<bool(const platform::JsonReader& element)>;
+using ElementReader = std::function<bool(const platform::json::JsonReader& element)>;
 
 // What one list read asks for and how it names things.
 struct ListRead {
@@ -62,7 +62,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
         const R7Reply reply = r7Get(call, url, false);
         if (reply.body.isEmpty())
             return endsList(call, read, reply);
-        platform::JsonReader object;
+        platform::json::JsonReader object;
         if (!readJsonObject(reply.body, object))
             return failRead(call, u"Unreadable reply: not a JSON object"_s);
         if (stopped)
@@ -71,7 +71,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
             logR7Failure(call.app, read.procedure, reply);
             return failRead(call, refusalText(reply));
         }
-        const platform::JsonReader list = object.at(read.member);
+        const platform::json::JsonReader list = object.at(read.member);
         if (!list.isArray())
             return true;
         for (qsizetype index = 0; index < list.arraySize(); ++index) {
@@ -84,7 +84,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
 }
 
 // One list read; `count` gives the entries stored so far.
-bool readList(R7Call& call, const ListRead& read, const R7PollResult& poll,
+bool readList(R7Call& call, const ListRead& read, const model::R7PollResult& poll,
               const std::function<qsizetype()>& count, const ElementReader& readElement) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
@@ -102,7 +102,7 @@ bool readList(R7Call& call, const ListRead& read, const R7PollResult& poll,
     return true;
 }
 
-bool readActivityLevel(R7Call& call, const platform::JsonReader& element, qint16& level) {
+bool readActivityLevel(R7Call& call, const platform::json::JsonReader& element, qint16& level) {
     const QString text = element.text(u"ActivityLevel"_s);
     bool valid = false;
     const int value = text.trimmed().toInt(&valid);
@@ -111,31 +111,30 @@ bool readActivityLevel(R7Call& call, const platform::JsonReader& element, qint16
         level = qint16(value);
         return true;
     }
-    reportR7Fault(call.app, u"blnR7GetJobs"_s, app::ErrorNumber::TypeMismatch,
+    reportR7Fault(call.app, u"blnR7GetJobs"_s, base::ErrorNumber::TypeMismatch,
                   u"ActivityLevel is not a 16-bit number: "_s + text);
     return failRead(call, u"Unreadable reply: ActivityLevel \""_s + text + u"\" is not a number"_s);
 }
 
 // Empties the slots and takes the reply's templates, at most as many as there are slots.
-void takeTemplates(R7Call& call, const platform::JsonReader& reply,
-                   settings::EmployeeRecord& employee) {
+void takeTemplates(R7Call& call, const platform::json::JsonReader& reply,
+                   model::EmployeeRecord& employee) {
     employee.BioTemplateImage.fill(QString());
-    const platform::JsonReader templates = reply.at(u"BioTemplates"_s);
+    const platform::json::JsonReader templates = reply.at(u"BioTemplates"_s);
     if (!templates.isArray())
         return;
     const qsizetype sent = templates.arraySize();
-    for (qsizetype slot = 0; slot < std::min<qsizetype>(sent, settings::ProfileTemplateCount);
-         ++slot)
+    for (qsizetype slot = 0; slot < std::min<qsizetype>(sent, model::ProfileTemplateCount); ++slot)
         employee.BioTemplateImage[size_t(slot)] = templates.objectAt(slot).text(u"Image"_s);
-    if (sent > settings::ProfileTemplateCount)
+    if (sent > model::ProfileTemplateCount)
         logR7(call.app,
               u"blnR7GetEmployeeProfile << %1 templates sent, the first %2 kept"_s.arg(sent).arg(
-                  settings::ProfileTemplateCount));
+                  model::ProfileTemplateCount));
     call.app.run.TemplateAvailable = 1;
 }
 
-void takeProfile(R7Call& call, const platform::JsonReader& reply,
-                 settings::EmployeeRecord& employee, bool withTemplates) {
+void takeProfile(R7Call& call, const platform::json::JsonReader& reply,
+                 model::EmployeeRecord& employee, bool withTemplates) {
     employee.CardId = reply.text(u"CardID"_s);
     employee.FirstName = reply.text(u"FirstName"_s);
     employee.LastName = reply.text(u"LastName"_s);
@@ -143,7 +142,7 @@ void takeProfile(R7Call& call, const platform::JsonReader& reply,
     employee.Message = reply.text(u"Message"_s);
     const QString special = reply.text(u"SpecialUser"_s);
     if (!special.isEmpty())
-        employee.SpecialUser = app::blnStrToBool(special);
+        employee.SpecialUser = base::blnStrToBool(special);
     employee.Ansi378PlusCount = qint32(reply.number(u"RegisteredFingers"_s));
     call.app.run.TemplateType = u"ANSI378+"_s;
     if (withTemplates)
@@ -151,7 +150,7 @@ void takeProfile(R7Call& call, const platform::JsonReader& reply,
 }
 
 bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
-    app::AppContext& app = call.app;
+    state::AppContext& app = call.app;
     const QString encrypted =
         settings::strProfileEncryption(app.keys, app.reporter, QString::fromUtf8(body), true);
     if (encrypted.isEmpty() ||
@@ -159,22 +158,22 @@ bool storeProfile(R7Call& call, const QString& cardId, const QByteArray& body) {
         return failRead(call, u"Failed to save the profile of card "_s + cardId);
     // The repeat schedule pushes templates again when this stamp differs from the last push.
     settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
-                                  app::strGeneralDateTime(platform::Clock::now()),
+                                  base::strGeneralDateTime(platform::Clock::now()),
                                   settings::kvdClockIniPath());
     return true;
 }
 
 } // namespace
 
-bool blnR7GetEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& employees,
-                       const R7PollResult& poll) {
+bool blnR7GetEmployees(R7Call& call, std::vector<model::EmployeeRecord>& employees,
+                       const model::R7PollResult& poll) {
     call.app.lamps.subShowClockSendLight();
     employees.clear();
     const ListRead read{u"blnR7GetEmployees"_s, u"/API/Employees"_s, u"Employees"_s, u"Employee"_s};
     return readList(
         call, read, poll, [&] { return qsizetype(employees.size()); },
-        [&](const platform::JsonReader& element) {
-            settings::EmployeeRecord employee;
+        [&](const platform::json::JsonReader& element) {
+            model::EmployeeRecord employee;
             employee.CardId = element.text(u"CardID"_s);
             employee.FirstName = element.text(u"FirstName"_s);
             employee.LastName = element.text(u"LastName"_s);
@@ -184,13 +183,14 @@ bool blnR7GetEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& empl
         });
 }
 
-bool blnR7GetJobs(R7Call& call, std::vector<settings::JobRecord>& jobs, const R7PollResult& poll) {
+bool blnR7GetJobs(R7Call& call, std::vector<model::JobRecord>& jobs,
+                  const model::R7PollResult& poll) {
     jobs.clear();
     const ListRead read{u"blnR7GetJobs"_s, u"/API/Jobs"_s, u"Jobs"_s, u"Job"_s};
     return readList(
         call, read, poll, [&] { return qsizetype(jobs.size()); },
-        [&](const platform::JsonReader& element) {
-            settings::JobRecord job;
+        [&](const platform::json::JsonReader& element) {
+            model::JobRecord job;
             job.JobNumber = element.text(u"JobID"_s);
             job.Name = element.text(u"Name"_s);
             job.TriggerNext = element.flag(u"TriggerNext"_s);
@@ -201,11 +201,11 @@ bool blnR7GetJobs(R7Call& call, std::vector<settings::JobRecord>& jobs, const R7
         });
 }
 
-bool blnR7GetEmployeeProfile(R7Call& call, settings::EmployeeRecord& employee,
-                             const QString& cardId, bool withTemplates, bool saveProfile) {
+bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, const QString& cardId,
+                             bool withTemplates, bool saveProfile) {
     platform::pumpEvents();
     const QString url = r7BaseUrl(call.clock) + u"/API/Employees?CardID="_s +
-                        platform::percentEncoded(cardId) + u"&blnBioTemplates="_s +
+                        platform::http::percentEncoded(cardId) + u"&blnBioTemplates="_s +
                         (withTemplates ? u"True"_s : u"False"_s);
     const R7Reply reply = r7Get(call, url, false);
     if (reply.body.isEmpty()) {
@@ -213,7 +213,7 @@ bool blnR7GetEmployeeProfile(R7Call& call, settings::EmployeeRecord& employee,
             logR7Failure(call.app, u"blnR7GetEmployeeProfile"_s, reply);
         return failRead(call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
     }
-    platform::JsonReader profile;
+    platform::json::JsonReader profile;
     if (reply.status != 200)
         return failRead(call, refusalText(reply));
     if (!readJsonObject(reply.body, profile))

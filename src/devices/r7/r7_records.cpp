@@ -30,7 +30,7 @@ bool refuseEmptyKey(R7Call& call, const QString& what) {
 }
 
 QString cardQuery(const QString& cardId) {
-    return u"CardID="_s + platform::percentEncoded(cardId);
+    return u"CardID="_s + platform::http::percentEncoded(cardId);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ QString cardQuery(const QString& cardId) {
 bool blnR7DeleteJob(R7Call& call, const QString& jobId, qint32 activityLevel) {
     if (jobId.isEmpty())
         return refuseEmptyKey(call, u"job number"_s);
-    QString path = u"/API/Jobs?JobID="_s + platform::percentEncoded(jobId);
+    QString path = u"/API/Jobs?JobID="_s + platform::http::percentEncoded(jobId);
     if (activityLevel > 0)
         path += u"&ActivityLevel="_s + QString::number(activityLevel);
     return sendRecordRequest(call, "DELETE", path, true);

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 const QString Procedure = u"blnR7UploadRelayEvents"_s;
 
 void showRelayProgress(R7Call& call, const QString& text) {
-    app::subShowProgressInfo(call.app, u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + text,
-                             false);
+    state::subShowProgressInfo(call.app, u"Clock # "_s + call.app.run.ClockLabel + u" - "_s + text,
+                               false);
 }
 
 // The clock's page size from its "X-Page-Size", or `fallback` when that is absent, not a
@@ -26,7 +26,7 @@ qint32 clockPageSize(const R7Reply& reply, qint32 fallback) {
     return valid && size >= 1 && size <= LargestPage ? size : fallback;
 }
 
-void writeEvent(platform::JsonWriter& page, const device_common::RelayEventRecord& event,
+void writeEvent(platform::json::JsonWriter& page, const device_common::RelayEventRecord& event,
                 qsizetype position) {
     const QString element = u"RelayEvents[%1]."_s.arg(position);
     page.setText(element + u"EventID"_s, event.EventId);
@@ -77,7 +77,7 @@ bool blnR7UploadRelayEvents(R7Call& call,
         u"Upload Relay Events OK"_s,
         false,
         count,
-        [&](platform::JsonWriter& page, qsizetype index, qsizetype position) {
+        [&](platform::json::JsonWriter& page, qsizetype index, qsizetype position) {
             writeEvent(page, events[size_t(index)], position);
         },
         [](qsizetype first, qsizetype last) { return u"%1 relay events"_s.arg(last - first + 1); },

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 constexpr std::chrono::seconds DefaultConnectTimeout{10};
 
-platform::HttpHeader authorization(const settings::ClockRecord& clock) {
+platform::http::HttpHeader authorization(const model::ClockRecord& clock) {
     return {"Authorization", "Basic " + strGetEncryptedUserCredentials(clock).toLatin1()};
 }
 
@@ -26,11 +26,11 @@ QByteArray maskedHeaderBlock(const QByteArray& block) {
     return platform::withSecretsMasked(QString::fromLatin1(block)).toLatin1();
 }
 
-R7Reply send(R7Call& call, const platform::HttpRequest& request) {
+R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     platform::pumpEvents();
     // STOP abandons a request under way; the caller takes it as unanswered.
-    const platform::HttpResponse response =
-        platform::httpSend(request, [&flags = call.app.flags] { return flags.StopRequested; });
+    const platform::http::HttpResponse response = platform::http::httpSend(
+        request, [&flags = call.app.flags] { return flags.StopRequested; });
     R7Reply reply;
     reply.answered = response.answered;
     reply.reason = response.reason;
@@ -61,16 +61,16 @@ std::optional<QByteArray> R7Reply::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
-QString strGetEncryptedUserCredentials(const settings::ClockRecord& clock) {
+QString strGetEncryptedUserCredentials(const model::ClockRecord& clock) {
     return QString::fromLatin1((clock.UserName + u':' + clock.Password).toUtf8().toBase64());
 }
 
-QString r7BaseUrl(const settings::ClockRecord& clock) {
+QString r7BaseUrl(const model::ClockRecord& clock) {
     return u"http://"_s + clock.IPAddress + u':' + clock.RemotePort;
 }
 
 R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout) {
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.url = url;
     request.headers = {authorization(call.clock)};
     if (withClockTimeout && call.clock.TimeoutSeconds > 0)
@@ -82,11 +82,11 @@ R7Reply r7Get(R7Call& call, const QString& url, bool withClockTimeout) {
 
 R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, const QByteArray& body,
                bool jsonBody) {
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.method = method;
     request.url = r7BaseUrl(call.clock) + path;
     if (jsonBody)
-        request.headers.append(platform::HttpHeader("Content-Type", "application/json"));
+        request.headers.append(platform::http::HttpHeader("Content-Type", "application/json"));
     request.headers.append(authorization(call.clock));
     request.body = body;
     return send(call, request);
@@ -94,7 +94,7 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
 
 R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
                   std::chrono::milliseconds total) {
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.method = "PUT";
     request.url = r7BaseUrl(call.clock) + path;
     request.headers = {{"Content-Type", "application/octet-stream"}, authorization(call.clock)};
@@ -105,7 +105,7 @@ R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
 }
 
 R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body) {
-    platform::HttpRequest request;
+    platform::http::HttpRequest request;
     request.method = "POST";
     request.url = r7BaseUrl(call.clock) + path;
     request.headers = {{"Accept", "*/*"},
@@ -117,21 +117,21 @@ R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body) {
     return send(call, request);
 }
 
-void logR7(app::AppContext& app, const QString& text) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(text));
+void logR7(state::AppContext& app, const QString& text) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(text));
 }
 
-void logR7(app::AppContext& app, const QString& lead, QByteArrayView reply) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, app::textForLog(lead, reply));
+void logR7(state::AppContext& app, const QString& lead, QByteArrayView reply) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, base::textForLog(lead, reply));
 }
 
-void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply) {
-    app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
-                        procedure + u" Failed! \r\n"_s + app::textForLog(reply.error));
+void logR7Failure(state::AppContext& app, const QString& procedure, const R7Reply& reply) {
+    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                        procedure + u" Failed! \r\n"_s + base::textForLog(reply.error));
 }
 
 void showR7Progress(R7Call& call, const QString& text) {
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         call.app, u"Clock # "_s + call.clock.SiteNumber + u'.' + call.clock.ClockNumber + text,
         false);
 }
@@ -166,7 +166,7 @@ bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure) {
     return false;
 }
 
-void reportR7Fault(app::AppContext& app, const QString& procedure, qint64 number,
+void reportR7Fault(state::AppContext& app, const QString& procedure, qint64 number,
                    const QString& description, const QString& module) {
     app.reporter.subReportError(false, module.isEmpty() ? u"basR7_SeriesAPI"_s : module, procedure,
                                 QString(), number, description);

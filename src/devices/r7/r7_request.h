@@ -10,10 +10,10 @@
 #include <QPair>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
@@ -24,8 +24,8 @@ constexpr qint16 NoStatus = 400;
 
 // One R7 operation on one clock: what it works with and what it leaves for its caller.
 struct R7Call {
-    app::AppContext& app;
-    settings::ClockRecord& clock;
+    state::AppContext& app;
+    model::ClockRecord& clock;
     // The operation's outcome in words, for the clock's message line.
     QString resultText;
     // Some answer of the clock arrived during the call: a failure is then not a time-out.
@@ -57,10 +57,10 @@ struct R7Reply {
 
 // The clock's Basic credential: Base64 of UserName, ":" and Password (UTF-8). Never logged:
 // it crosses the network in the clear, which is why the clocks belong on a trusted network.
-QString strGetEncryptedUserCredentials(const settings::ClockRecord& clock);
+QString strGetEncryptedUserCredentials(const model::ClockRecord& clock);
 
 // "http://" + IPAddress + ":" + RemotePort.
-QString r7BaseUrl(const settings::ClockRecord& clock);
+QString r7BaseUrl(const model::ClockRecord& clock);
 
 // A GET whose only header is the Basic credential: the client-authenticated form bounds its
 // connection set-up by the clock's TimeoutSeconds (`withClockTimeout`), the paged form does not.
@@ -82,10 +82,10 @@ R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
 R7Reply r7PostJson(R7Call& call, const QString& path, const QByteArray& body);
 
 // Audit-log lines of the R7 exchanges: `text` as it is; the failure line of `procedure`.
-void logR7(app::AppContext& app, const QString& text);
+void logR7(state::AppContext& app, const QString& text);
 // `lead` followed by a peer's UTF-8 reply, of which only what the log shows is decoded.
-void logR7(app::AppContext& app, const QString& lead, QByteArrayView reply);
-void logR7Failure(app::AppContext& app, const QString& procedure, const R7Reply& reply);
+void logR7(state::AppContext& app, const QString& lead, QByteArrayView reply);
+void logR7Failure(state::AppContext& app, const QString& procedure, const R7Reply& reply);
 
 // A progress line of the clock in the message log: "Clock # <site>.<clock>" (both as stored)
 // followed by `text`.
@@ -112,7 +112,7 @@ bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure);
 
 // Reports a trapped fault of `procedure` (module "basR7_SeriesAPI", or `module`) without a
 // message box.
-void reportR7Fault(app::AppContext& app, const QString& procedure, qint64 number,
+void reportR7Fault(state::AppContext& app, const QString& procedure, qint64 number,
                    const QString& description, const QString& module = QString());
 
 } // namespace kl::devices::r7

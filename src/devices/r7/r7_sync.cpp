@@ -26,7 +26,7 @@ template <typename Record> struct SyncKind {
     QString noun; // "Employee"
     std::function<QString(const Record&)> key;
     std::function<bool(const Record& local, const Record& clock)> differs;
-    std::function<bool(R7Call&, std::vector<Record>&, const R7PollResult&)> readClock;
+    std::function<bool(R7Call&, std::vector<Record>&, const model::R7PollResult&)> readClock;
     std::function<bool(R7Call&, const std::vector<Record>&)> post;
     std::function<bool(R7Call&, const QString& key)> remove;
     // The poll counts employees only: a job list is read whatever that count is.
@@ -103,7 +103,7 @@ private:
     bool readClock() {
         const QString callersText = m_call.resultText;
         QString url;
-        R7PollResult poll;
+        model::R7PollResult poll;
         sendLamp();
         const bool polled = blnR7PollDevice(m_call, url, poll);
         receiveLamp();
@@ -167,12 +167,12 @@ private:
 
 } // namespace
 
-bool blnR7UploadEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& local) {
-    using settings::EmployeeRecord;
-    SyncKind<EmployeeRecord> kind{
+bool blnR7UploadEmployees(R7Call& call, std::vector<model::EmployeeRecord>& local) {
+    using model::EmployeeRecord;
+    SyncKind<model::EmployeeRecord> kind{
         u"Employee"_s,
-        [](const EmployeeRecord& employee) { return employee.CardId; },
-        [](const EmployeeRecord& mine, const EmployeeRecord& onClock) {
+        [](const model::EmployeeRecord& employee) { return employee.CardId; },
+        [](const model::EmployeeRecord& mine, const model::EmployeeRecord& onClock) {
             return mine.FirstName != onClock.FirstName || mine.LastName != onClock.LastName ||
                    mine.Message != onClock.Message;
         },
@@ -182,22 +182,24 @@ bool blnR7UploadEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& l
         false,
         false,
         true};
-    return Sync<EmployeeRecord>(call, local, std::move(kind)).run();
+    return Sync<model::EmployeeRecord>(call, local, std::move(kind)).run();
 }
 
-bool blnR7UploadJobs(R7Call& call, std::vector<settings::JobRecord>& local) {
-    using settings::JobRecord;
-    SyncKind<JobRecord> kind{
+bool blnR7UploadJobs(R7Call& call, std::vector<model::JobRecord>& local) {
+    using model::JobRecord;
+    SyncKind<model::JobRecord> kind{
         u"Job"_s,
-        [](const JobRecord& job) { return job.JobNumber; },
-        [](const JobRecord& mine, const JobRecord& onClock) { return mine.Name != onClock.Name; },
+        [](const model::JobRecord& job) { return job.JobNumber; },
+        [](const model::JobRecord& mine, const model::JobRecord& onClock) {
+            return mine.Name != onClock.Name;
+        },
         blnR7GetJobs,
         blnR7PostJobs,
         [](R7Call& on, const QString& number) { return blnR7DeleteJob(on, number, 1); },
         true,
         true,
         false};
-    return Sync<JobRecord>(call, local, std::move(kind)).run();
+    return Sync<model::JobRecord>(call, local, std::move(kind)).run();
 }
 
 } // namespace kl::devices::r7

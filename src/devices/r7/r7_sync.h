@@ -16,10 +16,10 @@ namespace kl::devices::r7 {
 // exactly: a clock's "00123" is not the local 123. True when every step succeeded; false with
 // the failing step's reason (a failed removal after the others were tried), and false with an
 // empty result text when STOP ended it.
-bool blnR7UploadEmployees(R7Call& call, std::vector<settings::EmployeeRecord>& local);
+bool blnR7UploadEmployees(R7Call& call, std::vector<model::EmployeeRecord>& local);
 
 // The same for jobs (from blnBuildClockJobs), keyed by JobNumber with Name compared; the
 // clock's jobs are read whatever its employee count, and removals name activity level 1.
-bool blnR7UploadJobs(R7Call& call, std::vector<settings::JobRecord>& local);
+bool blnR7UploadJobs(R7Call& call, std::vector<model::JobRecord>& local);
 
 } // namespace kl::devices::r7

@@ -10,15 +10,15 @@ namespace kl::devices::r7 {
 
 using namespace Qt::StringLiterals;
 
-bool blnR7GetVersion(R7Call& call, QString& url, R7VersionInfo& version) {
+bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version) {
     call.clock.FirmwareVersion.clear();
     if (url.isEmpty())
         url = r7BaseUrl(call.clock) + u"/API/Version"_s;
-    platform::JsonReader reply;
+    platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetVersion"_s, url, reply, answer))
         return false;
-    version = R7VersionInfo();
+    version = model::R7VersionInfo();
     version.Model = reply.text(u"Model"_s);
     version.Serial = reply.text(u"Serial"_s);
     version.MAC = reply.text(u"MAC"_s);
@@ -38,14 +38,14 @@ bool blnR7GetClockSettings(R7Call& call, QString& url, QString& serial) {
     serial.clear();
     if (url.isEmpty())
         url = r7BaseUrl(call.clock) + u"/API/Config?"_s;
-    platform::JsonReader reply;
+    platform::json::JsonReader reply;
     R7Reply answer;
     if (!getJsonObject(call, u"blnR7GetClockSettings"_s, url, reply, answer)) {
         // A clock without the endpoint is skipped.
         if (!answer.body.isEmpty() || answer.status != 404)
             return false;
         call.resultText = u"Skipped command not supported on "_s +
-                          comms::deviceFamilyText(comms::DeviceFamily::R7);
+                          model::deviceFamilyText(model::DeviceFamily::R7);
         return true;
     }
     serial = reply.text(u"Serial"_s);

@@ -11,7 +11,7 @@ namespace kl::devices::r7 {
 // clock's FirmwareVersion and sets the result text to "MODEL=... FWV=... BuildDate=...
 // CLIENT=...". False when the clock did not answer, refused (its status in the result text)
 // or sent no JSON object; `version` then keeps what it held.
-bool blnR7GetVersion(R7Call& call, QString& url, R7VersionInfo& version);
+bool blnR7GetVersion(R7Call& call, QString& url, model::R7VersionInfo& version);
 
 // GET /API/Config? (at `url`, built when empty): keeps the reply in Time Clock
 // Settings/<Serial>.ini and sets "Read TimeClock Settings > Success"; `serial` gets the

@@ -15,7 +15,7 @@
 
 namespace kl::devices::zk {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -27,11 +27,11 @@ constexpr qint32 Machine = 1;
 constexpr qint32 ClockPort = 4370;
 
 QString familyName() {
-    return comms::deviceFamilyText(comms::DeviceFamily::ZkTeco);
+    return model::deviceFamilyText(model::DeviceFamily::ZkTeco);
 }
 
 // The commands whose failure is told as a time-out of the clock.
-bool reportsTimeOut(CommandCode command) {
+bool reportsTimeOut(model::CommandCode command) {
     return command == Command::GetStatus || command == Command::DownloadNoClear ||
            command == Command::DownloadWithClear || command == Command::SetTime ||
            command == Command::GetVersion || command == Command::SoftReset;
@@ -39,15 +39,15 @@ bool reportsTimeOut(CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(app::AppContext& app)
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app)
     : m_app(app), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(app::AppContext& app, ZkSdkInterface& clock)
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock)
     : m_app(app), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
-comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;
     // STOP ends the command at the clock's next request or within a wait for its answer.
     m_clock.abandonWhen([&flags = m_app.flags] { return flags.StopRequested; });
@@ -86,16 +86,16 @@ comms::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, CommandCode
     m_clock.Disconnect();
     m_clock.abandonWhen({});
     if (outcome == Outcome::ReportedError)
-        return comms::CommandOutcome::failedRun();
+        return model::CommandOutcome::failedRun();
     if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
         show(label() + u" - > Timed Out"_s);
-    comms::CommandOutcome done;
+    model::CommandOutcome done;
     done.carriedOut = m_carriedOut;
     done.accepted = m_carriedOut;
     return done;
 }
 
-comms::FamilyBranch::Takeover ZkFamilyBranch::takeOverLegacyRequest(qint16,
+model::FamilyBranch::Takeover ZkFamilyBranch::takeOverLegacyRequest(qint16,
                                                                     const QString& requestCode) {
     static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
@@ -196,12 +196,12 @@ bool ZkFamilyBranch::clearSavedRecords(qint32 saved, QString& failure) {
 bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& count,
                                       bool& keepOnClock) {
     m_app.lamps.subShowClockReceiveLight();
-    const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
         m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s,
-                                      QString(), app::ErrorNumber::TypeMismatch, failure);
+                                      QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
     AttendanceRecord record;
@@ -231,7 +231,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     qint32 shift = 0;
     QString failure;
     if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
+        device_common::failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
@@ -281,23 +281,23 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
         device_common::failClockDispatch(
-            m_app, app::ErrorNumber::SubscriptOutOfRange,
+            m_app, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
         return Outcome::ReportedError;
     }
-    const timezones::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(zoneIndex)];
+    const model::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(zoneIndex)];
     qint32 support = 0;
     QString begin = platform::Clock::today().toString(u"MM-dd"_s) + u" 02:00"_s;
     QString end = begin;
     if (zone.HasDaylightSaving) {
         bool startValid = false;
         bool endValid = false;
-        const QDateTime start = app::funcStrToDate(zone.DstStart, startValid);
-        const QDateTime stop = app::funcStrToDate(zone.DstEnd, endValid);
+        const QDateTime start = base::funcStrToDate(zone.DstStart, startValid);
+        const QDateTime stop = base::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
             device_common::failClockDispatch(
-                m_app, app::ErrorNumber::TypeMismatch,
+                m_app, base::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));
             return Outcome::ReportedError;
@@ -327,7 +327,7 @@ void ZkFamilyBranch::succeed() {
 }
 
 void ZkFamilyBranch::show(const QString& text) {
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 QString ZkFamilyBranch::label() const {

@@ -6,7 +6,7 @@
 
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -14,19 +14,19 @@ namespace kl::devices::zk {
 
 class ZkSdkInterface;
 
-using comms::CommandCode;
+using model::CommandCode;
 
 // The ZKTeco VF-series clocks' branch: the seven commands these clocks take run as a fixed
 // sequence of client operations on port 4370, each ending the session it opened; every other
 // command is skipped with a message line. Downloads become clocking lines for the export
 // writers, and the clock forgets them only once both writers hold them and it counts no more
 // records than were saved.
-class ZkFamilyBranch final : public comms::FamilyBranch {
+class ZkFamilyBranch final : public model::FamilyBranch {
 public:
     // Speaks through a client of its own.
-    explicit ZkFamilyBranch(app::AppContext& app);
+    explicit ZkFamilyBranch(state::AppContext& app);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(app::AppContext& app, ZkSdkInterface& clock);
+    ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
 
     // The client the branch speaks through; the clock service tools share it.
@@ -34,7 +34,7 @@ public:
 
     // Carried out and accepted once the clock did what was asked; ends the run only after a
     // reported failure: a time zone missing for the set-time command.
-    comms::CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
     // The upload requests these clocks do not take are skipped with a message line.
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
@@ -58,7 +58,7 @@ private:
     void show(const QString& text);
     QString label() const;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.

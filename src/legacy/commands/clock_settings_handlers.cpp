@@ -16,7 +16,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-void findSerialNumber(comms::CommsRunState& run) {
+void findSerialNumber(model::CommsRunState& run) {
     for (const QString& line : run.ClockReplyText.split(u"\r\n"_s)) {
         const QStringList parts = line.split(u'=');
         if (parts.size() == 2 && sameText(parts[0], "SerialNumber"_L1)) {
@@ -26,7 +26,7 @@ void findSerialNumber(comms::CommsRunState& run) {
     }
 }
 
-void takeWriteReply(app::AppContext& app, QString& result, const QByteArray& reply,
+void takeWriteReply(state::AppContext& app, QString& result, const QByteArray& reply,
                     const QString& accepted, const QString& refused) {
     if (hasResultWord(reply, "ACK"_L1)) {
         app.run.ExchangeOutcome.accepted = true;
@@ -40,9 +40,9 @@ void takeWriteReply(app::AppContext& app, QString& result, const QByteArray& rep
 
 } // namespace
 
-bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkReadSets(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty() ||
@@ -63,7 +63,7 @@ bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& re
     return true;
 }
 
-bool blnDetailsClkWriteSets(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkWriteSets(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         app.run.RecordsFileMode = false;
@@ -74,7 +74,7 @@ bool blnDetailsClkWriteSets(app::AppContext& app, QString& result, QByteArray& r
     return true;
 }
 
-bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkMenuKeys(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = u"[SECURITY]\rConfigKey="_s + app.settings.SettingConfigKey + u"\rBioKey="_s +
@@ -86,19 +86,19 @@ bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& re
     return true;
 }
 
-bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex) {
+bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex) {
     app.run.ClockReplyText.clear();
     QString address;
     QString failure;
-    if (!settings::isClockIndex(app.ClockTable, clockIndex)) {
+    if (!model::isClockIndex(app.ClockTable, clockIndex)) {
         failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
     } else {
-        const settings::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];
+        const model::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];
         settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     }
     if (address.isEmpty()) {
         app.flags.CommsBusy = false;
-        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, app::ErrorNumber::TypeMismatch,
+        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, base::ErrorNumber::TypeMismatch,
                               failure);
     }
     const QString path =
@@ -109,17 +109,17 @@ bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex) {
     return false;
 }
 
-bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path) {
-    comms::CommsRunState& run = app.run;
+bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path) {
+    model::CommsRunState& run = app.run;
     app.FileLoadError = 0;
     run.ClockReplyText.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
-            comms::MsgBox(app.flags,
-                          u"No Clock Settings data files were found.  The file path it was "
-                          u"looking for was :"_s +
-                              path,
-                          platform::MsgBoxStyle::Information, u"LoadEmployeeFileDetails"_s);
+            base::MsgBox(app.flags,
+                         u"No Clock Settings data files were found.  The file path it was "
+                         u"looking for was :"_s +
+                             path,
+                         platform::MsgBoxStyle::Information, u"LoadEmployeeFileDetails"_s);
         return false;
     }
     QStringList lines;
@@ -129,7 +129,7 @@ bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path) {
         if (status == platform::TextReadStatus::InUse)
             app.FileLoadError = settings::FileLockedError;
         return handlerFailure(app, u"blnLoadFileDetailsFromAllFile"_s,
-                              app::ErrorNumber::PathFileAccess, failure);
+                              base::ErrorNumber::PathFileAccess, failure);
     }
     for (const QString& line : lines)
         run.ClockReplyText += line + u"\r\n"_s;

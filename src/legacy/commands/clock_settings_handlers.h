@@ -11,17 +11,17 @@ namespace kl::legacy::commands {
 // "Read TimeClock Settings" (RCS): keeps the reply as the clock's settings file, one line per
 // "~" field, and picks out its "SerialNumber=" line. A file that cannot be written ends the
 // exchange with a failure line.
-bool blnDetailsClkReadSets(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkReadSets(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction);
 
 // "Write TimeClock Settings" (WCS). Each clock gets its own file, loaded for it by
 // blnLoadClockSettingsFor just before its exchange; the run's payload is empty.
-bool blnDetailsClkWriteSets(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkWriteSets(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction);
 
 // The menu keys (WCS): "[SECURITY]", "ConfigKey=<key>", "BioKey=<key>", each ended by a
 // single CR, built from the settings and kept in ClockReplyText.
-bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsClkMenuKeys(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction);
 
 // Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
@@ -29,9 +29,9 @@ bool blnDetailsClkMenuKeys(app::AppContext& app, QString& result, QByteArray& re
 // program runs unattended or on its repeat schedule), when it cannot be read, or when the
 // clock's site or clock number is not a number (reported); the run then ends (CommsBusy is
 // cleared) and ClockReplyText is empty, so no clock is sent another clock's settings.
-bool blnLoadClockSettingsFor(app::AppContext& app, qint32 clockIndex);
+bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex);
 
 // Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF.
-bool blnLoadFileDetailsFromAllFile(app::AppContext& app, const QString& path);
+bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path);
 
 } // namespace kl::legacy::commands

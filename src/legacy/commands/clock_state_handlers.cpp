@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 const QString TransmissionFail = u"  Transmission Fail: Terminated Download"_s;
 
-void clearPendingFlags(comms::CommsRunState& run) {
+void clearPendingFlags(model::CommsRunState& run) {
     run.TemplateRequiredPending = false;
     run.ClockingsPending = false;
     run.JustRegisteredPending = false;
@@ -21,7 +21,7 @@ void clearPendingFlags(comms::CommsRunState& run) {
 // One poll reply: the items separated by "~", each examined by every check in turn.
 class PollReply {
 public:
-    PollReply(app::AppContext& app, QString& text) : m_app(app), m_run(app.run), m_text(text) {}
+    PollReply(state::AppContext& app, QString& text) : m_app(app), m_run(app.run), m_text(text) {}
 
     bool read(const QString& item) {
         if (sameText(item, "NACK"_L1)) {
@@ -76,7 +76,7 @@ private:
             m_text += u"Template Error ID:"_s + registration;
             return true;
         }
-        if (!app::blnIsNumericText(parts[0]))
+        if (!base::blnIsNumericText(parts[0]))
             return true;
         m_text += u"Template Available ID:"_s + parts[0] + u'_' + parts[1] + withTemplateType();
         if (!readLong(parts[0], m_run.TemplateUserId) ||
@@ -87,20 +87,20 @@ private:
     }
 
     bool fail(const QString& description) {
-        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, app::ErrorNumber::TypeMismatch,
+        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, base::ErrorNumber::TypeMismatch,
                               description);
     }
 
-    app::AppContext& m_app;
-    comms::CommsRunState& m_run;
+    state::AppContext& m_app;
+    model::CommsRunState& m_run;
     QString& m_text;
 };
 
 } // namespace
 
-bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsHowYouGoing(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         clearPendingFlags(run);
         run.TemplateType.clear();
@@ -123,7 +123,7 @@ bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& re
     return true;
 }
 
-bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetDate(state::AppContext& app, QString& result, QByteArray& reply,
                        DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
@@ -143,25 +143,27 @@ bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
     return true;
 }
 
-ReplyMeaning blnDetailsSetDaySav(app::AppContext& app, ExchangeSession& session, QString& result,
-                                 QByteArray& reply, DetailsDirection direction) {
+legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext& app,
+                                               legacy::link::ExchangeSession& session,
+                                               QString& result, QByteArray& reply,
+                                               DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return ReplyMeaning::Answer;
+        return legacy::link::ReplyMeaning::Answer;
     if (hasResultWord(reply, "ACK"_L1)) {
         result += u" Day light saving has been set. "_s;
-        return ReplyMeaning::Ack;
+        return legacy::link::ReplyMeaning::Ack;
     }
     result += u" Day light saving has not been set. "_s;
     // Put ahead of a download, the request is the download's helper: whether the clockings
     // came is the download's own outcome.
     if (!session.InsertedDlsForDownload)
         markRefused(app);
-    return ReplyMeaning::Refusal;
+    return legacy::link::ReplyMeaning::Refusal;
 }
 
-bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsGetVer(state::AppContext& app, QString& result, QByteArray& reply,
                       DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty()) {
@@ -173,7 +175,7 @@ bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
     run.TestFirmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
-        return handlerFailure(app, u"blnDetailsGetVer"_s, app::ErrorNumber::TypeMismatch,
+        return handlerFailure(app, u"blnDetailsGetVer"_s, base::ErrorNumber::TypeMismatch,
                               u"Invalid version reply \""_s + payload + u'"');
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
@@ -188,7 +190,7 @@ bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
     return true;
 }
 
-bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsResetClock(state::AppContext& app, QString& result, QByteArray& reply,
                           DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
@@ -201,9 +203,9 @@ bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& rep
     return true;
 }
 
-bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsGetStatus(state::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     run.AlarmMainsFail = false;
     if (direction == DetailsDirection::Out)
         return true;
@@ -216,7 +218,7 @@ bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& repl
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
-        return handlerFailure(app, u"blnDetailsGetStatus"_s, app::ErrorNumber::SubscriptOutOfRange,
+        return handlerFailure(app, u"blnDetailsGetStatus"_s, base::ErrorNumber::SubscriptOutOfRange,
                               u"Status reply without fields \""_s + payload + u'"');
     const QString third = fields.value(2);
     result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);
@@ -225,9 +227,9 @@ bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& repl
     return true;
 }
 
-bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsActivateRemoteRelay(state::AppContext& app, QString& result, QByteArray& reply,
                                    DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
         result = app.settings.RemoteRelayPeriodInMin;
@@ -250,9 +252,9 @@ bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteA
     return true;
 }
 
-bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsFirmwareUpload(state::AppContext& app, QString& result, QByteArray& reply,
                               DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         result = run.FirmwareUploadStart ? u"1"_s : u"0"_s;
         return true;
@@ -269,9 +271,9 @@ bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray&
     return true;
 }
 
-bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsChangeSiteClock(state::AppContext& app, QString& result, QByteArray& reply,
                                DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         result = run.NewSiteClock;
         return true;

@@ -10,23 +10,25 @@ namespace kl::legacy::commands {
 // change of site and clock number (CSC). Each follows the DetailsHandler contract; all but the
 // daylight-saving handler, which answers differently ahead of a download, as plain handlers.
 
-bool blnDetailsHowYouGoing(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsHowYouGoing(state::AppContext& app, QString& result, QByteArray& reply,
                            DetailsDirection direction);
-bool blnDetailsSetDate(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetDate(state::AppContext& app, QString& result, QByteArray& reply,
                        DetailsDirection direction);
-ReplyMeaning blnDetailsSetDaySav(app::AppContext& app, ExchangeSession& session, QString& result,
-                                 QByteArray& reply, DetailsDirection direction);
-bool blnDetailsGetVer(app::AppContext& app, QString& result, QByteArray& reply,
+legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext& app,
+                                               legacy::link::ExchangeSession& session,
+                                               QString& result, QByteArray& reply,
+                                               DetailsDirection direction);
+bool blnDetailsGetVer(state::AppContext& app, QString& result, QByteArray& reply,
                       DetailsDirection direction);
-bool blnDetailsResetClock(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsResetClock(state::AppContext& app, QString& result, QByteArray& reply,
                           DetailsDirection direction);
-bool blnDetailsGetStatus(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsGetStatus(state::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction);
-bool blnDetailsActivateRemoteRelay(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsActivateRemoteRelay(state::AppContext& app, QString& result, QByteArray& reply,
                                    DetailsDirection direction);
-bool blnDetailsFirmwareUpload(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsFirmwareUpload(state::AppContext& app, QString& result, QByteArray& reply,
                               DetailsDirection direction);
-bool blnDetailsChangeSiteClock(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsChangeSiteClock(state::AppContext& app, QString& result, QByteArray& reply,
                                DetailsDirection direction);
 
 } // namespace kl::legacy::commands

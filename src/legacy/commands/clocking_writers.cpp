@@ -6,12 +6,12 @@
 
 namespace kl::legacy::commands {
 
-exporting::ClockingSaveResult ExportClockingWriters::saveClockings(app::AppContext& app,
+exporting::ClockingSaveResult ExportClockingWriters::saveClockings(state::AppContext& app,
                                                                    const QString& text) {
     return exporting::saveClockings(app, text);
 }
 
-exporting::ClockingSaveResult NotBuiltClockingWriters::saveClockings(app::AppContext& app,
+exporting::ClockingSaveResult NotBuiltClockingWriters::saveClockings(state::AppContext& app,
                                                                      const QString&) {
     const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
     app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),

@@ -4,7 +4,7 @@
 
 #include "export/clocking_save.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -19,21 +19,23 @@ public:
 
     // The integration queue and the payroll export files, then, once they hold the
     // clockings, the dated archive copies (see exporting::saveClockings).
-    virtual exporting::ClockingSaveResult saveClockings(app::AppContext& app,
+    virtual exporting::ClockingSaveResult saveClockings(state::AppContext& app,
                                                         const QString& text) = 0;
 };
 
 // The clocking export subsystem's writers.
 class ExportClockingWriters final : public ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) override;
+    exporting::ClockingSaveResult saveClockings(state::AppContext& app,
+                                                const QString& text) override;
 };
 
 // Stands in until the program wires the export writers: every save is reported as not done
 // and fails, so no download is ever confirmed to a clock.
 class NotBuiltClockingWriters final : public ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(app::AppContext& app, const QString& text) override;
+    exporting::ClockingSaveResult saveClockings(state::AppContext& app,
+                                                const QString& text) override;
 };
 
 } // namespace kl::legacy::commands

@@ -7,37 +7,38 @@
 
 namespace kl::legacy::commands {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
-DetailsDispatch::DetailsDispatch(app::AppContext& app, DetailsTable table)
+DetailsDispatch::DetailsDispatch(state::AppContext& app, DetailsTable table)
     : m_app(app), m_table(std::move(table)) {}
 
-QString DetailsDispatch::strGetExtraDetails(CommandCode command) {
+QString DetailsDispatch::strGetExtraDetails(model::CommandCode command) {
     QString payload;
     QByteArray noReply;
-    ExchangeSession noExchange;
+    legacy::link::ExchangeSession noExchange;
     if (callHandler(command, noExchange, payload, noReply, DetailsDirection::Out) ==
-        ReplyMeaning::Failed)
+        legacy::link::ReplyMeaning::Failed)
         return QString();
     return payload;
 }
 
-QString DetailsDispatch::strFormatIncomingDetails(CommandCode command, QByteArray& reply,
-                                                  ExchangeSession& session) {
+QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,
+                                                  legacy::link::ExchangeSession& session) {
     QString text;
     QString line;
     session.LastReply =
         callHandler(routedCommand(command, session), session, text, reply, DetailsDirection::In);
     // A reply that cannot be read is no success, whatever came before it.
-    if (session.LastReply != ReplyMeaning::Failed)
-        line = app::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
+    if (session.LastReply != legacy::link::ReplyMeaning::Failed)
+        line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     else
         markRefused(m_app);
     emit replyReceived();
     return line;
 }
 
-CommandCode DetailsDispatch::routedCommand(CommandCode command, const ExchangeSession& session) {
+model::CommandCode DetailsDispatch::routedCommand(model::CommandCode command,
+                                                  const legacy::link::ExchangeSession& session) {
     if ((command == Command::SetRelayEvents && session.InsertedVerForRelay) ||
         (command == Command::UploadEmployees && session.InsertedVerForEmployees))
         return Command::GetVersion;
@@ -47,20 +48,22 @@ CommandCode DetailsDispatch::routedCommand(CommandCode command, const ExchangeSe
     return command;
 }
 
-ReplyMeaning DetailsDispatch::callHandler(CommandCode command, ExchangeSession& session,
-                                          QString& result, QByteArray& reply,
-                                          DetailsDirection direction) {
+legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode command,
+                                                        legacy::link::ExchangeSession& session,
+                                                        QString& result, QByteArray& reply,
+                                                        DetailsDirection direction) {
     const auto row = m_table.find(command);
     if (row != m_table.end()) {
-        const ReplyMeaning meaning = row->second(m_app, session, result, reply, direction);
-        if (meaning != ReplyMeaning::Failed)
+        const legacy::link::ReplyMeaning meaning =
+            row->second(m_app, session, result, reply, direction);
+        if (meaning != legacy::link::ReplyMeaning::Failed)
             return meaning;
     }
     // The handler has reported its own failure, if it had one; this names the consequence.
     const QString problem = QStringLiteral("Formating problem in setting extra command details");
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
                                   problem);
-    return ReplyMeaning::Failed;
+    return legacy::link::ReplyMeaning::Failed;
 }
 
 } // namespace kl::legacy::commands

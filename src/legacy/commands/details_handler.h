@@ -9,15 +9,15 @@
 #include "legacy/link/exchange_session.h"
 #include "model/command_code.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::legacy::commands {
 
-using link::CommandCode;
-using link::ExchangeSession;
-using link::ReplyMeaning;
+using legacy::link::ExchangeSession;
+using legacy::link::ReplyMeaning;
+using model::CommandCode;
 
 enum class DetailsDirection {
     // Build the command's outgoing payload into the result text.
@@ -35,23 +35,25 @@ enum class DetailsDirection {
 // Returns what the reply means to the exchange; Failed only after a failure the handler has
 // already reported. A refusal by the clock is a result, told through the result text and the
 // returned meaning.
-using DetailsHandler =
-    std::function<ReplyMeaning(app::AppContext& app, ExchangeSession& session, QString& result,
-                               QByteArray& reply, DetailsDirection direction)>;
+using DetailsHandler = std::function<legacy::link::ReplyMeaning(
+    state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
+    QByteArray& reply, DetailsDirection direction)>;
 
 // A handler whose replies tell the exchange nothing beyond what it did with them: true for a
 // read reply (Answer), false after a reported failure.
-using PlainDetailsHandler = std::function<bool(app::AppContext& app, QString& result,
+using PlainDetailsHandler = std::function<bool(state::AppContext& app, QString& result,
                                                QByteArray& reply, DetailsDirection direction)>;
 
 inline DetailsHandler plainHandler(PlainDetailsHandler handler) {
-    return [handler = std::move(handler)](app::AppContext& app, ExchangeSession&, QString& result,
-                                          QByteArray& reply, DetailsDirection direction) {
-        return handler(app, result, reply, direction) ? ReplyMeaning::Answer : ReplyMeaning::Failed;
+    return [handler = std::move(handler)](state::AppContext& app, legacy::link::ExchangeSession&,
+                                          QString& result, QByteArray& reply,
+                                          DetailsDirection direction) {
+        return handler(app, result, reply, direction) ? legacy::link::ReplyMeaning::Answer
+                                                      : legacy::link::ReplyMeaning::Failed;
     };
 }
 
 // Handlers by command number; a number without an entry has no handler.
-using DetailsTable = std::map<CommandCode, DetailsHandler>;
+using DetailsTable = std::map<model::CommandCode, DetailsHandler>;
 
 } // namespace kl::legacy::commands

@@ -12,14 +12,16 @@ namespace kl::legacy::commands {
 
 namespace {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
-using DownloadHandler = ReplyMeaning (*)(app::AppContext&, ExchangeSession&, ClockingWriters&,
-                                         QString&, QByteArray&, DetailsDirection);
+using DownloadHandler = legacy::link::ReplyMeaning (*)(state::AppContext&,
+                                                       legacy::link::ExchangeSession&,
+                                                       ClockingWriters&, QString&, QByteArray&,
+                                                       DetailsDirection);
 
 DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
-    return [handler, &writers](app::AppContext& app, ExchangeSession& session, QString& result,
-                               QByteArray& reply, DetailsDirection direction) {
+    return [handler, &writers](state::AppContext& app, legacy::link::ExchangeSession& session,
+                               QString& result, QByteArray& reply, DetailsDirection direction) {
         return handler(app, session, writers, result, reply, direction);
     };
 }

@@ -21,7 +21,7 @@ constexpr qint64 ResyncHoldSeconds = 30;
 constexpr qint16 SlowDownloadBlocks = 50;
 
 // The download is over, complete or not: no further request, nothing kept.
-void resetDownload(app::AppContext& app, ExchangeSession& session) {
+void resetDownload(state::AppContext& app, legacy::link::ExchangeSession& session) {
     app.run.ExchangeDone = true;
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
@@ -30,20 +30,21 @@ void resetDownload(app::AppContext& app, ExchangeSession& session) {
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
-ReplyMeaning abandonDownload(app::AppContext& app, ExchangeSession& session, QString& result,
-                             const QString& why) {
+legacy::link::ReplyMeaning abandonDownload(state::AppContext& app,
+                                           legacy::link::ExchangeSession& session, QString& result,
+                                           const QString& why) {
     result += why;
     resetDownload(app, session);
     markRefused(app);
-    return ReplyMeaning::Refusal;
+    return legacy::link::ReplyMeaning::Refusal;
 }
 
 // The export holds the clockings, so the clock may forget them: the end transaction follows.
 // A failed archive copy is told, but the export stays the record. The buffer is emptied once
 // the clockings are safe, and nothing of this exchange is written again. `saved` tells how
 // many lines the export took and how many it kept in its reject file instead.
-bool saveClockings(app::AppContext& app, ExchangeSession& session, ClockingWriters& writers,
-                   const QString& handler, QString& archiveNote,
+bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& session,
+                   ClockingWriters& writers, const QString& handler, QString& archiveNote,
                    exporting::ClockingSaveResult& saved) {
     saved = writers.saveClockings(app, session.DownloadBuffer);
     if (!saved.exported)
@@ -70,8 +71,8 @@ QString rejectedNote(qsizetype rejected) {
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
 // which the exchange sends again (within its limit) without anything being written again.
-ReplyMeaning takeUnacknowledgedEnd(comms::CommsRunState& run, QString& result,
-                                   const QByteArray& reply) {
+legacy::link::ReplyMeaning takeUnacknowledgedEnd(model::CommsRunState& run, QString& result,
+                                                 const QByteArray& reply) {
     if (hasResultWord(reply, "EOT"_L1))
         result += u"  Received EOT"_s;
     else if (isNackReply(reply))
@@ -79,12 +80,12 @@ ReplyMeaning takeUnacknowledgedEnd(comms::CommsRunState& run, QString& result,
     else
         result += u"  End Transaction Not Acknowledged"_s;
     run.ExchangeDone = false;
-    return ReplyMeaning::Nack;
+    return legacy::link::ReplyMeaning::Nack;
 }
 
 // Refusal when the block took the download past one of its bounds; it then ends, told.
-ReplyMeaning takeBlock(app::AppContext& app, ExchangeSession& session, QString& result,
-                       const QByteArray& reply) {
+legacy::link::ReplyMeaning takeBlock(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                     QString& result, const QByteArray& reply) {
     session.DownloadBuffer += replyPayload(reply);
     app.run.ExchangeDone = false;
     ++session.DownloadBlockCount;
@@ -92,20 +93,20 @@ ReplyMeaning takeBlock(app::AppContext& app, ExchangeSession& session, QString& 
     QString why;
     if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadBuffer.size(),
                               why))
-        return ReplyMeaning::Block;
+        return legacy::link::ReplyMeaning::Block;
     return abandonDownload(app, session, result,
                            u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
 }
 
-void adviseClearingDownload(app::AppContext& app) {
-    comms::CommsRunState& run = app.run;
+void adviseClearingDownload(state::AppContext& app) {
+    model::CommsRunState& run = app.run;
     if (!run.SlowDownloadFlag || app.flags.UnattendedMode || app.settings.RepeatEnabled)
         return;
-    comms::MsgBox(app.flags,
-                  u"Kestrelink has noticed 'Download Clockings With No Clear' is taking a long "
-                  u"time! \r\nWe suggest you use the 'Download Clockings' command instead to "
-                  u"correct this problem."_s,
-                  platform::MsgBoxStyle::Information, u"Slow downloading?"_s);
+    base::MsgBox(app.flags,
+                 u"Kestrelink has noticed 'Download Clockings With No Clear' is taking a long "
+                 u"time! \r\nWe suggest you use the 'Download Clockings' command instead to "
+                 u"correct this problem."_s,
+                 platform::MsgBoxStyle::Information, u"Slow downloading?"_s);
     run.SlowDownloadFlag = false;
 }
 
@@ -117,9 +118,10 @@ struct Download {
 };
 
 // The clock acknowledged the end transaction: the download is complete.
-ReplyMeaning completeDownload(app::AppContext& app, ExchangeSession& session, QString& result,
-                              DownloadKind kind) {
-    comms::CommsRunState& run = app.run;
+legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
+                                            legacy::link::ExchangeSession& session, QString& result,
+                                            DownloadKind kind) {
+    model::CommsRunState& run = app.run;
     result += u"  Received ACK"_s;
     resetDownload(app, session);
     result += u"  Download Complete"_s;
@@ -128,14 +130,15 @@ ReplyMeaning completeDownload(app::AppContext& app, ExchangeSession& session, QS
         run.ExchangeOutcome.accepted = true;
     else
         adviseClearingDownload(app);
-    return ReplyMeaning::Ack;
+    return legacy::link::ReplyMeaning::Ack;
 }
 
 // The clock has sent its last block: the clockings go to the export. Once they are saved the
 // exchange asks the clock, by the end transaction, to let them go.
-ReplyMeaning takeEndOfDownload(app::AppContext& app, ExchangeSession& session,
-                               ClockingWriters& writers, QString& result,
-                               const Download& download) {
+legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
+                                             legacy::link::ExchangeSession& session,
+                                             ClockingWriters& writers, QString& result,
+                                             const Download& download) {
     const bool clears = download.kind == DownloadKind::ClearsClockings;
     if (!clears)
         result += u"  Received EOT"_s;
@@ -144,7 +147,7 @@ ReplyMeaning takeEndOfDownload(app::AppContext& app, ExchangeSession& session,
     const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
     QString archiveNote;
     exporting::ClockingSaveResult saved;
-    ReplyMeaning meaning = ReplyMeaning::End;
+    legacy::link::ReplyMeaning meaning = legacy::link::ReplyMeaning::End;
     if (saveClockings(app, session, writers, download.handler, archiveNote, saved))
         result += savedText + u"  "_s + exporting::clockingCountText(saved.saved) + u" saved"_s +
                   archiveNote;
@@ -156,12 +159,14 @@ ReplyMeaning takeEndOfDownload(app::AppContext& app, ExchangeSession& session,
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings
 // watches for a slow download, and only the one that clears them counts as a success.
-ReplyMeaning takeDownloadReply(app::AppContext& app, ExchangeSession& session,
-                               ClockingWriters& writers, QString& result, const QByteArray& reply,
-                               DetailsDirection direction, const Download& download) {
-    comms::CommsRunState& run = app.run;
+legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
+                                             legacy::link::ExchangeSession& session,
+                                             ClockingWriters& writers, QString& result,
+                                             const QByteArray& reply, DetailsDirection direction,
+                                             const Download& download) {
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
-        return ReplyMeaning::Answer;
+        return legacy::link::ReplyMeaning::Answer;
     run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
     if (isBlankReply(reply))
         return abandonDownload(app, session, result, TransmissionFail);
@@ -173,8 +178,9 @@ ReplyMeaning takeDownloadReply(app::AppContext& app, ExchangeSession& session,
         return takeEndOfDownload(app, session, writers, result, download);
     if (isNackReply(reply))
         return abandonDownload(app, session, result, u"  Received NACK"_s);
-    const ReplyMeaning meaning = takeBlock(app, session, result, reply);
-    if (meaning == ReplyMeaning::Block && download.kind == DownloadKind::KeepsClockings &&
+    const legacy::link::ReplyMeaning meaning = takeBlock(app, session, result, reply);
+    if (meaning == legacy::link::ReplyMeaning::Block &&
+        download.kind == DownloadKind::KeepsClockings &&
         session.DownloadBlockCount > SlowDownloadBlocks)
         run.SlowDownloadFlag = true;
     return meaning;
@@ -182,28 +188,30 @@ ReplyMeaning takeDownloadReply(app::AppContext& app, ExchangeSession& session,
 
 } // namespace
 
-bool downloadLimitReached(const ExchangeSession& session, qint64 blocks, qint64 characters,
-                          QString& why) {
+bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 blocks,
+                          qint64 characters, QString& why) {
     const QDateTime& deadline = session.DownloadDeadline;
-    if (blocks > link::MaxDownloadBlocks)
-        why = QString::number(link::MaxDownloadBlocks) + u" blocks"_s;
-    else if (characters > link::MaxDownloadCharacters)
-        why = QString::number(link::MaxDownloadCharacters) + u" characters"_s;
+    if (blocks > legacy::link::MaxDownloadBlocks)
+        why = QString::number(legacy::link::MaxDownloadBlocks) + u" blocks"_s;
+    else if (characters > legacy::link::MaxDownloadCharacters)
+        why = QString::number(legacy::link::MaxDownloadCharacters) + u" characters"_s;
     else if (deadline.isValid() && platform::Clock::nowUtc() > deadline)
         why = u"time"_s;
     return !why.isEmpty();
 }
 
-ReplyMeaning blnDetailsDwnReq(app::AppContext& app, ExchangeSession& session,
-                              ClockingWriters& writers, QString& result, QByteArray& reply,
-                              DetailsDirection direction) {
+legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
+                                            legacy::link::ExchangeSession& session,
+                                            ClockingWriters& writers, QString& result,
+                                            QByteArray& reply, DetailsDirection direction) {
     return takeDownloadReply(app, session, writers, result, reply, direction,
                              {u"blnDetailsDwnReq"_s, DownloadKind::KeepsClockings});
 }
 
-ReplyMeaning blnDetailsDownClr(app::AppContext& app, ExchangeSession& session,
-                               ClockingWriters& writers, QString& result, QByteArray& reply,
-                               DetailsDirection direction) {
+legacy::link::ReplyMeaning blnDetailsDownClr(state::AppContext& app,
+                                             legacy::link::ExchangeSession& session,
+                                             ClockingWriters& writers, QString& result,
+                                             QByteArray& reply, DetailsDirection direction) {
     return takeDownloadReply(app, session, writers, result, reply, direction,
                              {u"blnDetailsDownClr"_s, DownloadKind::ClearsClockings});
 }

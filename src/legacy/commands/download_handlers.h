@@ -9,8 +9,8 @@ class ClockingWriters;
 
 // Whether the current transfer has gone past one of the link's transfer bounds, with `blocks`
 // replies and `characters` characters received so far; `why` then names the bound.
-bool downloadLimitReached(const ExchangeSession& session, qint64 blocks, qint64 characters,
-                          QString& why);
+bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 blocks,
+                          qint64 characters, QString& why);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They collect the blocks the clock sends into
@@ -23,11 +23,13 @@ bool downloadLimitReached(const ExchangeSession& session, qint64 blocks, qint64 
 // (the exchange gives up after its third) and nothing is written again. A download that passes one
 // of the bounds above, or whose save fails, is a Refusal and ends without the end transaction, so
 // the clock keeps its clockings.
-ReplyMeaning blnDetailsDwnReq(app::AppContext& app, ExchangeSession& session,
-                              ClockingWriters& writers, QString& result, QByteArray& reply,
-                              DetailsDirection direction);
-ReplyMeaning blnDetailsDownClr(app::AppContext& app, ExchangeSession& session,
-                               ClockingWriters& writers, QString& result, QByteArray& reply,
-                               DetailsDirection direction);
+legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
+                                            legacy::link::ExchangeSession& session,
+                                            ClockingWriters& writers, QString& result,
+                                            QByteArray& reply, DetailsDirection direction);
+legacy::link::ReplyMeaning blnDetailsDownClr(state::AppContext& app,
+                                             legacy::link::ExchangeSession& session,
+                                             ClockingWriters& writers, QString& result,
+                                             QByteArray& reply, DetailsDirection direction);
 
 } // namespace kl::legacy::commands

@@ -35,7 +35,7 @@ QString replyPayload(const QByteArray& reply) {
 }
 
 bool isBlankReply(const QByteArray& reply) {
-    return app::blnIsBlankText(QString::fromLatin1(reply));
+    return base::blnIsBlankText(QString::fromLatin1(reply));
 }
 
 QString clockTextForLine(const QString& text, bool dropCommas) {
@@ -58,7 +58,7 @@ bool startsWithTag(const QString& item, QLatin1StringView tag) {
 
 bool readLong(const QString& text, qint32& value) {
     bool valid = false;
-    const qint32 number = app::lngStrToLong(text, valid);
+    const qint32 number = base::lngStrToLong(text, valid);
     if (valid)
         value = number;
     return valid;
@@ -80,7 +80,7 @@ bool readFirstDigit(const QString& text, qint16& value) {
     return true;
 }
 
-void markRefused(app::AppContext& app) {
+void markRefused(state::AppContext& app) {
     app.run.ExchangeOutcome.carriedOut = false;
 }
 

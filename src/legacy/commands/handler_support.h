@@ -7,7 +7,7 @@
 #include <QLatin1StringView>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -53,6 +53,6 @@ bool readFirstDigit(const QString& text, qint16& value);
 
 // The clock refused, or the command's data could not be kept: the clock's outcome is a
 // failure, which the command-line result file must say ("FAILED!", never "Success").
-void markRefused(app::AppContext& app);
+void markRefused(state::AppContext& app);
 
 } // namespace kl::legacy::commands

@@ -19,17 +19,17 @@
 
 namespace kl::legacy::commands {
 
-namespace Command = link::Command;
+namespace Command = model::Command;
 using device_common::failClockDispatch;
 
 namespace {
 
 using namespace Qt::StringLiterals;
 
-bool appliesToLegacyClocks(CommandCode command) {
+bool appliesToLegacyClocks(model::CommandCode command) {
     if (command >= Command::FirstCloudOnly && command <= Command::LastCloudOnly)
         return false;
-    const link::CatalogueRow* row = link::catalogueRow(command);
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
     return !row || !row->WireCode.isEmpty();
 }
 
@@ -49,7 +49,7 @@ bool frameAddressPart(const QString& number, QString& text, QString& failure) {
 // address and the clock's present numbers need not be known. A serial line may carry other
 // clocks, which would all take the new numbers: there the request goes to the numbers the
 // clock answers to before the change (`before`), else to those of the clock table.
-void siteClockChangeAddress(const settings::ClockRecord& clock, const QString& before,
+void siteClockChangeAddress(const model::ClockRecord& clock, const QString& before,
                             QString& siteText, QString& clockText) {
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == u"N"_s || letter == u"D"_s) {
@@ -63,7 +63,7 @@ void siteClockChangeAddress(const settings::ClockRecord& clock, const QString& b
 
 } // namespace
 
-bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
+bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QString& clockText,
                        QString& failure) {
     return frameAddressPart(clock.SiteNumber, siteText, failure) &&
            frameAddressPart(clock.ClockNumber, clockText, failure);
@@ -72,28 +72,29 @@ bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QS
 // The clock in hand and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
     qint16 clockIndex = 0;
-    CommandCode command = Command::Poll;
+    model::CommandCode command = Command::Poll;
     QString siteText;
     QString clockText;
 };
 
 // A command that reached no exchange (skipped, or without its settings file) was not
 // carried out; the templates sent to a clock one by one leave the outcome of the last.
-comms::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex, CommandCode command) {
+model::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex,
+                                                      model::CommandCode command) {
     m_app.run.ExchangeOutcome = {};
     if (!serve(clockIndex, command))
-        return comms::CommandOutcome::failedRun();
+        return model::CommandOutcome::failedRun();
     return m_app.run.ExchangeOutcome;
 }
 
 // False after a reported failure.
-bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
-    comms::CommsRunState& run = m_app.run;
+bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
+    model::CommsRunState& run = m_app.run;
     Serving serving{clockIndex, command, {}, {}};
     QString failure;
     if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
                            serving.clockText, failure))
-        return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
+        return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
     switch (command) {
     case Command::UploadTemplates:
         settings::blnGetEmployeeFile(m_app);
@@ -101,9 +102,9 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
         if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
             m_templates.subSendAllBioImages(clockIndex);
         else if (m_app.EmployeeTable.empty())
-            show(app::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
+            show(base::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
         else
-            show(app::clockMessage(run.ClockLabel, u"No biometric images to send"_s));
+            show(base::clockMessage(run.ClockLabel, u"No biometric images to send"_s));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
@@ -115,15 +116,16 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
                                serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
-        if (!link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload, failure))
-            return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch, failure);
+        if (!legacy::link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload,
+                                                       failure))
+            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
-        if (!link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
-            return failClockDispatch(m_app, app::ErrorNumber::SubscriptOutOfRange, failure);
-        if (!link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
-            return failClockDispatch(m_app, app::ErrorNumber::TypeMismatch,
+        if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
+            return failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+        if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
+            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
@@ -131,23 +133,23 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
         if (!sendLegacyCommand(serving))
             return false;
         if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
-            comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                        u"SerialNumber:"_s +
-                                            clockTextForLine(run.TestSerialNumber, true));
+            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
+                                               u"SerialNumber:"_s +
+                                                   clockTextForLine(run.TestSerialNumber, true));
         return true;
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
         if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
-            comms::writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                        u"Version:"_s +
-                                            clockTextForLine(run.TestFirmwareVersion, true));
+            legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
+                                               u"Version:"_s +
+                                                   clockTextForLine(run.TestFirmwareVersion, true));
         return true;
     default:
         // The cloud-only commands, and every command without a request code of its own (the
         // dealer commands among them), are nothing a legacy clock takes.
         if (!appliesToLegacyClocks(command)) {
-            show(comms::deviceFamilyText(comms::DeviceFamily::Legacy) +
+            show(model::deviceFamilyText(model::DeviceFamily::Legacy) +
                  u"  - Skipped command (not applicable to this device)"_s);
             return true;
         }
@@ -158,10 +160,10 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, CommandCode command) {
 // The exchange reports its own failures and leaves the outcome in ExchangeOutcome, so its
 // result does not end the dispatch.
 bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
-    const link::CatalogueRow* row = link::catalogueRow(serving.command);
+    const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
         return failClockDispatch(
-            m_app, app::ErrorNumber::SubscriptOutOfRange,
+            m_app, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                 serving.command));
     m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, serving.siteText,
@@ -170,7 +172,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
 }
 
 void LegacyFamilyBranch::show(const QString& text) {
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::legacy::commands

@@ -4,10 +4,10 @@
 
 #include "model/family_branch.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 namespace kl::legacy::link {
@@ -15,7 +15,7 @@ class LegacyExchange;
 class LinkServices;
 } // namespace kl::legacy::link
 
-namespace kl::comms {
+namespace kl::legacy::commands {
 class TemplatePush;
 }
 
@@ -24,35 +24,36 @@ namespace kl::legacy::commands {
 // The four-character site and clock parts of the frames sent to `clock`: "****" for a stored
 // "*", else the number written with four digits, read as the clock's address is read. False,
 // with the reason, when either is not a number.
-bool frameAddressTexts(const settings::ClockRecord& clock, QString& siteText, QString& clockText,
+bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QString& clockText,
                        QString& failure);
 
 // The legacy clocks' branch: each command goes out through the legacy exchange as the
 // requests of its catalogue row, with the payloads that depend on the clock (its settings
 // file, its time and daylight-saving season) built first. Commands a legacy clock does not
 // take are skipped with a message line.
-class LegacyFamilyBranch final : public comms::FamilyBranch {
+class LegacyFamilyBranch final : public model::FamilyBranch {
 public:
-    LegacyFamilyBranch(app::AppContext& app, link::LegacyExchange& exchange,
-                       link::LinkServices& resultFiles, comms::TemplatePush& templates)
+    LegacyFamilyBranch(state::AppContext& app, legacy::link::LegacyExchange& exchange,
+                       legacy::link::LinkServices& resultFiles,
+                       legacy::commands::TemplatePush& templates)
         : m_app(app), m_exchange(exchange), m_resultFiles(resultFiles), m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
     // time zone missing for a set-time payload, a command outside the legacy catalogue.
-    comms::CommandOutcome sendCommand(qint16 clockIndex, comms::CommandCode command) override;
+    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
 
 private:
     struct Serving;
 
-    bool serve(qint16 clockIndex, comms::CommandCode command);
+    bool serve(qint16 clockIndex, model::CommandCode command);
 
     bool sendLegacyCommand(const Serving& serving);
     void show(const QString& text);
 
-    app::AppContext& m_app;
-    link::LegacyExchange& m_exchange;
-    link::LinkServices& m_resultFiles;
-    comms::TemplatePush& m_templates;
+    state::AppContext& m_app;
+    legacy::link::LegacyExchange& m_exchange;
+    legacy::link::LinkServices& m_resultFiles;
+    legacy::commands::TemplatePush& m_templates;
 };
 
 } // namespace kl::legacy::commands

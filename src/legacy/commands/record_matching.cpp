@@ -76,10 +76,11 @@ bool inTable(const FileDetailsTable& table, qint64 first, qint64 last) {
     return first >= 0 && last >= first && last < qint64(table.size());
 }
 
-void reportRange(app::AppContext& app, const QString& procedure, qint64 first, qint64 last,
+void reportRange(state::AppContext& app, const QString& procedure, qint64 first, qint64 last,
                  const FileDetailsTable& table) {
     app.reporter.subReportError(
-        false, u"frmComms"_s, procedure + u"()"_s, QString(), app::ErrorNumber::SubscriptOutOfRange,
+        false, u"frmComms"_s, procedure + u"()"_s, QString(),
+        base::ErrorNumber::SubscriptOutOfRange,
         u"Subscript out of range: entries %1 to %2 of a table of %3"_s.arg(first).arg(last).arg(
             table.size()));
 }
@@ -104,7 +105,7 @@ void partition(FileDetailsTable& table, qint64 first, qint64 last, qint64& i, qi
 
 } // namespace
 
-bool blnKeySort(app::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last) {
+bool blnKeySort(state::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last) {
     if (first >= last)
         return true;
     if (!inTable(table, first, last)) {
@@ -131,7 +132,7 @@ bool blnKeySort(app::AppContext& app, FileDetailsTable& table, qint64 first, qin
     return true;
 }
 
-bool blnSortFileDetails(app::AppContext& app) {
+bool blnSortFileDetails(state::AppContext& app) {
     if (blnKeySort(app, app.FileDetailsTable, 0, qint64(app.FileDetailsTable.size()) - 1))
         return true;
     app.reporter.subReportError(false, u"frmComms"_s,
@@ -140,7 +141,7 @@ bool blnSortFileDetails(app::AppContext& app) {
     return false;
 }
 
-bool blnResequenceInputFile(app::AppContext& app) {
+bool blnResequenceInputFile(state::AppContext& app) {
     FileDetailsTable& table = app.FileDetailsTable;
     const qint64 upper = qint64(table.size()) - 1;
     if (upper < 1)
@@ -174,7 +175,7 @@ bool blnResequenceInputFile(app::AppContext& app) {
     return true;
 }
 
-bool blnBinarySearchRecs(app::AppContext& app, const FileDetailsTable& table, qint64 first,
+bool blnBinarySearchRecs(state::AppContext& app, const FileDetailsTable& table, qint64 first,
                          qint64 last, const QString& key, bool& found, qint64& index) {
     found = false;
     index = -1;
@@ -199,7 +200,7 @@ bool blnBinarySearchRecs(app::AppContext& app, const FileDetailsTable& table, qi
     return true;
 }
 
-bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const QString& key,
+bool blnSearchWildCards(state::AppContext& app, qint64 first, qint64 last, const QString& key,
                         bool& found, qint64& index, QString& data) {
     const FileDetailsTable& table = app.FileDetailsTable;
     if (!blnBinarySearchRecs(app, table, first, last, key, found, index))
@@ -214,7 +215,7 @@ bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const Q
 }
 
 ClockKeyIndex::ClockKeyIndex(const FileDetailsTable& table) {
-    for (const settings::FileDetailsRecord& record : table)
+    for (const model::FileDetailsRecord& record : table)
         m_entriesByKey[clockKeyOf(clockPart(record.Key))].push_back(m_size++);
 }
 
@@ -236,7 +237,7 @@ ClockKeyIndex::ClockKey ClockKeyIndex::clockKeyOf(QStringView text) {
     return key;
 }
 
-bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qint64 first,
+bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, qint64 first,
                             qint64 last, const QString& clockKey) {
     const FileDetailsTable& table = app.FileDetailsTable;
     QString& payload = app.run.CurrentPayload;
@@ -268,10 +269,10 @@ bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qin
 }
 
 qint32 lngFindNoOfPacketsToSend(const QString& payload) {
-    if (app::blnIsBlankText(payload))
+    if (base::blnIsBlankText(payload))
         return 0;
     // Counted with the exchange's own cutting, so the count always matches what it sends.
-    return link::countPackets(payload);
+    return legacy::link::countPackets(payload);
 }
 
 } // namespace kl::legacy::commands

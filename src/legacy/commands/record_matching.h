@@ -9,7 +9,7 @@
 
 #include "model/data_records.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -17,7 +17,7 @@ namespace kl::legacy::commands {
 
 // The loaded upload file: its lines in file order and one spare record with an empty key
 // after them. Every operation here works on the whole range, spare record included.
-using FileDetailsTable = std::vector<settings::FileDetailsRecord>;
+using FileDetailsTable = std::vector<model::FileDetailsRecord>;
 
 // The key of the lines meant for every clock.
 inline const QString AllClocksKey = QStringLiteral("****.****");
@@ -31,25 +31,25 @@ inline const QString FirstAllClocksKey = QStringLiteral("****.****-1");
 // key that exchanges whole records. It does not keep the file order of equal keys, and that
 // order is the order in which a clock receives its lines, so the exact partitioning matters.
 // False, reported, when the range lies outside the table.
-bool blnKeySort(app::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last);
+bool blnKeySort(state::AppContext& app, FileDetailsTable& table, qint64 first, qint64 last);
 
 // Sorts the whole app.FileDetailsTable; when that fails, "Sort file details was not
 // successful.  Please check file." is reported (logged only).
-bool blnSortFileDetails(app::AppContext& app);
+bool blnSortFileDetails(state::AppContext& app);
 
 // Numbers the keys of the sorted app.FileDetailsTable: every non-empty key gets "-" and its
 // running number within its run of equal keys ("****.****-1", "****.****-2", ...).
-bool blnResequenceInputFile(app::AppContext& app);
+bool blnResequenceInputFile(state::AppContext& app);
 
 // Binary search of entries `first` to `last` for the entry whose whole key equals `key`:
 // `found` and its `index` (-1 when not found). False, reported, for a range outside the table.
-bool blnBinarySearchRecs(app::AppContext& app, const FileDetailsTable& table, qint64 first,
+bool blnBinarySearchRecs(state::AppContext& app, const FileDetailsTable& table, qint64 first,
                          qint64 last, const QString& key, bool& found, qint64& index);
 
 // Looks up `key` (the first all-clocks key) in app.FileDetailsTable and, when found, appends
 // the payload of every all-clocks entry from there to the end of the table, without its outer
 // blanks and with CR LF, to `data`. False when the search failed.
-bool blnSearchWildCards(app::AppContext& app, qint64 first, qint64 last, const QString& key,
+bool blnSearchWildCards(state::AppContext& app, qint64 first, qint64 last, const QString& key,
                         bool& found, qint64& index, QString& data);
 
 // The part of each key of a table that names its clock (the first nine characters), folded
@@ -94,7 +94,7 @@ private:
 // `last` of app.FileDetailsTable whose key (its first nine characters) is `clockKey` or the
 // all-clocks key, each without its outer blanks and with CR LF. `keys` is the index of the
 // table. True when at least one entry had `clockKey`.
-bool blnSearchSpecificCards(app::AppContext& app, const ClockKeyIndex& keys, qint64 first,
+bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, qint64 first,
                             qint64 last, const QString& clockKey);
 
 // The number of requests the legacy exchange cuts `payload` into: 0 for a payload of blanks,

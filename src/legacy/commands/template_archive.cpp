@@ -19,20 +19,20 @@ enum ArchiveStep : qint32 { Poll = 1, Count = 2, Templates = 3, FinalNotice = 4 
 
 // Nothing further for this clock: the exchange sends no further request, and a next clock
 // of the run starts with its poll.
-void endArchive(comms::CommsRunState& run) {
+void endArchive(model::CommsRunState& run) {
     run.JustRegisteredPending = false;
     run.ArchiveState = Poll;
     run.ArchiveRepeats = 0;
 }
 
-void moveTo(comms::CommsRunState& run, qint32 state) {
+void moveTo(model::CommsRunState& run, qint32 state) {
     run.ArchiveState = state;
     run.ArchiveRepeats = 0;
 }
 
 // The reply left the archive where it was, so the same request goes again; only a few times.
-void stayed(app::AppContext& app, QString& result) {
-    comms::CommsRunState& run = app.run;
+void stayed(state::AppContext& app, QString& result) {
+    model::CommsRunState& run = app.run;
     if (++run.ArchiveRepeats < MaxArchiveRepeats)
         return;
     result += u"  Archive request abandoned"_s;
@@ -41,9 +41,9 @@ void stayed(app::AppContext& app, QString& result) {
     markRefused(app);
 }
 
-bool readPoll(app::AppContext& app, ExchangeSession& session, QString& result,
+bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
               const QString& payload) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     QString text;
     for (const QString& item : payload.split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
@@ -62,7 +62,7 @@ bool readPoll(app::AppContext& app, ExchangeSession& session, QString& result,
         }
         if (!readLong(parts[0], run.TemplateUserId) ||
             !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
-            return handlerFailure(app, Handler, app::ErrorNumber::TypeMismatch,
+            return handlerFailure(app, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
         run.JustRegisteredPending = true;
@@ -73,9 +73,9 @@ bool readPoll(app::AppContext& app, ExchangeSession& session, QString& result,
     return true;
 }
 
-bool readCount(app::AppContext& app, ExchangeSession& session, QString& result,
+bool readCount(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
                const QString& payload) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     for (const QString& item : payload.split(u'~')) {
         if (item.isEmpty()) {
             session.ArchiveTemplateCount = 0;
@@ -84,13 +84,13 @@ bool readCount(app::AppContext& app, ExchangeSession& session, QString& result,
         const QStringList parts = item.split(u':');
         if (parts.size() == 1)
             continue;
-        if (parts.size() != 2 || !app::blnIsNumericText(parts[1])) {
+        if (parts.size() != 2 || !base::blnIsNumericText(parts[1])) {
             session.ArchiveTemplateCount = 0;
             continue;
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
         if (!readInteger(parts[1], session.ArchiveTemplateCount))
-            return handlerFailure(app, Handler, app::ErrorNumber::Overflow,
+            return handlerFailure(app, Handler, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         session.ArchiveTemplateIndex = 0;
         moveTo(run, Templates);
@@ -100,9 +100,9 @@ bool readCount(app::AppContext& app, ExchangeSession& session, QString& result,
     return true;
 }
 
-void readTemplate(app::AppContext& app, ExchangeSession& session, QString& result,
+void readTemplate(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
                   const QByteArray& reply) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         session.DownloadBuffer.clear();
@@ -123,8 +123,9 @@ void readTemplate(app::AppContext& app, ExchangeSession& session, QString& resul
 
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
 // the bounds of a clocking download.
-bool limitReached(app::AppContext& app, const ExchangeSession& session, QString& result) {
-    comms::CommsRunState& run = app.run;
+bool limitReached(state::AppContext& app, const legacy::link::ExchangeSession& session,
+                  QString& result) {
+    model::CommsRunState& run = app.run;
     QString why;
     if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return false;
@@ -135,7 +136,7 @@ bool limitReached(app::AppContext& app, const ExchangeSession& session, QString&
     return true;
 }
 
-void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
+void readFinalNotice(state::AppContext& app, const QByteArray& reply) {
     if (hasResultWord(reply, "ACK"_L1)) {
         moveTo(app.run, Poll);
         return;
@@ -146,22 +147,23 @@ void readFinalNotice(app::AppContext& app, const QByteArray& reply) {
 
 } // namespace
 
-ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession& session,
-                                           QString& result, QByteArray& reply,
-                                           DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
+                                                         legacy::link::ExchangeSession& session,
+                                                         QString& result, QByteArray& reply,
+                                                         DetailsDirection direction) {
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         run.ArchivePending = true;
         run.JustRegisteredPending = false;
         run.TemplateUserId = 0;
         moveTo(run, Poll);
-        return ReplyMeaning::Answer;
+        return legacy::link::ReplyMeaning::Answer;
     }
     ++session.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
         stayed(app, result);
-        return ReplyMeaning::Answer;
+        return legacy::link::ReplyMeaning::Answer;
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
     // earlier clock or run left behind.
@@ -185,10 +187,10 @@ ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession
         break;
     }
     if (!read)
-        return ReplyMeaning::Failed;
+        return legacy::link::ReplyMeaning::Failed;
     if (!run.ExchangeDone)
         limitReached(app, session, result);
-    return ReplyMeaning::Answer;
+    return legacy::link::ReplyMeaning::Answer;
 }
 
 } // namespace kl::legacy::commands

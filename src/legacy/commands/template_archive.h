@@ -17,9 +17,10 @@ namespace kl::legacy::commands {
 // exchange after MaxArchiveRepeats replies. The exchange as a whole is held to the bounds of
 // a clocking download (replies, template characters, time) and ends, as a failure, at them.
 // The template cursor, the counts and the template received are the exchange session's.
-ReplyMeaning blnDetailsArchiveNewTemplates(app::AppContext& app, ExchangeSession& session,
-                                           QString& result, QByteArray& reply,
-                                           DetailsDirection direction);
+legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
+                                                         legacy::link::ExchangeSession& session,
+                                                         QString& result, QByteArray& reply,
+                                                         DetailsDirection direction);
 
 constexpr qint16 MaxArchiveRepeats = 3;
 

@@ -25,9 +25,9 @@ struct Acknowledged {
     bool setsAvailable;
 };
 
-bool readAcknowledgement(app::AppContext& app, const Acknowledged& texts, QString& result,
+bool readAcknowledgement(state::AppContext& app, const Acknowledged& texts, QString& result,
                          const QByteArray& reply) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     if (hasResultWord(reply, "ACK"_L1)) {
         if (texts.setsAvailable)
             run.TemplateAvailable = 1;
@@ -41,11 +41,11 @@ bool readAcknowledgement(app::AppContext& app, const Acknowledged& texts, QStrin
     return true;
 }
 
-QString userNumber(const comms::CommsRunState& run) {
+QString userNumber(const model::CommsRunState& run) {
     return QString::number(run.TemplateUserId);
 }
 
-void endTemplateTransfer(comms::CommsRunState& run, ExchangeSession& session) {
+void endTemplateTransfer(model::CommsRunState& run, legacy::link::ExchangeSession& session) {
     run.ExchangeDone = true;
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
@@ -60,7 +60,7 @@ QString receivedTemplateText(qsizetype digits) {
     return u" Received Template ("_s + bytes + u" bytes)"_s;
 }
 
-bool blnDetailsDeleteBioImage(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsDeleteBioImage(state::AppContext& app, QString& result, QByteArray& reply,
                               DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = userNumber(app.run);
@@ -71,7 +71,7 @@ bool blnDetailsDeleteBioImage(app::AppContext& app, QString& result, QByteArray&
         result, reply);
 }
 
-bool blnDetailsIsTemplateAvalible(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsIsTemplateAvalible(state::AppContext& app, QString& result, QByteArray& reply,
                                   DetailsDirection direction) {
     app.run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
@@ -82,15 +82,15 @@ bool blnDetailsIsTemplateAvalible(app::AppContext& app, QString& result, QByteAr
         app, {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true}, result, reply);
 }
 
-bool blnDetailsSetBioStatus(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetBioStatus(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         const qint32 index = run.SelectedEmployeeIndex;
         if (index < 0 || index >= qint32(app.EmployeeTable.size()))
             return handlerFailure(app, u"blnDetailsSetBioStatus"_s,
-                                  app::ErrorNumber::SubscriptOutOfRange,
+                                  base::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
         result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
         return true;
@@ -99,7 +99,7 @@ bool blnDetailsSetBioStatus(app::AppContext& app, QString& result, QByteArray& r
         app, {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true}, result, reply);
 }
 
-bool blnDetailsSendBioNotAvailable(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSendBioNotAvailable(state::AppContext& app, QString& result, QByteArray& reply,
                                    DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
@@ -109,7 +109,7 @@ bool blnDetailsSendBioNotAvailable(app::AppContext& app, QString& result, QByteA
         result, reply);
 }
 
-bool blnDetailsAvailableBioNotValid(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsAvailableBioNotValid(state::AppContext& app, QString& result, QByteArray& reply,
                                     DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = userNumber(app.run);
@@ -120,9 +120,9 @@ bool blnDetailsAvailableBioNotValid(app::AppContext& app, QString& result, QByte
         result, reply);
 }
 
-bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsImageInfo(state::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         result = userNumber(run);
@@ -141,32 +141,33 @@ bool blnDetailsImageInfo(app::AppContext& app, QString& result, QByteArray& repl
             continue;
         }
         const QStringList parts = item.split(u':');
-        if (parts.size() != 2 || !app::blnIsNumericText(parts[1]))
+        if (parts.size() != 2 || !base::blnIsNumericText(parts[1]))
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app, u"blnDetailsImageInfo"_s, app::ErrorNumber::Overflow,
+            return handlerFailure(app, u"blnDetailsImageInfo"_s, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateAvailable = 1;
     }
     return true;
 }
 
-ReplyMeaning blnDetailsRetrieveBioImage(app::AppContext& app, ExchangeSession& session,
-                                        QString& result, QByteArray& reply,
-                                        DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
+                                                      legacy::link::ExchangeSession& session,
+                                                      QString& result, QByteArray& reply,
+                                                      DetailsDirection direction) {
+    model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         run.TemplateAvailable = 0;
         result = userNumber(run) + u':' + QString::number(run.TemplateIndex + 1);
-        return ReplyMeaning::Answer;
+        return legacy::link::ReplyMeaning::Answer;
     }
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         run.TemplateAvailable = 0;
         endTemplateTransfer(run, session);
         markRefused(app);
-        return ReplyMeaning::Refusal;
+        return legacy::link::ReplyMeaning::Refusal;
     }
     session.EtpAttempts = 0;
     run.ExchangeDone = true;
@@ -177,25 +178,25 @@ ReplyMeaning blnDetailsRetrieveBioImage(app::AppContext& app, ExchangeSession& s
         result += u"  Transmission Fail: Terminated Download"_s;
         endTemplateTransfer(run, session);
         markRefused(app);
-        return ReplyMeaning::Refusal;
+        return legacy::link::ReplyMeaning::Refusal;
     }
     run.TemplateAvailable = 1;
     // The repeat schedule pushes templates again when this stamp differs from the last push.
     settings::subWriteIniFileItem(app, u"DATA"_s, u"LastModifiedBiometrics"_s,
-                                  app::strGeneralDateTime(platform::Clock::now()),
+                                  base::strGeneralDateTime(platform::Clock::now()),
                                   settings::kvdClockIniPath());
-    return ReplyMeaning::End;
+    return legacy::link::ReplyMeaning::End;
 }
 
-bool blnDetailsSendBioImage(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSendBioImage(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction) {
-    comms::CommsRunState& run = app.run;
+    model::CommsRunState& run = app.run;
     const QString user = userNumber(run);
     if (direction == DetailsDirection::Out) {
-        app::subShowProgressInfo(
+        state::subShowProgressInfo(
             app,
-            app::clockMessage(run.ClockLabel,
-                              u"Uploading (ID#"_s + user + u") Biometric Template...."_s),
+            base::clockMessage(run.ClockLabel,
+                               u"Uploading (ID#"_s + user + u") Biometric Template...."_s),
             false);
         result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
                  QString::number(run.TemplateCount);

@@ -10,24 +10,24 @@
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
-namespace kl::comms {
+namespace kl::legacy::commands {
 
 void NotBuiltTemplatePush::subSendAllBioImages(qint16 clockIndex) {
     m_app.run.BioUploadFailed = true;
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         m_app,
-        app::clockMessage(m_app.run.ClockLabel,
-                          QStringLiteral("The biometric template push is not built yet: "
-                                         "templates not sent to clock index ") +
-                              QString::number(clockIndex)),
+        base::clockMessage(m_app.run.ClockLabel,
+                           QStringLiteral("The biometric template push is not built yet: "
+                                          "templates not sent to clock index ") +
+                               QString::number(clockIndex)),
         false);
 }
 
-} // namespace kl::comms
+} // namespace kl::legacy::commands
 
 namespace kl::legacy::commands {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 namespace {
 
@@ -35,11 +35,11 @@ using namespace Qt::StringLiterals;
 
 // The count field that says how many templates of the clock's format an employee has; none
 // for a format that is not sent template by template.
-const qint32 settings::EmployeeRecord::*countFieldFor(const QString& templateType) {
+const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) {
     if (sameText(templateType, "ANSI378"_L1))
-        return &settings::EmployeeRecord::Ansi378Count;
+        return &model::EmployeeRecord::Ansi378Count;
     if (templateType.isEmpty())
-        return &settings::EmployeeRecord::ImageCount;
+        return &model::EmployeeRecord::ImageCount;
     return nullptr;
 }
 
@@ -55,16 +55,16 @@ void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
 
 // True once the clock was polled, however the push ended.
 bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
-    comms::CommsRunState& run = m_app.run;
-    if (!settings::isClockIndex(m_app.ClockTable, clockIndex))
-        return fail(app::ErrorNumber::SubscriptOutOfRange,
+    model::CommsRunState& run = m_app.run;
+    if (!model::isClockIndex(m_app.ClockTable, clockIndex))
+        return fail(base::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
-    const settings::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     if (!markEmployeesOf(clock))
         return false;
     QString failure;
-    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
-        return fail(app::ErrorNumber::PathFileAccess, failure);
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
+        return fail(base::ErrorNumber::PathFileAccess, failure);
     if (!clock.Enabled)
         return false;
 
@@ -79,7 +79,7 @@ bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
     if (!countField)
         return true;
     for (size_t e = 0; e < m_app.EmployeeTable.size(); ++e) {
-        const settings::EmployeeRecord& employee = m_app.EmployeeTable[e];
+        const model::EmployeeRecord& employee = m_app.EmployeeTable[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
             !sendEmployeeTemplates(clockIndex, e, count))
@@ -88,12 +88,12 @@ bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
     return true;
 }
 
-bool LegacyTemplatePush::markEmployeesOf(const settings::ClockRecord& clock) {
+bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {
     QString address;
     QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
-        return fail(app::ErrorNumber::TypeMismatch, failure);
-    for (settings::EmployeeRecord& employee : m_app.EmployeeTable) {
+        return fail(base::ErrorNumber::TypeMismatch, failure);
+    for (model::EmployeeRecord& employee : m_app.EmployeeTable) {
         employee.Selected =
             employee.SiteClockMask.compare(settings::AllClocksAddress, Qt::CaseInsensitive) == 0 ||
             employee.SiteClockMask.compare(address, Qt::CaseInsensitive) == 0;
@@ -106,19 +106,19 @@ bool LegacyTemplatePush::markEmployeesOf(const settings::ClockRecord& clock) {
 // Sends every template of the employee at `employee`, then marks every entry of the same
 // card, so a card listed once per clock is sent once. False after a reported failure.
 bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     const QString name = m_app.EmployeeTable[employee].Name;
     const QString card = m_app.EmployeeTable[employee].CardId;
     if (count > std::numeric_limits<qint16>::max())
-        return fail(app::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
+        return fail(base::ErrorNumber::Overflow, u"Overflow: %1 templates"_s.arg(count));
     run.TemplateCount = static_cast<qint16>(count);
     if (!readLong(card, run.TemplateUserId))
-        return fail(app::ErrorNumber::TypeMismatch,
+        return fail(base::ErrorNumber::TypeMismatch,
                     u"Type mismatch: card number \""_s + card + u'"');
     for (qint16 index = 0; index < count; ++index) {
         run.TemplateIndex = index;
         run.TemplateAvailable = 0;
-        m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                               u"Sending "_s + name + u" ID:"_s + card + u" template "_s +
                                   QString::number(index + 1) + u" of "_s + QString::number(count));
         run.PollAnswered = false;
@@ -127,7 +127,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
             run.BioUploadFailed = true;
     }
     run.TemplateIndex = static_cast<qint16>(count);
-    for (settings::EmployeeRecord& other : m_app.EmployeeTable) {
+    for (model::EmployeeRecord& other : m_app.EmployeeTable) {
         if (other.CardId.compare(card, Qt::CaseInsensitive) == 0)
             other.MarkedForClock = true;
     }

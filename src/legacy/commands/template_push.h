@@ -5,14 +5,14 @@
 #include "model/command_code.h"
 #include "model/command_outcome.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
-namespace kl::comms {
+namespace kl::legacy::commands {
 
 // Sends every stored biometric template of a legacy clock's employees to the clock.
 class TemplatePush {
@@ -28,32 +28,32 @@ public:
 // as failed (BioUploadFailed is set).
 class NotBuiltTemplatePush final : public TemplatePush {
 public:
-    explicit NotBuiltTemplatePush(app::AppContext& app) : m_app(app) {}
+    explicit NotBuiltTemplatePush(state::AppContext& app) : m_app(app) {}
     void subSendAllBioImages(qint16 clockIndex) override;
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 };
 
-} // namespace kl::comms
+} // namespace kl::legacy::commands
 
 namespace kl::legacy::commands {
 
-using link::CommandCode;
+using model::CommandCode;
 
 // Runs one command on one clock as a run of its own, for the employee at an index of the
 // employee table: the comms engine's single-command entry (subNewStartCommsToClkOnList). Returns
 // what the command came to.
-using SingleCommandRun = std::function<comms::CommandOutcome(qint16 clockIndex, CommandCode command,
-                                                             qint32 employeeIndex)>;
+using SingleCommandRun = std::function<model::CommandOutcome(
+    qint16 clockIndex, model::CommandCode command, qint32 employeeIndex)>;
 
 // Gives a legacy clock the stored templates of every employee that belongs to it: polls the
 // clock for its template format, then sends each template with its own UFD run. The outcome
 // is BioUploadFailed (set when the poll or a template was not acknowledged) and the result
 // lines of the runs.
-class LegacyTemplatePush final : public comms::TemplatePush {
+class LegacyTemplatePush final : public legacy::commands::TemplatePush {
 public:
-    LegacyTemplatePush(app::AppContext& app, SingleCommandRun runCommand)
+    LegacyTemplatePush(state::AppContext& app, SingleCommandRun runCommand)
         : m_app(app), m_runCommand(std::move(runCommand)) {}
 
     // When the push is one clock of a run over several clocks, the run goes on to the next
@@ -63,11 +63,11 @@ public:
 
 private:
     bool sendTemplates(qint16 clockIndex);
-    bool markEmployeesOf(const settings::ClockRecord& clock);
+    bool markEmployeesOf(const model::ClockRecord& clock);
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
     bool fail(qint64 number, const QString& description);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     SingleCommandRun m_runCommand;
 };
 

@@ -67,27 +67,27 @@ const QString ClockRecsSort = u"Clock recs sort was not successful.  Please chec
 const QString ClockRecsResequence =
     u"Clock recs resequencing was not successful.  Please check file."_s;
 
-bool attended(const app::AppContext& app) {
+bool attended(const state::AppContext& app) {
     return !app.flags.UnattendedMode && !app.settings.RepeatEnabled;
 }
 
-void askBox(app::AppContext& app, Boxes boxes, const QString& prompt, const QString& title) {
+void askBox(state::AppContext& app, Boxes boxes, const QString& prompt, const QString& title) {
     if (boxes == Boxes::Attended && !attended(app))
         return;
-    comms::MsgBox(app.flags, prompt, platform::MsgBoxStyle::Information, title);
+    base::MsgBox(app.flags, prompt, platform::MsgBoxStyle::Information, title);
 }
 
 // Every line of the sorted table after the spare record, all clocks' lines alike: job number
 // and name are the first two comma-separated fields of the line's payload.
-bool copyJobs(app::AppContext& app, const QString& handler) {
+bool copyJobs(state::AppContext& app, const QString& handler) {
     app.JobTable.clear();
     for (size_t entry = 1; entry < app.FileDetailsTable.size(); ++entry) {
         const QStringList fields = app.FileDetailsTable[entry].Payload.split(u',');
         if (fields.size() < 2)
             return handlerFailure(
-                app, handler, app::ErrorNumber::SubscriptOutOfRange,
+                app, handler, base::ErrorNumber::SubscriptOutOfRange,
                 u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
-        settings::JobRecord job;
+        model::JobRecord job;
         job.JobNumber = fields[0];
         job.Name = fields[1];
         app.JobTable.push_back(job);
@@ -103,12 +103,12 @@ bool holdsControlCharacter(const QString& text) {
 // A control character in a line could end the request frame it travels in and start another
 // (a line of the file once made a whole reset request): such a line is refused and logged,
 // and the others go.
-void refuseLinesWithControlCharacters(app::AppContext& app, const UploadFile& file) {
+void refuseLinesWithControlCharacters(state::AppContext& app, const UploadFile& file) {
     FileDetailsTable& table = app.FileDetailsTable;
     const auto refused = std::remove_if(table.begin(), table.end(), [&](const auto& record) {
         if (!holdsControlCharacter(record.Key) && !holdsControlCharacter(record.Payload))
             return false;
-        app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             file.fileName + u" line refused, it holds a control character: "_s +
                                 clockTextForLine(record.Key + u',' + record.Payload));
         return true;
@@ -116,10 +116,10 @@ void refuseLinesWithControlCharacters(app::AppContext& app, const UploadFile& fi
     table.erase(refused, table.end());
 }
 
-bool loadUploadFile(app::AppContext& app, const UploadFile& file, const QString& path) {
+bool loadUploadFile(state::AppContext& app, const UploadFile& file, const QString& path) {
     if (!settings::blnLoadFileDetails(app, path)) {
         if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
-            app::subShowProgressInfo(
+            state::subShowProgressInfo(
                 app, file.fileName + u" file has been locked by other application"_s, false);
         app.flags.CommsBusy = false;
         // A held file is a failure whatever the command: nothing of it may reach a clock.
@@ -139,7 +139,7 @@ bool loadUploadFile(app::AppContext& app, const UploadFile& file, const QString&
     return true;
 }
 
-bool readAnswer(app::AppContext& app, const UploadAnswers& answers, QString& result,
+bool readAnswer(state::AppContext& app, const UploadAnswers& answers, QString& result,
                 const QByteArray& reply) {
     const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
@@ -257,7 +257,7 @@ const UploadAnswers JobsAnswers{
     u"records."_s,
     u"strDetailsUploadJobCosting"_s};
 
-bool uploadHandler(app::AppContext& app, const UploadFile& file, const UploadAnswers& answers,
+bool uploadHandler(state::AppContext& app, const UploadFile& file, const UploadAnswers& answers,
                    QString& result, const QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return loadUploadFile(app, file, settings::dataFilePath(app.settings, file.fileName));
@@ -266,34 +266,34 @@ bool uploadHandler(app::AppContext& app, const UploadFile& file, const UploadAns
 
 } // namespace
 
-bool blnDetailsSetRelay(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetRelay(state::AppContext& app, QString& result, QByteArray& reply,
                         DetailsDirection direction) {
     return uploadHandler(app, RelayFile, RelayAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadEmp(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadEmp(state::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return loadUploadFile(app, EmployeeFile, settings::employeeUploadSource(app));
     return readAnswer(app, EmployeeAnswers, result, reply);
 }
 
-bool blnDetailsSetFunctionKeys(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetFunctionKeys(state::AppContext& app, QString& result, QByteArray& reply,
                                DetailsDirection direction) {
     return uploadHandler(app, FunctionKeysFile, FunctionKeysAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadLevels(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadLevels(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction) {
     return uploadHandler(app, LevelsFile, LevelsAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadDepartmentCodes(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadDepartmentCodes(state::AppContext& app, QString& result, QByteArray& reply,
                                      DetailsDirection direction) {
     return uploadHandler(app, DepartmentsFile, DepartmentsAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadJobCosting(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadJobCosting(state::AppContext& app, QString& result, QByteArray& reply,
                                 DetailsDirection direction) {
     if (direction == DetailsDirection::In)
         return readAnswer(app, JobsAnswers, result, reply);

@@ -16,17 +16,17 @@ namespace kl::legacy::commands {
 //
 // In, they turn the clock's answer to one packet into a result text; a refusal of employees,
 // level messages, departments or jobs ends the run.
-bool blnDetailsSetRelay(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetRelay(state::AppContext& app, QString& result, QByteArray& reply,
                         DetailsDirection direction);
-bool blnDetailsUploadEmp(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadEmp(state::AppContext& app, QString& result, QByteArray& reply,
                          DetailsDirection direction);
-bool blnDetailsSetFunctionKeys(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetFunctionKeys(state::AppContext& app, QString& result, QByteArray& reply,
                                DetailsDirection direction);
-bool blnDetailsUploadLevels(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadLevels(state::AppContext& app, QString& result, QByteArray& reply,
                             DetailsDirection direction);
-bool blnDetailsUploadDepartmentCodes(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadDepartmentCodes(state::AppContext& app, QString& result, QByteArray& reply,
                                      DetailsDirection direction);
-bool blnDetailsUploadJobCosting(app::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadJobCosting(state::AppContext& app, QString& result, QByteArray& reply,
                                 DetailsDirection direction);
 
 } // namespace kl::legacy::commands

@@ -6,13 +6,13 @@
 namespace kl::legacy::link {
 
 bool ClockTableLink::inTable(qint32 clockIndex) const {
-    return settings::isClockIndex(m_app.ClockTable, clockIndex);
+    return model::isClockIndex(m_app.ClockTable, clockIndex);
 }
 
 bool ClockTableLink::timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const {
     if (!inTable(clockIndex))
         return false;
-    const settings::ClockRecord& clock = m_app.ClockTable[clockIndex];
+    const model::ClockRecord& clock = m_app.ClockTable[clockIndex];
     facts.TimeoutSeconds = clock.TimeoutSeconds;
     facts.ConnectionType = clock.ConnectionType;
     facts.ClockName = clock.ClockName;

@@ -2,7 +2,7 @@
 
 #include "legacy/link/link_clock_table.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -11,7 +11,7 @@ namespace kl::legacy::link {
 // The link's view of the settings store's clock table (app.ClockTable).
 class ClockTableLink final : public LinkClockTable {
 public:
-    explicit ClockTableLink(app::AppContext& app) : m_app(app) {}
+    explicit ClockTableLink(state::AppContext& app) : m_app(app) {}
 
     bool timeoutFacts(qint32 clockIndex, TimeoutClockFacts& facts) const override;
     // The countdown starts again from the settings' watchdog minutes.
@@ -22,7 +22,7 @@ public:
 private:
     bool inTable(qint32 clockIndex) const;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 };
 
 } // namespace kl::legacy::link

@@ -22,8 +22,8 @@ constexpr qsizetype YearSecondDigit = 16;
 constexpr qsizetype YearThirdDigit = 17;
 constexpr qint32 DaylightSavingMinutes = 60;
 
-bool zoneOffset(const app::AppContext& app, qint64 zoneIndex, const QString& whose, qint16& minutes,
-                QString& failure) {
+bool zoneOffset(const state::AppContext& app, qint64 zoneIndex, const QString& whose,
+                qint16& minutes, QString& failure) {
     if (zoneIndex < 0 || zoneIndex >= qint64(app.TimeZoneTable.size())) {
         failure =
             u"Subscript out of range: %1 time zone %2 is not in the table of %3 zones"_s.arg(whose)
@@ -35,9 +35,9 @@ bool zoneOffset(const app::AppContext& app, qint64 zoneIndex, const QString& who
     return true;
 }
 
-const settings::ClockRecord* clockAt(const app::AppContext& app, qint16 clockIndex,
-                                     QString& failure) {
-    if (const settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex))
+const model::ClockRecord* clockAt(const state::AppContext& app, qint16 clockIndex,
+                                  QString& failure) {
+    if (const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex))
         return clock;
     failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
     return nullptr;
@@ -60,7 +60,7 @@ bool legacySetTimePayload(const QDateTime& now, qint32 shiftMinutes, QString& pa
     return true;
 }
 
-bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minutes,
+bool clockTimeShiftMinutes(state::AppContext& app, qint16 clockIndex, qint32& minutes,
                            QString& failure) {
     const bool localSaving = legacy::link::blnIsDaylightSavingNow(app);
     const bool clockSaving = legacy::link::blnIsClockDaylightSavingNow(app, clockIndex);
@@ -70,11 +70,11 @@ bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minu
     else if (!localSaving && clockSaving)
         adjustment = DaylightSavingMinutes;
 
-    const settings::ClockRecord* clock = clockAt(app, clockIndex, failure);
+    const model::ClockRecord* clock = clockAt(app, clockIndex, failure);
     if (!clock)
         return false;
     bool valid = false;
-    const qint32 localZone = app::lngStrToLong(app.settings.LocalTimeZone, valid);
+    const qint32 localZone = base::lngStrToLong(app.settings.LocalTimeZone, valid);
     if (!valid) {
         failure = u"Type mismatch: the local time zone \"%1\" is not a number"_s.arg(
             app.settings.LocalTimeZone);
@@ -89,13 +89,13 @@ bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minu
     return true;
 }
 
-bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QString& payload,
+bool legacyDaylightSavingPayload(state::AppContext& app, qint16 clockIndex, QString& payload,
                                  QString& failure) {
-    const settings::ClockRecord* clock = clockAt(app, clockIndex, failure);
+    const model::ClockRecord* clock = clockAt(app, clockIndex, failure);
     if (!clock)
         return false;
     const qint16 zoneIndex = clock->TimeZoneIndex;
-    const timezones::TimeZoneRecord* zone =
+    const model::TimeZoneRecord* zone =
         zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size())
             ? &app.TimeZoneTable[size_t(zoneIndex)]
             : nullptr;

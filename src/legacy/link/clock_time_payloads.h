@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -21,7 +21,7 @@ bool legacySetTimePayload(const QDateTime& now, qint32 shiftMinutes, QString& pa
 // the local zone is in daylight saving now, plus 60 when only the clock's zone is. False,
 // with the reason, when the clock or either zone is missing from its table or LocalTimeZone
 // is not a number.
-bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minutes,
+bool clockTimeShiftMinutes(state::AppContext& app, qint16 clockIndex, qint32& minutes,
                            QString& failure);
 
 // The data of a legacy clock's daylight-saving request (command 2), from the season of its
@@ -29,7 +29,7 @@ bool clockTimeShiftMinutes(app::AppContext& app, qint16 clockIndex, qint32& minu
 // "DD/MM 03:00 02:00"; today with "01:00 01:00" for a zone without daylight saving or a
 // clock whose zone is missing. False, with the reason, when a season day it needs is not a
 // date or the clock is missing.
-bool legacyDaylightSavingPayload(app::AppContext& app, qint16 clockIndex, QString& payload,
+bool legacyDaylightSavingPayload(state::AppContext& app, qint16 clockIndex, QString& payload,
                                  QString& failure);
 
 } // namespace kl::legacy::link

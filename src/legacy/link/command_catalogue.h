@@ -20,10 +20,10 @@ struct CatalogueRow {
 };
 
 // Rows 0 to 75; commands that legacy clocks do not take have an empty row.
-constexpr CommandCode CatalogueRowCount = 76;
+constexpr model::CommandCode CatalogueRowCount = 76;
 
 // The row of `command`, or nullptr for a number outside the catalogue (such as 100). Two
 // rows may share a wire code, so a row is always chosen by its number.
-const CatalogueRow* catalogueRow(CommandCode command);
+const CatalogueRow* catalogueRow(model::CommandCode command);
 
 } // namespace kl::legacy::link

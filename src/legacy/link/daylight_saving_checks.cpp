@@ -11,23 +11,23 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool report(app::AppContext& app, qint64 number, const QString& description) {
+bool report(state::AppContext& app, qint64 number, const QString& description) {
     app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(), number, description);
     return false;
 }
 
-bool zoneIsInDaylightSaving(app::AppContext& app, qint64 zoneIndex) {
+bool zoneIsInDaylightSaving(state::AppContext& app, qint64 zoneIndex) {
     if (zoneIndex < 0 || zoneIndex >= qint64(app.TimeZoneTable.size()))
         return false;
-    const timezones::TimeZoneRecord& zone = app.TimeZoneTable[size_t(zoneIndex)];
+    const model::TimeZoneRecord& zone = app.TimeZoneTable[size_t(zoneIndex)];
     if (!zone.HasDaylightSaving)
         return false;
     bool startValid = false;
     bool endValid = false;
-    const QDate start = app::funcStrToDate(zone.DstStart, startValid).date();
-    const QDate end = app::funcStrToDate(zone.DstEnd, endValid).date();
+    const QDate start = base::funcStrToDate(zone.DstStart, startValid).date();
+    const QDate end = base::funcStrToDate(zone.DstEnd, endValid).date();
     if (!startValid || !endValid)
-        return report(app, app::ErrorNumber::TypeMismatch,
+        return report(app, base::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 "
                       u"is not a pair of dates"_s.arg(zone.DstStart, zone.DstEnd)
                           .arg(zoneIndex));
@@ -48,19 +48,19 @@ bool isInDaylightSavingSeason(const QDate& firstDay, const QDate& lastDay, const
     return time < DaylightSavingChangeover;
 }
 
-bool blnIsDaylightSavingNow(app::AppContext& app) {
+bool blnIsDaylightSavingNow(state::AppContext& app) {
     bool valid = false;
-    const qint32 zoneIndex = app::lngStrToLong(app.settings.LocalTimeZone, valid);
+    const qint32 zoneIndex = base::lngStrToLong(app.settings.LocalTimeZone, valid);
     if (!valid)
-        return report(app, app::ErrorNumber::TypeMismatch,
+        return report(app, base::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the local time zone \"%1\" is not a number"_s.arg(
                           app.settings.LocalTimeZone));
     return zoneIsInDaylightSaving(app, zoneIndex);
 }
 
-bool blnIsClockDaylightSavingNow(app::AppContext& app, qint16 clockIndex) {
-    if (!settings::isClockIndex(app.ClockTable, clockIndex))
-        return report(app, app::ErrorNumber::SubscriptOutOfRange,
+bool blnIsClockDaylightSavingNow(state::AppContext& app, qint16 clockIndex) {
+    if (!model::isClockIndex(app.ClockTable, clockIndex))
+        return report(app, base::ErrorNumber::SubscriptOutOfRange,
                       u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
     return zoneIsInDaylightSaving(app, app.ClockTable[size_t(clockIndex)].TimeZoneIndex);
 }

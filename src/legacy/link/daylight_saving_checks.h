@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -21,10 +21,10 @@ bool isInDaylightSavingSeason(const QDate& firstDay, const QDate& lastDay, const
 // LocalTimeZone, a position in app.TimeZoneTable). False when no zone stands at that position
 // or the zone has no daylight saving; false, reported (logged only), when LocalTimeZone is
 // not a number or a season day of the zone is not a date.
-bool blnIsDaylightSavingNow(app::AppContext& app);
+bool blnIsDaylightSavingNow(state::AppContext& app);
 
 // The same for the time zone of the clock at `clockIndex` (its TimeZoneIndex). A clock index
 // outside the clock table is reported like a season day that is not a date.
-bool blnIsClockDaylightSavingNow(app::AppContext& app, qint16 clockIndex);
+bool blnIsClockDaylightSavingNow(state::AppContext& app, qint16 clockIndex);
 
 } // namespace kl::legacy::link

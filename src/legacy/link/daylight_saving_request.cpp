@@ -21,11 +21,11 @@ QString dayAndMonth(const QDate& day) {
 
 } // namespace
 
-bool isSeasonChangeDay(const timezones::TimeZoneRecord& zone, const QDate& today) {
+bool isSeasonChangeDay(const model::TimeZoneRecord& zone, const QDate& today) {
     return seasonDay(zone.DstStart) == today || seasonDay(zone.DstEnd) == today;
 }
 
-bool daylightSavingPayload(const timezones::TimeZoneRecord* zone, const QDateTime& now,
+bool daylightSavingPayload(const model::TimeZoneRecord* zone, const QDateTime& now,
                            QString& payload) {
     if (!zone || !zone->HasDaylightSaving) {
         payload = dayAndMonth(now.date()) + QStringLiteral(" 01:00 01:00");

@@ -18,7 +18,7 @@ QString lastFourDecimalDigits(quint16 crc) {
 
 } // namespace
 
-void functionComputeFirmwareCRC(FirmwareCrcInfo& info, app::ErrorReporter& reporter,
+void functionComputeFirmwareCRC(model::FirmwareCrcInfo& info, base::ErrorReporter& reporter,
                                 const QString& path) {
     info.FileCrc.clear();
     info.FileCrcAlt.clear();
@@ -32,15 +32,15 @@ void functionComputeFirmwareCRC(FirmwareCrcInfo& info, app::ErrorReporter& repor
     };
     QFile image(path);
     if (!image.open(QIODevice::ReadOnly)) {
-        reportFailure(image.exists() ? app::ErrorNumber::PathFileAccess
-                                     : app::ErrorNumber::FileNotFound,
+        reportFailure(image.exists() ? base::ErrorNumber::PathFileAccess
+                                     : base::ErrorNumber::FileNotFound,
                       image.errorString());
         return;
     }
     info.FileSize = static_cast<qint32>(image.size());
     const QByteArray bytes = image.readAll();
     if (bytes.size() != image.size()) {
-        reportFailure(app::ErrorNumber::PathFileAccess, image.errorString());
+        reportFailure(base::ErrorNumber::PathFileAccess, image.errorString());
         return;
     }
     const quint16 crc = crc16Xmodem(bytes);

@@ -22,23 +22,23 @@ QByteArrayView trimBlanks(QByteArrayView text) {
     return text;
 }
 
-void reportCheckFailure(app::ErrorReporter& reporter, qint64 number, const QString& description) {
+void reportCheckFailure(base::ErrorReporter& reporter, qint64 number, const QString& description) {
     reporter.subReportError(false, QStringLiteral("frmComms"), QStringLiteral("cmdCheckCRC()"),
                             QString(), number, description);
 }
 
 } // namespace
 
-void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame) {
+void cmdComputeCRC(model::CommsRunState& run, const QByteArray& frame) {
     run.CrcText = crcHexDigits(crc16Modbus(trimBlanks(frame)));
 }
 
-void cmdCheckCRC(comms::CommsRunState& run, app::ErrorReporter& reporter, LinkClockTable& clocks,
+void cmdCheckCRC(model::CommsRunState& run, base::ErrorReporter& reporter, LinkClockTable& clocks,
                  const QByteArray& received) {
     const QByteArrayView text = trimBlanks(received);
     if (text.size() < CrcDigitCount) {
         run.CrcOk = false;
-        reportCheckFailure(reporter, app::ErrorNumber::InvalidArgument,
+        reportCheckFailure(reporter, base::ErrorNumber::InvalidArgument,
                            QStringLiteral("Invalid procedure call or argument"));
         return;
     }
@@ -55,7 +55,7 @@ void cmdCheckCRC(comms::CommsRunState& run, app::ErrorReporter& reporter, LinkCl
     run.CrcOk = true;
     if (!clocks.reloadWatchdog(run.CurrentClockIndex)) {
         run.CrcOk = false;
-        reportCheckFailure(reporter, app::ErrorNumber::SubscriptOutOfRange,
+        reportCheckFailure(reporter, base::ErrorNumber::SubscriptOutOfRange,
                            QStringLiteral("Subscript out of range"));
     }
 }

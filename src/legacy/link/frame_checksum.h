@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 
-namespace kl::app {
+namespace kl::base {
 class ErrorReporter;
 }
-namespace kl::comms {
+namespace kl::model {
 struct CommsRunState;
 }
 
@@ -15,13 +15,13 @@ class LinkClockTable;
 
 // Sets CrcText to the checksum of an outgoing frame from SOH through ETX; blanks at either
 // end are left out.
-void cmdComputeCRC(comms::CommsRunState& run, const QByteArray& frame);
+void cmdComputeCRC(model::CommsRunState& run, const QByteArray& frame);
 
 // Checks a received frame without its SOH and EOT: the body through ETX, then four
 // checksum digits (either case). Sets CrcText and CrcOk; a good frame also reloads the
 // watchdog of the clock being served. A text shorter than four characters, or a clock index
 // outside the table, is reported without a box and fails the check.
-void cmdCheckCRC(comms::CommsRunState& run, app::ErrorReporter& reporter, LinkClockTable& clocks,
+void cmdCheckCRC(model::CommsRunState& run, base::ErrorReporter& reporter, LinkClockTable& clocks,
                  const QByteArray& received);
 
 } // namespace kl::legacy::link

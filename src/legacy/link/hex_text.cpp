@@ -19,7 +19,7 @@ int hexDigitValue(QChar c) {
 
 } // namespace
 
-qint32 lngConvHexStrToLong(app::ErrorReporter& reporter, const QString& text) {
+qint32 lngConvHexStrToLong(base::ErrorReporter& reporter, const QString& text) {
     const QString upper = text.toUpper();
     const QString procedure = QStringLiteral("lngConvHexStrToLong(") + text + QLatin1Char(')');
     qint64 result = 0;
@@ -27,14 +27,14 @@ qint32 lngConvHexStrToLong(app::ErrorReporter& reporter, const QString& text) {
         const int digit = hexDigitValue(c);
         if (digit < 0) {
             reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                    app::ComponentErrorBase,
+                                    base::ComponentErrorBase,
                                     QStringLiteral("Invalid hex value: ") + upper);
             return 0;
         }
         result = result * 16 + digit;
         if (result > std::numeric_limits<qint32>::max()) {
             reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                    app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+                                    base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
             return 0;
         }
     }

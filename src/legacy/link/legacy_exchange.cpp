@@ -61,16 +61,16 @@ struct LegacyExchange::Call {
     bool result = true;
 };
 
-LegacyExchange::LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
-                               LegacyTransports& transports, ReplyTimeout& timeout,
-                               comms::FamilyBranches& families)
+LegacyExchange::LegacyExchange(state::AppContext& app, LinkClockTable& clocks,
+                               LinkServices& services, LegacyTransports& transports,
+                               ReplyTimeout& timeout, model::FamilyBranches& families)
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
 
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     Call call;
     call.direction = direction;
     call.code = requestCode;
@@ -82,7 +82,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
     run.ExchangeOutcome = {};
-    const settings::ClockRecord* clock = clockOf(call);
+    const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     startSession(*clock);
@@ -132,7 +132,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
 // Every exchange starts a session of its own: nothing a download or template archive of an
 // earlier clock or command left behind is saved, continued or ended here.
-void LegacyExchange::startSession(const settings::ClockRecord& clock) {
+void LegacyExchange::startSession(const model::ClockRecord& clock) {
     m_session = {};
     m_session.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
 }
@@ -141,11 +141,11 @@ void LegacyExchange::startSession(const settings::ClockRecord& clock) {
 // the form of the upload; a clocking download started by hand first sets the clock's
 // daylight-saving changes. Each call sets or clears all three flags.
 bool LegacyExchange::insertRequests(Call& call) {
-    comms::CommsRunState& run = m_app.run;
-    const settings::ClockRecord* clock = clockOf(call);
+    model::CommsRunState& run = m_app.run;
+    const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
-    const bool legacyClock = clock->DeviceFamily == comms::DeviceFamily::Legacy;
+    const bool legacyClock = clock->DeviceFamily == model::DeviceFamily::Legacy;
 
     m_session.InsertedVerForRelay = legacyClock && is(call.code, "SRE"_L1);
     m_session.InsertedVerForEmployees = legacyClock && is(call.code, "UED"_L1);
@@ -165,15 +165,15 @@ bool LegacyExchange::insertRequests(Call& call) {
     return insertDaylightSavingRequest(call, *clock);
 }
 
-bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock) {
-    comms::CommsRunState& run = m_app.run;
+bool LegacyExchange::insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock) {
+    model::CommsRunState& run = m_app.run;
     if (isChangeDayOfZone(clock)) {
         show(u"Prune automatic DLS command..."_s);
         return true;
     }
     QString payload;
     if (!daylightSavingPayload(zoneOf(clock), platform::Clock::now(), payload))
-        return fail(call, app::ErrorNumber::TypeMismatch,
+        return fail(call, base::ErrorNumber::TypeMismatch,
                     u"Type mismatch: the daylight-saving season of time zone "_s +
                         QString::number(clock.TimeZoneIndex) + u" holds no date"_s);
     keepPending(call);
@@ -185,7 +185,7 @@ bool LegacyExchange::insertDaylightSavingRequest(Call& call, const settings::Clo
 }
 
 // The clock's entry of the time-zone table; none when its index is outside the table.
-const timezones::TimeZoneRecord* LegacyExchange::zoneOf(const settings::ClockRecord& clock) const {
+const model::TimeZoneRecord* LegacyExchange::zoneOf(const model::ClockRecord& clock) const {
     const qint16 index = clock.TimeZoneIndex;
     if (index < 0 || static_cast<size_t>(index) >= m_app.TimeZoneTable.size())
         return nullptr;
@@ -193,15 +193,15 @@ const timezones::TimeZoneRecord* LegacyExchange::zoneOf(const settings::ClockRec
 }
 
 // On the first and the last day of its zone's season the clock changes its time by itself.
-bool LegacyExchange::isChangeDayOfZone(const settings::ClockRecord& clock) const {
-    const timezones::TimeZoneRecord* zone = zoneOf(clock);
+bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
+    const model::TimeZoneRecord* zone = zoneOf(clock);
     return zone && isSeasonChangeDay(*zone, platform::Clock::today());
 }
 
 // Upload commands reach this exchange for clocks of every family through the upload record
 // matching; the clock's family may take a request over, and then no frame of it goes out.
-void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& clock) {
-    using Takeover = comms::FamilyBranch::Takeover;
+void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
+    using Takeover = model::FamilyBranch::Takeover;
     const Takeover takeover =
         m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code);
     if (takeover == Takeover::NotTaken)
@@ -212,11 +212,11 @@ void LegacyExchange::applyFamilyRules(Call& call, const settings::ClockRecord& c
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     if (call.firmwareRead && !call.reformatted) {
         QString failure;
         if (!reformatPayloadForFirmware(run.CurrentPayload, call.firmware, failure)) {
-            fail(call, app::ErrorNumber::SubscriptOutOfRange, failure);
+            fail(call, base::ErrorNumber::SubscriptOutOfRange, failure);
             return Step::Failed;
         }
         call.reformatted = true;
@@ -249,7 +249,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
 // Up to three attempts with the same frame. Next when a reply was accepted or STOP ended the
 // wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     for (qint16 attempts = 1;; ++attempts) {
         m_app.lamps.subShowClockSendLight();
         run.SendFinished = false;
@@ -276,8 +276,8 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
 // The transports end every attempt themselves: a TCP attempt before it returns, a serial one
 // by its reply or its time-out. The limit only guards against an attempt that nothing ends.
 bool LegacyExchange::waitForAttempt(Call& call) {
-    comms::CommsRunState& run = m_app.run;
-    const settings::ClockRecord* clock = clockOf(call);
+    model::CommsRunState& run = m_app.run;
+    const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     const qint32 limitSeconds =
@@ -296,12 +296,12 @@ bool LegacyExchange::waitForAttempt(Call& call) {
 }
 
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     if (is(call.code, "RLY"_L1)) {
         run.ExchangeDone = true;
         return Step::EndPass;
     }
-    const settings::ClockRecord* clock = clockOf(call);
+    const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
     if (m_app.settings.RepeatEnabled && m_app.settings.EmailNotificationEnabled &&
@@ -389,7 +389,7 @@ bool LegacyExchange::endTransactionDue() const {
 }
 
 void LegacyExchange::chooseEndTransaction(Call& call) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     call.code = u"ETP"_s;
     if (++m_session.EtpAttempts <= MaxEtpAttempts)
         return;
@@ -399,15 +399,15 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
     run.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.
     run.ExchangeOutcome.carriedOut = false;
-    show(app::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
+    show(base::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     run.ExchangeOutcome.carriedOut = false;
-    const settings::ClockRecord* clock = clockOf(call);
+    const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
     addErrorListLine(*clock, call.code, QString());
@@ -419,7 +419,7 @@ LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
 
 bool LegacyExchange::readFirmware(Call& call) {
     if (!firmwareNumber(m_app.run.LegacyFirmwareVersion, call.firmware))
-        return fail(call, app::ErrorNumber::TypeMismatch,
+        return fail(call, base::ErrorNumber::TypeMismatch,
                     u"Type mismatch: firmware version \""_s + m_app.run.LegacyFirmwareVersion +
                         u'"');
     call.firmwareRead = true;
@@ -439,22 +439,22 @@ void LegacyExchange::restorePending(Call& call) {
 }
 
 // Only the mail methods "0" and "1" mail the error list.
-void LegacyExchange::addErrorListLine(const settings::ClockRecord& clock, const QString& code,
+void LegacyExchange::addErrorListLine(const model::ClockRecord& clock, const QString& code,
                                       const QString& note) {
     const QString& method = m_app.settings.EmailNotificationMethod;
     if (method != u"0"_s && method != u"1"_s)
         return;
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     run.RunErrorFlag = true;
     run.RunErrorList += u"Clock="_s + clock.SiteNumber + u'.' + clock.ClockNumber + u'(' +
                         clock.ClockName + u')' + u" Command="_s + code + u" -"_s +
                         strWhatCommandInfo(code) + note + u"\r\n"_s;
 }
 
-const settings::ClockRecord* LegacyExchange::clockOf(Call& call) {
-    if (const settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, call.clockIndex))
+const model::ClockRecord* LegacyExchange::clockOf(Call& call) {
+    if (const model::ClockRecord* clock = model::findClock(m_app.ClockTable, call.clockIndex))
         return clock;
-    fail(call, app::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
+    fail(call, base::ErrorNumber::SubscriptOutOfRange, u"Subscript out of range"_s);
     return nullptr;
 }
 
@@ -466,7 +466,7 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
 }
 
 void LegacyExchange::show(const QString& text) {
-    app::subShowProgressInfo(m_app, text, false);
+    state::subShowProgressInfo(m_app, text, false);
 }
 
 } // namespace kl::legacy::link

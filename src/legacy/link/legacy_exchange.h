@@ -4,16 +4,16 @@
 
 #include "legacy/link/exchange_session.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::comms {
+namespace kl::model {
 class FamilyBranches;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
-namespace kl::timezones {
+namespace kl::model {
 struct TimeZoneRecord;
 }
 
@@ -36,9 +36,9 @@ public:
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    LegacyExchange(app::AppContext& app, LinkClockTable& clocks, LinkServices& services,
+    LegacyExchange(state::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                    LegacyTransports& transports, ReplyTimeout& timeout,
-                   comms::FamilyBranches& families);
+                   model::FamilyBranches& families);
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
 
@@ -58,12 +58,12 @@ private:
     // How a request ends: the pass goes on, the pass ends, or the call fails.
     enum class Step { Next, EndPass, Failed };
 
-    void startSession(const settings::ClockRecord& clock);
+    void startSession(const model::ClockRecord& clock);
     bool insertRequests(Call& call);
-    bool insertDaylightSavingRequest(Call& call, const settings::ClockRecord& clock);
-    const timezones::TimeZoneRecord* zoneOf(const settings::ClockRecord& clock) const;
-    bool isChangeDayOfZone(const settings::ClockRecord& clock) const;
-    void applyFamilyRules(Call& call, const settings::ClockRecord& clock);
+    bool insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock);
+    const model::TimeZoneRecord* zoneOf(const model::ClockRecord& clock) const;
+    bool isChangeDayOfZone(const model::ClockRecord& clock) const;
+    void applyFamilyRules(Call& call, const model::ClockRecord& clock);
     Step sendRequest(Call& call);
     Step sendAttempts(Call& call, const QByteArray& frame);
     bool waitForAttempt(Call& call);
@@ -74,19 +74,19 @@ private:
     bool readFirmware(Call& call);
     void keepPending(Call& call);
     void restorePending(Call& call);
-    void addErrorListLine(const settings::ClockRecord& clock, const QString& code,
+    void addErrorListLine(const model::ClockRecord& clock, const QString& code,
                           const QString& note);
 
-    const settings::ClockRecord* clockOf(Call& call);
+    const model::ClockRecord* clockOf(Call& call);
     bool fail(Call& call, qint64 number, const QString& description);
     void show(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     LinkClockTable& m_clocks;
     LinkServices& m_services;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
-    comms::FamilyBranches& m_families;
+    model::FamilyBranches& m_families;
     // The state of the call under way; kept here, not in the call, as a serial reply may still
     // arrive after the call returned.
     ExchangeSession m_session;

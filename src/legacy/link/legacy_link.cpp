@@ -4,8 +4,8 @@
 
 namespace kl::legacy::link {
 
-LegacyLink::LegacyLink(app::AppContext& app, ReplyHandlers& details,
-                       comms::FamilyBranches& families, RunFileLines& runFiles,
+LegacyLink::LegacyLink(state::AppContext& app, ReplyHandlers& details,
+                       model::FamilyBranches& families, RunFileLines& runFiles,
                        TransportOptions options)
     : m_clocks(app), m_services(m_comTimeClock, runFiles), m_timeout(app, m_clocks, m_services),
       m_reception(app, m_clocks, details, m_timeout),

@@ -16,7 +16,7 @@ namespace kl::legacy::link {
 class LegacyLink {
 public:
     // `runFiles` are the command-line result files the link writes its lines into.
-    LegacyLink(app::AppContext& app, ReplyHandlers& details, comms::FamilyBranches& families,
+    LegacyLink(state::AppContext& app, ReplyHandlers& details, model::FamilyBranches& families,
                RunFileLines& runFiles, TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
@@ -25,7 +25,7 @@ public:
     LinkServices& services() { return m_services; }
 
 private:
-    SerialChannel m_comTimeClock;
+    platform::io::SerialChannel m_comTimeClock;
     ClockTableLink m_clocks;
     DashboardLinkServices m_services;
     ReplyTimeout m_timeout;

@@ -42,13 +42,14 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 } // namespace
 
-LegacyTransports::LegacyTransports(app::AppContext& app, LinkClockTable& clocks,
-                                   SerialChannel& comTimeClock, ReplyReception& reception,
-                                   ReplyTimeout& timeout, ReplyHandlers& details,
-                                   LinkServices& services, TransportOptions options)
+LegacyTransports::LegacyTransports(state::AppContext& app, LinkClockTable& clocks,
+                                   platform::io::SerialChannel& comTimeClock,
+                                   ReplyReception& reception, ReplyTimeout& timeout,
+                                   ReplyHandlers& details, LinkServices& services,
+                                   TransportOptions options)
     : m_app(app), m_clocks(clocks), m_comTimeClock(comTimeClock), m_reception(reception),
       m_timeout(timeout), m_details(details), m_services(services), m_options(std::move(options)) {
-    QObject::connect(&m_comTimeClock, &SerialChannel::received, &m_comTimeClock,
+    QObject::connect(&m_comTimeClock, &platform::io::SerialChannel::received, &m_comTimeClock,
                      [this] { comTimeClock_OnComm(); });
 }
 
@@ -56,7 +57,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
                                             ExchangeSession& session) {
     m_session = &session;
     m_app.run.ConnectionClockIndex = clockIndex;
-    settings::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
+    model::ClockRecord* clock = clockAt(clockIndex, QStringLiteral("subSendCommandByType()"));
     if (!clock) {
         endAttemptWithoutReply();
         return;
@@ -78,7 +79,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         // Looked up on every attempt. A name that does not resolve leaves the stored address
         // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
         const QString address =
-            app::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort);
+            base::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort);
         if (!address.isEmpty())
             clock->IPAddress = address;
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
@@ -95,18 +96,18 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
 void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 clockIndex) {
     const QString procedure = QStringLiteral("subSendCommandSerial()");
     m_comTimeClock.close();
-    settings::ClockRecord* clock = clockAt(clockIndex, procedure);
+    model::ClockRecord* clock = clockAt(clockIndex, procedure);
     if (!clock) {
         endAttemptWithoutReply();
         return;
     }
-    if (!app::blnIsNumericText(clock->CommPort))
+    if (!base::blnIsNumericText(clock->CommPort))
         clock->CommPort = QStringLiteral("1");
     bool valid = false;
-    const qint32 port = app::lngStrToLong(clock->CommPort, valid);
+    const qint32 port = base::lngStrToLong(clock->CommPort, valid);
     if (!valid || port < std::numeric_limits<qint16>::min() ||
         port > std::numeric_limits<qint16>::max()) {
-        report(procedure, app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+        report(procedure, base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         endAttemptWithoutReply();
         return;
     }
@@ -134,29 +135,29 @@ void LegacyTransports::comTimeClock_OnComm() {
 
 void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockIndex,
                                         const QString& host) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     m_timeout.stop();
     platform::pumpEvents();
-    const settings::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
+    const model::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
     if (!record) {
         endAttemptWithoutReply();
         return;
     }
     // A copy: every wait below lets events run, and a settings load rebuilds the table.
-    const settings::ClockRecord clock = *record;
+    const model::ClockRecord clock = *record;
 
     run.TimeoutTicks = replySeconds(clock.TimeoutSeconds);
-    if (run.CurrentCommand == Command::DownloadTemplates ||
-        run.CurrentCommand == Command::UploadTemplate)
+    if (run.CurrentCommand == model::Command::DownloadTemplates ||
+        run.CurrentCommand == model::Command::UploadTemplate)
         run.TimeoutTicks = static_cast<qint16>(run.TimeoutTicks + TcpTemplateExtraSeconds);
     const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
 
-    const settings::SettingsRecord& settings = m_app.settings;
+    const model::SettingsRecord& settings = m_app.settings;
     audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
           settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
           settings.RemoteIPPort);
 
-    TcpChannel channel;
+    platform::io::TcpChannel channel;
     quint16 port = 0;
     if (!remotePort(clock, port) ||
         !channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)))) {
@@ -184,21 +185,21 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     run.SendFinished = true;
 }
 
-bool LegacyTransports::remotePort(const settings::ClockRecord& clock, quint16& port) const {
+bool LegacyTransports::remotePort(const model::ClockRecord& clock, quint16& port) const {
     QString text = clock.RemotePort;
     if (text.isEmpty())
         text = m_app.settings.RemoteIPPort;
     bool valid = false;
-    const qint32 number = app::lngStrToLong(text, valid);
+    const qint32 number = base::lngStrToLong(text, valid);
     if (!valid || number < 1 || number > 65535)
         return false;
     port = static_cast<quint16>(number);
     return true;
 }
 
-void LegacyTransports::waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
-                                       const settings::ClockRecord& clock) {
-    comms::CommsRunState& run = m_app.run;
+void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
+                                       const model::ClockRecord& clock) {
+    model::CommsRunState& run = m_app.run;
     const bool ended = channel.waitFor(
         [&] {
             // Hand over only what is new, so that each delivery is assembled and logged once.
@@ -228,8 +229,8 @@ void LegacyTransports::waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
 
 // A reply that was taken is interpreted even when the clock has already closed the
 // connection: it answered before it hung up.
-void LegacyTransports::takeTcpReply(TcpChannel& channel) {
-    comms::CommsRunState& run = m_app.run;
+void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
+    model::CommsRunState& run = m_app.run;
     const bool open = channel.isOpen();
     const bool replyTaken =
         run.TcpReplyDone && !run.TcpReplyRejected && !run.TcpReplyFrame.isEmpty();
@@ -249,13 +250,13 @@ void LegacyTransports::takeTcpReply(TcpChannel& channel) {
     if (run.TcpReplyRejected)
         return;
     if (!m_app.flags.StopRequested)
-        app::subShowProgressInfo(
+        state::subShowProgressInfo(
             m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session),
             false);
     run.NetworkFailure = false;
 }
 
-void LegacyTransports::failTcpAttempt(qint16 clockIndex, const settings::ClockRecord& clock,
+void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
                                       const QString& message, bool writeRunFiles) {
     const QString line = clockMessage(message);
     if (writeRunFiles && m_app.flags.UnattendedMode) {
@@ -263,8 +264,8 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const settings::ClockRe
         writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName,
                              QStringLiteral("Time out!"));
     }
-    app::subShowProgressInfo(m_app, line, false);
-    comms::CommsRunState& run = m_app.run;
+    state::subShowProgressInfo(m_app, line, false);
+    model::CommsRunState& run = m_app.run;
     run.TcpReplyDone = true;
     run.TcpReplyRejected = true;
     run.SendFinished = true;
@@ -278,16 +279,16 @@ void LegacyTransports::endAttemptWithoutReply() {
     m_app.run.ExchangeDone = true;
 }
 
-settings::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
-    if (settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, clockIndex))
+model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {
+    if (model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex))
         return clock;
-    report(procedure, app::ErrorNumber::SubscriptOutOfRange,
+    report(procedure, base::ErrorNumber::SubscriptOutOfRange,
            QStringLiteral("Subscript out of range"));
     return nullptr;
 }
 
 QString LegacyTransports::clockMessage(const QString& text) const {
-    return app::clockMessage(m_app.run.ClockLabel, text);
+    return base::clockMessage(m_app.run.ClockLabel, text);
 }
 
 void LegacyTransports::report(const QString& procedure, qint64 number, const QString& description) {
@@ -296,7 +297,7 @@ void LegacyTransports::report(const QString& procedure, qint64 number, const QSt
 }
 
 void LegacyTransports::audit(const QString& text) {
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace kl::legacy::link

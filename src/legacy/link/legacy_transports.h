@@ -6,13 +6,16 @@
 #include "platform/io/serial_channel.h"
 #include "platform/net/dns_lookup.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
-namespace kl::settings {
+namespace kl::model {
 struct ClockRecord;
 }
 
+namespace kl::platform::io {
+class TcpChannel;
+} // namespace kl::platform::io
 namespace kl::legacy::link {
 
 struct ExchangeSession;
@@ -21,11 +24,10 @@ class LinkClockTable;
 class LinkServices;
 class ReplyReception;
 class ReplyTimeout;
-class TcpChannel;
 
 // How this installation reaches its clocks, beyond what each clock's record says.
 struct TransportOptions {
-    SerialDevicePaths SerialDevices;
+    platform::io::SerialDevicePaths SerialDevices;
     // The DNS servers asked for "D" clocks, dotted addresses separated by blanks, at
     // DnsPort; empty asks the servers the system is configured with.
     QString DnsServerList;
@@ -43,9 +45,10 @@ public:
     // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
 
-    LegacyTransports(app::AppContext& app, LinkClockTable& clocks, SerialChannel& comTimeClock,
-                     ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
-                     LinkServices& services, TransportOptions options = {});
+    LegacyTransports(state::AppContext& app, LinkClockTable& clocks,
+                     platform::io::SerialChannel& comTimeClock, ReplyReception& reception,
+                     ReplyTimeout& timeout, ReplyHandlers& details, LinkServices& services,
+                     TransportOptions options = {});
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
@@ -57,22 +60,22 @@ private:
     void subSendCommandIP(const QByteArray& frame, qint16 clockIndex, const QString& host);
     void comTimeClock_OnComm();
 
-    bool remotePort(const settings::ClockRecord& clock, quint16& port) const;
-    void waitForTcpReply(TcpChannel& channel, qint16 clockIndex,
-                         const settings::ClockRecord& clock);
-    void takeTcpReply(TcpChannel& channel);
-    void failTcpAttempt(qint16 clockIndex, const settings::ClockRecord& clock,
-                        const QString& message, bool writeRunFiles);
+    bool remotePort(const model::ClockRecord& clock, quint16& port) const;
+    void waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
+                         const model::ClockRecord& clock);
+    void takeTcpReply(platform::io::TcpChannel& channel);
+    void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& message,
+                        bool writeRunFiles);
     void endAttemptWithoutReply();
 
-    settings::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
+    model::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
     QString clockMessage(const QString& text) const;
     void report(const QString& procedure, qint64 number, const QString& description);
     void audit(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     LinkClockTable& m_clocks;
-    SerialChannel& m_comTimeClock;
+    platform::io::SerialChannel& m_comTimeClock;
     ReplyReception& m_reception;
     ReplyTimeout& m_timeout;
     ReplyHandlers& m_details;

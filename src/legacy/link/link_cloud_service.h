@@ -14,7 +14,8 @@ public:
 
     // Runs `command` on the cloud; true when it succeeded, with a short account in `result`.
     // `address` stands for the configured cloud address where a command takes one.
-    virtual bool blnTempovantCloudAPI(CommandCode command, QString& result, QString& address) = 0;
+    virtual bool blnTempovantCloudAPI(model::CommandCode command, QString& result,
+                                      QString& address) = 0;
     // strCloudStatusText of the status code of the last cloud reply.
     virtual QString lastStatusText() = 0;
 };

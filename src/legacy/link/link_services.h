@@ -2,10 +2,12 @@
 
 #include <QString>
 
+namespace kl::platform::io {
+class SerialChannel;
+} // namespace kl::platform::io
 namespace kl::legacy::link {
 
 class LinkClockTable;
-class SerialChannel;
 
 // The command-line result files as the link and the comms engine write into them; the
 // dashboard owns the files and decides where they are.
@@ -42,7 +44,7 @@ public:
 // files.
 class DashboardLinkServices final : public LinkServices {
 public:
-    DashboardLinkServices(SerialChannel& comTimeClock, RunFileLines& runFiles)
+    DashboardLinkServices(platform::io::SerialChannel& comTimeClock, RunFileLines& runFiles)
         : m_comTimeClock(comTimeClock), m_runFiles(runFiles) {}
 
     void closeSerialPort() override;
@@ -52,7 +54,7 @@ public:
                                const QString& message) override;
 
 private:
-    SerialChannel& m_comTimeClock;
+    platform::io::SerialChannel& m_comTimeClock;
     RunFileLines& m_runFiles;
 };
 

@@ -18,7 +18,7 @@ public:
     // exchange `session`, or empty when no handler took the reply (the failure is reported by
     // then). What the reply meant is left in the session's LastReply. The handler may change
     // `reply` as it reads it.
-    virtual QString strFormatIncomingDetails(CommandCode command, QByteArray& reply,
+    virtual QString strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,
                                              ExchangeSession& session) = 0;
 };
 

@@ -46,8 +46,8 @@ bool addressPartMatches(const QByteArray& asked, const QByteArray& answered) {
 
 } // namespace
 
-ReplyReception::ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
-                               ReplyTimeout& timeout)
+ReplyReception::ReplyReception(state::AppContext& app, LinkClockTable& clocks,
+                               ReplyHandlers& details, ReplyTimeout& timeout)
     : m_app(app), m_clocks(clocks), m_details(details), m_timeout(timeout) {}
 
 void ReplyReception::expectReplyTo(const QByteArray& requestFrame, ExchangeSession& session) {
@@ -74,7 +74,7 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
     if (received.size() > MaxTcpDelivery) {
         audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()));
         m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                      app::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+                                      base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
         m_app.run.TcpReplyFrame.clear();
         m_app.run.TcpReplyRejected = true;
@@ -113,7 +113,7 @@ void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) 
 }
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
           auditReceivedText(body, run.ReplyMnemonic));
     // The reply to this request was taken: a repeat of it is not interpreted again.
@@ -141,7 +141,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     run.NetworkFailure = false;
     m_replyTaken = true;
     QByteArray reply = body;
-    app::subShowProgressInfo(
+    state::subShowProgressInfo(
         m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session), false);
     run.SendFinished = true;
     return true;
@@ -150,7 +150,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
 // True when the frame ended the reply wait (taken or rejected); false when it was dropped as
 // the answer to an earlier request, so the rest of the delivery is still looked at.
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     const QByteArray body = frame.mid(1, frame.size() - 2);
     cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
     if (!run.CrcOk || !fromClockAsked(body)) {
@@ -186,11 +186,11 @@ ReplyReception::Sequence ReplyReception::sequenceAt(const QByteArray& text, qsiz
 // frame is not accepted.
 void ReplyReception::reportNotADigit(const QString& procedure) {
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
-                                  app::ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+                                  base::ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
 }
 
 void ReplyReception::audit(const QString& text) {
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix, text);
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, text);
 }
 
 } // namespace kl::legacy::link

@@ -5,7 +5,7 @@
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/reply_assembler.h"
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -24,7 +24,7 @@ class ReplyTimeout;
 // is not interpreted again.
 class ReplyReception {
 public:
-    ReplyReception(app::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
+    ReplyReception(state::AppContext& app, LinkClockTable& clocks, ReplyHandlers& details,
                    ReplyTimeout& timeout);
 
     // Called before each attempt with the request frame about to be sent: its site and
@@ -51,7 +51,7 @@ private:
     void reportNotADigit(const QString& procedure);
     void audit(const QString& text);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     LinkClockTable& m_clocks;
     ReplyHandlers& m_details;
     ReplyTimeout& m_timeout;

@@ -8,7 +8,7 @@
 
 namespace kl::legacy::link {
 
-ReplyTimeout::ReplyTimeout(app::AppContext& app, LinkClockTable& clocks, LinkServices& services)
+ReplyTimeout::ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkServices& services)
     : m_app(app), m_clocks(clocks), m_services(services) {
     m_tmrTimeOut.setInterval(TickInterval);
     connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
@@ -24,7 +24,7 @@ void ReplyTimeout::stop() {
 }
 
 void ReplyTimeout::tmrTimeOut_Timer() {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     ++run.TimeoutTicks;
 
     TimeoutClockFacts clock;
@@ -36,8 +36,8 @@ void ReplyTimeout::tmrTimeOut_Timer() {
         return;
     }
     qint32 limit = clock.TimeoutSeconds;
-    if (run.CurrentCommand == Command::DownloadTemplates ||
-        run.CurrentCommand == Command::UploadTemplate)
+    if (run.CurrentCommand == model::Command::DownloadTemplates ||
+        run.CurrentCommand == model::Command::UploadTemplate)
         limit += TemplateExtraSeconds;
     if (run.TimeoutTicks <= limit)
         return;
@@ -45,9 +45,9 @@ void ReplyTimeout::tmrTimeOut_Timer() {
 }
 
 void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
-    comms::CommsRunState& run = m_app.run;
+    model::CommsRunState& run = m_app.run;
     run.TimeoutTicks = 0;
-    const QString message = app::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
+    const QString message = base::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
 
     if (m_app.flags.UnattendedMode) {
         m_services.subWriteRunLogLine(message);
@@ -56,7 +56,7 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
     }
     // Lets pending events run: a reply completed meanwhile is still taken in, but the attempt
     // is over regardless.
-    app::subShowProgressInfo(m_app, message, false);
+    state::subShowProgressInfo(m_app, message, false);
 
     const QString letter = clock.ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -27,7 +27,7 @@ public:
     // Template transfers are slow: commands 27 and 28 wait this much longer.
     static constexpr qint16 TemplateExtraSeconds = 10;
 
-    ReplyTimeout(app::AppContext& app, LinkClockTable& clocks, LinkServices& services);
+    ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkServices& services);
 
     // Called once a request has left the serial port: counting starts from 0.
     void start();
@@ -41,7 +41,7 @@ public:
 private:
     void fire(const TimeoutClockFacts& clock);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     LinkClockTable& m_clocks;
     LinkServices& m_services;
     QTimer m_tmrTimeOut;

@@ -4,14 +4,14 @@
 #include "legacy/link/link_services.h"
 #include "state/app_context.h"
 
-namespace kl::comms {
+namespace kl::legacy::link {
 
-void writeClockResultLine(app::AppContext& app, legacy::link::LinkServices& services,
+void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
                           qint32 clockIndex, const QString& message) {
     legacy::link::ClockTableLink clocks(app);
-    const settings::ClockRecord* clock = settings::findClock(app.ClockTable, clockIndex);
+    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
     legacy::link::writeClockResultLine(services, clocks, clockIndex,
                                        clock ? clock->ClockName : QString(), message);
 }
 
-} // namespace kl::comms
+} // namespace kl::legacy::link

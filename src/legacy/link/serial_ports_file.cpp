@@ -9,7 +9,7 @@
 
 namespace kl::legacy::link {
 
-bool blnReadSerialPorts(platform::ProfileFiles& profiles, SerialDevicePaths& devices,
+bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDevicePaths& devices,
                         QString& failure) {
     const QString stem = QStringLiteral("CommPort");
     QStringList lines;

@@ -15,7 +15,7 @@ namespace kl::legacy::link {
 // "CommPort<n>=<device path>" (a USB adapter, or a pseudo-terminal standing in for a clock).
 // A missing file means no overrides; lines that name no port number or no path are ignored.
 // False, with the reason in `failure`, only when the file exists but cannot be read.
-bool blnReadSerialPorts(platform::ProfileFiles& profiles, SerialDevicePaths& devices,
+bool blnReadSerialPorts(platform::ProfileFiles& profiles, platform::io::SerialDevicePaths& devices,
                         QString& failure);
 
 } // namespace kl::legacy::link

@@ -10,7 +10,7 @@
 #include "platform/event_pump.h"
 #include "platform/secret_mask.h"
 
-namespace kl::platform {
+namespace kl::platform::ftp {
 
 namespace {
 
@@ -293,4 +293,4 @@ QString ftpTestModes(const FtpLogin& login) {
     return resultWhileEventsTurn([login] { return testModesBlocking(login); });
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::ftp

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace kl::platform {
+namespace kl::platform::ftp {
 
 // Said when a session's login went in the clear because the server refused TLS.
 inline const QString FtpLoginInClearText =
@@ -83,4 +83,4 @@ FtpUploadResult ftpUploadFile(const FtpUploadRequest& request);
 // FtpLoginInClearText ends the report when a login went in the clear.
 QString ftpTestModes(const FtpLogin& login);
 
-} // namespace kl::platform
+} // namespace kl::platform::ftp

@@ -12,7 +12,7 @@
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 namespace {
 
@@ -259,4 +259,4 @@ std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayVi
     return std::nullopt;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::http

@@ -10,7 +10,7 @@
 #include <QPair>
 #include <QString>
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 using HttpHeader = QPair<QByteArray, QByteArray>;
 
@@ -76,4 +76,4 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
 // The error text of a transfer that `abandonWhen` ended.
 inline const QString HttpStoppedError = QStringLiteral("Stopped");
 
-} // namespace kl::platform
+} // namespace kl::platform::http

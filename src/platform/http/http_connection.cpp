@@ -1,6 +1,6 @@
 #include "platform/http/http_connection.h"
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 void HttpConnection::addHeader(const QByteArray& name, const QByteArray& value) {
     m_headers.append({name, value});
@@ -52,4 +52,4 @@ std::optional<QByteArray> HttpConnection::lastHeader(QByteArrayView name) const 
     return headerValue(m_last, name);
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::http

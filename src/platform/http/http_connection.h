@@ -10,7 +10,7 @@
 
 #include "platform/http/http_client.h"
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 // A client for a series of requests to one service: the headers added to it and its Basic
 // authentication go with every later request, and it keeps the last answer so its status,
@@ -59,4 +59,4 @@ private:
     std::function<bool()> m_abandonWhen;
 };
 
-} // namespace kl::platform
+} // namespace kl::platform::http

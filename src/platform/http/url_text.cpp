@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 namespace {
 
@@ -64,4 +64,4 @@ QString urlForLog(const QString& url) {
     return parsed.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::http

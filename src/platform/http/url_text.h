@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kl::platform {
+namespace kl::platform::http {
 
 // `value` percent-encoded as UTF-8 for a query or a path segment: letters, digits and
 // "-._~" stay, every other byte becomes "%XX", so "&", "=" and "#" can never change the query.
@@ -24,4 +24,4 @@ bool isHttpsUrl(const QString& text);
 // show, as a query or a user part can carry a key or a password.
 QString urlForLog(const QString& url);
 
-} // namespace kl::platform
+} // namespace kl::platform::http

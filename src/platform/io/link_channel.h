@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-namespace kl::legacy::link {
+namespace kl::platform::io {
 
 // One line to a legacy clock, a serial port or a TCP connection, once it is open: bytes go
 // out and come in, nothing more. Opening differs by the kind of line and is the concrete
@@ -23,4 +23,4 @@ public:
     virtual void close() = 0;
 };
 
-} // namespace kl::legacy::link
+} // namespace kl::platform::io

@@ -2,7 +2,7 @@
 
 #include "platform/event_pump.h"
 
-namespace kl::legacy::link {
+namespace kl::platform::io {
 
 QString SerialDevicePaths::pathFor(qint16 commPort) const {
     const auto chosen = Overrides.constFind(commPort);
@@ -41,4 +41,4 @@ void SerialChannel::close() {
         m_port.close();
 }
 
-} // namespace kl::legacy::link
+} // namespace kl::platform::io

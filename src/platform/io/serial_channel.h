@@ -7,7 +7,7 @@
 
 #include "platform/io/link_channel.h"
 
-namespace kl::legacy::link {
+namespace kl::platform::io {
 
 // Where a clock's serial port number leads on this machine: port n is /dev/ttyS<n-1>, unless
 // the installation names another device for it (a USB adapter, or one end of a
@@ -43,4 +43,4 @@ private:
     QSerialPort m_port;
 };
 
-} // namespace kl::legacy::link
+} // namespace kl::platform::io

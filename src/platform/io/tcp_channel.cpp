@@ -15,7 +15,7 @@
 
 #include "platform/event_pump.h"
 
-namespace kl::legacy::link {
+namespace kl::platform::io {
 
 namespace {
 
@@ -206,4 +206,4 @@ void TcpChannel::fail(int errorNumber) {
     close();
 }
 
-} // namespace kl::legacy::link
+} // namespace kl::platform::io

@@ -8,7 +8,7 @@
 
 #include "platform/io/link_channel.h"
 
-namespace kl::legacy::link {
+namespace kl::platform::io {
 
 // One TCP connection to a legacy clock, for one attempt: connect, send, wait for the reply,
 // close. No TLS. The socket is our own, not Qt's: the event loop never watches it, so an
@@ -54,4 +54,4 @@ private:
     bool m_connectionRefused = false;
 };
 
-} // namespace kl::legacy::link
+} // namespace kl::platform::io

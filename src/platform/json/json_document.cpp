@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kl::platform {
+namespace kl::platform::json {
 
 namespace {
 
@@ -242,4 +242,4 @@ void JsonWriter::clear() {
     *m_root = Json::object();
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::json

@@ -9,7 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kl::platform {
+namespace kl::platform::json {
 
 // Paths name a member by its dotted names and array elements by "[index]" counted from 0:
 // "Organisation.TradingName", "Employees[3].CardID". The empty path is the value itself.
@@ -86,4 +86,4 @@ private:
     std::unique_ptr<nlohmann::ordered_json> m_root;
 };
 
-} // namespace kl::platform
+} // namespace kl::platform::json

@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
-namespace kl::platform {
+namespace kl::platform::net {
 
 bool localAddressUsable(const QString& address) {
     QHostAddress host;
@@ -15,4 +15,4 @@ bool localAddressUsable(const QString& address) {
     return bound;
 }
 
-} // namespace kl::platform
+} // namespace kl::platform::net

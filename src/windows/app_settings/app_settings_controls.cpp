@@ -127,7 +127,7 @@ QLayout* filesTab(AppSettingsControls& c) {
     general->addWidget(c.chbLockToTempovant, 1, 1);
     c.frameProfile = group(u"frameProfile"_s, u"General Settings"_s, general);
     c.TabsExportProfiles = named<QTabWidget>(u"TabsExportProfiles"_s);
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         buildExportSlot(c.exportSlots[size_t(slot)], slot, c.TabsExportProfiles);
     auto* layout = new QVBoxLayout;
     layout->addWidget(c.frameProfile);
@@ -208,7 +208,7 @@ QLayout* commandsTab(AppSettingsControls& c) {
     static const char* const Keys[] = {"CLOCK IN", "CLOCK OUT", "PAID BREAK", "UNPAID BREAK",
                                        "TRANSFER"};
     auto* keys = new QVBoxLayout;
-    for (int key = 0; key < settings::FunctionKeyCount; ++key) {
+    for (int key = 0; key < model::FunctionKeyCount; ++key) {
         c.chkFunction[size_t(key)] =
             named<QCheckBox>(indexed("chkFunction", key), QLatin1String(Keys[key]));
         keys->addWidget(c.chkFunction[size_t(key)]);
@@ -312,7 +312,7 @@ QGroupBox* odbcFrame(AppSettingsControls& c) {
 
 QGroupBox* triggersFrame(AppSettingsControls& c) {
     auto* layout = new QGridLayout;
-    for (int i = 0; i < settings::ReadProfileSlotCount; ++i) {
+    for (int i = 0; i < model::ReadProfileSlotCount; ++i) {
         auto* time = named<QTimeEdit>(indexed("dteGetClockersTime", i));
         time->setDisplayFormat(u"hh:mm AP"_s);
         c.dteGetClockersTime[size_t(i)] = time;

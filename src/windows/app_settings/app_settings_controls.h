@@ -49,7 +49,7 @@ struct AppSettingsControls {
     QCheckBox* chbR7LegacyJobCostingEnabled = nullptr;
     QCheckBox* chbLockToTempovant = nullptr;
     QTabWidget* TabsExportProfiles = nullptr;
-    std::array<ExportSlotControls, settings::ExportSlotCount> exportSlots;
+    std::array<ExportSlotControls, model::ExportSlotCount> exportSlots;
 
     // Network
     QWidget* frameNetwork = nullptr;
@@ -80,7 +80,7 @@ struct AppSettingsControls {
     QGroupBox* frameAPIMaster = nullptr;
     QGroupBox* frameAPISlave = nullptr;
     QGroupBox* frameUfaceFunctionKeysProfile = nullptr;
-    std::array<QCheckBox*, settings::FunctionKeyCount> chkFunction{};
+    std::array<QCheckBox*, model::FunctionKeyCount> chkFunction{};
 
     // External Database
     QWidget* frameExtDB = nullptr;
@@ -110,8 +110,8 @@ struct AppSettingsControls {
     QLineEdit* txtClockersTick = nullptr;
     QLineEdit* txtWriteBulkSetting = nullptr;
     QGroupBox* frameReadProceedure = nullptr;
-    std::array<QTimeEdit*, settings::ReadProfileSlotCount> dteGetClockersTime{};
-    std::array<QCheckBox*, settings::ReadProfileSlotCount> chbGetClockersAt{};
+    std::array<QTimeEdit*, model::ReadProfileSlotCount> dteGetClockersTime{};
+    std::array<QCheckBox*, model::ReadProfileSlotCount> chbGetClockersAt{};
     QGroupBox* frameFactoryAPI = nullptr;
     QCheckBox* chkCloudBackofficeEnabled = nullptr;
     QLineEdit* txtCloudBackofficeAPIEndpointURL = nullptr;

@@ -47,7 +47,7 @@ void refill(QComboBox* combo, const QList<ListEntry>& entries, int row) {
 } // namespace
 
 QList<ListEntry> offeredExportFormats() {
-    if (!app::BuildSwitches::FullExportFormats)
+    if (!model::BuildSwitches::FullExportFormats)
         return {{u"-"_s, 0}, {u"TXT"_s, 0}};
     QList<ListEntry> all;
     for (const char* name :
@@ -62,7 +62,7 @@ QList<ListEntry> offeredExportFormats() {
 
 void refillByData(QComboBox* combo, const QList<ListEntry>& entries, const QString& stored) {
     bool numeric = false;
-    const qint32 value = app::lngStrToLong(stored, numeric);
+    const qint32 value = base::lngStrToLong(stored, numeric);
     int row = 0;
     for (int i = 0; numeric && i < entries.size(); ++i) {
         if (entries[i].itemData == value) {

@@ -137,7 +137,7 @@ void frmApplicationSettings::connectReactions() {
             if (box->text() != box->text().trimmed())
                 box->setText(box->text().trimmed());
         });
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         connectSlotReactions(slot);
     connectNumericFilters();
     connectToolPlaceholders();
@@ -204,7 +204,7 @@ bool frmApplicationSettings::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         if (watched == c.txtTimezoneUpdateURL)
             txtTimezoneUpdateURL_LostFocus();
-        for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+        for (int slot = 0; slot < model::ExportSlotCount; ++slot)
             if (watched == c.exportSlots[size_t(slot)].txtBrowse && !formLoading())
                 subShowExportProfile(slot);
     }
@@ -317,10 +317,10 @@ void frmApplicationSettings::chbCommands_Click(int code) {
 // Each enabled legacy clock takes about ten seconds per stored image.
 QString frmApplicationSettings::uploadEstimateLine() const {
     qint64 clocks = 0;
-    for (const settings::ClockRecord& clock : m_app.ClockTable)
-        clocks += clock.Enabled && clock.DeviceFamily == comms::DeviceFamily::Legacy ? 1 : 0;
+    for (const model::ClockRecord& clock : m_app.ClockTable)
+        clocks += clock.Enabled && clock.DeviceFamily == model::DeviceFamily::Legacy ? 1 : 0;
     qint64 images = 0;
-    for (const settings::EmployeeRecord& employee : m_app.EmployeeTable)
+    for (const model::EmployeeRecord& employee : m_app.EmployeeTable)
         images += employee.ImageCount;
     const qint64 seconds = 10 * clocks * images;
     if (seconds == 0)
@@ -413,7 +413,7 @@ void frmApplicationSettings::cmbTimeZoneUpdate_Click(bool method) {
     if (formLoading())
         return;
     markChanged();
-    m_settings.TimeZoneUpdateDone = app::strGeneralDateTime(platform::Clock::now());
+    m_settings.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
     if (!method) {
         m_settings.TimeZoneUpdatePeriod = c.cmbTimeZoneUpdatePeriod->currentData().toString();
         return;

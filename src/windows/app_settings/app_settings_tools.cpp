@@ -48,7 +48,7 @@ void frmApplicationSettings::connectTools() {
     for (const auto& [name, host] : presets)
         connect(findChild<QPushButton*>(name), &QPushButton::clicked, this,
                 [this, host] { applyPreset(u"https://"_s + *host); });
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         connect(c.exportSlots[size_t(slot)].cmdBrowseDirectory, &QPushButton::clicked, this,
                 [this, slot] { cmdBrowseDirectory_Click(slot); });
 }
@@ -125,8 +125,8 @@ void frmApplicationSettings::cmdTestAPI_Click() {
     }
     QString address = settings_tools::cloudTestAddress(
         c.cboConnectionType->currentText(), c.txtAPIEndpointURL->text(), c.txtConsumerKey->text());
-    settings::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
-    const settings::ExtDbSettingsRecord previous = live;
+    model::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord previous = live;
     live.ConsumerKey = m_extDb.ConsumerKey;
     live.ConnectionType = c.cboConnectionType->currentText();
     live.APIEndPointURL = c.txtAPIEndpointURL->text();
@@ -177,7 +177,7 @@ void frmApplicationSettings::cmdGetModels_Click() {
 // from the boxes); the live settings hold them only while the request runs, so an unsaved
 // edit never reaches the file through another window's save.
 bool frmApplicationSettings::runBackofficeRequest(qint16 request, QString& text) {
-    settings::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
+    model::ExtDbSettingsRecord& live = m_app.ExtDbSettings;
     const QString address =
         std::exchange(live.CloudBackofficeAPIEndpointURL, m_extDb.CloudBackofficeAPIEndpointURL);
     const QString user =

@@ -46,7 +46,7 @@ QString timeText(const QTimeEdit* edit) {
 
 } // namespace
 
-frmApplicationSettings::frmApplicationSettings(app::AppContext& app, Tools tools, QWidget* parent)
+frmApplicationSettings::frmApplicationSettings(state::AppContext& app, Tools tools, QWidget* parent)
     : SettingsWindow(app, WindowName, u"Application Settings"_s, parent),
       m_tools(std::move(tools)) {
     LoadingScope loading(*this);
@@ -62,15 +62,15 @@ frmApplicationSettings::frmApplicationSettings(app::AppContext& app, Tools tools
 
 void frmApplicationSettings::Form_Load() {
     LoadingScope loading(*this);
-    m_tabHelpContext = settings::helpTopicOf(SettingsTab::Files);
+    m_tabHelpContext = settings::helpTopicOf(settings::SettingsTab::Files);
     c.txtConfigKey->clear();
     c.txtBioKey->clear();
     subLoadSettings();
     settings::blnGetEmployeeDetails(m_app);
-    c.frameUfaceFunctionKeysProfile->setVisible(app::BuildSwitches::FaceTerminalFunctionKeys);
+    c.frameUfaceFunctionKeysProfile->setVisible(model::BuildSwitches::FaceTerminalFunctionKeys);
     c.frameRemoteRelay->setVisible(c.chbCommands[14]->isChecked());
-    c.frameQAReports->setVisible(app::BuildSwitches::FactoryTester);
-    c.frameFactoryAPI->setVisible(app::BuildSwitches::FactoryTester);
+    c.frameQAReports->setVisible(model::BuildSwitches::FactoryTester);
+    c.frameFactoryAPI->setVisible(model::BuildSwitches::FactoryTester);
     // Never offered: the settings that command writes are made in the clock window.
     c.chbCommands[8]->setVisible(false);
     c.frameDBSettings->setVisible(false);
@@ -91,8 +91,8 @@ void frmApplicationSettings::subLoadSettings() {
     settings::blnLoadRegions(m_app);
     m_settings = m_app.settings;
     m_extDb = m_app.ExtDbSettings;
-    const settings::SettingsRecord& s = m_settings;
-    const settings::ExtDbSettingsRecord& e = m_extDb;
+    const model::SettingsRecord& s = m_settings;
+    const model::ExtDbSettingsRecord& e = m_extDb;
 
     c.chbLockToTempovant->setVisible(s.DatabaseFound);
     c.txtQADirectory->setText(s.QAPath);
@@ -111,7 +111,7 @@ void frmApplicationSettings::subLoadSettings() {
     c.txtConsumerKey->setText(e.ConsumerKey);
     c.txtConsumerSecret->setText(e.ConsumerSecrete);
     c.txtAPIEndpointURL->setText(e.APIEndPointURL);
-    for (int i = 0; i < settings::ReadProfileSlotCount; ++i) {
+    for (int i = 0; i < model::ReadProfileSlotCount; ++i) {
         tick(c.chbGetClockersAt[size_t(i)], e.ReadProfileEnabled[size_t(i)]);
         c.dteGetClockersTime[size_t(i)]->setTime(
             QTime::fromString(e.ReadProfileTime[size_t(i)], u"HH:mm"_s));
@@ -125,7 +125,7 @@ void frmApplicationSettings::subLoadSettings() {
     tick(c.chbBiometrics, s.BiometricsEnabled);
     tick(c.chbGetImagesOnPoll, s.PollGetImagesEnabled);
     tick(c.chbGetClockingsOnPoll, s.PollGetClockingsEnabled);
-    for (int key = 0; key < settings::FunctionKeyCount; ++key)
+    for (int key = 0; key < model::FunctionKeyCount; ++key)
         tick(c.chkFunction[size_t(key)], s.FunctionKeyEnabled[size_t(key)]);
     c.txtRemoteIpPort->setText(s.RemoteIPPort);
     c.txtLocalIpPort->setText(s.LocalIPPort);
@@ -148,7 +148,7 @@ void frmApplicationSettings::subLoadSettings() {
     cboAPI_Mode_Click();
     refillByText(c.cboConnectionType, ConnectionTypes, e.ConnectionType);
     cboConnectionType_Click();
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
         fillExportSlot(slot);
     c.txtTimezoneUpdateURL->setText(s.AppUpdateURL);
     refillByData(c.cmdNewBioImageAction, BioImageActions, s.NewBioImageAction);
@@ -181,7 +181,7 @@ void frmApplicationSettings::fillCommandBoxes() {
 
 void frmApplicationSettings::fillExportSlot(int slot) {
     const auto n = size_t(slot);
-    const settings::SettingsRecord& s = m_settings;
+    const model::SettingsRecord& s = m_settings;
     ExportSlotControls& ctl = c.exportSlots[n];
     subDrawButton(ctl.cmdBrowseDirectory, u"StdButton"_s);
     refillByText(ctl.cmbFileType, offeredExportFormats(), s.TransFileFormat[n]);
@@ -237,7 +237,7 @@ void frmApplicationSettings::subShowAdpFileExample(int slot) {
                                 u".SAP"_s);
 }
 
-void frmApplicationSettings::selectTab(SettingsTab tab) {
+void frmApplicationSettings::selectTab(settings::SettingsTab tab) {
     m_tabHelpContext = settings::helpTopicOf(tab);
     c.TabsSettings->setCurrentIndex(int(tab));
 }
@@ -252,9 +252,9 @@ void frmApplicationSettings::cmdSave_Click() {
 }
 
 bool frmApplicationSettings::saveSettings() {
-    AppSettingsForm form = readForm();
-    settings::SettingsRecord s = m_settings;
-    settings::ExtDbSettingsRecord e = m_extDb;
+    settings::AppSettingsForm form = readForm();
+    model::SettingsRecord s = m_settings;
+    model::ExtDbSettingsRecord e = m_extDb;
     const std::optional<settings::ValidationFailure> failure =
         settings::subValidateData(form, s, e, validationServices());
     writeBack(form);
@@ -269,10 +269,10 @@ bool frmApplicationSettings::saveSettings() {
 // exactly the fields it owns change there (the dashboard's run state beside them is left
 // alone), together with the choices the reactions made. Then the file is written and read
 // back; a file that cannot be written leaves the live settings as they were.
-bool frmApplicationSettings::storeLive(AppSettingsForm form) {
-    const settings::SettingsRecord previous = m_app.settings;
-    const settings::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
-    settings::SettingsRecord& live = m_app.settings;
+bool frmApplicationSettings::storeLive(settings::AppSettingsForm form) {
+    const model::SettingsRecord previous = m_app.settings;
+    const model::ExtDbSettingsRecord previousExtDb = m_app.ExtDbSettings;
+    model::SettingsRecord& live = m_app.settings;
     live.DatabaseFolder = m_settings.DatabaseFolder;
     live.NewBioImageAction = m_settings.NewBioImageAction;
     live.QAPath = m_settings.QAPath;
@@ -304,11 +304,11 @@ bool frmApplicationSettings::storeLive(AppSettingsForm form) {
 }
 
 settings::ValidationServices frmApplicationSettings::validationServices() {
-    return {app::BuildSwitches::FactoryTester,
+    return {model::BuildSwitches::FactoryTester,
             [this](const QString& plain) {
                 return settings::strEncryptXOR(m_app.reporter, m_app.keys.ScramblerKey, plain);
             },
-            platform::localAddressUsable};
+            platform::net::localAddressUsable};
 }
 
 // The box shows the stored connection text with its password masked; left as shown, the
@@ -319,11 +319,11 @@ QString frmApplicationSettings::customOdbcStringOfForm() const {
     return shown == platform::withSecretsMasked(stored) ? stored : shown;
 }
 
-AppSettingsForm frmApplicationSettings::readForm() const {
-    AppSettingsForm f;
+settings::AppSettingsForm frmApplicationSettings::readForm() const {
+    settings::AppSettingsForm f;
     f.configKey = c.txtConfigKey->text();
     f.bioKey = c.txtBioKey->text();
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         const ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
         f.exportSlots[size_t(slot)] = {
             ctl.txtBrowse->text(),           ctl.cmbFileType->currentText(),
@@ -349,7 +349,7 @@ AppSettingsForm frmApplicationSettings::readForm() const {
     f.clockingsTick = c.txtClockingsTick->text();
     f.consumerKey = c.txtConsumerKey->text();
     f.apiEndpointUrl = c.txtAPIEndpointURL->text();
-    for (int i = 0; i < settings::ReadProfileSlotCount; ++i) {
+    for (int i = 0; i < model::ReadProfileSlotCount; ++i) {
         f.getClockersAt[size_t(i)] = c.chbGetClockersAt[size_t(i)]->isChecked();
         f.getClockersTime[size_t(i)] = timeText(c.dteGetClockersTime[size_t(i)]);
     }
@@ -360,7 +360,7 @@ AppSettingsForm frmApplicationSettings::readForm() const {
     f.biometrics = c.chbBiometrics->isChecked();
     f.getImagesOnPoll = c.chbGetImagesOnPoll->isChecked();
     f.getClockingsOnPoll = c.chbGetClockingsOnPoll->isChecked();
-    for (int key = 0; key < settings::FunctionKeyCount; ++key)
+    for (int key = 0; key < model::FunctionKeyCount; ++key)
         f.functionKeys[size_t(key)] = c.chkFunction[size_t(key)]->isChecked();
     for (int code = 0; code < settings::CommandProfile::BoxCount; ++code) {
         const Qt::CheckState state = c.chbCommands[size_t(code)]->checkState();
@@ -383,12 +383,12 @@ AppSettingsForm frmApplicationSettings::readForm() const {
 
 // Puts back into the boxes what validation changed in them; a box whose text is unchanged
 // raises nothing.
-void frmApplicationSettings::writeBack(const AppSettingsForm& f) {
+void frmApplicationSettings::writeBack(const settings::AppSettingsForm& f) {
     const auto put = [](QLineEdit* box, const QString& text) {
         if (box->text() != text)
             box->setText(text);
     };
-    for (int slot = 0; slot < settings::ExportSlotCount; ++slot) {
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot) {
         const ExportSlotControls& ctl = c.exportSlots[size_t(slot)];
         const settings::ExportSlotForm& s = f.exportSlots[size_t(slot)];
         put(ctl.txtClientID, s.clientId);

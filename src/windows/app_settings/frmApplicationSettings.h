@@ -39,7 +39,7 @@ public:
     };
 
     // Loads the window and fills it from the settings file.
-    explicit frmApplicationSettings(app::AppContext& app, Tools tools = {},
+    explicit frmApplicationSettings(state::AppContext& app, Tools tools = {},
                                     QWidget* parent = nullptr);
 
     // The help topic F1 opens: that of the tab validation last brought to the front.
@@ -100,8 +100,8 @@ private:
 
     AppSettingsControls c;
     // The copy the window edits; the live settings change only on a successful save.
-    settings::SettingsRecord m_settings;
-    settings::ExtDbSettingsRecord m_extDb;
+    model::SettingsRecord m_settings;
+    model::ExtDbSettingsRecord m_extDb;
     // The plain command profile the command boxes were filled from.
     QString m_storedProfile;
     int m_tabHelpContext = 1185;

@@ -20,7 +20,7 @@ namespace kl::windows::app_settings {
 
 using namespace Qt::StringLiterals;
 
-frmMaintenance::frmMaintenance(app::AppContext& app, HubWindowStarter& starter, QWidget* parent)
+frmMaintenance::frmMaintenance(state::AppContext& app, HubWindowStarter& starter, QWidget* parent)
     : SettingsWindow(app, u"frmMaintenance"_s, u"Settings"_s, parent), m_starter(starter) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
@@ -58,11 +58,11 @@ frmMaintenance::frmMaintenance(app::AppContext& app, HubWindowStarter& starter, 
             &frmMaintenance::cmdCloseSettings_Click);
     applyWindowColours();
     subLoadSettings();
-    const settings::SettingsRecord& s = m_app.settings;
+    const model::SettingsRecord& s = m_app.settings;
     // The mail tile stays whether mail is on or off: its window is the only place to switch
     // the mail back on.
     findChild<QWidget*>(u"frameRegions"_s)->setVisible(s.RegionMappingEnabled);
-    findChild<QWidget*>(u"frameFactory"_s)->setVisible(app::BuildSwitches::FactoryTester);
+    findChild<QWidget*>(u"frameFactory"_s)->setVisible(model::BuildSwitches::FactoryTester);
     // The wizard has its own way in from the dashboard; its tile stays hidden.
     findChild<QWidget*>(u"frameWizard"_s)->setVisible(false);
 }

@@ -43,7 +43,7 @@ class frmMaintenance final : public SettingsWindow {
 
 public:
     // Loads the hub: its tiles, shown by the settings, and the audit line of its load.
-    frmMaintenance(app::AppContext& app, HubWindowStarter& starter, QWidget* parent = nullptr);
+    frmMaintenance(state::AppContext& app, HubWindowStarter& starter, QWidget* parent = nullptr);
 
     // Registers the hub, remembers `caller` and the dashboard's `selection` (may be null),
     // which Close signals.

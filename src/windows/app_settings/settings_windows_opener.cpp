@@ -22,7 +22,7 @@ namespace kl::windows::app_settings {
 
 using namespace Qt::StringLiterals;
 
-SettingsWindowsOpener::SettingsWindowsOpener(app::AppContext& app,
+SettingsWindowsOpener::SettingsWindowsOpener(state::AppContext& app,
                                              comms::DashboardWindowsPort& notBuilt)
     : m_app(app), m_notBuilt(notBuilt) {}
 
@@ -41,7 +41,7 @@ bool SettingsWindowsOpener::subFormStartMaintenance(app::clsSelection& selection
     return true;
 }
 
-void SettingsWindowsOpener::attachTimeZoneUpdate(timezones::TimeZoneUpdate& update) {
+void SettingsWindowsOpener::attachTimeZoneUpdate(timezone_update::TimeZoneUpdate& update) {
     m_timeZoneUpdate = &update;
 }
 
@@ -50,7 +50,7 @@ bool SettingsWindowsOpener::subFormStartWizard(app::clsSelection& selection) {
     if (!m_host || !m_timeZoneUpdate)
         return m_notBuilt.subFormStartWizard(selection);
     auto* wizard =
-        new wizard::frmWizard(m_app, *m_timeZoneUpdate, [] { QCoreApplication::exit(0); });
+        new windows::wizard::frmWizard(m_app, *m_timeZoneUpdate, [] { QCoreApplication::exit(0); });
     m_host->addChildWindow(wizard);
     wizard->psubFormInit(m_dashboardView, &selection, m_app.SettingsFileCreatedThisRun);
     show(wizard, m_dashboardView);
@@ -67,20 +67,21 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
              caller);
         return true;
     case HubTile::RepeatSettings:
-        open(new schedule_settings::frmRepeatSettings(m_app), caller);
+        open(new windows::schedule_settings::frmRepeatSettings(m_app), caller);
         return true;
     case HubTile::LogSettings:
-        open(new schedule_settings::frmLogSettings(m_app), caller);
+        open(new windows::schedule_settings::frmLogSettings(m_app), caller);
         return true;
     case HubTile::FactoryTools:
-        open(new factory_tools::frmFactory(m_app, m_services.runClockCommand), caller);
+        open(new windows::factory_tools::frmFactory(m_app, m_services.runClockCommand), caller);
         return true;
     case HubTile::RegionSettings:
-        open(new regions::frmRegionSettings(m_app), caller);
+        open(new windows::regions::frmRegionSettings(m_app), caller);
         return true;
     case HubTile::EmailSettings:
-        open(new schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
-             caller);
+        open(
+            new windows::schedule_settings::frmEventNoticeSettings(m_app, m_services.sendAlarmMail),
+            caller);
         return true;
     default:
         break;
@@ -89,7 +90,7 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         // The clock window starts from what the file holds now; a failed read is reported by
         // the read itself and leaves the tables as they were.
         settings::blnReadIniFiles(m_app);
-        auto* window = new clocks::frmTimeClockSettings(m_app, m_services.runClockCommand);
+        auto* window = new windows::clocks::frmTimeClockSettings(m_app, m_services.runClockCommand);
         window->setClockServicePeers(m_services.clockService);
         m_host->addChildWindow(window);
         window->psubFormInit(caller);
@@ -97,11 +98,11 @@ bool SettingsWindowsOpener::startWindow(HubTile tile, QWidget* caller) {
         return true;
     }
     if (tile == HubTile::EmployeeSettings && m_services.runUserCommand) {
-        open(new employees::frmEmployees(m_app, m_services.runUserCommand), caller);
+        open(new windows::employees::frmEmployees(m_app, m_services.runUserCommand), caller);
         return true;
     }
     if (tile == HubTile::TimeZoneSettings && m_timeZoneUpdate) {
-        open(new time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate), caller);
+        open(new windows::time_zones::frmTimeZoneSettings(m_app, *m_timeZoneUpdate), caller);
         return true;
     }
     m_app.reporter.subReportError(false, u"frmMaintenance"_s, u"startWindow()"_s, QString(), 0,

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -20,7 +20,7 @@ namespace kl::cloud {
 class BackofficeAssetApi;
 }
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 class TimeZoneUpdate;
 }
 
@@ -51,14 +51,14 @@ struct SettingsWindowServices {
 // not available.
 class SettingsWindowsOpener final : public comms::DashboardWindowsPort, public HubWindowStarter {
 public:
-    SettingsWindowsOpener(app::AppContext& app, comms::DashboardWindowsPort& notBuilt);
+    SettingsWindowsOpener(state::AppContext& app, comms::DashboardWindowsPort& notBuilt);
 
     // The windows open inside `host`; the hub opens in place of `dashboardView`, which it
     // hides while it is open. Until this is called nothing opens.
     void attach(MainWindow& host, QWidget* dashboardView);
     // The time-zone update the wizard and the time-zone window run; until it is given
     // neither opens (the wizard is then reported through `notBuilt`).
-    void attachTimeZoneUpdate(timezones::TimeZoneUpdate& update);
+    void attachTimeZoneUpdate(timezone_update::TimeZoneUpdate& update);
     void setServices(SettingsWindowServices services) { m_services = std::move(services); }
 
     // Opens the hub over the dashboard; `selection` is signalled when the hub closes. False
@@ -72,10 +72,10 @@ private:
     void show(QWidget* window, QWidget* caller);
     void open(SettingsWindow* window, QWidget* caller);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     comms::DashboardWindowsPort& m_notBuilt;
     MainWindow* m_host = nullptr;
-    timezones::TimeZoneUpdate* m_timeZoneUpdate = nullptr;
+    timezone_update::TimeZoneUpdate* m_timeZoneUpdate = nullptr;
     QPointer<QWidget> m_dashboardView;
     SettingsWindowServices m_services;
 };

@@ -19,7 +19,7 @@ namespace kl::windows::clocks {
 
 using namespace Qt::StringLiterals;
 namespace ConnectionRow = kl::clocks::ConnectionRow;
-using kl::comms::DeviceFamily;
+using kl::model::DeviceFamily;
 
 namespace {
 
@@ -82,7 +82,7 @@ std::optional<DeviceFamily> familyOfRow(const QComboBox* combo) {
 
 } // namespace
 
-ClockProfileEditor::ClockProfileEditor(app::AppContext& app, QWidget* parent)
+ClockProfileEditor::ClockProfileEditor(state::AppContext& app, QWidget* parent)
     : QGroupBox(u"Time Clock Profile"_s, parent), m_app(app) {
     setObjectName(u"frameClockProfile"_s);
     auto* layout = new QVBoxLayout(this);
@@ -336,8 +336,8 @@ void ClockProfileEditor::setSerialNumber(const QString& serialNumber) {
 // connection forces Ethernet.
 void ClockProfileEditor::cmbModel_Click() {
     const std::optional<DeviceFamily> family = familyOfRow(m_cmbModel);
-    const kl::comms::DeviceFamilyFacts& facts =
-        kl::comms::deviceFamilyFacts(family.value_or(DeviceFamily::Legacy));
+    const kl::model::DeviceFamilyFacts& facts =
+        kl::model::deviceFamilyFacts(family.value_or(DeviceFamily::Legacy));
     const bool fixedEthernet = facts.networkOnly;
     if (fixedEthernet)
         m_cmbNetworkType->setCurrentIndex(ConnectionRow::Ethernet);

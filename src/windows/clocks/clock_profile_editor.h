@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -25,7 +25,7 @@ class ClockProfileEditor final : public QGroupBox {
     Q_DISABLE_COPY_MOVE(ClockProfileEditor)
 
 public:
-    ClockProfileEditor(app::AppContext& app, QWidget* parent = nullptr);
+    ClockProfileEditor(state::AppContext& app, QWidget* parent = nullptr);
 
     // Fills the fields from `entries` and lays them out; this is never taken for an edit.
     void showEntries(const kl::clocks::ProfileEntries& entries);
@@ -58,7 +58,7 @@ signals:
     void removeZkAdminClicked();
     void removeR7AdminClicked();
     // A clock of `family` (none: no model chosen) is on view, laid out for its model.
-    void familyShown(std::optional<kl::comms::DeviceFamily> family);
+    void familyShown(std::optional<kl::model::DeviceFamily> family);
 
 private:
     QWidget* buildIdentity();
@@ -71,7 +71,7 @@ private:
     void cmbNetworkType_Click();
     void txtName_LostFocus();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 
     QLineEdit* m_txtName;
     QCheckBox* m_chbEnabled;

@@ -43,7 +43,7 @@ const QList<ModelButton>& modelButtons() {
 
 } // namespace
 
-FactoryPanel::FactoryPanel(app::AppContext& app, QWidget* parent)
+FactoryPanel::FactoryPanel(state::AppContext& app, QWidget* parent)
     : QGroupBox(u"Factory Tester"_s, parent), m_app(app) {
     setObjectName(u"frameTestingInfo"_s);
     auto* lblAction = new QLabel(u"Asset model:"_s, this);
@@ -165,10 +165,10 @@ void FactoryPanel::cboModel_Change() {
                                    0);
 }
 
-void FactoryPanel::showButtonsFor(std::optional<comms::DeviceFamily> family) {
+void FactoryPanel::showButtonsFor(std::optional<model::DeviceFamily> family) {
     for (QPushButton* hidden : m_hiddenWithClock)
         hidden->hide();
-    m_cmdSetMode->setVisible(family == comms::DeviceFamily::FaceTerminal);
+    m_cmdSetMode->setVisible(family == model::DeviceFamily::FaceTerminal);
 }
 
 std::optional<qint32> FactoryPanel::directionChoice() const {

@@ -9,7 +9,7 @@
 class QComboBox;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -26,7 +26,7 @@ class FactoryPanel final : public QGroupBox {
 
 public:
     // Fills the asset model list from models.txt: "-Not set-" first, then every model.
-    FactoryPanel(app::AppContext& app, QWidget* parent = nullptr);
+    FactoryPanel(state::AppContext& app, QWidget* parent = nullptr);
 
     // The asset model as the combo shows it, typed or chosen.
     QString assetModel() const;
@@ -34,7 +34,7 @@ public:
 
     // Hides the service buttons no clock shows and shows "Configure Uface defaults" for a face
     // terminal.
-    void showButtonsFor(std::optional<comms::DeviceFamily> family);
+    void showButtonsFor(std::optional<model::DeviceFamily> family);
     // The item value of the direction mode the combo shows; nothing for a typed text that
     // is none of its rows.
     std::optional<qint32> directionChoice() const;
@@ -61,7 +61,7 @@ private:
     void cboModel_Change();
     void cboDirection_Change();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     QComboBox* m_cboModel = nullptr;
     QPushButton* m_cmdTestTimeClock = nullptr;
     QPushButton* m_cmdGetAssetInfo = nullptr;

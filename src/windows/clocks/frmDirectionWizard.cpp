@@ -23,15 +23,15 @@ namespace {
 // the terminal shows, so each box sets the flag of the same name.
 struct DirectionBox {
     QString caption;
-    bool settings::ClockRecord::*flag;
+    bool model::ClockRecord::*flag;
 };
 
 const std::array<DirectionBox, 5> DirectionBoxes{{
-    {u"CLOCK IN"_s, &settings::ClockRecord::ClockInKey},
-    {u"CLOCK OUT"_s, &settings::ClockRecord::ClockOutKey},
-    {u"PAID BREAK"_s, &settings::ClockRecord::PaidBreakKey},
-    {u"UNPAID BREAK"_s, &settings::ClockRecord::UnpaidBreakKey},
-    {u"TRANSFER"_s, &settings::ClockRecord::TransferKey},
+    {u"CLOCK IN"_s, &model::ClockRecord::ClockInKey},
+    {u"CLOCK OUT"_s, &model::ClockRecord::ClockOutKey},
+    {u"PAID BREAK"_s, &model::ClockRecord::PaidBreakKey},
+    {u"UNPAID BREAK"_s, &model::ClockRecord::UnpaidBreakKey},
+    {u"TRANSFER"_s, &model::ClockRecord::TransferKey},
 }};
 
 QCheckBox* box(const QString& caption, const QString& name, QWidget* parent) {
@@ -42,7 +42,7 @@ QCheckBox* box(const QString& caption, const QString& name, QWidget* parent) {
 
 } // namespace
 
-frmDirectionWizard::frmDirectionWizard(app::AppContext& app,
+frmDirectionWizard::frmDirectionWizard(state::AppContext& app,
                                        settings_tools::ClockCommandRunner runCommand,
                                        QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_app(app),
@@ -101,7 +101,7 @@ void frmDirectionWizard::boxClicked() {
 void frmDirectionWizard::cmdSend_Click() {
     if (storeTicks())
         clock_service::blnRunServiceCommand(m_app, m_runCommand, qint16(m_clockIndex),
-                                            legacy::link::Command::SetDirectionMode,
+                                            model::Command::SetDirectionMode,
                                             clock_service::ServiceBoxTitle::Command);
 }
 
@@ -109,13 +109,13 @@ void frmDirectionWizard::cmdSend_Click() {
 // written the clock keeps its old settings and nothing is sent, so the terminal never holds
 // settings that the next start would not know.
 bool frmDirectionWizard::storeTicks() {
-    settings::ClockRecord* clock = settings::findClock(m_app.ClockTable, m_clockIndex);
+    model::ClockRecord* clock = model::findClock(m_app.ClockTable, m_clockIndex);
     if (!clock) {
         m_app.reporter.subMsgCritical(u"This time clock is no longer in the clock table."_s,
                                       windowTitle());
         return false;
     }
-    const settings::ClockRecord previous = *clock;
+    const model::ClockRecord previous = *clock;
     clock->DirectionModeComplex = m_chbEnabled->isChecked();
     for (size_t index = 0; index < DirectionBoxes.size(); ++index)
         (*clock).*DirectionBoxes[index].flag = m_chbClockDirection[index]->isChecked();

@@ -9,7 +9,7 @@
 class QCheckBox;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -26,7 +26,7 @@ class frmDirectionWizard final : public QDialog {
 public:
     // `runCommand` runs one command on one clock of the clock table; when it is empty, Send
     // reports the command as failed.
-    frmDirectionWizard(app::AppContext& app, settings_tools::ClockCommandRunner runCommand,
+    frmDirectionWizard(state::AppContext& app, settings_tools::ClockCommandRunner runCommand,
                        QWidget* owner = nullptr);
 
     // The clock to send to: its position in the clock table.
@@ -38,7 +38,7 @@ private:
     void cmdSend_Click();
     bool storeTicks();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     settings_tools::ClockCommandRunner m_runCommand;
     qint32 m_clockIndex = -1;
 

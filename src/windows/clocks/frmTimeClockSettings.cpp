@@ -94,14 +94,14 @@ settings_tools::ClockCommandRunner
 frmTimeClockSettings::heldWhileRunning(settings_tools::ClockCommandRunner runCommand) {
     if (!runCommand)
         return runCommand;
-    return [this, runCommand = std::move(runCommand)](qint16 clockIndex,
-                                                      legacy::link::CommandCode command) {
-        const ControlsHeld held(*this);
-        return runCommand(clockIndex, command);
-    };
+    return
+        [this, runCommand = std::move(runCommand)](qint16 clockIndex, model::CommandCode command) {
+            const ControlsHeld held(*this);
+            return runCommand(clockIndex, command);
+        };
 }
 
-frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
+frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
                                            settings_tools::ClockCommandRunner runCommand,
                                            QWidget* parent)
     : QWidget(parent), m_app(app), m_runCommand(heldWhileRunning(std::move(runCommand))),
@@ -111,7 +111,7 @@ frmTimeClockSettings::frmTimeClockSettings(app::AppContext& app,
     m_editor = new ClockProfileEditor(app, this);
     m_factoryPanel = new FactoryPanel(app, m_editor);
     m_editor->layout()->addWidget(m_factoryPanel);
-    m_factoryPanel->setVisible(app::BuildSwitches::FactoryTester);
+    m_factoryPanel->setVisible(model::BuildSwitches::FactoryTester);
     m_profileArea = new QScrollArea(this);
     m_profileArea->setObjectName(u"profileArea"_s);
     m_profileArea->setWidget(m_editor);
@@ -247,7 +247,7 @@ void frmTimeClockSettings::subLoadSettings() {
     fillChoices(m_cboDisplayOrder, kl::clocks::displayChoices(),
                 settings::strReadIniFileItem(m_app, WindowName, u"DisplayOrder"_s, 0));
     m_workingClocks = m_app.ClockTable;
-    for (settings::ClockRecord& clock : m_workingClocks)
+    for (model::ClockRecord& clock : m_workingClocks)
         clock.Kept = true;
     m_editClockIndex = -1;
     subFillTimeClocks();
@@ -260,7 +260,7 @@ void frmTimeClockSettings::subFillTimeClocks() {
     m_lstTimeClocks->clear();
     const qint32 order = m_cboDisplayOrder->currentData().toInt();
     for (size_t position = 0; position < m_workingClocks.size(); ++position) {
-        const settings::ClockRecord& clock = m_workingClocks[position];
+        const model::ClockRecord& clock = m_workingClocks[position];
         if (!clock.Kept)
             continue;
         auto* row = new QListWidgetItem(kl::clocks::clockListText(clock, order));
@@ -305,11 +305,11 @@ void frmTimeClockSettings::lstTimeClocks_Click() {
     if (chosen == m_editClockIndex)
         return;
     if (m_changed) {
-        const MsgBoxAnswer answer =
+        const platform::MsgBoxAnswer answer =
             platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
-        const bool saved = answer == MsgBoxAnswer::Yes &&
+        const bool saved = answer == platform::MsgBoxAnswer::Yes &&
                            (m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy();
-        if (answer != MsgBoxAnswer::No && !saved) {
+        if (answer != platform::MsgBoxAnswer::No && !saved) {
             selectListRow(m_editClockIndex);
             return;
         }
@@ -332,13 +332,13 @@ void frmTimeClockSettings::cmdCloseSettings_Click() {
         Form_Unload();
         return;
     }
-    const MsgBoxAnswer answer =
+    const platform::MsgBoxAnswer answer =
         platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"Application Settings"_s);
-    if (answer == MsgBoxAnswer::No) {
+    if (answer == platform::MsgBoxAnswer::No) {
         Form_Unload();
         return;
     }
-    if (answer != MsgBoxAnswer::Yes)
+    if (answer != platform::MsgBoxAnswer::Yes)
         return;
     if ((m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy())
         Form_Unload();
@@ -360,7 +360,7 @@ bool frmTimeClockSettings::sharedAddressAccepted() {
     return platform::dialogs().messageBox(
                u"Clock %1 is also the address of %2: the clockings of both will carry the "
                u"same address. Save anyway?"_s.arg(shared->address, shared->otherName),
-               Style::YesNo | Style::Question, Caption) == MsgBoxAnswer::Yes;
+               Style::YesNo | Style::Question, Caption) == platform::MsgBoxAnswer::Yes;
 }
 
 // The shown clock must pass its checks before another is added, so no clock is left
@@ -373,7 +373,7 @@ void frmTimeClockSettings::imgAddClock_Click() {
     wizard.exec();
     if (!wizard.pblnSelMade())
         return;
-    settings::ClockRecord clock = wizard.newClock();
+    model::ClockRecord clock = wizard.newClock();
     clock.Kept = true;
     clock.ClockNumber = kl::clocks::freeClockNumber(kl::clocks::rebuiltClockTable(m_workingClocks),
                                                     clock.SiteNumber, m_workingClocks.size());
@@ -387,13 +387,13 @@ void frmTimeClockSettings::imgAddClock_Click() {
 void frmTimeClockSettings::imgDelClock_Click() {
     if (m_editClockIndex < 0)
         return;
-    const MsgBoxAnswer answer = platform::dialogs().messageBox(
+    const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
         u"You're about to delete this time clock configuration!\r\n\r\n"
         u"Are you sure you want to continue?"_s,
         Style::YesNo | Style::Information, u"Time Clock Configuration"_s);
-    if (answer != MsgBoxAnswer::Yes)
+    if (answer != platform::MsgBoxAnswer::Yes)
         return;
-    settings::ClockRecord& clock = m_workingClocks[size_t(m_editClockIndex)];
+    model::ClockRecord& clock = m_workingClocks[size_t(m_editClockIndex)];
     clock.Kept = false;
     if (saveWorkingCopy()) {
         Form_Unload();
@@ -409,16 +409,16 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
     if (m_editClockIndex < 0)
         return;
     if (m_changed) {
-        const MsgBoxAnswer answer = platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle,
-                                                                   u"Application Settings"_s);
-        if (answer != MsgBoxAnswer::Yes || !takeShownClock() || !saveWorkingCopy())
+        const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
+            SaveQuestion, SaveQuestionStyle, u"Application Settings"_s);
+        if (answer != platform::MsgBoxAnswer::Yes || !takeShownClock() || !saveWorkingCopy())
             return;
     }
     const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
     frmDirectionWizard dialog(m_app, m_runCommand, this);
     dialog.psubFormInit(tableIndex);
     dialog.exec();
-    if (const settings::ClockRecord* sent = settings::findClock(m_app.ClockTable, tableIndex))
+    if (const model::ClockRecord* sent = model::findClock(m_app.ClockTable, tableIndex))
         kl::clocks::copyDirectionSettings(*sent, m_workingClocks[size_t(m_editClockIndex)]);
 }
 
@@ -435,10 +435,10 @@ void frmTimeClockSettings::cmdFirmwareUpload_Click() {
 void frmTimeClockSettings::cmdTestFTP_Click() {
     if (m_editClockIndex < 0)
         return;
-    const MsgBoxAnswer answer = platform::dialogs().messageBox(
+    const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
         u"Test FTP modes\r\n\r\nAre you sure you want to continue?"_s,
         Style::YesNo | Style::Information, u"Time Clock Configuration"_s);
-    if (answer != MsgBoxAnswer::Yes)
+    if (answer != platform::MsgBoxAnswer::Yes)
         return;
     const QString report =
         clock_service::funcTestFTP(m_app, m_workingClocks[size_t(m_editClockIndex)]);
@@ -446,7 +446,7 @@ void frmTimeClockSettings::cmdTestFTP_Click() {
 }
 
 void frmTimeClockSettings::cmdTestAPI_Click() {
-    const settings::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
+    const model::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
     QString address =
         settings_tools::cloudTestAddress(ext.ConnectionType, ext.APIEndPointURL, ext.ConsumerKey);
     cloud::TempovantCloudApi(m_app).subTestCloudAPI(address);
@@ -470,7 +470,7 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
     clock_service::ClockTestTools tools;
     tools.runCommand = m_runCommand;
     tools.ping = [this](const QString& address) {
-        return app::blnPingHost(m_app.reporter, address);
+        return base::blnPingHost(m_app.reporter, address);
     };
     tools.askText = [this](const QString& prompt, const QString& title) {
         bool entered = false;
@@ -495,11 +495,11 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
 bool frmTimeClockSettings::settleEditsBeforeTest() {
     if (!m_changed)
         return true;
-    const MsgBoxAnswer answer =
+    const platform::MsgBoxAnswer answer =
         platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"time clock Settings"_s);
-    if (answer == MsgBoxAnswer::No)
+    if (answer == platform::MsgBoxAnswer::No)
         return false;
-    return answer != MsgBoxAnswer::Yes || (takeShownClock() && saveWorkingCopy());
+    return answer != platform::MsgBoxAnswer::Yes || (takeShownClock() && saveWorkingCopy());
 }
 
 void frmTimeClockSettings::cmdGetAssetInfo_Click() {
@@ -529,7 +529,7 @@ bool frmTimeClockSettings::takeShownClock() {
 // second Save cannot replace the table inside the first.
 bool frmTimeClockSettings::saveWorkingCopy() {
     const ControlsHeld held(*this);
-    const std::vector<settings::ClockRecord> previous = m_app.ClockTable;
+    const std::vector<model::ClockRecord> previous = m_app.ClockTable;
     m_app.ClockTable = kl::clocks::rebuiltClockTable(m_workingClocks);
     if (!settings::blnWriteOutIniFile(m_app)) {
         m_app.ClockTable = previous;
@@ -572,9 +572,10 @@ void frmTimeClockSettings::Form_Unload() {
 
 // The label window starts from what the last clock test read.
 void frmTimeClockSettings::cmdPrint_Click() {
-    factory_tools::subFormStartLables(m_app, this,
-                                      {m_app.run.TestClientName, m_app.run.TestSerialNumber,
-                                       m_app.run.TestFirmwareVersion, m_app.run.TestMacAddress});
+    windows::factory_tools::subFormStartLables(
+        m_app, this,
+        {m_app.run.TestClientName, m_app.run.TestSerialNumber, m_app.run.TestFirmwareVersion,
+         m_app.run.TestMacAddress});
 }
 
 } // namespace kl::windows::clocks

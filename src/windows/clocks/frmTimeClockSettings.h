@@ -17,7 +17,7 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -40,7 +40,7 @@ public:
     // the clock table into the working copy. `runCommand` runs a command on one clock of the
     // clock table (the direction dialog's and the firmware update's); without it those
     // commands report failure.
-    explicit frmTimeClockSettings(app::AppContext& app,
+    explicit frmTimeClockSettings(state::AppContext& app,
                                   settings_tools::ClockCommandRunner runCommand = {},
                                   QWidget* parent = nullptr);
 
@@ -93,7 +93,7 @@ private:
     void cmdSetDirection_Click();
     // Runs `action` on the shown clock's index in the clock table; nothing without a clock.
     void runOnShownClock(
-        const std::function<void(app::AppContext&, const settings_tools::ClockCommandRunner&,
+        const std::function<void(state::AppContext&, const settings_tools::ClockCommandRunner&,
                                  qint16)>& action);
     // Checks and saves the edits as Save does, staying open; the shown clock's index in the
     // saved clock table, or nothing when the save did not happen.
@@ -112,13 +112,13 @@ private:
     // Set once the window is in the open-window register.
     bool m_registered = false;
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     settings_tools::ClockCommandRunner m_runCommand;
     clock_service::ClockServicePeers m_servicePeers;
     QPointer<QWidget> m_caller;
     // The working copy: every clock of the table when the window loaded, then the added
     // ones; a deleted clock stays in place with Kept cleared.
-    std::vector<settings::ClockRecord> m_workingClocks;
+    std::vector<model::ClockRecord> m_workingClocks;
     // Position in the working copy of the clock shown; -1 when none.
     qint32 m_editClockIndex = -1;
     // The window holds changes that are not saved.

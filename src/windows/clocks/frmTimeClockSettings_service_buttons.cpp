@@ -39,7 +39,7 @@ void frmTimeClockSettings::connectServiceButtons() {
     connect(panel, &FactoryPanel::setExternalProxClicked, this,
             [this] { runOnShownClock(service::cmdSetExternalProx); });
     connect(panel, &FactoryPanel::setR7ModelClicked, this, [this](const QString& model) {
-        runOnShownClock([&model](app::AppContext& app,
+        runOnShownClock([&model](state::AppContext& app,
                                  const settings_tools::ClockCommandRunner& runCommand,
                                  qint16 clockIndex) {
             service::cmdSetR7Model(app, runCommand, clockIndex, model);
@@ -50,8 +50,8 @@ void frmTimeClockSettings::connectServiceButtons() {
 }
 
 void frmTimeClockSettings::runOnShownClock(
-    const std::function<void(app::AppContext&, const settings_tools::ClockCommandRunner&, qint16)>&
-        action) {
+    const std::function<void(state::AppContext&, const settings_tools::ClockCommandRunner&,
+                             qint16)>& action) {
     if (const std::optional<qint16> clockIndex = savedClockIndex())
         action(m_app, m_runCommand, *clockIndex);
 }
@@ -125,8 +125,7 @@ void frmTimeClockSettings::cmdSetDirection_Click() {
     const std::optional<qint16> clockIndex = choice ? savedClockIndex() : std::nullopt;
     if (clockIndex) {
         service::cmdSetDirection(m_app, m_runCommand, *clockIndex, *choice);
-        if (const settings::ClockRecord* stored =
-                settings::findClock(m_app.ClockTable, *clockIndex))
+        if (const model::ClockRecord* stored = model::findClock(m_app.ClockTable, *clockIndex))
             kl::clocks::copyDirectionSettings(*stored, m_workingClocks[size_t(m_editClockIndex)]);
     }
     panel->resetDirection();

@@ -18,7 +18,7 @@ namespace kl::windows::clocks {
 
 using namespace Qt::StringLiterals;
 
-frmTimeClockWizard::frmTimeClockWizard(app::AppContext& app, QWidget* owner)
+frmTimeClockWizard::frmTimeClockWizard(state::AppContext& app, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_app(app),
       m_txtName(new QLineEdit(this)), m_cmbModel(new QComboBox(this)),
       m_lblIPAddress(new QLabel(u"IP Address*"_s, this)), m_txtIPadd(new QLineEdit(this)),
@@ -39,7 +39,7 @@ frmTimeClockWizard::frmTimeClockWizard(app::AppContext& app, QWidget* owner)
     m_cmbModel->setToolTip(u"Type of device you are adding"_s);
     const bool cloudOffered = !kl::clocks::cloudClockConfigured(app.ClockTable);
     for (const kl::clocks::Choice& model : kl::clocks::modelChoices()) {
-        if (!comms::deviceFamilyFacts(comms::DeviceFamily(model.itemData))
+        if (!model::deviceFamilyFacts(model::DeviceFamily(model.itemData))
                  .reachedThroughCloudService ||
             cloudOffered)
             m_cmbModel->addItem(model.text, model.itemData);
@@ -82,7 +82,7 @@ void frmTimeClockWizard::psubFormInit() {
 // A cloud clock is reached through the cloud service, so it has no address.
 void frmTimeClockWizard::cmbModel_Click() {
     const bool cloud =
-        comms::deviceFamilyFacts(comms::DeviceFamily(m_cmbModel->currentData().toInt()))
+        model::deviceFamilyFacts(model::DeviceFamily(m_cmbModel->currentData().toInt()))
             .reachedThroughCloudService;
     m_lblIPAddress->setVisible(!cloud);
     m_txtIPadd->setVisible(!cloud);
@@ -94,7 +94,7 @@ void frmTimeClockWizard::cmdSetupNext_Click() {
     kl::clocks::NewClockEntries entries = kl::clocks::cleanedNewClockEntries(
         {m_txtName->text(), m_txtIPadd->text(),
          m_cmbModel->currentIndex() >= 0
-             ? std::optional(comms::DeviceFamily(m_cmbModel->currentData().toInt()))
+             ? std::optional(model::DeviceFamily(m_cmbModel->currentData().toInt()))
              : std::nullopt});
     m_txtName->setText(entries.name);
     m_txtIPadd->setText(entries.ipAddress);

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -24,7 +24,7 @@ class frmTimeClockWizard final : public QDialog {
 
 public:
     // Lists the models; the cloud model only while the clock table holds no cloud clock.
-    explicit frmTimeClockWizard(app::AppContext& app, QWidget* owner = nullptr);
+    explicit frmTimeClockWizard(state::AppContext& app, QWidget* owner = nullptr);
 
     // Clears the result before the dialog is shown.
     void psubFormInit();
@@ -32,15 +32,15 @@ public:
     // True once Next has made a new clock.
     bool pblnSelMade() const { return m_selMade; }
     // The new clock; meaningful only while pblnSelMade() is true.
-    const settings::ClockRecord& newClock() const { return m_newClock; }
+    const model::ClockRecord& newClock() const { return m_newClock; }
 
 private:
     void cmbModel_Click();
     void cmdSetupNext_Click();
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     bool m_selMade = false;
-    settings::ClockRecord m_newClock;
+    model::ClockRecord m_newClock;
 
     QLineEdit* m_txtName;
     QComboBox* m_cmbModel;

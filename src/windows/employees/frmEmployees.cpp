@@ -42,7 +42,7 @@ QListWidgetItem* checkableEntry(QListWidget* list, const QString& text, qint32 r
 
 } // namespace
 
-frmEmployees::frmEmployees(app::AppContext& app, legacy::commands::SingleCommandRun runCommand,
+frmEmployees::frmEmployees(state::AppContext& app, legacy::commands::SingleCommandRun runCommand,
                            QWidget* parent)
     : SettingsWindow(app, Module, u"User List"_s, parent), m_runs(app, std::move(runCommand)) {
     LoadingScope loading(*this);
@@ -183,7 +183,7 @@ void frmEmployees::subLoadSettings() {
     kl::employees::loadUserTable(m_app);
     subFillEmployeeList();
     m_clocks = m_app.ClockTable;
-    for (settings::ClockRecord& clock : m_clocks)
+    for (model::ClockRecord& clock : m_clocks)
         clock.Selected = false;
     subFillClockCheckList();
 }
@@ -191,7 +191,7 @@ void frmEmployees::subLoadSettings() {
 void frmEmployees::subFillEmployeeList() {
     const auto sort = UserSort(m_cboSortEmployeesBy->currentData().toInt());
     m_lstEmployees->clear();
-    for (const settings::EmployeeRecord& user : m_app.EmployeeTable)
+    for (const model::EmployeeRecord& user : m_app.EmployeeTable)
         checkableEntry(m_lstEmployees,
                        kl::employees::userEntryText(user, sort, m_app.settings.BiometricsEnabled),
                        user.ListIndex, user.Selected);
@@ -202,7 +202,7 @@ void frmEmployees::subFillClockCheckList() {
     const auto sort = ClockSort(m_cboSortTimeClocksBy->currentData().toInt());
     m_lstTimeClocks->clear();
     for (qsizetype index = 0; index < qsizetype(m_clocks.size()); ++index) {
-        const settings::ClockRecord& clock = m_clocks[size_t(index)];
+        const model::ClockRecord& clock = m_clocks[size_t(index)];
         if (clock.Enabled)
             checkableEntry(m_lstTimeClocks, kl::employees::clockEntryText(clock, sort),
                            qint32(index), clock.Selected);
@@ -212,9 +212,9 @@ void frmEmployees::subFillClockCheckList() {
 
 void frmEmployees::subUpdateSelectionState() {
     QString failure;
-    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
         m_app.reporter.subReportError(false, Module, u"subUpdateSelectionState"_s, QString(),
-                                      app::ErrorNumber::PathNotFound, failure);
+                                      base::ErrorNumber::PathNotFound, failure);
 }
 
 bool frmEmployees::usersChecked() const {
@@ -240,7 +240,7 @@ void frmEmployees::itemChecked(QListWidgetItem* item, bool users) {
 
 void frmEmployees::selectAll(bool users, bool checked) {
     if (users) {
-        for (settings::EmployeeRecord& user : m_app.EmployeeTable)
+        for (model::EmployeeRecord& user : m_app.EmployeeTable)
             user.Selected = checked;
     } else {
         kl::employees::checkEnabledClocks(m_clocks, checked);

@@ -27,7 +27,7 @@ class frmEmployees final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmEmployees)
 
 public:
-    frmEmployees(app::AppContext& app, legacy::commands::SingleCommandRun runCommand,
+    frmEmployees(state::AppContext& app, legacy::commands::SingleCommandRun runCommand,
                  QWidget* parent = nullptr);
 
     int helpTopic() const override;
@@ -65,7 +65,7 @@ private:
     bool saveSettings() override { return true; }
 
     kl::employees::UserCommandRuns m_runs;
-    std::vector<settings::ClockRecord> m_clocks;
+    std::vector<model::ClockRecord> m_clocks;
 
     QComboBox* m_cboSortEmployeesBy = nullptr;
     QComboBox* m_cboSortTimeClocksBy = nullptr;

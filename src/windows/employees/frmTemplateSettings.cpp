@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 using kl::employees::TemplateChoice;
 using kl::employees::TemplateEdit;
 using schedule_settings::named;
-using schedule_settings::pictureButton;
+using windows::schedule_settings::pictureButton;
 
 namespace {
 
@@ -40,8 +40,8 @@ void fillChoices(QComboBox* combo, const QList<TemplateChoice>& choices) {
 
 } // namespace
 
-frmTemplateSettings::frmTemplateSettings(app::AppContext& app,
-                                         const settings::EmployeeRecord& employee, QWidget* parent)
+frmTemplateSettings::frmTemplateSettings(state::AppContext& app,
+                                         const model::EmployeeRecord& employee, QWidget* parent)
     : SettingsWindow(app, ModuleName, ModuleName, parent), m_cardId(employee.CardId),
       m_name(employee.Name) {
     LoadingScope loading(*this);
@@ -265,7 +265,7 @@ QString frmTemplateSettings::saveQuestionTitle() const {
     return u"Template Settings"_s;
 }
 
-frmTemplateSettings* subFormStartTemplateSettings(app::AppContext& app, MainWindow& host,
+frmTemplateSettings* subFormStartTemplateSettings(state::AppContext& app, MainWindow& host,
                                                   QWidget* caller, qsizetype employeeIndex) {
     if (employeeIndex < 0 || employeeIndex >= static_cast<qsizetype>(app.EmployeeTable.size())) {
         app.reporter.subReportError(

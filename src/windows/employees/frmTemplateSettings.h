@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-namespace kl::settings {
+namespace kl::model {
 struct EmployeeRecord;
 }
 
@@ -31,7 +31,7 @@ class frmTemplateSettings final : public SettingsWindow {
 
 public:
     // Loads the window for `employee` and reads the user's template 0.
-    frmTemplateSettings(app::AppContext& app, const settings::EmployeeRecord& employee,
+    frmTemplateSettings(state::AppContext& app, const model::EmployeeRecord& employee,
                         QWidget* parent = nullptr);
 
     int helpTopic() const override;
@@ -76,7 +76,7 @@ private:
 // Opens the editor for row `employeeIndex` of the employee table inside `host` and hides
 // `caller` (the users window), which shows again when the editor closes. Nothing opens, and
 // the reason goes to the audit log, when the row does not exist.
-frmTemplateSettings* subFormStartTemplateSettings(app::AppContext& app, MainWindow& host,
+frmTemplateSettings* subFormStartTemplateSettings(state::AppContext& app, MainWindow& host,
                                                   QWidget* caller, qsizetype employeeIndex);
 
 } // namespace kl::windows::employees

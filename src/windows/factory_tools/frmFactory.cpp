@@ -20,10 +20,10 @@
 namespace kl::windows::factory_tools {
 
 using namespace Qt::StringLiterals;
-using clock_service::ClockSort;
 using clock_service::FactoryRunServices;
+using kl::employees::ClockSort;
 
-frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner runCommand,
+frmFactory::frmFactory(state::AppContext& app, settings_tools::ClockCommandRunner runCommand,
                        QWidget* parent)
     : SettingsWindow(app, u"frmFactory"_s, u"Factory Settings"_s, parent),
       m_runCommand(std::move(runCommand)) {
@@ -86,22 +86,22 @@ frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner r
     connect(help, &QToolButton::clicked, this,
             [this] { app::subShowHelpTopic(m_app, helpTopic(), objectName()); });
     connect(firmware, &QPushButton::clicked, this, [this] {
-        runAction([this](const FactoryRunServices& services) {
+        runAction([this](const clock_service::FactoryRunServices& services) {
             clock_service::factoryFirmwareUpload(m_app, m_clocks, services);
         });
     });
     connect(model, &QPushButton::clicked, this, [this] {
-        runAction([this](const FactoryRunServices& services) {
+        runAction([this](const clock_service::FactoryRunServices& services) {
             clock_service::factorySetModel(m_app, m_clocks, services);
         });
     });
     connect(enable, &QPushButton::clicked, this, [this] {
-        runAction([this](const FactoryRunServices& services) {
+        runAction([this](const clock_service::FactoryRunServices& services) {
             clock_service::factorySetDdmmAccess(m_app, m_clocks, services, true);
         });
     });
     connect(disable, &QPushButton::clicked, this, [this] {
-        runAction([this](const FactoryRunServices& services) {
+        runAction([this](const clock_service::FactoryRunServices& services) {
             clock_service::factorySetDdmmAccess(m_app, m_clocks, services, false);
         });
     });
@@ -120,7 +120,7 @@ frmFactory::frmFactory(app::AppContext& app, clock_service::ClockCommandRunner r
 void frmFactory::subLoadSettings() {
     LoadingScope loading(*this);
     m_clocks = m_app.ClockTable;
-    for (settings::ClockRecord& clock : m_clocks) {
+    for (model::ClockRecord& clock : m_clocks) {
         clock.Selected = false;
         clock.StatusText.clear();
     }
@@ -130,7 +130,7 @@ void frmFactory::subLoadSettings() {
 void frmFactory::subRefreshClockList() {
     m_lstTimeClocks->clear();
     for (qint16 index : clock_service::factoryListOrder(m_clocks, sort())) {
-        const settings::ClockRecord& clock = m_clocks[index];
+        const model::ClockRecord& clock = m_clocks[index];
         auto* item = new QListWidgetItem(clock_service::factoryListEntry(clock, sort()));
         item->setData(Qt::UserRole, index);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -142,14 +142,14 @@ void frmFactory::subRefreshClockList() {
 
 void frmFactory::subCheckSelections() {
     QString failure;
-    if (!app::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
         m_app.reporter.subReportError(false, u"frmFactory"_s, u"subCheckSelections"_s, {}, 0,
                                       failure);
 }
 
 bool frmFactory::anyClockSelected() const {
     return std::any_of(m_clocks.begin(), m_clocks.end(),
-                       [](const settings::ClockRecord& clock) { return clock.Selected; });
+                       [](const model::ClockRecord& clock) { return clock.Selected; });
 }
 
 void frmFactory::lstTimeClocks_ItemCheck(QListWidgetItem* item) {
@@ -165,7 +165,7 @@ void frmFactory::selectAll(bool selected) {
     if (m_running)
         return;
     LoadingScope loading(*this);
-    for (settings::ClockRecord& clock : m_clocks)
+    for (model::ClockRecord& clock : m_clocks)
         clock.Selected = selected;
     for (int row = 0; row < m_lstTimeClocks->count(); ++row) {
         QListWidgetItem* item = m_lstTimeClocks->item(row);
@@ -183,17 +183,18 @@ void frmFactory::cmdRefresh_Click() {
     subCheckSelections();
 }
 
-void frmFactory::runAction(const std::function<void(const FactoryRunServices&)>& action) {
+void frmFactory::runAction(
+    const std::function<void(const clock_service::FactoryRunServices&)>& action) {
     if (m_running)
         return;
     m_running = true;
     setActionControlsEnabled(false);
-    const FactoryRunServices services{m_runCommand,
-                                      [this] {
-                                          LoadingScope refilling(*this);
-                                          subRefreshClockList();
-                                      },
-                                      clock_service::FirmwareUpdateTiming{}};
+    const clock_service::FactoryRunServices services{m_runCommand,
+                                                     [this] {
+                                                         LoadingScope refilling(*this);
+                                                         subRefreshClockList();
+                                                     },
+                                                     clock_service::FirmwareUpdateTiming{}};
     action(services);
     setActionControlsEnabled(true);
     m_running = false;
@@ -206,8 +207,8 @@ void frmFactory::setActionControlsEnabled(bool enabled) {
     m_lstTimeClocks->setEnabled(enabled);
 }
 
-ClockSort frmFactory::sort() const {
-    return static_cast<ClockSort>(m_cboSortTimeClocksBy->currentData().toInt());
+kl::employees::ClockSort frmFactory::sort() const {
+    return static_cast<kl::employees::ClockSort>(m_cboSortTimeClocksBy->currentData().toInt());
 }
 
 int frmFactory::helpTopic() const {

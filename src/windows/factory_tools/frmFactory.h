@@ -22,11 +22,11 @@ class frmFactory final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmFactory)
 
 public:
-    frmFactory(app::AppContext& app, clock_service::ClockCommandRunner runCommand,
+    frmFactory(state::AppContext& app, settings_tools::ClockCommandRunner runCommand,
                QWidget* parent = nullptr);
 
     // The working list, at the clock table's indexes.
-    const std::vector<settings::ClockRecord>& workingList() const { return m_clocks; }
+    const std::vector<model::ClockRecord>& workingList() const { return m_clocks; }
     bool actionRunning() const { return m_running; }
     bool anyClockSelected() const;
 
@@ -42,11 +42,11 @@ private:
     // Runs `action` as the window's one action, with its buttons disabled meanwhile.
     void runAction(const std::function<void(const clock_service::FactoryRunServices&)>& action);
     void setActionControlsEnabled(bool enabled);
-    clock_service::ClockSort sort() const;
+    kl::employees::ClockSort sort() const;
     bool saveSettings() override { return true; }
 
-    clock_service::ClockCommandRunner m_runCommand;
-    std::vector<settings::ClockRecord> m_clocks;
+    settings_tools::ClockCommandRunner m_runCommand;
+    std::vector<model::ClockRecord> m_clocks;
     QComboBox* m_cboSortTimeClocksBy = nullptr;
     QListWidget* m_lstTimeClocks = nullptr;
     std::vector<QPushButton*> m_buttons;

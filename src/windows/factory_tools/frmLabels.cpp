@@ -49,7 +49,7 @@ QLineEdit* textBox(QWidget* parent, const QString& name) {
 
 } // namespace
 
-frmLabels::frmLabels(app::AppContext& app, const clock_service::ClockTestIdentity& lastTested,
+frmLabels::frmLabels(state::AppContext& app, const clock_service::ClockTestIdentity& lastTested,
                      LabelDocumentFactory makeDocument, QWidget* parent)
     : QDialog(parent), m_app(app), m_makeDocument(std::move(makeDocument)) {
     setObjectName(u"frmLabels"_s);
@@ -145,7 +145,7 @@ void frmLabels::Form_Load(const clock_service::ClockTestIdentity& lastTested) {
         m_cboModel->addItem(m_app.ModelTable[index].Name, static_cast<int>(index));
     m_cboModel->setCurrentIndex(0);
     for (qsizetype index = 0; index < static_cast<qsizetype>(m_app.DocumentTable.size()); ++index) {
-        const settings::NamePair& document = m_app.DocumentTable[index];
+        const model::NamePair& document = m_app.DocumentTable[index];
         if (!QFileInfo(document.Value).isFile())
             continue;
         auto* item = new QListWidgetItem(document.Name, m_lstDocuments);
@@ -217,7 +217,7 @@ void frmLabels::imgPrint_Click() {
                                    u"Lables"_s);
 }
 
-void subFormStartLables(app::AppContext& app, QWidget* owner,
+void subFormStartLables(state::AppContext& app, QWidget* owner,
                         const clock_service::ClockTestIdentity& lastTested) {
     frmLabels window(
         app, lastTested, [] { return std::make_unique<QtLabelDocument>(LabelPrintTarget{}); },

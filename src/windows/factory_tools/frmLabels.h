@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
 }
 
@@ -28,7 +28,7 @@ public:
     // The most serial labels one print makes.
     static constexpr int MaxSerialLabels = 99;
 
-    frmLabels(app::AppContext& app, const clock_service::ClockTestIdentity& lastTested,
+    frmLabels(state::AppContext& app, const clock_service::ClockTestIdentity& lastTested,
               LabelDocumentFactory makeDocument, QWidget* parent = nullptr);
 
     // Prints the box label when ticked, then the serial labels when ticked, one job each.
@@ -44,7 +44,7 @@ private:
                     const QList<QPair<QString, QString>>& fields, const QString& progress);
     void stepSerialCount(int step);
 
-    app::AppContext& m_app;
+    state::AppContext& m_app;
     LabelDocumentFactory m_makeDocument;
     int m_serialCount = 2;
     QComboBox* m_cboModel = nullptr;
@@ -61,7 +61,7 @@ private:
 
 // Opens the label window over `owner` and returns when it has closed; its labels go to the
 // system's default printer.
-void subFormStartLables(app::AppContext& app, QWidget* owner,
+void subFormStartLables(state::AppContext& app, QWidget* owner,
                         const clock_service::ClockTestIdentity& lastTested);
 
 } // namespace kl::windows::factory_tools

@@ -27,7 +27,7 @@ namespace kl::windows::regions {
 using namespace Qt::StringLiterals;
 namespace Style = platform::MsgBoxStyle;
 using schedule_settings::named;
-using schedule_settings::pictureButton;
+using windows::schedule_settings::pictureButton;
 
 namespace {
 
@@ -47,7 +47,7 @@ public:
 
 } // namespace
 
-frmRegionSettings::frmRegionSettings(app::AppContext& app, QWidget* parent)
+frmRegionSettings::frmRegionSettings(state::AppContext& app, QWidget* parent)
     : SettingsWindow(app, ModuleName, u"Region Mapping"_s, parent) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
@@ -171,7 +171,7 @@ void frmRegionSettings::subLoadSettings() {
     LoadingScope loading(*this);
     m_regionsUnread = !settings::blnLoadRegions(m_app);
     m_working = m_app.RegionTable;
-    for (settings::RegionRecord& region : m_working)
+    for (model::RegionRecord& region : m_working)
         region.Kept = true;
     subFillRegionList();
 }
@@ -182,7 +182,7 @@ void frmRegionSettings::subFillRegionList() {
     m_lstRegions->clear();
     QListWidgetItem* first = nullptr;
     for (std::size_t position = 0; position < m_working.size(); ++position) {
-        const settings::RegionRecord& region = m_working[position];
+        const model::RegionRecord& region = m_working[position];
         if (!region.Kept)
             continue;
         auto* row = new RegionRow(clocks::regionRowText(region, sort));
@@ -222,7 +222,7 @@ void frmRegionSettings::cmdSave_Click() {
         m_app.reporter.subMsgCritical(check.message, u"Add Region"_s);
         return;
     }
-    settings::RegionRecord& added = m_working.emplace_back();
+    model::RegionRecord& added = m_working.emplace_back();
     added.Valid = true;
     added.Kept = true;
     added.SiteClock = check.siteClock;
@@ -239,7 +239,7 @@ void frmRegionSettings::imgDelRegion_Click() {
                                        Style::OkOnly | Style::Information, u"Delete Region"_s);
         return;
     }
-    settings::RegionRecord& region = m_working.at(row->data(PositionRole).toUInt());
+    model::RegionRecord& region = m_working.at(row->data(PositionRole).toUInt());
     const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
         u"Sure you want to delete ("_s + region.RegionName + u") Region?"_s,
         Style::YesNoCancel | Style::Information, u"Delete Region"_s);

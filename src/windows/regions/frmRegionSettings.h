@@ -23,12 +23,12 @@ class frmRegionSettings final : public SettingsWindow {
 
 public:
     // Loads the window: reads Regions.txt into the region table and lists it.
-    explicit frmRegionSettings(app::AppContext& app, QWidget* parent = nullptr);
+    explicit frmRegionSettings(state::AppContext& app, QWidget* parent = nullptr);
 
     int helpTopic() const override;
 
     // The working copy, deleted regions included (their Kept is false).
-    const std::vector<settings::RegionRecord>& workingRegions() const { return m_working; }
+    const std::vector<model::RegionRecord>& workingRegions() const { return m_working; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,7 +48,7 @@ private:
     bool saveSettings() override;
     QString saveQuestionTitle() const override;
 
-    std::vector<settings::RegionRecord> m_working;
+    std::vector<model::RegionRecord> m_working;
     // Regions.txt was there but could not be read (in use, no permission): the working copy
     // does not hold its regions.
     bool m_regionsUnread = false;

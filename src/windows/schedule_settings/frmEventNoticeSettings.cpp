@@ -49,7 +49,7 @@ bool fillPeriods(QComboBox* list, const QStringList& entries, const QString& sto
 }
 
 // The recipients the mail goes to, as the person entered them, joined by ", ".
-QString enabledRecipients(const settings::SettingsRecord& s) {
+QString enabledRecipients(const model::SettingsRecord& s) {
     QStringList recipients;
     for (std::size_t n = 0; n < s.EmailTo.size(); ++n) {
         if (s.EmailToEnabled[n] && !s.EmailTo[n].trimmed().isEmpty())
@@ -60,8 +60,8 @@ QString enabledRecipients(const settings::SettingsRecord& s) {
 
 } // namespace
 
-frmEventNoticeSettings::frmEventNoticeSettings(app::AppContext& app, AlarmMailSender sendAlarmMail,
-                                               QWidget* parent)
+frmEventNoticeSettings::frmEventNoticeSettings(state::AppContext& app,
+                                               AlarmMailSender sendAlarmMail, QWidget* parent)
     : SettingsWindow(app, u"frmEventNoticeSettings"_s, u"Event Notification Settings"_s, parent),
       m_sendAlarmMail(std::move(sendAlarmMail)) {
     LoadingScope loading(*this);
@@ -188,7 +188,7 @@ void frmEventNoticeSettings::connectReactions() {
 
 void frmEventNoticeSettings::subLoadSettings() {
     LoadingScope loading(*this);
-    const settings::SettingsRecord& s = m_app.settings;
+    const model::SettingsRecord& s = m_app.settings;
     tick(m_chbEmailNotificationEnable, s.EmailNotificationEnabled);
     m_txtEmailFromAdress->setText(s.EmailFrom);
     m_txtEmailServerName->setText(s.EmailServerName);
@@ -238,7 +238,7 @@ settings_tools::NoticeForm frmEventNoticeSettings::readForm() const {
 
 // Runs the rules into `s`; a failing rule focuses its control and shows its message.
 std::optional<settings_tools::NoticeFailure>
-frmEventNoticeSettings::validateInto(settings::SettingsRecord& s) {
+frmEventNoticeSettings::validateInto(model::SettingsRecord& s) {
     auto failure = settings_tools::validateNoticeSettings(readForm(), s);
     if (failure) {
         if (auto* control = findChild<QWidget*>(failure->focusControl))
@@ -255,7 +255,7 @@ void frmEventNoticeSettings::cmdSave_Click() {
 
 // The rules run on a copy first, so a refused save leaves the live settings as they were.
 bool frmEventNoticeSettings::saveSettings() {
-    settings::SettingsRecord copy = m_app.settings;
+    model::SettingsRecord copy = m_app.settings;
     if (validateInto(copy))
         return false;
     return writeLiveSettings([&] { settings_tools::copyNoticeFields(copy, m_app.settings); });
@@ -266,7 +266,7 @@ bool frmEventNoticeSettings::saveSettings() {
 // save of another window. The person who pressed the button learns the outcome here: the audit
 // log may be off.
 void frmEventNoticeSettings::imgMessaging_Click() {
-    settings::SettingsRecord screen = m_app.settings;
+    model::SettingsRecord screen = m_app.settings;
     if (validateInto(screen))
         return;
     QString failure;
@@ -278,15 +278,14 @@ void frmEventNoticeSettings::imgMessaging_Click() {
                                        Style::OkOnly | Style::Exclamation, TestMailTitle);
 }
 
-bool frmEventNoticeSettings::sendTestMail(const settings::SettingsRecord& screen,
-                                          QString& failure) {
+bool frmEventNoticeSettings::sendTestMail(const model::SettingsRecord& screen, QString& failure) {
     if (!m_sendAlarmMail) {
         failure = u"The alarm mail service is not available"_s;
         m_app.reporter.subReportError(false, u"frmEventNoticeSettings"_s, u"imgMessaging_Click"_s,
                                       QString(), 0, failure);
         return false;
     }
-    const settings::SettingsRecord previous = m_app.settings;
+    const model::SettingsRecord previous = m_app.settings;
     settings_tools::copyNoticeFields(screen, m_app.settings);
     m_app.alarm.AlarmSubject = settings_tools::testMailSubject();
     m_app.alarm.AlarmBody = settings_tools::testMailBody(platform::Clock::now());

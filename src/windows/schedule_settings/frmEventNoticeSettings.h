@@ -29,7 +29,7 @@ public:
 
     // Loads the window and fills it from the live settings; `sendAlarmMail` sends the test
     // mail (empty: the mail service is not available and the test says so).
-    frmEventNoticeSettings(app::AppContext& app, AlarmMailSender sendAlarmMail,
+    frmEventNoticeSettings(state::AppContext& app, AlarmMailSender sendAlarmMail,
                            QWidget* parent = nullptr);
 
     int helpTopic() const override;
@@ -41,11 +41,11 @@ private:
     void subLoadSettings();
     void chbEmailMethod_Click();
     settings_tools::NoticeForm readForm() const;
-    std::optional<settings_tools::NoticeFailure> validateInto(settings::SettingsRecord& s);
+    std::optional<settings_tools::NoticeFailure> validateInto(model::SettingsRecord& s);
     void cmdSave_Click();
     bool saveSettings() override;
     void imgMessaging_Click();
-    bool sendTestMail(const settings::SettingsRecord& screen, QString& failure);
+    bool sendTestMail(const model::SettingsRecord& screen, QString& failure);
 
     AlarmMailSender m_sendAlarmMail;
     QCheckBox* m_chbEmailNotificationEnable = nullptr;

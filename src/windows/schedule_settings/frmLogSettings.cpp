@@ -30,13 +30,13 @@ const QString Module = u"frmLogSettings"_s;
 
 // The words the clear questions and the result use for a folder.
 QString logsWord(const QString& folderName) {
-    return folderName == app::GeneralLogsFolder ? u"General Audit Logs"_s
-                                                : u"External DataBase Audit Logs"_s;
+    return folderName == base::GeneralLogsFolder ? u"General Audit Logs"_s
+                                                 : u"External DataBase Audit Logs"_s;
 }
 
 } // namespace
 
-frmLogSettings::frmLogSettings(app::AppContext& app, QWidget* parent)
+frmLogSettings::frmLogSettings(state::AppContext& app, QWidget* parent)
     : SettingsWindow(app, Module, u"Audit Logs"_s, parent) {
     LoadingScope loading(*this);
     trace(u"Form_Load"_s);
@@ -110,8 +110,8 @@ QWidget* frmLogSettings::buildCleanupFrame() {
 
 QToolButton* frmLogSettings::pictureButton(const QString& name, const QString& toolTip,
                                            const QString& caption, QLayout* into) {
-    QToolButton* picture =
-        schedule_settings::pictureButton(name, QStyle::SP_FileDialogContentsView, style(), toolTip);
+    QToolButton* picture = windows::schedule_settings::pictureButton(
+        name, QStyle::SP_FileDialogContentsView, style(), toolTip);
     auto* column = new QVBoxLayout;
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addWidget(new QLabel(caption), 0, Qt::AlignHCenter);
@@ -135,9 +135,9 @@ QWidget* frmLogSettings::buildGeneralFrame() {
     QToolButton* clear = pictureButton(u"imgAuditClear"_s, u"Clears ALL General Audit Logs"_s,
                                        u"Clear ALL General Audit Logs"_s, row);
     m_lblCurrentGeneralLogInfo = named<QLabel>(u"lblCurrentGeneralLogInfo"_s);
-    connect(view, &QToolButton::clicked, this, [this] { viewLog(app::GeneralLogsFolder); });
+    connect(view, &QToolButton::clicked, this, [this] { viewLog(base::GeneralLogsFolder); });
     connect(clear, &QToolButton::clicked, this,
-            [this] { clearLogs(app::GeneralLogsFolder, m_lblCurrentGeneralLogInfo); });
+            [this] { clearLogs(base::GeneralLogsFolder, m_lblCurrentGeneralLogInfo); });
     auto* column = new QVBoxLayout;
     column->addLayout(row);
     column->addWidget(m_lblCurrentGeneralLogInfo);
@@ -164,9 +164,9 @@ QWidget* frmLogSettings::buildDataBaseFrame() {
         pictureButton(u"imgDataBaseLogsClear"_s, u"Clears ALL DataBase Audit Logs"_s,
                       u"Clear ALL DataBase Audit Logs"_s, row);
     m_lblCurrentExternalDataBaseLogInfo = named<QLabel>(u"lblCurrentExternalDataBaseLogInfo"_s);
-    connect(view, &QToolButton::clicked, this, [this] { viewLog(app::ExternalDbLogsFolder); });
+    connect(view, &QToolButton::clicked, this, [this] { viewLog(base::ExternalDbLogsFolder); });
     connect(clear, &QToolButton::clicked, this,
-            [this] { clearLogs(app::ExternalDbLogsFolder, m_lblCurrentExternalDataBaseLogInfo); });
+            [this] { clearLogs(base::ExternalDbLogsFolder, m_lblCurrentExternalDataBaseLogInfo); });
     auto* column = new QVBoxLayout;
     column->addLayout(row);
     column->addWidget(m_lblCurrentExternalDataBaseLogInfo);
@@ -190,15 +190,15 @@ void frmLogSettings::connectReactions() {
 }
 
 void frmLogSettings::trace(const QString& procedure) {
-    m_app.log.subWriteLog(app::GeneralLogsFolder, app::AuditPrefix,
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"begin "_s + procedure + u"()"_s);
 }
 
 void frmLogSettings::subLoadSettings() {
     LoadingScope loading(*this);
     trace(u"subLoadSettings"_s);
-    const settings::SettingsRecord& s = m_app.settings;
-    const settings::ExtDbSettingsRecord& e = m_app.ExtDbSettings;
+    const model::SettingsRecord& s = m_app.settings;
+    const model::ExtDbSettingsRecord& e = m_app.ExtDbSettings;
     m_txtCleanDays->setText(QString::number(s.CleanupOlderThanDays));
     m_txtMaxLogSize->setText(QString::number(s.MaxLogSize));
     tick(m_chbLogGeneralEnabled, s.AuditLogEnabled);
@@ -209,8 +209,8 @@ void frmLogSettings::subLoadSettings() {
     tick(m_chbLogDataBaseApplication, e.LogDataBaseApplication);
     tick(m_chbLogDataBaseTransactions, e.LogDataBaseTransactions);
     m_frameDataBase->setVisible(e.Enabled);
-    showFolderStatus(app::GeneralLogsFolder, m_lblCurrentGeneralLogInfo);
-    showFolderStatus(app::ExternalDbLogsFolder, m_lblCurrentExternalDataBaseLogInfo);
+    showFolderStatus(base::GeneralLogsFolder, m_lblCurrentGeneralLogInfo);
+    showFolderStatus(base::ExternalDbLogsFolder, m_lblCurrentExternalDataBaseLogInfo);
 }
 
 void frmLogSettings::showFolderStatus(const QString& folderName, QLabel* label) {
@@ -295,8 +295,8 @@ void frmLogSettings::formUnloading() {
 bool frmLogSettings::saveSettings() {
     trace(u"subValidateData"_s);
     const settings_tools::LogForm form = readForm();
-    settings::SettingsRecord copy = m_app.settings;
-    settings::ExtDbSettingsRecord extDbCopy = m_app.ExtDbSettings;
+    model::SettingsRecord copy = m_app.settings;
+    model::ExtDbSettingsRecord extDbCopy = m_app.ExtDbSettings;
     if (const auto failure = settings_tools::validateLogSettings(form, copy, extDbCopy)) {
         if (auto* control = findChild<QWidget*>(failure->focusControl))
             control->setFocus();

@@ -21,7 +21,7 @@ class frmLogSettings final : public SettingsWindow {
 
 public:
     // Loads the window and fills it from the live settings.
-    explicit frmLogSettings(app::AppContext& app, QWidget* parent = nullptr);
+    explicit frmLogSettings(state::AppContext& app, QWidget* parent = nullptr);
 
     int helpTopic() const override;
 

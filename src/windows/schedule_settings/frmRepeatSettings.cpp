@@ -27,7 +27,9 @@ namespace Style = platform::MsgBoxStyle;
 namespace {
 
 constexpr int CodeRole = Qt::UserRole;
-constexpr std::array AllLists = {RepeatList::Continuous, RepeatList::Periodic, RepeatList::Daily};
+constexpr std::array AllLists = {settings_tools::RepeatList::Continuous,
+                                 settings_tools::RepeatList::Periodic,
+                                 settings_tools::RepeatList::Daily};
 
 QGroupBox* frame(const QString& name, const QString& caption, QLayout* layout) {
     auto* box = named<QGroupBox>(name, caption);
@@ -49,7 +51,7 @@ QLayout* periodRow(QLineEdit* box, const QString& labelName, const QString& labe
 
 } // namespace
 
-frmRepeatSettings::frmRepeatSettings(app::AppContext& app, QWidget* parent)
+frmRepeatSettings::frmRepeatSettings(state::AppContext& app, QWidget* parent)
     : SettingsWindow(app, u"frmRepeatSettings"_s, u"Repeat Mode Settings"_s, parent) {
     LoadingScope loading(*this);
     setWindowTitle(u"Repeat Settings"_s);
@@ -91,12 +93,12 @@ QListWidget* frmRepeatSettings::commandList(const QString& name, const QString& 
 QWidget* frmRepeatSettings::buildContinuousFrame() {
     m_txtContinousPeriod = named<QLineEdit>(u"txtContinousPeriod"_s);
     m_txtContinousPeriod->setMaxLength(1);
-    m_lists[size_t(RepeatList::Continuous)] =
+    m_lists[size_t(settings_tools::RepeatList::Continuous)] =
         commandList(u"lstContinuousRepeatCommands"_s, u"Continuous Events"_s);
     auto* column = new QVBoxLayout;
     column->addLayout(
         periodRow(m_txtContinousPeriod, u"lblTitle1"_s, u"triggered every seconds"_s));
-    column->addWidget(m_lists[size_t(RepeatList::Continuous)], 1);
+    column->addWidget(m_lists[size_t(settings_tools::RepeatList::Continuous)], 1);
     return frame(u"frameCont"_s, u"Continuous Events"_s, column);
 }
 
@@ -104,11 +106,11 @@ QWidget* frmRepeatSettings::buildPeriodicFrame() {
     m_txtRepeatPeriod = named<QLineEdit>(u"txtRepeatPeriod"_s);
     m_txtRepeatPeriod->setMaxLength(5);
     m_txtRepeatPeriod->setToolTip(u"Every --- minutes the following commands will be performed"_s);
-    m_lists[size_t(RepeatList::Periodic)] =
+    m_lists[size_t(settings_tools::RepeatList::Periodic)] =
         commandList(u"lstPeriodicRepeatCommands"_s, u"Periodic Events"_s);
     auto* column = new QVBoxLayout;
     column->addLayout(periodRow(m_txtRepeatPeriod, u"lblTitle0"_s, u"triggered every minutes"_s));
-    column->addWidget(m_lists[size_t(RepeatList::Periodic)], 1);
+    column->addWidget(m_lists[size_t(settings_tools::RepeatList::Periodic)], 1);
     return frame(u"FramePeriodic"_s, u"Periodic Events"_s, column);
 }
 
@@ -126,11 +128,11 @@ QWidget* frmRepeatSettings::buildDailyFrame() {
         times->addWidget(picker, row, column);
         times->addWidget(m_chbDailyTriggerAt[size_t(n)], row, column + 1);
     }
-    m_lists[size_t(RepeatList::Daily)] =
+    m_lists[size_t(settings_tools::RepeatList::Daily)] =
         commandList(u"lstRepeatTimedCommands"_s, u"Daily Events"_s);
     auto* column = new QVBoxLayout;
     column->addLayout(times);
-    column->addWidget(m_lists[size_t(RepeatList::Daily)], 1);
+    column->addWidget(m_lists[size_t(settings_tools::RepeatList::Daily)], 1);
     return frame(u"frameDaily"_s, u"Daily Events"_s, column);
 }
 
@@ -157,14 +159,14 @@ void frmRepeatSettings::connectReactions() {
     auto* keys = new NumberKeyFilter(this, [this] { markChanged(); });
     keys->watch(m_txtContinousPeriod);
     keys->watch(m_txtRepeatPeriod);
-    for (RepeatList list : AllLists)
+    for (settings_tools::RepeatList list : AllLists)
         connect(m_lists[size_t(list)], &QListWidget::itemChanged, this,
                 [this, list](QListWidgetItem* item) { list_Click(list, item); });
 }
 
 void frmRepeatSettings::subLoadSettings() {
     LoadingScope loading(*this);
-    const settings::SettingsRecord& s = m_app.settings;
+    const model::SettingsRecord& s = m_app.settings;
     tick(m_chbRepeatEnable, s.RepeatEnabled);
     tick(m_chbEmployeeTxtUpdateEnable, s.UpdateEmployeeTxtEnabled);
     m_txtContinousPeriod->setText(s.RepeatContMin);
@@ -186,17 +188,17 @@ void frmRepeatSettings::subLoadSettings() {
     for (size_t list = 0; list < stored.size(); ++list)
         m_keptLists[list] =
             settings_tools::repeatCommandListReadable(stored[list]) ? QString() : stored[list];
-    for (RepeatList list : AllLists)
+    for (settings_tools::RepeatList list : AllLists)
         fillList(list);
     showTicks();
 }
 
-void frmRepeatSettings::fillList(RepeatList list) {
+void frmRepeatSettings::fillList(settings_tools::RepeatList list) {
     QListWidget* widget = m_lists[size_t(list)];
     widget->clear();
     for (int code : m_ticks.rows[size_t(list)]) {
-        auto* item = new QListWidgetItem(
-            settings::strGetCommmandName(settings_tools::CommandCode(code)), widget);
+        auto* item =
+            new QListWidgetItem(settings::strGetCommmandName(model::CommandCode(code)), widget);
         item->setData(CodeRole, code);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
@@ -205,7 +207,7 @@ void frmRepeatSettings::fillList(RepeatList list) {
 
 void frmRepeatSettings::showTicks() {
     LoadingScope loading(*this);
-    for (RepeatList list : AllLists) {
+    for (settings_tools::RepeatList list : AllLists) {
         QListWidget* widget = m_lists[size_t(list)];
         for (int row = 0; row < widget->count(); ++row) {
             QListWidgetItem* item = widget->item(row);
@@ -215,7 +217,7 @@ void frmRepeatSettings::showTicks() {
     }
 }
 
-void frmRepeatSettings::list_Click(RepeatList clicked, QListWidgetItem* item) {
+void frmRepeatSettings::list_Click(settings_tools::RepeatList clicked, QListWidgetItem* item) {
     if (formLoading())
         return;
     markChanged();
@@ -228,7 +230,7 @@ void frmRepeatSettings::list_Click(RepeatList clicked, QListWidgetItem* item) {
     showTicks();
     {
         LoadingScope loading(*this);
-        for (RepeatList list : AllLists) {
+        for (settings_tools::RepeatList list : AllLists) {
             const int row = int(m_ticks.rows[size_t(list)].indexOf(code));
             if (row >= 0)
                 m_lists[size_t(list)]->setCurrentRow(row);
@@ -251,7 +253,7 @@ settings_tools::RepeatForm frmRepeatSettings::readForm() const {
                                 : m_keptTimes[n];
         form.slotEnabled[n] = m_chbDailyTriggerAt[n]->isChecked();
     }
-    for (RepeatList list : AllLists) {
+    for (settings_tools::RepeatList list : AllLists) {
         const size_t at = size_t(list);
         form.lists[at] = m_keptLists[at].isEmpty()
                              ? settings_tools::formatRepeatCommandList(m_ticks.ticked[at])
@@ -269,7 +271,7 @@ void frmRepeatSettings::cmdSave_Click() {
 // once they pass they run on the live settings, which are then written and read back.
 bool frmRepeatSettings::saveSettings() {
     const settings_tools::RepeatForm form = readForm();
-    settings::SettingsRecord copy = m_app.settings;
+    model::SettingsRecord copy = m_app.settings;
     const bool maintenance = m_app.settings.MaintenanceOnExit;
     if (const auto failure = settings_tools::validateRepeatSettings(form, maintenance, copy)) {
         if (auto* control = findChild<QWidget*>(failure->focusControl))

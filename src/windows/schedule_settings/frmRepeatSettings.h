@@ -24,7 +24,7 @@ class frmRepeatSettings final : public SettingsWindow {
 
 public:
     // Loads the window and fills it from the live settings.
-    explicit frmRepeatSettings(app::AppContext& app, QWidget* parent = nullptr);
+    explicit frmRepeatSettings(state::AppContext& app, QWidget* parent = nullptr);
 
     int helpTopic() const override;
 

@@ -55,13 +55,13 @@ QDateEdit* datePicker(const QString& name, QWidget* parent) {
 }
 
 QDate seasonDate(const QString& text, bool& read) {
-    return app::funcStrToDate(text, read).date();
+    return base::funcStrToDate(text, read).date();
 }
 
 } // namespace
 
-frmTimeZoneSettings::frmTimeZoneSettings(app::AppContext& app, timezones::TimeZoneUpdate& update,
-                                         QWidget* parent)
+frmTimeZoneSettings::frmTimeZoneSettings(state::AppContext& app,
+                                         timezone_update::TimeZoneUpdate& update, QWidget* parent)
     : SettingsWindow(app, u"frmTimeZoneSettings"_s, u"Time Zone Settings"_s, parent),
       m_update(update) {
     LoadingScope loading(*this);
@@ -188,7 +188,8 @@ QWidget* frmTimeZoneSettings::buildProfileControls() {
 // the zones the settings will hold.
 void frmTimeZoneSettings::subLoadSettings() {
     LoadingScope loading(*this);
-    timezones::subApplyWaitingTimeZoneUpdate(m_app, timezones::WaitingUpdateSave::WriteOnly);
+    timezone_update::subApplyWaitingTimeZoneUpdate(m_app,
+                                                   timezone_update::WaitingUpdateSave::WriteOnly);
     m_frameTimeZoneProfiles->setTitle(ProfilesCaption);
     subFillTimeZoneControls();
     selectLocalZone();
@@ -230,7 +231,7 @@ void frmTimeZoneSettings::selectLocalZone() {
 void frmTimeZoneSettings::subShowTimeZoneProfile(int position) {
     LoadingScope loading(*this);
     m_shownProfile = position;
-    const timezones::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(position)];
+    const model::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(position)];
     m_chbHasDaylight->setChecked(zone.HasDaylightSaving);
     bool fromRead = false;
     bool toRead = false;
@@ -301,7 +302,7 @@ bool frmTimeZoneSettings::subValidateData() {
         return false;
     m_app.settings.LocalTimeZone = QString::number(m_cboLocalTimeZone->currentData().toInt());
     m_app.settings.DLSWarningEnabled = false;
-    timezones::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(m_shownProfile)];
+    model::TimeZoneRecord& zone = m_app.TimeZoneTable[size_t(m_shownProfile)];
     zone.HasDaylightSaving = m_chbHasDaylight->isChecked();
     const bool datesPicked =
         m_dteDayFrom->date() != m_loadedFrom || m_dteDayTo->date() != m_loadedTo;

@@ -12,7 +12,7 @@ class QGroupBox;
 class QListWidget;
 class QToolButton;
 
-namespace kl::timezones {
+namespace kl::timezone_update {
 class TimeZoneUpdate;
 }
 
@@ -27,7 +27,7 @@ class frmTimeZoneSettings final : public SettingsWindow {
     Q_DISABLE_COPY_MOVE(frmTimeZoneSettings)
 
 public:
-    frmTimeZoneSettings(app::AppContext& app, timezones::TimeZoneUpdate& update,
+    frmTimeZoneSettings(state::AppContext& app, timezone_update::TimeZoneUpdate& update,
                         QWidget* parent = nullptr);
 
     int helpTopic() const override;
@@ -53,7 +53,7 @@ private:
     bool saveSettings() override;
     QString saveQuestionTitle() const override;
 
-    timezones::TimeZoneUpdate& m_update;
+    timezone_update::TimeZoneUpdate& m_update;
     QComboBox* m_cboLocalTimeZone = nullptr;
     QListWidget* m_lstTimeZones = nullptr;
     QGroupBox* m_frameTimeZoneProfiles = nullptr;

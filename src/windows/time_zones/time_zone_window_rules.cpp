@@ -12,7 +12,7 @@ namespace kl::windows::time_zones {
 using namespace Qt::StringLiterals;
 
 std::vector<TimeZoneListEntry>
-sortedTimeZoneEntries(const std::vector<timezones::TimeZoneRecord>& table) {
+sortedTimeZoneEntries(const std::vector<model::TimeZoneRecord>& table) {
     std::vector<TimeZoneListEntry> entries;
     entries.reserve(table.size());
     for (size_t position = 0; position < table.size(); ++position)

@@ -20,7 +20,7 @@ struct TimeZoneListEntry {
 // The entries of every profile of `table`, sorted by text without regard to case (profiles of
 // equal text in table order), so the list and the drop-down list hold them at the same rows.
 std::vector<TimeZoneListEntry>
-sortedTimeZoneEntries(const std::vector<timezones::TimeZoneRecord>& table);
+sortedTimeZoneEntries(const std::vector<model::TimeZoneRecord>& table);
 
 // The profile the local zone setting names: its position when `localTimeZone` is the position
 // of a profile of a table of `tableSize` profiles, else the first profile (-1 for an empty

@@ -54,7 +54,7 @@ YesNo chosen(const QButtonGroup* group) {
 
 } // namespace
 
-frmWizard::frmWizard(app::AppContext& app, comms::TimeZoneUpdatePort& timeZoneUpdate,
+frmWizard::frmWizard(state::AppContext& app, comms::TimeZoneUpdatePort& timeZoneUpdate,
                      std::function<void()> endProgram, QWidget* parent)
     : SettingsWindow(app, u"frmWizard"_s, u"Kestrelink Wizard"_s, parent),
       m_timeZoneUpdate(timeZoneUpdate), m_endProgram(std::move(endProgram)) {
@@ -153,10 +153,10 @@ void frmWizard::buildControls() {
     m_cboAPI_Mode->addItem(u"Cloud Mode"_s, 1);
     m_cmbModel = combo(u"cmbModel"_s);
     m_cmbModel->addItem(QString(), -1);
-    m_cmbModel->addItem(u"Tempovant VQ & R5-Series"_s, int(comms::DeviceFamily::Legacy));
-    m_cmbModel->addItem(u"ZKTeco VF-Series"_s, int(comms::DeviceFamily::ZkTeco));
-    m_cmbModel->addItem(u"Tempovant R7-Series"_s, int(comms::DeviceFamily::R7));
-    m_cmbModel->addItem(u"Uface Series"_s, int(comms::DeviceFamily::FaceTerminal));
+    m_cmbModel->addItem(u"Tempovant VQ & R5-Series"_s, int(model::DeviceFamily::Legacy));
+    m_cmbModel->addItem(u"ZKTeco VF-Series"_s, int(model::DeviceFamily::ZkTeco));
+    m_cmbModel->addItem(u"Tempovant R7-Series"_s, int(model::DeviceFamily::R7));
+    m_cmbModel->addItem(u"Uface Series"_s, int(model::DeviceFamily::FaceTerminal));
     m_cmbModel->model()->sort(0);
     m_cmbModemPort = combo(u"cmbModemPort"_s);
     m_txtConsumerKey = lineEdit(u"txtConsumerKey"_s);
@@ -286,12 +286,12 @@ void frmWizard::cmdExitWizard_Click() {
 }
 
 void frmWizard::carryOut(WizardAction action) {
-    settings::SettingsRecord& s = m_app.settings;
-    settings::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
+    model::SettingsRecord& s = m_app.settings;
+    model::ExtDbSettingsRecord& link = m_app.ExtDbSettings;
     switch (action) {
     case WizardAction::UpdateTimeZonesAndSave:
         m_timeZoneUpdate.subAutoTimeZoneUpdate();
-        s.TimeZoneUpdateDone = app::strGeneralDateTime(platform::Clock::now());
+        s.TimeZoneUpdateDone = base::strGeneralDateTime(platform::Clock::now());
         settings::subWriteIniAndReadBackInAndLeaveOpen(m_app, true);
         subFillSetupTimeZoneControls();
         s.TimeZoneUpdateMethod = u"1"_s;
@@ -368,13 +368,13 @@ void frmWizard::storeTerminal() {
     TerminalAnswers terminal;
     terminal.name = m_txtNewClockName->text();
     terminal.timeZoneIndex = qint16(m_cmbSetupTimeZone->currentData().toInt());
-    terminal.family = comms::DeviceFamily(m_cmbModel->currentData().toInt());
+    terminal.family = model::DeviceFamily(m_cmbModel->currentData().toInt());
     terminal.network = m_networkType;
     terminal.serialPortRow = m_cmbModemPort->currentIndex();
     terminal.ipAddress = m_txtNewClockIPaddress->text();
     terminal.hostName = m_txtNewHostname->text();
-    wizard::storeTerminal(m_app.ClockTable, m_firstPosition + size_t(m_clockIndex), terminal,
-                          m_app.keys.DefaultWebUserName);
+    windows::wizard::storeTerminal(m_app.ClockTable, m_firstPosition + size_t(m_clockIndex),
+                                   terminal, m_app.keys.DefaultWebUserName);
     save();
 }
 

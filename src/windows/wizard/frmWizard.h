@@ -16,8 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace kl::app {
+namespace kl::state {
 struct AppContext;
+} // namespace kl::state
+namespace kl::app {
 class clsSelection;
 } // namespace kl::app
 
@@ -37,7 +39,7 @@ class frmWizard final : public SettingsWindow {
 
 public:
     // `endProgram` ends the program at once, for Cancel on the first step.
-    frmWizard(app::AppContext& app, comms::TimeZoneUpdatePort& timeZoneUpdate,
+    frmWizard(state::AppContext& app, comms::TimeZoneUpdatePort& timeZoneUpdate,
               std::function<void()> endProgram, QWidget* parent = nullptr);
 
     // Registers the window, keeps `caller` (shown again when the wizard closes) and

@@ -12,7 +12,7 @@ const QString WizardSite = u"1"_s;
 const QString NotApplicable = u"NA"_s;
 constexpr qint16 WizardTimeoutSeconds = 10;
 
-void fillCommonFields(settings::ClockRecord& clock, const QString& userName) {
+void fillCommonFields(model::ClockRecord& clock, const QString& userName) {
     clock.Enabled = true;
     clock.Kept = true;
     clock.SiteNumber = WizardSite;
@@ -40,33 +40,33 @@ QString connectionLetter(NetworkChoice network) {
 
 } // namespace
 
-void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition,
+void storeCloudClock(std::vector<model::ClockRecord>& table, size_t firstPosition,
                      qint16 timeZoneIndex, const QString& userName) {
     table.resize(firstPosition);
-    settings::ClockRecord clock;
+    model::ClockRecord clock;
     fillCommonFields(clock, userName);
     clock.ClockName = u"Tempovant Cloud"_s;
     clock.TimeZoneIndex = timeZoneIndex;
     clock.ConnectionType = u"N"_s;
     clock.CommPort = NotApplicable;
     clock.IPAddress = u"192.168.1.250"_s;
-    clock.DeviceFamily = comms::DeviceFamily::Cloud;
+    clock.DeviceFamily = model::DeviceFamily::Cloud;
     clock.HostName = NotApplicable;
     clock.RemotePort = u"3001"_s;
     table.push_back(clock);
     table.back().ClockNumber = kl::clocks::freeClockNumber(table, WizardSite, firstPosition);
 }
 
-void removeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition) {
+void removeCloudClock(std::vector<model::ClockRecord>& table, size_t firstPosition) {
     if (firstPosition < table.size() &&
-        table[firstPosition].DeviceFamily == comms::DeviceFamily::Cloud)
+        table[firstPosition].DeviceFamily == model::DeviceFamily::Cloud)
         table.erase(table.begin() + qsizetype(firstPosition));
 }
 
-void storeTerminal(std::vector<settings::ClockRecord>& table, size_t position,
+void storeTerminal(std::vector<model::ClockRecord>& table, size_t position,
                    const TerminalAnswers& answers, const QString& userName) {
     table.resize(position + 1);
-    settings::ClockRecord& clock = table[position];
+    model::ClockRecord& clock = table[position];
     fillCommonFields(clock, userName);
     clock.ClockName = answers.name;
     clock.TimeZoneIndex = answers.timeZoneIndex;
@@ -79,9 +79,9 @@ void storeTerminal(std::vector<settings::ClockRecord>& table, size_t position,
     clock.HostName =
         answers.network == NetworkChoice::HostName ? answers.hostName.trimmed() : NotApplicable;
     clock.DeviceFamily = answers.family;
-    if (answers.family != comms::DeviceFamily::Cloud)
+    if (answers.family != model::DeviceFamily::Cloud)
         clock.RemotePort =
-            QString::fromLatin1(comms::deviceFamilyFacts(answers.family).usualRemotePort);
+            QString::fromLatin1(model::deviceFamilyFacts(answers.family).usualRemotePort);
     clock.ClockNumber = kl::clocks::freeClockNumber(table, WizardSite, position);
 }
 

@@ -20,7 +20,7 @@ inline const QString WizardCommandProfile = QStringLiteral(
 struct TerminalAnswers {
     QString name;
     qint16 timeZoneIndex = 0;
-    comms::DeviceFamily family = comms::DeviceFamily::Legacy;
+    model::DeviceFamily family = model::DeviceFamily::Legacy;
     NetworkChoice network = NetworkChoice::TcpIp;
     int serialPortRow = 0; // 0 for the first port
     QString ipAddress;
@@ -29,18 +29,18 @@ struct TerminalAnswers {
 
 // Puts the cloud clock at `firstPosition`, the first position the wizard fills, dropping what
 // the wizard had stored from there on; the clocks before it stay.
-void storeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition,
+void storeCloudClock(std::vector<model::ClockRecord>& table, size_t firstPosition,
                      qint16 timeZoneIndex, const QString& userName);
 
 // Removes the cloud clock that storeCloudClock put at `firstPosition`, if it is there.
-void removeCloudClock(std::vector<settings::ClockRecord>& table, size_t firstPosition);
+void removeCloudClock(std::vector<model::ClockRecord>& table, size_t firstPosition);
 
 // Stores the terminal at `position`, the table cut or grown to end with it, as clock number
 // the lowest one of site 1 free in the table, so storing the same clock again keeps its
 // number. Fields the answers do not cover keep what the position held. No password is stored: the
 // clocks' built-in one is not written anywhere, and the user enters the clock's own where the
 // family needs one.
-void storeTerminal(std::vector<settings::ClockRecord>& table, size_t position,
+void storeTerminal(std::vector<model::ClockRecord>& table, size_t position,
                    const TerminalAnswers& answers, const QString& userName);
 
 } // namespace kl::windows::wizard

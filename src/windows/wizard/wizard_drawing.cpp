@@ -200,7 +200,7 @@ void frmWizard::drawClockSteps() {
         for (QAbstractButton* option : m_optNewClockNetworkType->buttons())
             option->setVisible(option->objectName() != u"optNewClockNetworkType(1)"_s ||
                                m_cmbModel->currentData().toInt() ==
-                                   int(comms::DeviceFamily::Legacy));
+                                   int(model::DeviceFamily::Legacy));
         m_cmdSetupNext->setEnabled(false);
         break;
     case 11:

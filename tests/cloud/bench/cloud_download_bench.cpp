@@ -21,13 +21,13 @@ namespace {
 constexpr int Clockings = 100'000;
 constexpr int PageSize = 1'000;
 
-void prepare(kl::app::AppContext& app, const QString& dataFolder) {
+void prepare(kl::state::AppContext& app, const QString& dataFolder) {
     QDir().mkpath(dataFolder);
-    for (int slot = 0; slot < kl::settings::ExportSlotCount; ++slot)
+    for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot)
         app.settings.TransFileFormat[slot] = u"-"_s;
     app.settings.ClockImportExportDir[0] = dataFolder;
     app.settings.TransFileFormat[0] = u"TXT"_s;
-    kl::settings::ClockRecord clock;
+    kl::model::ClockRecord clock;
     clock.SiteNumber = u"1"_s;
     clock.ClockNumber = u"2"_s;
     app.ClockTable.push_back(clock);
@@ -61,7 +61,7 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
             state.SkipWithError(sim.failure().toStdString().c_str());
             return;
         }
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
         kl::cloud::TempovantCloudApi cloud(app);
@@ -71,8 +71,8 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
 
         QElapsedTimer timer;
         timer.start();
-        const bool done = cloud.blnTempovantCloudAPI(
-            kl::legacy::link::Command::DownloadClockingsFromCloud, result, address);
+        const bool done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud,
+                                                     result, address);
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         state.PauseTiming();

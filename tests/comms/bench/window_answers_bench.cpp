@@ -31,7 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-namespace Command = kl::legacy::link::Command;
+namespace Command = kl::model::Command;
 
 // How long the slow peer takes to answer each request, and when STOP comes.
 constexpr auto ReplyDelay = 5s;
@@ -50,9 +50,9 @@ public:
 
     void TestBody() override {}
 
-    kl::settings::ClockRecord& addFamilyClock(kl::comms::DeviceFamily family,
-                                              const QString& address, quint16 port) {
-        kl::settings::ClockRecord& clock = addClock("1", "1", "Bench");
+    kl::model::ClockRecord& addFamilyClock(kl::model::DeviceFamily family, const QString& address,
+                                           quint16 port) {
+        kl::model::ClockRecord& clock = addClock("1", "1", "Bench");
         clock.DeviceFamily = family;
         clock.IPAddress = address;
         clock.RemotePort = QString::number(port);
@@ -87,7 +87,7 @@ struct Figures {
 
 // Runs `run` with a 1 ms timer measuring the gaps between its ticks and STOP set StopAfter
 // into it.
-Figures measure(kl::app::AppContext& app, const std::function<void()>& run) {
+Figures measure(kl::state::AppContext& app, const std::function<void()>& run) {
     Figures figures;
     QElapsedTimer sinceTick;
     QTimer tick;
@@ -143,7 +143,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             failure = rig.sim.errorText();
             return false;
         }
-        rig.addFamilyClock(kl::comms::DeviceFamily::Legacy, "127.0.0.1",
+        rig.addFamilyClock(kl::model::DeviceFamily::Legacy, "127.0.0.1",
                            slow ? rig.sim.port() : silent.port());
         break;
     case Family::R7:
@@ -157,7 +157,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             failure = r7->failure();
             return false;
         }
-        rig.addFamilyClock(kl::comms::DeviceFamily::R7, "127.0.0.1",
+        rig.addFamilyClock(kl::model::DeviceFamily::R7, "127.0.0.1",
                            slow ? r7->port() : silent.port());
         break;
     case Family::FaceTerminal: {
@@ -170,7 +170,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             return false;
         }
         rig.app.settings.PaginationSize = "50";
-        rig.addFamilyClock(kl::comms::DeviceFamily::FaceTerminal,
+        rig.addFamilyClock(kl::model::DeviceFamily::FaceTerminal,
                            slow ? face->address() : "127.0.0.1",
                            slow ? face->clockPort() : silent.port());
         break;
@@ -188,7 +188,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             failure = slow ? vf->errorText() : QStringLiteral("the silent peer could not listen");
             return false;
         }
-        rig.addFamilyClock(kl::comms::DeviceFamily::ZkTeco, address, 4370);
+        rig.addFamilyClock(kl::model::DeviceFamily::ZkTeco, address, 4370);
         break;
     }
     case Family::Cloud: {
@@ -200,7 +200,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             failure = cloudSim->failure();
             return false;
         }
-        kl::settings::ExtDbSettingsRecord& link = rig.app.ExtDbSettings;
+        kl::model::ExtDbSettingsRecord& link = rig.app.ExtDbSettings;
         link.Enabled = true;
         link.ConnectionType = "Tempovant Cloud APIv2";
         link.APIMode = "0";
@@ -208,7 +208,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         link.APIEndPointURL =
             slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(silent.port());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
-            rig.app, kl::platform::HttpTimeouts{LongTimeout, LongTimeout});
+            rig.app, kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout});
         run = [&rig, &cloud] {
             QString result;
             QString address;

@@ -13,7 +13,7 @@
 namespace kl::test {
 namespace {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 // Keeps the messages of the result-file lines.
 class ResultMessages final : public legacy::link::LinkServices {
@@ -30,7 +30,7 @@ public:
 class FaceBranchTest : public FaceTerminalTest {
 protected:
     // Runs `command` as the per-clock dispatch does and returns the clock's last message line.
-    QString send(legacy::link::CommandCode command) {
+    QString send(model::CommandCode command) {
         app.run.LastResultOk = false;
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
@@ -48,7 +48,7 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
                    {"generate", 2},
                    {"faults", QJsonObject{{"POST /restartDevice", QJsonObject{{"drop", true}}}}}});
     struct Case {
-        legacy::link::CommandCode command;
+        model::CommandCode command;
         QString line;
         bool lastResultOk;
         qint16 commandSucceeded;
@@ -84,7 +84,7 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
 
 TEST_F(FaceBranchTest, ATerminalThatDidNotDoTheCommandLeavesItFailed) {
     struct Case {
-        legacy::link::CommandCode command;
+        model::CommandCode command;
         QJsonObject faults;
         QString line;
     };
@@ -108,7 +108,7 @@ TEST_F(FaceBranchTest, ATerminalThatDidNotDoTheCommandLeavesItFailed) {
 TEST_F(FaceBranchTest, CommandsNotDoneLeaveTheOutcomeFailed) {
     startTerminal();
     app.flags.UnattendedMode = true;
-    for (const legacy::link::CommandCode command :
+    for (const model::CommandCode command :
          {Command::UploadEmployees, Command::DeleteStoredClockings}) {
         SCOPED_TRACE(command);
         send(command);
@@ -123,7 +123,7 @@ TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCame
     // An earlier clock's command that was accepted.
     app.run.LastResultOk = true;
     app.run.CommandSucceeded = 1;
-    const comms::CommandOutcome outcome = branch.sendCommand(0, Command::SoftReset);
+    const model::CommandOutcome outcome = branch.sendCommand(0, Command::SoftReset);
     EXPECT_FALSE(outcome.carriedOut);
     EXPECT_FALSE(outcome.accepted);
 }
@@ -158,7 +158,7 @@ protected:
         clock.name = "Front Door";
         clock.ipAddress = face.address();
         clock.port = face.clockPort();
-        clock.family = comms::DeviceFamily::FaceTerminal;
+        clock.family = model::DeviceFamily::FaceTerminal;
         site.clocks << clock;
     }
 

@@ -21,7 +21,7 @@ QJsonObject record(qint64 timeMs, const QString& personId = "1234",
 }
 
 TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
-    timezones::TimeZoneRecord summer;
+    model::TimeZoneRecord summer;
     summer.HasDaylightSaving = true;
     summer.DstStart = "01-Oct-2023";
     summer.DstEnd = "01-Apr-2024";
@@ -49,7 +49,7 @@ TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeMs);
-        timezones::TimeZoneRecord zone = c.daylight ? summer : timezones::TimeZoneRecord();
+        model::TimeZoneRecord zone = c.daylight ? summer : model::TimeZoneRecord();
         zone.UtcOffsetMinutes = c.offset;
         QDateTime local;
         QString failure;
@@ -59,7 +59,7 @@ TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
 }
 
 TEST(UfaceTransactionLines, FieldsDirectionsAndStrangers) {
-    timezones::TimeZoneRecord zone;
+    model::TimeZoneRecord zone;
     zone.UtcOffsetMinutes = 600;
     QList<UfaceClockingRecord> records;
     for (const auto& [person, attendance] : QList<QPair<QString, QString>>{{"1234", "1"},

@@ -15,7 +15,7 @@ namespace kl::test {
 namespace {
 
 using namespace devices::face_terminal;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 const QStringList CallbackPaths{"/setDeviceHeartBeat",  "/setTaskInterfaceAddress",
                                 "/setIdentifyCallBack", "/setImgRegCallBack",
@@ -40,7 +40,7 @@ protected:
         return QJsonDocument::fromJson(request.body).object();
     }
     // Runs `command` on the branch; the clock's message lines, oldest first.
-    QStringList run(comms::CommandCode command) {
+    QStringList run(model::CommandCode command) {
         app.messageLog.clear();
         comms::keptOutcome(app.run, branch.sendCommand(0, command));
         QStringList lines;
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {
     startTerminal();
-    settings::ClockRecord& clock = app.ClockTable[0];
+    model::ClockRecord& clock = app.ClockTable[0];
     FaceCall c = call();
     EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
     clock.ClockInKey = clock.ClockOutKey = clock.UnpaidBreakKey = clock.PaidBreakKey =

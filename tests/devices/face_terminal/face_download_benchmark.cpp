@@ -22,7 +22,7 @@ void downloadWithClear(benchmark::State& state) {
         state.PauseTiming();
         kl::test::TempProgramFolder folder;
         QDir().mkpath(folder.filePath("data"));
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         app.settings.ClockImportExportDir[0] = folder.filePath("data");
         app.settings.TransFileFormat[0] = "TXT";
         app.settings.PaginationSize = "50";
@@ -32,7 +32,7 @@ void downloadWithClear(benchmark::State& state) {
             state.SkipWithError(sim.failure().toStdString().c_str());
             return;
         }
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
         clock.IPAddress = sim.address();

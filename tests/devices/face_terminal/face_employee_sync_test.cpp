@@ -12,8 +12,8 @@ namespace {
 
 using namespace devices::face_terminal;
 
-settings::EmployeeRecord employee(const QString& cardId, const QString& name) {
-    settings::EmployeeRecord record;
+model::EmployeeRecord employee(const QString& cardId, const QString& name) {
+    model::EmployeeRecord record;
     record.CardId = cardId;
     record.Name = name;
     return record;
@@ -35,7 +35,7 @@ protected:
         startTerminal(extra);
     }
 
-    bool upload(std::vector<settings::EmployeeRecord>& employees) {
+    bool upload(std::vector<model::EmployeeRecord>& employees) {
         app.messageLog.clear();
         FaceCall c = call();
         const bool result = blnUface_UploadEmployees(c, reads, employees);
@@ -66,8 +66,8 @@ protected:
 
 TEST_F(FaceEmployeeSyncTest, ATerminalWithoutPersonsGetsEveryEmployeeCreated) {
     startWith({});
-    std::vector<settings::EmployeeRecord> employees{employee("12", "Test User"), employee("13", ""),
-                                                    employee("14", "Bo")};
+    std::vector<model::EmployeeRecord> employees{employee("12", "Test User"), employee("13", ""),
+                                                 employee("14", "Bo")};
     EXPECT_TRUE(upload(employees));
     EXPECT_EQ(resultText, "Upload Complete");
     EXPECT_EQ(lines(), QStringList({"No updates required", "Sending 3 new Employees...",
@@ -86,8 +86,8 @@ TEST_F(FaceEmployeeSyncTest, IdsCompareExactlyAndNamesByCase) {
                QJsonObject{{"id", "13"}, {"name", "ann lee"}},
                QJsonObject{{"id", "14"}, {"name", "Bo"}},
                QJsonObject{{"id", "99"}, {"name", "Nobody's"}}});
-    std::vector<settings::EmployeeRecord> employees{
-        employee("12", "Test User"), employee("13", "Ann Lee"), employee("14", "Bo")};
+    std::vector<model::EmployeeRecord> employees{employee("12", "Test User"),
+                                                 employee("13", "Ann Lee"), employee("14", "Bo")};
     EXPECT_TRUE(upload(employees));
     EXPECT_EQ(employees[0].Status, "");
     EXPECT_EQ(employees[1].Status, "U");
@@ -110,7 +110,7 @@ TEST_F(FaceEmployeeSyncTest, IdsCompareExactlyAndNamesByCase) {
 
 TEST_F(FaceEmployeeSyncTest, AllPresentSendsNothingAndSucceeds) {
     startWith({QJsonObject{{"id", "12"}, {"name", "Al"}}});
-    std::vector<settings::EmployeeRecord> employees{employee("12", "Al")};
+    std::vector<model::EmployeeRecord> employees{employee("12", "Al")};
     EXPECT_TRUE(upload(employees));
     EXPECT_TRUE(lines().contains("No updates required"));
     EXPECT_TRUE(lines().contains("No creates required"));
@@ -121,7 +121,7 @@ TEST_F(FaceEmployeeSyncTest, AllPresentSendsNothingAndSucceeds) {
 
 TEST_F(FaceEmployeeSyncTest, PagesOfOneHundredUpToTheTotal) {
     startWith(persons(250));
-    std::vector<settings::EmployeeRecord> employees{employee("P250", "Person")};
+    std::vector<model::EmployeeRecord> employees{employee("P250", "Person")};
     EXPECT_TRUE(upload(employees));
     QStringList indexes;
     for (const FaceRequest& request : requests("/person/findByPage"))
@@ -150,7 +150,7 @@ TEST_F(FaceEmployeeSyncTest, AReadThatDoesNotReachItsTotalSendsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startWith(persons(150), c.scenario);
-        std::vector<settings::EmployeeRecord> employees{employee("1", "New")};
+        std::vector<model::EmployeeRecord> employees{employee("1", "New")};
         EXPECT_FALSE(upload(employees));
         EXPECT_TRUE(resultText.contains("nothing sent")) << resultText.toStdString();
         EXPECT_EQ(requests("/person/findByPage").size(), c.pageRequests);
@@ -161,8 +161,8 @@ TEST_F(FaceEmployeeSyncTest, AReadThatDoesNotReachItsTotalSendsNothing) {
 
 TEST_F(FaceEmployeeSyncTest, RefusedPersonsMakeTheRunFalseAndAreCounted) {
     startWith({QJsonObject{{"id", "1"}, {"name", "Old"}}}, {{"personSuccess", false}});
-    std::vector<settings::EmployeeRecord> employees{employee("1", "New"), employee("2", "B"),
-                                                    employee("3", "C")};
+    std::vector<model::EmployeeRecord> employees{employee("1", "New"), employee("2", "B"),
+                                                 employee("3", "C")};
     EXPECT_FALSE(upload(employees));
     EXPECT_EQ(resultText, "Upload Complete: the terminal refused 3 Employees");
     EXPECT_EQ(requests("/person/update").size(), 1);
@@ -172,7 +172,7 @@ TEST_F(FaceEmployeeSyncTest, RefusedPersonsMakeTheRunFalseAndAreCounted) {
 TEST_F(FaceEmployeeSyncTest, NamesWithQuotesAndControlsTravelEscaped) {
     startWith({});
     const QString name = "Zoë \"Q\" O\\Neil\t\x01";
-    std::vector<settings::EmployeeRecord> employees{employee("7", name)};
+    std::vector<model::EmployeeRecord> employees{employee("7", name)};
     EXPECT_TRUE(upload(employees));
     const QList<FaceRequest> creates = requests("/person/create");
     ASSERT_EQ(creates.size(), 1);
@@ -183,19 +183,19 @@ TEST_F(FaceEmployeeSyncTest, NamesWithQuotesAndControlsTravelEscaped) {
 
 TEST_F(FaceEmployeeSyncTest, EmptyListAndStopSendNothingAndAreFalse) {
     startWith({QJsonObject{{"id", "1"}, {"name", "Old"}}});
-    std::vector<settings::EmployeeRecord> none;
+    std::vector<model::EmployeeRecord> none;
     EXPECT_FALSE(upload(none));
     EXPECT_EQ(requests("/person/findByPage").size(), 1);
     app.flags.StopRequested = true;
-    std::vector<settings::EmployeeRecord> employees{employee("2", "New")};
+    std::vector<model::EmployeeRecord> employees{employee("2", "New")};
     EXPECT_FALSE(upload(employees));
     EXPECT_EQ(resultText, "");
     EXPECT_TRUE(requests("/person/create").isEmpty());
 }
 
 TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandUnderOneSecond) {
-    std::vector<settings::EmployeeRecord> employees;
-    std::vector<settings::EmployeeRecord> held;
+    std::vector<model::EmployeeRecord> employees;
+    std::vector<model::EmployeeRecord> held;
     for (int i = 0; i < 10000; ++i) {
         employees.push_back(employee(QString::number(100000 + i), "Name"));
         held.push_back(employee(QString::number(100000 + i), i % 2 ? "Name" : "Other"));
@@ -212,7 +212,7 @@ TEST(FaceEmployeeMarking, TenThousandAgainstTenThousandUnderOneSecond) {
 }
 
 TEST(FaceEmployeeMarking, TheFirstEmployeeOfAnIdIsMarkedAndTheLastPersonDecides) {
-    std::vector<settings::EmployeeRecord> employees{employee("5", "A"), employee("5", "B")};
+    std::vector<model::EmployeeRecord> employees{employee("5", "A"), employee("5", "B")};
     markEmployees(employees, {employee("5", "B"), employee("5", "A")});
     EXPECT_EQ(employees[0].Status, "S");
     EXPECT_EQ(employees[1].Status, "");

@@ -162,7 +162,7 @@ TEST_F(FaceOperationsTest, PollTexts) {
         startTerminal({{"information", information}, {"generate", c.records}});
         app.run.ClockingsPending = false;
         FaceCall polling = call();
-        devices::r7::R7PollResult poll;
+        model::R7PollResult poll;
         EXPECT_TRUE(blnUface_PollDevice(polling, reads, poll));
         EXPECT_EQ(polling.resultText, c.text);
         EXPECT_EQ(poll.NumberOfEmployees, c.persons);
@@ -174,7 +174,7 @@ TEST_F(FaceOperationsTest, VersionJoinsInformationAndConfiguration) {
     startTerminal({{"information", Information},
                    {"config", QJsonObject{{"companyName", "Acme"}, {"applicationName", "Acme"}}}});
     FaceCall c = call();
-    devices::r7::R7VersionInfo version;
+    model::R7VersionInfo version;
     ASSERT_TRUE(blnUface_GetVersion(c, reads, version));
     EXPECT_EQ(c.resultText, "MODEL=Uface FWV=1.4 BuildDate=S2 CLIENT=Acme");
     EXPECT_EQ(version.Serial, "84E0F42A");

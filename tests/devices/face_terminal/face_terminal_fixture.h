@@ -27,11 +27,11 @@ protected:
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
         app.settings.PaginationSize = "50";
-        timezones::TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         zone.ZoneName = "Sydney";
         zone.UtcOffsetMinutes = 600;
         app.TimeZoneTable.push_back(zone);
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
@@ -39,7 +39,7 @@ protected:
         clock.Password = "1234";
         clock.TimeoutSeconds = 3;
         clock.TimeZoneIndex = 0;
-        clock.DeviceFamily = comms::DeviceFamily::FaceTerminal;
+        clock.DeviceFamily = model::DeviceFamily::FaceTerminal;
         app.ClockTable.push_back(clock);
         app.run.ClockLabel = "1.2";
     }
@@ -62,7 +62,7 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    app::AppContext app;
+    state::AppContext app;
     std::unique_ptr<FaceTerminalSim> sim;
 };
 

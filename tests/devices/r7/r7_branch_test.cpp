@@ -8,7 +8,7 @@
 namespace kl::test {
 namespace {
 
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 // Keeps the messages of the result-file lines.
 class ResultMessages final : public legacy::link::LinkServices {
@@ -25,7 +25,7 @@ public:
 class R7BranchTest : public R7Test {
 protected:
     // Runs `command` as the per-clock dispatch does and returns the clock's message line.
-    QString send(legacy::link::CommandCode command) {
+    QString send(model::CommandCode command) {
         app.messageLog.clear();
         outcome = branch.sendCommand(0, command);
         EXPECT_TRUE(outcome.ranToEnd);
@@ -34,7 +34,7 @@ protected:
 
     ResultMessages results;
     devices::r7::R7FamilyBranch branch{app, results};
-    comms::CommandOutcome outcome;
+    model::CommandOutcome outcome;
 };
 
 TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
@@ -42,7 +42,7 @@ TEST_F(R7BranchTest, LinesAndFlagsOfEachOutcome) {
                 {"version", QJsonObject{{"Firmware", "2.1"}, {"Dealer", "Acme"}}},
                 {"faults", QJsonObject{{"GET /API/Config", QJsonObject{{"drop", true}}}}}});
     struct Case {
-        legacy::link::CommandCode command;
+        model::CommandCode command;
         QString line;
         bool lastResultOk;
         qint16 commandSucceeded;
@@ -82,8 +82,7 @@ TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
 // The refusal of the login also says where to put the login right, whichever command met it.
 TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     startClock({{"password", "other"}});
-    for (const legacy::link::CommandCode command :
-         {Command::GetVersion, Command::DownloadWithClear}) {
+    for (const model::CommandCode command : {Command::GetVersion, Command::DownloadWithClear}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(send(command), "Clock # 1.2 - > Forbidden, credentials missmatch: check the web "
                                  "user name and password in Time Clock Settings");
@@ -146,7 +145,7 @@ TEST_F(R7BranchTest, ADownloadedProfileGoesBackWhole) {
                                               QJsonObject{{"Finger", "2"}, {"Image", "BBB"}}}}}}}});
     app.CurrentEmployee.CardId = "77";
     EXPECT_EQ(send(Command::DownloadTemplates), "Clock # 1.2 - Downloaded User#77 finger tempate");
-    app.CurrentEmployee = settings::EmployeeRecord();
+    app.CurrentEmployee = model::EmployeeRecord();
     app.run.TemplateUserId = 77;
     EXPECT_EQ(send(Command::UploadTemplate), "Clock # 1.2 - Uploaded User#77 finger tempate");
     const QJsonObject element =

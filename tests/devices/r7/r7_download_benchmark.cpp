@@ -23,7 +23,7 @@ void downloadWithClear(benchmark::State& state) {
         state.PauseTiming();
         kl::test::TempProgramFolder folder;
         QDir().mkpath(folder.filePath("data"));
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         app.settings.ClockImportExportDir[0] = folder.filePath("data");
         app.settings.TransFileFormat[0] = "TXT";
         kl::test::R7ClockSim sim;
@@ -31,7 +31,7 @@ void downloadWithClear(benchmark::State& state) {
             state.SkipWithError(sim.failure().toStdString().c_str());
             return;
         }
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
         clock.IPAddress = "127.0.0.1";

@@ -48,7 +48,7 @@ protected:
     qsizetype clockingsLeft() {
         R7Call poll = call();
         QString url;
-        R7PollResult result;
+        model::R7PollResult result;
         EXPECT_TRUE(blnR7PollDevice(poll, url, result));
         return result.NumberOfClockings;
     }

@@ -47,13 +47,13 @@ void putFirmware(benchmark::State& state) {
             for (qint64 written = 0; written < ImageBytes; written += block.size())
                 image.write(block);
         }
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         kl::test::R7ClockSim sim;
         if (!sim.start({{"user", "admin"}, {"password", ""}})) {
             state.SkipWithError(sim.failure().toStdString().c_str());
             return;
         }
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.IPAddress = "127.0.0.1";
         clock.RemotePort = QString::number(sim.port());
         clock.UserName = "admin";

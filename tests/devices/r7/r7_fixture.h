@@ -26,7 +26,7 @@ protected:
         app.settings.TransFileFormat[0] = "TXT";
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
@@ -35,7 +35,7 @@ protected:
         clock.UserName = "admin";
         clock.Password = "1234";
         clock.TimeoutSeconds = 3;
-        clock.DeviceFamily = comms::DeviceFamily::R7;
+        clock.DeviceFamily = model::DeviceFamily::R7;
         app.ClockTable.push_back(clock);
         app.run.ClockLabel = "1.2";
     }
@@ -61,7 +61,7 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    app::AppContext app;
+    state::AppContext app;
     std::unique_ptr<R7ClockSim> sim;
 };
 

@@ -14,8 +14,8 @@ namespace {
 
 using namespace devices::r7;
 using namespace device_common;
-using settings::EmployeeRecord;
-using settings::JobRecord;
+using model::EmployeeRecord;
+using model::JobRecord;
 
 QJsonObject bodyOf(const R7Request& request) {
     return QJsonDocument::fromJson(request.body).object();
@@ -177,7 +177,7 @@ TEST_F(R7ListTest, AMissingUploadFileBuildsNothingEvenAfterAnotherLoad) {
 TEST_F(R7ListTest, EmployeeReadPagesUntilTheClockSaysTheListEnded) {
     ASSERT_NO_FATAL_FAILURE(startClock({{"generateEmployees", 120}}));
     R7Call read = call();
-    R7PollResult poll;
+    model::R7PollResult poll;
     poll.NumberOfEmployees = 120;
     std::vector<EmployeeRecord> employees;
     ASSERT_TRUE(blnR7GetEmployees(read, employees, poll)) << read.resultText.toStdString();
@@ -205,7 +205,7 @@ TEST_F(R7ListTest, JobReadTakesTheLevelAsTextAndAMissingTriggerAsFalse) {
                                  {"TriggerNext", true}}}}}));
     R7Call read = call();
     std::vector<JobRecord> jobs;
-    ASSERT_TRUE(blnR7GetJobs(read, jobs, R7PollResult()));
+    ASSERT_TRUE(blnR7GetJobs(read, jobs, model::R7PollResult()));
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].ActivityLevel, 7);
     EXPECT_FALSE(jobs[0].TriggerNext);
@@ -221,14 +221,14 @@ TEST_F(R7ListTest, ReadsFailOnARefusalAndOnARefusedPageSize) {
           QJsonObject{{"GET /API/Employees", QJsonObject{{"status", 500}, {"body", "{}"}}}}}}));
     R7Call read = call();
     std::vector<EmployeeRecord> employees;
-    EXPECT_FALSE(blnR7GetEmployees(read, employees, R7PollResult()));
+    EXPECT_FALSE(blnR7GetEmployees(read, employees, model::R7PollResult()));
     EXPECT_TRUE(read.resultText.contains("500")) << read.resultText.toStdString();
 
     for (const char* size : {"0", "51", "ten"}) {
         app.settings.PaginationSize = size;
         const qsizetype before = sim->journal().size();
         R7Call refused = call();
-        EXPECT_FALSE(blnR7GetEmployees(refused, employees, R7PollResult())) << size;
+        EXPECT_FALSE(blnR7GetEmployees(refused, employees, model::R7PollResult())) << size;
         EXPECT_FALSE(blnR7PostEmployees(refused, numberedEmployees(2))) << size;
         EXPECT_EQ(sim->journal().size(), before) << size;
         EXPECT_TRUE(refused.resultText.contains("PaginationSize")) << size;
@@ -458,7 +458,7 @@ TEST_F(R7ListTest, SyncFailuresAndStopEndItWithoutRemovals) {
     EXPECT_TRUE(requestsTo(sim->journal(), "DELETE", "/").isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(startClock({{"employees", employeesOnClock({"900"})}}));
-    QObject::connect(&app.messageLog, &app::MessageLog::changed, [&](const QString& text) {
+    QObject::connect(&app.messageLog, &base::MessageLog::changed, [&](const QString& text) {
         if (text.contains("Page 1 of 3"))
             app.flags.StopRequested = true;
     });

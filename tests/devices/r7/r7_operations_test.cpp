@@ -23,7 +23,7 @@ TEST_F(R7Test, TheCredentialIsBase64OfUserColonPasswordAndTheOnlyHeaderBesideHos
         app.ClockTable[0].Password = c.password;
         R7Call poll = call();
         QString url;
-        R7PollResult result;
+        model::R7PollResult result;
         EXPECT_TRUE(blnR7PollDevice(poll, url, result)) << poll.resultText.toStdString();
         const Headers expected{{"Host", QString("127.0.0.1:%1").arg(sim->port())},
                                {"Authorization", c.header}};
@@ -95,7 +95,7 @@ TEST_F(R7Test, PollSummariesAndPendingFlags) {
         app.run.TemplateType = c.earlierTemplateType;
         R7Call poll = call();
         QString url;
-        R7PollResult result;
+        model::R7PollResult result;
         ASSERT_TRUE(blnR7PollDevice(poll, url, result));
         EXPECT_EQ(poll.resultText, c.text);
         EXPECT_EQ(app.run.TemplateUserId, c.templateUserId);
@@ -107,7 +107,7 @@ TEST_F(R7Test, RefusedLoginIsForbiddenAndLogged) {
     startClock({{"password", "other"}});
     R7Call poll = call();
     QString url;
-    R7PollResult result;
+    model::R7PollResult result;
     result.NumberOfEmployees = 7;
     EXPECT_FALSE(blnR7PollDevice(poll, url, result));
     EXPECT_EQ(poll.resultText, "Forbidden, credentials missmatch");
@@ -119,7 +119,7 @@ TEST_F(R7Test, AUserNumberThatIsNoNumberFailsThePollAndIsReported) {
     startClock({{"poll", QJsonObject{{"templateRequired", "x7"}}}});
     R7Call poll = call();
     QString url;
-    R7PollResult result;
+    model::R7PollResult result;
     EXPECT_FALSE(blnR7PollDevice(poll, url, result));
     EXPECT_FALSE(app.run.TemplateRequiredPending);
     EXPECT_TRUE(auditLog().contains("templateRequired is not a number: x7"));
@@ -161,7 +161,7 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
             R7Call read = call();
             QString url;
             QString serial;
-            R7PollResult poll;
+            model::R7PollResult poll;
             const bool result = path.endsWith("Poll") ? blnR7PollDevice(read, url, poll)
                                 : path.endsWith("Version")
                                     ? blnR7GetVersion(read, url, app.R7Version)

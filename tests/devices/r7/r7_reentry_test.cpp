@@ -8,7 +8,7 @@ namespace kl::test {
 namespace {
 
 using platform::MsgBoxAnswer;
-namespace Command = legacy::link::Command;
+namespace Command = model::Command;
 
 // Every case below posts one event while a poll of the R7-series clock waits for its
 // answer, the event loop turning inside the run.
@@ -18,7 +18,7 @@ using R7ReentryTest = R7SiteTest;
 // way a sequence does, and keeps what the run said.
 class PollingSchedule final : public comms::RepeatSchedulerPort {
 public:
-    explicit PollingSchedule(app::AppContext& app) : m_app(app) {}
+    explicit PollingSchedule(state::AppContext& app) : m_app(app) {}
 
     void tmrSystem_Timer() override {}
     void tmrFlash_Timer() override {}
@@ -39,7 +39,7 @@ public:
     bool ranOk = false;
 
 private:
-    app::AppContext& m_app;
+    state::AppContext& m_app;
 };
 
 // A sequence falling due while a command runs is neither lost nor run into the command: the

@@ -11,7 +11,7 @@ using namespace devices::r7;
 class R7SettingsTest : public R7Test {
 protected:
     R7SettingsTest() {
-        timezones::TimeZoneRecord zone;
+        model::TimeZoneRecord zone;
         zone.ZoneName = "Sydney";
         zone.HasDaylightSaving = true;
         zone.UtcOffsetMinutes = 600;

@@ -23,7 +23,7 @@ protected:
         TestClock clock;
         clock.name = "Front Door";
         clock.port = r7.port();
-        clock.family = comms::DeviceFamily::R7;
+        clock.family = model::DeviceFamily::R7;
         site.clocks << clock;
         return true;
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-using kl::settings::EmployeeRecord;
+using kl::model::EmployeeRecord;
 
 class TextEncodingTest : public kl::test::R7Test {};
 
@@ -84,7 +84,7 @@ TEST_F(TextEncodingTest, JobDepartmentAndModelListsFromTheCloudAreLatin1) {
     for (const NameCase& name : Names) {
         const QString full = name.first + ' ' + name.last;
         SCOPED_TRACE(full.toStdString());
-        kl::settings::JobRecord job;
+        kl::model::JobRecord job;
         job.JobNumber = "7";
         job.Name = full;
         app.JobTable = {job};

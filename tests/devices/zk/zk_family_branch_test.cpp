@@ -24,17 +24,17 @@ class ZkBranch : public CommsFixture {
 protected:
     explicit ZkBranch(devices::zk::ZkTimeouts timeouts = {1000ms, 500ms, 100ms})
         : client(timeouts) {
-        families.add(comms::DeviceFamily::ZkTeco,
+        families.add(model::DeviceFamily::ZkTeco,
                      std::make_unique<devices::zk::ZkFamilyBranch>(app, client));
         app.flags.UnattendedMode = true;
         app.settings.ClockImportExportDir[0] = folder.filePath("Data");
         app.settings.TransFileFormat[0] = "TXT";
         QDir().mkpath(folder.filePath("Data"));
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "1";
-        clock.DeviceFamily = comms::DeviceFamily::ZkTeco;
+        clock.DeviceFamily = model::DeviceFamily::ZkTeco;
         clock.ConnectionType = "N";
         clock.IPAddress = freshLoopbackAddress();
         clock.RemotePort = "4371";
@@ -50,7 +50,7 @@ protected:
         ADD_FAILURE() << clock.errorText().toStdString();
         return false;
     }
-    bool dispatch(legacy::link::CommandCode command) {
+    bool dispatch(model::CommandCode command) {
         app.flags.CommsBusy = true;
         app.run.CurrentCommand = command;
         app.run.PacketCount = 1;
@@ -95,9 +95,9 @@ TEST_F(ZkBranch, ATimeTheClockSetPassesTheClockTestsStep) {
     ASSERT_TRUE(startClock({}, R"("time": "2022-03-05 08:01:02")"));
     app.flags.UnattendedMode = false;
     // The dispatch keeps the clock's outcome in the run state.
-    const auto throughTheDispatch = [this](qint16, legacy::link::CommandCode command) {
+    const auto throughTheDispatch = [this](qint16, model::CommandCode command) {
         dispatch(command);
-        return comms::CommandOutcome{.carriedOut = app.run.LastResultOk,
+        return model::CommandOutcome{.carriedOut = app.run.LastResultOk,
                                      .accepted = app.run.CommandSucceeded == 1};
     };
     EXPECT_TRUE(clock_service::blnRunClockCommand(app, throughTheDispatch, 0, 1));

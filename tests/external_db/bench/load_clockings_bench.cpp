@@ -58,14 +58,14 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
                          .toLatin1();
         }
         folder.writeFile(u"DB_Transactions.txt"_s, queue);
-        kl::app::AppContext app;
+        kl::state::AppContext app;
         app.settings.ClockImportExportDir[0] = folder.path();
         app.ExtDbSettings.Enabled = true;
         app.ExtDbSettings.ConnectionType = u"TempovantV3"_s;
         app.ExtDbSettings.ODBC_DSN = source;
         app.ExtDbSettings.ODBC_USER_ID = kl::test::PostgresCluster::userName();
-        kl::extdb::ExternalDbWorker worker(app);
-        kl::extdb::LoadClockingsMachine& machine = worker.loadClockings();
+        kl::external_db::ExternalDbWorker worker(app);
+        kl::external_db::LoadClockingsMachine& machine = worker.loadClockings();
         machine.restart();
         state.ResumeTiming();
 
@@ -75,7 +75,7 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
         // that cannot connect.
         for (int step = 0;
              step < 100 && (QFile::exists(folder.filePath(u"DB_Transactions.txt"_s)) ||
-                            QFile::exists(kl::extdb::workFilePath()));
+                            QFile::exists(kl::external_db::workFilePath()));
              ++step)
             machine.subLoadClockingsStateMachine();
         const double seconds = timer.nsecsElapsed() / 1e9;

@@ -6,16 +6,16 @@ namespace {
 
 using kl::legacy::commands::blnLoadClockSettingsFor;
 
-constexpr kl::legacy::commands::CommandCode WriteSettings = 8;
-constexpr kl::legacy::commands::CommandCode ReadSettings = 9;
-constexpr kl::legacy::commands::CommandCode MenuKeys = 37;
+constexpr kl::model::CommandCode WriteSettings = 8;
+constexpr kl::model::CommandCode ReadSettings = 9;
+constexpr kl::model::CommandCode MenuKeys = 37;
 
 const QString SettingsFile = "Time Clock Settings/Clock0001-0002.ini";
 
 class ClockSettingsHandlers : public kl::test::HandlerTest {
 protected:
     ClockSettingsHandlers() {
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
         app.ClockTable.push_back(clock);

@@ -2,7 +2,7 @@
 
 namespace {
 
-using kl::comms::CommsRunState;
+using kl::model::CommsRunState;
 
 using ClockStateHandlers = kl::test::HandlerTest;
 
@@ -203,8 +203,8 @@ TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
 // A clock that refuses leaves a failed outcome behind, so that an unattended run writes
 // "FAILED!" for it and never "Success"; an accepting reply leaves the outcome as it was.
 TEST_F(ClockStateHandlers, EveryRefusalLeavesAFailedOutcome) {
-    const kl::legacy::commands::CommandCode refusable[] = {1,  2,  4,  5,  8,  10, 11, 12, 14, 15,
-                                                           16, 26, 28, 30, 31, 32, 33, 34, 36, 37};
+    const kl::model::CommandCode refusable[] = {1,  2,  4,  5,  8,  10, 11, 12, 14, 15,
+                                                16, 26, 28, 30, 31, 32, 33, 34, 36, 37};
     for (const auto command : refusable) {
         SCOPED_TRACE(command);
         app.run.ExchangeOutcome.carriedOut = true;

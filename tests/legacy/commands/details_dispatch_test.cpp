@@ -8,13 +8,13 @@
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
 
-using kl::app::AppContext;
-using kl::legacy::commands::CommandCode;
 using kl::legacy::commands::DetailsDirection;
 using kl::legacy::commands::DetailsDispatch;
 using kl::legacy::commands::DetailsTable;
 using kl::legacy::commands::plainHandler;
 using kl::legacy::link::ReplyMeaning;
+using kl::model::CommandCode;
+using kl::state::AppContext;
 
 namespace {
 

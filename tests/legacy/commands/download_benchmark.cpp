@@ -52,7 +52,7 @@ public:
     QString simError() const { return sim.errorText(); }
     // True when the download ran to its end and the clock let its clockings go.
     bool download() {
-        engine.subStartComms(kl::legacy::link::Command::DownloadWithClear);
+        engine.subStartComms(kl::model::Command::DownloadWithClear);
         return app.run.ExchangeOutcome.accepted;
     }
 

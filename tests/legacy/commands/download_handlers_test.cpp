@@ -4,8 +4,8 @@
 
 namespace {
 
-using kl::legacy::commands::CommandCode;
 using kl::legacy::link::ReplyMeaning;
+using kl::model::CommandCode;
 
 constexpr CommandCode NoClear = 6;
 constexpr CommandCode WithClear = 7;

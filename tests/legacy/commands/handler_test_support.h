@@ -36,7 +36,7 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
 // Writers that keep what they were handed and answer as told.
 class RecordingWriters final : public legacy::commands::ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(app::AppContext&, const QString& text) override {
+    exporting::ClockingSaveResult saveClockings(state::AppContext&, const QString& text) override {
         exported << text;
         if (!exportSucceeds)
             return {};
@@ -66,11 +66,11 @@ protected:
         app.flags.CommsBusy = true;
     }
 
-    QString reply(legacy::commands::CommandCode command, const QByteArray& payload) {
+    QString reply(model::CommandCode command, const QByteArray& payload) {
         QByteArray text = clockReply(payload);
         return dispatch.strFormatIncomingDetails(command, text, session);
     }
-    QString rawReply(legacy::commands::CommandCode command, QByteArray text) {
+    QString rawReply(model::CommandCode command, QByteArray text) {
         return dispatch.strFormatIncomingDetails(command, text, session);
     }
     void writeData(const QString& name, const QByteArray& bytes) const {
@@ -81,7 +81,7 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     RecordingWriters writers;
     // The session of the exchange the replies come in.
     legacy::link::ExchangeSession session;

@@ -28,7 +28,7 @@ protected:
         app.settings.AuditLogEnabled = true;
         app.settings.LogGeneralErrors = true;
         app.settings.CommsIntegrityCheckEbabled = true;
-        timezones::TimeZoneRecord melbourne;
+        model::TimeZoneRecord melbourne;
         melbourne.ZoneName = "Melbourne";
         melbourne.HasDaylightSaving = true;
         melbourne.OffsetText = "GMT+10:00";
@@ -39,7 +39,7 @@ protected:
         app.settings.LocalTimeZone = "0";
         comms::registerFamilyBranches(app, families, {exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
-        QObject::connect(&app.messageLog, &app::MessageLog::changed, [this](const QString& text) {
+        QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
             lines << text.left(text.indexOf(QStringLiteral("\r\n"))).mid(9);
         });
@@ -55,7 +55,7 @@ protected:
 
     // A legacy clock on the network at the simulator's port, site "1".
     void addClock(const QString& clockNumber) {
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = clockNumber;
@@ -82,14 +82,14 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     LegacyClockSim sim;
     QStringList lines;
 
     legacy::commands::ExportClockingWriters writers;
     legacy::commands::DetailsDispatch details{app, legacy::commands::legacyDetailsTable(writers)};
     cloud::TempovantCloudApi cloud{app};
-    legacy::link::SerialChannel comTimeClock;
+    platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{app, clocks, services};
@@ -100,7 +100,7 @@ protected:
     legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
-        app, [this](qint16 clockIndex, legacy::commands::CommandCode command, qint32 employee) {
+        app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
             return enginePointer->subNewStartCommsToClkOnList(clockIndex, command, employee);
         }};
     comms::CommsEngine& engine =

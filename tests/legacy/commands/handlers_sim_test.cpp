@@ -290,7 +290,7 @@ TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
 TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
     ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}]}})"));
     addClock("2");
-    kl::settings::EmployeeRecord fromCloud;
+    kl::model::EmployeeRecord fromCloud;
     fromCloud.CardId = "30";
     fromCloud.Name = "José";
     fromCloud.LastName = "Lee";

@@ -37,7 +37,7 @@ FileDetailsTable uploadTable(int clocks) {
 // clock's lines and packet count.
 void MatchUploadFileForAllClocks(benchmark::State& state) {
     const int clocks = int(state.range(0));
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     const FileDetailsTable loaded = uploadTable(clocks);
     qint64 packets = 0;
     for (auto _ : state) {

@@ -32,7 +32,7 @@ protected:
     }
 
     test::TempProgramFolder folder;
-    app::AppContext app;
+    state::AppContext app;
 };
 
 TEST_F(RecordMatching, ThreeAllClocksLinesSortToTheThirdFirst) {

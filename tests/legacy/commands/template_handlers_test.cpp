@@ -7,7 +7,7 @@
 namespace {
 
 using kl::device_common::blnReadPacketFromBioFile;
-using kl::legacy::commands::CommandCode;
+using kl::model::CommandCode;
 
 constexpr CommandCode Archive = 17;
 constexpr CommandCode Delete = 26;
@@ -172,7 +172,7 @@ TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {
 
     ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
 
-    const kl::settings::EmployeeRecord& employee = app.CurrentEmployee;
+    const kl::model::EmployeeRecord& employee = app.CurrentEmployee;
     EXPECT_EQ(employee.CardId, "30");
     EXPECT_EQ(employee.Pin, "");
     EXPECT_TRUE(employee.SpecialUser);

@@ -4,14 +4,14 @@
 
 namespace {
 
-using kl::legacy::commands::CommandCode;
+using kl::model::CommandCode;
 
 // The push with its runs recorded instead of made: every poll is answered with the template
 // format `pollFormat`, every template acknowledged unless its number is in `refused`.
 class TemplatePushRuns : public kl::test::HandlerTest {
 protected:
     TemplatePushRuns() {
-        kl::settings::ClockRecord clock;
+        kl::model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
@@ -19,7 +19,7 @@ protected:
     }
 
     void addEmployee(const QString& mask, const QString& card, const QString& name, qint32 images) {
-        kl::settings::EmployeeRecord employee;
+        kl::model::EmployeeRecord employee;
         employee.SiteClockMask = mask;
         employee.CardId = card;
         employee.Name = name;
@@ -43,7 +43,7 @@ protected:
                 app.run.PollAnswered = !refused.contains(runs.size() - 1);
             }
             app.flags.CommsBusy = false;
-            return kl::comms::CommandOutcome();
+            return kl::model::CommandOutcome();
         }};
     QStringList runs;
     QString pollFormat;

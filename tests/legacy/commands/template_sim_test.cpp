@@ -128,7 +128,7 @@ TEST_F(TemplatePushTest, StopDuringThePushEndsTheRunAfterThatClock) {
     addClock("2");
     addClock("9");
     // STOP pressed while the first clock's templates go.
-    QObject::connect(&app.messageLog, &kl::app::MessageLog::changed, [this](const QString& text) {
+    QObject::connect(&app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
         if (text.startsWith(text.left(9) + "Clock # 1.2 - Sent Biometric Template"))
             app.flags.StopRequested = true;
     });
@@ -172,7 +172,7 @@ TEST_F(TemplateSimTest, SingleRequestsFromAWindow) {
     app.EmployeeTable.resize(1);
     app.EmployeeTable[0].Status = "1";
     const struct {
-        kl::legacy::commands::CommandCode command;
+        kl::model::CommandCode command;
         QString request;
         QString line;
     } cases[] = {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using kl::legacy::commands::CommandCode;
+using kl::model::CommandCode;
 
 constexpr CommandCode Relay = 4;
 constexpr CommandCode Employees = 10;

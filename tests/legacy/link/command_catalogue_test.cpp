@@ -6,7 +6,7 @@
 
 using kl::legacy::link::catalogueRow;
 using kl::legacy::link::CatalogueRowCount;
-using kl::legacy::link::CommandCode;
+using kl::model::CommandCode;
 
 namespace {
 

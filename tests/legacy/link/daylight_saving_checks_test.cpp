@@ -8,8 +8,8 @@
 namespace kl::legacy::link {
 namespace {
 
-timezones::TimeZoneRecord zone(bool hasDaylightSaving, const QString& start, const QString& end) {
-    timezones::TimeZoneRecord record;
+model::TimeZoneRecord zone(bool hasDaylightSaving, const QString& start, const QString& end) {
+    model::TimeZoneRecord record;
     record.HasDaylightSaving = hasDaylightSaving;
     record.DstStart = start;
     record.DstEnd = end;
@@ -35,7 +35,7 @@ protected:
     }
 
     test::TempProgramFolder folder;
-    app::AppContext app;
+    state::AppContext app;
 };
 
 struct Instant {

@@ -4,7 +4,7 @@
 
 using kl::legacy::link::daylightSavingPayload;
 using kl::legacy::link::isSeasonChangeDay;
-using kl::timezones::TimeZoneRecord;
+using kl::model::TimeZoneRecord;
 
 namespace {
 

@@ -29,7 +29,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
 };
 
 TEST_P(HexText, ConvertsOrReportsAndGivesZero) {

@@ -20,10 +20,10 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
         state.SkipWithError(qPrintable(sim.errorText()));
         return;
     }
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.AuditLogEnabled = true;
     app.settings.CommsIntegrityCheckEbabled = true;
-    kl::settings::ClockRecord clock;
+    kl::model::ClockRecord clock;
     clock.SiteNumber = "1";
     clock.ClockNumber = "1";
     clock.ConnectionType = "N";
@@ -35,7 +35,7 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
 
     kl::legacy::commands::DetailsDispatch details{
         app,
-        {{13, kl::legacy::commands::plainHandler([](kl::app::AppContext&, QString& result,
+        {{13, kl::legacy::commands::plainHandler([](kl::state::AppContext&, QString& result,
                                                     QByteArray& reply,
                                                     kl::legacy::commands::DetailsDirection) {
               result = QString::fromLatin1(reply.mid(19, reply.size() - 24));

@@ -149,7 +149,7 @@ TEST_F(Exchange, UploadWithoutAFollowOnCodeRepeatsItsOwnCode) {
 
 struct FirmwareCase {
     const char* name;
-    kl::legacy::link::CommandCode command;
+    kl::model::CommandCode command;
     const char* firmware;
     QList<QByteArray> codes;
     QByteArray data;
@@ -320,7 +320,7 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
 }
 
 TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
-    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::Cloud;
+    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::Cloud;
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(16, "J1,Job one\r\n"));
     // No cloud integration mode is set, so the cloud fails it without a request.
@@ -341,7 +341,7 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
 }
 
 TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
-    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::ZkTeco;
+    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::ZkTeco;
     app.run.ClockLabel = "1.1";
     ASSERT_TRUE(startSim());
     EXPECT_TRUE(run(10, UploadLines));

@@ -227,11 +227,11 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
     kl::test::LegacyClockSim sim;
     ASSERT_TRUE(sim.start({}, {false, pair.firstPath()})) << sim.errorText().toStdString();
 
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     app.settings.AuditLogEnabled = true;
     app.settings.LogGeneralErrors = true;
     app.flags.CommsBusy = true;
-    kl::settings::ClockRecord clock;
+    kl::model::ClockRecord clock;
     clock.SiteNumber = "1";
     clock.ClockNumber = "1";
     clock.ConnectionType = "S";

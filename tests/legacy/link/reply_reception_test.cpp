@@ -49,14 +49,14 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 9))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
     // The status handler's stand-in reads the result word at positions 20 to 22.
     DetailsDispatch details{
         app,
         {{13, kl::legacy::commands::plainHandler(
-                  [](kl::app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+                  [](kl::state::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
                       result = QStringLiteral("Status ") + QString::fromLatin1(reply.mid(19, 3));
                       return true;
                   })}}};

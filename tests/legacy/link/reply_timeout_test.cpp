@@ -35,7 +35,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(14, 5, 0))};
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
     ReplyTimeout timeout{app, clocks, services};

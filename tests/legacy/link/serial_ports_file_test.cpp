@@ -5,7 +5,7 @@
 #include "support/temp_program_folder.h"
 
 using kl::legacy::link::blnReadSerialPorts;
-using kl::legacy::link::SerialDevicePaths;
+using kl::platform::io::SerialDevicePaths;
 
 TEST(SerialPortsFile, WithoutTheFileEveryPortIsItsTtyS) {
     kl::test::TempProgramFolder folder;

@@ -39,20 +39,20 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::plainHandler;
     using legacy::link::ExchangeSession;
     using legacy::link::ReplyMeaning;
-    const auto echo = [](app::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
+    const auto echo = [](state::AppContext&, QString& result, QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         return true;
     };
     legacy::commands::DetailsTable table;
-    for (const legacy::link::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
+    for (const model::CommandCode command : {2, 4, 10, 12, 13, 15, 28, 37})
         table[command] = plainHandler(echo);
     table[3] = plainHandler(
-        [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        [](state::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
             result = replyPayload(reply);
             app.run.LegacyFirmwareVersion = result.section(QLatin1Char('~'), 0, 0).mid(4);
             return true;
         });
-    table[7] = [](app::AppContext& app, ExchangeSession& session, QString& result,
+    table[7] = [](state::AppContext& app, ExchangeSession& session, QString& result,
                   QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (app.run.ReplyMnemonic != "ETP") {
@@ -67,7 +67,7 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
     };
     table[6] = table[7];
     table[17] = plainHandler(
-        [](app::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
+        [](state::AppContext& app, QString& result, QByteArray& reply, DetailsDirection) {
             result = replyPayload(reply);
             if (app.run.ReplyMnemonic == "FIR")
                 app.run.JustRegisteredPending = false;
@@ -79,7 +79,7 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
 // Records the result-file calls; closes the serial port for real.
 class RecordingResultFiles final : public legacy::link::LinkServices {
 public:
-    explicit RecordingResultFiles(legacy::link::SerialChannel& port) : m_port(port) {}
+    explicit RecordingResultFiles(platform::io::SerialChannel& port) : m_port(port) {}
     void closeSerialPort() override { m_port.close(); }
     void subWriteRunLogLine(const QString& text) override { calls << "run log: " + text; }
     // Date and time left out.
@@ -91,7 +91,7 @@ public:
     QStringList calls;
 
 private:
-    legacy::link::SerialChannel& m_port;
+    platform::io::SerialChannel& m_port;
 };
 
 // The legacy link wired as the program wires it, with recording result files, against one
@@ -106,7 +106,7 @@ protected:
         app.settings.EmailNotificationMethod = "1";
         app.flags.CommsBusy = true;
         app.run.ClockLabel = "1.2";
-        settings::ClockRecord clock;
+        model::ClockRecord clock;
         clock.Enabled = true;
         clock.SiteNumber = "1";
         clock.ClockNumber = "2";
@@ -115,7 +115,7 @@ protected:
         clock.IPAddress = "127.0.0.1";
         clock.TimeoutSeconds = 5;
         app.ClockTable.push_back(clock);
-        timezones::TimeZoneRecord melbourne;
+        model::TimeZoneRecord melbourne;
         melbourne.ZoneName = "Melbourne";
         melbourne.HasDaylightSaving = true;
         melbourne.OffsetText = "GMT+10:00";
@@ -147,7 +147,7 @@ protected:
     }
 
     // Runs catalogue row `command` on clock 0 addressed as 0001.0002.
-    bool run(legacy::link::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
+    bool run(model::CommandCode command, const QString& payload = {}, qint32 packets = 1) {
         const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
         app.run.CurrentCommand = command;
         app.run.CurrentPayload = payload;
@@ -164,12 +164,12 @@ protected:
 
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
-    app::AppContext app;
+    state::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
     cloud::TempovantCloudApi cloud{app};
-    comms::NotBuiltTemplatePush templates{app};
+    legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
-    legacy::link::SerialChannel comTimeClock;
+    platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{app, clocks, services};

@@ -84,7 +84,7 @@ protected:
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TestSite site;
-    app::AppContext app;
+    state::AppContext app;
 };
 
 } // namespace kl::test

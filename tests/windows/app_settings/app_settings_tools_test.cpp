@@ -25,7 +25,7 @@ protected:
                             .arg(clockIndex)
                             .arg(command)
                             .arg(app.settings.SettingConfigKey);
-            return kl::comms::CommandOutcome{.carriedOut = true, .accepted = clockIndex == 2};
+            return kl::model::CommandOutcome{.carriedOut = true, .accepted = clockIndex == 2};
         };
         window = new frmApplicationSettings(app, {runClockCommand, {}, nullptr});
         window->psubFormInit(nullptr);

@@ -25,7 +25,7 @@ public:
 };
 
 // Records what the shared progress window was asked to show.
-class RecordingProgress final : public kl::app::ProgressWindow {
+class RecordingProgress final : public kl::base::ProgressWindow {
 public:
     bool subFormStartProgress(const QString& caption, const QString& topic, const QString& info,
                               bool showBar, bool showCancel, const QString& sizeWord) override {

@@ -19,9 +19,9 @@ protected:
         ASSERT_TRUE(ftp.start(ftpAddress, "admin", "1234")) << ftp.failure().toStdString();
         TestClock till = tcpClock("1", "Till", 0);
         till.ipAddress = ftpAddress;
-        till.family = comms::DeviceFamily::R7;
+        till.family = model::DeviceFamily::R7;
         site.clocks << till;
-        runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
+        runCommand = [this](qint16 clockIndex, model::CommandCode command) {
             return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();

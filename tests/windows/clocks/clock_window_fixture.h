@@ -123,7 +123,7 @@ public:
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TestSite site;
-    app::AppContext app;
+    state::AppContext app;
     QPointer<windows::clocks::frmTimeClockSettings> window;
     // What the window runs a clock command with; none unless a test sets it before open().
     settings_tools::ClockCommandRunner runCommand;

@@ -40,7 +40,7 @@ protected:
     void openTill(TestClock till, const QString& model = "R7-PROX") {
         till.name = "Till";
         site.clocks << till;
-        runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
+        runCommand = [this](qint16 clockIndex, model::CommandCode command) {
             return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
@@ -78,7 +78,7 @@ TEST_F(ClockWindowToolsTest, ADisabledClockFailsWithoutACommandAndIsSavedAsTestR
     dialogs.queueAnswer(MsgBoxAnswer::Yes);
     pressTest();
 
-    const timezones::TimeZoneRecord& zone = app.TimeZoneTable.at(0);
+    const model::TimeZoneRecord& zone = app.TimeZoneTable.at(0);
     const QString expected = " ------------------ Test Details ------------------\r\n"
                              "Test Date:Mon  Mar 2 2026 08:05:09\r\n"
                              "\r\n"
@@ -211,7 +211,7 @@ TEST_F(ClockWindowToolsTest, AFaceTerminalGetsItsDefaultsAndNoRelayQuestion) {
         << face.failure().toStdString();
     TestClock till = tcpClock("1", "", 8090);
     till.ipAddress = face.address();
-    till.family = comms::DeviceFamily::FaceTerminal;
+    till.family = model::DeviceFamily::FaceTerminal;
     ASSERT_NO_FATAL_FAILURE(openTill(till));
     app.ClockTable[0].Password = "secret";
     dialogs.queueAnswer(MsgBoxAnswer::Ok);
@@ -271,7 +271,7 @@ TEST_F(ClockWindowToolsTest, TheCloudTestAsksTheVersionOneInterfaceInVersionOneM
     CloudSim cloud;
     ASSERT_TRUE(cloud.start()) << cloud.failure().toStdString();
     TestClock till = tcpClock("1", "", 0);
-    till.family = comms::DeviceFamily::Cloud;
+    till.family = model::DeviceFamily::Cloud;
     ASSERT_NO_FATAL_FAILURE(openTill(till));
     app.ExtDbSettings.ConnectionType = "Tempovant Cloud APIv1(Pull)";
     app.ExtDbSettings.APIEndPointURL = cloud.baseUrl();

@@ -18,9 +18,9 @@ protected:
         addClocks({"Back"});
         TestClock terminal = tcpClock("2", "Face", 8090);
         terminal.ipAddress = face.address();
-        terminal.family = comms::DeviceFamily::FaceTerminal;
+        terminal.family = model::DeviceFamily::FaceTerminal;
         site.clocks << terminal;
-        runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
+        runCommand = [this](qint16 clockIndex, model::CommandCode command) {
             return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();

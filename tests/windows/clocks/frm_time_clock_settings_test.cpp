@@ -320,9 +320,9 @@ TEST_F(FrmTimeClockSettingsTest, AFileWithASharedAddressIsLoadedAsItStands) {
 // buttons say so and send nothing, never to the clock that holds that place.
 TEST_F(FrmTimeClockSettingsTest, AServiceButtonOfAClockNotYetSavedSendsNothing) {
     QList<qint16> sentTo;
-    runCommand = [&sentTo](qint16 clockIndex, kl::legacy::link::CommandCode) {
+    runCommand = [&sentTo](qint16 clockIndex, kl::model::CommandCode) {
         sentTo << clockIndex;
-        return kl::comms::CommandOutcome();
+        return kl::model::CommandOutcome();
     };
     addClocks({"Gate"});
     open();

@@ -28,7 +28,7 @@ TEST_F(FrmTimeClockWizardTest, OffersTheCloudModelOnlyWithoutACloudClock) {
                            "Uface Series", "ZKTeco VF-Series"}));
     app.ClockTable.resize(1);
     app.ClockTable[0].Kept = true;
-    app.ClockTable[0].DeviceFamily = kl::comms::DeviceFamily::Cloud;
+    app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::Cloud;
     frmTimeClockWizard second(app);
     EXPECT_FALSE(models(second).contains("Tempovant Cloud API"));
     EXPECT_EQ(models(second).size(), 4);
@@ -71,7 +71,7 @@ TEST_F(FrmTimeClockWizardTest, ACloudClockNeedsNoAddress) {
     EXPECT_TRUE(wizard.findChild<QLineEdit*>("txtIPadd")->isHidden());
     QTest::mouseClick(wizard.findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
     ASSERT_TRUE(wizard.pblnSelMade());
-    EXPECT_EQ(wizard.newClock().DeviceFamily, kl::comms::DeviceFamily::Cloud);
+    EXPECT_EQ(wizard.newClock().DeviceFamily, kl::model::DeviceFamily::Cloud);
     EXPECT_TRUE(dialogs.asked().empty());
 }
 

@@ -42,7 +42,7 @@ public:
     kl::test::ScriptedDialogs dialogs;
     kl::test::LegacyClockSim sim;
     kl::test::RecordingNeighbours neighbours;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     std::unique_ptr<kl::windows::MainWindow> window;
 };
 

@@ -21,7 +21,7 @@ protected:
     void openOn(const TestClock& clock, legacy::link::TransportOptions transport = {}) {
         site.moreData << "LegacySiteUnitEnabled=True";
         site.clocks << clock;
-        runCommand = [this](qint16 clockIndex, legacy::link::CommandCode command) {
+        runCommand = [this](qint16 clockIndex, model::CommandCode command) {
             return comms->engine().subNewStartCommsToClkOnList(clockIndex, command, 0);
         };
         open();
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(face.start(scenario)) << face.failure().toStdString();
         TestClock gate = tcpClock("2", "Gate", 8090);
         gate.ipAddress = face.address();
-        gate.family = comms::DeviceFamily::FaceTerminal;
+        gate.family = model::DeviceFamily::FaceTerminal;
         openOn(gate);
         type("txtPassword", "1234");
         click("cmdSave");
@@ -129,7 +129,7 @@ TEST_F(ServiceButtonsWindowTest, ComplexDirectionIsStoredSentAndKeptByTheWindow)
     dialogs.queueAnswer(MsgBoxAnswer::Ok);
     set->click();
 
-    const settings::ClockRecord& clock = app.ClockTable[0];
+    const model::ClockRecord& clock = app.ClockTable[0];
     EXPECT_TRUE(clock.DirectionModeComplex && clock.ClockInKey && clock.ClockOutKey &&
                 clock.UnpaidBreakKey && clock.PaidBreakKey);
     EXPECT_FALSE(clock.TransferKey);

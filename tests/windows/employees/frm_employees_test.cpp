@@ -100,14 +100,14 @@ TEST_F(FrmEmployeesTest, WithoutBiometricsTheCommandsAreHidden) {
 TEST_F(FrmEmployeesTest, TheWindowIsBlockedWhileARunRuns) {
     site.clocks << kl::test::tcpClock("2", "Front door", 4001);
     QStringList seen;
-    open([&](qint16 clock, kl::comms::CommandCode command, qint32 user) {
+    open([&](qint16 clock, kl::model::CommandCode command, qint32 user) {
         seen << QString("%1:%2:%3 %4 %5")
                     .arg(clock)
                     .arg(command)
                     .arg(user)
                     .arg(control("cmdGetSelectedImages")->isEnabled())
                     .arg(users()->isEnabled());
-        return kl::comms::CommandOutcome();
+        return kl::model::CommandOutcome();
     });
     users()->item(0)->setCheckState(Qt::Checked);
     click("cmdSelectALLTimeClocks");
@@ -146,7 +146,7 @@ TEST_F(EmployeesNewUserTest, GetProfilesFromTheUsersTile) {
                         {},
                         {},
                         nullptr,
-                        [&comms](qint16 clock, kl::comms::CommandCode command, qint32 user) {
+                        [&comms](qint16 clock, kl::model::CommandCode command, qint32 user) {
                             return comms.engine().subNewStartCommsToClkOnList(clock, command, user);
                         },
                         {}});

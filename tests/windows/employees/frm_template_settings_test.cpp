@@ -34,7 +34,7 @@ protected:
     ~FrmTemplateSettingsTest() override { delete window.data(); }
 
     void open(const QString& card) {
-        kl::settings::EmployeeRecord employee;
+        kl::model::EmployeeRecord employee;
         employee.CardId = card;
         employee.Name = "Ann Smith";
         window = new frmTemplateSettings(app, employee);

@@ -99,7 +99,7 @@ public:
              }},
             {"frmTemplateSettings",
              [](EveryWindowFixture& f) {
-                 settings::EmployeeRecord employee;
+                 model::EmployeeRecord employee;
                  employee.CardId = "1001";
                  employee.Name = "Ann Smith";
                  return f.keepSettings(new w::employees::frmTemplateSettings(f.app, employee));
@@ -209,7 +209,7 @@ private:
     RecordingNeighbours neighbours;
     NoTiles noTiles;
     app::clsSelection selection;
-    timezones::TimeZoneUpdate update{app};
+    timezone_update::TimeZoneUpdate update{app};
     std::unique_ptr<kl::comms::CommsWiring> comms;
     std::unique_ptr<windows::app_settings::SettingsWindowsOpener> opener;
     std::unique_ptr<kl::comms::Dashboard> dashboard;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using kl::legacy::link::CommandCode;
+using kl::model::CommandCode;
 using kl::windows::factory_tools::frmFactory;
 
 // Three clocks of site 1: Front door (1.1) and Back gate (1.2) enabled, Store (1.3) disabled.
@@ -29,7 +29,7 @@ protected:
     }
     ~FrmFactoryTest() override { delete window.data(); }
 
-    void open(kl::clock_service::ClockCommandRunner runner = {}) {
+    void open(kl::settings_tools::ClockCommandRunner runner = {}) {
         start(replace);
         window = new frmFactory(app, std::move(runner));
         window->psubFormInit(nullptr);
@@ -92,7 +92,7 @@ TEST_F(FrmFactoryTest, OneActionAtATime) {
         if (!control("lstTimeClocks")->isEnabled())
             disabled << "lstTimeClocks";
         control<QPushButton>("cmdSetDDMMAccess")->click();
-        return kl::comms::CommandOutcome{.carriedOut = true, .accepted = true};
+        return kl::model::CommandOutcome{.carriedOut = true, .accepted = true};
     });
     click("cmdSelectALLTimeClocks");
     click("cmdSetModel");

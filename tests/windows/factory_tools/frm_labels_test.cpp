@@ -106,7 +106,7 @@ protected:
 
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
-    app::AppContext app;
+    state::AppContext app;
     QList<PrintJob> jobs;
     const QLabel* caption = nullptr;
     std::unique_ptr<windows::factory_tools::frmLabels> window;

@@ -79,8 +79,8 @@ public:
     kl::test::TempProgramFolder folder;
     kl::test::PinnedClock clock{QDateTime(QDate(2026, 12, 11), QTime(9, 30))};
     kl::test::ScriptedDialogs dialogs;
-    kl::app::AppContext app;
-    kl::timezones::TimeZoneUpdate update{app};
+    kl::state::AppContext app;
+    kl::timezone_update::TimeZoneUpdate update{app};
     QPointer<frmTimeZoneSettings> window;
 };
 

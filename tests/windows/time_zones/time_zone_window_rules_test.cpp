@@ -5,7 +5,7 @@
 namespace {
 
 using namespace kl::windows::time_zones;
-using kl::timezones::TimeZoneRecord;
+using kl::model::TimeZoneRecord;
 
 TimeZoneRecord zone(const char* name, int minutes) {
     TimeZoneRecord record;

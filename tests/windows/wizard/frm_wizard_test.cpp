@@ -143,7 +143,7 @@ public:
     kl::test::TempProgramFolder folder;
     kl::test::ScriptedDialogs dialogs;
     kl::test::RecordingNeighbours neighbours;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     kl::app::clsSelection selection;
     QPointer<frmWizard> wizard;
     int programEnds = 0;

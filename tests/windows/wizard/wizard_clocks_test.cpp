@@ -5,8 +5,8 @@
 namespace {
 
 using namespace kl::windows::wizard;
-using kl::comms::DeviceFamily;
-using kl::settings::ClockRecord;
+using kl::model::ClockRecord;
+using kl::model::DeviceFamily;
 
 TerminalAnswers terminal(NetworkChoice network, DeviceFamily family = DeviceFamily::Legacy) {
     TerminalAnswers answers;

@@ -57,7 +57,7 @@ public:
     kl::test::ScriptedDialogs dialogs;
     kl::test::LegacyClockSim sim;
     kl::test::RecordingNeighbours neighbours;
-    kl::app::AppContext app;
+    kl::state::AppContext app;
     std::unique_ptr<kl::windows::MainWindow> window;
 };
 
@@ -68,7 +68,7 @@ TEST_F(WizardNewUserTest, SetsUpOneClockAndTheDashboardReachesIt) {
     kl::app::blnAppInit(app);
     kl::app::blnReadSettingsAtStart(app);
     kl::comms::CommsWiring comms(app, {});
-    kl::timezones::TimeZoneUpdate update(app);
+    kl::timezone_update::TimeZoneUpdate update(app);
     kl::windows::app_settings::SettingsWindowsOpener opener(app, neighbours);
     opener.attachTimeZoneUpdate(update);
     kl::comms::Dashboard dashboard(app, comms, {neighbours, neighbours, neighbours, opener});
