@@ -19,8 +19,9 @@ enum class ZkFailure {
 
 // The operations the program uses on a ZKTeco VF-series clock, in the shape the clock service
 // tools and the comms engine call them: each returns true on success and fills its out
-// parameters; `machine` is the clock's machine number, 1 on every call. Each call blocks until
-// the clock answered or its deadline passed, and lets no events run meanwhile.
+// parameters; `machine` is the clock's machine number, 1 on every call. Each call returns once
+// the clock answered, its deadline passed or the abandon check ended it; the caller's events
+// turn while it waits.
 class ZkSdkInterface {
 public:
     virtual ~ZkSdkInterface() = default;
