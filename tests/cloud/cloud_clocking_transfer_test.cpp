@@ -52,6 +52,15 @@ protected:
         }
         return lines;
     }
+    // The service holds `count` clockings, each of another card: none came twice.
+    void expectEachCardUploadedOnce(qsizetype count) const {
+        const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+        ASSERT_EQ(uploaded.size(), count);
+        QSet<QString> cards;
+        for (const QJsonValue& entry : uploaded)
+            cards.insert(entry.toObject()["CardNumber"].toString());
+        EXPECT_EQ(cards.size(), count);
+    }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
     // The number of requests to `path` the simulator `peer` has logged.
     static qsizetype requestsTo(const kl::test::CloudSim& peer, const QString& path) {
@@ -341,12 +350,7 @@ TEST_F(CloudUpload, AFullProgramFolderPostsNothingUntilThereIsSpace) {
         EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
         EXPECT_FALSE(QFile::exists(workFile()));
     });
-    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
-    ASSERT_EQ(uploaded.size(), 250);
-    QSet<QString> cards;
-    for (const QJsonValue& entry : uploaded)
-        cards.insert(entry.toObject()["CardNumber"].toString());
-    EXPECT_EQ(cards.size(), 250);
+    expectEachCardUploadedOnce(250);
     EXPECT_EQ(requestLines(u"POST"_s, u"/RawTimeStamps"_s).size(), 3);
 }
 
@@ -377,12 +381,7 @@ TEST_F(CloudUpload, StopDuringABatchLetsItsAnswerComeThenEndsTheUpload) {
               queueLines(250).mid(queueLines(200).size()));
 
     EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
-    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
-    ASSERT_EQ(uploaded.size(), 250);
-    QSet<QString> cards;
-    for (const QJsonValue& entry : uploaded)
-        cards.insert(entry.toObject()["CardNumber"].toString());
-    EXPECT_EQ(cards.size(), 250);
+    expectEachCardUploadedOnce(250);
     EXPECT_EQ(requestsTo(sim, rawTimeStamps), 3);
 }
 

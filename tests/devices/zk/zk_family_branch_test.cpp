@@ -62,6 +62,13 @@ protected:
         std::reverse(shown.begin(), shown.end());
         return shown;
     }
+    // Each case of a table starts with a stopped clock, no export and no lines.
+    void startAfresh() {
+        clock.stop();
+        QFile::remove(folder.filePath("Data/Transactions.txt"));
+        app.messageLog.clear();
+        resultFiles.calls.clear();
+    }
     QString exported() const {
         return QString::fromLatin1(folder.readFile("Data/Transactions.txt"));
     }
@@ -223,10 +230,7 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock.stop();
-        QFile::remove(folder.filePath("Data/Transactions.txt"));
-        app.messageLog.clear();
-        resultFiles.calls.clear();
+        startAfresh();
         ASSERT_TRUE(startClock({}, c.knobs));
         EXPECT_TRUE(dispatch(7));
         EXPECT_TRUE(lines().join("|").contains(c.line)) << lines().join("|").toStdString();
@@ -269,10 +273,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadLeavesTheRecordsOnTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock.stop();
-        QFile::remove(folder.filePath("Data/Transactions.txt"));
-        app.messageLog.clear();
-        resultFiles.calls.clear();
+        startAfresh();
         ASSERT_TRUE(startClock(
             {},
             QString(R"("generatedRecords": 3, "replyDelayMs": {"%1": 300})").arg(c.slowCommand)));
