@@ -35,7 +35,7 @@ legacy::link::ReplyMeaning abandonDownload(state::AppContext& app,
                                            const QString& why) {
     result += why;
     resetDownload(app, session);
-    markRefused(app);
+    markRefused(session);
     return legacy::link::ReplyMeaning::Refusal;
 }
 
@@ -52,7 +52,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
     session.DownloadSaved = true;
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
-        markRefused(app);
+        markRefused(session);
         app.reporter.subReportError(
             false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
@@ -127,7 +127,7 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
     else
         adviseClearingDownload(app);
     return legacy::link::ReplyMeaning::Ack;

@@ -81,13 +81,13 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
-    run.ExchangeOutcome = {};
+    m_session.Outcome = {};
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     startSession(*clock);
     // The command counts as carried out until a request fails or the clock refuses it.
-    run.ExchangeOutcome.carriedOut = true;
+    m_session.Outcome.carriedOut = true;
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
@@ -208,7 +208,7 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
         return;
     m_app.run.ExchangeDone = true;
     if (takeover == Takeover::Failed)
-        m_app.run.ExchangeOutcome.carriedOut = false;
+        m_session.Outcome.carriedOut = false;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
@@ -398,7 +398,7 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
     m_session.DownloadBlockCount = 0;
     run.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.
-    run.ExchangeOutcome.carriedOut = false;
+    m_session.Outcome.carriedOut = false;
     show(base::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
@@ -406,7 +406,7 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     model::CommsRunState& run = m_app.run;
-    run.ExchangeOutcome.carriedOut = false;
+    m_session.Outcome.carriedOut = false;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
