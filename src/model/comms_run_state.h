@@ -47,7 +47,6 @@ struct CommsRunState {
     qint16 CommandSucceeded = 0;
 
     // Legacy exchange.
-    bool ExchangeDone = false;
     bool SendFinished = false;
     bool NetworkFailure = false;
     qint16 TimeoutTicks = 0;

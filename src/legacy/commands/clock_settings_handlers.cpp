@@ -50,7 +50,7 @@ bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession
         // Without a kept file another request would only bring the same settings again.
         result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
                                   : u"  Clock Set Read Fail: settings file not written"_s;
-        run.ExchangeDone = true;
+        session.ExchangeDone = true;
         session.Outcome.accepted = false;
         markRefused(session);
         return true;
@@ -58,7 +58,7 @@ bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession
     run.ClockReplyText = replyPayload(reply);
     findSerialNumber(run);
     session.Outcome.accepted = true;
-    run.ExchangeDone = true;
+    session.ExchangeDone = true;
     result += u"  Successful Clock Set Read"_s;
     return true;
 }

@@ -37,7 +37,7 @@ void stayed(state::AppContext& app, ExchangeSession& session, QString& result) {
         return;
     result += u"  Archive request abandoned"_s;
     endArchive(run);
-    run.ExchangeDone = true;
+    session.ExchangeDone = true;
     markRefused(session);
 }
 
@@ -68,7 +68,7 @@ bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QS
         run.JustRegisteredPending = true;
         moveTo(run, Count);
     }
-    run.ExchangeDone = !run.JustRegisteredPending;
+    session.ExchangeDone = !run.JustRegisteredPending;
     result = u"Archive Request ("_s + text + u')';
     return true;
 }
@@ -130,7 +130,7 @@ bool limitReached(state::AppContext& app, legacy::link::ExchangeSession& session
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
     endArchive(run);
-    run.ExchangeDone = true;
+    session.ExchangeDone = true;
     markRefused(session);
     return true;
 }
@@ -187,7 +187,7 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
     }
     if (!read)
         return legacy::link::ReplyMeaning::Failed;
-    if (!run.ExchangeDone)
+    if (!session.ExchangeDone)
         limitReached(app, session, result);
     return legacy::link::ReplyMeaning::Answer;
 }

@@ -45,8 +45,8 @@ QString userNumber(const model::CommsRunState& run) {
     return QString::number(run.TemplateUserId);
 }
 
-void endTemplateTransfer(model::CommsRunState& run, legacy::link::ExchangeSession& session) {
-    run.ExchangeDone = true;
+void endTemplateTransfer(legacy::link::ExchangeSession& session) {
+    session.ExchangeDone = true;
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
@@ -170,18 +170,18 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         run.TemplateAvailable = 0;
-        endTemplateTransfer(run, session);
+        endTemplateTransfer(session);
         markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
     }
     session.EtpAttempts = 0;
-    run.ExchangeDone = true;
+    session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
     if (!settings::blnWritePacketToBioFile(app, userNumber(run), run.TemplateIndex,
                                            session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
-        endTemplateTransfer(run, session);
+        endTemplateTransfer(session);
         markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
     }

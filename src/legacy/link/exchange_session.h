@@ -54,6 +54,8 @@ struct ExchangeSession {
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
+    // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.
+    bool ExchangeDone = false;
 
     // What the replies said of the command: carried out until a request failed or the clock
     // refused, accepted once the clock acknowledged it.

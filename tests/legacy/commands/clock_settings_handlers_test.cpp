@@ -40,13 +40,13 @@ TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.run.TestSerialNumber = "unchanged";
-        app.run.ExchangeDone = false;
+        session.ExchangeDone = false;
         EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
         EXPECT_EQ(folder.readFile(SettingsFile), c.file);
         EXPECT_EQ(app.run.TestSerialNumber, c.serial);
         EXPECT_EQ(app.run.ClockReplyText, QString::fromLatin1(c.payload));
         EXPECT_TRUE(session.Outcome.accepted);
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure
     session.Outcome.carriedOut = true;
     EXPECT_EQ(reply(ReadSettings, "SerialNumber=A123"),
               "Clock # 1.1 -   Clock Set Read Fail: settings file not written");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_FALSE(session.Outcome.accepted);
     EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_TRUE(app.run.TestSerialNumber.isEmpty());

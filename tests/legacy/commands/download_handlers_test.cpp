@@ -42,7 +42,7 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "DLC", "A"), "Clock # 1.1 -   Received Block 1");
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
     EXPECT_EQ(session.DownloadBuffer, "AB");
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now().addSecs(30));
 }
 
@@ -84,10 +84,10 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(writers.archived, QStringList{clockings(2)});
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
 
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
     EXPECT_FALSE(session.DownloadSaved);
     EXPECT_TRUE(session.Outcome.accepted);
@@ -130,7 +130,7 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
         EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_FALSE(session.DownloadSaved);
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_TRUE(session.DownloadBuffer.isEmpty());
         EXPECT_FALSE(session.Outcome.accepted);
         EXPECT_FALSE(session.Outcome.carriedOut);
@@ -147,7 +147,7 @@ TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
               "Failed");
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_EQ(writers.exported, QStringList{clockings(1)});
     EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
@@ -177,12 +177,12 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
             EXPECT_EQ(writers.exported, QStringList{clockings(2)});
             EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
             EXPECT_TRUE(session.DownloadSaved);
-            EXPECT_FALSE(app.run.ExchangeDone);
+            EXPECT_FALSE(session.ExchangeDone);
             EXPECT_EQ(session.EtpAttempts, 1);
             EXPECT_TRUE(session.DownloadBuffer.isEmpty());
             EXPECT_EQ(answer(command, "ETP", "ACK"),
                       "Clock # 1.1 -   Received ACK  Download Complete");
-            EXPECT_TRUE(app.run.ExchangeDone);
+            EXPECT_TRUE(session.ExchangeDone);
         }
     }
 }
@@ -203,7 +203,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 100001  Download Limit Reached (100000 "
                   "blocks): Terminated Download");
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_FALSE(session.DownloadSaved);
         EXPECT_FALSE(session.Outcome.carriedOut);
@@ -231,7 +231,7 @@ TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     answer(WithClear, "DLC", "A1\r\n");
     session.Outcome.carriedOut = true;
     EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
     EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_TRUE(writers.exported.isEmpty());
@@ -240,14 +240,14 @@ TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     EXPECT_EQ(writers.exported.size(), 1);
 }
 
 TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     answer(WithClear, "DLC", "A1\r\n");
     EXPECT_EQ(rawReply(WithClear, QByteArray()), TransmissionFail);
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
     EXPECT_EQ(session.DownloadBlockCount, 0);
 }

@@ -263,7 +263,6 @@ TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails
     ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
     EXPECT_TRUE(run(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
-    EXPECT_TRUE(app.run.ExchangeDone);
     EXPECT_FALSE(exchange().outcome().carriedOut);
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
@@ -315,7 +314,6 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[1].data, "30");
-    EXPECT_TRUE(app.run.ExchangeDone);
 }
 
 TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {
