@@ -201,8 +201,9 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
                         pass.command));
     const bool sent = m_legacyExchange.blnSendCommand(
         row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
-    keepClockOutcome(run.LastResultOk, run.ExchangeOutcome.carriedOut);
-    run.CommandSucceeded = run.ExchangeOutcome.accepted ? 1 : 0;
+    const model::CommandOutcome& outcome = m_legacyExchange.outcome();
+    keepClockOutcome(run.LastResultOk, outcome.carriedOut);
+    run.CommandSucceeded = outcome.accepted ? 1 : 0;
     if (sent) {
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)

@@ -47,10 +47,6 @@ struct CommsRunState {
     qint16 CommandSucceeded = 0;
 
     // Legacy exchange.
-    // What the replies of the exchange under way said of its command: carried out until a
-    // request failed or the clock refused, accepted once the clock acknowledged it.
-    CommandOutcome ExchangeOutcome;
-    bool ExchangeDone = false;
     bool SendFinished = false;
     bool NetworkFailure = false;
     qint16 TimeoutTicks = 0;

@@ -227,12 +227,13 @@ TEST_F(Dispatch, ReadSettingsInUnattendedModeAddsTheSerialNumberLine) {
     addClock("1", "1", "Front");
     app.flags.UnattendedMode = true;
     app.run.CommandLineCommandName = "Read TimeClock Settings";
-    handlers[9] = [](state::AppContext& context, QString& result, QByteArray& reply,
-                     legacy::commands::DetailsDirection) {
+    sessionHandlers[9] = [](state::AppContext& context, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply,
+                            legacy::commands::DetailsDirection) {
         result = payloadOf(reply);
         // Text from the clock cannot add a field or a line to the result file.
         context.run.TestSerialNumber = "SN1,23\r\n45";
-        context.run.ExchangeDone = true;
+        session.ExchangeDone = true;
         return true;
     };
     EXPECT_TRUE(dispatch(0, 9));

@@ -38,7 +38,8 @@ TEST_F(OutcomeOfACommand, ALegacyClockThatAnsweredSucceedsOutsideUnattendedMode)
 TEST_F(OutcomeOfACommand, ATemplateRequestTheClockAcknowledgedIsCarriedOutAndAccepted) {
     ASSERT_TRUE(startSim(R"({"replies": {"TAR": [{"payload": "ACK"}]}})"));
     addClock("1", "1", "A");
-    handlers[Command::RequestTemplateAvailable] = legacy::commands::blnDetailsIsTemplateAvalible;
+    sessionHandlers[Command::RequestTemplateAvailable] =
+        legacy::commands::blnDetailsIsTemplateAvalible;
     runFromWindow(Command::RequestTemplateAvailable);
     EXPECT_EQ(codesSeen(), QStringList{"TAR"});
     EXPECT_EQ(app.run.TemplateAvailable, 1);
@@ -72,7 +73,7 @@ TEST_F(OutcomeOfACommand, AJobFileTheCloudRefusedIsNotCarriedOut) {
         app.run.PacketCount = 1;
         exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0001",
                                 0);
-        EXPECT_EQ(app.run.ExchangeOutcome.carriedOut, succeeds);
+        EXPECT_EQ(exchange.outcome().carriedOut, succeeds);
     }
     EXPECT_EQ(cloud.commands.size(), 2);
     EXPECT_TRUE(sim.frames().isEmpty());

@@ -96,8 +96,11 @@ protected:
         legacy::commands::DetailsTable table;
         for (model::CommandCode command = 0; command < 76; ++command)
             table[command] = legacy::commands::plainHandler(
-                [this, command](state::AppContext& context, QString& result, QByteArray& reply,
-                                DetailsDirection direction) {
+                [this, command](state::AppContext& context, legacy::link::ExchangeSession& session,
+                                QString& result, QByteArray& reply, DetailsDirection direction) {
+                    const auto sessionHandler = sessionHandlers.find(command);
+                    if (sessionHandler != sessionHandlers.end())
+                        return sessionHandler->second(context, session, result, reply, direction);
                     const auto handler = handlers.find(command);
                     if (handler != handlers.end())
                         return handler->second(context, result, reply, direction);
@@ -154,6 +157,8 @@ protected:
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
+    // The program's own handlers the test runs, which keep the command's outcome in the session.
+    std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
     platform::io::SerialChannel comTimeClock;

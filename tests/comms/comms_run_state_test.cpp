@@ -15,7 +15,6 @@ TEST(CommsRunState, ProgramStartGivesTheFirstRequestDigitOneAndEchoZero) {
     EXPECT_EQ(app.run.SequenceDigit, 0);
     EXPECT_EQ(app.run.EchoChar, "0");
     EXPECT_EQ(app.run.ResyncHoldTime, Start);
-    EXPECT_FALSE(app.run.ExchangeDone);
 }
 
 TEST(CommsRunState, StartUpResetsWhatAnEarlierRunLeft) {

@@ -26,22 +26,22 @@ void findSerialNumber(model::CommsRunState& run) {
     }
 }
 
-void takeWriteReply(state::AppContext& app, QString& result, const QByteArray& reply,
+void takeWriteReply(ExchangeSession& session, QString& result, const QByteArray& reply,
                     const QString& accepted, const QString& refused) {
     if (hasResultWord(reply, "ACK"_L1)) {
-        app.run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
         result = accepted;
         return;
     }
-    app.run.ExchangeOutcome.accepted = false;
+    session.Outcome.accepted = false;
     result = refused;
-    markRefused(app);
+    markRefused(session);
 }
 
 } // namespace
 
-bool blnDetailsClkReadSets(state::AppContext& app, QString& result, QByteArray& reply,
-                           DetailsDirection direction) {
+bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+                           QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return true;
@@ -50,39 +50,40 @@ bool blnDetailsClkReadSets(state::AppContext& app, QString& result, QByteArray& 
         // Without a kept file another request would only bring the same settings again.
         result += reply.isEmpty() ? u"  Transmission Fail: Terminated Download"_s
                                   : u"  Clock Set Read Fail: settings file not written"_s;
-        run.ExchangeDone = true;
-        run.ExchangeOutcome.accepted = false;
-        markRefused(app);
+        session.ExchangeDone = true;
+        session.Outcome.accepted = false;
+        markRefused(session);
         return true;
     }
     run.ClockReplyText = replyPayload(reply);
     findSerialNumber(run);
-    run.ExchangeOutcome.accepted = true;
-    run.ExchangeDone = true;
+    session.Outcome.accepted = true;
+    session.ExchangeDone = true;
     result += u"  Successful Clock Set Read"_s;
     return true;
 }
 
-bool blnDetailsClkWriteSets(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction) {
+bool blnDetailsClkWriteSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         app.run.RecordsFileMode = false;
         app.run.ClockReplyText.clear();
         return true;
     }
-    takeWriteReply(app, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
+    takeWriteReply(session, result, reply, u"Clock Set Upload OK"_s, u"Clock Set Upload Fail"_s);
     return true;
 }
 
-bool blnDetailsClkMenuKeys(state::AppContext& app, QString& result, QByteArray& reply,
-                           DetailsDirection direction) {
+bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+                           QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = u"[SECURITY]\rConfigKey="_s + app.settings.SettingConfigKey + u"\rBioKey="_s +
                  app.settings.SettingBioKey + u'\r';
         app.run.ClockReplyText = result;
         return true;
     }
-    takeWriteReply(app, result, reply, u"Clock Set Menu Keys OK"_s, u"Clock Set Menu Keys Fail"_s);
+    takeWriteReply(session, result, reply, u"Clock Set Menu Keys OK"_s,
+                   u"Clock Set Menu Keys Fail"_s);
     return true;
 }
 

@@ -11,18 +11,18 @@ namespace kl::legacy::commands {
 // "Read TimeClock Settings" (RCS): keeps the reply as the clock's settings file, one line per
 // "~" field, and picks out its "SerialNumber=" line. A file that cannot be written ends the
 // exchange with a failure line.
-bool blnDetailsClkReadSets(state::AppContext& app, QString& result, QByteArray& reply,
-                           DetailsDirection direction);
+bool blnDetailsClkReadSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+                           QString& result, QByteArray& reply, DetailsDirection direction);
 
 // "Write TimeClock Settings" (WCS). Each clock gets its own file, loaded for it by
 // blnLoadClockSettingsFor just before its exchange; the run's payload is empty.
-bool blnDetailsClkWriteSets(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction);
+bool blnDetailsClkWriteSets(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction);
 
 // The menu keys (WCS): "[SECURITY]", "ConfigKey=<key>", "BioKey=<key>", each ended by a
 // single CR, built from the settings and kept in ClockReplyText.
-bool blnDetailsClkMenuKeys(state::AppContext& app, QString& result, QByteArray& reply,
-                           DetailsDirection direction);
+bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+                           QString& result, QByteArray& reply, DetailsDirection direction);
 
 // Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
 // settings write sends to that clock. False when there is no file (a box says so unless the

@@ -98,8 +98,8 @@ private:
 
 } // namespace
 
-bool blnDetailsHowYouGoing(state::AppContext& app, QString& result, QByteArray& reply,
-                           DetailsDirection direction) {
+bool blnDetailsHowYouGoing(state::AppContext& app, legacy::link::ExchangeSession& session,
+                           QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         clearPendingFlags(run);
@@ -110,7 +110,7 @@ bool blnDetailsHowYouGoing(state::AppContext& app, QString& result, QByteArray& 
         result = u"Poll request failed. "_s;
         return true;
     }
-    run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     run.TemplateType.clear();
     QString text;
     PollReply poll(app, text);
@@ -123,8 +123,8 @@ bool blnDetailsHowYouGoing(state::AppContext& app, QString& result, QByteArray& 
     return true;
 }
 
-bool blnDetailsSetDate(state::AppContext& app, QString& result, QByteArray& reply,
-                       DetailsDirection direction) {
+bool blnDetailsSetDate(state::AppContext&, legacy::link::ExchangeSession& session, QString& result,
+                       QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
     // The clock's time and date fill at most these characters; a shorter payload lets the
@@ -135,15 +135,15 @@ bool blnDetailsSetDate(state::AppContext& app, QString& result, QByteArray& repl
         result = u"Time is "_s + fields[0];
     if (fields.size() < 2) {
         result += u"Time & Date has not been set. "_s;
-        markRefused(app);
+        markRefused(session);
         return true;
     }
-    app.run.ExchangeOutcome.accepted = true;
+    session.Outcome.accepted = true;
     result += u"   Date is "_s + fields[1];
     return true;
 }
 
-legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext& app,
+legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext&,
                                                legacy::link::ExchangeSession& session,
                                                QString& result, QByteArray& reply,
                                                DetailsDirection direction) {
@@ -157,18 +157,18 @@ legacy::link::ReplyMeaning blnDetailsSetDaySav(state::AppContext& app,
     // Put ahead of a download, the request is the download's helper: whether the clockings
     // came is the download's own outcome.
     if (!session.InsertedDlsForDownload)
-        markRefused(app);
+        markRefused(session);
     return legacy::link::ReplyMeaning::Refusal;
 }
 
-bool blnDetailsGetVer(state::AppContext& app, QString& result, QByteArray& reply,
-                      DetailsDirection direction) {
+bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& session,
+                      QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return true;
     if (reply.isEmpty()) {
         result += TransmissionFail;
-        markRefused(app);
+        markRefused(session);
         return true;
     }
     const QString payload = replyPayload(reply);
@@ -186,12 +186,12 @@ bool blnDetailsGetVer(state::AppContext& app, QString& result, QByteArray& reply
         result += u' ' + fields[2];
     else if (fields.size() == 4)
         result += u' ' + fields[2] + u' ' + fields[3];
-    run.ExchangeOutcome.accepted = true;
+    session.Outcome.accepted = true;
     return true;
 }
 
-bool blnDetailsResetClock(state::AppContext& app, QString& result, QByteArray& reply,
-                          DetailsDirection direction) {
+bool blnDetailsResetClock(state::AppContext&, legacy::link::ExchangeSession& session,
+                          QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
     if (hasResultWord(reply, "ACK"_L1)) {
@@ -199,22 +199,22 @@ bool blnDetailsResetClock(state::AppContext& app, QString& result, QByteArray& r
         return true;
     }
     result = u"Reset Problem ans was "_s + QString::fromLatin1(reply);
-    markRefused(app);
+    markRefused(session);
     return true;
 }
 
-bool blnDetailsGetStatus(state::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction) {
+bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+                         QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     run.AlarmMainsFail = false;
     if (direction == DetailsDirection::Out)
         return true;
     if (isBlankReply(reply)) {
         result += u"Status request failed. "_s;
-        markRefused(app);
+        markRefused(session);
         return true;
     }
-    run.ExchangeOutcome.accepted = true;
+    session.Outcome.accepted = true;
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
@@ -227,8 +227,8 @@ bool blnDetailsGetStatus(state::AppContext& app, QString& result, QByteArray& re
     return true;
 }
 
-bool blnDetailsActivateRemoteRelay(state::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction) {
+bool blnDetailsActivateRemoteRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                   QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         // The period is the relay's on-time in seconds; channel 0 leaves the clock's own relay.
@@ -241,52 +241,52 @@ bool blnDetailsActivateRemoteRelay(state::AppContext& app, QString& result, QByt
     const QString failed = u"Activate Remote Relay FAILED! - "_s + run.ReplyMnemonic;
     if (reply.isEmpty()) {
         result = failed;
-        markRefused(app);
+        markRefused(session);
     } else if (hasResultWord(reply, "ACK"_L1)) {
         result = u"Activate Remote Relay OK - "_s + run.ReplyMnemonic;
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
     } else if (isNackReply(reply)) {
         result = failed;
-        markRefused(app);
+        markRefused(session);
     }
     return true;
 }
 
-bool blnDetailsFirmwareUpload(state::AppContext& app, QString& result, QByteArray& reply,
-                              DetailsDirection direction) {
+bool blnDetailsFirmwareUpload(state::AppContext& app, legacy::link::ExchangeSession& session,
+                              QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         result = run.FirmwareUploadStart ? u"1"_s : u"0"_s;
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
         result = run.FirmwareUploadStart ? u"Firmware Upload Initiated"_s
                                          : u"Firmware Upload Completed"_s;
         return true;
     }
-    run.ExchangeOutcome.accepted = false;
+    session.Outcome.accepted = false;
     result = u"Firmware Problem (Possible in Use) "_s + QString::fromLatin1(reply);
-    markRefused(app);
+    markRefused(session);
     return true;
 }
 
-bool blnDetailsChangeSiteClock(state::AppContext& app, QString& result, QByteArray& reply,
-                               DetailsDirection direction) {
+bool blnDetailsChangeSiteClock(state::AppContext& app, legacy::link::ExchangeSession& session,
+                               QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out) {
         result = run.NewSiteClock;
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
         result = u"Set New Site.Clock - "_s + run.ReplyMnemonic;
         return true;
     }
-    run.ExchangeOutcome.accepted = false;
+    session.Outcome.accepted = false;
     result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    markRefused(app);
+    markRefused(session);
     return true;
 }
 

@@ -32,7 +32,7 @@ QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QB
     if (session.LastReply != legacy::link::ReplyMeaning::Failed)
         line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     else
-        markRefused(m_app);
+        markRefused(session);
     emit replyReceived();
     return line;
 }

@@ -39,18 +39,33 @@ using DetailsHandler = std::function<legacy::link::ReplyMeaning(
     state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
     QByteArray& reply, DetailsDirection direction)>;
 
-// A handler whose replies tell the exchange nothing beyond what it did with them: true for a
-// read reply (Answer), false after a reported failure.
+// A handler whose replies tell the exchange nothing beyond what it did with them and what they
+// say of the command (kept in the session's outcome): true for a read reply (Answer), false
+// after a reported failure.
+using PlainSessionDetailsHandler =
+    std::function<bool(state::AppContext& app, legacy::link::ExchangeSession& session,
+                       QString& result, QByteArray& reply, DetailsDirection direction)>;
+
+// A plain handler that keeps nothing in the session.
 using PlainDetailsHandler = std::function<bool(state::AppContext& app, QString& result,
                                                QByteArray& reply, DetailsDirection direction)>;
 
-inline DetailsHandler plainHandler(PlainDetailsHandler handler) {
-    return [handler = std::move(handler)](state::AppContext& app, legacy::link::ExchangeSession&,
-                                          QString& result, QByteArray& reply,
-                                          DetailsDirection direction) {
-        return handler(app, result, reply, direction) ? legacy::link::ReplyMeaning::Answer
-                                                      : legacy::link::ReplyMeaning::Failed;
+inline DetailsHandler plainHandler(PlainSessionDetailsHandler handler) {
+    return [handler = std::move(handler)](state::AppContext& app,
+                                          legacy::link::ExchangeSession& session, QString& result,
+                                          QByteArray& reply, DetailsDirection direction) {
+        return handler(app, session, result, reply, direction) ? legacy::link::ReplyMeaning::Answer
+                                                               : legacy::link::ReplyMeaning::Failed;
     };
+}
+
+inline DetailsHandler plainHandler(PlainDetailsHandler handler) {
+    return plainHandler(PlainSessionDetailsHandler(
+        [handler = std::move(handler)](state::AppContext& app, legacy::link::ExchangeSession&,
+                                       QString& result, QByteArray& reply,
+                                       DetailsDirection direction) {
+            return handler(app, result, reply, direction);
+        }));
 }
 
 // Handlers by command number; a number without an entry has no handler.

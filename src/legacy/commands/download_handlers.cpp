@@ -21,8 +21,8 @@ constexpr qint64 ResyncHoldSeconds = 30;
 constexpr qint16 SlowDownloadBlocks = 50;
 
 // The download is over, complete or not: no further request, nothing kept.
-void resetDownload(state::AppContext& app, legacy::link::ExchangeSession& session) {
-    app.run.ExchangeDone = true;
+void resetDownload(legacy::link::ExchangeSession& session) {
+    session.ExchangeDone = true;
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
@@ -30,12 +30,11 @@ void resetDownload(state::AppContext& app, legacy::link::ExchangeSession& sessio
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
-legacy::link::ReplyMeaning abandonDownload(state::AppContext& app,
-                                           legacy::link::ExchangeSession& session, QString& result,
+legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& session, QString& result,
                                            const QString& why) {
     result += why;
-    resetDownload(app, session);
-    markRefused(app);
+    resetDownload(session);
+    markRefused(session);
     return legacy::link::ReplyMeaning::Refusal;
 }
 
@@ -52,7 +51,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
     session.DownloadSaved = true;
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
-        markRefused(app);
+        markRefused(session);
         app.reporter.subReportError(
             false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
@@ -71,30 +70,30 @@ QString rejectedNote(qsizetype rejected) {
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
 // which the exchange sends again (within its limit) without anything being written again.
-legacy::link::ReplyMeaning takeUnacknowledgedEnd(model::CommsRunState& run, QString& result,
-                                                 const QByteArray& reply) {
+legacy::link::ReplyMeaning takeUnacknowledgedEnd(legacy::link::ExchangeSession& session,
+                                                 QString& result, const QByteArray& reply) {
     if (hasResultWord(reply, "EOT"_L1))
         result += u"  Received EOT"_s;
     else if (isNackReply(reply))
         result += u"  Received NACK"_s;
     else
         result += u"  End Transaction Not Acknowledged"_s;
-    run.ExchangeDone = false;
+    session.ExchangeDone = false;
     return legacy::link::ReplyMeaning::Nack;
 }
 
 // Refusal when the block took the download past one of its bounds; it then ends, told.
-legacy::link::ReplyMeaning takeBlock(state::AppContext& app, legacy::link::ExchangeSession& session,
-                                     QString& result, const QByteArray& reply) {
+legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QString& result,
+                                     const QByteArray& reply) {
     session.DownloadBuffer += replyPayload(reply);
-    app.run.ExchangeDone = false;
+    session.ExchangeDone = false;
     ++session.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
     QString why;
     if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadBuffer.size(),
                               why))
         return legacy::link::ReplyMeaning::Block;
-    return abandonDownload(app, session, result,
+    return abandonDownload(session, result,
                            u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
 }
 
@@ -123,11 +122,11 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
                                             DownloadKind kind) {
     model::CommsRunState& run = app.run;
     result += u"  Received ACK"_s;
-    resetDownload(app, session);
+    resetDownload(session);
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
     if (kind == DownloadKind::ClearsClockings)
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
     else
         adviseClearingDownload(app);
     return legacy::link::ReplyMeaning::Ack;
@@ -143,7 +142,7 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
     if (!clears)
         result += u"  Received EOT"_s;
     session.EtpAttempts = 0;
-    app.run.ExchangeDone = false;
+    session.ExchangeDone = false;
     const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
     QString archiveNote;
     exporting::ClockingSaveResult saved;
@@ -152,7 +151,7 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
         result += savedText + u"  "_s + exporting::clockingCountText(saved.saved) + u" saved"_s +
                   archiveNote;
     else
-        meaning = abandonDownload(app, session, result, TransmissionFail);
+        meaning = abandonDownload(session, result, TransmissionFail);
     result += rejectedNote(saved.rejected);
     return meaning;
 }
@@ -169,16 +168,16 @@ legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
         return legacy::link::ReplyMeaning::Answer;
     run.ResyncHoldTime = platform::Clock::nowUtc().addSecs(ResyncHoldSeconds);
     if (isBlankReply(reply))
-        return abandonDownload(app, session, result, TransmissionFail);
+        return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
         return completeDownload(app, session, result, download.kind);
     if (session.DownloadSaved)
-        return takeUnacknowledgedEnd(run, result, reply);
+        return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))
         return takeEndOfDownload(app, session, writers, result, download);
     if (isNackReply(reply))
-        return abandonDownload(app, session, result, u"  Received NACK"_s);
-    const legacy::link::ReplyMeaning meaning = takeBlock(app, session, result, reply);
+        return abandonDownload(session, result, u"  Received NACK"_s);
+    const legacy::link::ReplyMeaning meaning = takeBlock(session, result, reply);
     if (meaning == legacy::link::ReplyMeaning::Block &&
         download.kind == DownloadKind::KeepsClockings &&
         session.DownloadBlockCount > SlowDownloadBlocks)

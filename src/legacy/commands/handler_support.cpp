@@ -80,8 +80,8 @@ bool readFirstDigit(const QString& text, qint16& value) {
     return true;
 }
 
-void markRefused(state::AppContext& app) {
-    app.run.ExchangeOutcome.carriedOut = false;
+void markRefused(legacy::link::ExchangeSession& session) {
+    session.Outcome.carriedOut = false;
 }
 
 } // namespace kl::legacy::commands

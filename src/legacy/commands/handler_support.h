@@ -2,6 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "device_common/comms_failures.h"
+#include "legacy/link/exchange_session.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -53,6 +54,6 @@ bool readFirstDigit(const QString& text, qint16& value);
 
 // The clock refused, or the command's data could not be kept: the clock's outcome is a
 // failure, which the command-line result file must say ("FAILED!", never "Success").
-void markRefused(state::AppContext& app);
+void markRefused(legacy::link::ExchangeSession& session);
 
 } // namespace kl::legacy::commands

@@ -77,14 +77,12 @@ struct LegacyFamilyBranch::Serving {
     QString clockText;
 };
 
-// A command that reached no exchange (skipped, or without its settings file) was not
-// carried out; the templates sent to a clock one by one leave the outcome of the last.
 model::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex,
                                                       model::CommandCode command) {
-    m_app.run.ExchangeOutcome = {};
+    m_outcome = {};
     if (!serve(clockIndex, command))
         return model::CommandOutcome::failedRun();
-    return m_app.run.ExchangeOutcome;
+    return m_outcome;
 }
 
 // False after a reported failure.
@@ -132,7 +130,7 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
     case Command::ReadSettings:
         if (!sendLegacyCommand(serving))
             return false;
-        if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
+        if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
             legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
                                                u"SerialNumber:"_s +
                                                    clockTextForLine(run.TestSerialNumber, true));
@@ -140,7 +138,7 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
     case Command::GetVersion:
         if (!sendLegacyCommand(serving))
             return false;
-        if (run.ExchangeOutcome.carriedOut && m_app.flags.UnattendedMode)
+        if (m_outcome.carriedOut && m_app.flags.UnattendedMode)
             legacy::link::writeClockResultLine(m_app, m_resultFiles, clockIndex,
                                                u"Version:"_s +
                                                    clockTextForLine(run.TestFirmwareVersion, true));
@@ -157,8 +155,8 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
     }
 }
 
-// The exchange reports its own failures and leaves the outcome in ExchangeOutcome, so its
-// result does not end the dispatch.
+// The exchange reports its own failures and hands back the command's outcome, so its result
+// does not end the dispatch.
 bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
@@ -168,6 +166,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
                 serving.command));
     m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, serving.siteText,
                               serving.clockText, serving.clockIndex);
+    m_outcome = m_exchange.outcome();
     return true;
 }
 

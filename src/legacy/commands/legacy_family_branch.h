@@ -54,6 +54,9 @@ private:
     legacy::link::LegacyExchange& m_exchange;
     legacy::link::LinkServices& m_resultFiles;
     legacy::commands::TemplatePush& m_templates;
+    // The outcome of the latest exchange of the command in hand: a command that reached no
+    // exchange was not carried out, and the templates sent one by one leave the last one's.
+    model::CommandOutcome m_outcome;
 };
 
 } // namespace kl::legacy::commands

@@ -31,14 +31,14 @@ void moveTo(model::CommsRunState& run, qint32 state) {
 }
 
 // The reply left the archive where it was, so the same request goes again; only a few times.
-void stayed(state::AppContext& app, QString& result) {
+void stayed(state::AppContext& app, ExchangeSession& session, QString& result) {
     model::CommsRunState& run = app.run;
     if (++run.ArchiveRepeats < MaxArchiveRepeats)
         return;
     result += u"  Archive request abandoned"_s;
     endArchive(run);
-    run.ExchangeDone = true;
-    markRefused(app);
+    session.ExchangeDone = true;
+    markRefused(session);
 }
 
 bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result,
@@ -68,7 +68,7 @@ bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QS
         run.JustRegisteredPending = true;
         moveTo(run, Count);
     }
-    run.ExchangeDone = !run.JustRegisteredPending;
+    session.ExchangeDone = !run.JustRegisteredPending;
     result = u"Archive Request ("_s + text + u')';
     return true;
 }
@@ -96,7 +96,7 @@ bool readCount(state::AppContext& app, legacy::link::ExchangeSession& session, Q
         moveTo(run, Templates);
     }
     if (run.ArchiveState == Count)
-        stayed(app, result);
+        stayed(app, session, result);
     return true;
 }
 
@@ -106,7 +106,7 @@ void readTemplate(state::AppContext& app, legacy::link::ExchangeSession& session
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         session.DownloadBuffer.clear();
-        stayed(app, result);
+        stayed(app, session, result);
         return;
     }
     session.DownloadBuffer = replyPayload(reply);
@@ -123,26 +123,25 @@ void readTemplate(state::AppContext& app, legacy::link::ExchangeSession& session
 
 // A clock that keeps reporting new registrations, or sends templates without end, is held to
 // the bounds of a clocking download.
-bool limitReached(state::AppContext& app, const legacy::link::ExchangeSession& session,
-                  QString& result) {
+bool limitReached(state::AppContext& app, legacy::link::ExchangeSession& session, QString& result) {
     model::CommsRunState& run = app.run;
     QString why;
     if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return false;
     result += u"  Archive Limit Reached ("_s + why + u"): Terminated Archive"_s;
     endArchive(run);
-    run.ExchangeDone = true;
-    markRefused(app);
+    session.ExchangeDone = true;
+    markRefused(session);
     return true;
 }
 
-void readFinalNotice(state::AppContext& app, const QByteArray& reply) {
+void readFinalNotice(state::AppContext& app, ExchangeSession& session, const QByteArray& reply) {
     if (hasResultWord(reply, "ACK"_L1)) {
         moveTo(app.run, Poll);
         return;
     }
     endArchive(app.run);
-    markRefused(app);
+    markRefused(session);
 }
 
 } // namespace
@@ -162,7 +161,7 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
     ++session.DownloadBlockCount;
     if (isBlankReply(reply)) {
         result += u"Archive request failed. "_s;
-        stayed(app, result);
+        stayed(app, session, result);
         return legacy::link::ReplyMeaning::Answer;
     }
     // Only the poll is sent as HYG: its reply starts the machine afresh, whatever state an
@@ -181,14 +180,14 @@ legacy::link::ReplyMeaning blnDetailsArchiveNewTemplates(state::AppContext& app,
         readTemplate(app, session, result, reply);
         break;
     case FinalNotice:
-        readFinalNotice(app, reply);
+        readFinalNotice(app, session, reply);
         break;
     default:
         break;
     }
     if (!read)
         return legacy::link::ReplyMeaning::Failed;
-    if (!run.ExchangeDone)
+    if (!session.ExchangeDone)
         limitReached(app, session, result);
     return legacy::link::ReplyMeaning::Answer;
 }

@@ -25,19 +25,19 @@ struct Acknowledged {
     bool setsAvailable;
 };
 
-bool readAcknowledgement(state::AppContext& app, const Acknowledged& texts, QString& result,
-                         const QByteArray& reply) {
+bool readAcknowledgement(state::AppContext& app, ExchangeSession& session,
+                         const Acknowledged& texts, QString& result, const QByteArray& reply) {
     model::CommsRunState& run = app.run;
     if (hasResultWord(reply, "ACK"_L1)) {
         if (texts.setsAvailable)
             run.TemplateAvailable = 1;
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
         result = texts.accepted + run.ReplyMnemonic;
         return true;
     }
     result = texts.refused + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    markRefused(app);
+    markRefused(session);
     return true;
 }
 
@@ -45,8 +45,8 @@ QString userNumber(const model::CommsRunState& run) {
     return QString::number(run.TemplateUserId);
 }
 
-void endTemplateTransfer(model::CommsRunState& run, legacy::link::ExchangeSession& session) {
-    run.ExchangeDone = true;
+void endTemplateTransfer(legacy::link::ExchangeSession& session) {
+    session.ExchangeDone = true;
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
@@ -60,30 +60,32 @@ QString receivedTemplateText(qsizetype digits) {
     return u" Received Template ("_s + bytes + u" bytes)"_s;
 }
 
-bool blnDetailsDeleteBioImage(state::AppContext& app, QString& result, QByteArray& reply,
-                              DetailsDirection direction) {
+bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+                              QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = userNumber(app.run);
         return true;
     }
     return readAcknowledgement(
-        app, {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false},
-        result, reply);
+        app, session,
+        {u"Delete biometric Image OK - "_s, u"Delete biometric Image failed -"_s, false}, result,
+        reply);
 }
 
-bool blnDetailsIsTemplateAvalible(state::AppContext& app, QString& result, QByteArray& reply,
-                                  DetailsDirection direction) {
+bool blnDetailsIsTemplateAvalible(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                  QString& result, QByteArray& reply, DetailsDirection direction) {
     app.run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
         result = userNumber(app.run);
         return true;
     }
-    return readAcknowledgement(
-        app, {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true}, result, reply);
+    return readAcknowledgement(app, session,
+                               {u"Bio Image Available - "_s, u"Bio Image not Available -"_s, true},
+                               result, reply);
 }
 
-bool blnDetailsSetBioStatus(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction) {
+bool blnDetailsSetBioStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
@@ -95,33 +97,36 @@ bool blnDetailsSetBioStatus(state::AppContext& app, QString& result, QByteArray&
         result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
         return true;
     }
-    return readAcknowledgement(
-        app, {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true}, result, reply);
+    return readAcknowledgement(app, session,
+                               {u"Set Bio Status - "_s, u"Set Bio Status not Available -"_s, true},
+                               result, reply);
 }
 
-bool blnDetailsSendBioNotAvailable(state::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction) {
+bool blnDetailsSendBioNotAvailable(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                   QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return true;
     return readAcknowledgement(
-        app,
+        app, session,
         {u"Unavailable Biometric Image OK - "_s, u"Unavailable Biometric Image failed -"_s, false},
         result, reply);
 }
 
-bool blnDetailsAvailableBioNotValid(state::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsAvailableBioNotValid(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                    QString& result, QByteArray& reply,
                                     DetailsDirection direction) {
     if (direction == DetailsDirection::Out) {
         result = userNumber(app.run);
         return true;
     }
     return readAcknowledgement(
-        app, {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false},
+        app, session,
+        {u"Available Biometric Image OK - "_s, u"Available Biometric Image failed -"_s, false},
         result, reply);
 }
 
-bool blnDetailsImageInfo(state::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction) {
+bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& session,
+                         QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     run.TemplateAvailable = 0;
     if (direction == DetailsDirection::Out) {
@@ -132,7 +137,7 @@ bool blnDetailsImageInfo(state::AppContext& app, QString& result, QByteArray& re
     for (const QString& item : replyPayload(reply).split(u'~')) {
         if (sameText(item, "NACK"_L1)) {
             result = u"Unavailable Biometric Image - "_s + run.ReplyMnemonic;
-            markRefused(app);
+            markRefused(session);
             continue;
         }
         if (sameText(item, "ANSI378"_L1)) {
@@ -165,19 +170,19 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
     if (isNackReply(reply)) {
         result += u"  Received NACK"_s;
         run.TemplateAvailable = 0;
-        endTemplateTransfer(run, session);
-        markRefused(app);
+        endTemplateTransfer(session);
+        markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
     }
     session.EtpAttempts = 0;
-    run.ExchangeDone = true;
+    session.ExchangeDone = true;
     session.DownloadBuffer = replyPayload(reply);
     result += receivedTemplateText(session.DownloadBuffer.size());
     if (!settings::blnWritePacketToBioFile(app, userNumber(run), run.TemplateIndex,
                                            session.DownloadBuffer)) {
         result += u"  Transmission Fail: Terminated Download"_s;
-        endTemplateTransfer(run, session);
-        markRefused(app);
+        endTemplateTransfer(session);
+        markRefused(session);
         return legacy::link::ReplyMeaning::Refusal;
     }
     run.TemplateAvailable = 1;
@@ -188,8 +193,8 @@ legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
     return legacy::link::ReplyMeaning::End;
 }
 
-bool blnDetailsSendBioImage(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction) {
+bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction) {
     model::CommsRunState& run = app.run;
     const QString user = userNumber(run);
     if (direction == DetailsDirection::Out) {
@@ -207,13 +212,13 @@ bool blnDetailsSendBioImage(state::AppContext& app, QString& result, QByteArray&
     }
     if (hasResultWord(reply, "ACK"_L1)) {
         run.PollAnswered = true;
-        run.ExchangeOutcome.accepted = true;
+        session.Outcome.accepted = true;
         result = u"Sent Biometric Template (ID#"_s + user + u") OK - "_s + run.ReplyMnemonic;
         return true;
     }
     result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + run.ReplyMnemonic;
     app.flags.CommsBusy = false;
-    markRefused(app);
+    markRefused(session);
     return true;
 }
 

@@ -9,31 +9,31 @@ namespace kl::legacy::commands {
 // set by the caller before the run; a refusal ends the run (CommsBusy cleared).
 
 // DET: delete the user's templates on the clock.
-bool blnDetailsDeleteBioImage(state::AppContext& app, QString& result, QByteArray& reply,
-                              DetailsDirection direction);
+bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+                              QString& result, QByteArray& reply, DetailsDirection direction);
 // TAR: does the clock hold the user's templates (TemplateAvailable)?
-bool blnDetailsIsTemplateAvalible(state::AppContext& app, QString& result, QByteArray& reply,
-                                  DetailsDirection direction);
+bool blnDetailsIsTemplateAvalible(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                  QString& result, QByteArray& reply, DetailsDirection direction);
 // SBS: the biometric status of the employee at SelectedEmployeeIndex.
-bool blnDetailsSetBioStatus(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction);
+bool blnDetailsSetBioStatus(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction);
 // INA: the template the clock asked for is not available.
-bool blnDetailsSendBioNotAvailable(state::AppContext& app, QString& result, QByteArray& reply,
-                                   DetailsDirection direction);
+bool blnDetailsSendBioNotAvailable(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                   QString& result, QByteArray& reply, DetailsDirection direction);
 // INV: the user's available templates are not valid.
-bool blnDetailsAvailableBioNotValid(state::AppContext& app, QString& result, QByteArray& reply,
-                                    DetailsDirection direction);
+bool blnDetailsAvailableBioNotValid(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                    QString& result, QByteArray& reply, DetailsDirection direction);
 // FIR: how many templates, and of which format, the clock holds for the user.
-bool blnDetailsImageInfo(state::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction);
+bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& session,
+                         QString& result, QByteArray& reply, DetailsDirection direction);
 // DFT: fetch one template and keep it as a template file.
 legacy::link::ReplyMeaning blnDetailsRetrieveBioImage(state::AppContext& app,
                                                       legacy::link::ExchangeSession& session,
                                                       QString& result, QByteArray& reply,
                                                       DetailsDirection direction);
 // UFD: send one template from its template file; fails (no data to send) without a file.
-bool blnDetailsSendBioImage(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction);
+bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction);
 
 // " Received Template (<n> bytes)" for a template of `digits` hex digits; an odd count gives
 // a half byte.

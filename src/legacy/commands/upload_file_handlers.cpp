@@ -139,18 +139,18 @@ bool loadUploadFile(state::AppContext& app, const UploadFile& file, const QStrin
     return true;
 }
 
-bool readAnswer(state::AppContext& app, const UploadAnswers& answers, QString& result,
-                const QByteArray& reply) {
+bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAnswers& answers,
+                QString& result, const QByteArray& reply) {
     const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
         app.flags.CommsBusy = false;
-        markRefused(app);
+        markRefused(session);
         return true;
     }
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::Failed) {
         result = answers.failed + mnemonic;
-        markRefused(app);
+        markRefused(session);
         return true;
     }
     if (hasResultWord(reply, "ACK"_L1)) {
@@ -162,7 +162,7 @@ bool readAnswer(state::AppContext& app, const UploadAnswers& answers, QString& r
         return true;
     }
     result = answers.failed + mnemonic;
-    markRefused(app);
+    markRefused(session);
     if (answers.refusalBoxTitle.isEmpty())
         return true;
     app.flags.CommsBusy = false;
@@ -257,46 +257,50 @@ const UploadAnswers JobsAnswers{
     u"records."_s,
     u"strDetailsUploadJobCosting"_s};
 
-bool uploadHandler(state::AppContext& app, const UploadFile& file, const UploadAnswers& answers,
-                   QString& result, const QByteArray& reply, DetailsDirection direction) {
+bool uploadHandler(state::AppContext& app, ExchangeSession& session, const UploadFile& file,
+                   const UploadAnswers& answers, QString& result, const QByteArray& reply,
+                   DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return loadUploadFile(app, file, settings::dataFilePath(app.settings, file.fileName));
-    return readAnswer(app, answers, result, reply);
+    return readAnswer(app, session, answers, result, reply);
 }
 
 } // namespace
 
-bool blnDetailsSetRelay(state::AppContext& app, QString& result, QByteArray& reply,
-                        DetailsDirection direction) {
-    return uploadHandler(app, RelayFile, RelayAnswers, result, reply, direction);
+bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
+                        QString& result, QByteArray& reply, DetailsDirection direction) {
+    return uploadHandler(app, session, RelayFile, RelayAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadEmp(state::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction) {
+bool blnDetailsUploadEmp(state::AppContext& app, legacy::link::ExchangeSession& session,
+                         QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
         return loadUploadFile(app, EmployeeFile, settings::employeeUploadSource(app));
-    return readAnswer(app, EmployeeAnswers, result, reply);
+    return readAnswer(app, session, EmployeeAnswers, result, reply);
 }
 
-bool blnDetailsSetFunctionKeys(state::AppContext& app, QString& result, QByteArray& reply,
-                               DetailsDirection direction) {
-    return uploadHandler(app, FunctionKeysFile, FunctionKeysAnswers, result, reply, direction);
+bool blnDetailsSetFunctionKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+                               QString& result, QByteArray& reply, DetailsDirection direction) {
+    return uploadHandler(app, session, FunctionKeysFile, FunctionKeysAnswers, result, reply,
+                         direction);
 }
 
-bool blnDetailsUploadLevels(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction) {
-    return uploadHandler(app, LevelsFile, LevelsAnswers, result, reply, direction);
+bool blnDetailsUploadLevels(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction) {
+    return uploadHandler(app, session, LevelsFile, LevelsAnswers, result, reply, direction);
 }
 
-bool blnDetailsUploadDepartmentCodes(state::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsUploadDepartmentCodes(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                     QString& result, QByteArray& reply,
                                      DetailsDirection direction) {
-    return uploadHandler(app, DepartmentsFile, DepartmentsAnswers, result, reply, direction);
+    return uploadHandler(app, session, DepartmentsFile, DepartmentsAnswers, result, reply,
+                         direction);
 }
 
-bool blnDetailsUploadJobCosting(state::AppContext& app, QString& result, QByteArray& reply,
-                                DetailsDirection direction) {
+bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::In)
-        return readAnswer(app, JobsAnswers, result, reply);
+        return readAnswer(app, session, JobsAnswers, result, reply);
     const QString path = settings::dataFilePath(app.settings, JobsFile.fileName);
     if (!loadUploadFile(app, JobsFile, path))
         return false;

@@ -16,17 +16,18 @@ namespace kl::legacy::commands {
 //
 // In, they turn the clock's answer to one packet into a result text; a refusal of employees,
 // level messages, departments or jobs ends the run.
-bool blnDetailsSetRelay(state::AppContext& app, QString& result, QByteArray& reply,
-                        DetailsDirection direction);
-bool blnDetailsUploadEmp(state::AppContext& app, QString& result, QByteArray& reply,
-                         DetailsDirection direction);
-bool blnDetailsSetFunctionKeys(state::AppContext& app, QString& result, QByteArray& reply,
-                               DetailsDirection direction);
-bool blnDetailsUploadLevels(state::AppContext& app, QString& result, QByteArray& reply,
-                            DetailsDirection direction);
-bool blnDetailsUploadDepartmentCodes(state::AppContext& app, QString& result, QByteArray& reply,
+bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
+                        QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadEmp(state::AppContext& app, legacy::link::ExchangeSession& session,
+                         QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsSetFunctionKeys(state::AppContext& app, legacy::link::ExchangeSession& session,
+                               QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadLevels(state::AppContext& app, legacy::link::ExchangeSession& session,
+                            QString& result, QByteArray& reply, DetailsDirection direction);
+bool blnDetailsUploadDepartmentCodes(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                     QString& result, QByteArray& reply,
                                      DetailsDirection direction);
-bool blnDetailsUploadJobCosting(state::AppContext& app, QString& result, QByteArray& reply,
-                                DetailsDirection direction);
+bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSession& session,
+                                QString& result, QByteArray& reply, DetailsDirection direction);
 
 } // namespace kl::legacy::commands

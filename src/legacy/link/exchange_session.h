@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "model/command_outcome.h"
+
 namespace kl::legacy::link {
 
 // What one reply meant to the exchange that asked for it, as its handler read it.
@@ -52,6 +54,12 @@ struct ExchangeSession {
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
+    // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.
+    bool ExchangeDone = false;
+
+    // What the replies said of the command: carried out until a request failed or the clock
+    // refused, accepted once the clock acknowledged it.
+    model::CommandOutcome Outcome;
 };
 
 } // namespace kl::legacy::link

@@ -81,27 +81,27 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
-    run.ExchangeOutcome = {};
+    m_session.Outcome = {};
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return false;
     startSession(*clock);
     // The command counts as carried out until a request fails or the clock refuses it.
-    run.ExchangeOutcome.carriedOut = true;
+    m_session.Outcome.carriedOut = true;
     if (m_app.flags.UnattendedMode)
         writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
     if (!insertRequests(call))
         return false;
 
-    run.ExchangeDone = false;
+    m_session.ExchangeDone = false;
     call.morePasses = true;
     clock = clockOf(call);
     if (!clock)
         return false;
     applyFamilyRules(call, *clock);
 
-    while (!run.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
+    while (!m_session.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
         if (is(call.code, "DLS"_L1)) {
             clock = clockOf(call);
             if (!clock)
@@ -123,7 +123,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
             const Step step = sendRequest(call);
             if (step == Step::Failed)
                 return false;
-            if (step == Step::EndPass || run.ExchangeDone)
+            if (step == Step::EndPass || m_session.ExchangeDone)
                 break;
         }
     }
@@ -206,9 +206,9 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
         m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code);
     if (takeover == Takeover::NotTaken)
         return;
-    m_app.run.ExchangeDone = true;
+    m_session.ExchangeDone = true;
     if (takeover == Takeover::Failed)
-        m_app.run.ExchangeOutcome.carriedOut = false;
+        m_session.Outcome.carriedOut = false;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
@@ -255,7 +255,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         run.SendFinished = false;
         run.TimeoutTicks = 0;
         run.NetworkFailure = true;
-        const bool doneBefore = run.ExchangeDone;
+        const bool doneBefore = m_session.ExchangeDone;
         m_session.LastReply = ReplyMeaning::None;
         m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
         if (!waitForAttempt(call))
@@ -269,7 +269,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         if (!run.NetworkFailure)
             return Step::Next;
         // A time-out that is followed by another attempt does not end the exchange.
-        run.ExchangeDone = doneBefore;
+        m_session.ExchangeDone = doneBefore;
     }
 }
 
@@ -298,7 +298,7 @@ bool LegacyExchange::waitForAttempt(Call& call) {
 LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     model::CommsRunState& run = m_app.run;
     if (is(call.code, "RLY"_L1)) {
-        run.ExchangeDone = true;
+        m_session.ExchangeDone = true;
         return Step::EndPass;
     }
     const model::ClockRecord* clock = clockOf(call);
@@ -333,7 +333,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     bool lastOfPass = false;
     if (run.ArchivePending) {
         if (!run.JustRegisteredPending) {
-            run.ExchangeDone = true;
+            m_session.ExchangeDone = true;
             lastOfPass = true;
         } else if (run.ArchiveState == 1) {
             call.code = u"HYG"_s;
@@ -396,24 +396,23 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
     m_session.EtpAttempts = 0;
     m_session.DownloadBuffer.clear();
     m_session.DownloadBlockCount = 0;
-    run.ExchangeDone = true;
+    m_session.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.
-    run.ExchangeOutcome.carriedOut = false;
+    m_session.Outcome.carriedOut = false;
     show(base::clockMessage(run.ClockLabel, u" > End Transaction Not Acknowledged"_s));
 }
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
-    model::CommsRunState& run = m_app.run;
-    run.ExchangeOutcome.carriedOut = false;
+    m_session.Outcome.carriedOut = false;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;
     addErrorListLine(*clock, call.code, QString());
     if (m_app.flags.UnattendedMode)
         call.result = false;
-    run.ExchangeDone = true;
+    m_session.ExchangeDone = true;
     return Step::EndPass;
 }
 

@@ -47,11 +47,13 @@ public:
     // the call the run state holds the payload, the packet count, the command and the clock
     // label, and CommsBusy is set. False after a reported failure, and in unattended mode
     // after a request failed three times; true otherwise, also when the command was skipped,
-    // refused or ended by STOP. The command's own outcome is in ExchangeOutcome, the message log
-    // and the alarm error list.
+    // refused or ended by STOP. The command's own outcome is in outcome(), the message log and
+    // the alarm error list.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex);
+    // What the replies of the latest call said of its command.
+    const model::CommandOutcome& outcome() const { return m_session.Outcome; }
 
 private:
     struct Call;

@@ -125,7 +125,7 @@ void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 cloc
         return;
     }
     // The reply comes as a receive event while the exchange waits.
-    m_timeout.start();
+    m_timeout.start(*m_session);
 }
 
 void LegacyTransports::comTimeClock_OnComm() {
@@ -269,14 +269,14 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
     run.TcpReplyDone = true;
     run.TcpReplyRejected = true;
     run.SendFinished = true;
-    run.ExchangeDone = true;
+    m_session->ExchangeDone = true;
 }
 
 // An attempt that could not be made ends as a time-out would: without a reply, and with the
 // exchange of the command over.
 void LegacyTransports::endAttemptWithoutReply() {
     m_app.run.SendFinished = true;
-    m_app.run.ExchangeDone = true;
+    m_session->ExchangeDone = true;
 }
 
 model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {

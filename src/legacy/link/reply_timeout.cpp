@@ -14,7 +14,8 @@ ReplyTimeout::ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkS
     connect(&m_tmrTimeOut, &QTimer::timeout, this, &ReplyTimeout::tmrTimeOut_Timer);
 }
 
-void ReplyTimeout::start() {
+void ReplyTimeout::start(ExchangeSession& session) {
+    m_session = &session;
     m_app.run.TimeoutTicks = 0;
     m_tmrTimeOut.start();
 }
@@ -66,7 +67,7 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
         run.TcpReplyRejected = true;
     }
     run.SendFinished = true;
-    run.ExchangeDone = true;
+    m_session->ExchangeDone = true;
     m_tmrTimeOut.stop();
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include "legacy/link/exchange_session.h"
+
 namespace kl::state {
 struct AppContext;
 }
@@ -29,8 +31,9 @@ public:
 
     ReplyTimeout(state::AppContext& app, LinkClockTable& clocks, LinkServices& services);
 
-    // Called once a request has left the serial port: counting starts from 0.
-    void start();
+    // Called once a request has left the serial port: counting starts from 0. A time-out ends
+    // the exchange of `session`.
+    void start(ExchangeSession& session);
     void stop();
     bool isRunning() const { return m_tmrTimeOut.isActive(); }
 
@@ -45,6 +48,8 @@ private:
     LinkClockTable& m_clocks;
     LinkServices& m_services;
     QTimer m_tmrTimeOut;
+    ExchangeSession m_noExchange;
+    ExchangeSession* m_session = &m_noExchange;
 };
 
 } // namespace kl::legacy::link

@@ -40,25 +40,25 @@ TEST_F(ClockSettingsHandlers, SettingsReadIsKeptOneLinePerFieldAndNamesTheSerial
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.run.TestSerialNumber = "unchanged";
-        app.run.ExchangeDone = false;
+        session.ExchangeDone = false;
         EXPECT_EQ(reply(ReadSettings, c.payload), "Clock # 1.1 -   Successful Clock Set Read");
         EXPECT_EQ(folder.readFile(SettingsFile), c.file);
         EXPECT_EQ(app.run.TestSerialNumber, c.serial);
         EXPECT_EQ(app.run.ClockReplyText, QString::fromLatin1(c.payload));
-        EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.Outcome.accepted);
+        EXPECT_TRUE(session.ExchangeDone);
     }
 }
 
 TEST_F(ClockSettingsHandlers, SettingsThatCannotBeKeptEndTheExchangeWithAFailure) {
     // A file where the folder belongs: nothing can be written into it.
     folder.writeFile("Time Clock Settings", "in the way");
-    app.run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     EXPECT_EQ(reply(ReadSettings, "SerialNumber=A123"),
               "Clock # 1.1 -   Clock Set Read Fail: settings file not written");
-    EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_TRUE(session.ExchangeDone);
+    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_TRUE(app.run.TestSerialNumber.isEmpty());
 }
 
@@ -105,13 +105,13 @@ TEST_F(ClockSettingsHandlers, MenuKeysAreSentAsThreeCarriageReturnLines) {
 
 TEST_F(ClockSettingsHandlers, SettingsWritesTellAcceptanceAndRefusal) {
     EXPECT_EQ(reply(WriteSettings, "ACK"), "Clock # 1.1 - Clock Set Upload OK");
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
     EXPECT_EQ(reply(WriteSettings, "NACK"), "Clock # 1.1 - Clock Set Upload Fail");
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+    EXPECT_FALSE(session.Outcome.accepted);
     EXPECT_EQ(reply(MenuKeys, "ACK"), "Clock # 1.1 - Clock Set Menu Keys OK");
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
     EXPECT_EQ(reply(MenuKeys, "NACK"), "Clock # 1.1 - Clock Set Menu Keys Fail");
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+    EXPECT_FALSE(session.Outcome.accepted);
 }
 
 } // namespace

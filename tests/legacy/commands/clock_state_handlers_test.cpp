@@ -38,7 +38,7 @@ TEST_P(PollReplies, GiveTheirLineAndPendingValues) {
     EXPECT_EQ(run.TemplateUserId, c.userId);
     EXPECT_EQ(run.TemplateIndex, c.index);
     EXPECT_TRUE(run.PollAnswered);
-    EXPECT_TRUE(run.ExchangeOutcome.carriedOut);
+    EXPECT_TRUE(session.Outcome.carriedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +76,7 @@ TEST_F(ClockStateHandlers, PollOutClearsWhatAnEarlierClockLeft) {
 TEST_F(ClockStateHandlers, EmptyOrBlankPollReplyFailsAndLeavesTheOutcome) {
     for (const QByteArray& text : {QByteArray(), QByteArray("   ")}) {
         EXPECT_EQ(rawReply(0, text), "Clock # 1.1 - Poll request failed. ");
-        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+        EXPECT_FALSE(session.Outcome.carriedOut);
         EXPECT_FALSE(app.run.PollAnswered);
     }
 }
@@ -92,24 +92,24 @@ TEST_F(ClockStateHandlers, PollItemsThatAreNoNumbersAreReportedFailures) {
 TEST_F(ClockStateHandlers, SetTimeShowsTheTimeTheClockKeeps) {
     EXPECT_EQ(reply(1, "10:15:00~01/02/2024"),
               "Clock # 1.1 - Time is 10:15:00   Date is 01/02/2024");
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
 }
 
 TEST_F(ClockStateHandlers, SetTimeAnsweredWithoutADateIsNotSet) {
-    app.run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     // The frame characters the window runs into are dropped from the line.
     EXPECT_EQ(reply(1, "ACK"), "Clock # 1.1 - Time is ACK1234Time & Date has not been set. ");
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_FALSE(session.Outcome.accepted);
+    EXPECT_FALSE(session.Outcome.carriedOut);
 }
 
 TEST_F(ClockStateHandlers, DaylightSavingReplyAheadOfADownloadGoesToItsOwnHandler) {
     session.InsertedDlsForDownload = true;
-    app.run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     EXPECT_EQ(reply(6, "ACK"), "Clock # 1.1 -  Day light saving has been set. ");
     EXPECT_EQ(reply(7, "NACK"), "Clock # 1.1 -  Day light saving has not been set. ");
     // The download's own outcome decides.
-    EXPECT_TRUE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_TRUE(session.Outcome.carriedOut);
 }
 
 TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
@@ -123,11 +123,11 @@ TEST_F(ClockStateHandlers, VersionReplyGivesTheFirmwareAndItsDate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload.constData());
-        app.run.ExchangeOutcome.accepted = false;
+        session.Outcome.accepted = false;
         EXPECT_EQ(reply(3, c.payload), "Clock # 1.1 - " + c.line);
         EXPECT_EQ(app.run.LegacyFirmwareVersion, "001.001.070");
         EXPECT_EQ(app.run.TestFirmwareVersion, c.payload);
-        EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+        EXPECT_TRUE(session.Outcome.accepted);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(ClockStateHandlers, ResetRefusalQuotesTheWholeReply) {
 TEST_F(ClockStateHandlers, StatusJoinsItsFieldsAndRaisesTheMainsAlarm) {
     EXPECT_EQ(reply(13, "A~B~MAINS FAIL~D"), "Clock # 1.1 - A B MAINS FAIL D");
     EXPECT_TRUE(app.run.AlarmMainsFail);
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
     EXPECT_EQ(reply(13, "A~B"), "Clock # 1.1 - A B  ");
     EXPECT_FALSE(app.run.AlarmMainsFail);
     EXPECT_TRUE(reply(13, "AB").isEmpty());
@@ -171,9 +171,9 @@ TEST_F(ClockStateHandlers, RemoteRelayPayloadNamesTheChannelOnlyWhenChosen) {
 TEST_F(ClockStateHandlers, RemoteRelayAnswers) {
     app.run.ReplyMnemonic = "RRO";
     EXPECT_EQ(reply(14, "NACK"), "Clock # 1.1 - Activate Remote Relay FAILED! - RRO");
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+    EXPECT_FALSE(session.Outcome.accepted);
     EXPECT_EQ(reply(14, "ACK"), "Clock # 1.1 - Activate Remote Relay OK - RRO");
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
     EXPECT_EQ(reply(14, "BUSY"), "Clock # 1.1 - ");
 }
 
@@ -186,7 +186,7 @@ TEST_F(ClockStateHandlers, FirmwareNoticeSaysWhetherTheUploadStartsOrEnds) {
     EXPECT_EQ(reply(32, "ACK"), "Clock # 1.1 - Firmware Upload Completed");
     EXPECT_EQ(reply(32, "NACK"),
               "Clock # 1.1 - Firmware Problem (Possible in Use) 0001999900010002A1NACK1234");
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+    EXPECT_FALSE(session.Outcome.accepted);
 }
 
 TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
@@ -197,7 +197,7 @@ TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
     EXPECT_TRUE(app.flags.CommsBusy);
     EXPECT_EQ(reply(36, "NACK"), "Clock # 1.1 - Set New Site.Clock not Available -CSC");
     EXPECT_FALSE(app.flags.CommsBusy);
-    EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
+    EXPECT_FALSE(session.Outcome.accepted);
 }
 
 // A clock that refuses leaves a failed outcome behind, so that an unattended run writes
@@ -207,12 +207,12 @@ TEST_F(ClockStateHandlers, EveryRefusalLeavesAFailedOutcome) {
                                                 16, 26, 28, 30, 31, 32, 33, 34, 36, 37};
     for (const auto command : refusable) {
         SCOPED_TRACE(command);
-        app.run.ExchangeOutcome.carriedOut = true;
+        session.Outcome.carriedOut = true;
         reply(command, "ACK");
-        EXPECT_EQ(app.run.ExchangeOutcome.carriedOut, command != 1) << "accepted";
-        app.run.ExchangeOutcome.carriedOut = true;
+        EXPECT_EQ(session.Outcome.carriedOut, command != 1) << "accepted";
+        session.Outcome.carriedOut = true;
         reply(command, "NACK");
-        EXPECT_EQ(app.run.ExchangeOutcome.carriedOut, command == 12) << "refused";
+        EXPECT_EQ(session.Outcome.carriedOut, command == 12) << "refused";
     }
 }
 

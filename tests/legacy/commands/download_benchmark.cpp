@@ -53,7 +53,7 @@ public:
     // True when the download ran to its end and the clock let its clockings go.
     bool download() {
         engine.subStartComms(kl::model::Command::DownloadWithClear);
-        return app.run.ExchangeOutcome.accepted;
+        return exchange.outcome().accepted;
     }
 
     bool startFastSim(const QByteArray& scenario) {

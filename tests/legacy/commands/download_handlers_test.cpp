@@ -42,7 +42,7 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
     EXPECT_EQ(answer(WithClear, "DLC", "A"), "Clock # 1.1 -   Received Block 1");
     EXPECT_EQ(answer(WithClear, "NBR", "B"), "Clock # 1.1 -   Received Block 2");
     EXPECT_EQ(session.DownloadBuffer, "AB");
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     EXPECT_EQ(app.run.ResyncHoldTime, kl::platform::Clock::now().addSecs(30));
 }
 
@@ -84,13 +84,13 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(writers.archived, QStringList{clockings(2)});
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
 
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
     EXPECT_FALSE(session.DownloadSaved);
-    EXPECT_TRUE(app.run.ExchangeOutcome.accepted);
+    EXPECT_TRUE(session.Outcome.accepted);
 }
 
 TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
@@ -125,15 +125,15 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writers.exportSucceeds = false;
-        app.run.ExchangeOutcome.accepted = false;
-        app.run.ExchangeOutcome.carriedOut = true;
+        session.Outcome.accepted = false;
+        session.Outcome.carriedOut = true;
         EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_FALSE(session.DownloadSaved);
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-        EXPECT_FALSE(app.run.ExchangeOutcome.accepted);
-        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+        EXPECT_FALSE(session.Outcome.accepted);
+        EXPECT_FALSE(session.Outcome.carriedOut);
     }
 }
 
@@ -141,14 +141,14 @@ TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction)
 // the end transaction still follows, or every later download would export them again.
 TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     writers.archiveSucceeds = false;
-    app.run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  1 clocking saved  Archive Copy "
               "Failed");
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_FALSE(session.ExchangeDone);
+    EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_EQ(writers.exported, QStringList{clockings(1)});
     EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
 }
@@ -177,12 +177,12 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
             EXPECT_EQ(writers.exported, QStringList{clockings(2)});
             EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
             EXPECT_TRUE(session.DownloadSaved);
-            EXPECT_FALSE(app.run.ExchangeDone);
+            EXPECT_FALSE(session.ExchangeDone);
             EXPECT_EQ(session.EtpAttempts, 1);
             EXPECT_TRUE(session.DownloadBuffer.isEmpty());
             EXPECT_EQ(answer(command, "ETP", "ACK"),
                       "Clock # 1.1 -   Received ACK  Download Complete");
-            EXPECT_TRUE(app.run.ExchangeDone);
+            EXPECT_TRUE(session.ExchangeDone);
         }
     }
 }
@@ -195,7 +195,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
-        app.run.ExchangeOutcome.carriedOut = true;
+        session.Outcome.carriedOut = true;
         session.DownloadDeadline = kl::platform::Clock::now().addSecs(3600);
         answer(command, "DLC", line);
         session.DownloadBlockCount = MaxDownloadBlocks - 1;
@@ -203,10 +203,10 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 100001  Download Limit Reached (100000 "
                   "blocks): Terminated Download");
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_FALSE(session.DownloadSaved);
-        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+        EXPECT_FALSE(session.Outcome.carriedOut);
 
         answer(command, "DLC", line);
         EXPECT_EQ(answer(command, "NBR", QByteArray(MaxDownloadCharacters, 'x')),
@@ -229,25 +229,25 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     answer(WithClear, "DLC", "A1\r\n");
-    app.run.ExchangeOutcome.carriedOut = true;
+    session.Outcome.carriedOut = true;
     EXPECT_EQ(answer(WithClear, "NBR", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_FALSE(session.Outcome.carriedOut);
     EXPECT_TRUE(writers.exported.isEmpty());
 
     blocksThenEnd(NoClear, 1);
     EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
     EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     EXPECT_EQ(writers.exported.size(), 1);
 }
 
 TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {
     answer(WithClear, "DLC", "A1\r\n");
     EXPECT_EQ(rawReply(WithClear, QByteArray()), TransmissionFail);
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
     EXPECT_EQ(session.DownloadBlockCount, 0);
 }

@@ -103,7 +103,7 @@ TEST_F(TemplateHandlers, RetrievedTemplateIsKeptAndStampsTheChange) {
               "Clock # 1.1 -  Received Template (348 bytes)");
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0xAA)));
     EXPECT_EQ(app.run.TemplateAvailable, 1);
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(
         folder.readFile("KVDClock.ini").contains("LastModifiedBiometrics=20/09/2024 09:00:00"));
 }
@@ -116,7 +116,7 @@ TEST_F(TemplateHandlers, OddTemplateLengthShowsHalfAByte) {
 
 TEST_F(TemplateHandlers, RefusedOrUnkeptTemplateEndsTheTransfer) {
     EXPECT_EQ(answer(Retrieve, "DFT", "NACK"), "Clock # 1.1 -   Received NACK");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_EQ(app.run.TemplateAvailable, 0);
 
     // A plain template must be 348 or 2,488 bytes; nothing else is kept.
@@ -231,11 +231,11 @@ TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
     EXPECT_EQ(app.run.ArchiveState, 4);
     EXPECT_EQ(answer(Archive, "INV", "ACK"), "Clock # 1.1 - ");
     EXPECT_EQ(app.run.ArchiveState, 1);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
     // The exchange clears it as it sends the next poll.
     app.run.JustRegisteredPending = false;
     EXPECT_EQ(answer(Archive, "HYG", "ACK"), "Clock # 1.1 - Archive Request ()");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
 
     EXPECT_EQ(readTemplate("30_0.tem"), QByteArray(348, char(0x11)));
     EXPECT_EQ(readTemplate("30_1.tem"), QByteArray(348, char(0x22)));
@@ -243,10 +243,10 @@ TEST_F(ArchiveExchange, FetchesEveryTemplateOfANewRegistration) {
 
 TEST_F(ArchiveExchange, PollRepliesWithoutANewRegistrationEndIt) {
     EXPECT_EQ(answer(Archive, "HYG", "NACK"), "Clock # 1.1 - Archive Request (NOT SUPPORTED)");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_EQ(answer(Archive, "HYG", "WJR:30"),
               "Clock # 1.1 - Archive Request (Template Error ID:30)");
-    EXPECT_TRUE(app.run.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
     EXPECT_FALSE(app.run.JustRegisteredPending);
 }
 
@@ -255,7 +255,7 @@ TEST_F(ArchiveExchange, LastOfSeveralRegistrationsIsFetched) {
               "Clock # 1.1 - Archive Request (Template Available ID:30_2, Template Available "
               "ID:31_1)");
     EXPECT_EQ(app.run.TemplateUserId, 31);
-    EXPECT_FALSE(app.run.ExchangeDone);
+    EXPECT_FALSE(session.ExchangeDone);
 }
 
 TEST_F(ArchiveExchange, CountWithATrailingSeparatorFetchesOneTemplate) {
@@ -295,7 +295,7 @@ TEST_F(ArchiveExchange, RepeatedRefusalsEndTheExchange) {
         }
         EXPECT_TRUE(answer(Archive, c.code, c.payload).endsWith("  Archive request abandoned"));
         EXPECT_FALSE(app.run.JustRegisteredPending);
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(app.run.ArchiveState, 1);
     }
 }

@@ -96,7 +96,7 @@ TEST_F(Exchange, SilentClockGetsThreeAttemptsAndGoesOnTheAlarmList) {
         EXPECT_EQ(framesAfter(before + 3).size(), before + 3);
         EXPECT_EQ(app.run.RunErrorList, "Clock=1.1(Front door) Command=STA -STATUS\r\n");
         EXPECT_TRUE(app.run.RunErrorFlag);
-        EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+        EXPECT_FALSE(exchange().outcome().carriedOut);
         EXPECT_TRUE(app.run.NetworkFailure);
     }
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.1 -  > Timed Out"), 6);
@@ -114,7 +114,7 @@ TEST_F(Exchange, AlarmListTakesLinesOnlyForTheMailMethodsThatSendIt) {
     EXPECT_TRUE(run(13));
     EXPECT_TRUE(app.run.RunErrorList.isEmpty());
     EXPECT_FALSE(app.run.RunErrorFlag);
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
 TEST_F(Exchange, LongUploadGoesInPacketsWithTheFollowOnCode) {
@@ -260,12 +260,10 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
 
 TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails) {
     app.settings.RepeatEnabled = true;
-    app.run.ExchangeOutcome.carriedOut = true;
     ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
     EXPECT_TRUE(run(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
-    EXPECT_TRUE(app.run.ExchangeDone);
-    EXPECT_FALSE(app.run.ExchangeOutcome.carriedOut);
+    EXPECT_FALSE(exchange().outcome().carriedOut);
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.2 -  > End Transaction Not Acknowledged"));
 }
@@ -316,7 +314,6 @@ TEST_F(Exchange, ArchiveOfNewTemplatesChoosesEachRequestByItsState) {
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"HYG", "FIR"}));
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames[1].data, "30");
-    EXPECT_TRUE(app.run.ExchangeDone);
 }
 
 TEST_F(Exchange, JobUploadOfACloudClockGoesToTheCloudService) {

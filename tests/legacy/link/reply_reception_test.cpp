@@ -41,7 +41,7 @@ protected:
         app.run.CurrentCommand = 13;
         app.run.SequenceDigit = 3;
         app.run.NetworkFailure = true;
-        timeout.start();
+        timeout.start(noExchange);
         app.run.TimeoutTicks = 2;
     }
 
@@ -61,6 +61,7 @@ protected:
                       return true;
                   })}}};
     ReplyTimeout timeout{app, clocks, services};
+    kl::legacy::link::ExchangeSession noExchange;
     ReplyReception reception{app, clocks, details, timeout};
 };
 

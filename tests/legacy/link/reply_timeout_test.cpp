@@ -39,12 +39,13 @@ protected:
     kl::test::FakeClockTable clocks;
     kl::test::RecordingServices services;
     ReplyTimeout timeout{app, clocks, services};
+    kl::legacy::link::ExchangeSession session;
 };
 
 TEST_F(TimeOut, RunsOnAOneSecondTimerFromStartUntilItFires) {
     EXPECT_FALSE(timeout.isRunning());
     app.run.TimeoutTicks = 5;
-    timeout.start();
+    timeout.start(session);
     EXPECT_TRUE(timeout.isRunning());
     EXPECT_EQ(app.run.TimeoutTicks, 0);
     EXPECT_EQ(ReplyTimeout::TickInterval, 1000ms);
@@ -65,18 +66,19 @@ TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         app.run = {};
+        session = {};
         app.run.ClockLabel = "1.1";
         app.run.CurrentCommand = c.command;
         clocks.clock.TimeoutSeconds = c.timeoutSeconds;
         services.calls.clear();
         app.messageLog.clear();
         const QDateTime started = kl::platform::Clock::now();
-        timeout.start();
+        timeout.start(session);
 
         EXPECT_EQ(tickUntilFired(30), c.expectedTick);
         EXPECT_EQ(app.messageLog.text(), started.addSecs(c.expectedTick).toString("HH:mm:ss") +
                                              " Clock # 1.1 -  > Timed Out\r\n");
-        EXPECT_TRUE(app.run.ExchangeDone);
+        EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(app.run.TimeoutTicks, 0);
         EXPECT_FALSE(timeout.isRunning());
         EXPECT_EQ(services.calls, QStringList{"closeSerialPort"});
@@ -85,7 +87,7 @@ TEST_F(TimeOut, SilentSerialClockTimesOutOnTheTickAfterItsSeconds) {
 
 TEST_F(TimeOut, UnattendedRunWritesTheRunLogAndATimeOutResultLine) {
     app.flags.UnattendedMode = true;
-    timeout.start();
+    timeout.start(session);
     ASSERT_EQ(tickUntilFired(4), 4);
     EXPECT_EQ(services.calls,
               (QStringList{"run log: Clock # 1.1 -  > Timed Out",
@@ -99,7 +101,7 @@ TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRejectedInsteadOfClosingAPort) {
         app.run = {};
         services.calls.clear();
         clocks.clock.ConnectionType = letter;
-        timeout.start();
+        timeout.start(session);
         ASSERT_EQ(tickUntilFired(4), 4);
         EXPECT_TRUE(app.run.TcpReplyDone);
         EXPECT_TRUE(app.run.TcpReplyRejected);
@@ -109,7 +111,7 @@ TEST_F(TimeOut, NetworkClockEndsTheTcpWaitAsRejectedInsteadOfClosingAPort) {
 
 TEST_F(TimeOut, ModemClockOnlyReleasesTheExchange) {
     clocks.clock.ConnectionType = "M";
-    timeout.start();
+    timeout.start(session);
     ASSERT_EQ(tickUntilFired(4), 4);
     EXPECT_FALSE(app.run.TcpReplyDone);
     EXPECT_TRUE(services.calls.isEmpty());
@@ -117,7 +119,7 @@ TEST_F(TimeOut, ModemClockOnlyReleasesTheExchange) {
 
 TEST_F(TimeOut, ClockOutsideTheTableIsReportedAndTheTimerKeepsRunning) {
     app.run.ConnectionClockIndex = 4;
-    timeout.start();
+    timeout.start(session);
     EXPECT_EQ(tickUntilFired(10), 0);
     EXPECT_TRUE(timeout.isRunning());
     EXPECT_TRUE(auditLog().contains("frmComms:tmrTimeOut_Timer()\r\nSubscript out of range"));

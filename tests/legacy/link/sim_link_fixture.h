@@ -62,7 +62,7 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
         if (result != "ACK")
             return ReplyMeaning::Nack;
         session.DownloadSaved = false;
-        app.run.ExchangeDone = true;
+        session.ExchangeDone = true;
         return ReplyMeaning::Ack;
     };
     table[6] = table[7];
