@@ -19,6 +19,12 @@ struct RunFlags {
     bool SettingsLoading = false;
     // Set for one command run; a start while it is set does nothing.
     bool CommsBusy = false;
+    // True while the clear or acknowledgement of a block already saved is on its way: a block
+    // saved and left on the device would come down again, so STOP waits for the answer.
+    bool ClearingSavedBlock = false;
+
+    // STOP ends waits and loops now: at once, but never between a block's save and its clear.
+    bool stopTakesEffect() const { return StopRequested && !ClearingSavedBlock; }
 };
 
 } // namespace kl::model

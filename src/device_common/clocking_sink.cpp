@@ -1,0 +1,192 @@
+#include "device_common/clocking_sink.h"
+
+#include <algorithm>
+
+#include "base/log_writer.h"
+#include "export/archive_writer.h"
+#include "export/clocking_line.h"
+#include "export/export_writer.h"
+#include "export/writer_run.h"
+#include "legacy/link/transfer_bounds.h"
+#include "model/clock_record.h"
+#include "platform/append_transaction.h"
+#include "platform/clock.h"
+#include "state/app_context.h"
+
+namespace kl::device_common {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
+
+// Holds STOP off while a saved block's clear is on its way, and lets it through again after.
+class ClearingScope {
+public:
+    explicit ClearingScope(model::RunFlags& flags)
+        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
+        m_flags.ClearingSavedBlock = true;
+    }
+    ~ClearingScope() { m_flags.ClearingSavedBlock = m_before; }
+    ClearingScope(const ClearingScope&) = delete;
+    ClearingScope& operator=(const ClearingScope&) = delete;
+
+private:
+    model::RunFlags& m_flags;
+    bool m_before;
+};
+
+QString exportText(const QList<SinkRecord>& records) {
+    QString text;
+    for (const SinkRecord& record : records)
+        if (!record.line.isEmpty())
+            text += record.line + u"\r\n"_s;
+    return text;
+}
+
+QStringList identitiesOf(const QList<SinkRecord>& records) {
+    QStringList identities;
+    identities.reserve(records.size());
+    for (const SinkRecord& record : records)
+        identities << record.identity;
+    return identities;
+}
+
+} // namespace
+
+ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options)
+    : m_app(app), m_pending(clock), m_options(std::move(options)),
+      m_deadline(
+          legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_options.timeoutSeconds)) {}
+
+ClockingSink::~ClockingSink() = default;
+
+bool ClockingSink::open(QString& failure) {
+    if (!m_options.clears)
+        return true;
+    if (m_pending.load(m_earlier, failure))
+        return true;
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                          u"Clockings not downloaded: "_s + failure);
+    return false;
+}
+
+SinkResult
+ClockingSink::take(const QList<SinkRecord>& block,
+                   const std::function<ClearAnswer(const QList<SinkRecord>& block)>& clear) {
+    SinkResult result = save(block);
+    if (!result.saved || block.isEmpty())
+        return result;
+    const ClearingScope clearing(m_app.flags);
+    const ClearAnswer answer = clear(block);
+    result.cleared = answer.cleared;
+    if (!answer.cleared)
+        result.failure = answer.failure;
+    return result;
+}
+
+SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
+    SinkResult result;
+    QList<SinkRecord> fresh;
+    QList<qsizetype> freshIndexes;
+    QSet<QString> inBlock;
+    for (qsizetype index = 0; index < block.size(); ++index) {
+        const SinkRecord& record = block[index];
+        if (m_thisDownload.contains(record.identity) || inBlock.contains(record.identity) ||
+            m_earlier.contains(record.identity)) {
+            ++result.repeated;
+            continue;
+        }
+        inBlock.insert(record.identity);
+        fresh.append(record);
+        freshIndexes.append(index);
+    }
+    // A block of nothing but what this download saved and cleared already: the device did
+    // not let it go, and taking it again would go round for ever.
+    const bool servedAgain =
+        !block.isEmpty() && std::all_of(block.begin(), block.end(), [&](const SinkRecord& record) {
+            return m_thisDownload.contains(record.identity);
+        });
+    if (servedAgain) {
+        result.failure = u"the device served again what this download saved and cleared"_s;
+        return result;
+    }
+    if (m_taken + block.size() > MaxRecords) {
+        result.failure =
+            u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
+        return result;
+    }
+    if (!writeUnit(fresh, freshIndexes, result))
+        return result;
+    for (const SinkRecord& record : block)
+        m_thisDownload.insert(record.identity);
+    m_taken += block.size();
+    m_saved += result.written + result.rejected;
+    result.saved = true;
+    return result;
+}
+
+bool ClockingSink::writeUnit(const QList<SinkRecord>& fresh, const QList<qsizetype>& freshIndexes,
+                             SinkResult& result) {
+    return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
+        const exporting::ClockingText text(exportText(fresh));
+        platform::AppendTransaction unit(exporting::saveJournal(m_app));
+        QString failure;
+        // The pending record goes first: the export's flush makes it durable with the lines.
+        if (m_options.clears && !fresh.isEmpty() &&
+            !unit.append(m_pending.path(), PendingRecord::linesOf(identitiesOf(fresh)), failure)) {
+            result.failure = u"Failed to save clockings to file! "_s + failure;
+            return false;
+        }
+        if (m_options.extraWrite && !m_options.extraWrite(unit, freshIndexes)) {
+            result.failure = u"Failed to save clockings to file!"_s;
+            return false;
+        }
+        if (!exporting::writeExportFiles(m_app, text, unit, result.rejected) ||
+            !exporting::syncUnit(m_app, unit, SaveProcedure)) {
+            result.rejected = 0;
+            result.failure = u"Failed to save clockings to file!"_s;
+            return false;
+        }
+        result.written = qsizetype(text.lines().size()) - result.rejected;
+        const std::size_t exported = unit.mark();
+        if (m_options.archive) {
+            result.archived = exporting::writeArchiveFiles(m_app, text, unit);
+            // The archive is a copy: the export stays the record of the clockings.
+            if (!result.archived)
+                unit.rollBack(exported);
+        }
+        unit.finish();
+        return true;
+    });
+}
+
+bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {
+    if (claimed > MaxRecords)
+        reason = u"the device kept serving clockings: it claims %1, more than the %2 one download "
+                 u"takes"_s.arg(claimed)
+                     .arg(MaxRecords);
+    else if (m_taken >= MaxRecords)
+        reason = u"the device kept serving clockings: stopped after %1"_s.arg(m_taken);
+    else if (platform::Clock::nowUtc() > m_deadline)
+        reason =
+            u"the device kept serving clockings: stopped at the time limit after %1"_s.arg(m_taken);
+    return reason.isEmpty();
+}
+
+void ClockingSink::finishComplete() {
+    if (!m_options.clears)
+        return;
+    QString failure;
+    if (!m_pending.replace(m_thisDownload, failure))
+        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                              u"The pending record keeps earlier clockings: "_s + failure);
+    m_earlier.clear();
+}
+
+QString archiveNote(const SinkResult& result) {
+    return result.archived ? QString() : u" > Archive copy failed"_s;
+}
+
+} // namespace kl::device_common

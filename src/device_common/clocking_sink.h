@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include "device_common/pending_record.h"
+
+namespace kl::state {
+struct AppContext;
+}
+namespace kl::platform {
+class AppendTransaction;
+}
+
+namespace kl::device_common {
+
+// One clocking as a device hands it over: how the device names it (a record ID, a time
+// stamp's ID, a person and a time, the line as received) and its export line, without a line
+// end. An empty line writes nothing (a record the export leaves out) but the record is still
+// saved and cleared.
+struct SinkRecord {
+    QString identity;
+    QString line;
+};
+
+// What the device answered to the clear or acknowledgement of a saved block.
+struct ClearAnswer {
+    // The device confirmed that it let every record of the block go.
+    bool cleared = false;
+    // Why not, for the result line.
+    QString failure;
+};
+
+// What became of one block.
+struct SinkResult {
+    // The block's new records are in the export files, on the disk, and in the pending
+    // record; false also for a block refused before anything was written.
+    bool saved = false;
+    // Lines the export files took, and lines they kept in the reject file instead.
+    qsizetype written = 0;
+    qsizetype rejected = 0;
+    // Records left out as saved before: by an earlier download (the pending record) or
+    // listed twice in the block.
+    qsizetype repeated = 0;
+    // The archive copies hold the new lines too (a failed copy is said, the export stays).
+    bool archived = true;
+    // The clear went out and the device confirmed it.
+    bool cleared = false;
+    // Why the block was not saved or not cleared.
+    QString failure;
+};
+
+// Extra writes of a save in the same unit, given the indexes of the block's new records (the
+// cloud's own copy of what it served).
+using SinkExtraWrite =
+    std::function<bool(platform::AppendTransaction& unit, const QList<qsizetype>& fresh)>;
+
+// Where every family's downloaded clockings go. One sink serves one download from one clock:
+// it drops what was saved before (within the block, in this download, in the clock's pending
+// record), saves the rest through the export writer with the pending record in the same unit
+// (a crash leaves both or neither), then clears. A save is never undone once its clear or
+// acknowledgement went out, whatever the answer: the pending record makes the device's next
+// serving of the same records harmless.
+class ClockingSink {
+public:
+    struct Options {
+        // The download clears what it saves; one that does not keeps no pending record.
+        bool clears = true;
+        // The archive copies are written after the export.
+        bool archive = true;
+        SinkExtraWrite extraWrite;
+        // The clock's reply time-out, which sets the download's time limit.
+        qint32 timeoutSeconds = 0;
+    };
+
+    // Most records one download takes, whatever the device says it holds.
+    static constexpr qint64 MaxRecords = 1'000'000;
+
+    ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options);
+    ~ClockingSink();
+    ClockingSink(const ClockingSink&) = delete;
+    ClockingSink& operator=(const ClockingSink&) = delete;
+
+    // False, with the reason, when the clock's pending record cannot be read: nothing may be
+    // downloaded then, since nothing would tell what was saved before.
+    bool open(QString& failure);
+
+    // Saves `block` and, once it is saved, clears it with `clear` (which gets the block's
+    // records, the repeated ones too: they are still on the device). STOP does not end the
+    // clear: the flag that holds it is set around the call.
+    SinkResult take(const QList<SinkRecord>& block,
+                    const std::function<ClearAnswer(const QList<SinkRecord>& block)>& clear);
+    // The save alone, for a device that is cleared by the exchange's next request: the caller
+    // must send that request whatever STOP says.
+    SinkResult save(const QList<SinkRecord>& block);
+
+    // False, with the reason, once the download has reached a ceiling of its own: its record
+    // count or its time limit, or a device's claim of more records than a download takes.
+    bool withinCeiling(QString& reason, qint64 claimed = 0) const;
+
+    // The device said it holds nothing more: the records of earlier downloads that it did not
+    // serve again are gone from it, and the pending record keeps only this download's.
+    void finishComplete();
+
+    // New records saved so far in this download (the export's lines, rejected ones included).
+    qsizetype savedCount() const { return m_saved; }
+
+private:
+    bool writeUnit(const QList<SinkRecord>& fresh, const QList<qsizetype>& freshIndexes,
+                   SinkResult& result);
+
+    state::AppContext& m_app;
+    PendingRecord m_pending;
+    Options m_options;
+    QDateTime m_deadline;
+    // Saved by an earlier download and maybe still on the device.
+    QSet<QString> m_earlier;
+    // Saved, or met again and cleared, in this download.
+    QSet<QString> m_thisDownload;
+    qint64 m_taken = 0;
+    qsizetype m_saved = 0;
+};
+
+// " > Archive copy failed" when the block's archive copy failed, else nothing: the export
+// holds the clockings either way.
+QString archiveNote(const SinkResult& result);
+
+} // namespace kl::device_common

@@ -1,0 +1,107 @@
+#include "device_common/pending_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QFile>
+
+#include "model/clock_record.h"
+#include "platform/atomic_file.h"
+#include "platform/own_file.h"
+#include "platform/program_folder.h"
+#include "platform/safe_file_name.h"
+
+namespace kl::device_common {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A clock's number as part of a file name: as it is when it is a safe name part, else its
+// bytes in hex, so that no number can choose another folder or collide with a safe one.
+QString namePart(const QString& number) {
+    if (platform::isSafeNamePart(number))
+        return number;
+    return u'x' + QString::fromLatin1(number.toUtf8().toHex());
+}
+
+QByteArray escaped(const QString& identity) {
+    QByteArray bytes = identity.toUtf8();
+    bytes.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r");
+    return bytes;
+}
+
+QString unescaped(QByteArrayView line) {
+    QByteArray bytes;
+    bytes.reserve(line.size());
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c != '\\' || at + 1 == line.size()) {
+            bytes += c;
+            continue;
+        }
+        const char next = line[++at];
+        bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+PendingRecord::PendingRecord(const model::ClockRecord& clock)
+    : m_path(platform::programPath(u"PendingClockings_%1-%2.txt"_s.arg(
+          namePart(clock.SiteNumber), namePart(clock.ClockNumber)))) {}
+
+bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
+    identities.clear();
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        failure = u"%1 cannot be read: %2"_s.arg(m_path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    // The record decides which clockings are skipped and cleared: one that is not the
+    // program's own plain file could make a download drop clockings it never saved.
+    struct stat state {};
+    if (::fstat(fd, &state) != 0 ||
+        !(failure = platform::notOwnFileReason(m_path, state)).isEmpty()) {
+        if (failure.isEmpty())
+            failure = u"%1 cannot be read"_s.arg(m_path);
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(fd);
+        failure = u"%1 cannot be read"_s.arg(m_path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFile::NoError) {
+        failure = u"%1 cannot be read: %2"_s.arg(m_path, file.errorString());
+        return false;
+    }
+    for (const QByteArray& line : bytes.split('\n'))
+        if (!line.isEmpty())
+            identities.insert(unescaped(line));
+    return true;
+}
+
+QByteArray PendingRecord::linesOf(const QStringList& identities) {
+    QByteArray bytes;
+    for (const QString& identity : identities)
+        bytes += escaped(identity) + '\n';
+    return bytes;
+}
+
+bool PendingRecord::replace(const QSet<QString>& identities, QString& failure) const {
+    return platform::replacePrivateFileAtomically(m_path, linesOf(identities.values()), failure);
+}
+
+} // namespace kl::device_common

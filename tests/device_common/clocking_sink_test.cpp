@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include <QFile>
+
+#include "device_common/clocking_sink.h"
+#include "export/export_fixture.h"
+
+namespace kl::device_common {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+SinkRecord clocking(int card) {
+    const QString id = QString::number(card);
+    return {id, u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
+}
+
+QList<SinkRecord> clockings(std::initializer_list<int> cards) {
+    QList<SinkRecord> block;
+    for (int card : cards)
+        block << clocking(card);
+    return block;
+}
+
+QByteArray lines(std::initializer_list<int> cards) {
+    QByteArray text;
+    for (int card : cards)
+        text += clocking(card).line.toLatin1() + "\r\n";
+    return text;
+}
+
+class ClockingSinkTest : public test::ExportFixture {
+protected:
+    ClockingSinkTest() { useSlot(0, u"TXT"_s); }
+
+    std::unique_ptr<ClockingSink> open(ClockingSink::Options options = {}) {
+        auto sink = std::make_unique<ClockingSink>(app, app.ClockTable[0], std::move(options));
+        QString failure;
+        EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
+        return sink;
+    }
+
+    // A clear that records what it was handed and answers `cleared`.
+    std::function<ClearAnswer(const QList<SinkRecord>&)> clearing(bool cleared = true) {
+        return [this, cleared](const QList<SinkRecord>& block) {
+            cleared_ += block.size();
+            stoppableDuringClear = app.flags.stopTakesEffect();
+            return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
+        };
+    }
+
+    qsizetype cleared_ = 0;
+    bool stoppableDuringClear = true;
+};
+
+TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
+    auto sink = open();
+    app.flags.StopRequested = true;
+    const SinkResult result = sink->take(clockings({1, 2, 2, 3}), clearing());
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.cleared);
+    EXPECT_EQ(result.written, 3);
+    EXPECT_EQ(result.repeated, 1);
+    EXPECT_EQ(cleared_, 4);
+    EXPECT_FALSE(stoppableDuringClear);
+    EXPECT_TRUE(app.flags.stopTakesEffect());
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
+}
+
+// A clear whose answer was lost, a clock that confirmed a clear and kept its records, a kill
+// between the save and the clear: the next download gets the same records again.
+TEST_F(ClockingSinkTest, RecordsServedAgainByTheNextDownloadAreClearedNotWrittenTwice) {
+    {
+        auto first = open();
+        const SinkResult result = first->take(clockings({1, 2}), clearing(false));
+        EXPECT_TRUE(result.saved);
+        EXPECT_FALSE(result.cleared);
+        EXPECT_EQ(result.failure, u"no answer"_s);
+    }
+    {
+        auto second = open();
+        const SinkResult result = second->take(clockings({1, 2, 3}), clearing());
+        EXPECT_EQ(result.written, 1);
+        EXPECT_EQ(result.repeated, 2);
+        EXPECT_EQ(cleared_, 5);
+        second->finishComplete();
+    }
+    // The records stay pending for one more download: a clock that keeps them serves them
+    // once more.
+    auto third = open();
+    EXPECT_EQ(third->take(clockings({1, 2, 3, 4}), clearing()).written, 1);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3, 4}));
+}
+
+TEST_F(ClockingSinkTest, AFinishedDownloadForgetsWhatTheClockNoLongerServes) {
+    {
+        auto first = open();
+        first->take(clockings({1}), clearing());
+        first->finishComplete();
+    }
+    {
+        auto second = open();
+        second->take(clockings({2}), clearing());
+        second->finishComplete();
+    }
+    auto third = open();
+    EXPECT_EQ(third->take(clockings({1, 2}), clearing()).written, 1);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 1}));
+}
+
+TEST_F(ClockingSinkTest, ABlockOfOnlyWhatThisDownloadTookIsRefusedUncleared) {
+    auto sink = open();
+    sink->take(clockings({1, 2}), clearing());
+    const SinkResult again = sink->take(clockings({2, 1}), clearing());
+    EXPECT_FALSE(again.saved);
+    EXPECT_FALSE(again.failure.isEmpty());
+    EXPECT_EQ(cleared_, 2);
+}
+
+TEST_F(ClockingSinkTest, AFailedSaveWritesNoPendingRecordAndSendsNoClear) {
+    app.settings.ClockImportExportDir[0] = folder.filePath(u"missing"_s);
+    {
+        auto sink = open();
+        const SinkResult result = sink->take(clockings({1}), clearing());
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(cleared_, 0);
+    }
+    useSlot(0, u"TXT"_s);
+    auto rerun = open();
+    EXPECT_EQ(rerun->take(clockings({1}), clearing()).written, 1);
+}
+
+TEST_F(ClockingSinkTest, ADownloadWithoutClearKeepsNoPendingRecord) {
+    for (int run = 0; run < 2; ++run) {
+        auto sink = open({.clears = false});
+        EXPECT_EQ(sink->save(clockings({1})).written, 1);
+    }
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 1}));
+}
+
+TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) {
+    {
+        auto sink = open();
+        sink->take(clockings({1}), clearing());
+    }
+    const QString pending = PendingRecord(app.ClockTable[0]).path();
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    ClockingSink sink(app, app.ClockTable[0], {});
+    QString failure;
+    EXPECT_FALSE(sink.open(failure));
+    EXPECT_TRUE(failure.contains(pending)) << failure.toStdString();
+}
+
+TEST_F(ClockingSinkTest, IdentitiesSurviveTheFileWhateverTheyHold) {
+    const QStringList odd{u"a\\nb"_s, u"line\nbreak"_s, u"cr\r"_s, u"ü|1700000000000"_s};
+    auto sink = open();
+    QList<SinkRecord> block;
+    for (const QString& identity : odd)
+        block << SinkRecord{identity, {}};
+    sink->take(block, clearing());
+    QSet<QString> loaded;
+    QString failure;
+    ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(loaded, failure));
+    EXPECT_EQ(loaded, QSet<QString>(odd.begin(), odd.end()));
+}
+
+TEST_F(ClockingSinkTest, ADeviceClaimingMoreThanADownloadTakesIsStopped) {
+    auto sink = open();
+    QString reason;
+    EXPECT_TRUE(sink->withinCeiling(reason, ClockingSink::MaxRecords));
+    EXPECT_FALSE(sink->withinCeiling(reason, 2'000'000'000));
+    EXPECT_TRUE(reason.contains(u"kept serving"_s));
+}
+
+} // namespace
+} // namespace kl::device_common
