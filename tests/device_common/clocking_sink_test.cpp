@@ -135,8 +135,10 @@ TEST_F(ClockingSinkTest, AFailedSaveWritesNoPendingRecordAndSendsNoClear) {
 }
 
 TEST_F(ClockingSinkTest, ADownloadWithoutClearKeepsNoPendingRecord) {
+    ClockingSink::Options withoutClear;
+    withoutClear.clears = false;
     for (int run = 0; run < 2; ++run) {
-        auto sink = open({.clears = false});
+        auto sink = open(withoutClear);
         EXPECT_EQ(sink->save(clockings({1})).written, 1);
     }
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 1}));
