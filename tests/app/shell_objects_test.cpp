@@ -60,7 +60,8 @@ TEST(ClsSelection, PassesTheStoredIdAndTheFourValuesBeforeReturning) {
 TEST(StatusLamps, ALampLitAgainStaysLitUntilAPeriodAfterTheLastCall) {
     kl::base::StatusLamps lamps;
     lamps.subShowClockSendLight();
-    // Without events turning the timer cannot darken the lamp, however slow the machine is.
+    // Time passing between the two calls is the behaviour under test. Without events turning
+    // the timer cannot darken the lamp meanwhile, however slow the machine is.
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     while (sinceFirst.elapsed() < 60)

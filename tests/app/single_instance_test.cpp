@@ -4,11 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "platform/event_pump.h"
 #include "support/generous_wait.h"
 #include "support/temp_program_folder.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -25,6 +22,11 @@ QStringList folderSnapshot(const QString& path) {
     return entries;
 }
 
+// True when a file of that name is anywhere in the folder.
+bool holdsFile(const QString& path, const QString& name) {
+    return QDirIterator(path, {name}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+}
+
 TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
     kl::test::TempProgramFolder folder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,10 +37,14 @@ TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
     first.setProcessEnvironment(env);
     first.start(KESTRELINK_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted(kl::test::GenerousWaitMs));
-    const QString lock = folder.filePath(".kestrelink.lock");
-    ASSERT_TRUE(kl::test::waitGenerously([&] { return QFileInfo::exists(lock); }));
-    // Let the first copy finish starting up before the folder is compared.
-    kl::platform::waitFor([] { return false; }, 300ms);
+    // The first copy has finished starting once it holds the lock and has saved its settings,
+    // its keys and, last, the last-run file.
+    ASSERT_TRUE(kl::test::waitGenerously([&] {
+        return QFileInfo::exists(folder.filePath(".kestrelink.lock")) &&
+               holdsFile(folder.path(), "KVDClock.ini") &&
+               holdsFile(folder.path(), "KVDClockKeys.ini") &&
+               holdsFile(folder.path(), "AAA_LastRun.TXT");
+    }));
     const QStringList before = folderSnapshot(folder.path());
 
     QProcess second;

@@ -637,11 +637,14 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
 
         startProgram({"RTVWITHCLEAR"});
         // Most kills fall near the end, where the save and the end transaction are.
-        clock.waitForFrames(std::uniform_int_distribution<int>(4, 13)(random));
+        ASSERT_TRUE(clock.waitForFrames(std::uniform_int_distribution<int>(4, 13)(random)));
+        // The kill's random instant is the behaviour under test.
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
         program.kill();
-        program.waitForFinished();
-        QTest::qWait(50);
+        ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+        // Whether the clock heard the end transaction is read from its log once it has read
+        // everything the killed program sent.
+        ASSERT_TRUE(clock.waitForEndedConnections());
         bool cleared = false;
         for (const auto& frame : clock.frames())
             cleared = cleared || frame.code == "ETP";

@@ -148,6 +148,7 @@ TEST_P(LoadClockings, AKillAfterTheRejectWriteKeepsEachRefusedLineOnce) {
         }
         pollfd written{watch, POLLIN, 0};
         ASSERT_EQ(::poll(&written, 1, 120'000), 1);
+        // The kill's random instant is the behaviour under test.
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 1500)(random));
         ::kill(worker, SIGKILL);
         ASSERT_EQ(::waitpid(worker, nullptr, 0), worker);

@@ -1,10 +1,10 @@
 #include <ctime>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "support/generous_wait.h"
 #include "support/pinned_clock.h"
 #include "support/scoped_environment.h"
 
@@ -20,8 +20,8 @@ protected:
         ::tzset();
         // A reading taken earlier in this second may still hold the old zone's offset.
         const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
-        while (QDateTime::currentMSecsSinceEpoch() / 1000 == second)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(kl::test::waitGenerously(
+            [second] { return QDateTime::currentMSecsSinceEpoch() / 1000 != second; }));
     }
     ~TenHoursEast() override {
         m_zone.reset();

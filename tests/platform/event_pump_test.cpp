@@ -42,6 +42,7 @@ protected:
 
 TEST_F(PipeWait, WakesWhenTheDescriptorIsReady) {
     std::thread writer([&] {
+        // A peer that answers only after the wait has begun is the behaviour under test.
         std::this_thread::sleep_for(30ms);
         EXPECT_EQ(::write(ends[1], "x", 1), 1);
     });

@@ -20,11 +20,13 @@ namespace {
 
 // The dashboard needs its scheduler before the schedule can be built on the dashboard's own
 // comms engine: it ticks this one, which passes the ticks on once the schedule exists.
+// It counts the ticks it has passed on, so that a test can wait for the schedule's turns.
 class LaterScheduler final : public comms::RepeatSchedulerPort {
 public:
     void tmrSystem_Timer() override {
         if (port)
             port->tmrSystem_Timer();
+        ++systemTicks;
     }
     void tmrFlash_Timer() override {
         if (port)
@@ -33,11 +35,14 @@ public:
     void tmrRepeat_Timer() override {
         if (port)
             port->tmrRepeat_Timer();
+        ++repeatTicks;
     }
     void subArmWatchDog() override {}
     bool subSendEmailNotification(const QString&, const QString&) override { return false; }
 
     comms::RepeatSchedulerPort* port = nullptr;
+    int systemTicks = 0;
+    int repeatTicks = 0;
 };
 
 // The program's repeat schedule with real timers over two clocks on the legacy clock
@@ -73,6 +78,16 @@ protected:
         return QTest::qWaitFor([&] { return folder.auditLog().count(finishLine) >= count; },
                                kl::test::GenerousWaitMs);
     }
+    // Waits for a whole turn of the schedule: a system tick, which marks what is due, then a
+    // repeat tick, which runs it. A tick runs whole while the wait lets events run, so a run
+    // the schedule starts wrongly has been sent when this returns.
+    bool waitForScheduleTurn() {
+        const int systemTicks = later.systemTicks;
+        if (!waitGenerously([&] { return later.systemTicks > systemTicks; }))
+            return false;
+        const int repeatTicks = later.repeatTicks;
+        return waitGenerously([&] { return later.repeatTicks > repeatTicks; });
+    }
 
     PinnedClock clock{QDateTime(QDate(2022, 3, 5), QTime(12, 59, 58))};
     LaterScheduler later;
@@ -90,11 +105,11 @@ TEST_F(RepeatRunTest, ReachedDailySlotAsksEveryClockForItsStatusOnce) {
     folder.writeFile("TimeZoneDetails.txt", "[DETAILS]\r\nVersion=0.9\r\n");
     ASSERT_TRUE(
         start({"RepeatEvents=13", "RepeatProfileEnabled0=True", "RepeatProfileTime0=13:00"}));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForScheduleTurn());
     EXPECT_TRUE(sim.frames().isEmpty());
     clock.advance(2s);
     ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Daily Command Sequence", 1));
-    QTest::qWait(600);
+    ASSERT_TRUE(waitForScheduleTurn());
     EXPECT_EQ(framesByClock("STA"), (QMap<QByteArray, int>{{"0001", 1}, {"0002", 1}}));
     EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
 }
@@ -135,7 +150,10 @@ TEST_F(RepeatRunTest, ClosingWhileARunIsDueSendsNothingMore) {
     ASSERT_TRUE(start({"RepeatOptions=13", "RepeatMin=1"}));
     app.repeat.PeriodicDue = true;
     dashboard->unload();
-    QTest::qWait(600);
+    // Closing stops the dashboard's timers; a turn of the schedule that was already on its
+    // way comes all the same, and runs nothing.
+    later.tmrSystem_Timer();
+    later.tmrRepeat_Timer();
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_TRUE(app.repeat.PeriodicDue);
     EXPECT_TRUE(app.flags.RepeatOnHold);

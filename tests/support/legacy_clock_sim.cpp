@@ -34,6 +34,33 @@ SimFrame frameFromLogLine(const QByteArray& line) {
     return frame;
 }
 
+// True when the kernel's table of TCP connections holds one to `port` that the simulator has
+// not yet read to its end: one still being set up, open, or closed by the peer while the
+// simulator has not yet read the close (and so perhaps not the frames before it). A
+// connection waiting to be accepted is listed in one of these states too.
+bool connectionToBeReadTo(quint16 port) {
+    enum TcpState { Established = 0x01, SynReceived = 0x03, CloseWait = 0x08 };
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        // The files of /proc have no size, so they are read whole rather than line by line.
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Each line after the header: "sl local_address rem_address st ...", the local
+        // address as hexadecimal "address:port".
+        for (const QByteArray& line : file.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 4)
+                continue;
+            const QByteArray& local = fields[1];
+            const int state = fields[3].toInt(nullptr, 16);
+            if (local.mid(local.lastIndexOf(':') + 1).toUShort(nullptr, 16) == port &&
+                (state == Established || state == SynReceived || state == CloseWait))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 LegacyClockSim::~LegacyClockSim() {
@@ -115,6 +142,10 @@ QList<SimFrame> LegacyClockSim::frames() const {
 
 bool LegacyClockSim::waitForFrames(qsizetype count, std::chrono::milliseconds timeout) const {
     return kl::platform::waitFor([&] { return frames().size() >= count; }, timeout);
+}
+
+bool LegacyClockSim::waitForEndedConnections(std::chrono::milliseconds timeout) const {
+    return kl::platform::waitFor([this] { return !connectionToBeReadTo(m_port); }, timeout);
 }
 
 } // namespace kl::test

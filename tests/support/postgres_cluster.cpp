@@ -1,13 +1,14 @@
 #include "support/postgres_cluster.h"
 
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -110,10 +111,15 @@ void PostgresCluster::stop() {
         return;
     const QString data = m_folder + u"/data"_s;
     if (const pid_t pid = postmasterPid(data); pid > 0) {
+        // The server is no child of ours: a process descriptor, taken before the signal so
+        // that it names this process and no later one with its id, says when it has ended.
+        const int server = ::pidfd_open(pid, 0);
         ::kill(pid, SIGQUIT);
-        const auto end = std::chrono::steady_clock::now() + GenerousWait;
-        while (std::chrono::steady_clock::now() < end && ::kill(pid, 0) == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (server >= 0) {
+            pollfd ended{server, POLLIN, 0};
+            ::poll(&ended, 1, GenerousWaitMs);
+            ::close(server);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_folder.toStdString(), ignored);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
-#include <QTest>
 
 #include "legacy/link/legacy_link.h"
 #include "sim_link_fixture.h"
@@ -69,7 +68,9 @@ TEST_F(Transports, SerialReplyReceivedTwiceIsTakenOnce) {
     options.SerialDevices.Overrides[1] = pair.secondPath();
 
     EXPECT_TRUE(run(13));
-    QTest::qWait(100);
+    // Both copies have come in, whether with the reply or after it.
+    ASSERT_TRUE(kl::test::waitGenerously(
+        [&] { return auditLog().count("Serial packet received CLOCK -> HOST") >= 2; }));
     EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 - OK"), 1);
     // The next request takes its own reply.
     EXPECT_TRUE(run(13));

@@ -424,6 +424,7 @@ def handler_class(service):
             })
             fault = service.fault_for(url.path)
             if fault and "delayMs" in fault:
+                # A slow service is the fault the test asked for: the pause is its behaviour.
                 time.sleep(fault["delayMs"] / 1000.0)
             if fault and fault.get("close"):
                 self.close_connection = True

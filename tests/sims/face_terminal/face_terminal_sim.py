@@ -198,6 +198,7 @@ class Handler(BaseHTTPRequestHandler):
         with terminal.lock:
             fault = terminal.fault("%s %s" % (self.command, split.path)) or {}
         if fault.get("delay"):
+            # A slow terminal is the fault the test asked for: the pause is its behaviour.
             time.sleep(fault["delay"])
         if fault.get("drop"):
             self.connection.shutdown(socket.SHUT_RDWR)

@@ -44,6 +44,8 @@ void ClockLink::readAvailable() {
     }
 }
 
+// The plan's pauses (a delayed reply or close, gaps between the pieces of a split reply) are
+// the scenario's fault knobs: a slow clock is the behaviour the test asked for.
 void ClockLink::carryOut(const ReplyPlan& plan) {
     switch (plan.action) {
     case ReplyPlan::Action::Silence:

@@ -156,6 +156,7 @@ class Handler(BaseHTTPRequestHandler):
         with clock.lock:
             fault = clock.fault("%s %s" % (self.command, split.path))
         if fault:
+            # A slow clock is the fault the test asked for: the pause is its behaviour.
             time.sleep(fault.get("delay", 0))
             if fault.get("drop"):
                 self.connection.shutdown(socket.SHUT_RDWR)

@@ -110,7 +110,7 @@ TEST_F(ServiceButtonsWindowTest, SiteClockChangeThatCannotBeSavedSendsNothing) {
     type("txtIPadd", "300.1.1.1");
     ASSERT_NO_FATAL_FAILURE(changeSiteClock("12", "3"));
 
-    QTest::qWait(200);
+    ASSERT_TRUE(sim.waitForEndedConnections());
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(storedClocks().value(0).mid(0, 2), QStringList({"1", "2"}));
     EXPECT_TRUE(boxes().last().startsWith("Validation Problem: ")) << boxes().last().toStdString();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -59,13 +60,14 @@ TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
             kl::windows::subMDIChildLocate(window);
             window->resize(window->size().expandedTo(window->minimumSizeHint()));
         }
-        QTest::qWait(0);
+        // The layouts the change posted run before the captions are measured.
+        QCoreApplication::processEvents();
         QStringList cut = cutCaptions(shown);
         // The pages of every tab set, one after another.
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
             for (int page = 0; page < tabs->count(); ++page) {
                 tabs->setCurrentIndex(page);
-                QTest::qWait(0);
+                QCoreApplication::processEvents();
                 cut << cutCaptions(shown);
             }
         }
@@ -94,16 +96,16 @@ TEST_F(HeaderLayoutTest, OpenWindowNamesNeverPushTheContentDown) {
         click("cmdMaintenance");
         QWidget* hub = openWindow("frmMaintenance");
         ASSERT_NE(hub, nullptr);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(topOf(hub), dashboardTop);
         QTest::mouseClick(hub->findChild<QAbstractButton*>("imgAudit"), Qt::LeftButton);
         QWidget* logs = openWindow("frmLogSettings");
         ASSERT_NE(logs, nullptr);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(topOf(logs), dashboardTop);
         QTest::mouseClick(logs->findChild<QAbstractButton*>("cmdCloseSettings"), Qt::LeftButton);
         QTest::mouseClick(hub->findChild<QAbstractButton*>("cmdCloseSettings"), Qt::LeftButton);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         EXPECT_EQ(topOf(dashboard), dashboardTop);
         EXPECT_EQ(mainWindow->findChild<QWidget*>("picTopNav")->height(), headerHeight);
     }
