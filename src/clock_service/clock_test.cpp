@@ -360,6 +360,10 @@ bool clockTestMayStart(state::AppContext& app, const QString& assetModel) {
 void cmdTestTimeClock(state::AppContext& app, const ClockTestTools& tools,
                       const ClockTestSubject& subject, cloud::BackofficeAssetApi& backoffice,
                       const ClockTestWindow& window) {
+    // Its steps let events run between them: one run from the first step to the last.
+    if (app.runGate.refusesStart())
+        return;
+    const state::RunGate::Hold hold(app.runGate);
     QString report;
     const bool passed = blnInitTestTimeClock(app, tools, subject, report);
     const platform::MsgBoxAnswer save = platform::dialogs().messageBox(

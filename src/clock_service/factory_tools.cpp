@@ -54,6 +54,11 @@ public:
     // `afterSuccess` runs at once on a clock that took it.
     void eachClock(const QString& caption, model::CommandCode command, const QString& done,
                    const std::function<void(qint16)>& afterSuccess) {
+        // The loop lets events run between its clocks: it is one run from its first clock to
+        // its last, and none while another run or worker step waits below it.
+        if (m_app.runGate.refusesStart())
+            return;
+        const state::RunGate::Hold hold(m_app.runGate);
         for (qint16 index = 0; index < static_cast<qint16>(m_clocks.size()); ++index) {
             model::ClockRecord& clock = m_clocks[index];
             if (!served(clock))

@@ -208,6 +208,10 @@ FirmwareImage prepareFirmwareImage(state::AppContext& app, const QString& chosen
 void cmdFirmwareUpload(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
                        qint16 clockIndex, const model::ClockRecord& clock,
                        const FirmwareUpdateTiming& timing) {
+    // Its steps let events run between them: one run from the first step to the last.
+    if (app.runGate.refusesStart())
+        return;
+    const state::RunGate::Hold hold(app.runGate);
     FirmwareUpdate(app, runCommand, clockIndex, clock, timing).run();
 }
 

@@ -7,6 +7,9 @@ namespace kl::clock_service {
 bool blnRunClockCommand(state::AppContext& app,
                         const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
                         model::CommandCode command) {
+    // Inside a run or a worker step the command is refused, and STOP stays as it is.
+    if (app.runGate.refusesStart())
+        return false;
     app.flags.StopRequested = false;
     // A window opened without the comms engine cannot carry the command out.
     return runCommand && runCommand(clockIndex, command).accepted;

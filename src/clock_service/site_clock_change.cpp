@@ -36,6 +36,11 @@ bool cmdChangeSiteClock(state::AppContext& app,
                         const settings_tools::ClockCommandRunner& runCommand,
                         qint32 clockIndexBefore,
                         const std::function<std::optional<qint16>()>& saveEdits) {
+    // It saves the settings and then runs its commands with events turning between them: one
+    // run throughout, never inside another.
+    if (app.runGate.refusesStart())
+        return false;
+    const state::RunGate::Hold hold(app.runGate);
     if (platform::dialogs().messageBox(
             u"Warning! You are about to change selected time clock configuration!\r\n\r\n"
             u"Are you sure you want to continue?"_s,

@@ -31,8 +31,10 @@ bool blnRemoveAdministrators(devices::zk::ZkSdkInterface& zk, const model::Clock
 
 bool cmdRemoveZKAdmin(state::AppContext& app, devices::zk::ZkSdkInterface* zkClock,
                       const model::ClockRecord& clock) {
-    if (!blnRemoveAdminsConfirmed())
+    if (app.runGate.refusesStart() || !blnRemoveAdminsConfirmed())
         return false;
+    // The ZKTeco client waits with events turning: no other run may use it meanwhile.
+    const state::RunGate::Hold hold(app.runGate);
     const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
     QString failure = u"Timed Out"_s;
     const bool removed = zkClock && blnRemoveAdministrators(*zkClock, clock, failure);

@@ -47,23 +47,23 @@ CommsEngine::CommsEngine(state::AppContext& app, legacy::commands::DetailsDispat
     : m_app(app), m_details(details), m_progress(app.ClockTable),
       m_dispatch(app, m_selection, peers),
       m_records(app, m_selection, m_progress, m_dispatch, peers.legacyExchange, peers.resultFiles) {
+    connect(&app.runGate, &state::RunGate::released, this, &CommsEngine::runsReturned);
 }
 
-CommsEngine::RunOnStack::RunOnStack(CommsEngine& engine) : m_engine(engine) {
-    ++m_engine.m_runsOnStack;
+CommsEngine::RunOnStack::RunOnStack(CommsEngine& engine) : m_hold(engine.m_app.runGate) {}
+
+bool CommsEngine::startRefused() const {
+    return m_app.runGate.refusesStart();
 }
 
-CommsEngine::RunOnStack::~RunOnStack() {
-    if (--m_engine.m_runsOnStack == 0)
-        emit m_engine.runsReturned();
+bool CommsEngine::runUnderWay() const {
+    return m_app.runGate.held();
 }
 
 void CommsEngine::subStartComms(model::CommandCode command) {
-    const RunOnStack onStack(*this);
-    if (m_app.flags.CommsBusy) {
-        m_app.flags.CommsBusy = false;
+    if (startRefused())
         return;
-    }
+    const RunOnStack onStack(*this);
     if (!m_selection.CommandHighlighted) {
         base::MsgBox(m_app.flags, u"No commands selected to send to clocks."_s,
                      platform::MsgBoxStyle::Information, StartBoxTitle);
@@ -89,11 +89,13 @@ void CommsEngine::subStartComms(model::CommandCode command) {
 
 model::CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex,
                                                        model::CommandCode command) {
-    const RunOnStack onStack(*this);
     model::CommsRunState& run = m_app.run;
     // The schedule sends a changed upload file again until every clock took it: a start that
     // sends nothing is no success, and the exchange clears the result on any failure.
     run.LastResultOk = false;
+    if (startRefused())
+        return {};
+    const RunOnStack onStack(*this);
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
         return {};
@@ -159,6 +161,8 @@ bool CommsEngine::blnSendCommandsToClockList(model::CommandCode command) {
 model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex,
                                                                model::CommandCode command,
                                                                qint32 employeeIndex) {
+    if (startRefused())
+        return {};
     const RunOnStack onStack(*this);
     model::CommsRunState& run = m_app.run;
     run.PacketCount = 1;

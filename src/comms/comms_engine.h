@@ -6,6 +6,7 @@
 #include "comms/clock_records_send.h"
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
+#include "state/run_gate.h"
 
 namespace kl::legacy::commands {
 class DetailsDispatch;
@@ -19,9 +20,10 @@ namespace kl::comms {
 // per-clock dispatch. The run's state is app.run and app.flags; the dashboard window shows
 // selection() and progress() and holds nothing the runs need.
 //
-// Every wait inside a run lets events run, so a start can arrive in the middle of a run: it
-// ends the run in progress after its current step (by clearing CommsBusy) and starts
-// nothing. Every way out of a run leaves CommsBusy cleared.
+// Every wait inside a run lets events run, so a start can arrive in the middle of a run. The
+// run gate (app.runGate) decides: a start from an event inside a run or a worker step is
+// refused and changes nothing, so STOP and the busy flag are cleared only by a run's own start
+// and end. Every way out of a run leaves CommsBusy cleared.
 class CommsEngine final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CommsEngine)
@@ -59,23 +61,24 @@ public:
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
     bool blnFindNextClockRecsAndSend(model::CommandCode command);
 
-    // Marks a run as on the stack for its lifetime: each start above holds one, and so may a
-    // caller whose own loop runs several commands with waits between them (a repeat
-    // sequence). CommsBusy cannot say this: a second start clears it while the first run
-    // still waits below.
+    // True when a start made now would land in the middle of a run or a worker step that waits
+    // below it: every start asks this first and, refused, does nothing.
+    bool startRefused() const;
+
+    // Holds the run gate for its lifetime: each start above holds one, and so may a caller
+    // whose own loop runs several commands with waits between them (a repeat sequence).
     class RunOnStack {
     public:
         explicit RunOnStack(CommsEngine& engine);
-        ~RunOnStack();
         Q_DISABLE_COPY_MOVE(RunOnStack)
 
     private:
-        CommsEngine& m_engine;
+        state::RunGate::Hold m_hold;
     };
 
     // A run is on the stack: the tables it reads must not be replaced, nor the objects it
     // uses torn down, until it has returned.
-    bool runUnderWay() const { return m_runsOnStack > 0; }
+    bool runUnderWay() const;
 
 signals:
     // The last run on the stack has returned.
@@ -96,7 +99,6 @@ private:
     DashboardProgress m_progress;
     ClockDispatch m_dispatch;
     ClockRecordsSender m_records;
-    int m_runsOnStack = 0;
 };
 
 } // namespace kl::comms

@@ -325,17 +325,21 @@ void Dashboard::resumeAfterSettings() {
 }
 
 // A tick that comes while a run waits leaves the due sequence for a later tick: its starts
-// would clear the running command's busy flag, and its clear of STOP would undo a STOP the
-// user just pressed. The sequence is on the stack as a run until its last command is done.
+// would run inside the waiting command, and its clear of STOP would undo a STOP the user just
+// pressed. The sequence is on the stack as a run until its last command is done.
 void Dashboard::tmrRepeat_Timer() {
     CommsEngine& engine = m_comms.engine();
-    if (engine.runUnderWay())
+    if (engine.startRefused())
         return;
     const CommsEngine::RunOnStack onStack(engine);
     m_ports.scheduler.tmrRepeat_Timer();
 }
 
+// Start and the double-click from inside a waiting run are refused before they touch anything:
+// neither the buttons the run disabled nor STOP.
 void Dashboard::cmdStart_Click() {
+    if (m_comms.engine().startRefused())
+        return;
     subDisableMainButtons();
     if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
         return;
@@ -343,6 +347,8 @@ void Dashboard::cmdStart_Click() {
 }
 
 void Dashboard::lstCommand_DblClick() {
+    if (m_comms.engine().startRefused())
+        return;
     subDisableMainButtons();
     if (!runHighlightedCommand(true))
         return;

@@ -144,8 +144,10 @@ bool answeredYes(state::AppContext& app, const QString& prompt, int style, const
 } // namespace
 
 bool UserCommandRuns::cmdDeleteSelectedImages_Click(const UserRunSelection& selection) {
-    if (!selectionMade(m_app, selection))
+    // Refused inside a run or a worker step, before STOP is touched; held for the whole run.
+    if (m_app.runGate.refusesStart() || !selectionMade(m_app, selection))
         return false;
+    const state::RunGate::Hold hold(m_app.runGate);
     m_app.flags.StopRequested = false;
     if (!answeredYes(m_app, u"Sure you want to delete selected Employee Images?"_s,
                      Style::YesNoCancel | Style::Information, u"Delete Images"_s) ||
@@ -222,8 +224,9 @@ void UserCommandRuns::deleteLocalFiles(const std::vector<qint32>& users) {
 }
 
 bool UserCommandRuns::cmdGetSelectedImages_Click(const UserRunSelection& selection) {
-    if (!selectionMade(m_app, selection))
+    if (m_app.runGate.refusesStart() || !selectionMade(m_app, selection))
         return false;
+    const state::RunGate::Hold hold(m_app.runGate);
     m_app.flags.StopRequested = false;
     Run run(u"Retrieve Template(s)"_s, u"cmdGetSelectedImages_Click"_s);
     if (!start(run, selection))
@@ -269,8 +272,9 @@ void UserCommandRuns::getFromClock(Run& run, const Pair& pair, const model::Cloc
 }
 
 bool UserCommandRuns::cmdSendSelectedImages_Click(const UserRunSelection& selection) {
-    if (!selectionMade(m_app, selection))
+    if (m_app.runGate.refusesStart() || !selectionMade(m_app, selection))
         return false;
+    const state::RunGate::Hold hold(m_app.runGate);
     m_app.flags.StopRequested = false;
     Run run(u"Sending profiles"_s, u"cmdSendSelectedImages_Click"_s);
     if (!start(run, selection))
@@ -356,8 +360,9 @@ bool UserCommandRuns::cmdSetSelectedImagesToInactive_Click(const UserRunSelectio
 }
 
 bool UserCommandRuns::setStatus(const UserRunSelection& selection, bool active) {
-    if (!selectionMade(m_app, selection))
+    if (m_app.runGate.refusesStart() || !selectionMade(m_app, selection))
         return false;
+    const state::RunGate::Hold hold(m_app.runGate);
     m_app.flags.StopRequested = false;
     Run run(active ? u"Setting User(s) to Active"_s : u"Setting User(s) to Suspended"_s,
             active ? u"cmdSetSelectedImagesActive_Click"_s

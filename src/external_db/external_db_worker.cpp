@@ -77,19 +77,18 @@ void ExternalDbWorker::tmrLoadEmployees_Timer() {
 }
 
 void ExternalDbWorker::runStep(QTimer& timer, const std::function<void()>& step) {
-    if (m_stepRunning)
+    if (m_app.runGate.refusesStart())
         return; // the timer keeps running and ticks again
-    m_stepRunning = true;
+    const state::RunGate::Hold hold(m_app.runGate);
     timer.stop();
     step();
-    m_stepRunning = false;
     if (m_loaded)
         timer.start();
 }
 
 void ExternalDbWorker::cmdTimerLoadClockings_Click() {
-    if (m_stepRunning)
-        return; // a step is under way; the machine's own tick carries on after it
+    if (m_app.runGate.refusesStart())
+        return; // a run or a step is under way; the machine's own tick carries on after it
     m_networkProbeFailures = 0;
     m_loadClockings.setState(GlngLCS_LOAD_APP);
     m_getClockers.restart();

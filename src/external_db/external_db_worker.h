@@ -70,9 +70,10 @@ signals:
 private:
     void tmrLoadClockings_Timer();
     void tmrLoadEmployees_Timer();
-    // Runs one step of a machine from `timer`'s tick. The steps share the database link and
-    // let events run while a statement is under way: a tick that comes while another step is
-    // on the stack is put off to the timer's next tick, so no two steps ever interleave.
+    // Runs one step of a machine from `timer`'s tick, holding the run gate. The steps share the
+    // database link and let events run while a statement is under way: a tick that comes while
+    // another step or a command run is on the stack is put off to the timer's next tick, so no
+    // two of them ever interleave.
     void runStep(QTimer& timer, const std::function<void()>& step);
     bool bothStopped() const;
     // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
@@ -91,7 +92,6 @@ private:
     OracleEmployeeReader m_clockerReader;
     GetClockersMachine m_getClockers;
     bool m_loaded = false;
-    bool m_stepRunning = false;
     QTimer m_tmrLoadClockings;
     QTimer m_tmrLoadEmployees;
 };

@@ -16,6 +16,7 @@
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/file_in_use.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -64,8 +65,14 @@ bool subRenameTransactionFile() {
         order << name;
     order << base;
     for (const QString& name : order) {
-        if (QFile::exists(folder.filePath(name)))
-            return QFile::rename(folder.filePath(name), work);
+        const QString path = folder.filePath(name);
+        if (!QFile::exists(path))
+            continue;
+        // An export appending to it holds its lock until its save has ended: the file is taken
+        // at a later tick, never with half a save in it.
+        if (platform::isFileInUse(path))
+            return false;
+        return QFile::rename(path, work);
     }
     return false;
 }

@@ -20,8 +20,9 @@ QString workFilePath();
 QString savedRowsPath();
 
 // Takes the next queue file over as the work file: DB_Transactions1.txt, 2.txt and on in
-// number order, then DB_Transactions.txt. Nothing is renamed while a work file exists, and a
-// rename never replaces a file. True when a file was taken over.
+// number order, then DB_Transactions.txt. Nothing is renamed while a work file exists or while
+// the next file is in use (an export's save is appending to it), and a rename never replaces a
+// file. True when a file was taken over.
 bool subRenameTransactionFile();
 
 // Replaces the work file with `lines`, ended by CR LF, so that a crash leaves either the old

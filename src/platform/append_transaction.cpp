@@ -7,6 +7,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,7 +218,12 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     const int fd = openOwnFileToAppend(path, 0666, created, failure);
     if (fd < 0)
         return false;
-    if (::fstat(fd, &state) != 0)
+    // The unit holds the file's lock until it ends (the descriptor's close releases it): a
+    // reader that takes the file away (the database worker's rename of its queue) finds it in
+    // use meanwhile, and so does a program that checks before it reads.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failure = QStringLiteral("Cannot write %1: the file is in use").arg(path);
+    else if (::fstat(fd, &state) != 0)
         failure = systemFailure(QStringLiteral("read the state of"), path);
     else if (writeJournal(journalBefore + journalLine(created, state, path), failure)) {
         m_files.push_back({path, fd, created, true});

@@ -26,7 +26,8 @@ public:
 
     // Runs `work` on the thread and returns once it has ended. False, without running it, in a
     // process forked after the thread started. `work` must touch nothing the events may touch: it
-    // takes its inputs by value and hands back its result.
+    // takes its inputs by value and hands back its result. An exception that `work` throws is
+    // thrown again here, and the thread goes on serving the calls after it.
     bool run(const std::function<void()>& work);
 
     // The same for work that hands back a result; none when the call was refused.

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 
@@ -19,10 +20,53 @@ namespace {
 // program clock's second) is looked at again after this long.
 constexpr std::chrono::milliseconds LongestSleep(10);
 
+thread_local int turnDepth = 0;
+
+// The conditions of the abandonable waits under way on this thread, outermost first.
+thread_local std::vector<const std::function<bool()>*> abandonChecks;
+
+void processEvents(QEventLoop::ProcessEventsFlags flags) {
+    const EventTurn turn;
+    QCoreApplication::processEvents(flags);
+}
+
 } // namespace
 
 void pumpEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    processEvents(QEventLoop::AllEvents);
+}
+
+int eventTurnDepth() {
+    return turnDepth;
+}
+
+EventTurn::EventTurn() {
+    ++turnDepth;
+}
+
+EventTurn::~EventTurn() {
+    --turnDepth;
+}
+
+AbandonableWait::AbandonableWait(std::function<bool()> abandonWhen)
+    : m_abandonWhen(std::move(abandonWhen)), m_level(abandonChecks.size()) {
+    if (m_abandonWhen)
+        abandonChecks.push_back(&m_abandonWhen);
+}
+
+AbandonableWait::~AbandonableWait() {
+    if (m_abandonWhen)
+        abandonChecks.resize(m_level);
+}
+
+bool AbandonableWait::abandoned() const {
+    if (!m_abandonWhen)
+        return false;
+    for (std::size_t level = 0; level <= m_level; ++level) {
+        if ((*abandonChecks[level])())
+            return true;
+    }
+    return false;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -37,7 +81,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     while (!done()) {
         if (deadline.hasExpired())
             return done();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -80,8 +124,12 @@ void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)
     auto finished = std::make_shared<std::promise<void>>();
     std::future<void> ended = finished->get_future();
     handOver([&work, finished, application] {
-        work();
-        finished->set_value();
+        try {
+            work();
+            finished->set_value();
+        } catch (...) {
+            finished->set_exception(std::current_exception());
+        }
         // Wakes the loop below at once rather than at its next timer tick.
         if (application)
             QMetaObject::invokeMethod(
@@ -91,7 +139,7 @@ void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)
         return ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
     if (!application) {
-        ended.wait();
+        ended.get();
         return;
     }
     while (!hasEnded()) {
@@ -105,6 +153,7 @@ void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)
     }
     if (eachTurn)
         eachTurn();
+    ended.get();
 }
 
 void runWhileEventsTurn(const std::function<void()>& work, const std::function<void()>& eachTurn) {
@@ -113,9 +162,14 @@ void runWhileEventsTurn(const std::function<void()>& work, const std::function<v
         return;
     }
     std::thread worker;
-    runElsewhereWhileEventsTurn(
-        [&worker](std::function<void()> job) { worker = std::thread(std::move(job)); }, work,
-        eachTurn);
+    try {
+        runElsewhereWhileEventsTurn(
+            [&worker](std::function<void()> job) { worker = std::thread(std::move(job)); }, work,
+            eachTurn);
+    } catch (...) {
+        worker.join();
+        throw;
+    }
     worker.join();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,42 @@ namespace kl::platform {
 
 // Lets pending window events, timer ticks and socket notifications run once.
 void pumpEvents();
+
+// How many event turns of this thread are under way below the caller: 0 in the event loop's
+// own handlers, one more inside each wait, pump or modal box that lets events run. A handler
+// that runs at a greater depth than a piece of work it finds under way runs in the middle of
+// that work, from one of its waits.
+int eventTurnDepth();
+
+// Counts one event turn for its lifetime: for a loop of its own that lets events run (a modal
+// box) beside the waits here, which count themselves.
+class EventTurn {
+public:
+    EventTurn();
+    ~EventTurn();
+    EventTurn(const EventTurn&) = delete;
+    EventTurn& operator=(const EventTurn&) = delete;
+};
+
+// A wait that a condition of its caller may end early (STOP, the program's exit): the condition
+// holds for every wait started on top of it on this thread while it lasts, so a wait started
+// from an event inside it cannot hide the condition until that inner wait ends on its own.
+// A wait without a condition of its own (one that must never be abandoned) does not register.
+class AbandonableWait {
+public:
+    explicit AbandonableWait(std::function<bool()> abandonWhen);
+    ~AbandonableWait();
+    AbandonableWait(const AbandonableWait&) = delete;
+    AbandonableWait& operator=(const AbandonableWait&) = delete;
+
+    // True when this wait's own condition, or that of a wait it was started on top of, answers
+    // true.
+    bool abandoned() const;
+
+private:
+    std::function<bool()> m_abandonWhen;
+    std::size_t m_level;
+};
 
 // The program's one waiting loop: sleep until an event comes, let events run, until `done`
 // answers true or `timeout` has passed on the monotonic clock. Returns the last answer of `done`.
@@ -58,12 +95,15 @@ private:
 // touch: it takes its inputs by value and hands back its result. `eachTurn`, when given, runs
 // on this thread after every turn of the events (to show progress the work posts). There is
 // no time limit of our own: the wait ends when the blocking call does, as it would unthreaded.
+// An exception that `work` throws is thrown again here, on the calling thread, once the work's
+// thread has ended.
 void runWhileEventsTurn(const std::function<void()>& work,
                         const std::function<void()>& eachTurn = {});
 
 // The same for work that must run on a thread that already exists (one that owns what the work
 // uses): `handOver` is given a job to run once on that thread, and the call returns once the job
-// has run there. Without an application the call simply waits.
+// has run there. Without an application the call simply waits. An exception that `work` throws
+// is thrown again here, and the other thread goes on serving.
 void runElsewhereWhileEventsTurn(const std::function<void(std::function<void()>)>& handOver,
                                  const std::function<void()>& work,
                                  const std::function<void()>& eachTurn = {});

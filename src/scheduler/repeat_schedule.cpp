@@ -48,8 +48,10 @@ void RepeatSchedule::tmrSystem_Timer() {
     const QDateTime now = platform::Clock::now();
     m_view.statusBarTime = statusBarTime(now);
     // The update reads the settings back into the clock table, which a command waiting for its
-    // clock still reads: it stays due until a tick with no command running.
-    if (m_timeZoneDue && !m_app.flags.CommsBusy) {
+    // clock still reads: it stays due until a tick with no run or worker step on the stack, and
+    // holds the run gate while it runs.
+    if (m_timeZoneDue && !m_app.runGate.refusesStart()) {
+        const state::RunGate::Hold hold(m_app.runGate);
         m_timeZoneUpdate.subCheckTimeZoneUpdateDue();
         m_timeZoneDue = false;
     }

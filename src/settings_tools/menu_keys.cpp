@@ -17,6 +17,11 @@ QString newMenuKey(const QString& suffix) {
 
 MenuKeyUploadResult subUploadMenuKeysToClocks(state::AppContext& app,
                                               const ClockCommandRunner& runCommand) {
+    // It reads the settings back into the clock table and runs a command per clock with events
+    // turning between them: never inside another run or worker step, and one run throughout.
+    if (app.runGate.refusesStart())
+        return {};
+    const state::RunGate::Hold hold(app.runGate);
     settings::blnReadIniFiles(app);
     base::ProgressWindow& progress = app.progressWindow();
     const qint32 clockCount = qint32(app.ClockTable.size());

@@ -28,6 +28,7 @@
 #include "model/settings_record.h"
 #include "model/time_zone_record.h"
 #include "platform/profile_files.h"
+#include "state/run_gate.h"
 
 namespace kl::state {
 
@@ -44,6 +45,8 @@ struct AppContext {
     // The external database and cloud link settings, with the worker's run state.
     model::ExtDbSettingsRecord ExtDbSettings;
     model::RunFlags flags;
+    // One run or worker step at a time: every start asks it first (see RunGate).
+    RunGate runGate;
     model::CommsRunState run;
     // The alarm mail's subject, body and Capped Mode state.
     model::AlarmState alarm;

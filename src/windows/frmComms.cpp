@@ -122,6 +122,11 @@ frmComms::frmComms(state::AppContext& app, comms::Dashboard& dashboard, comms::C
     });
     connect(m_lstCommand, &QListWidget::itemDoubleClicked, this,
             [this] { m_dashboard.lstCommand_DblClick(); });
+    // A double-click during a run or a worker step would be refused: the list says so.
+    connect(&app.runGate, &state::RunGate::taken, m_lstCommand,
+            [this] { m_lstCommand->setEnabled(false); });
+    connect(&app.runGate, &state::RunGate::released, m_lstCommand,
+            [this] { m_lstCommand->setEnabled(true); });
     connect(m_cmbWhatClocks, &QComboBox::currentIndexChanged, this, [this](int position) {
         if (!m_filling)
             m_dashboard.setClockSelectorPosition(position);

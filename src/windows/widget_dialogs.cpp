@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/event_pump.h"
+
 namespace kl::windows {
 
 using platform::MsgBoxAnswer;
@@ -77,7 +79,11 @@ platform::MsgBoxAnswer WidgetDialogs::messageBox(const QString& prompt, int styl
         box.addButton(choice.button);
     const int defaultIndex = std::min<int>(defaultIndexFor(style), int(choices.size()) - 1);
     box.setDefaultButton(choices[defaultIndex].button);
-    box.exec();
+    {
+        // A modal loop lets timer ticks run: they count as inside whatever showed it.
+        const platform::EventTurn turn;
+        box.exec();
+    }
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonChoice& choice : choices) {
         if (choice.button == clicked)
@@ -88,6 +94,7 @@ platform::MsgBoxAnswer WidgetDialogs::messageBox(const QString& prompt, int styl
 }
 
 std::optional<QString> WidgetDialogs::openFile(const platform::FileOpenRequest& request) {
+    const platform::EventTurn turn;
     const QString chosen =
         QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
                                      request.initialFolder, qtNameFilter(request.filter));
@@ -98,6 +105,7 @@ std::optional<QString> WidgetDialogs::openFile(const platform::FileOpenRequest& 
 
 std::optional<QString> WidgetDialogs::chooseFolder(const QString& title,
                                                    const QString& startFolder) {
+    const platform::EventTurn turn;
     const QString chosen =
         QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, startFolder);
     if (chosen.isEmpty())

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "devices/r7/r7_clock_sim.h"
 #include "legacy/commands/record_matching.h"
@@ -76,26 +77,32 @@ TEST_F(RunDriver, StopDuringTheFirstClockEndsTheList) {
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
-TEST_F(RunDriver, StartDuringARunEndsItAndTheNextStartRuns) {
+// A start that comes from the events a waiting run lets run is refused and leaves the run as it
+// was: it goes on to every clock, and the next start after it runs.
+TEST_F(RunDriver, StartDuringARunIsRefusedAndTheRunGoesOn) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
     bool startedAgain = false;
+    bool busyAfterTheStart = false;
     handlers[GetStatus] = [&](state::AppContext&, QString& result, QByteArray& reply,
                               DetailsDirection) {
         result = payloadOf(reply);
         if (!startedAgain) {
             startedAgain = true;
-            engine.subStartComms(GetStatus);
+            QTimer::singleShot(0, [&] {
+                engine.subStartComms(GetStatus);
+                busyAfterTheStart = app.flags.CommsBusy;
+            });
         }
         return true;
     };
     engine.subStartComms(GetStatus);
-    EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
-    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Done"}));
+    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
+    EXPECT_TRUE(busyAfterTheStart);
     EXPECT_FALSE(app.flags.CommsBusy);
 
     engine.subStartComms(GetStatus);
-    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0001", "0001.0002", "0001.0003"}));
+    EXPECT_EQ(addressesSeen().size(), 6);
 }
 
 TEST_F(RunDriver, NothingStartsWithoutAHighlightedCommand) {

@@ -7,6 +7,8 @@
 #include "external_db/clocking_readers.h"
 #include "external_db/sql_text.h"
 #include "external_db/work_files.h"
+#include "platform/append_transaction.h"
+#include "platform/program_folder.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::external_db {
@@ -155,6 +157,25 @@ TEST(QueueClaim, TakesNumberedFilesInOrderAndNeverReplacesTheWorkFile) {
         QFile::remove(workFilePath());
     }
     EXPECT_EQ(taken, (QStringList{u"two"_s, u"ten"_s, u"plain"_s}));
+}
+
+// An export's save holds the queue file from its first append to its end: the worker takes the
+// file only afterwards, with the whole save in it, never in the middle of it.
+TEST(QueueClaim, WaitsWhileAnExportAppendsToTheQueue) {
+    test::TempProgramFolder folder;
+    folder.writeFile(u"DB_Transactions.txt"_s, "old\r\n");
+    const QString queue = platform::programPath(u"DB_Transactions.txt"_s);
+    platform::AppendTransaction save(
+        {platform::programPath(u"Save.journal"_s), platform::filesAt({queue}), [](const QString&) {
+         }});
+    QString failure;
+    ASSERT_TRUE(save.append(queue, "new\r\n", failure)) << failure.toStdString();
+    EXPECT_FALSE(subRenameTransactionFile());
+    EXPECT_TRUE(QFile::exists(queue));
+    ASSERT_TRUE(save.sync(failure)) << failure.toStdString();
+    save.finish();
+    ASSERT_TRUE(subRenameTransactionFile());
+    EXPECT_EQ(folder.readFile(u"TempTransactions.txt"_s), "old\r\nnew\r\n");
 }
 
 } // namespace

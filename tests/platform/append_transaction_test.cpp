@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include "platform/file_in_use.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::platform {
@@ -121,6 +122,27 @@ TEST_F(AppendTransactionTest, KeptOnCrashLeavesNoJournalYetRollsBack) {
     unit.rollBack();
     unit.finish();
     EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\n");
+}
+
+// From its first append to its end the unit holds each file's lock, so a reader that takes the
+// file away finds it in use; whichever way the unit ends, the lock goes with it.
+TEST_F(AppendTransactionTest, HoldsTheLockOfEachFileItAppendsToUntilItEnds) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "finished" : "rolled back");
+        m_folder.writeFile("Data/Queue.txt", "old\r\n");
+        QString failure;
+        {
+            AppendTransaction unit(journal());
+            ASSERT_TRUE(unit.append(data("Queue.txt"), "new\r\n", failure))
+                << failure.toStdString();
+            EXPECT_TRUE(isFileInUse(data("Queue.txt")));
+            if (kept) {
+                ASSERT_TRUE(unit.sync(failure)) << failure.toStdString();
+                unit.finish();
+            }
+        }
+        EXPECT_FALSE(isFileInUse(data("Queue.txt")));
+    }
 }
 
 } // namespace

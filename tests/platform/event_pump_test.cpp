@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <thread>
 
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "platform/dedicated_thread.h"
 #include "platform/event_pump.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
@@ -72,4 +74,44 @@ TEST_F(PipeWait, EndsAtItsDeadline) {
         EXPECT_FALSE(wait.sleep());
     EXPECT_GE(elapsed.elapsed(), 50);
     EXPECT_LT(elapsed.elapsed(), kl::test::GenerousWait.count());
+}
+
+// A worker's failure belongs to the caller: it is thrown again on the waiting thread, as if the
+// work had run there, instead of ending the program from the worker's thread.
+TEST(RunWhileEventsTurn, ThrowsTheWorkersExceptionOnTheCallingThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::thread::id thrownOn;
+    try {
+        kl::platform::runWhileEventsTurn([&] {
+            thrownOn = std::this_thread::get_id();
+            throw std::runtime_error("disk gone");
+        });
+        ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "disk gone");
+    }
+    EXPECT_NE(thrownOn, caller);
+    EXPECT_EQ(kl::platform::resultWhileEventsTurn([] { return 7; }), 7);
+}
+
+TEST(DedicatedThread, ThrowsTheCallsExceptionToTheCallerAndServesTheNextCall) {
+    kl::platform::DedicatedThread thread;
+    EXPECT_THROW(thread.run([] { throw std::logic_error("bad statement"); }), std::logic_error);
+    EXPECT_EQ(thread.result([] { return 5; }).value_or(0), 5);
+}
+
+// Each wait and pump that lets events run counts as one turn deeper while the events run in it.
+TEST(EventTurnDepth, IsOneDeeperForEachWaitThatLetsEventsRun) {
+    EXPECT_EQ(kl::platform::eventTurnDepth(), 0);
+    int seenInside = -1;
+    int seenNested = -1;
+    QTimer::singleShot(0ms, [&] {
+        seenInside = kl::platform::eventTurnDepth();
+        QTimer::singleShot(0ms, [&] { seenNested = kl::platform::eventTurnDepth(); });
+        kl::platform::waitFor([&] { return seenNested >= 0; }, kl::test::GenerousWait);
+    });
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return seenNested >= 0; }));
+    EXPECT_EQ(seenInside, 1);
+    EXPECT_EQ(seenNested, 2);
+    EXPECT_EQ(kl::platform::eventTurnDepth(), 0);
 }

@@ -3,7 +3,9 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 
+#include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "platform/http/http_connection.h"
 #include "support/generous_wait.h"
@@ -169,3 +171,46 @@ TEST(HttpClient, ABodyBeyondTheLimitIsAFailure) {
 }
 
 } // namespace
+
+// STOP reaches every wait on the stack: a transfer started from an event while another one
+// that STOP abandons waits is abandoned by STOP too, at once, not when it ends by itself.
+TEST(HttpClient, ATransferStartedInsideAnAbandonableOneIsAbandonedByItsCondition) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const HttpRequest request =
+        requestTo(QString("http://127.0.0.1:%1/x").arg(silent.serverPort()));
+    bool stop = false;
+    bool innerWaits = false;
+    kl::platform::http::HttpResponse inner;
+    QTimer startInner;
+    startInner.setSingleShot(true);
+    QObject::connect(&startInner, &QTimer::timeout, [&] {
+        innerWaits = true;
+        inner = httpSend(request, [] { return false; });
+    });
+    QTimer pressStop;
+    QObject::connect(&pressStop, &QTimer::timeout, [&] {
+        if (innerWaits)
+            stop = true;
+    });
+    startInner.start(20ms);
+    pressStop.start(20ms);
+    QElapsedTimer took;
+    took.start();
+    const auto outer = httpSend(request, [&] { return stop; });
+    EXPECT_EQ(inner.error, kl::platform::http::HttpStoppedError);
+    EXPECT_EQ(outer.error, kl::platform::http::HttpStoppedError);
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count() / 2);
+}
+
+// A transfer without a condition of its own (one that must be carried through) is never
+// abandoned, whatever it was started inside.
+TEST(HttpClient, ATransferWithoutAConditionIsNotAbandonedInsideAnAbandonedOne) {
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.answerAlways(200, "done")) << server.failure().toStdString();
+    const HttpRequest request = requestTo(QString("http://127.0.0.1:%1/x").arg(server.port()));
+    kl::platform::AbandonableWait stopped([] { return true; });
+    const auto answer = httpSend(request);
+    EXPECT_TRUE(answer.answered) << answer.error.toStdString();
+    EXPECT_EQ(answer.body, "done");
+}

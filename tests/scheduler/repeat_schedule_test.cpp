@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "legacy/link/link_services.h"
+#include "platform/event_pump.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/quiet_doubles.h"
@@ -136,10 +137,13 @@ TEST_F(RepeatScheduleTest, TheHourlyTimeZoneCheckWaitsUntilTheRunningCommandHasE
     app.settings.TimeZoneUpdateMethod = u"1"_s;
     for (int tick = 0; tick <= kl::scheduler::FlashTicksPerHour; ++tick)
         schedule.tmrFlash_Timer();
-    app.flags.CommsBusy = true;
-    schedule.tmrSystem_Timer();
-    EXPECT_FALSE(neighbours.calls.contains(u"subCheckTimeZoneUpdateDue"_s));
-    app.flags.CommsBusy = false;
+    {
+        // The tick comes from the events that the waiting command lets run.
+        const kl::state::RunGate::Hold command(app.runGate);
+        const kl::platform::EventTurn waitOfTheCommand;
+        schedule.tmrSystem_Timer();
+        EXPECT_FALSE(neighbours.calls.contains(u"subCheckTimeZoneUpdateDue"_s));
+    }
     schedule.tmrSystem_Timer();
     schedule.tmrSystem_Timer();
     EXPECT_EQ(neighbours.calls.count(u"subCheckTimeZoneUpdateDue"_s), 1);

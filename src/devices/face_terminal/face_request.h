@@ -5,13 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "model/clock_record.h"
 #include "platform/json/json_document.h"
 
 namespace kl::state {
 struct AppContext;
-}
-namespace kl::model {
-struct ClockRecord;
 }
 namespace kl::model {
 struct TimeZoneRecord;
@@ -23,7 +21,9 @@ namespace kl::devices::face_terminal {
 // caller.
 struct FaceCall {
     state::AppContext& app;
-    model::ClockRecord& clock;
+    // The call's own copy of the clock's record: a settings read while a request waits replaces
+    // the clock table, never the record the call talks to.
+    model::ClockRecord clock;
     // The operation's outcome in words, for the clock's message line.
     QString resultText;
     // Some answer of the terminal arrived during the call: a failure is then not a time-out.

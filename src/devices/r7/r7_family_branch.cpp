@@ -44,6 +44,10 @@ model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     bool known = true;
     m_app.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);
+    // The firmware read goes back to the clock's record, where a later firmware upload looks
+    // for it; a clock the settings took away meanwhile has no record to take it.
+    if (model::isClockIndex(m_app.ClockTable, clockIndex))
+        m_app.ClockTable[size_t(clockIndex)].FirmwareVersion = call.clock.FirmwareVersion;
     if (!known) {
         showLine(u"Skipped command not supported on "_s +
                  model::deviceFamilyText(model::DeviceFamily::R7));

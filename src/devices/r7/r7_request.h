@@ -10,13 +10,11 @@
 #include <QPair>
 #include <QString>
 
+#include "model/clock_record.h"
+
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::model {
-struct ClockRecord;
-}
-
 namespace kl::devices::r7 {
 
 // The status an R7 operation holds while no answer has come.
@@ -25,7 +23,9 @@ constexpr qint16 NoStatus = 400;
 // One R7 operation on one clock: what it works with and what it leaves for its caller.
 struct R7Call {
     state::AppContext& app;
-    model::ClockRecord& clock;
+    // The call's own copy of the clock's record: a settings read while a request waits replaces
+    // the clock table, never the record the call talks to.
+    model::ClockRecord clock;
     // The operation's outcome in words, for the clock's message line.
     QString resultText;
     // Some answer of the clock arrived during the call: a failure is then not a time-out.

@@ -91,7 +91,9 @@ bool ZkClient::fail(ZkFailure failure, const QString& text) {
 
 void ZkClient::waitUnlessAbandoned(const std::function<bool()>& done,
                                    std::chrono::milliseconds timeout) {
-    platform::waitFor([&] { return done() || abandoned(); }, timeout);
+    // Registered, so that a wait started on top of this one also ends on its condition.
+    const platform::AbandonableWait wait(m_abandonWhen);
+    platform::waitFor([&] { return done() || wait.abandoned(); }, timeout);
 }
 
 bool ZkClient::ConnectClock(const QString& address, qint32 port) {

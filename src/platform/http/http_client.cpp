@@ -237,6 +237,8 @@ HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
 HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen) {
     HttpResponse response;
     Abandoning abandoning;
+    // A transfer that may be abandoned also is when a wait below it on the stack would be.
+    const AbandonableWait wait(abandonWhen);
     // The worker has its own copy of the request; the answer comes back whole. The library is
     // loaded there too: its first load and TLS set-up hold a thread for tens of milliseconds.
     runWhileEventsTurn(
@@ -245,7 +247,7 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
                 response = sendBlocking(request, abandoning);
         },
         [&] {
-            if (abandonWhen && !abandoning.abandoned() && abandonWhen())
+            if (!abandoning.abandoned() && wait.abandoned())
                 abandoning.abandon();
         });
     return response;

@@ -70,7 +70,8 @@ std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayVi
 //
 // `abandonWhen`, when given, is asked on the caller's thread between event turns: once it
 // answers true the transfer is abandoned, a connect or a reply wait under way included, and
-// the response is unanswered with the error "Stopped".
+// the response is unanswered with the error "Stopped". So is it once the condition of an
+// abandonable wait that this transfer was started on top of answers true (AbandonableWait).
 HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen = {});
 
 // The error text of a transfer that `abandonWhen` ended.

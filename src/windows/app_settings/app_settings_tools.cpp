@@ -123,6 +123,11 @@ void frmApplicationSettings::cmdTestAPI_Click() {
                          u"Test API Credentials"_s);
         return;
     }
+    // The test swaps the live link settings for the screen's while it waits: never inside
+    // another run or worker step, which would go on with them.
+    if (m_app.runGate.refusesStart())
+        return;
+    const state::RunGate::Hold hold(m_app.runGate);
     QString address = settings_tools::cloudTestAddress(
         c.cboConnectionType->currentText(), c.txtAPIEndpointURL->text(), c.txtConsumerKey->text());
     model::ExtDbSettingsRecord& live = m_app.ExtDbSettings;

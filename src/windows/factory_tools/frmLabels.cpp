@@ -222,6 +222,8 @@ void subFormStartLables(state::AppContext& app, QWidget* owner,
     frmLabels window(
         app, lastTested, [] { return std::make_unique<QtLabelDocument>(LabelPrintTarget{}); },
         owner);
+    // Opened from inside the clock test: its loop's ticks count as inside the test.
+    const platform::EventTurn turn;
     window.exec();
 }
 

@@ -285,6 +285,13 @@ bool frmEventNoticeSettings::sendTestMail(const model::SettingsRecord& screen, Q
                                       QString(), 0, failure);
         return false;
     }
+    // The test swaps the live notice settings for the screen's while its mail waits: never
+    // inside another run or worker step, which would send with them.
+    if (m_app.runGate.refusesStart()) {
+        failure = u"other work is under way; try again once it has ended"_s;
+        return false;
+    }
+    const state::RunGate::Hold hold(m_app.runGate);
     const model::SettingsRecord previous = m_app.settings;
     settings_tools::copyNoticeFields(screen, m_app.settings);
     m_app.alarm.AlarmSubject = settings_tools::testMailSubject();

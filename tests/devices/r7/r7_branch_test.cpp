@@ -79,6 +79,20 @@ TEST_F(R7BranchTest, RelayEventsFromRelayTxtReplaceTheSchedule) {
               "17:00:00");
 }
 
+// Each command talks to its own copy of the clock's record; the firmware release a version read
+// finds still reaches the clock table, where the firmware update's later notification picks the
+// checksum form by it.
+TEST_F(R7BranchTest, TheFirmwareReadByGetVersionStaysForTheNextCommand) {
+    app.FirmwareCrc = {"20/09/2024 09:00:00", "application.bin", 1234, "0x1A2B", "0x6699"};
+    startClock({{"version", QJsonObject{{"Firmware", "0.0.4.2"}}}});
+    send(Command::GetVersion);
+    EXPECT_EQ(app.ClockTable[0].FirmwareVersion, "0.0.4.2");
+    send(Command::FirmwareUpload);
+    ASSERT_EQ(sim->journal().size(), 2);
+    EXPECT_TRUE(sim->journal()[1].body.contains("\"FileCRC\":\"0x6699\""))
+        << sim->journal()[1].body.toStdString();
+}
+
 // The refusal of the login also says where to put the login right, whichever command met it.
 TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     startClock({{"password", "other"}});

@@ -175,7 +175,7 @@ TEST_F(R7Test, ReadsFailOnAnythingButAJsonObjectWith200) {
     }
 }
 
-TEST_F(R7Test, VersionFillsTheRecordAndTheClocksFirmware) {
+TEST_F(R7Test, VersionFillsTheRecordAndTheCallsFirmware) {
     startClock({{"version", QJsonObject{{"Model", "R7"},
                                         {"Serial", "S1"},
                                         {"Firmware", "2.1"},
@@ -186,7 +186,7 @@ TEST_F(R7Test, VersionFillsTheRecordAndTheClocksFirmware) {
     ASSERT_TRUE(blnR7GetVersion(version, url, app.R7Version));
     EXPECT_EQ(version.resultText, "MODEL=R7 FWV=2.1 BuildDate=2022-01-01 CLIENT=Acme");
     EXPECT_EQ(app.R7Version.MAC, "TBD");
-    EXPECT_EQ(app.ClockTable[0].FirmwareVersion, "2.1");
+    EXPECT_EQ(version.clock.FirmwareVersion, "2.1");
     EXPECT_EQ(sim->journal()[0].path, "/API/Version");
 }
 

@@ -1,8 +1,11 @@
 #include <functional>
 
+#include "clock_service/service_command.h"
 #include "comms/comms_engine.h"
 #include "devices/r7/r7_site_fixture.h"
+#include "external_db/external_db_worker.h"
 #include "model/command_code.h"
+#include "settings_tools/menu_keys.h"
 
 namespace kl::test {
 namespace {
@@ -154,7 +157,7 @@ TEST_P(ExitWhileARequestWaits, StopsTheRunAndEndsTheProgramOnlyAfterItReturned) 
 
 struct SecondStartCase {
     const char* name;
-    std::function<void(comms::Dashboard&, comms::CommsEngine&)> start;
+    std::function<void(comms::Dashboard&, comms::CommsEngine&, state::AppContext&)> start;
 };
 
 void PrintTo(const SecondStartCase& c, std::ostream* os) {
@@ -164,32 +167,128 @@ void PrintTo(const SecondStartCase& c, std::ostream* os) {
 class SecondStartWhileARequestWaits : public R7ReentryTest,
                                       public ::testing::WithParamInterface<SecondStartCase> {};
 
+settings_tools::ClockCommandRunner runnerOf(comms::CommsEngine& engine) {
+    return [&engine](qint16 clockIndex, model::CommandCode command) {
+        return engine.subNewStartCommsToClkOnList(clockIndex, command, 0);
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Starts, SecondStartWhileARequestWaits,
-    ::testing::Values(SecondStartCase{"CommandListDoubleClick",
-                                      [](comms::Dashboard& dashboard, comms::CommsEngine&) {
-                                          dashboard.lstCommand_DblClick();
-                                      }},
-                      // The clock window's service buttons and the users window's runs.
-                      SecondStartCase{"WindowRun",
-                                      [](comms::Dashboard&, comms::CommsEngine& engine) {
-                                          engine.subNewStartCommsToClkOnList(0, Command::Poll, 0);
-                                      }},
-                      SecondStartCase{"RepeatSequenceStart",
-                                      [](comms::Dashboard&, comms::CommsEngine& engine) {
-                                          engine.subStartRepeatComms(0, Command::Poll);
-                                      }}),
+    ::testing::Values(
+        SecondStartCase{"CommandListDoubleClick",
+                        [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
+                            dashboard.lstCommand_DblClick();
+                        }},
+        SecondStartCase{"StartButton",
+                        [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
+                            dashboard.cmdStart_Click();
+                        }},
+        // The clock window's service buttons and the users window's runs.
+        SecondStartCase{"WindowRun",
+                        [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext&) {
+                            engine.subNewStartCommsToClkOnList(0, Command::Poll, 0);
+                        }},
+        SecondStartCase{"ServiceCommand",
+                        [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext& app) {
+                            EXPECT_FALSE(clock_service::blnRunClockCommand(app, runnerOf(engine), 0,
+                                                                           Command::Poll));
+                        }},
+        // It would read the settings back into the clock table the waiting run talks to.
+        SecondStartCase{
+            "MenuKeyUpload",
+            [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext& app) {
+                EXPECT_EQ(settings_tools::subUploadMenuKeysToClocks(app, runnerOf(engine)).enabled,
+                          0);
+            }},
+        SecondStartCase{"RepeatSequenceStart",
+                        [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext&) {
+                            engine.subStartRepeatComms(0, Command::Poll);
+                        }},
+        SecondStartCase{"DatabaseWorkerLoadNow",
+                        [](comms::Dashboard&, comms::CommsEngine&, state::AppContext& app) {
+                            external_db::ExternalDbWorker worker(app);
+                            const qint32 before = worker.loadClockings().state();
+                            worker.cmdTimerLoadClockings_Click();
+                            EXPECT_EQ(worker.loadClockings().state(), before);
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A second start of any kind runs nothing: the clock is polled once, and no run is left busy.
+// A second start of any kind runs nothing and leaves the running command busy: the clock is
+// asked once, the command ends as it would have, and no run is left busy.
 TEST_P(SecondStartWhileARequestWaits, RunsNothingAndTheClockIsPolledOnce) {
     ASSERT_TRUE(loadWithAHeldBackPoll());
-    whileThePollWaits([&] { GetParam().start(*dashboard, comms->engine()); });
+    bool busyAfterTheStart = false;
+    whileThePollWaits([&] {
+        GetParam().start(*dashboard, comms->engine(), app);
+        busyAfterTheStart = app.flags.CommsBusy;
+    });
     dashboard->cmdStart_Click();
     EXPECT_TRUE(eventCameWhileBusy);
+    EXPECT_TRUE(busyAfterTheStart);
+    EXPECT_EQ(r7.journal().size(), 1);
     EXPECT_EQ(polls(), 1);
+    EXPECT_TRUE(app.messageLog.text().contains("Poll Request"))
+        << app.messageLog.text().toStdString();
     EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_FALSE(comms->engine().runUnderWay());
+}
+
+class DownloadWhileAPageWaits : public R7ReentryTest {
+protected:
+    // Thirty clockings on the clock, whose first page is answered only after a delay, and the
+    // dashboard on the download that clears them.
+    bool loadWithAHeldBackPage() {
+        const QJsonObject heldBack{{"delay", 3}, {"times", 1}};
+        if (!startR7Clock({{"user", ""},
+                           {"password", ""},
+                           {"clockings", numberedClockings(30)},
+                           {"faults", QJsonObject{{"GET /API/Clockings", heldBack}}}}))
+            return false;
+        writeSite();
+        if (!load())
+            return false;
+        const auto& entries = dashboard->commandEntries();
+        for (qsizetype row = 0; row < entries.size(); ++row) {
+            if (entries[row].Code == Command::DownloadWithClear) {
+                dashboard->setHighlightedCommand(row);
+                return true;
+            }
+        }
+        ADD_FAILURE() << "the command list offers no download";
+        return false;
+    }
+};
+
+// Double-clicks while a page is on its way start no second download inside the first: each
+// clocking is written once and the clock cleared once.
+TEST_F(DownloadWhileAPageWaits, TwoDoubleClicksLeaveOneLinePerClocking) {
+    ASSERT_TRUE(loadWithAHeldBackPage());
+    whileARequestWaits("/API/Clockings", [&] {
+        dashboard->lstCommand_DblClick();
+        dashboard->lstCommand_DblClick();
+    });
+    dashboard->lstCommand_DblClick();
+    EXPECT_TRUE(eventCameWhileBusy);
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 30);
+    EXPECT_EQ(requests("/API/Clockings", "DELETE"), 1);
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+// STOP holds: a double-click after it does not clear it, so the page on its way is abandoned,
+// nothing is written and the clock keeps its clockings.
+TEST_F(DownloadWhileAPageWaits, StopThenADoubleClickLeavesTheClockUncleared) {
+    ASSERT_TRUE(loadWithAHeldBackPage());
+    whileARequestWaits("/API/Clockings", [&] {
+        dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
+        dashboard->lstCommand_DblClick();
+    });
+    dashboard->lstCommand_DblClick();
+    EXPECT_TRUE(eventCameWhileBusy);
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_EQ(requests("/API/Clockings", "DELETE"), 0);
+    EXPECT_TRUE(dataLines("Transactions.txt").isEmpty());
+    EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!****"));
 }
 
 } // namespace

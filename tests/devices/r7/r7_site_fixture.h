@@ -59,8 +59,13 @@ protected:
     // Runs `event` once, as soon as the clock has the poll's request, from the events that a
     // run waiting for its answer lets run. Set up before the run starts.
     void whileThePollWaits(const std::function<void()>& event) {
-        QObject::connect(&m_whileWaiting, &QTimer::timeout, [this, event] {
-            if (polls() == 0)
+        whileARequestWaits("/API/Poll", event);
+    }
+
+    // The same once the clock has a request for `path` (its query left aside).
+    void whileARequestWaits(const QString& path, const std::function<void()>& event) {
+        QObject::connect(&m_whileWaiting, &QTimer::timeout, [this, path, event] {
+            if (requests(path) == 0)
                 return;
             m_whileWaiting.stop();
             eventCameWhileBusy = app.flags.CommsBusy;
@@ -69,10 +74,13 @@ protected:
         m_whileWaiting.start(10);
     }
 
-    int polls() const {
+    int polls() const { return requests("/API/Poll"); }
+
+    int requests(const QString& path, const QString& method = {}) const {
         int count = 0;
         for (const R7Request& request : r7.journal())
-            count += request.path == "/API/Poll";
+            count += request.path.section('?', 0, 0) == path &&
+                     (method.isEmpty() || request.method == method);
         return count;
     }
 
