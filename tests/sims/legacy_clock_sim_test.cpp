@@ -383,6 +383,25 @@ TEST(LegacyClockSim, ClosesTheConnectionAfterTheReplyOrInsteadOfIt) {
     EXPECT_TRUE(second.end().unread().isEmpty());
 }
 
+// A host killed just after it sent a request leaves the frame and its close for the clock to
+// read: the connections have ended only once the clock has, and the frame is then logged.
+TEST(LegacyClockSim, ConnectionsEndOnlyOnceThePeerHasHungUpAndItsFrameIsLogged) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start()) << sim.errorText().toStdString();
+    EXPECT_TRUE(sim.waitForEndedConnections());
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, sim.port());
+    ASSERT_TRUE(peer.waitForConnected(kl::test::GenerousWaitMs));
+    // Nothing can end the connection while the peer keeps it: a short bound shows the no.
+    EXPECT_FALSE(sim.waitForEndedConnections(50ms));
+
+    peer.write(requestFrame("STA", '1'));
+    ASSERT_TRUE(peer.waitForBytesWritten(kl::test::GenerousWaitMs));
+    peer.abort();
+    EXPECT_TRUE(sim.waitForEndedConnections());
+    EXPECT_EQ(sim.frames().size(), 1);
+}
+
 struct DownloadStep {
     QByteArray code;
     char sequence;

@@ -69,7 +69,7 @@ public:
     bool waitForFrames(qsizetype count, std::chrono::milliseconds timeout = GenerousWait) const;
     // Waits, letting events run, until no TCP connection to the simulator is still open or
     // waiting to be read to its end: every frame a peer sent before it hung up, or was killed,
-    // is then in frames(), and a peer that sent nothing left nothing behind.
+    // is then in frames(). A peer that keeps its connection open keeps this waiting.
     bool waitForEndedConnections(std::chrono::milliseconds timeout = GenerousWait) const;
     QString errorText() const { return m_error; }
 

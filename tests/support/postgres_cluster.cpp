@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,7 +113,7 @@ void PostgresCluster::stop() {
     if (const pid_t pid = postmasterPid(data); pid > 0) {
         // The server is no child of ours: a process descriptor, taken before the signal so
         // that it names this process and no later one with its id, says when it has ended.
-        const int server = ::pidfd_open(pid, 0);
+        const int server = int(::syscall(SYS_pidfd_open, pid, 0));
         ::kill(pid, SIGQUIT);
         if (server >= 0) {
             pollfd ended{server, POLLIN, 0};
