@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 
 #include "app/single_instance.h"
+#include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "platform/program_folder.h"
 #include "program/program_parts.h"
@@ -22,6 +23,10 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
+    if (kl::comms::commandLineAsksForUsage(commandLine)) {
+        kl::program::printUsage();
+        return 0;
+    }
 
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
@@ -37,5 +42,5 @@ int main(int argc, char* argv[]) {
         });
     if (!parts.dashboard.Form_Load())
         return parts.dashboard.reportCommandLineSetUpFailure(commandLine);
-    return parts.dashboard.runCommandLine(commandLine, nullptr);
+    return parts.dashboard.runCommandLine(commandLine);
 }

@@ -55,6 +55,13 @@ int main(int argc, char* argv[]) {
     const bool showsDashboard = !commandLineMode || kl::comms::commandLineShowsWindow(commandLine);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
+    if (kl::comms::commandLineAsksForUsage(commandLine)) {
+        const QString usage = kl::program::printUsage();
+        if (personAtDisplay())
+            kl::windows::WidgetDialogs().messageBox(usage, kl::platform::MsgBoxStyle::OkOnly,
+                                                    QStringLiteral("Kestrelink"));
+        return 0;
+    }
 
     // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());
@@ -99,8 +106,7 @@ int main(int argc, char* argv[]) {
          clockService});
 
     // A command-line run never waits for a person, even one that shows its window: its boxes
-    // stay unseen. Only the usage text asked for with "/?" is also shown in a box, to a
-    // person at a display.
+    // stay unseen.
     kl::windows::WidgetDialogs widgetDialogs;
     if (!commandLineMode)
         kl::platform::setDialogs(&widgetDialogs);
@@ -143,8 +149,7 @@ int main(int argc, char* argv[]) {
             exitCode = kl::comms::CommandLineExit::SettingsRefused;
         }
     } else if (commandLineMode) {
-        exitCode =
-            dashboard.runCommandLine(commandLine, personAtDisplay() ? &widgetDialogs : nullptr);
+        exitCode = dashboard.runCommandLine(commandLine);
     } else {
         dashboard.startDashboardMode();
         exitCode = QApplication::exec();

@@ -64,7 +64,7 @@ model::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
                                                                        const QString& requestCode) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
         show(familyName() + u" - Skipped command (not applicable to this device)"_s);
-        return Takeover::Served;
+        return Takeover::Skipped;
     }
     if (!isAnyOf(requestCode, {"UJC"_L1}))
         return Takeover::NotTaken;

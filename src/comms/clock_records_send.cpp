@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
@@ -10,10 +11,13 @@
 #include "comms/dashboard_progress.h"
 #include "comms/dashboard_selection.h"
 #include "legacy/commands/record_matching.h"
+#include "legacy/commands/upload_file_handlers.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
+#include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/device_family.h"
+#include "settings/command_names.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -26,6 +30,17 @@ namespace Command = model::Command;
 
 const QString ProcedureName = u"blnFindNextClockRecsAndSend"_s;
 const QString BoxTitle = u"ERROR - blnFindNextClockRecsAndSend"_s;
+const QString FailedText = u"FAILED!"_s;
+const QString NotReachedText = u"Not sent: the upload ended at an earlier clock"_s;
+
+QString nothingToSendText(model::CommandCode command) {
+    return u"Nothing to send: %1 holds no lines for this clock"_s.arg(uploadFileName(command));
+}
+
+QString skippedText(model::DeviceFamily family, model::CommandCode command) {
+    return u"Skipped: %1 clocks do not take %2"_s.arg(deviceFamilyText(family),
+                                                      settings::strGetCommmandName(command));
+}
 
 // A stored site or clock number written with four digits ("1" gives "0001"); a text that is
 // not a number stays as it is, and so never matches a line's address.
@@ -99,8 +114,10 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
         pass.total = qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
                                           [](const auto& clock) { return clock.Enabled; }));
     pass.upper = qint64(m_app.FileDetailsTable.size()) - 1;
-    if (pass.upper <= 0)
+    if (pass.upper <= 0) {
+        sayToClocksFrom(pass, 0, nothingToSendText(command), false);
         return true;
+    }
 
     bool found = false;
     qint64 index = -1;
@@ -132,10 +149,14 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
         bool hasLines = false;
         if (!gatherPayload(pass, clockIndex, siteText, clockText, hasLines))
             return false;
-        if (hasLines && !sendToClock(pass, clockIndex, siteText, clockText))
+        if (!hasLines)
+            sayPassedOver(clockIndex, nothingToSendText(command));
+        else if (!sendToClock(pass, clockIndex, siteText, clockText))
             return false;
-        if (!m_app.flags.CommsBusy)
+        if (!m_app.flags.CommsBusy) {
+            sayToClocksFrom(pass, clockIndex + 1, NotReachedText, true);
             break;
+        }
     }
     m_progress.subUpdateProgress(u"Done"_s, 1, pass.number, pass.total);
     return true;
@@ -202,23 +223,62 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     const bool sent = m_legacyExchange.blnSendCommand(
         row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
     const model::CommandOutcome& outcome = m_legacyExchange.outcome();
-    keepClockOutcome(run.LastResultOk, outcome.carriedOut);
+    // A clock whose family does not take the command owes nothing: the repeat schedule does
+    // not send it the file again.
+    keepClockOutcome(run.LastResultOk, outcome.carriedOut || outcome.skipped);
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
+    if (sent && outcome.skipped) {
+        sayPassedOver(clockIndex, skippedText(family, pass.command));
+        return true;
+    }
     if (sent) {
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                 run.LastResultOk ? u"Success"_s : u"FAILED"_s);
+                                 run.LastResultOk ? u"Success"_s : FailedText);
         return true;
     }
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_app, m_resultFiles, clockIndex, u"FAILED"_s);
+        writeClockResultLine(m_app, m_resultFiles, clockIndex, FailedText);
     // A file of clock-addressed lines keeps quiet about a failed send while the repeat
     // schedule runs; a file of all-clocks lines tells the user even then.
     if (pass.allClocksFile || (!m_app.flags.UnattendedMode && !m_app.settings.RepeatEnabled))
         base::MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     return true;
+}
+
+// In unattended mode a clock the pass sends nothing to says why, in its result line and in
+// the run log.
+void ClockRecordsSender::sayPassedOver(qint16 clockIndex, const QString& reason) {
+    if (!m_app.flags.UnattendedMode)
+        return;
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    writeClockResultLine(m_app, m_resultFiles, clockIndex, reason);
+    m_resultFiles.subWriteRunLogLine(
+        base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, reason));
+}
+
+// Says `reason` for every enabled and chosen clock from `firstIndex` on; `failed` adds the
+// failure line after it.
+void ClockRecordsSender::sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason,
+                                         bool failed) {
+    if (!m_app.flags.UnattendedMode)
+        return;
+    for (qint16 clockIndex = firstIndex; clockIndex < qint32(m_app.ClockTable.size());
+         ++clockIndex) {
+        bool chosen = false;
+        QString failure;
+        if (pass.onlyClock)
+            chosen = clockIndex == *pass.onlyClock;
+        else if (!m_selection.isChosen(clockIndex, chosen, failure))
+            chosen = false;
+        if (!chosen || !m_app.ClockTable[size_t(clockIndex)].Enabled)
+            continue;
+        sayPassedOver(clockIndex, reason);
+        if (failed)
+            writeClockResultLine(m_app, m_resultFiles, clockIndex, FailedText);
+    }
 }
 
 bool ClockRecordsSender::fail(qint64 number, const QString& description) {

@@ -39,7 +39,10 @@ public:
     // per-clock dispatch; every other clock gets its lines as the payload of a legacy
     // exchange, counted into packets. Ends early when CommsBusy is cleared (a refused upload,
     // STOP). A file without lines sends nothing and returns true at once. False after a
-    // failure it has reported; a failed send only shows its box and the run goes on.
+    // failure it has reported; a failed send only shows its box and the run goes on. In
+    // unattended mode every chosen enabled clock gets its result lines: those it sends to, a
+    // clock no line is meant for ("Nothing to send"), one whose family does not take the
+    // command ("Skipped") and, after the pass ended early, each clock not reached ("FAILED!").
     bool blnFindNextClockRecsAndSend(model::CommandCode command,
                                      std::optional<qint16> onlyClock = {});
 
@@ -52,6 +55,8 @@ private:
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
     void keepClockOutcome(bool passOk, bool carriedOut);
+    void sayPassedOver(qint16 clockIndex, const QString& reason);
+    void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);
     bool fail(qint64 number, const QString& description);
 
     state::AppContext& m_app;

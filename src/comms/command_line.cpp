@@ -1,6 +1,9 @@
 #include "comms/command_line.h"
 
+#include <algorithm>
 #include <array>
+
+#include <QDir>
 
 namespace kl::comms {
 
@@ -10,31 +13,48 @@ using namespace Qt::StringLiterals;
 using enum KeywordPreparation;
 
 const std::array<CommandLineKeyword, 24> Keywords = {{
-    {"STATUS"_L1, Command::GetStatus},
-    {"GETSETTINGS"_L1, Command::ReadSettings},
-    {"SETTIMEDATE"_L1, Command::SetTime},
-    {"SETDLS"_L1, Command::SetDaylightSaving},
-    {"GETVER"_L1, Command::GetVersion},
-    {"SETRELAYS"_L1, Command::SetRelayEvents},
-    {"RTVNOCLEAR"_L1, Command::DownloadNoClear},
-    {"RTVWITHCLEAR"_L1, Command::DownloadWithClear},
-    {"RTV_CLOCKINGS_FROM_CLOUD"_L1, Command::DownloadClockingsFromCloud},
-    {"UPLOADEMPLOYEES"_L1, Command::UploadEmployees},
-    {"UPLOADJOBCOSTING"_L1, Command::UploadJobs},
-    {"UPLOADFUNCTIONKEYS"_L1, Command::UploadFunctionKeys},
-    {"ACTIVATE_RELAY"_L1, Command::ActivateRemoteRelay},
-    {"UPLOAD_LEVEL_MESSAGES"_L1, Command::UploadLevelMessages},
-    {"UPLOAD_DEPARTMENTS"_L1, Command::UploadDepartments},
-    {"ARCHIVE_NEW_BIO_IMAGES"_L1, Command::ArchiveNewTemplates},
-    {"UPLOAD_BIO_IMAGES"_L1, Command::UploadTemplates},
-    {"UPDATE_TIMEZONE_DEFINITIONS"_L1, Command::UpdateTimeZoneDefinitions},
-    {"UPLOAD_EMPLOYEES_TO_CLOUD"_L1, Command::UploadEmployeesToCloud},
-    {"SET_DEALER_VELDA"_L1, Command::SetDealer, DealerVelda},
-    {"RESET_DEALER"_L1, Command::SetDealer, DealerReset},
-    {"RESET_LOGO"_L1, Command::DeleteLogo},
-    {"SET_DDMM_ACCESS"_L1, Command::SetDdmmAccess, DdmmAccessOn},
-    {"RESET_DDMM_ACCESS"_L1, Command::SetDdmmAccess, DdmmAccessOff},
+    {"STATUS"_L1, Command::GetStatus, "asks each clock for its status"_L1},
+    {"GETSETTINGS"_L1, Command::ReadSettings,
+     "reads each clock's settings into its settings file"_L1},
+    {"SETTIMEDATE"_L1, Command::SetTime, "sets each clock's date and time from this computer"_L1},
+    {"SETDLS"_L1, Command::SetDaylightSaving, "sends each clock its daylight-saving dates"_L1},
+    {"GETVER"_L1, Command::GetVersion, "reads each clock's firmware version"_L1},
+    {"SETRELAYS"_L1, Command::SetRelayEvents, "uploads the relay times of Relay.txt"_L1},
+    {"RTVNOCLEAR"_L1, Command::DownloadNoClear,
+     "downloads the clockings into the payroll file and leaves them on the clocks"_L1},
+    {"RTVWITHCLEAR"_L1, Command::DownloadWithClear,
+     "downloads the clockings into the payroll file, then clears each clock"_L1},
+    {"RTV_CLOCKINGS_FROM_CLOUD"_L1, Command::DownloadClockingsFromCloud,
+     "fetches the cloud clocks' clockings into the payroll file"_L1},
+    {"UPLOADEMPLOYEES"_L1, Command::UploadEmployees, "uploads the employees of Employee.txt"_L1},
+    {"UPLOADJOBCOSTING"_L1, Command::UploadJobs, "uploads the jobs of JobCosting.txt"_L1},
+    {"UPLOADFUNCTIONKEYS"_L1, Command::UploadFunctionKeys,
+     "uploads the function keys of Functionkeys.txt"_L1},
+    {"ACTIVATE_RELAY"_L1, Command::ActivateRemoteRelay, "switches each clock's relay on"_L1},
+    {"UPLOAD_LEVEL_MESSAGES"_L1, Command::UploadLevelMessages,
+     "uploads the level messages of LevelMessages.txt"_L1},
+    {"UPLOAD_DEPARTMENTS"_L1, Command::UploadDepartments,
+     "uploads the departments of Department.txt"_L1},
+    {"ARCHIVE_NEW_BIO_IMAGES"_L1, Command::ArchiveNewTemplates,
+     "fetches new biometric templates into BioImages"_L1},
+    {"UPLOAD_BIO_IMAGES"_L1, Command::UploadTemplates,
+     "sends the templates in BioImages to the clocks"_L1},
+    {"UPDATE_TIMEZONE_DEFINITIONS"_L1, Command::UpdateTimeZoneDefinitions,
+     "fetches the newest time-zone definitions"_L1},
+    {"UPLOAD_EMPLOYEES_TO_CLOUD"_L1, Command::UploadEmployeesToCloud,
+     "sends the employees to the cloud service"_L1},
+    {"SET_DEALER_VELDA"_L1, Command::SetDealer, "sets the dealer name on the clocks"_L1,
+     DealerVelda},
+    {"RESET_DEALER"_L1, Command::SetDealer, "clears the dealer name on the clocks"_L1, DealerReset},
+    {"RESET_LOGO"_L1, Command::DeleteLogo, "deletes the logo shown on the clocks"_L1},
+    {"SET_DDMM_ACCESS"_L1, Command::SetDdmmAccess, "allows the day-month date access"_L1,
+     DdmmAccessOn},
+    {"RESET_DDMM_ACCESS"_L1, Command::SetDdmmAccess, "stops the day-month date access"_L1,
+     DdmmAccessOff},
 }};
+
+// The first words that ask for the usage text rather than a run.
+const std::array<QLatin1StringView, 3> UsageSwitches = {"/?"_L1, "--HELP"_L1, "-H"_L1};
 
 } // namespace
 
@@ -54,32 +74,26 @@ bool commandLineShowsWindow(const QString& commandLine) {
     return commandLine.toUpper().contains(ShowWindowSwitch);
 }
 
-QString commandLineUsageText() {
-    const QStringList lines = {
-        u"KESTRELINK.EXE "_s,
-        u"Usage: "_s,
-        u"KESTRELINK ARCHIVE_NEW_BIO_IMAGES"_s,
-        u"KESTRELINK ACTIVATE_RELAY"_s,
-        u"KESTRELINK GETVER"_s,
-        u"KESTRELINK GETSETTINGS"_s,
-        u"KESTRELINK RTVNOCLEAR"_s,
-        u"KESTRELINK RTVWITHCLEAR"_s,
-        u"KESTRELINK RTV_CLOCKINGS_FROM_CLOUD"_s,
-        u"KESTRELINK STATUS"_s,
-        u"KESTRELINK SETTIMEDATE"_s,
-        u"KESTRELINK SETDLS"_s,
-        u"KESTRELINK SETRELAYS"_s,
-        u"KESTRELINK UPLOADEMPLOYEES"_s,
-        u"KESTRELINK UPLOAD_EMPLOYEES_TO_CLOUD"_s,
-        u"KESTRELINK UPLOADFUNCTIONKEYS"_s,
-        u"KESTRELINK UPLOADJOBCOSTING"_s,
-        u"KESTRELINK UPLOAD_LEVEL_MESSAGES"_s,
-        u"KESTRELINK UPLOAD_BIO_IMAGES"_s,
-        u"KESTRELINK UPLOAD_DEPARTMENTS"_s,
-        u"KESTRELINK UPDATE_TIMEZONE_DEFINITIONS"_s,
-        u"[/S] Show Window in unattended mode "_s,
-        u"[/?] This Help Screen"_s,
+bool commandLineAsksForUsage(const QString& commandLine) {
+    const QString keyword = commandLineKeyword(commandLine);
+    return std::find(UsageSwitches.cbegin(), UsageSwitches.cend(), keyword) != UsageSwitches.cend();
+}
+
+QString commandLineUsageText(const QString& helpFolder) {
+    QStringList lines = {
+        u"Usage: kestrelink KEYWORD [/S]"_s,
+        u"Runs one command on every enabled clock, then leaves CMD_STATUS.TXT and ERROR.TXT "
+        u"in the data folder; the exit code says how the run went."_s,
+        QString(),
     };
+    qsizetype width = 0;
+    for (const CommandLineKeyword& entry : Keywords)
+        width = std::max(width, entry.keyword.size());
+    for (const CommandLineKeyword& entry : Keywords)
+        lines << u"KESTRELINK "_s + QString(entry.keyword).leftJustified(width + 2) + entry.meaning;
+    lines << QString() << u"[/S] Show Window in unattended mode "_s
+          << u"[/?] This Help Screen (also --help or -h); it changes no file"_s
+          << u"The user guide: "_s + QDir(helpFolder).filePath(u"index.html"_s);
     return lines.join(u"\r\n"_s);
 }
 

@@ -18,6 +18,8 @@ enum class KeywordPreparation { None, DealerVelda, DealerReset, DdmmAccessOn, Dd
 struct CommandLineKeyword {
     QLatin1StringView keyword;
     model::CommandCode command;
+    // What the keyword does, in one line of the usage text.
+    QLatin1StringView meaning;
     KeywordPreparation preparation = KeywordPreparation::None;
 };
 
@@ -25,12 +27,15 @@ struct CommandLineKeyword {
 // search matter, so further words are dropped.
 constexpr qsizetype MaxCommandLineWords = 20;
 
-inline constexpr QLatin1StringView UsageSwitch{"/?"};
 inline constexpr QLatin1StringView ShowWindowSwitch{"/S"};
 
 // The entry whose keyword is `word` (compared ignoring case, in table order), or nullptr for
-// a word that is no keyword. "/?" is not in the table: it asks for the usage text.
+// a word that is no keyword. The usage switches are not in the table.
 const CommandLineKeyword* findCommandLineKeyword(const QString& word);
+
+// Whether the command line asks for the usage text: its first word is "/?", "--help" or "-h"
+// (ignoring case). Such a start runs nothing and leaves the run files as they are.
+bool commandLineAsksForUsage(const QString& commandLine);
 
 // The keyword of a command line: its first blank-separated word in upper case.
 QString commandLineKeyword(const QString& commandLine);
@@ -39,8 +44,9 @@ QString commandLineKeyword(const QString& commandLine);
 // it, compared ignoring case.
 bool commandLineShowsWindow(const QString& commandLine);
 
-// The usage text, lines joined by CR LF, with no line end after the last line.
-QString commandLineUsageText();
+// The usage text, lines joined by CR LF, with no line end after the last line: every keyword
+// with its meaning, the switches, and where the user guide (in `helpFolder`) is.
+QString commandLineUsageText(const QString& helpFolder);
 
 // Splits `text` at every `delimiter` ("," when empty; compared ignoring case) into fields:
 // two delimiters in a row give an empty field, an empty text one empty field. At most

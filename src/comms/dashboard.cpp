@@ -1,7 +1,5 @@
 #include "comms/dashboard.h"
 
-#include <cstdio>
-
 #include <QLocale>
 
 #include "app/clsSelection.h"
@@ -12,6 +10,9 @@
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
 #include "comms/updater.h"
+#include "legacy/commands/upload_file_handlers.h"
+#include "legacy/link/clock_table_link.h"
+#include "legacy/link/link_services.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
@@ -158,7 +159,7 @@ void Dashboard::startDashboardMode() {
     }
 }
 
-int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs) {
+int Dashboard::runCommandLine(const QString& commandLine) {
     const QString keyword = commandLineKeyword(commandLine);
     m_app.flags.UnattendedMode = true;
     RunFiles& files = m_comms.runFiles();
@@ -166,15 +167,6 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
     files.subClearRunFiles();
     files.writeStatusHeader();
 
-    if (keyword == UsageSwitch) {
-        const QString usage = commandLineUsageText();
-        std::fputs(qPrintable(QString(usage).replace(u"\r\n"_s, u"\n"_s) + u'\n'), stdout);
-        std::fflush(stdout);
-        if (usageDialogs)
-            usageDialogs->messageBox(usage, Style::OkOnly, u"Kestrelink"_s);
-        unload();
-        return finishedRunExitCode(files);
-    }
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
         files.subWriteRunLogLine(u"Commandline Error : "_s + commandLine);
@@ -246,6 +238,27 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)
         notCarriedOut(keyword + u": stopped before the run ended"_s);
+    // An upload sends its file clock by clock only once the file is loaded.
+    if (!m_app.run.RecordsFileMode) {
+        const QString reason = legacy::commands::uploadFileLoadFailure(m_app, command);
+        if (!reason.isEmpty())
+            failUploadOnEveryClock(keyword, reason);
+    }
+}
+
+// An upload whose file could not be loaded reached no clock: the run log names the file and
+// its folder, and every enabled clock has the reason and its failure line.
+void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& reason) {
+    RunFiles& files = m_comms.runFiles();
+    files.subWriteRunLogLine(keyword + u": "_s + reason + u", so no clock was sent anything"_s);
+    files.noteCommandFailed();
+    legacy::link::ClockTableLink clocks(m_app);
+    for (const ClockListEntry& entry : std::as_const(m_clocks)) {
+        const QString name = m_app.ClockTable[size_t(entry.ClockIndex)].ClockName;
+        legacy::link::writeClockResultLine(files, clocks, entry.ClockIndex, name,
+                                           u"Not sent: "_s + reason);
+        legacy::link::writeClockResultLine(files, clocks, entry.ClockIndex, name, u"FAILED!"_s);
+    }
 }
 
 int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {

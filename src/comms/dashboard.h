@@ -16,9 +16,6 @@ struct AppContext;
 namespace kl::app {
 class clsSelection;
 } // namespace kl::app
-namespace kl::platform {
-class Dialogs;
-}
 
 namespace kl::comms {
 
@@ -70,10 +67,9 @@ public:
 
     // Command-line mode: runs the command named by the first word of `commandLine` on every
     // enabled clock, writes CMD_STATUS.TXT and ERROR.TXT in the data folder and unloads the
-    // dashboard. "/?" prints the usage text to standard output, and shows it in a box
-    // through `usageDialogs` when that is given (a person at a display). Returns the exit
-    // code (CommandLineExit).
-    int runCommandLine(const QString& commandLine, platform::Dialogs* usageDialogs);
+    // dashboard. Returns the exit code (CommandLineExit). The usage switches never reach it:
+    // the program answers them before it claims the program folder.
+    int runCommandLine(const QString& commandLine);
 
     // The settings could not be set up in command-line mode: standard error and fresh run
     // files in the data folder that KVDClock.ini names (else the program folder) say why,
@@ -155,6 +151,7 @@ private:
     void resumeAfterSettings();
     void stopRun(const QString& abortedText);
     void runClockCommand(const QString& keyword, model::CommandCode command);
+    void failUploadOnEveryClock(const QString& keyword, const QString& reason);
     bool runHighlightedCommand(bool disableStartInRepeatMode);
     void startOrRefuse(model::CommandCode command);
     void refuseClockingsDownload();

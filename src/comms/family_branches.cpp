@@ -27,7 +27,7 @@ NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) 
                            QStringLiteral("Skipped command not supported on ") +
                                deviceFamilyText(m_family)),
         false);
-    return Takeover::Served;
+    return Takeover::Skipped;
 }
 
 } // namespace kl::comms

@@ -17,6 +17,9 @@ struct CommandOutcome {
     QString resultText;
     // Why the command was not carried out, when it was not and the branch knows.
     QString reason;
+    // The clock's family does not take the command: nothing went to the clock, and it owes
+    // nothing (carriedOut stays false).
+    bool skipped = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
 

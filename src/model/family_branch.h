@@ -26,8 +26,11 @@ public:
     enum class Takeover {
         // The request goes out as a frame.
         NotTaken,
-        // The family skipped the request or carried it out its own way; no frame goes out.
+        // The family carried the request out its own way; no frame goes out.
         Served,
+        // The family does not take the request: no frame goes out and the clock does not carry
+        // the command out, which is no failure of the clock.
+        Skipped,
         // The family took the request over and it failed; no frame goes out.
         Failed
     };

@@ -12,12 +12,23 @@ HelpViewer* activeViewer = nullptr;
 
 } // namespace
 
+QStringList helpFolderCandidates(const QString& executableFolder) {
+    const QDir folder(executableFolder);
+    return {folder.filePath(QStringLiteral("help")),
+            QDir::cleanPath(folder.filePath(QStringLiteral(KL_HELP_FROM_BINDIR)))};
+}
+
+QString helpFolderFor(const QString& executableFolder) {
+    const QStringList candidates = helpFolderCandidates(executableFolder);
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return candidates.last();
+}
+
 QString helpFolder() {
-    const QString beside =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
-    if (QFileInfo(beside).isDir())
-        return beside;
-    return QStringLiteral(KL_INSTALLED_HELP_FOLDER);
+    return helpFolderFor(QCoreApplication::applicationDirPath());
 }
 
 void setHelpViewer(HelpViewer* viewer) {

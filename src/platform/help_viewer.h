@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform {
 
-// The folder of the program's user guide: "help" beside the executables when it is there
-// (a build folder, or an installation that keeps everything in one folder), else the
-// installed copy under <prefix>/share/kestrelink/help.
+// The folders where the user guide may be, for executables in `executableFolder`, in the
+// order they are tried: "help" beside the executables (the build folder), then the installed
+// copy, share/doc/kestrelink/help under the installation's prefix.
+QStringList helpFolderCandidates(const QString& executableFolder);
+
+// The first candidate for `executableFolder` that is a folder, else the installed place.
+QString helpFolderFor(const QString& executableFolder);
+
+// The user guide's folder for this program's executables.
 QString helpFolder();
 
 // The window that shows a page of the user guide. The window layer installs one; the

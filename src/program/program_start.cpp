@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "external_db/oracle_clocking_loader.h"
 #include "external_db/work_files.h"
 #include "platform/append_transaction.h"
+#include "platform/help_viewer.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -34,7 +36,7 @@ bool needsWindowSystem(int argc, const QString& commandLine) {
     if (argc <= 1)
         return true;
     const QString platform = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
-    if (comms::commandLineKeyword(commandLine) == comms::UsageSwitch)
+    if (comms::commandLineAsksForUsage(commandLine))
         return displayNamed() && !windowlessPlatform(platform);
     // Qt draws the dashboard on a named display, or on a platform the caller chose that needs
     // none; anywhere else the run goes on without it.
@@ -52,6 +54,15 @@ int startWindowedProgram(char* argv[]) {
                                   .arg(QString::fromStdString(windowed.string()),
                                        QString::fromLocal8Bit(std::strerror(errno))));
     return comms::CommandLineExit::WindowedProgramMissing;
+}
+
+QString printUsage() {
+    const QString usage = comms::commandLineUsageText(platform::helpFolder());
+    std::fputs(qPrintable(QString(usage).replace(QLatin1String("\r\n"), QLatin1String("\n")) +
+                          QLatin1Char('\n')),
+               stdout);
+    std::fflush(stdout);
+    return usage;
 }
 
 QString commandLineOf(int argc, char* argv[]) {

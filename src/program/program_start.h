@@ -18,16 +18,20 @@ bool displayNamed();
 // Qt platforms that show nothing to anyone.
 bool windowlessPlatform(const QString& platform);
 
-// Whether the start needs the window system: the dashboard does, "/?" asked by a person at a
-// display, who gets the usage text in a box as well, and a run with "/S" where its window can
-// be drawn, which shows the dashboard while the run goes. Every other command-line run shows
-// nothing, and without the window system the program loads a third of the libraries and
+// Whether the start needs the window system: the dashboard does, the usage asked for by a
+// person at a display, who gets the usage text in a box as well, and a run with "/S" where its
+// window can be drawn, which shows the dashboard while the run goes. Every other command-line run
+// shows nothing, and without the window system the program loads a third of the libraries and
 // starts in far less time, which a calling program waits for at every run.
 bool needsWindowSystem(int argc, const QString& commandLine);
 
 // Replaces this process with the windowed program, given the same arguments. Returns only
 // when that program could not be started, with the exit code that says so.
 int startWindowedProgram(char* argv[]);
+
+// Prints the usage text on standard output and returns it. Asking for the usage runs nothing
+// and touches no file: the previous run's files stay for the program that reads them.
+QString printUsage();
 
 // The command line as the program received it, words joined by single blanks, taken before
 // Qt removes the options it knows.

@@ -1,5 +1,6 @@
 #include "windows/help_window.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -45,10 +46,13 @@ void HelpWindow::showHelpPage(const QString& pageFile) {
         m_browser->setSource(QUrl::fromLocalFile(pageFile));
     } else {
         m_browser->setSource(QUrl());
+        const QStringList tried =
+            platform::helpFolderCandidates(QCoreApplication::applicationDirPath());
         m_browser->setPlainText(
-            u"The help page %1 was not found.\n\nThe user guide is installed with Kestrelink: "
-            u"a \"help\" folder beside the programs, or share/kestrelink/help under the "
-            u"installation folder. Reinstalling the program puts it back."_s.arg(pageFile));
+            u"The help page %1 was not found.\n\nKestrelink looks for its user guide in these "
+            u"folders, in this order:\n%2\n\nA build keeps it in the \"help\" folder beside "
+            u"the programs; \"cmake --install\" puts it in share/doc/kestrelink/help under "
+            u"the installation's prefix."_s.arg(pageFile, tried.join(u'\n')));
         showTitle();
     }
     show();

@@ -15,7 +15,7 @@ protected:
     void run(const QString& commandLine) {
         writeSite();
         ASSERT_TRUE(load());
-        dashboard->runCommandLine(commandLine, nullptr);
+        dashboard->runCommandLine(commandLine);
         EXPECT_EQ(ended->size(), 1);
         EXPECT_TRUE(dialogs.asked().empty());
     }
@@ -66,7 +66,7 @@ TEST_F(CommandLineModeTest, DealerKeywordsSetTheDealerTextsBeforeTheRun) {
     EXPECT_EQ(app.run.CommandLineCommandName.isEmpty(), false);
 
     app.R7Model.AllowDDMMAccess = false;
-    dashboard->runCommandLine("SET_DDMM_ACCESS", nullptr);
+    dashboard->runCommandLine("SET_DDMM_ACCESS");
     EXPECT_TRUE(app.R7Model.AllowDDMMAccess);
 }
 
@@ -87,8 +87,7 @@ TEST_F(CommandLineModeTest, AStoppedRunSaysSoAndFails) {
     QTimer::singleShot(0, dashboard.get(), [this] {
         dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
     });
-    EXPECT_EQ(dashboard->runCommandLine("STATUS /S", nullptr),
-              kl::comms::CommandLineExit::CommandFailed);
+    EXPECT_EQ(dashboard->runCommandLine("STATUS /S"), kl::comms::CommandLineExit::CommandFailed);
     EXPECT_LT(sim.frames().size(), 3);
     EXPECT_EQ(resultMessages().filter("STATUS: stopped before the run ended").size(), 1)
         << resultMessages().join('\n').toStdString();

@@ -307,19 +307,26 @@ TEST_F(CommandLineProgramTest, WithoutAHomeSetTheProgramFolderIsTheUsersDataFold
     EXPECT_FALSE(QFileInfo::exists(userData));
 }
 
-TEST_F(CommandLineProgramTest, TheUsageSwitchPrintsTheUsageAndRunsNothing) {
-    folder.writeFile("Data/ERROR.TXT", "an earlier run\r\n");
-    ASSERT_TRUE(runProgram({"/?"}));
-    EXPECT_EQ(exitCode, 0);
-    const QStringList printed =
-        QString::fromLocal8Bit(standardOutput).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(printed.size(), 23) << standardOutput.toStdString();
-    EXPECT_EQ(printed.first(), "KESTRELINK.EXE ");
-    EXPECT_EQ(printed[9], "KESTRELINK STATUS");
-    EXPECT_EQ(printed.last(), "[/?] This Help Screen");
-    EXPECT_EQ(dataLines("CMD_STATUS.TXT"), QStringList({Header}));
-    EXPECT_FALSE(dataFileExists("ERROR.TXT"));
-    EXPECT_FALSE(dataFileExists("KTRLNK.TMP"));
+// Asking for the usage runs nothing and leaves the morning run's files for the program that
+// reads them, byte for byte.
+TEST_F(CommandLineProgramTest, TheUsageSwitchesPrintTheUsageAndKeepThePreviousRunFiles) {
+    const QByteArray status = "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
+                              ",,,,,Start STATUS\r\n,,,,,Finished STATUS\r\n";
+    const QByteArray errors = "an earlier run\r\nFinished\r\n";
+    for (const char* usageSwitch : {"/?", "--help", "-h"}) {
+        folder.writeFile("Data/CMD_STATUS.TXT", status);
+        folder.writeFile("Data/ERROR.TXT", errors);
+        ASSERT_TRUE(runProgram({usageSwitch})) << usageSwitch;
+        EXPECT_EQ(exitCode, 0) << usageSwitch << standardError().toStdString();
+        const QStringList printed =
+            QString::fromLocal8Bit(standardOutput).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(printed.isEmpty()) << usageSwitch;
+        EXPECT_EQ(printed.first(), "Usage: kestrelink KEYWORD [/S]");
+        EXPECT_EQ(printed.filter(QRegularExpression("^KESTRELINK STATUS +asks")).size(), 1);
+        EXPECT_EQ(folder.readFile("Data/CMD_STATUS.TXT"), status) << usageSwitch;
+        EXPECT_EQ(folder.readFile("Data/ERROR.TXT"), errors) << usageSwitch;
+        EXPECT_FALSE(dataFileExists("KTRLNK.TMP"));
+    }
 }
 
 TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFolderIsMissing) {

@@ -63,18 +63,32 @@ TEST(CommandLineKeyword, AnyOtherWordIsNoKeyword) {
         EXPECT_EQ(findCommandLineKeyword(word), nullptr) << word;
 }
 
-TEST(CommandLineUsage, ListsTheKeywordsAndSwitchesWithoutALineEndAfterTheLast) {
-    const QString usage = kl::comms::commandLineUsageText();
+// Every keyword the command line takes is in the usage with a meaning; the text ends with
+// the switches and the user guide's page, without a line end after the last line.
+TEST(CommandLineUsage, NamesEveryKeywordWithItsMeaningAndPointsAtTheGuide) {
+    const QString usage = kl::comms::commandLineUsageText("/opt/kl/share/doc/kestrelink/help");
     const QStringList lines = usage.split("\r\n");
-    ASSERT_EQ(lines.size(), 23);
-    EXPECT_EQ(lines[0], "KESTRELINK.EXE ");
-    EXPECT_EQ(lines[1], "Usage: ");
-    EXPECT_EQ(lines[2], "KESTRELINK ARCHIVE_NEW_BIO_IMAGES");
-    EXPECT_EQ(lines[9], "KESTRELINK STATUS");
-    EXPECT_EQ(lines[20], "KESTRELINK UPDATE_TIMEZONE_DEFINITIONS");
-    EXPECT_EQ(lines[21], "[/S] Show Window in unattended mode ");
-    EXPECT_EQ(lines[22], "[/?] This Help Screen");
+    QStringList keywords;
+    for (const QString& line : lines) {
+        if (!line.startsWith("KESTRELINK "))
+            continue;
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GT(words.size(), 2) << "no meaning: " << line.toStdString();
+        EXPECT_NE(findCommandLineKeyword(words[1]), nullptr) << line.toStdString();
+        keywords << words[1];
+    }
+    EXPECT_EQ(keywords.size(), 24);
+    EXPECT_EQ(keywords.removeDuplicates(), 0);
+    EXPECT_TRUE(lines.contains("[/S] Show Window in unattended mode "));
+    EXPECT_EQ(lines.last(), "The user guide: /opt/kl/share/doc/kestrelink/help/index.html");
     EXPECT_FALSE(usage.endsWith("\r\n"));
+}
+
+TEST(CommandLineUsage, TheUsageSwitchesAreAskedForAsTheFirstWordInAnyCase) {
+    for (const char* line : {"/?", "--help", "--HELP", "-h", "-H", "/? /S", "--help STATUS"})
+        EXPECT_TRUE(kl::comms::commandLineAsksForUsage(line)) << line;
+    for (const char* line : {"", "STATUS /?", "help", "-help", "--h", " /?"})
+        EXPECT_FALSE(kl::comms::commandLineAsksForUsage(line)) << line;
 }
 
 TEST(SplitDelimited, ConsecutiveDelimitersGiveEmptyFields) {

@@ -258,7 +258,7 @@ TEST_F(DashboardTest, ACommandLineRunNeverWaitsForAWorkerItDidNotLoad) {
     site.moreSections = {"[EXTERNAL_DATABASE_DETAILS]", "Enabled=1", "ConnectionType=TempovantV3"};
     writeSite();
     ASSERT_TRUE(load());
-    dashboard->runCommandLine("FOO", nullptr);
+    dashboard->runCommandLine("FOO");
     EXPECT_TRUE(neighbours.calls.filter(QRegularExpression("Worker|ExtDataBase")).isEmpty());
     EXPECT_EQ(ended->size(), 1);
 }

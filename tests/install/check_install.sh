@@ -1,19 +1,34 @@
 #!/bin/sh
 # Installs the build under a fresh prefix and checks what a user gets there: both programs
-# side by side, the desktop entry, the user guide, and a first start that keeps its files in the user's data
-# folder, not beside the installed programs.
+# side by side, the desktop entry that starts the installed program by its path with a bare
+# PATH, its icon, the user guide where the installed program finds it (apart from the program
+# folder), and a first start that keeps its files in the user's data folder, not beside the
+# installed programs. The prefix holds a blank, as a user's folder may.
 # Usage: check_install.sh <build folder> <scratch folder>
 set -eu
 build=$1
 scratch=$2
 rm -rf "$scratch"
 mkdir -p "$scratch"
-prefix=$scratch/prefix
+prefix="$scratch/the prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/kestrelink"
 test -x "$prefix/bin/kestrelink-windows"
-grep -qx 'Exec=kestrelink' "$prefix/share/applications/kestrelink.desktop"
-test -f "$prefix/share/kestrelink/help/index.html"
+entry="$prefix/share/applications/kestrelink.desktop"
+grep -qx 'Icon=kestrelink' "$entry"
+test -f "$prefix/share/icons/hicolor/scalable/apps/kestrelink.svg"
+test -f "$prefix/share/doc/kestrelink/help/index.html"
+# The program folder of a ~/.local installation is <prefix>/share/kestrelink: nothing of the
+# installation goes there.
+test ! -e "$prefix/share/kestrelink"
+
+# The menu runs the Exec line with the session's PATH, which may lack <prefix>/bin. Its
+# quoting follows the shell's double quotes; the usage names the guide the program found.
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+env -i HOME="$scratch" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
+    sh -c "exec $exec_line --help" >"$scratch/usage"
+guide=$(sed -n 's/^The user guide: //p' "$scratch/usage")
+test "$guide" = "$prefix/share/doc/kestrelink/help/index.html"
 
 status=0
 env -u KESTRELINK_HOME XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=offscreen \
@@ -22,4 +37,4 @@ test "$status" -eq 7
 grep -q 'Unknown keyword FOO: kestrelink /? lists them' "$scratch/stderr"
 test -f "$scratch/data/kestrelink/KVDClock.ini"
 test ! -e "$prefix/bin/KVDClock.ini"
-echo "install layout and first start as expected"
+echo "install layout, menu entry and first start as expected"

@@ -82,7 +82,7 @@ TEST_F(AlarmDelivery, TheExitAskedForOnTheDashboardMailsTheClosure) {
 // unattended program, so it mails nothing.
 TEST_F(AlarmDelivery, ACommandLineRunMailsNoClosure) {
     ASSERT_TRUE(load(&scheduler));
-    dashboard->runCommandLine("STATUS", nullptr);
+    dashboard->runCommandLine("STATUS");
     EXPECT_TRUE(sink.mails().isEmpty());
     EXPECT_FALSE(auditLog().contains("has been closed"));
 }

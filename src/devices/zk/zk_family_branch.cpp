@@ -102,7 +102,7 @@ model::FamilyBranch::Takeover ZkFamilyBranch::takeOverLegacyRequest(qint16,
     if (!unsupported.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;
     show(label() + u" - Skipped command not supported on "_s + familyName());
-    return Takeover::Served;
+    return Takeover::Skipped;
 }
 
 bool ZkFamilyBranch::connect(qint16 clockIndex) {

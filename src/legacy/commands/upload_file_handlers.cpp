@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/record_matching.h"
+#include "platform/file_name_case.h"
 #include "settings/data_paths.h"
 #include "settings/employee_converters.h"
+#include "settings/employee_file.h"
 #include "settings/upload_file.h"
 #include "state/app_context.h"
 
@@ -266,6 +271,43 @@ bool uploadHandler(state::AppContext& app, ExchangeSession& session, const Uploa
 }
 
 } // namespace
+
+QString uploadFileLoadFailure(const state::AppContext& app, model::CommandCode command) {
+    const QString name = uploadFileName(command);
+    if (name.isEmpty())
+        return {};
+    const QString path = command == model::Command::UploadEmployees
+                             ? settings::employeeUploadFilePath(app.settings)
+                             : settings::dataFilePath(app.settings, name);
+    const QFileInfo file(platform::findFileIgnoringCase(path));
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    if (app.FileLoadError == settings::FileLockedError)
+        return u"%1 in %2 is held by another program"_s.arg(name, folder);
+    if (!file.exists())
+        return u"%1 was not found in %2"_s.arg(name, folder);
+    if (!file.isReadable())
+        return u"%1 in %2 cannot be read"_s.arg(name, folder);
+    return {};
+}
+
+QString uploadFileName(model::CommandCode command) {
+    switch (command) {
+    case model::Command::SetRelayEvents:
+        return RelayFile.fileName;
+    case model::Command::UploadEmployees:
+        return EmployeeFile.fileName;
+    case model::Command::UploadFunctionKeys:
+        return FunctionKeysFile.fileName;
+    case model::Command::UploadLevelMessages:
+        return LevelsFile.fileName;
+    case model::Command::UploadDepartments:
+        return DepartmentsFile.fileName;
+    case model::Command::UploadJobs:
+        return JobsFile.fileName;
+    default:
+        return {};
+    }
+}
 
 bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& session,
                         QString& result, QByteArray& reply, DetailsDirection direction) {

@@ -30,4 +30,12 @@ bool blnDetailsUploadDepartmentCodes(state::AppContext& app, legacy::link::Excha
 bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSession& session,
                                 QString& result, QByteArray& reply, DetailsDirection direction);
 
+// The file name ("Employee.txt", ...) that `command` uploads; empty for any other command.
+QString uploadFileName(model::CommandCode command);
+
+// After the upload file of `command` was loaded (or not): why it could not be, naming the file
+// and the folder it was looked for in (held by another program, missing, unreadable); empty
+// when nothing kept it from loading or the command uploads no file.
+QString uploadFileLoadFailure(const state::AppContext& app, model::CommandCode command);
+
 } // namespace kl::legacy::commands

@@ -207,8 +207,10 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
     if (takeover == Takeover::NotTaken)
         return;
     m_session.ExchangeDone = true;
-    if (takeover == Takeover::Failed)
-        m_session.Outcome.carriedOut = false;
+    if (takeover == Takeover::Served)
+        return;
+    m_session.Outcome.carriedOut = false;
+    m_session.Outcome.skipped = takeover == Takeover::Skipped;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {

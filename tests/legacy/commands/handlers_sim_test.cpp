@@ -177,7 +177,7 @@ TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
     engine.subStartComms(10);
     EXPECT_EQ(received(), QStringList{"0001.0002 VER "});
     EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
 TEST_F(HandlersSimTest, UnattendedRefusalsAndFailedExportsAreFailures) {
@@ -202,7 +202,7 @@ TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
     folder.writeFile("data/Department.txt", "0001.0002,D1,Sales\r\n");
     engine.subStartComms(15);
     EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
-              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"});
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
 TEST_F(HandlersSimTest, SettingsReadKeepsTheClocksFileAndItsSerial) {

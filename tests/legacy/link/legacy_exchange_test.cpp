@@ -337,6 +337,7 @@ TEST_F(Exchange, StopDuringTheWaitEndsTheRunWithoutAnotherAttempt) {
     EXPECT_TRUE(app.run.RunErrorList.isEmpty());
 }
 
+// Skipped is not carried out: the clock never received the lines, which its outcome says.
 TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
     app.ClockTable[0].DeviceFamily = kl::model::DeviceFamily::ZkTeco;
     app.run.ClockLabel = "1.1";
@@ -345,6 +346,8 @@ TEST_F(Exchange, UploadToAVfSeriesClockIsSkipped) {
     EXPECT_TRUE(app.messageLog.text().contains(
         "Clock # 1.1 - Skipped command not supported on ZKTeco VF-Series"));
     EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_TRUE(exchange().outcome().skipped);
+    EXPECT_FALSE(exchange().outcome().carriedOut);
 }
 
 TEST_F(Exchange, ClockIndexOutsideTheTableIsAReportedFailure) {

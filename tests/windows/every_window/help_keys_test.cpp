@@ -82,10 +82,10 @@ TEST(HelpPages, EveryCommandLineKeywordHasItsPage) {
     QFile contents(folder.filePath("index.html"));
     ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
     const QString index = QString::fromUtf8(contents.readAll());
-    for (const QString& line : kl::comms::commandLineUsageText().split("\r\n")) {
-        if (!line.startsWith("KESTRELINK ") || line.contains('.'))
+    for (const QString& line : kl::comms::commandLineUsageText(folder.path()).split("\r\n")) {
+        if (!line.startsWith("KESTRELINK "))
             continue;
-        const QString page = "keyword-" + line.mid(11).trimmed().toLower() + ".html";
+        const QString page = "keyword-" + line.section(' ', 1, 1).toLower() + ".html";
         EXPECT_TRUE(folder.exists(page)) << page.toStdString();
         EXPECT_TRUE(index.contains("href=\"" + page + "\"")) << page.toStdString();
     }
