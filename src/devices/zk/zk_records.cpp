@@ -1,12 +1,23 @@
 #include "devices/zk/zk_records.h"
 
+#include <algorithm>
+
 #include "devices/zk/zk_packet.h"
+#include "devices/zk/zk_transaction_line.h"
 
 namespace kl::devices::zk {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 constexpr quint32 SecondsPerDay = 86400;
+// The highest user number a clock gives: its enrolment numbers have at most nine digits.
+constexpr quint32 HighestUserNumber = 999'999'999;
+// The in/out states a clock stores: check-in, check-out, break out and in, overtime in and out.
+constexpr qint32 HighestState = 5;
+// Clocks count from 2000; a record of that year is the counter at rest, not a clocking.
+constexpr qint32 FirstClockingYear = 2001;
 
 AttendanceRecord recordOf8(QByteArrayView bytes) {
     AttendanceRecord record;
@@ -38,6 +49,31 @@ AttendanceRecord recordOf40(QByteArrayView bytes) {
     return record;
 }
 
+// Why `record` cannot be one a clock stored, in the layout of `size` bytes; empty when it can.
+QString implausibility(const AttendanceRecord& record, quint32 size, const ClockTime& latest) {
+    const QString& user = record.enrolmentNumber;
+    if (size == 40) {
+        const bool printable =
+            !user.isEmpty() && std::all_of(user.begin(), user.end(), [](QChar c) {
+                return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+            });
+        if (!printable)
+            return u"a user ID of other than printable characters"_s;
+    } else if (const quint32 number = user.toUInt(); number == 0 || number > HighestUserNumber) {
+        return u"the user number %1"_s.arg(user);
+    }
+    quint32 time = 0;
+    quint32 limit = 0;
+    const ClockTime& t = record.time;
+    if (t.year < FirstClockingYear || !encodeClockTime(t, time) ||
+        (encodeClockTime(latest, limit) && time > limit))
+        return u"the time %1 %2"_s.arg(clockDateText(t.day, t.month, t.year),
+                                       clockTimeText(t.hour, t.minute, t.second));
+    if (record.state < 0 || record.state > HighestState)
+        return u"the in/out state %1"_s.arg(record.state);
+    return {};
+}
+
 } // namespace
 
 bool encodeClockTime(const ClockTime& time, quint32& value) {
@@ -67,18 +103,17 @@ ClockTime decodeClockTime(quint32 value) {
     return time;
 }
 
-bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
+bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const ClockTime& latest,
                          std::vector<AttendanceRecord>& records, QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
-        failure = QStringLiteral("the attendance data holds no byte count");
+        failure = u"the attendance data holds no byte count"_s;
         return false;
     }
     const quint32 bytes = readU32(dataSet, 0);
     if (bytes != quint32(dataSet.size() - 4)) {
-        failure = QStringLiteral("the attendance data announces %1 bytes but holds %2")
-                      .arg(bytes)
-                      .arg(dataSet.size() - 4);
+        failure = u"the attendance data announces %1 bytes but holds %2"_s.arg(bytes).arg(
+            dataSet.size() - 4);
         return false;
     }
     quint32 size = 40;
@@ -88,17 +123,27 @@ bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
             size = shared;
     }
     if (bytes % size != 0) {
-        failure =
-            QStringLiteral("%1 bytes of attendance data are no whole number of records").arg(bytes);
+        failure = u"%1 bytes of attendance data are no whole number of records"_s.arg(bytes);
         return false;
     }
-    records.reserve(bytes / size);
+    std::vector<AttendanceRecord> read;
+    read.reserve(bytes / size);
     for (quint32 at = 4; at < bytes + 4; at += size) {
-        const QByteArrayView record = dataSet.sliced(at, size);
-        records.push_back(size == 8    ? recordOf8(record)
-                          : size == 16 ? recordOf16(record)
-                                       : recordOf40(record));
+        const QByteArrayView bytesOf = dataSet.sliced(at, size);
+        read.push_back(size == 8    ? recordOf8(bytesOf)
+                       : size == 16 ? recordOf16(bytesOf)
+                                    : recordOf40(bytesOf));
+        const QString why = implausibility(read.back(), size, latest);
+        if (!why.isEmpty()) {
+            failure = u"the %1 bytes of records do not read as %2-byte records: record %3 has "_s
+                          .arg(bytes)
+                          .arg(size)
+                          .arg(read.size()) +
+                      why;
+            return false;
+        }
     }
+    records = std::move(read);
     return true;
 }
 

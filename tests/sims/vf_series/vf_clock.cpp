@@ -81,6 +81,8 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     setup.announcedSize = qint64(o["announcedSize"].toDouble(-1));
     setup.dataSetRecords = o["dataSetRecords"].toInt(-1);
     setup.endlessEmptyData = o["endlessEmptyData"].toBool(false);
+    setup.countedRecords = o["countedRecords"].toInt(-1);
+    setup.clearKeepsRecords = o["clearKeepsRecords"].toBool(false);
     return true;
 }
 
@@ -296,7 +298,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         c->buffer.clear();
         return reply(AckOk);
     case CmdClearAttendance:
-        m_setup.records.clear();
+        if (!m_setup.clearKeepsRecords)
+            m_setup.records.clear();
         return reply(AckOk);
     case CmdClearAdmin:
         m_setup.admins = 0;
@@ -386,7 +389,8 @@ QByteArray VfClock::freeSizes() const {
         sizes.replace(offset, 4, bytes);
     };
     at(16, m_setup.users);
-    at(32, quint32(m_setup.records.size()));
+    at(32, m_setup.countedRecords < 0 ? quint32(m_setup.records.size())
+                                      : quint32(m_setup.countedRecords));
     at(48, m_setup.admins);
     at(56, 3000);
     at(60, 10000);
