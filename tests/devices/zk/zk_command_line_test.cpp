@@ -84,8 +84,11 @@ TEST_F(ZkCommandLine, AKillBetweenTheSaveAndTheClearWritesNothingTwice) {
         << clock.errorText().toStdString();
     setUpSite(address);
     program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    ASSERT_TRUE(
-        waitGenerously([&] { return !folder.readFile("Data/Transactions.txt").isEmpty(); }));
+    // The save is on the disk once its journal is gone.
+    ASSERT_TRUE(waitGenerously([&] {
+        return !folder.readFile("Data/Transactions.txt").isEmpty() &&
+               !QFile::exists(folder.filePath("SaveInProgress.journal"));
+    }));
     program.kill();
     program.waitForFinished();
     ASSERT_FALSE(clock.codes().contains(15));
