@@ -107,13 +107,14 @@ bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const Cloc
                          std::vector<AttendanceRecord>& records, QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
-        failure = u"the attendance data holds no byte count"_s;
+        failure = QStringLiteral("the attendance data holds no byte count");
         return false;
     }
     const quint32 bytes = readU32(dataSet, 0);
     if (bytes != quint32(dataSet.size() - 4)) {
-        failure = u"the attendance data announces %1 bytes but holds %2"_s.arg(bytes).arg(
-            dataSet.size() - 4);
+        failure = QStringLiteral("the attendance data announces %1 bytes but holds %2")
+                      .arg(bytes)
+                      .arg(dataSet.size() - 4);
         return false;
     }
     quint32 size = 40;
@@ -123,27 +124,27 @@ bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const Cloc
             size = shared;
     }
     if (bytes % size != 0) {
-        failure = u"%1 bytes of attendance data are no whole number of records"_s.arg(bytes);
+        failure =
+            QStringLiteral("%1 bytes of attendance data are no whole number of records").arg(bytes);
         return false;
     }
-    std::vector<AttendanceRecord> read;
-    read.reserve(bytes / size);
+    records.reserve(bytes / size);
     for (quint32 at = 4; at < bytes + 4; at += size) {
-        const QByteArrayView bytesOf = dataSet.sliced(at, size);
-        read.push_back(size == 8    ? recordOf8(bytesOf)
-                       : size == 16 ? recordOf16(bytesOf)
-                                    : recordOf40(bytesOf));
-        const QString why = implausibility(read.back(), size, latest);
+        const QByteArrayView record = dataSet.sliced(at, size);
+        records.push_back(size == 8    ? recordOf8(record)
+                          : size == 16 ? recordOf16(record)
+                                       : recordOf40(record));
+        const QString why = implausibility(records.back(), size, latest);
         if (!why.isEmpty()) {
             failure = u"the %1 bytes of records do not read as %2-byte records: record %3 has "_s
                           .arg(bytes)
                           .arg(size)
-                          .arg(read.size()) +
+                          .arg(records.size()) +
                       why;
+            records.clear();
             return false;
         }
     }
-    records = std::move(read);
     return true;
 }
 
