@@ -3,7 +3,6 @@
 #include "comms/comms_fixture.h"
 
 #include <functional>
-#include <iostream>
 #include <random>
 
 #include <QTimer>
@@ -14,6 +13,7 @@
 #include "devices/zk/zk_family_branch.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
+#include "support/test_seed.h"
 #include "vf_series_sim.h"
 
 using namespace std::chrono_literals;
@@ -321,8 +321,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
 // STOP at seeded-random instants of a download whose every step takes a while, each followed
 // by a rerun: every clocking is in the export once, and the clock is left empty.
 TEST_F(ZkBranch, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
-    const unsigned seed = std::random_device{}();
-    std::cout << "STOP instants from seed " << seed << std::endl;
+    const unsigned seed = kl::test::testSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     for (int round = 0; round < 12; ++round) {
@@ -342,7 +341,7 @@ TEST_F(ZkBranch, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
 
         EXPECT_TRUE(dispatch(7));
         const QString text = exported();
-        EXPECT_EQ(text.count("\r\n"), 10) << text.toStdString();
+        EXPECT_EQ(text.count("\r\n"), 10) << lines().join("|").toStdString();
         for (int user = 1; user <= 10; ++user)
             EXPECT_EQ(text.count(QString(",%1,05/03/2022,").arg(user)), 1) << user;
         EXPECT_EQ(resultMessages().last(), "Success");

@@ -2,13 +2,13 @@
 
 #include "handlers_sim_fixture.h"
 
-#include <iostream>
 #include <random>
 
 #include <QTimer>
 
 #include "cloud/cloud_data_files.h"
 #include "settings/data_files_fixture.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -175,8 +175,7 @@ TEST_F(HandlersSimTest, ClockingsOfAnUnansweredEndTransactionAreNotWrittenAgain)
 // STOP at seeded-random instants of a clearing download whose replies take a while, each
 // followed by a rerun: every clocking is in the export once.
 TEST_F(HandlersSimTest, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
-    const unsigned seed = std::random_device{}();
-    std::cout << "STOP instants from seed " << seed << std::endl;
+    const unsigned seed = kl::test::testSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     addClock("2");

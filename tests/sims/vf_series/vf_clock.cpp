@@ -139,13 +139,16 @@ void VfClock::accept() {
                 [this, connection] { drain(connection); });
         connection->flood = new QTimer(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { receive(connection); });
+        // A client may end the connection while an answer is being written (from within
+        // drain): the connection's state goes with its socket, once nothing uses it any more.
+        connect(socket, &QObject::destroyed, this, [connection] { delete connection; });
         connect(socket, &QTcpSocket::disconnected, this, [this, connection] {
             connection->pacer->stop();
             connection->flood->stop();
+            connection->outbox.clear();
             m_sessions.remove(connection->session);
             m_connections.removeOne(connection);
             connection->socket->deleteLater();
-            delete connection;
         });
     }
 }
@@ -411,18 +414,18 @@ void VfClock::queue(Connection* c, const QList<QPair<int, QByteArray>>& packets)
         drain(c);
 }
 
+// A write may find the client gone and end the connection before it returns.
 void VfClock::drain(Connection* c) {
-    while (!c->outbox.isEmpty()) {
-        auto& [delay, bytes] = c->outbox.first();
+    while (!c->outbox.isEmpty() && c->socket->state() == QAbstractSocket::ConnectedState) {
+        int& delay = c->outbox.first().first;
         if (delay > 0) {
             const int wait = delay;
             delay = 0;
             c->pacer->start(wait);
             return;
         }
-        c->socket->write(bytes);
+        c->socket->write(c->outbox.takeFirst().second);
         c->socket->flush();
-        c->outbox.removeFirst();
     }
 }
 
