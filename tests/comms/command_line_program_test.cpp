@@ -612,9 +612,9 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
 }
 
 // kill -9 at seeded-random moments of a clearing download, each followed by a rerun to its
-// end: every clocking ends up in the export and the archive, no line is cut, and a clocking
-// is there twice only when the kill came after the save was on the disk (no save journal
-// left) but before the clock heard the end transaction that clears it.
+// end: every clocking ends up in the export and the archive once, and no line is cut. A kill
+// after the save was on the disk but before the clock heard the end transaction that clears
+// it leaves the clockings on the clock: the rerun finds them in the clock's pending record.
 TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine) {
     std::mt19937 random(15);
     const QRegularExpression wholeLine("^0001\\.0001,I,\\d+,02/03/2026,08:\\d\\d:00,,,,,,$");
@@ -649,24 +649,43 @@ TEST_F(CommandLineProgramTest, AKillDuringADownloadLosesNoClockingAndCutsNoLine)
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
         program.kill();
         ASSERT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
-        // Whether the clock heard the end transaction is read from its log once it has read
-        // everything the killed program sent.
-        ASSERT_TRUE(clock.waitForEndedConnections());
-        bool cleared = false;
-        for (const auto& frame : clock.frames())
-            cleared = cleared || frame.code == "ETP";
-        const bool onDisk =
-            !QFile::exists(folder.filePath("SaveInProgress.journal")) &&
-            folder.readFile("Data/Transactions.txt").contains("," + cards[0].toLatin1() + ",");
 
         ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
         const QStringList lines = savedLines();
         for (const QString& line : lines)
             EXPECT_TRUE(wholeLine.match(line).hasMatch()) << line.toStdString();
-        const qsizetype copies = onDisk && !cleared ? 2 : 1;
+        // Once in the export, once in the archive.
         for (const QString& card : cards)
-            EXPECT_EQ(lines.filter("," + card + ",").size(), 2 * copies) << card.toStdString();
+            EXPECT_EQ(lines.filter("," + card + ",").size(), 2) << card.toStdString();
     }
+}
+
+// kill -9 once the clockings are saved and the clock has not taken the end transaction: the
+// rerun gets them from the clock again, writes none of them twice and clears them.
+TEST_F(CommandLineProgramTest, AKillBetweenTheSaveAndTheEndTransactionWritesNothingTwice) {
+    ASSERT_TRUE(
+        sim.start(R"({"site": "0001", "clock": "0001", "replies": {"ETP": [{"silent": true}, {}]},
+        "clockings": ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
+                      "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,"]})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    startProgram({"RTVWITHCLEAR"});
+    const auto endTransactionSent = [this] {
+        const QList<kl::test::SimFrame> frames = sim.frames();
+        return std::any_of(frames.begin(), frames.end(),
+                           [](const auto& frame) { return frame.code == "ETP"; });
+    };
+    ASSERT_TRUE(kl::test::waitGenerously(endTransactionSent));
+    program.kill();
+    program.waitForFinished();
+
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    const QByteArray exported = folder.readFile("Data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 2) << exported.constData();
+    EXPECT_EQ(exported.count(",1000,"), 1);
+    EXPECT_EQ(exported.count(",1001,"), 1);
+    EXPECT_EQ(resultMessages().filter("Success").size(), 1)
+        << resultMessages().join('\n').toStdString();
 }
 
 // A kill in the middle of a save leaves its journal and the lines it was appending: the next

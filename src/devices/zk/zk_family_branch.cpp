@@ -2,6 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "device_common/clocking_sink.h"
 #include "device_common/comms_failures.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
@@ -49,8 +50,9 @@ ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;
-    // STOP ends the command at the clock's next request or within a wait for its answer.
-    m_clock.abandonWhen([&flags = m_app.flags] { return flags.StopRequested; });
+    // STOP ends the command at the clock's next request or within a wait for its answer, but
+    // never while the clear of saved records is on its way.
+    m_clock.abandonWhen([&flags = m_app.flags] { return flags.stopTakesEffect(); });
     show(label() + u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
@@ -135,70 +137,93 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
 }
 
 ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) {
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    device_common::ClockingSink sink(m_app, clock,
+                                     {.clears = clear,
+                                      .archive = true,
+                                      .extraWrite = {},
+                                      .timeoutSeconds = clock.TimeoutSeconds});
+    QString failure;
+    if (!sink.open(failure)) {
+        show(label() + u"  - Download failed: "_s + failure);
+        return Outcome::Said;
+    }
     if (!connect(clockIndex) || !m_clock.SetClockEnabled(Machine, false))
         return Outcome::Ended;
-    bool transferred = true;
-    bool saved = true;
-    QString notCleared;
-    if (m_clock.LoadAttendanceRecords(Machine)) {
-        QString text;
-        qint32 count = 0;
-        bool keepOnClock = false;
-        transferred = collectClockings(clockIndex, text, count, keepOnClock);
-        if (transferred && !text.isEmpty()) {
-            show(label() + u"  - Saving "_s + exporting::clockingCountText(count));
-            const exporting::ClockingSaveResult result = exporting::saveClockings(m_app, text);
-            saved = result.exported && result.archived;
-            if (saved && clear && !keepOnClock)
-                clearSavedRecords(count, notCleared);
-        }
-    } else if (m_clock.lastFailure() != ZkFailure::NoRecords) {
-        transferred = false;
+    QString archiveNote;
+    const QString problem = takeRecords(clockIndex, clear, sink, archiveNote);
+    if (!problem.isEmpty())
+        show(label() + problem);
+    const bool done = problem.isEmpty();
+    if (!m_clock.SetClockEnabled(Machine, true) || !done)
+        return done ? Outcome::Ended : Outcome::Said;
+    show(label() + u"  - Download completed"_s + archiveNote);
+    // The export holds the clockings and the clock let them go, but a failed archive copy is
+    // a failure of the command all the same.
+    if (!archiveNote.isEmpty())
+        return Outcome::Said;
+    succeed();
+    return Outcome::Ended;
+}
+
+// Reads the clock's records and hands them to `sink`, which saves them and, for a download
+// with clear, then clears the clock. The line that tells why the download did not complete,
+// else nothing; `archiveNote` tells a failed archive copy.
+QString ZkFamilyBranch::takeRecords(qint16 clockIndex, bool clear,
+                                    device_common::ClockingSink& sink, QString& archiveNote) {
+    if (!m_clock.LoadAttendanceRecords(Machine)) {
+        if (m_clock.lastFailure() != ZkFailure::NoRecords)
+            return u"  - Download failed: "_s + m_clock.lastFailureText();
+        sink.finishComplete();
+        return {};
     }
-    // A transfer that broke off is no "no records": nothing is saved or cleared, and the
-    // command fails saying why.
-    if (!transferred)
-        show(label() + u"  - Download failed: "_s + m_clock.lastFailureText());
-    else if (!saved)
-        show(label() + u"  - Clockings not saved: they stay on the clock"_s);
-    else if (!notCleared.isEmpty())
-        show(label() + u"  - Clockings saved, but the clock was not cleared: "_s + notCleared);
-    const bool done = transferred && saved && notCleared.isEmpty();
-    if (m_clock.SetClockEnabled(Machine, true) && done) {
-        show(label() + u"  - Download completed"_s);
-        succeed();
-    }
-    return done ? Outcome::Ended : Outcome::Said;
+    QList<device_common::SinkRecord> block;
+    bool keepOnClock = false;
+    QString failure;
+    if (!collectClockings(clockIndex, block, keepOnClock, failure))
+        return u"  - Download failed: "_s + failure;
+    if (block.isEmpty())
+        return {};
+    show(label() + u"  - Saving "_s + exporting::clockingCountText(block.size()));
+    const bool clears = clear && !keepOnClock;
+    const device_common::SinkResult saved =
+        clears ? sink.take(block,
+                           [this](const QList<device_common::SinkRecord>& all) {
+                               return clearRecords(qint32(all.size()));
+                           })
+               : sink.save(block);
+    if (!saved.saved)
+        return u"  - Clockings not saved: they stay on the clock"_s;
+    archiveNote = device_common::archiveNote(saved);
+    if (clears && !saved.cleared)
+        return u"  - Clockings saved, but the clock was not cleared: "_s + saved.failure +
+               archiveNote;
+    if (clears)
+        sink.finishComplete();
+    return {};
 }
 
 // CMD_CLEAR_ATTLOG clears every record the clock holds, so it goes out only while the clock,
-// still disabled, counts exactly the records saved. False, with the reason, when the clock
-// keeps its records.
-bool ZkFamilyBranch::clearSavedRecords(qint32 saved, QString& failure) {
+// still disabled, counts exactly the records saved.
+device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     qint32 counted = 0;
-    if (!m_clock.ReadAttendanceCount(Machine, counted)) {
-        failure = m_clock.lastFailureText();
-        return false;
-    }
-    if (counted != saved) {
-        failure = u"the clock counts %1 records and %2 were read"_s.arg(counted).arg(saved);
-        return false;
-    }
-    if (!m_clock.ClearAttendanceRecords(Machine)) {
-        failure = m_clock.lastFailureText();
-        return false;
-    }
-    return true;
+    if (!m_clock.ReadAttendanceCount(Machine, counted))
+        return {false, m_clock.lastFailureText()};
+    if (counted != saved)
+        return {false, u"the clock counts %1 records and %2 were read"_s.arg(counted).arg(saved)};
+    if (!m_clock.ClearAttendanceRecords(Machine))
+        return {false, m_clock.lastFailureText()};
+    return {true, {}};
 }
 
-// The records as clocking lines, in the clock's order. A record whose enrolment number the
-// export cannot take is logged and left out, and keeps all records on the clock.
-bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& count,
-                                      bool& keepOnClock) {
+// The records as clockings, in the clock's order, each known by its user and time. A record
+// whose enrolment number the export cannot take is logged and left out, and keeps all records
+// on the clock. False, with the reason, when the clock's address makes no clocking line.
+bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
+                                      bool& keepOnClock, QString& failure) {
     m_app.lamps.subShowClockReceiveLight();
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString address;
-    QString failure;
     if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure)) {
         m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommandsToClock()"_s,
                                       QString(), base::ErrorNumber::TypeMismatch, failure);
@@ -209,18 +234,19 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QString& text, qint32& 
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
+        const QString when = clockDateText(d, mo, y) + u" "_s + clockTimeText(h, mi, s);
         if (!isExportableEnrolmentNumber(record.enrolmentNumber)) {
             keepOnClock = true;
             m_app.reporter.subReportError(
                 false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
-                u"A clocking of %1 at %2 %3 has the enrolment number \"%4\", which is not 1 to "
+                u"A clocking of %1 at %2 has the enrolment number \"%3\", which is not 1 to "
                 u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
-                    label(), clockDateText(d, mo, y), clockTimeText(h, mi, s),
-                    record.enrolmentNumber.left(40).toHtmlEscaped()));
+                    label(), when, record.enrolmentNumber.left(40).toHtmlEscaped()));
             continue;
         }
-        text += zkTransactionLine(address, record);
-        ++count;
+        QString line = zkTransactionLine(address, record);
+        line.chop(2);
+        block.append({record.enrolmentNumber + u'|' + when, line});
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QString>
 
 #include "model/family_branch.h"
@@ -9,6 +10,11 @@
 namespace kl::state {
 struct AppContext;
 }
+namespace kl::device_common {
+class ClockingSink;
+struct ClearAnswer;
+struct SinkRecord;
+} // namespace kl::device_common
 
 namespace kl::devices::zk {
 
@@ -18,9 +24,9 @@ using model::CommandCode;
 
 // The ZKTeco VF-series clocks' branch: the seven commands these clocks take run as a fixed
 // sequence of client operations on port 4370, each ending the session it opened; every other
-// command is skipped with a message line. Downloads become clocking lines for the export
-// writers, and the clock forgets them only once both writers hold them and it counts no more
-// records than were saved.
+// command is skipped with a message line. Downloads go through the clocking sink, and the
+// clock forgets them only once the export holds them and it counts no more records than were
+// read.
 class ZkFamilyBranch final : public model::FamilyBranch {
 public:
     // Speaks through a client of its own.
@@ -52,8 +58,11 @@ private:
     Outcome softReset(qint16 clockIndex);
     Outcome setDaylightSaving(qint16 clockIndex);
     bool connect(qint16 clockIndex);
-    bool clearSavedRecords(qint32 saved, QString& failure);
-    bool collectClockings(qint16 clockIndex, QString& text, qint32& count, bool& keepOnClock);
+    QString takeRecords(qint16 clockIndex, bool clear, device_common::ClockingSink& sink,
+                        QString& archiveNote);
+    device_common::ClearAnswer clearRecords(qint32 saved);
+    bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
+                          bool& keepOnClock, QString& failure);
     void succeed();
     void show(const QString& text);
     QString label() const;

@@ -1,12 +1,23 @@
 #include "devices/zk/zk_records.h"
 
+#include <algorithm>
+
 #include "devices/zk/zk_packet.h"
+#include "devices/zk/zk_transaction_line.h"
 
 namespace kl::devices::zk {
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 constexpr quint32 SecondsPerDay = 86400;
+// The highest user number a clock gives: its enrolment numbers have at most nine digits.
+constexpr quint32 HighestUserNumber = 999'999'999;
+// The in/out states a clock stores: check-in, check-out, break out and in, overtime in and out.
+constexpr qint32 HighestState = 5;
+// Clocks count from 2000; a record of that year is the counter at rest, not a clocking.
+constexpr qint32 FirstClockingYear = 2001;
 
 AttendanceRecord recordOf8(QByteArrayView bytes) {
     AttendanceRecord record;
@@ -38,6 +49,31 @@ AttendanceRecord recordOf40(QByteArrayView bytes) {
     return record;
 }
 
+// Why `record` cannot be one a clock stored, in the layout of `size` bytes; empty when it can.
+QString implausibility(const AttendanceRecord& record, quint32 size, const ClockTime& latest) {
+    const QString& user = record.enrolmentNumber;
+    if (size == 40) {
+        const bool printable =
+            !user.isEmpty() && std::all_of(user.begin(), user.end(), [](QChar c) {
+                return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+            });
+        if (!printable)
+            return u"a user ID of other than printable characters"_s;
+    } else if (const quint32 number = user.toUInt(); number == 0 || number > HighestUserNumber) {
+        return u"the user number %1"_s.arg(user);
+    }
+    quint32 time = 0;
+    quint32 limit = 0;
+    const ClockTime& t = record.time;
+    if (t.year < FirstClockingYear || !encodeClockTime(t, time) ||
+        (encodeClockTime(latest, limit) && time > limit))
+        return u"the time %1 %2"_s.arg(clockDateText(t.day, t.month, t.year),
+                                       clockTimeText(t.hour, t.minute, t.second));
+    if (record.state < 0 || record.state > HighestState)
+        return u"the in/out state %1"_s.arg(record.state);
+    return {};
+}
+
 } // namespace
 
 bool encodeClockTime(const ClockTime& time, quint32& value) {
@@ -67,7 +103,7 @@ ClockTime decodeClockTime(quint32 value) {
     return time;
 }
 
-bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
+bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const ClockTime& latest,
                          std::vector<AttendanceRecord>& records, QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
@@ -98,6 +134,16 @@ bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
         records.push_back(size == 8    ? recordOf8(record)
                           : size == 16 ? recordOf16(record)
                                        : recordOf40(record));
+        const QString why = implausibility(records.back(), size, latest);
+        if (!why.isEmpty()) {
+            failure = u"the %1 bytes of records do not read as %2-byte records: record %3 has "_s
+                          .arg(bytes)
+                          .arg(size)
+                          .arg(records.size()) +
+                      why;
+            records.clear();
+            return false;
+        }
     }
     return true;
 }

@@ -37,9 +37,13 @@ struct AttendanceRecord {
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records.
 // `recordCount` is what the clock's counters said; the record size (8, 16 or 40 bytes) is
-// the byte count shared among them, else 40. False, with the reason, when the byte count
-// disagrees with the data or is no whole number of records.
-bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount,
+// the byte count shared among them, else 40. The layout is taken only when every record it
+// gives could have been stored by a clock: a user ID of printable characters or a number a
+// clock gives, a time after 2000 and not after `latest`, a known in/out state. A clock that
+// miscounts its records would otherwise have its bytes read as other, made-up records. False,
+// with the reason, when the byte count disagrees with the data or is no whole number of
+// records, or when a record contradicts the layout.
+bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const ClockTime& latest,
                          std::vector<AttendanceRecord>& records, QString& failure);
 
 } // namespace kl::devices::zk

@@ -1,18 +1,36 @@
 #include "legacy/commands/clocking_writers.h"
 
-#include "export/archive_writer.h"
-#include "export/export_writer.h"
+#include "model/clock_record.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::commands {
 
-exporting::ClockingSaveResult ExportClockingWriters::saveClockings(state::AppContext& app,
-                                                                   const QString& text) {
-    return exporting::saveClockings(app, text);
+device_common::SinkResult
+ExportClockingWriters::save(state::AppContext& app, const model::ClockRecord& clock, bool clears,
+                            const QList<device_common::SinkRecord>& block) {
+    m_sink = std::make_unique<device_common::ClockingSink>(
+        app, clock,
+        device_common::ClockingSink::Options{.clears = clears,
+                                             .archive = true,
+                                             .extraWrite = {},
+                                             .timeoutSeconds = clock.TimeoutSeconds});
+    device_common::SinkResult result;
+    if (!m_sink->open(result.failure)) {
+        m_sink.reset();
+        return result;
+    }
+    return m_sink->save(block);
 }
 
-exporting::ClockingSaveResult NotBuiltClockingWriters::saveClockings(state::AppContext& app,
-                                                                     const QString&) {
+void ExportClockingWriters::finishComplete() {
+    if (m_sink)
+        m_sink->finishComplete();
+    m_sink.reset();
+}
+
+device_common::SinkResult NotBuiltClockingWriters::save(state::AppContext& app,
+                                                        const model::ClockRecord&, bool,
+                                                        const QList<device_common::SinkRecord>&) {
     const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
     app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure + QStringLiteral("()"),
                                 QString(), 0,

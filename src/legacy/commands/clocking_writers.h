@@ -1,41 +1,57 @@
 #pragma once
 
-#include <QString>
+#include <memory>
 
-#include "export/clocking_save.h"
+#include <QList>
+
+#include "device_common/clocking_sink.h"
 
 namespace kl::state {
 struct AppContext;
 }
+namespace kl::model {
+struct ClockRecord;
+}
 
 namespace kl::legacy::commands {
 
-// Where a clocking download hands the clockings it collected (CR LF separated transaction
-// lines). The result says what holds them: the clock may be told to clear its clockings only
-// once they are exported.
+// Where a clocking download hands the clockings it collected: all of them as one block, known
+// by their lines as received. The clock may be told to let them go only once they are saved.
 class ClockingWriters {
 public:
     virtual ~ClockingWriters() = default;
 
-    // The integration queue and the payroll export files, then, once they hold the
-    // clockings, the dated archive copies (see exporting::saveClockings).
-    virtual exporting::ClockingSaveResult saveClockings(state::AppContext& app,
-                                                        const QString& text) = 0;
+    // Starts a download from `clock` and saves its block: the export files with the clock's
+    // pending record (when `clears`, the clock forgets the clockings at the end transaction),
+    // then the dated archive copies. Clockings an earlier download saved are left out.
+    virtual device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
+                                           bool clears,
+                                           const QList<device_common::SinkRecord>& block) = 0;
+    // The clock acknowledged the end transaction of the download saved last: it holds nothing
+    // of it any more.
+    virtual void finishComplete() = 0;
 };
 
-// The clocking export subsystem's writers.
+// The clocking sink, one for each download.
 class ExportClockingWriters final : public ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(state::AppContext& app,
-                                                const QString& text) override;
+    device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
+                                   bool clears,
+                                   const QList<device_common::SinkRecord>& block) override;
+    void finishComplete() override;
+
+private:
+    std::unique_ptr<device_common::ClockingSink> m_sink;
 };
 
 // Stands in until the program wires the export writers: every save is reported as not done
 // and fails, so no download is ever confirmed to a clock.
 class NotBuiltClockingWriters final : public ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(state::AppContext& app,
-                                                const QString& text) override;
+    device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
+                                   bool clears,
+                                   const QList<device_common::SinkRecord>& block) override;
+    void finishComplete() override {}
 };
 
 } // namespace kl::legacy::commands

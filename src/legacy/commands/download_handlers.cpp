@@ -1,9 +1,13 @@
 #include "legacy/commands/download_handlers.h"
 
+#include <algorithm>
+
 #include "base/dashboard_message_box.h"
+#include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
+#include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
 
@@ -38,17 +42,34 @@ legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& sessio
     return legacy::link::ReplyMeaning::Refusal;
 }
 
-// The export holds the clockings, so the clock may forget them: the end transaction follows.
+// The downloaded lines as the sink's block, each known by the line as received. Lines are
+// separated by CR LF, and blank ones are none, as the export writer reads them.
+QList<device_common::SinkRecord> clockingsOf(const QString& buffer) {
+    QList<device_common::SinkRecord> block;
+    for (const QStringView line : QStringView(buffer).split(u"\r\n"_s)) {
+        if (std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; }))
+            continue;
+        block.append({line.toString(), line.toString()});
+    }
+    return block;
+}
+
+// The export holds the clockings, so the clock may forget them: the end transaction follows,
+// whatever STOP says, since a clock left holding saved clockings would hand them over again.
 // A failed archive copy is told, but the export stays the record. The buffer is emptied once
-// the clockings are safe, and nothing of this exchange is written again. `saved` tells how
-// many lines the export took and how many it kept in its reject file instead.
+// the clockings are safe, and nothing of this exchange is written again.
 bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& session,
-                   ClockingWriters& writers, const QString& handler, QString& archiveNote,
-                   exporting::ClockingSaveResult& saved) {
-    saved = writers.saveClockings(app, session.DownloadBuffer);
-    if (!saved.exported)
+                   ClockingWriters& writers, const QString& handler, bool clears,
+                   QString& archiveNote, device_common::SinkResult& saved) {
+    const model::ClockRecord* clock = model::findClock(app.ClockTable, app.run.ExportClockIndex);
+    if (!clock)
+        return false;
+    saved = writers.save(app, *clock, clears, clockingsOf(session.DownloadBuffer));
+    if (!saved.saved)
         return false;
     session.DownloadSaved = true;
+    if (clears)
+        app.flags.ClearingSavedBlock = true;
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
         markRefused(session);
@@ -118,10 +139,13 @@ struct Download {
 
 // The clock acknowledged the end transaction: the download is complete.
 legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
-                                            legacy::link::ExchangeSession& session, QString& result,
+                                            legacy::link::ExchangeSession& session,
+                                            ClockingWriters& writers, QString& result,
                                             DownloadKind kind) {
     model::CommsRunState& run = app.run;
     result += u"  Received ACK"_s;
+    if (session.DownloadSaved)
+        writers.finishComplete();
     resetDownload(session);
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
@@ -145,10 +169,10 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
     session.ExchangeDone = false;
     const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
     QString archiveNote;
-    exporting::ClockingSaveResult saved;
+    device_common::SinkResult saved;
     legacy::link::ReplyMeaning meaning = legacy::link::ReplyMeaning::End;
-    if (saveClockings(app, session, writers, download.handler, archiveNote, saved))
-        result += savedText + u"  "_s + exporting::clockingCountText(saved.saved) + u" saved"_s +
+    if (saveClockings(app, session, writers, download.handler, clears, archiveNote, saved))
+        result += savedText + u"  "_s + exporting::clockingCountText(saved.written) + u" saved"_s +
                   archiveNote;
     else
         meaning = abandonDownload(session, result, TransmissionFail);
@@ -170,7 +194,7 @@ legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
     if (isBlankReply(reply))
         return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
-        return completeDownload(app, session, result, download.kind);
+        return completeDownload(app, session, writers, result, download.kind);
     if (session.DownloadSaved)
         return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))

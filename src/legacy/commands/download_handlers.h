@@ -14,9 +14,11 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They collect the blocks the clock sends into
-// the session's DownloadBuffer; at the clock's EOT they hand the clockings to `writers` (export,
-// then archive) and tell the exchange the download's End only once the export holds them; the
-// exchange then sends the end transaction ETP, after which a DLC clock clears its clockings. A
+// the session's DownloadBuffer; at the clock's EOT they hand the clockings to `writers` as one
+// block (export with the clock's pending record, then archive) and tell the exchange the
+// download's End only once the export holds them; the exchange then sends the end transaction
+// ETP, after which a DLC clock clears its clockings. From the save of a DLC download until the
+// exchange ends, STOP waits (ClearingSavedBlock): the end transaction goes out all the same. A
 // failed archive copy is reported but does not hold the end transaction back: the export is the
 // record, and withholding it would export the same clockings again at every later download. Every
 // block is exported once: after the save, any reply to the end transaction but ACK is a Nack of it

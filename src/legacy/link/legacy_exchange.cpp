@@ -37,6 +37,19 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
                        [&](QLatin1StringView other) { return is(code, other); });
 }
 
+// A download's handler holds STOP off from the save of its clockings until their end
+// transaction is answered; the exchange's end is the latest that can be.
+class EndOfClearing {
+public:
+    explicit EndOfClearing(model::RunFlags& flags) : m_flags(flags) {}
+    ~EndOfClearing() { m_flags.ClearingSavedBlock = false; }
+    EndOfClearing(const EndOfClearing&) = delete;
+    EndOfClearing& operator=(const EndOfClearing&) = delete;
+
+private:
+    model::RunFlags& m_flags;
+};
+
 } // namespace
 
 // The working values of one call.
@@ -71,6 +84,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
+    const EndOfClearing endOfClearing(m_app.flags);
     Call call;
     call.direction = direction;
     call.code = requestCode;
@@ -262,7 +276,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
         if (!waitForAttempt(call))
             return Step::Failed;
-        if (m_app.flags.StopRequested)
+        if (m_app.flags.stopTakesEffect())
             return Step::Next;
         if (run.NetworkFailure && attempts >= MaxAttempts)
             return requestFailed(call);
@@ -285,9 +299,9 @@ bool LegacyExchange::waitForAttempt(Call& call) {
     const qint32 limitSeconds =
         std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
     const bool ended =
-        platform::waitFor([&] { return run.SendFinished || m_app.flags.StopRequested; },
+        platform::waitFor([&] { return run.SendFinished || m_app.flags.stopTakesEffect(); },
                           std::chrono::seconds(limitSeconds));
-    if (m_app.flags.StopRequested)
+    if (m_app.flags.stopTakesEffect())
         m_timeout.stop();
     else if (!ended) {
         m_timeout.stop();
@@ -374,7 +388,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         m_session.InsertedVerForEmployees = false;
     }
 
-    if (m_app.flags.StopRequested)
+    if (m_app.flags.stopTakesEffect())
         m_app.flags.CommsBusy = false;
     if (!m_app.flags.CommsBusy || lastOfPass)
         return Step::EndPass;

@@ -207,7 +207,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             if (!received.isEmpty())
                 m_reception.subProcessIPReceivedData(received,
                                                      m_app.settings.CommsIntegrityCheckEbabled);
-            if (run.TcpReplyDone || m_app.flags.StopRequested)
+            if (run.TcpReplyDone || m_app.flags.stopTakesEffect())
                 return true;
             if (!channel.isOpen()) {
                 // Closed or broken before a whole reply came: everything that had arrived
@@ -243,13 +243,13 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 
     const QByteArray& frame = run.TcpReplyFrame;
     QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
-    if (!m_app.flags.StopRequested)
+    if (!m_app.flags.stopTakesEffect())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
               auditReceivedText(reply, run.ReplyMnemonic));
     if (run.TcpReplyRejected)
         return;
-    if (!m_app.flags.StopRequested)
+    if (!m_app.flags.stopTakesEffect())
         state::subShowProgressInfo(
             m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session),
             false);

@@ -14,9 +14,34 @@
 namespace kl::test {
 namespace {
 
-TEST(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
+// The program folder of a site with one ZKTeco clock at `address`, and the program run in it.
+class ZkCommandLine : public ::testing::Test {
+protected:
+    void setUpSite(const QString& address) {
+        QDir().mkpath(folder.filePath("Data"));
+        TestSite site;
+        site.dataFolder = folder.filePath("Data");
+        TestClock zk = tcpClock("1", "Door", 4370);
+        zk.ipAddress = address;
+        site.clocks = {zk};
+        // The clock line's device family: ZKTeco VF-Series.
+        folder.writeFile("KVDClock.ini", site.kvdClockIni().replace(",Door,0,", ",Door,1,"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KESTRELINK_HOME", folder.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+    }
+    void runToTheEnd() {
+        program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+        ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
     TempProgramFolder folder;
-    QDir().mkpath(folder.filePath("Data"));
+    QProcess program;
+};
+
+TEST_F(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
     VfSeriesSim clock;
     const QString address = freshLoopbackAddress();
     ASSERT_TRUE(clock.start(R"({"clocks": [{"paceMs": 0, "records": [
@@ -24,22 +49,8 @@ TEST(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
         {"user": "5678", "state": 1, "time": "2022-03-05 17:30:00"}]}]})",
                             address, 4370))
         << clock.errorText().toStdString();
-    TestSite site;
-    site.dataFolder = folder.filePath("Data");
-    TestClock zk = tcpClock("1", "Door", 4370);
-    zk.ipAddress = address;
-    site.clocks = {zk};
-    // The clock line's device family: ZKTeco VF-Series.
-    folder.writeFile("KVDClock.ini", site.kvdClockIni().replace(",Door,0,", ",Door,1,"));
-
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KESTRELINK_HOME", folder.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
-    EXPECT_EQ(program.exitCode(), 0);
+    setUpSite(address);
+    runToTheEnd();
 
     const QString expected = "0001.0001,I,1234,05/03/2022,08:01:02,,,,,,\r\n"
                              "0001.0001,O,5678,05/03/2022,17:30:00,,,,,,\r\n";
@@ -59,6 +70,35 @@ TEST(ZkCommandLine, RtvWithClearExportsArchivesAndClearsTheClock) {
                   .filter(",0001.0001,Door,IP:" + address + ",Success")
                   .size(),
               1);
+    clock.stop();
+}
+
+// kill -9 once the records are saved and before the clear went out (the clock is slow to
+// count them again), then a rerun: the clock serves them again, and each is exported once.
+TEST_F(ZkCommandLine, AKillBetweenTheSaveAndTheClearWritesNothingTwice) {
+    VfSeriesSim clock;
+    const QString address = freshLoopbackAddress();
+    ASSERT_TRUE(clock.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 5,
+                                            "replyDelayMs": {"50": 1500}}]})",
+                            address, 4370))
+        << clock.errorText().toStdString();
+    setUpSite(address);
+    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
+    // The save is on the disk once its journal is gone.
+    ASSERT_TRUE(waitGenerously([&] {
+        return !folder.readFile("Data/Transactions.txt").isEmpty() &&
+               !QFile::exists(folder.filePath("SaveInProgress.journal"));
+    }));
+    program.kill();
+    program.waitForFinished();
+    ASSERT_FALSE(clock.codes().contains(15));
+
+    runToTheEnd();
+    const QByteArray exported = folder.readFile("Data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 5) << exported.constData();
+    for (int user = 1; user <= 5; ++user)
+        EXPECT_EQ(exported.count(QString(",%1,05/03/2022,").arg(user).toLatin1()), 1) << user;
+    EXPECT_EQ(clock.codes().count(15), 1);
     clock.stop();
 }
 

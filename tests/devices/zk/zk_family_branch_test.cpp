@@ -3,14 +3,17 @@
 #include "comms/comms_fixture.h"
 
 #include <functional>
+#include <random>
 
 #include <QTimer>
 
 #include "clock_service/service_command.h"
+#include "device_common/pending_record.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_family_branch.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
+#include "support/test_seed.h"
 #include "vf_series_sim.h"
 
 using namespace std::chrono_literals;
@@ -66,6 +69,7 @@ protected:
     void startAfresh() {
         clock.stop();
         QFile::remove(folder.filePath("Data/Transactions.txt"));
+        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
         app.messageLog.clear();
         resultFiles.calls.clear();
     }
@@ -214,6 +218,13 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         {"counts 20, sends 10", R"("generatedRecords": 20, "dataSetRecords": 10)", 10, 20,
          "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 20 "
          "records and 10 were read"},
+        // Its 400 bytes read as 25 records of 16 bytes would be made-up clockings.
+        {"ten 40-byte records counted as 25", R"("generatedRecords": 10, "countedRecords": 25)", 0,
+         25,
+         "Clock # 1.1  - Download failed: the 400 bytes of records do not read as 16-byte "
+         "records: record 1 has the time 01/01/2000"},
+        {"counts 10, sends none", R"("generatedRecords": 10, "dataSetRecords": 0)", 0, 10,
+         "Clock # 1.1  - Download failed: the clock counts 10 records and 0 were read"},
         {"clear refused", R"("generatedRecords": 3, "ackError": [15])", 3, 3,
          "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock answered "
          "ACK_ERROR"},
@@ -253,9 +264,11 @@ protected:
     ZkBranchStop() : ZkBranch({GenerousWait, GenerousWait, 100ms}) {}
 };
 
-// STOP while the clock holds back an answer: the wait ends, the clear never goes out, the
-// records stay on the clock and the command fails saying so; a rerun brings them.
-TEST_F(ZkBranchStop, StopDuringADownloadLeavesTheRecordsOnTheClock) {
+// STOP while the clock holds back an answer: during the transfer the wait ends, nothing is
+// saved and the records stay on the clock; once the records are saved, the clear goes out all
+// the same, or the rerun would find them on the clock again. Either way the rerun leaves every
+// clocking in the export once.
+TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
     struct Case {
         const char* name;
         // The command whose answers the clock holds back, and what must have happened
@@ -264,12 +277,14 @@ TEST_F(ZkBranchStop, StopDuringADownloadLeavesTheRecordsOnTheClock) {
         std::function<bool()> stopWhen;
         int exportedLines;
         QString line;
+        int clearsBeforeRerun;
     };
     const QList<Case> cases = {
         {"during the transfer", 1503, [this] { return clock.codes().contains(1503); }, 0,
-         "Clock # 1.1  - Download failed: Stopped"},
+         "Clock # 1.1  - Download failed: Stopped", 0},
+        // The clock is cleared; only enabling it again is stopped.
         {"after the save, before the clear", 50, [this] { return !exported().isEmpty(); }, 3,
-         "Clock # 1.1  - Clockings saved, but the clock was not cleared: Stopped"},
+         "Clock # 1.1 - > Timed Out", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,16 +306,70 @@ TEST_F(ZkBranchStop, StopDuringADownloadLeavesTheRecordsOnTheClock) {
         EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
         EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
         EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
-        EXPECT_FALSE(clock.codes().mid(before).contains(15));
+        EXPECT_EQ(clock.codes().mid(before).count(15), c.clearsBeforeRerun);
         // The session is ended all the same, without waiting for the clock's answer.
         EXPECT_TRUE(waitGenerously([&] { return clock.codes().last() == 1001; }));
 
         resultFiles.calls.clear();
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(resultMessages(), QStringList({"Success"}));
-        EXPECT_EQ(exported().count("\r\n"), c.exportedLines + 3);
+        EXPECT_EQ(exported().count("\r\n"), 3);
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
     }
+}
+
+// STOP at seeded-random instants of a download whose every step takes a while, each followed
+// by a rerun: every clocking is in the export once, and the clock is left empty.
+TEST_F(ZkBranch, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
+    const unsigned seed = kl::test::testSeed();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    for (int round = 0; round < 12; ++round) {
+        startAfresh();
+        ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "replyDelayMs":
+            {"1003": 20, "50": 30, "1503": 30, "1502": 20, "15": 30, "1002": 20})"));
+        const int stopAfterMs = std::uniform_int_distribution<int>(0, 220)(random);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", STOP after " << stopAfterMs << " ms");
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
+        stop.start(stopAfterMs);
+        dispatch(7);
+        stop.stop();
+        app.flags.StopRequested = false;
+
+        EXPECT_TRUE(dispatch(7));
+        const QString text = exported();
+        EXPECT_EQ(text.count("\r\n"), 10) << lines().join("|").toStdString();
+        for (int user = 1; user <= 10; ++user)
+            EXPECT_EQ(text.count(QString(",%1,05/03/2022,").arg(user)), 1) << user;
+        EXPECT_EQ(resultMessages().last(), "Success");
+    }
+}
+
+// A clock that answers the clear and keeps its records serves them again: the next download
+// skips what the last one saved and clears them once more.
+TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutWritesNothingTwice) {
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported().count("\r\n"), 10);
+    EXPECT_EQ(clock.codes().count(15), 2);
+    EXPECT_EQ(resultMessages(), QStringList({"Success", "Success"}));
+}
+
+// The export is the record: a failed archive copy is told and fails the command, but the
+// clock is cleared, or the next download would export the same clockings again.
+TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
+    ASSERT_TRUE(startClock(OneRecord));
+    folder.writeFile("Archive", "a file where the archive folder belongs");
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed > Archive copy failed"))
+        << lines().join("|").toStdString();
+    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    EXPECT_EQ(clock.codes().count(15), 1);
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
 }
 
 TEST_F(ZkBranch, ARecordWithAnUnsafeEnrolmentNumberIsKeptOutAndTheClockKeepsAll) {

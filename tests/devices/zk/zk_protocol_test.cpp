@@ -108,6 +108,9 @@ TEST(ZkFrames, TheReaderTakesTheWorkedReplyInPiecesAndRefusesABrokenOne) {
     EXPECT_EQ(huge.next(packet, failure), FrameReader::Status::Broken);
 }
 
+// The latest moment a record may carry in these tests: the worked record's.
+const ClockTime Latest{2022, 3, 5, 8, 1, 2};
+
 TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
     struct Case {
         const char* name;
@@ -124,7 +127,7 @@ TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
         appendU32(set, quint32(c.record.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, records, failure))
+        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, Latest, records, failure))
             << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, "1234");
@@ -143,8 +146,56 @@ TEST(ZkRecords, ADataSetThatDisagreesWithItselfIsRefused) {
         SCOPED_TRACE(name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(set, 1, records, failure));
+        EXPECT_FALSE(parseAttendanceData(set, 1, Latest, records, failure));
         EXPECT_FALSE(failure.isEmpty());
+    }
+}
+
+// The worked record with one field changed: `at` in the 16-byte form, `bytes` put there.
+QByteArray worked16With(int at, const QByteArray& bytes) {
+    QByteArray record = hex("D2 04 00 00 BE E7 7C 2A 01 01 00 00 00 00 00 00");
+    record.replace(at, bytes.size(), bytes);
+    return record;
+}
+
+// A layout whose records a clock cannot have stored is not taken: nothing is read.
+TEST(ZkRecords, ALayoutTheRecordsContradictIsRefused) {
+    QByteArray tenAs40;
+    for (int i = 0; i < 10; ++i)
+        tenAs40 += hex(WorkedRecord40);
+    QByteArray worked40WithTab = hex(WorkedRecord40);
+    worked40WithTab[3] = '\t';
+    QByteArray timeAfterLatest;
+    appendU32(timeAfterLatest, 0x2A7CE7BF);
+    struct Case {
+        const char* name;
+        QByteArray records;
+        quint32 count;
+        const char* reason;
+    };
+    const QList<Case> cases = {
+        {"ten 40-byte records counted as 25", tenAs40, 25,
+         "do not read as 16-byte records: record 1 has the time 01/01/2000"},
+        {"user number 0", worked16With(0, hex("00 00 00 00")), 1, "has the user number 0"},
+        {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")), 1,
+         "has the user number 1000000000"},
+        {"a time of 2000", worked16With(4, hex("10 00 00 00")), 1,
+         "has the time 01/01/2000 00:00:16"},
+        {"a time after the latest", worked16With(4, timeAfterLatest), 1,
+         "has the time 05/03/2022 08:01:03"},
+        {"unknown in/out state", worked16With(8, hex("06")), 1, "has the in/out state 6"},
+        {"user ID with a control character", worked40WithTab, 1,
+         "has a user ID of other than printable characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray set;
+        appendU32(set, quint32(c.records.size()));
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        EXPECT_FALSE(parseAttendanceData(set + c.records, c.count, Latest, records, failure));
+        EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
+        EXPECT_TRUE(records.empty());
     }
 }
 

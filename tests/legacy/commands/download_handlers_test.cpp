@@ -14,6 +14,9 @@ const QString TransmissionFail = "Clock # 1.1 -   Transmission Fail: Terminated 
 
 class DownloadHandlers : public kl::test::HandlerTest {
 protected:
+    // The clock whose clockings are downloaded.
+    DownloadHandlers() { app.ClockTable.emplace_back(); }
+
     // One reply to the request `code`, as the exchange hands it over.
     QString answer(CommandCode command, const QString& code, const QByteArray& payload) {
         app.run.ReplyMnemonic = code;
@@ -91,6 +94,33 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
     EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
     EXPECT_FALSE(session.DownloadSaved);
     EXPECT_TRUE(session.Outcome.accepted);
+}
+
+// From the save of a clearing download its end transaction goes out whatever STOP says; the
+// clock's ACK completes the download in the pending record. A download without clear clears
+// nothing, so STOP keeps its effect.
+TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffAndItsAckCompletesIt) {
+    app.flags.StopRequested = true;
+    blocksThenEnd(NoClear, 1);
+    EXPECT_TRUE(app.flags.stopTakesEffect());
+    answer(NoClear, "ETP", "ACK");
+    blocksThenEnd(WithClear, 2);
+    EXPECT_FALSE(app.flags.stopTakesEffect());
+    EXPECT_EQ(writers.cleared, (QList<bool>{false, true}));
+    EXPECT_EQ(writers.completed, 1);
+    answer(WithClear, "ETP", "ACK");
+    EXPECT_EQ(writers.completed, 2);
+    // An ACK to a download that saved nothing in this exchange completes nothing.
+    answer(WithClear, "DLC", "ACK");
+    EXPECT_EQ(writers.completed, 2);
+}
+
+// The sink gets the lines as received, CR LF apart, blank ones left out.
+TEST_F(DownloadHandlers, TheBlockHoldsEachLineAsReceived) {
+    answer(WithClear, "DLC", "A1\r\n  \r\nA2");
+    answer(WithClear, "NBR", "\r\nA3\r\n");
+    answer(WithClear, "NBR", "EOT");
+    EXPECT_EQ(writers.exported, QStringList{"A1\r\nA2\r\nA3\r\n"});
 }
 
 TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {

@@ -33,23 +33,35 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
            "1234";
 }
 
-// Writers that keep what they were handed and answer as told.
+// Writers that keep what they were handed, as the text of its lines, and answer as told.
 class RecordingWriters final : public legacy::commands::ClockingWriters {
 public:
-    exporting::ClockingSaveResult saveClockings(state::AppContext&, const QString& text) override {
+    device_common::SinkResult save(state::AppContext&, const model::ClockRecord&, bool clears,
+                                   const QList<device_common::SinkRecord>& block) override {
+        QString text;
+        for (const device_common::SinkRecord& record : block)
+            text += record.line + "\r\n";
         exported << text;
+        cleared << clears;
         if (!exportSucceeds)
             return {};
         archived << text;
-        const qsizetype lines = text.split("\r\n", Qt::SkipEmptyParts).size();
-        return {true, archiveSucceeds, rejected, std::max<qsizetype>(lines - rejected, 0)};
+        device_common::SinkResult result;
+        result.saved = true;
+        result.archived = archiveSucceeds;
+        result.rejected = rejected;
+        result.written = std::max<qsizetype>(block.size() - rejected, 0);
+        return result;
     }
+    void finishComplete() override { ++completed; }
 
     bool exportSucceeds = true;
     bool archiveSucceeds = true;
     qsizetype rejected = 0;
     QStringList exported;
     QStringList archived;
+    QList<bool> cleared;
+    int completed = 0;
 };
 
 // The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted

@@ -2,8 +2,13 @@
 
 #include "handlers_sim_fixture.h"
 
+#include <random>
+
+#include <QTimer>
+
 #include "cloud/cloud_data_files.h"
 #include "settings/data_files_fixture.h"
+#include "support/test_seed.h"
 
 namespace {
 
@@ -125,6 +130,86 @@ TEST_F(HandlersSimTest, ClockingsAreExportedOnceEvenWhenTheEndIsRepeated) {
     const QByteArray archived = folder.readFile("Archive/Primary/Transactions_20240920.txt");
     EXPECT_EQ(archived.count("\r\n"), 3) << archived.constData();
     EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+// STOP pressed as the saved clockings are told, between their save and the end transaction:
+// the end transaction still goes out, so the clock lets them go and a rerun writes nothing
+// twice.
+TEST_F(HandlersSimTest, StopAfterTheSaveStillSendsTheEndTransaction) {
+    ASSERT_TRUE(startSim(clockingsScenario(3)));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    QObject::connect(&app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
+        if (text.contains("Received EOT"))
+            app.flags.StopRequested = true;
+    });
+    engine.subStartComms(7);
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+    EXPECT_TRUE(clockLines().contains("Clock # 1.2 -   Received ACK  Download Complete"));
+
+    app.flags.StopRequested = false;
+    engine.subStartComms(7);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+}
+
+// An end transaction that the clock never takes: the run fails, the clock keeps the saved
+// clockings and hands them over again, and the rerun leaves them out and clears them.
+TEST_F(HandlersSimTest, ClockingsOfAnUnansweredEndTransactionAreNotWrittenAgain) {
+    ASSERT_TRUE(startSim(clockingsScenario(3, R"({"ETP": [{"silent": true, "times": 3}, {}]})")));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(7);
+    engine.subStartComms(7);
+
+    EXPECT_EQ(received().filter(" ETP ").size(), 4);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList({"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
+// STOP at seeded-random instants of a clearing download whose replies take a while, each
+// followed by a rerun: every clocking is in the export once.
+TEST_F(HandlersSimTest, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
+    const unsigned seed = kl::test::testSeed();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    for (int round = 0; round < 12; ++round) {
+        QStringList clockings;
+        for (int i = 0; i < 20; ++i)
+            clockings << QString("0001.0002,I,%1,20/09/2024,08:%2:00,,,,,,")
+                             .arg(100 * (round + 1) + i)
+                             .arg(i, 2, 10, QLatin1Char('0'));
+        kl::test::LegacyClockSim clock;
+        ASSERT_TRUE(clock.start(QString(R"({"clockingsPerBlock": 4, "clockings": ["%1"],
+            "replies": {"DLC": [{"delayMs": 10}], "NBR": [{"delayMs": 10}],
+                        "ETP": [{"delayMs": 30}]}})")
+                                    .arg(clockings.join("\",\""))
+                                    .toLatin1()))
+            << clock.errorText().toStdString();
+        app.ClockTable[0].RemotePort = QString::number(clock.port());
+        const int stopAfterMs = std::uniform_int_distribution<int>(0, 150)(random);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", STOP after " << stopAfterMs << " ms");
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
+        stop.start(stopAfterMs);
+        engine.subStartComms(7);
+        stop.stop();
+        app.flags.StopRequested = false;
+        engine.subStartComms(7);
+
+        const QByteArray exported = folder.readFile("data/Transactions.txt");
+        for (const QString& line : clockings)
+            EXPECT_EQ(exported.count(line.toLatin1() + "\r\n"), 1) << line.toStdString();
+    }
 }
 
 // A clock that answers the end transaction with a block: the end transaction is refused

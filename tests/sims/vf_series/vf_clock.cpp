@@ -81,6 +81,8 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     setup.announcedSize = qint64(o["announcedSize"].toDouble(-1));
     setup.dataSetRecords = o["dataSetRecords"].toInt(-1);
     setup.endlessEmptyData = o["endlessEmptyData"].toBool(false);
+    setup.countedRecords = o["countedRecords"].toInt(-1);
+    setup.clearKeepsRecords = o["clearKeepsRecords"].toBool(false);
     return true;
 }
 
@@ -137,13 +139,16 @@ void VfClock::accept() {
                 [this, connection] { drain(connection); });
         connection->flood = new QTimer(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, connection] { receive(connection); });
+        // A client may end the connection while an answer is being written (from within
+        // drain): the connection's state goes with its socket, once nothing uses it any more.
+        connect(socket, &QObject::destroyed, this, [connection] { delete connection; });
         connect(socket, &QTcpSocket::disconnected, this, [this, connection] {
             connection->pacer->stop();
             connection->flood->stop();
+            connection->outbox.clear();
             m_sessions.remove(connection->session);
             m_connections.removeOne(connection);
             connection->socket->deleteLater();
-            delete connection;
         });
     }
 }
@@ -296,7 +301,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         c->buffer.clear();
         return reply(AckOk);
     case CmdClearAttendance:
-        m_setup.records.clear();
+        if (!m_setup.clearKeepsRecords)
+            m_setup.records.clear();
         return reply(AckOk);
     case CmdClearAdmin:
         m_setup.admins = 0;
@@ -386,7 +392,8 @@ QByteArray VfClock::freeSizes() const {
         sizes.replace(offset, 4, bytes);
     };
     at(16, m_setup.users);
-    at(32, quint32(m_setup.records.size()));
+    at(32, m_setup.countedRecords < 0 ? quint32(m_setup.records.size())
+                                      : quint32(m_setup.countedRecords));
     at(48, m_setup.admins);
     at(56, 3000);
     at(60, 10000);
@@ -407,18 +414,18 @@ void VfClock::queue(Connection* c, const QList<QPair<int, QByteArray>>& packets)
         drain(c);
 }
 
+// A write may find the client gone and end the connection before it returns.
 void VfClock::drain(Connection* c) {
-    while (!c->outbox.isEmpty()) {
-        auto& [delay, bytes] = c->outbox.first();
+    while (!c->outbox.isEmpty() && c->socket->state() == QAbstractSocket::ConnectedState) {
+        int& delay = c->outbox.first().first;
         if (delay > 0) {
             const int wait = delay;
             delay = 0;
             c->pacer->start(wait);
             return;
         }
-        c->socket->write(bytes);
+        c->socket->write(c->outbox.takeFirst().second);
         c->socket->flush();
-        c->outbox.removeFirst();
     }
 }
 

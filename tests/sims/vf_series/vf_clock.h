@@ -51,6 +51,8 @@ struct ClockSetup {
     qint64 announcedSize = -1; // the size the buffer answer announces instead of the real one
     int dataSetRecords = -1;   // how many of its records the data set carries; -1: all
     bool endlessEmptyData = false;
+    int countedRecords = -1;        // the record count GET_FREE_SIZES gives; -1: the real one
+    bool clearKeepsRecords = false; // CLEAR_ATTLOG is answered ACK_OK and clears nothing
 };
 
 bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
