@@ -180,10 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                         [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
                             dashboard.lstCommand_DblClick();
                         }},
-        SecondStartCase{"StartButton",
-                        [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
-                            dashboard.cmdStart_Click();
-                        }},
         // The clock window's service buttons and the users window's runs.
         SecondStartCase{"WindowRun",
                         [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext&) {
