@@ -232,10 +232,10 @@ TEST_P(SecondStartWhileARequestWaits, RunsNothingAndTheClockIsPolledOnce) {
 
 class DownloadWhileAPageWaits : public R7ReentryTest {
 protected:
-    // Thirty clockings on the clock, whose first page is answered only after a delay, and the
-    // dashboard on the download that clears them.
+    // Thirty clockings on the clock, whose first page is listed at once and reaches the program
+    // only after a delay, and the dashboard on the download that clears them.
     bool loadWithAHeldBackPage() {
-        const QJsonObject heldBack{{"delay", 3}, {"times", 1}};
+        const QJsonObject heldBack{{"delayAnswer", 3}, {"times", 1}};
         if (!startR7Clock({{"user", ""},
                            {"password", ""},
                            {"clockings", numberedClockings(30)},
