@@ -56,8 +56,8 @@ protected:
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {
     startTerminal();
-    model::ClockRecord& clock = app.ClockTable[0];
     FaceCall c = call();
+    model::ClockRecord& clock = c.clock;
     EXPECT_TRUE(blnUface_Set_Direction_Mode(c));
     clock.ClockInKey = clock.ClockOutKey = clock.UnpaidBreakKey = clock.PaidBreakKey =
         clock.TransferKey = true;

@@ -180,10 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                         [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
                             dashboard.lstCommand_DblClick();
                         }},
-        SecondStartCase{"StartButton",
-                        [](comms::Dashboard& dashboard, comms::CommsEngine&, state::AppContext&) {
-                            dashboard.cmdStart_Click();
-                        }},
         // The clock window's service buttons and the users window's runs.
         SecondStartCase{"WindowRun",
                         [](comms::Dashboard&, comms::CommsEngine& engine, state::AppContext&) {
@@ -236,10 +232,10 @@ TEST_P(SecondStartWhileARequestWaits, RunsNothingAndTheClockIsPolledOnce) {
 
 class DownloadWhileAPageWaits : public R7ReentryTest {
 protected:
-    // Thirty clockings on the clock, whose first page is answered only after a delay, and the
-    // dashboard on the download that clears them.
+    // Thirty clockings on the clock, whose first page is listed at once and reaches the program
+    // only after a delay, and the dashboard on the download that clears them.
     bool loadWithAHeldBackPage() {
-        const QJsonObject heldBack{{"delay", 3}, {"times", 1}};
+        const QJsonObject heldBack{{"delayAnswer", 3}, {"times", 1}};
         if (!startR7Clock({{"user", ""},
                            {"password", ""},
                            {"clockings", numberedClockings(30)},

@@ -85,7 +85,7 @@ TEST_F(R7SettingsTest, DaylightSavingSendsTheZonesWindowOrZeros) {
     ASSERT_TRUE(blnR7SetDaylightSavings(set));
     EXPECT_EQ(lastBody(), (QJsonObject{{"StartDST", "0000-00-00T00:00:00"},
                                        {"EndDST", "0000-00-00T00:00:00"}}));
-    app.ClockTable[0].TimeZoneIndex = 4;
+    set.clock.TimeZoneIndex = 4;
     const qsizetype before = sim->journal().size();
     EXPECT_FALSE(blnR7SetDaylightSavings(set));
     EXPECT_EQ(sim->journal().size(), before);

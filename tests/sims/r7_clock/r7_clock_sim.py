@@ -40,8 +40,12 @@ when absent), /API/Jobs?ActivityLevel=n removes every job of the level. POST /AP
 POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Method":
 "DemoteAll"}, 400 to anything else.
   "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
-                       "emptyArray": true, "delay": seconds, "drop": true, "noopClear": true,
+                       "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
+                       "noopClear": true,
                        "from": k (the k-th such request onwards, 1 first), "times": n}
+                       "delay" holds the request back before the clock acts on it;
+                       "delayAnswer" lets the clock act at once (list a page, clear) and
+                       holds back only its answer, as a page already on its way
 Every request is journalled (--journal) as one JSON line: method, raw path with query,
 headers in order, raw body (an octet-stream body as its "bodyLength" and "bodySha256" only).
 """
@@ -129,6 +133,9 @@ class Handler(BaseHTTPRequestHandler):
             self.server.journal.flush()
 
     def answer(self, status, body=b"", reason=None, headers=()):
+        if self.answer_delay:
+            self.held_answer = (status, body, reason, headers)
+            return
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
@@ -148,6 +155,7 @@ class Handler(BaseHTTPRequestHandler):
         return self.headers.get("Authorization") == "Basic " + expected
 
     def handle_any(self):
+        self.answer_delay = 0
         length = int(self.headers.get("Content-Length", 0) or 0)
         body = self.rfile.read(length) if length else b""
         self.journal(body)
@@ -169,8 +177,13 @@ class Handler(BaseHTTPRequestHandler):
         if not self.authorised():
             self.answer(403)
             return
+        self.answer_delay = (fault or {}).get("delayAnswer", 0)
         with clock.lock:
             self.route(split, body, fault or {})
+        if self.answer_delay:
+            time.sleep(self.answer_delay)
+            self.answer_delay = 0
+            self.answer(*self.held_answer)
 
     do_GET = do_POST = do_PUT = do_DELETE = handle_any
 
