@@ -1,6 +1,7 @@
 #include "comms/dashboard.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <QLocale>
 
@@ -8,6 +9,7 @@
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
 #include "base/dashboard_message_box.h"
+#include "base/run_log_feed.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
@@ -188,6 +190,10 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
     files.writeRunLine(u"Start "_s + keyword);
     if (commandLineShowsWindow(commandLine))
         emit showRequested();
+    // Whatever the run refuses or fails on is said where the calling program looks, also
+    // when the audit log is off.
+    std::optional<base::RunLogFeed> feed;
+    feed.emplace(m_app.reporter, [&files](const QString& line) { files.subWriteRunLogLine(line); });
     settings::subCheckExportDirectories(m_app);
     switch (entry->preparation) {
     case KeywordPreparation::DealerVelda:
@@ -206,6 +212,7 @@ int Dashboard::runCommandLine(const QString& commandLine, platform::Dialogs* usa
         break;
     }
     runClockCommand(keyword, entry->command);
+    feed.reset();
     files.subFinishRunLog();
     files.writeRunLine(u"Finished "_s + keyword);
     unload();
