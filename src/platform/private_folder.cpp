@@ -47,8 +47,8 @@ ProgramFolderCheck checkProgramFolder(const QString& folder) {
     if (state.st_uid != ::geteuid()) {
         return {ProgramFolderCheck::Refused,
                 QStringLiteral("The program folder %1 belongs to another user (uid %2): its "
-                               "settings, keys and journals could have been put there by "
-                               "anyone, so nothing was read or run. Use a folder of your own "
+                               "settings, keys and journals are that user's to change, so "
+                               "nothing was read or run. Use a folder of your own "
                                "(KESTRELINK_HOME names it).")
                     .arg(folder)
                     .arg(quint64(state.st_uid))};

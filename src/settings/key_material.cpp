@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
@@ -37,7 +38,7 @@ const KeyField Fields[] = {
 QString putBackAdvice() {
     return QStringLiteral("KVDClock.ini keeps its passwords and command list under this "
                           "installation's keys: put back its KVDClockKeys.ini (from a backup) "
-                          "and start again. Nothing was read or changed.");
+                          "and start again. KVDClock.ini was left as it is.");
 }
 
 bool isHex(const QString& text, qsizetype digits) {
@@ -107,24 +108,24 @@ bool loadKeyMaterial(platform::ProfileFiles& profiles, model::KeyMaterial& keys,
     }
 
     model::KeyMaterial loaded;
+    QStringList missing;
     for (const KeyField& key : Fields) {
         std::optional<QString> value;
         if (!profiles.readValue(path, Section, QLatin1String(key.name), value, failure))
             return false;
         if (value && !value->isEmpty())
             loaded.*key.field = *value;
-        else if (!noted.isEmpty() && key.opensSecrets) {
-            failure = QStringLiteral("KVDClockKeys.ini (%1) has no %2. ")
-                          .arg(path, QLatin1String(key.name)) +
-                      putBackAdvice();
-            return false;
-        }
+        else if (key.opensSecrets)
+            missing << QLatin1String(key.name);
     }
     if (!noted.isEmpty() && keyFingerprint(loaded) != noted) {
-        failure = QStringLiteral("The keys in KVDClockKeys.ini (%1) are not the ones KVDClock.ini "
-                                 "was saved under: its ScramblerKey, AesKey or AesIV was "
-                                 "changed. ")
-                      .arg(path) +
+        failure = (missing.isEmpty()
+                       ? QStringLiteral("The keys in KVDClockKeys.ini (%1) are not the ones "
+                                        "KVDClock.ini was saved under: its ScramblerKey, AesKey "
+                                        "or AesIV was changed. ")
+                             .arg(path)
+                       : QStringLiteral("KVDClockKeys.ini (%1) has no %2. ")
+                             .arg(path, missing.join(QStringLiteral(" and ")))) +
                   putBackAdvice();
         return false;
     }

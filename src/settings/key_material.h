@@ -31,10 +31,11 @@ enum class NewKeyFile { BuiltInKeys, KeysOfItsOwn };
 // GPRS password always start with their defaults.
 //
 // `noted` is the fingerprint KVDClock.ini noted for its secrets, empty for a file written
-// before key files existed. With a note, the keys must be the noted ones: a missing key
-// file, a scrambler key, AES key or IV missing from it, or keys of another fingerprint are
-// refused, and nothing is created: built-in or new keys would open the stored secrets to
-// garbage and store anything saved afterwards under the wrong keys.
+// before key files existed. With a note, the keys must be the noted ones: a missing key file,
+// or keys of another fingerprint (a scrambler key, AES key or IV missing from the file taking
+// its default) are refused, naming the missing key, and nothing is created: built-in or new
+// keys would open the stored secrets to garbage and store anything saved afterwards under
+// the wrong keys.
 //
 // False, with the reason (naming KVDClockKeys.ini and the key), when the keys are refused,
 // the file cannot be read or created, or it holds an AES key or IV that is not 64 or 32 hex

@@ -74,7 +74,9 @@ TEST(ProgramFolderStart, AProgramFolderOfAnotherUserIsRefusedAndLeftAlone) {
     EXPECT_EQ(start.exitCode, 3);
     EXPECT_TRUE(start.standardError.contains("belongs to another user"))
         << start.standardError.toStdString();
-    EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System));
+    EXPECT_TRUE(
+        QDir(home.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     ::chown(QFile::encodeName(home.path()).constData(), ::geteuid(), ::getegid());
 }
 

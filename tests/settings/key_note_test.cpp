@@ -5,6 +5,7 @@
 #include "settings/first_run.h"
 #include "settings/key_material.h"
 #include "settings/scrambler.h"
+#include "settings/settings_cycle.h"
 #include "settings_fixture.h"
 
 using namespace kl::settings;
@@ -36,20 +37,19 @@ protected:
 TEST_F(KeyNote, AKeyFileThatIsGoneCutOrOtherIsRefusedAndNothingWritten) {
     const struct {
         const char* name;
-        std::function<void(KeyNote&)> change;
+        std::function<void()> change;
         const char* named;
     } cases[] = {
-        {"key file deleted",
-         [](KeyNote& t) { QFile::remove(t.folder.filePath("KVDClockKeys.ini")); }, "missing"},
-        {"ScramblerKey removed", [](KeyNote& t) { t.removeKeyLine("ScramblerKey"); },
-         "ScramblerKey"},
-        {"AesKey removed", [](KeyNote& t) { t.removeKeyLine("AesKey"); }, "AesKey"},
-        {"AesIV removed", [](KeyNote& t) { t.removeKeyLine("AesIV"); }, "AesIV"},
+        {"key file deleted", [this] { QFile::remove(folder.filePath("KVDClockKeys.ini")); },
+         "missing"},
+        {"ScramblerKey removed", [this] { removeKeyLine("ScramblerKey"); }, "ScramblerKey"},
+        {"AesKey removed", [this] { removeKeyLine("AesKey"); }, "AesKey"},
+        {"AesIV removed", [this] { removeKeyLine("AesIV"); }, "AesIV"},
         {"another installation's keys",
-         [](KeyNote& t) {
-             t.folder.writeFile("KVDClockKeys.ini", "[KEYS]\r\nScramblerKey=qtrbvsh47\r\nAesKey=" +
-                                                        QByteArray(64, 'A') + "\r\nAesIV=" +
-                                                        QByteArray(32, 'B') + "\r\n");
+         [this] {
+             folder.writeFile("KVDClockKeys.ini",
+                              "[KEYS]\r\nScramblerKey=qtrbvsh47\r\nAesKey=" + QByteArray(64, 'A') +
+                                  "\r\nAesIV=" + QByteArray(32, 'B') + "\r\n");
          },
          "not the ones"},
     };
@@ -58,7 +58,7 @@ TEST_F(KeyNote, AKeyFileThatIsGoneCutOrOtherIsRefusedAndNothingWritten) {
         QFile::remove(folder.filePath("KVDClock.ini"));
         QFile::remove(folder.filePath("KVDClockKeys.ini"));
         install();
-        c.change(*this);
+        c.change();
         const QByteArray settings = folder.readFile("KVDClock.ini");
         const bool hadKeyFile = QFile::exists(folder.filePath("KVDClockKeys.ini"));
         const QByteArray keys = hadKeyFile ? folder.readFile("KVDClockKeys.ini") : QByteArray();
@@ -70,8 +70,9 @@ TEST_F(KeyNote, AKeyFileThatIsGoneCutOrOtherIsRefusedAndNothingWritten) {
         EXPECT_FALSE(blnWriteOutIniFile(app));
         EXPECT_EQ(folder.readFile("KVDClock.ini"), settings);
         EXPECT_EQ(QFile::exists(folder.filePath("KVDClockKeys.ini")), hadKeyFile);
-        if (hadKeyFile)
+        if (hadKeyFile) {
             EXPECT_EQ(folder.readFile("KVDClockKeys.ini"), keys);
+        }
     }
 }
 
