@@ -46,9 +46,12 @@ protected:
     }
 
     // Runs the program with the command `word`; false when it did not end with exit code 0.
-    bool runProgram(const QString& word) {
+    // Without `trustingTheTestCa` the simulator's certificate cannot be verified.
+    bool runProgram(const QString& word, bool trustingTheTestCa = true) {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!trustingTheTestCa)
+            environment.remove(u"KESTRELINK_CA_FILE"_s);
         environment.insert(u"KESTRELINK_HOME"_s, folder.path());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         program.setProcessEnvironment(environment);
@@ -81,16 +84,12 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
-// The service's address says https, but the server speaks plain HTTP: the TLS handshake fails,
-// and the calling program finds why in ERROR.TXT, not only in the audit log (which is off).
+// The service's certificate cannot be verified: the TLS handshake fails, and the calling
+// program finds why in ERROR.TXT, not only in the audit log (which is off).
 TEST_F(CloudCommandLine, ATlsFailureLeavesItsReasonInTheRunLog) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
-    QByteArray ini = folder.readFile(u"KVDClock.ini"_s);
-    ASSERT_TRUE(ini.contains("APIEndPointURL=http://"));
-    folder.writeFile(u"KVDClock.ini"_s,
-                     ini.replace("APIEndPointURL=http://", "APIEndPointURL=https://"));
 
-    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s));
+    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s, false));
 
     EXPECT_EQ(exitCode, 6);
     EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
