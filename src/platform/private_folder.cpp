@@ -20,18 +20,25 @@ QString modeText(mode_t mode) {
 
 } // namespace
 
-bool makePrivateFolder(const QString& path) {
+bool makePrivateFolder(const QString& path, QString* failure) {
     const QString clean = QDir::cleanPath(path);
     if (QFileInfo(clean).isDir())
         return true;
     const QString parent = QFileInfo(clean).path();
-    if (parent != clean && !makePrivateFolder(parent))
+    if (parent != clean && !makePrivateFolder(parent, failure))
         return false;
     // mkdir takes the umask away from the mode; the chmod gives the folder exactly 0700.
     const QByteArray encoded = QFile::encodeName(clean);
-    if (::mkdir(encoded.constData(), PrivateFolderMode) != 0)
-        return errno == EEXIST && QFileInfo(clean).isDir();
-    return ::chmod(encoded.constData(), PrivateFolderMode) == 0;
+    if (::mkdir(encoded.constData(), PrivateFolderMode) == 0 &&
+        ::chmod(encoded.constData(), PrivateFolderMode) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(clean).isDir())
+        return true;
+    if (failure)
+        *failure = QStringLiteral("Cannot create the folder %1: %2")
+                       .arg(clean, QString::fromLocal8Bit(std::strerror(error)));
+    return false;
 }
 
 void keepOthersFromWriting() {

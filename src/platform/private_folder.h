@@ -11,8 +11,9 @@ constexpr mode_t PrivateFolderMode = 0700;
 constexpr mode_t PrivateFileMode = 0600;
 
 // Makes the folder at `path` with mode 0700 whatever the umask, and each missing folder above
-// it the same way; true when it is a folder afterwards.
-bool makePrivateFolder(const QString& path);
+// it the same way; true when it is a folder afterwards, else false with the reason in
+// `failure` when given.
+bool makePrivateFolder(const QString& path, QString* failure = nullptr);
 
 // Leaves group and others without write permission on every file and folder the process
 // makes from now on, whatever umask it was started with: a payroll program may read the

@@ -39,10 +39,7 @@ bool createProgramFolder(const ProgramFolder& folder, QString& failure) {
     const QString path = platform::programPath(QLatin1String(folder.path));
     if (!folder.isPrivate)
         return base::subCreateFolder(path, failure);
-    if (platform::makePrivateFolder(path))
-        return true;
-    failure = QStringLiteral("Cannot create the folder %1").arg(path);
-    return false;
+    return platform::makePrivateFolder(path, &failure);
 }
 
 struct FirstRunZone {
