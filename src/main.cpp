@@ -3,6 +3,7 @@
 #include "app/single_instance.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
@@ -12,6 +13,7 @@
 // window system's libraries. The dashboard, the usage text for a person at a display and a
 // run asked to show its window go on in the windowed program next to this one.
 int main(int argc, char* argv[]) {
+    kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     if (kl::program::needsWindowSystem(argc, commandLine)) {
         const int cannotStart = kl::program::startWindowedProgram(argv);
@@ -28,6 +30,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    if (kl::program::checkProgramFolderAtStart().outcome ==
+        kl::platform::ProgramFolderCheck::Refused)
+        return kl::comms::CommandLineExit::ProgramFolderUnusable;
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
     const kl::app::SingleInstance::Claim claim = instance.claim(claimFailure);

@@ -7,6 +7,7 @@
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "platform/dialogs.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
@@ -26,6 +27,16 @@ bool personAtDisplay() {
            !kl::program::windowlessPlatform(QApplication::platformName());
 }
 
+// What standard error says, in a box as well for a person at a display.
+void showToPerson(const QString& text, bool critical) {
+    if (!personAtDisplay())
+        return;
+    namespace Style = kl::platform::MsgBoxStyle;
+    kl::windows::WidgetDialogs dialogs;
+    dialogs.messageBox(text, Style::OkOnly | (critical ? Style::Critical : Style::Information),
+                       QStringLiteral("Kestrelink"));
+}
+
 // The program folder cannot be ours: a command-line run says why in the run files where a
 // folder takes them; the window says it in a box to a person at a display. Standard error
 // says it either way.
@@ -35,12 +46,7 @@ int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bo
         return kl::program::refuseCommandLineRun(claim, failure, commandLine);
     const QString reason = kl::program::refusalReason(claim, failure);
     kl::comms::sayOnStandardError(reason);
-    if (personAtDisplay()) {
-        kl::windows::WidgetDialogs dialogs;
-        dialogs.messageBox(reason,
-                           kl::platform::MsgBoxStyle::OkOnly | kl::platform::MsgBoxStyle::Critical,
-                           QStringLiteral("Kestrelink"));
-    }
+    showToPerson(reason, true);
     return kl::comms::CommandLineExit::ProgramFolderUnusable;
 }
 
@@ -49,6 +55,7 @@ int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bo
 // The program with its windows: the dashboard, or a command-line run that a person at a
 // display may watch.
 int main(int argc, char* argv[]) {
+    kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
     // The dashboard, or a run asked with "/S" to show it while the run goes.
@@ -62,6 +69,13 @@ int main(int argc, char* argv[]) {
                                                     QStringLiteral("Kestrelink"));
         return 0;
     }
+
+    const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
+    if (folderCheck.outcome != kl::platform::ProgramFolderCheck::Private)
+        showToPerson(folderCheck.text,
+                     folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused);
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
+        return kl::comms::CommandLineExit::ProgramFolderUnusable;
 
     // A second window only asks the first to come to the front: it reads and writes nothing.
     kl::app::SingleInstance instance(kl::platform::programFolder());

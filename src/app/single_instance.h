@@ -11,10 +11,12 @@ class QLocalServer;
 namespace kl::app {
 
 // One running copy per program folder. The first copy holds a lock file in the program
-// folder and listens on a local socket; a later copy finds the lock held, asks the first to
-// come to the front and ends without touching any file. Nothing is ever killed. Only a lock
-// held by a copy that is alive means "another copy runs": a program folder that is missing,
-// is no folder or cannot be written is a failure of its own.
+// folder and listens on a local socket in a place only its user can reach (the runtime folder
+// $XDG_RUNTIME_DIR, else the program folder), replacing the socket a copy that died left
+// there; a socket of another user is never used. A later copy finds the lock held, asks the first
+// to come to the front and ends without touching any file. Nothing is ever killed. Only a lock held
+// by a copy that is alive means "another copy runs": a program folder that is missing, is no folder
+// or cannot be written is a failure of its own.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -44,7 +46,7 @@ private:
     QString unusableReason() const;
 
     QString m_programFolder;
-    QString m_serverName;
+    QString m_socketPath;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -1,6 +1,7 @@
 #include "base/error_reporter.h"
 
 #include "base/log_writer.h"
+#include "base/run_log_feed.h"
 #include "model/run_flags.h"
 #include "model/settings_record.h"
 #include "platform/dialogs.h"
@@ -42,12 +43,14 @@ void ErrorReporter::subReportError(bool show, const QString& module, const QStri
         strBuildErrorMessage(module, procedure, source, number, description, title);
     if (m_settings.LogGeneralErrors && m_settings.AuditLogEnabled)
         m_log.subWriteLog(GeneralLogsFolder, AuditPrefix, text);
+    RunLogFeed::feed(*this, description);
     if (show && !m_flags.UnattendedMode && !m_settings.RepeatEnabled)
         platform::dialogs().messageBox(text, Exclamation, title);
 }
 
 void ErrorReporter::subMsgBoxLogged(const QString& prompt, int style, const QString& title) {
     m_log.subWriteLog(GeneralLogsFolder, AuditPrefix, prompt);
+    RunLogFeed::feed(*this, prompt);
     if (mayShowBox())
         platform::dialogs().messageBox(prompt, style == 0 ? Information : style, title);
 }

@@ -10,6 +10,8 @@
 
 #include "model/settings_record.h"
 #include "platform/clock.h"
+#include "platform/own_file.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "platform/secret_mask.h"
 
@@ -58,8 +60,6 @@ QString logTimeStamp(const QTime& time) {
 QString dayFileOf(const QString& family, const QDate& date) {
     return family + dayStampOf(date) + QStringLiteral(".log");
 }
-
-constexpr mode_t LogFileMode = 0600;
 
 } // namespace
 
@@ -183,20 +183,19 @@ LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString&
         }
         m_openLogs.erase(kept);
     }
-    if (!QDir().mkpath(folderPath)) {
+    if (!platform::makePrivateFolder(folderPath)) {
         failure = QStringLiteral("Cannot create the log folder %1").arg(folderPath);
         return nullptr;
     }
-    auto file = std::make_unique<QFile>(dayPath);
+    // Someone who can write in the log folder must not be able to make the log write into
+    // another file of the user's: a link or a file that is not ours is refused.
+    auto file = std::make_unique<QFile>();
     struct stat opened {};
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append) ||
-        ::fstat(file->handle(), &opened) != 0) {
+    if (!platform::openOwnFileToAppend(*file, dayPath, platform::PrivateFileMode, failure))
+        return nullptr;
+    if (::fstat(file->handle(), &opened) != 0) {
         failure =
             QStringLiteral("Cannot open the log file %1: %2").arg(dayPath, file->errorString());
-        return nullptr;
-    }
-    if (::fchmod(file->handle(), LogFileMode) != 0) {
-        failure = QStringLiteral("Cannot make the log file %1 private").arg(dayPath);
         return nullptr;
     }
     OpenLog& log = m_openLogs[family];

@@ -39,8 +39,9 @@ QString textForLog(const QString& text, qsizetype maxCharacters = 2000);
 QString textForLog(const QString& lead, QByteArrayView utf8, qsizetype maxCharacters = 2000);
 
 // Appends time-stamped lines to the day's file of a log family:
-// <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, mode 0600
-// (set when the file is opened, as the lines may hold what the masking cannot recognise),
+// <program folder>/Logs/<folder>/<prefix><YYYYMMDD>.log, Latin-1, CRLF line ends, created with
+// mode 0600 in a folder of mode 0700 (the lines may hold what the masking cannot recognise);
+// a link, a hard-linked file or another user's file at the day file's place is refused,
 // secrets masked (platform::withSecretsMasked). Each family's day file stays open between lines;
 // every line is written and flushed whole, and the file is opened again when the day, the size
 // rollover (ours or another of our processes'), its removal or a write error calls for it.

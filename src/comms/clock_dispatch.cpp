@@ -59,9 +59,14 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     if (!outcome.ranToEnd)
         return outcome;
     restartWatchdog(clockIndex, outcome);
-    if (m_app.flags.UnattendedMode)
+    if (m_app.flags.UnattendedMode) {
+        if (!outcome.carriedOut)
+            legacy::link::writeNotCarriedOutReason(
+                m_app, m_peers.resultFiles, clockIndex, settings::strGetCommmandName(command),
+                outcome.reason.isEmpty() ? outcome.resultText : outcome.reason);
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
+    }
     return outcome;
 }
 

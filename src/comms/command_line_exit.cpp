@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <QFileInfo>
+
 #include "comms/command_line.h"
 #include "comms/run_files.h"
 
@@ -44,8 +46,11 @@ int finishedRunExitCode(const RunFiles& files) {
         return CommandLineExit::RunFilesIncomplete;
     }
     if (files.commandFailed()) {
-        sayOnStandardError(QStringLiteral("the command failed on at least one clock: the result "
-                                          "file names it"));
+        const QString results = files.statusFilePath();
+        sayOnStandardError(
+            QStringLiteral("the command failed on at least one clock: %1 names it and %2 says why")
+                .arg(results, RunFiles::runFilePath(QFileInfo(results).path(),
+                                                    QString(RunFiles::FinishedRunLogName))));
         return CommandLineExit::CommandFailed;
     }
     return CommandLineExit::Done;

@@ -1,11 +1,14 @@
 #include "comms/dashboard.h"
 
+#include <optional>
+
 #include <QLocale>
 
 #include "app/clsSelection.h"
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
 #include "base/dashboard_message_box.h"
+#include "base/run_log_feed.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/comms_wiring.h"
@@ -180,6 +183,10 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.writeRunLine(u"Start "_s + keyword);
     if (commandLineShowsWindow(commandLine))
         emit showRequested();
+    // Whatever the run refuses or fails on is said where the calling program looks, also
+    // when the audit log is off.
+    std::optional<base::RunLogFeed> feed;
+    feed.emplace(m_app.reporter, [&files](const QString& line) { files.subWriteRunLogLine(line); });
     settings::subCheckExportDirectories(m_app);
     switch (entry->preparation) {
     case KeywordPreparation::DealerVelda:
@@ -198,6 +205,7 @@ int Dashboard::runCommandLine(const QString& commandLine) {
         break;
     }
     runClockCommand(keyword, entry->command);
+    feed.reset();
     files.subFinishRunLog();
     files.writeRunLine(u"Finished "_s + keyword);
     unload();

@@ -183,4 +183,8 @@ void RunFiles::noteWriteFailure(const QString& failure) {
         m_writeFailures << failure;
 }
 
+QString RunFiles::statusFilePath() const {
+    return m_app.run.StatusFilePath;
+}
+
 } // namespace kl::comms

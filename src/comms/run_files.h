@@ -68,6 +68,10 @@ public:
     // fields and `message`.
     void writeRunLine(const QString& message);
 
+    // Where this run's results go: CMD_STATUS.TXT in the data folder, or the alternate taken
+    // while the calling program held it.
+    QString statusFilePath() const;
+
     // Every way in which the run files of this run were not written in full, each once, in
     // the order met; empty when every line reached its file.
     const QStringList& writeFailures() const { return m_writeFailures; }

@@ -182,7 +182,7 @@ AppendTransaction::~AppendTransaction() {
 bool AppendTransaction::writeJournal(const QByteArray& journal, QString& failure) {
     bool journalled = false;
     runWhileEventsTurn(
-        [&] { journalled = replaceFileAtomically(m_journalSpec.path, journal, 0600, failure); });
+        [&] { journalled = replacePrivateFileAtomically(m_journalSpec.path, journal, failure); });
     if (journalled)
         m_journal = journal;
     return journalled;
@@ -326,12 +326,52 @@ void AppendTransaction::finish() {
     m_finished = true;
 }
 
-void rollBackInterruptedAppends(const AppendJournal& journal) {
-    QFile file(journal.path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const JournalContent content = parseJournal(file.readAll().split('\n'));
+namespace {
+
+// Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
+// program wrote can say what to cut back, and it writes them as plain files of its user with
+// mode 0600. False when there is none or it cannot be read, and with `untrusted` saying why
+// when it is someone else's.
+bool readOwnJournal(const QString& path, QByteArray& bytes, QString& untrusted) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
+            untrusted = notOwnFileReason(path, state);
+        return false;
+    }
+    if (::fstat(fd, &state) == 0) {
+        untrusted = notOwnFileReason(path, state);
+        if (untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
+            untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this program "
+                                       "writes")
+                            .arg(path)
+                            .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    }
+    bool read = false;
+    QFile file;
+    if (untrusted.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        bytes = file.readAll();
+        read = true;
+    }
     file.close();
+    ::close(fd);
+    return read;
+}
+
+} // namespace
+
+void rollBackInterruptedAppends(const AppendJournal& journal) {
+    QByteArray bytes;
+    QString untrusted;
+    if (!readOwnJournal(journal.path, bytes, untrusted)) {
+        if (!untrusted.isEmpty() && journal.leftAlone)
+            journal.leftAlone(untrusted + QStringLiteral(": the journal was not replayed and was "
+                                                         "left in place"));
+        return;
+    }
+    const JournalContent content = parseJournal(bytes.split('\n'));
     if (!settled(content)) {
         for (auto noted = content.files.crbegin(); noted != content.files.crend(); ++noted) {
             const QString why = undoAppends(journal, *noted);

@@ -105,7 +105,9 @@ private:
     bool m_journalHeldElsewhere = false;
 };
 
-// Rolls back, from its journal, a unit that a crash interrupted, and removes the journal.
+// Rolls back, from its journal, a unit that a crash interrupted, and removes the journal. Only
+// a journal this program could have written is replayed: a plain file of the effective user
+// with mode 0600 and no other name; any other is reported to `leftAlone` and left in place.
 // Nothing happens when there is no journal, nor to the files when the unit had settled (see
 // settleWith). A file is cut back or removed only while it is one the writer uses and still
 // the file the journal noted; a file that was the unit's own and longer than it was is cut

@@ -65,8 +65,9 @@ bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFile
             failure = QStringLiteral("cannot write %1: the file is read-only").arg(path);
             return false;
         }
+        // A file that others could change is never written back as such.
         if (existingMode == ExistingMode::Keep)
-            mode = existing.st_mode & 07777;
+            mode = existing.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH);
     }
 
     temporary = target + ".XXXXXX";

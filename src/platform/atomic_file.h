@@ -11,7 +11,8 @@ namespace kl::platform {
 // Replaces the file at `path` with `bytes` so that a crash leaves either the old file or the
 // new one, never a cut one: the bytes go to a temporary file in the same folder, are flushed
 // to the disk, and the temporary file is renamed over `path`. An existing file keeps its
-// permission bits; a new one gets `newFileMode`.
+// permission bits but for group's and others' write permission, which it loses; a new one gets
+// `newFileMode`.
 //
 // A file that has no write permission bit at all counts as read-only and is not replaced,
 // whoever runs the program. Returns false with the reason in `failure` when nothing was

@@ -26,6 +26,11 @@ QString notOwnFileReason(const QString& path, const struct stat& state) {
     if (state.st_uid != ::geteuid())
         return refusal(
             path, QStringLiteral("it belongs to another user (uid %1)").arg(quint64(state.st_uid)));
+    // A second name for the file may be a user's own file that someone linked into our
+    // folder, which the kernel lets them do unless protected_hardlinks is on.
+    if (state.st_nlink > 1)
+        return refusal(path, QStringLiteral("it has another name (a hard link), so it may be "
+                                            "another file of this user's"));
     return {};
 }
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/private_folder.h"
+
 namespace kl::platform {
 
 namespace {
@@ -28,8 +30,9 @@ QString programFolder() {
     if (QFileInfo::exists(executableFolder + QStringLiteral("/KVDClock.ini")))
         return executableFolder;
     const QString folder = userDataFolder() + QStringLiteral("/kestrelink");
-    // The first start makes it; one that cannot be made is refused like any unusable folder.
-    QDir().mkpath(folder);
+    // The first start makes it, private whatever the umask; one that cannot be made is
+    // refused like any unusable folder.
+    makePrivateFolder(folder);
     return folder;
 }
 

@@ -7,8 +7,8 @@ namespace kl::platform {
 // The folder that holds KVDClock.ini, the logs and every other program-owned file: the
 // folder the environment variable KESTRELINK_HOME names; else the executable's folder when a
 // KVDClock.ini sits there already; else $XDG_DATA_HOME/kestrelink (~/.local/share/kestrelink
-// by default), made when missing. Read on every call, so a test can point each case at its
-// own temporary folder.
+// by default), made (mode 0700, like each folder above it that was missing) when missing.
+// Read on every call, so a test can point each case at its own temporary folder.
 QString programFolder();
 
 // A path inside the program folder; `relative` uses "/" between its parts.

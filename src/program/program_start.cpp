@@ -72,6 +72,14 @@ QString commandLineOf(int argc, char* argv[]) {
     return words.join(QLatin1Char(' '));
 }
 
+platform::ProgramFolderCheck checkProgramFolderAtStart() {
+    const platform::ProgramFolderCheck check =
+        platform::checkProgramFolder(platform::programFolder());
+    if (check.outcome != platform::ProgramFolderCheck::Private)
+        comms::sayOnStandardError(check.text);
+    return check;
+}
+
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure) {
     if (claim != app::SingleInstance::Claim::HeldByRunningCopy)
         return failure;

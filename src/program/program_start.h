@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/single_instance.h"
+#include "platform/private_folder.h"
 
 namespace kl::state {
 struct AppContext;
@@ -36,6 +37,12 @@ QString printUsage();
 // The command line as the program received it, words joined by single blanks, taken before
 // Qt removes the options it knows.
 QString commandLineOf(int argc, char* argv[]);
+
+// Checks the program folder before anything in it is read or written (see
+// platform::checkProgramFolder), saying a repair or a refusal on standard error. A refused
+// folder is never written: not even the run files go there, as its settings name the data
+// folder.
+platform::ProgramFolderCheck checkProgramFolderAtStart();
 
 // Why the program folder cannot be ours, for the person or the calling program.
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure);

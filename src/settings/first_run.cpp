@@ -7,6 +7,7 @@
 #include "base/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "settings/desktop_product.h"
 #include "settings/ini_access.h"
@@ -21,8 +22,25 @@ namespace {
 
 constexpr mode_t SettingsFileMode = 0600;
 
-const char* const ProgramFolders[] = {"Reports", "Archive", "Logs", "Logs/General Logs",
-                                      "Logs/External DataBase Logs"};
+struct ProgramFolder {
+    const char* path;
+    // The logs are the program's own; the archive copies and reports are for other programs
+    // and people to read.
+    bool isPrivate;
+};
+
+constexpr ProgramFolder ProgramFolders[] = {{"Reports", false},
+                                            {"Archive", false},
+                                            {"Logs", true},
+                                            {"Logs/General Logs", true},
+                                            {"Logs/External DataBase Logs", true}};
+
+bool createProgramFolder(const ProgramFolder& folder, QString& failure) {
+    const QString path = platform::programPath(QLatin1String(folder.path));
+    if (!folder.isPrivate)
+        return base::subCreateFolder(path, failure);
+    return platform::makePrivateFolder(path, &failure);
+}
 
 struct FirstRunZone {
     const char* daylightSaving;
@@ -96,20 +114,23 @@ bool writeDefaultSettingsFile(state::AppContext& app, QString& failure) {
         app.settings.DatabaseFound && isUsableDataFolder(app.settings.DatabaseFolder)
             ? app.settings.DatabaseFolder
             : QString();
-    return platform::replaceFileAtomically(
-        kvdClockIniPath(), defaultSettingsFile(platform::Clock::today(), commands, databaseFolder),
-        SettingsFileMode, failure);
+    return platform::replaceFileAtomically(kvdClockIniPath(),
+                                           defaultSettingsFile(platform::Clock::today(), commands,
+                                                               databaseFolder,
+                                                               keyFingerprint(app.keys)),
+                                           SettingsFileMode, failure);
 }
 
 } // namespace
 
 QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledCommands,
-                               const QString& databaseFolder) {
+                               const QString& databaseFolder, const QString& keyFingerprint) {
     QStringList lines = {
         QStringLiteral("[DETAILS]"),
         QStringLiteral("Version=") + strRunningVersion(),
         QStringLiteral("Created=") + QLocale::c().toString(today, QStringLiteral("dd-MMM-yyyy")) +
             QStringLiteral(" 00:00:00"),
+        KeyFingerprintName + QLatin1Char('=') + keyFingerprint,
         QString(),
         QStringLiteral("[DATA]"),
         QStringLiteral("Commands=") + scrambledCommands,
@@ -155,8 +176,8 @@ bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason) {
             *reason = text;
         return false;
     };
-    for (const char* folder : ProgramFolders) {
-        if (!base::subCreateFolder(platform::programPath(QLatin1String(folder)), failure))
+    for (const ProgramFolder& folder : ProgramFolders) {
+        if (!createProgramFolder(folder, failure))
             return fail(failure);
     }
     checkDesktopProduct(app);

@@ -25,9 +25,10 @@ bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason = nullpt
 
 // The default KVDClock.ini of a first run on `today`, line for line with CRLF line ends: one
 // clock at 192.168.1.250, ten zones with the season from 1 October to the last Sunday of
-// March, `scrambledCommands` as the command profile, and the desktop product's lock and
-// folder only when `databaseFolder` is not empty.
+// March, `scrambledCommands` as the command profile, the note of the keys it is under
+// (`keyFingerprint`) after the creation date, and the desktop product's lock and folder only
+// when `databaseFolder` is not empty.
 QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledCommands,
-                               const QString& databaseFolder);
+                               const QString& databaseFolder, const QString& keyFingerprint);
 
 } // namespace kl::settings

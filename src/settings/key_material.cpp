@@ -2,9 +2,13 @@
 
 #include <optional>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
@@ -18,16 +22,24 @@ const QString Section = QStringLiteral("KEYS");
 struct KeyField {
     const char* name;
     QString model::KeyMaterial::*field;
+    // The secrets of KVDClock.ini are under this key; the others are defaults of values.
+    bool opensSecrets;
 };
 
 const KeyField Fields[] = {
-    {"ScramblerKey", &model::KeyMaterial::ScramblerKey},
-    {"AesKey", &model::KeyMaterial::AesKeyHex},
-    {"AesIV", &model::KeyMaterial::AesIvHex},
-    {"WebUserName", &model::KeyMaterial::DefaultWebUserName},
-    {"WebPassword", &model::KeyMaterial::DefaultWebPassword},
-    {"GPRSPassword", &model::KeyMaterial::DefaultGprsPassword},
+    {"ScramblerKey", &model::KeyMaterial::ScramblerKey, true},
+    {"AesKey", &model::KeyMaterial::AesKeyHex, true},
+    {"AesIV", &model::KeyMaterial::AesIvHex, true},
+    {"WebUserName", &model::KeyMaterial::DefaultWebUserName, false},
+    {"WebPassword", &model::KeyMaterial::DefaultWebPassword, false},
+    {"GPRSPassword", &model::KeyMaterial::DefaultGprsPassword, false},
 };
+
+QString putBackAdvice() {
+    return QStringLiteral("KVDClock.ini keeps its passwords and command list under this "
+                          "installation's keys: put back its KVDClockKeys.ini (from a backup) "
+                          "and start again. KVDClock.ini was left as it is.");
+}
 
 bool isHex(const QString& text, qsizetype digits) {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
@@ -71,19 +83,51 @@ QString keyMaterialPath() {
     return platform::programPath(QStringLiteral("KVDClockKeys.ini"));
 }
 
+QString keyFingerprint(const model::KeyMaterial& keys) {
+    QByteArray joined;
+    for (const KeyField& key : Fields) {
+        if (key.opensSecrets)
+            joined += (keys.*key.field).toUtf8() + '\n';
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(joined, QCryptographicHash::Sha256).toHex().left(16));
+}
+
 bool loadKeyMaterial(platform::ProfileFiles& profiles, model::KeyMaterial& keys, QString& failure,
-                     NewKeyFile newFile) {
+                     NewKeyFile newFile, const QString& noted) {
     const QString path = keyMaterialPath();
-    if (!QFile::exists(path) && !createKeyFile(profiles, path, newFile, failure))
-        return false;
+    if (!QFile::exists(path)) {
+        if (!noted.isEmpty()) {
+            failure = QStringLiteral("KVDClockKeys.ini is missing from %1. ")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())) +
+                      putBackAdvice();
+            return false;
+        }
+        if (!createKeyFile(profiles, path, newFile, failure))
+            return false;
+    }
 
     model::KeyMaterial loaded;
+    QStringList missing;
     for (const KeyField& key : Fields) {
         std::optional<QString> value;
         if (!profiles.readValue(path, Section, QLatin1String(key.name), value, failure))
             return false;
         if (value && !value->isEmpty())
             loaded.*key.field = *value;
+        else if (key.opensSecrets)
+            missing << QLatin1String(key.name);
+    }
+    if (!noted.isEmpty() && keyFingerprint(loaded) != noted) {
+        failure = (missing.isEmpty()
+                       ? QStringLiteral("The keys in KVDClockKeys.ini (%1) are not the ones "
+                                        "KVDClock.ini was saved under: its ScramblerKey, AesKey "
+                                        "or AesIV was changed. ")
+                             .arg(path)
+                       : QStringLiteral("KVDClockKeys.ini (%1) has no %2. ")
+                             .arg(path, missing.join(QStringLiteral(" and ")))) +
+                  putBackAdvice();
+        return false;
     }
     if (!isHex(loaded.AesKeyHex, 64) || !isHex(loaded.AesIvHex, 32)) {
         failure = QStringLiteral("%1: the AES key must be 64 and the IV 32 hex digits").arg(path);

@@ -118,7 +118,11 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
     std::optional<QString> probe;
     if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, "Version", probe, reason))
         return failLoad(app, failure, reason);
-    if (!loadKeyMaterial(app.profiles, app.keys, reason))
+    std::optional<QString> noted;
+    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, KeyFingerprintName, noted,
+                                reason) ||
+        !loadKeyMaterial(app.profiles, app.keys, reason, NewKeyFile::BuiltInKeys,
+                         noted.value_or(QString()).trimmed()))
         return failLoad(app, failure, reason);
 
     LoadedSettings loaded{app.settings, app.ExtDbSettings, app.TimeZoneTable};
@@ -160,6 +164,8 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
         }
     }
     writeExtDbKeys(out, app.ExtDbSettings);
+    // From now on the file's secrets are under these keys; a start that finds others refuses.
+    out.text(DetailsSection, KeyFingerprintName, keyFingerprint(app.keys));
 
     if (out.failed() || !batch.commit(reason)) {
         failure = QStringLiteral("KVDClock.ini was not saved: ") +

@@ -44,14 +44,61 @@ TEST_F(LogWriterTest, AppendsTimeStampedLatin1LinesToTheDaysFile) {
     EXPECT_EQ(folder.readFile(AuditToday), "09:07:03 AM: first\r\n01:07:03 PM: caf\xe9\r\n");
 }
 
-TEST_F(LogWriterTest, EveryWriteLeavesTheFilePrivate) {
-    folder.writeFile(AuditToday, "");
-    const QByteArray path = QFile::encodeName(folder.filePath(AuditToday));
-    ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+TEST_F(LogWriterTest, ANewLogIsPrivateWhateverTheUmask) {
+    const mode_t previous = ::umask(002);
     write("line");
+    ::umask(previous);
     struct stat info {};
-    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath(AuditToday)).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath("Logs/General Logs")).constData(), &info),
+              0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+// Someone who can write in the log folder puts a link, a second name or a file of their own
+// where the day's log goes: the log writes nothing into it and changes no file's mode.
+TEST_F(LogWriterTest, ALinkOrAnotherUsersFileAtTheLogsPlaceIsRefused) {
+    const struct {
+        const char* name;
+        int (*plant)(const char* target, const char* log);
+    } cases[] = {
+        {"symbolic link",
+         [](const char* target, const char* log) {
+             return ::symlink(target, log);
+         }},
+        {"hard link",
+         [](const char* target, const char* log) {
+             return ::link(target, log);
+         }},
+        {"another user's file",
+         [](const char*, const char* log) {
+             QFile file(QFile::decodeName(log));
+             file.open(QIODevice::WriteOnly);
+             file.close();
+             return ::chown(log, 65534, 65534);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.filePath(AuditToday));
+        folder.writeFile("Payroll.txt", "the user's own\r\n");
+        const QByteArray target = QFile::encodeName(folder.filePath("Payroll.txt"));
+        ASSERT_EQ(::chmod(target.constData(), 0640), 0);
+        QDir().mkpath(folder.filePath("Logs/General Logs"));
+        ASSERT_EQ(c.plant(target.constData(), QFile::encodeName(folder.filePath(AuditToday))), 0);
+        QStringList failures;
+        app.log.setFailureHandler([&](const QString& text) { failures << text; });
+
+        write("a clock's reply");
+
+        EXPECT_EQ(folder.readFile("Payroll.txt"), "the user's own\r\n");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(failures.filter("Refused").size(), 1) << failures.join('\n').toStdString();
+        app.log.setFailureHandler({});
+    }
 }
 
 TEST_F(LogWriterTest, MasksEveryKeyAndPasswordValue) {

@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include "app/single_instance.h"
+#include "platform/event_pump.h"
 #include "support/generous_wait.h"
+#include "support/scoped_environment.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -59,6 +74,76 @@ TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
 
     first.terminate();
     first.waitForFinished(kl::test::GenerousWaitMs);
+}
+
+// Leaves a socket file at `path` as a copy that was killed leaves it: bound, then closed
+// without removing it.
+void leaveDeadSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+// Another user got to the name the program once used in the shared temporary folder first,
+// and a killed copy left its socket behind: a second start still reaches the first copy, and
+// nothing goes to the other user's socket.
+TEST(SingleInstance, ASecondStartReachesTheFirstCopyWhateverOthersBound) {
+    kl::test::TempProgramFolder folder;
+    const kl::test::ScopedEnvironmentVariable noRuntimeFolder("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QByteArray digest = QCryptographicHash::hash(QDir(folder.path()).absolutePath().toUtf8(),
+                                                       QCryptographicHash::Sha256);
+    QLocalServer otherUsers;
+    ASSERT_TRUE(otherUsers.listen("kestrelink-" + QString::fromLatin1(digest.toHex().left(16))));
+    ASSERT_EQ(::chown(QFile::encodeName(otherUsers.fullServerName()).constData(), 65534, 65534), 0);
+    leaveDeadSocket(folder.filePath(".kestrelink.socket"));
+
+    kl::app::SingleInstance first(folder.path());
+    QString failure;
+    ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed)
+        << failure.toStdString();
+    bool activated = false;
+    QObject::connect(&first, &kl::app::SingleInstance::activationRequested,
+                     [&activated] { activated = true; });
+
+    kl::app::SingleInstance second(folder.path());
+    ASSERT_EQ(second.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
+    EXPECT_TRUE(second.activateRunningCopy());
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return activated; }));
+    EXPECT_FALSE(otherUsers.hasPendingConnections());
+    struct stat socket {};
+    ASSERT_EQ(
+        ::lstat(QFile::encodeName(folder.filePath(".kestrelink.socket")).constData(), &socket), 0);
+    EXPECT_EQ(socket.st_mode & 0077, 0u);
+}
+
+// In the runtime folder, a socket at the copy's place that another user made is never used.
+TEST(SingleInstance, AnotherUsersSocketInTheRuntimeFolderIsNeverUsed) {
+    kl::test::TempProgramFolder folder;
+    QTemporaryDir runtime;
+    const kl::test::ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR",
+                                                            QFile::encodeName(runtime.path()));
+    const QByteArray digest = QCryptographicHash::hash(QDir(folder.path()).absolutePath().toUtf8(),
+                                                       QCryptographicHash::Sha256);
+    QLocalServer otherUsers;
+    ASSERT_TRUE(otherUsers.listen(
+        runtime.filePath("kestrelink-" + QString::fromLatin1(digest.toHex().left(16)))));
+    ASSERT_EQ(::chown(QFile::encodeName(otherUsers.fullServerName()).constData(), 65534, 65534), 0);
+
+    kl::app::SingleInstance first(folder.path());
+    QString failure;
+    ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed);
+    kl::app::SingleInstance second(folder.path());
+    ASSERT_EQ(second.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
+    EXPECT_FALSE(second.activateRunningCopy());
+    kl::platform::pumpEvents();
+    EXPECT_FALSE(otherUsers.hasPendingConnections());
 }
 
 } // namespace

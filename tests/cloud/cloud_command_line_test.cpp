@@ -46,14 +46,19 @@ protected:
     }
 
     // Runs the program with the command `word`; false when it did not end with exit code 0.
-    bool runProgram(const QString& word) {
+    // Without `trustingTheTestCa` the simulator's certificate cannot be verified.
+    bool runProgram(const QString& word, bool trustingTheTestCa = true) {
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!trustingTheTestCa)
+            environment.remove(u"KESTRELINK_CA_FILE"_s);
         environment.insert(u"KESTRELINK_HOME"_s, folder.path());
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, {word});
-        return program.waitForFinished(kl::test::GenerousWaitMs) && program.exitCode() == 0;
+        const bool ended = program.waitForFinished(kl::test::GenerousWaitMs);
+        exitCode = program.exitCode();
+        return ended && exitCode == 0;
     }
 
     QString status() const {
@@ -62,6 +67,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
+    int exitCode = -1;
 };
 
 TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyClock) {
@@ -76,6 +82,23 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_TRUE(folder.readFile(u"Data/ERROR.TXT"_s).endsWith("Finished\r\n"));
     EXPECT_EQ(folder.readFile(u"Data/Transactions.txt"_s).count("\r\n"), 3);
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
+}
+
+// The service's certificate cannot be verified: the TLS handshake fails, and the calling
+// program finds why in ERROR.TXT, not only in the audit log (which is off).
+TEST_F(CloudCommandLine, ATlsFailureLeavesItsReasonInTheRunLog) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
+
+    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s, false));
+
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+    const QStringList notices =
+        QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s)).split(u"\r\n"_s);
+    const QStringList reasons = notices.filter(u"Clock 0001.0002 Cloud at "_s);
+    ASSERT_EQ(reasons.size(), 1) << notices.join(u'\n').toStdString();
+    EXPECT_GT(reasons[0].section(u"not carried out: "_s, 1).size(), 3) << reasons[0].toStdString();
+    EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 3);
 }
 
 TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {

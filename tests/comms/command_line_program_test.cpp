@@ -703,6 +703,9 @@ TEST_F(CommandLineProgramTest, AStartRollsBackASaveThatAKillInterrupted) {
                                                    ' ' +
                                                    QByteArray::number(quint64(exported.st_ino)) +
                                                    ' ' + exportPath.toPercentEncoding() + '\n');
+    // As the program writes its journals: its user's, readable by no one else.
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(folder.filePath("SaveInProgress.journal")).constData(), 0600), 0);
     QFile partial(folder.filePath("Data/Transactions.txt"));
     ASSERT_TRUE(partial.open(QIODevice::Append));
     partial.write("0001.0001,I,1001,02/03/2026,08:01:00,,,,,,\r\n0001.0001,I,10");
@@ -740,6 +743,10 @@ TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownlo
 
         EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1)
             << resultMessages().join('\n').toStdString();
+        // The audit log is off by default: ERROR.TXT is where the calling program looks.
+        EXPECT_EQ(exitCode, 6);
+        EXPECT_EQ(dataLines("ERROR.TXT").filter("Refused " + exportPath).size(), 1)
+            << dataLines("ERROR.TXT").join('\n').toStdString();
         for (const auto& frame : clock.frames())
             EXPECT_NE(frame.code, "ETP");
         EXPECT_EQ(folder.readFile(link ? "Elsewhere.txt" : "Data/Transactions.txt"), other);

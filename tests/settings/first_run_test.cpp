@@ -30,7 +30,9 @@ protected:
                 line = "Commands=<scrambled " +
                        strDecryptXOR(app.reporter, app.keys.ScramblerKey, line.mid(9)) + ">";
         }
-        return lines.join('\n').replace(strRunningVersion(), "<version>");
+        return lines.join('\n')
+            .replace(strRunningVersion(), "<version>")
+            .replace(keyFingerprint(app.keys), "<key fingerprint>");
     }
     QStringList zoneLines() {
         const QString text = QString::fromLatin1(folder.readFile("KVDClock.ini"));
@@ -49,6 +51,7 @@ TEST_F(FirstRun, EmptyProgramFolderGetsItsFoldersAndTheDefaultFile) {
     EXPECT_EQ(writtenLines(), R"([DETAILS]
 Version=<version>
 Created=11-Dec-2026 00:00:00
+KeyFingerprint=<key fingerprint>
 
 [DATA]
 Commands=<scrambled 1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,F~10,F~11,T~12,F~13,F~14,T~15,F~16,F>

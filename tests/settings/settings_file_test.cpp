@@ -32,7 +32,9 @@ protected:
             const qsizetype equals = line.indexOf('=');
             const QString key = line.left(equals);
             const QString value = line.mid(equals + 1);
-            if (equals > 0 && ScrambledKeys.contains(key) && !value.isEmpty())
+            if (key == "KeyFingerprint")
+                line = key + "=<key fingerprint>";
+            else if (equals > 0 && ScrambledKeys.contains(key) && !value.isEmpty())
                 line = key + "=<scrambled " +
                        strDecryptXOR(app.reporter, app.keys.ScramblerKey, value) + ">";
         }
@@ -122,6 +124,7 @@ TimeZoneUpdatePeriod=2
 TimeZoneUpdateDone=11/12/2026 09:30:00
 VersionLastUsed=<version>
 VersionLastTimeZoneDetails=1.0
+KeyFingerprint=<key fingerprint>
 [DATA]
 Commands=
 LocalIP=0.0.0.0

@@ -1,6 +1,7 @@
 #include "devices/r7/r7_maintenance.h"
 
 #include "base/log_writer.h"
+#include "base/run_log_feed.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/ftp/ftp_client.h"
@@ -64,6 +65,7 @@ bool blnR7DeleteLogo(R7Call& call) {
     if (result.loginInClear) {
         call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                  platform::ftp::FtpLoginInClearText);
+        base::RunLogFeed::feed(call.app.reporter, platform::ftp::FtpLoginInClearText);
         call.resultText = call.resultText.isEmpty()
                               ? platform::ftp::FtpLoginInClearText
                               : call.resultText + u"; "_s + platform::ftp::FtpLoginInClearText;

@@ -14,4 +14,19 @@ void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& se
                                        clock ? clock->ClockName : QString(), message);
 }
 
+void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
+                              qint32 clockIndex, const QString& command, const QString& reason) {
+    legacy::link::ClockTableLink clocks(app);
+    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+    if (!clock)
+        return;
+    const QString why = !reason.isEmpty()
+                            ? reason
+                            : QStringLiteral("no answer, or none that says why, within %1 s")
+                                  .arg(clock->TimeoutSeconds);
+    services.subWriteRunLogLine(QStringLiteral("Clock %1 %2 at %3: %4 not carried out: %5")
+                                    .arg(clocks.getClockNetworkID(clockIndex), clock->ClockName,
+                                         clocks.getClockNetworkInfo(clockIndex), command, why));
+}
+
 } // namespace kl::legacy::link

@@ -17,4 +17,12 @@ namespace kl::legacy::link {
 void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
                           qint32 clockIndex, const QString& message);
 
+// Writes why the clock at `clockIndex` did not carry out `command` to the command-line run
+// log (ERROR.TXT), naming the clock by its address, name and connection text: the result
+// file says only "FAILED!", and a wrong address must not look like a clock that is off.
+// `reason` is the family's; without one, the line says the clock gave none within its reply
+// time-out.
+void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
+                              qint32 clockIndex, const QString& command, const QString& reason);
+
 } // namespace kl::legacy::link

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/generous_wait.h"
+
+namespace {
+
+// A command-line start of the installed program, as cron makes it: no display, the umask
+// `umask`, the program folder under `dataHome` (XDG_DATA_HOME) or at `home` (KESTRELINK_HOME).
+struct Start {
+    int exitCode = -1;
+    QString standardError;
+};
+
+Start startProgram(const QString& umask, const QProcessEnvironment& env) {
+    QProcess program;
+    program.setProcessEnvironment(env);
+    // A keyword the program does not know: the start sets up the program folder and the
+    // settings, then ends without contacting any clock.
+    program.start("/bin/sh", {"-c", "umask " + umask + " && exec \"$0\" NOSUCHKEYWORD",
+                              KESTRELINK_EXECUTABLE});
+    EXPECT_TRUE(program.waitForFinished(kl::test::GenerousWaitMs));
+    return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+QProcessEnvironment environmentWith(const char* name, const QString& value) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* unset :
+         {"KESTRELINK_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(unset);
+    env.insert(name, value);
+    return env;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat state {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &state), 0) << path.toStdString();
+    return state.st_mode & 07777;
+}
+
+TEST(ProgramFolderStart, AFreshStartUnderAGroupWritableUmaskLeavesNothingOthersCanWrite) {
+    QTemporaryDir root;
+    const QString dataHome = root.filePath("home/.local/share");
+    const Start start = startProgram("002", environmentWith("XDG_DATA_HOME", dataHome));
+    ASSERT_EQ(start.exitCode, 7) << start.standardError.toStdString();
+
+    const QString folder = dataHome + "/kestrelink";
+    EXPECT_EQ(modeOf(folder), 0700u);
+    for (const char* privateFile : {"KVDClock.ini", "KVDClockKeys.ini"})
+        EXPECT_EQ(modeOf(folder + '/' + privateFile), 0600u) << privateFile;
+    EXPECT_EQ(modeOf(folder + "/Logs"), 0700u);
+    QDirIterator made(root.filePath("home"), QDir::AllEntries | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    int entries = 0;
+    while (made.hasNext()) {
+        const QString path = made.next();
+        ++entries;
+        EXPECT_EQ(modeOf(path) & 022, 0u) << path.toStdString();
+    }
+    EXPECT_GT(entries, 8);
+}
+
+TEST(ProgramFolderStart, AProgramFolderOfAnotherUserIsRefusedAndLeftAlone) {
+    QTemporaryDir home;
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), 65534, 65534), 0);
+    const Start start = startProgram("022", environmentWith("KESTRELINK_HOME", home.path()));
+    EXPECT_EQ(start.exitCode, 3);
+    EXPECT_TRUE(start.standardError.contains("belongs to another user"))
+        << start.standardError.toStdString();
+    EXPECT_TRUE(
+        QDir(home.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    ::chown(QFile::encodeName(home.path()).constData(), ::geteuid(), ::getegid());
+}
+
+TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRepairedWithANotice) {
+    QTemporaryDir home;
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+    const Start start = startProgram("022", environmentWith("KESTRELINK_HOME", home.path()));
+    EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
+    EXPECT_TRUE(start.standardError.contains("could be written by other users"))
+        << start.standardError.toStdString();
+    EXPECT_EQ(modeOf(home.path()) & 022, 0u);
+}
+
+// KVDClock.ini written by this version notes its keys: without its key file the start is
+// refused with exit code 1, and neither file is written.
+TEST(ProgramFolderStart, ALostKeyFileRefusesTheStartAndWritesNothing) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home.path());
+    ASSERT_EQ(startProgram("022", env).exitCode, 7);
+    ASSERT_TRUE(QFile::remove(home.filePath("KVDClockKeys.ini")));
+    QFile settings(home.filePath("KVDClock.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+
+    const Start start = startProgram("022", env);
+
+    EXPECT_EQ(start.exitCode, 1);
+    EXPECT_TRUE(start.standardError.contains("KVDClockKeys.ini is missing"))
+        << start.standardError.toStdString();
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+    EXPECT_FALSE(QFile::exists(home.filePath("KVDClockKeys.ini")));
+}
+
+} // namespace
