@@ -126,8 +126,12 @@ QString LogWriter::dailyLogPath(const QString& folder, const QString& prefix, co
     return dayFileOf(logsRoot() + QLatin1Char('/') + folder + QLatin1Char('/') + prefix, date);
 }
 
+bool LogWriter::writesLines() const {
+    return m_settings.AuditLogEnabled;
+}
+
 void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const QString& text) {
-    if (!m_settings.AuditLogEnabled)
+    if (!writesLines())
         return;
     QString failure;
     if (writeLine(folder, prefix, platform::withSecretsMasked(text), failure) ||

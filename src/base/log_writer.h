@@ -52,6 +52,9 @@ public:
     explicit LogWriter(const model::SettingsRecord& settings);
 
     void subWriteLog(const QString& folder, const QString& prefix, const QString& text);
+    // Whether lines are written at all, so that a caller can spare itself the building of a
+    // costly one.
+    bool writesLines() const;
 
     // Called with a description when a line could not be written. The handler may write
     // a log line itself; a failure while it runs is dropped, so the two cannot call each

@@ -6,12 +6,8 @@
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
-#include "platform/atomic_file.h"
 #include "platform/file_in_use.h"
-#include "platform/own_file.h"
-#include "platform/text_lines.h"
 #include "settings/data_paths.h"
-#include "settings/ini_access.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -36,9 +32,8 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_folder = dataFolder;
     m_app.run.RunLogPath = runFilePath(dataFolder, RunLogName);
     m_app.run.StatusFilePath = runFilePath(dataFolder, StatusFileName);
-    m_statusFile.reset();
-    m_statusBytes.clear();
-    m_runLogBytes.clear();
+    m_statusFile.restart();
+    m_runLog.restart();
     m_writeFailures.clear();
     m_commandFailed = false;
 }
@@ -48,7 +43,8 @@ void RunFiles::setPaths() {
 }
 
 void RunFiles::subClearRunFiles() {
-    m_statusFile.reset();
+    m_statusFile.close();
+    m_runLog.close();
     QStringList paths = {m_app.run.RunLogPath, runFilePath(m_folder, FinishedRunLogName),
                          m_app.run.StatusFilePath};
     for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter)
@@ -71,14 +67,15 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
-    if (!appendLine(m_app.run.RunLogPath, m_runLogBytes, text, failure))
+    if (!appendLine(m_runLog, m_app.run.RunLogPath, text, failure))
         lineLost(failure);
 }
 
 void RunFiles::subFinishRunLog() {
-    m_statusFile.reset();
+    m_statusFile.close();
     const QString errorFile = runFilePath(m_folder, FinishedRunLogName);
     subWriteRunLogLine(u"Finished"_s);
+    m_runLog.close();
     if (errorFile.isEmpty() || m_app.run.RunLogPath.isEmpty())
         return;
     QString ignored;
@@ -101,7 +98,8 @@ void RunFiles::writeRunLine(const QString& message) {
 
 void RunFiles::writeStatusLine(const QString& line) {
     QString failure;
-    if (!takeFreeStatusFile(failure) || !appendStatusLine(line, failure))
+    if (!takeFreeStatusFile(failure) ||
+        !appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure))
         lineLost(failure);
 }
 
@@ -109,7 +107,7 @@ void RunFiles::writeStatusLine(const QString& line) {
 // the first numbered alternate that is free, taking every line of this run with them.
 bool RunFiles::takeFreeStatusFile(QString& failure) {
     const QString current = m_app.run.StatusFilePath;
-    if (current.isEmpty() || !platform::isFileInUse(current))
+    if (current.isEmpty() || !m_statusFile.isHeldByAnotherProgram(current))
         return true;
     QString name;
     QString path;
@@ -125,51 +123,13 @@ bool RunFiles::takeFreeStatusFile(QString& failure) {
     return true;
 }
 
-bool RunFiles::appendLine(const QString& path, QByteArray& written, const QString& text,
+bool RunFiles::appendLine(AppendedRunFile& file, const QString& path, const QString& text,
                           QString& failure) {
     if (path.isEmpty()) {
         failure = u"No data folder is set, so the command-line run files cannot be written"_s;
         return false;
     }
-    if (platform::isFileInUse(path)) {
-        failure = path + u": the file is in use by another program"_s;
-        return false;
-    }
-    const QByteArray bytes = written + platform::latin1CrlfLines({text});
-    if (!platform::replaceFileAtomically(path, bytes, settings::DataFileMode, failure))
-        return false;
-    written = bytes;
-    return true;
-}
-
-// The file's first line of the run (or its first after a move to an alternate) replaces it
-// whole with every line of the run; later lines are appended to the open file. A line that
-// did not go on whole is taken back off, so the file never ends in part of a line.
-bool RunFiles::appendStatusLine(const QString& text, QString& failure) {
-    const QString& path = m_app.run.StatusFilePath;
-    if (!m_statusFile || m_statusFile->fileName() != path) {
-        m_statusFile.reset();
-        if (!appendLine(path, m_statusBytes, text, failure))
-            return false;
-        auto file = std::make_unique<QFile>();
-        QString refused;
-        if (platform::openOwnFileToAppend(*file, path, settings::DataFileMode, refused))
-            m_statusFile = std::move(file);
-        return true;
-    }
-    if (platform::isFileInUse(path)) {
-        failure = path + u": the file is in use by another program"_s;
-        return false;
-    }
-    const QByteArray bytes = platform::latin1CrlfLines({text});
-    if (m_statusFile->write(bytes) == bytes.size() && m_statusFile->flush()) {
-        m_statusBytes += bytes;
-        return true;
-    }
-    failure = path + u": "_s + m_statusFile->errorString();
-    m_statusFile->resize(m_statusBytes.size());
-    m_statusFile.reset();
-    return false;
+    return file.appendLine(path, text, failure);
 }
 
 void RunFiles::lineLost(const QString& failure) {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <memory>
-
-#include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include "comms/appended_run_file.h"
 #include "legacy/link/link_services.h"
 
 namespace kl::state {
@@ -18,13 +15,12 @@ namespace kl::comms {
 // The two files a command-line run leaves in the data folder for the program that started
 // it: the result file CMD_STATUS.TXT, one comma-separated line per event of the run, and the
 // run log KTRLNK.TMP, a plain list of notices that takes the name ERROR.TXT when the run
-// ends. The run log is replaced as a whole through the atomic writer at every line; the result
-// file is written so at its first line and then kept open for the run's lines, each appended
-// whole and flushed, until the run ends. Either way a full disk leaves a file as it was, never
-// cut or empty, and the calling program may read either file while the run goes on. A result file
-// that the calling program holds locked is left alone: the results go to the first numbered
-// alternate that is free (CMD_STATUS1.TXT ...), and the run log says so. Text is Latin-1, every
-// line ends in CR LF, nothing is quoted.
+// ends. Each file is replaced through the atomic writer at its first line of the run and then
+// kept open for the run's lines, each appended whole and flushed, until the run ends. Either
+// way a full disk leaves a file as it was, never cut or empty, and the calling program may read
+// either file while the run goes on. A result file that the calling program holds locked is
+// left alone: the results go to the first numbered alternate that is free (CMD_STATUS1.TXT
+// ...), and the run log says so. Text is Latin-1, every line ends in CR LF, nothing is quoted.
 class RunFiles final : public legacy::link::RunFileLines {
 public:
     static constexpr QLatin1StringView RunLogName{"KTRLNK.TMP"};
@@ -84,19 +80,15 @@ public:
 private:
     void writeStatusLine(const QString& line);
     bool takeFreeStatusFile(QString& failure);
-    static bool appendLine(const QString& path, QByteArray& written, const QString& text,
+    static bool appendLine(AppendedRunFile& file, const QString& path, const QString& text,
                            QString& failure);
-    bool appendStatusLine(const QString& text, QString& failure);
     void lineLost(const QString& failure);
     void noteWriteFailure(const QString& failure);
 
     state::AppContext& m_app;
     QString m_folder;
-    // What this run has written into each file: every write stores it whole.
-    QByteArray m_statusBytes;
-    QByteArray m_runLogBytes;
-    // The result file while it is kept open; closed when the run ends or its name changes.
-    std::unique_ptr<QFile> m_statusFile;
+    AppendedRunFile m_statusFile;
+    AppendedRunFile m_runLog;
     QStringList m_writeFailures;
     bool m_commandFailed = false;
 };

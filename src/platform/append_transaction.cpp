@@ -67,12 +67,17 @@ JournalContent parseJournal(const QList<QByteArray>& lines) {
     JournalContent content;
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 5)
-            content.files.push_back({QFile::decodeName(QByteArray::fromPercentEncoding(fields[4])),
-                                     fields[0] == "1", off_t(fields[1].toLongLong()),
-                                     dev_t(fields[2].toULongLong()),
-                                     ino_t(fields[3].toULongLong())});
-        else if (fields.size() == 4 && fields[0] == "S")
+        if (fields.size() == 5) {
+            const Noted noted{QFile::decodeName(QByteArray::fromPercentEncoding(fields[4])),
+                              fields[0] == "1", off_t(fields[1].toLongLong()),
+                              dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())};
+            // A file noted before it was created is noted again once opened, with what it
+            // is: that second note holds.
+            std::erase_if(content.files, [&](const Noted& earlier) {
+                return earlier.inode == 0 && earlier.path == noted.path;
+            });
+            content.files.push_back(noted);
+        } else if (fields.size() == 4 && fields[0] == "S")
             content.settlers.push_back(
                 {QFile::decodeName(QByteArray::fromPercentEncoding(fields[3])), false, 0,
                  dev_t(fields[1].toULongLong()), ino_t(fields[2].toULongLong())});
@@ -164,6 +169,40 @@ void removeJournal(const QString& journalPath) {
         syncFolder(QFileInfo(journalPath).absolutePath());
 }
 
+// Adds `lines` to the journal at `path`, which holds `kept` bytes of the unit already (none:
+// the journal is created), and puts them on the disk: one flush of the journal, where a
+// replacement through a temporary file took two and a rename. A line that did not reach the disk
+// whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
+// to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
+// since nothing the line names had changed yet.
+bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines,
+                     QString& failure) {
+    const QByteArray encoded = QFile::encodeName(path);
+    constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    // A new journal is a new file of this program's, whatever a replay left at its place.
+    if (kept == 0)
+        ::unlink(encoded.constData());
+    const int fd = kept == 0 ? ::open(encoded.constData(), Flags | O_CREAT | O_EXCL, 0600)
+                             : ::open(encoded.constData(), Flags | O_APPEND);
+    if (fd < 0) {
+        failure = systemFailure(QStringLiteral("open"), path);
+        return false;
+    }
+    bool written = writeAll(fd, lines) && ::fdatasync(fd) == 0;
+    if (!written)
+        failure = systemFailure(QStringLiteral("write"), path);
+    else if (kept == 0 && !syncFolder(QFileInfo(path).absolutePath())) {
+        failure = systemFailure(QStringLiteral("flush the folder of"), path);
+        written = false;
+    }
+    if (!written && kept > 0 && ::ftruncate(fd, kept) == 0)
+        ::fdatasync(fd);
+    ::close(fd);
+    if (!written && kept == 0)
+        ::unlink(encoded.constData());
+    return written;
+}
+
 } // namespace
 
 AppendTransaction::AppendTransaction(AppendJournal journal)
@@ -179,12 +218,13 @@ AppendTransaction::~AppendTransaction() {
     finish();
 }
 
-bool AppendTransaction::writeJournal(const QByteArray& journal, QString& failure) {
+bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) {
     bool journalled = false;
-    runWhileEventsTurn(
-        [&] { journalled = replacePrivateFileAtomically(m_journalSpec.path, journal, failure); });
+    runWhileEventsTurn([&] {
+        journalled = appendToJournal(m_journalSpec.path, m_journal.size(), lines, failure);
+    });
     if (journalled)
-        m_journal = journal;
+        m_journal += lines;
     return journalled;
 }
 
@@ -199,7 +239,7 @@ bool AppendTransaction::settleWith(const QString& path, QString& failure) {
         failure = systemFailure(QStringLiteral("read the state of"), path);
         return false;
     }
-    return writeJournal(m_journal + settleLine(state, path), failure);
+    return addToJournal(settleLine(state, path), failure);
 }
 
 bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
@@ -211,8 +251,7 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     // file about to be created is named before it exists, then with what it is.
     struct stat state {};
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
-    const QByteArray journalBefore = m_journal;
-    if (missing && !writeJournal(journalBefore + journalLine(true, {}, path), failure))
+    if (missing && !addToJournal(journalLine(true, {}, path), failure))
         return false;
     bool created = false;
     const int fd = openOwnFileToAppend(path, 0666, created, failure);
@@ -225,7 +264,7 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
         failure = QStringLiteral("Cannot write %1: the file is in use").arg(path);
     else if (::fstat(fd, &state) != 0)
         failure = systemFailure(QStringLiteral("read the state of"), path);
-    else if (writeJournal(journalBefore + journalLine(created, state, path), failure)) {
+    else if (addToJournal(journalLine(created, state, path), failure)) {
         m_files.push_back({path, fd, created, true});
         index = m_files.size() - 1;
         return true;
@@ -371,7 +410,10 @@ void rollBackInterruptedAppends(const AppendJournal& journal) {
                                                          "left in place"));
         return;
     }
-    const JournalContent content = parseJournal(bytes.split('\n'));
+    QList<QByteArray> lines = bytes.split('\n');
+    // The last line is whole only when a line end follows it (split leaves an empty piece).
+    lines.removeLast();
+    const JournalContent content = parseJournal(lines);
     if (!settled(content)) {
         for (auto noted = content.files.crbegin(); noted != content.files.crend(); ++noted) {
             const QString why = undoAppends(journal, *noted);

@@ -33,7 +33,7 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // leaves a cut line or half the files written.
 //
 // Before the first byte goes to a file, its size (or that it did not exist) is noted in
-// memory and in a journal file, which is on the disk before the file changes. rollBack() cuts
+// memory and added to a journal file, on the disk before the file changes. rollBack() cuts
 // the files back to those sizes and removes the files the unit created. A unit that a crash
 // interrupted is rolled back from its journal at the program's next start, or when the next
 // unit with the same journal begins. sync() makes the appended bytes durable; finish() then drops
@@ -91,8 +91,8 @@ private:
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, std::size_t& index, QString& failure);
-    // Puts `journal` on the disk in place of the unit's journal.
-    bool writeJournal(const QByteArray& journal, QString& failure);
+    // Adds `lines` to the unit's journal and puts them on the disk.
+    bool addToJournal(const QByteArray& lines, QString& failure);
     // The flushes of sync(), on whichever thread runs them.
     bool syncFiles(QString& failure);
 

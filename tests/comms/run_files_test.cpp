@@ -1,4 +1,5 @@
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "comms/run_files.h"
 #include "state/app_context.h"
+#include "support/own_tmpfs.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
 
@@ -68,6 +70,72 @@ TEST_F(RunFilesTest, ResultLinesAreSixFieldsJoinedByCommasWithNothingQuoted) {
                                       "11032026,07:05:09,,,,Start STATUS\r\n"
                                       "11032026,07:05:09,0001.0002,Front door,IP:127.0.0.1,"
                                       "Time out!, again\r\n");
+}
+
+// The file's identity on the disk: a file replaced through a temporary file gets a new one.
+ino_t inodeOf(const QString& path) {
+    struct stat state {};
+    return ::stat(QFile::encodeName(path).constData(), &state) == 0 ? state.st_ino : 0;
+}
+
+// A long run writes its lines into the file it created at its first line, and leaves it with
+// the same lines as a file written whole: header, then each result line once, in order.
+TEST_F(RunFilesTest, ALongRunAppendsItsLinesToTheFilesOfItsFirstLines) {
+    files.writeStatusHeader();
+    files.subWriteRunLogLine("notice 0");
+    const ino_t statusFile = inodeOf(folder.filePath("Data/CMD_STATUS.TXT"));
+    const ino_t runLog = inodeOf(folder.filePath("Data/KTRLNK.TMP"));
+    QByteArray status = "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n";
+    QByteArray notices = "notice 0\r\n";
+    for (int block = 1; block <= 2000; ++block) {
+        files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front", "IP:127.0.0.1",
+                                    "DownloadWithClear");
+        status += "11032026,07:05:09,0001.0002,Front,IP:127.0.0.1,DownloadWithClear\r\n";
+        if (block % 100 == 0) {
+            files.subWriteRunLogLine(QString("notice %1").arg(block));
+            notices += "notice " + QByteArray::number(block) + "\r\n";
+        }
+    }
+
+    EXPECT_EQ(inodeOf(folder.filePath("Data/CMD_STATUS.TXT")), statusFile);
+    EXPECT_EQ(inodeOf(folder.filePath("Data/KTRLNK.TMP")), runLog);
+    EXPECT_EQ(data("CMD_STATUS.TXT"), status);
+    EXPECT_EQ(data("KTRLNK.TMP"), notices);
+    files.subFinishRunLog();
+    EXPECT_EQ(data("ERROR.TXT"), notices + "Finished\r\n");
+    EXPECT_TRUE(files.writeFailures().isEmpty());
+}
+
+// A line the disk has no room for does not go on in part: the file ends with the last whole
+// line, and once there is room again the next line follows it.
+TEST_F(RunFilesTest, ALineThatDoesNotFitOnTheDiskLeavesNoPartOfItBehind) {
+    const QString data = folder.filePath("Data");
+    kl::test::inOwnTmpfs(data, "16k", [&] {
+        files.writeStatusHeader();
+        files.subWriteRunLogLine("first notice");
+        // Longer than a page, so it needs a page the disk no longer has.
+        const QString longText(5000, 'x');
+        QFile filler(data + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        // Fills every page the header's and the notice's pages leave free.
+        while (filler.write(QByteArray(512, 'f')) == 512 && filler.flush()) {
+        }
+        files.writeRunLine(longText);
+        files.subWriteRunLogLine(longText);
+        EXPECT_EQ(folder.readFile("Data/CMD_STATUS.TXT"),
+                  "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n");
+        EXPECT_EQ(folder.readFile("Data/KTRLNK.TMP"), "first notice\r\n");
+        EXPECT_EQ(files.writeFailures().size(), 2);
+
+        filler.close();
+        filler.remove();
+        files.writeRunLine("Finished STATUS");
+        files.subWriteRunLogLine("last notice");
+        EXPECT_EQ(folder.readFile("Data/CMD_STATUS.TXT"),
+                  "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
+                  "11032026,07:05:09,,,,Finished STATUS\r\n");
+        EXPECT_EQ(folder.readFile("Data/KTRLNK.TMP"), "first notice\r\nlast notice\r\n");
+    });
 }
 
 TEST_F(RunFilesTest, FinishingAppendsFinishedAndRenamesTheRunLogToErrorTxt) {

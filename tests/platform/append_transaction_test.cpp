@@ -41,6 +41,35 @@ protected:
     QStringList m_notes;
 };
 
+// A crash while the journal took its next note leaves that note cut: the replay undoes the
+// appends of the whole notes, before it, and passes over the cut one, whose file had not
+// changed yet.
+TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNotes) {
+    m_folder.writeFile("Data/Export.txt", "kept\r\n");
+    m_folder.writeFile("Data/Untouched.txt", "untouched\r\n");
+    crashAfter([&] {
+        AppendTransaction unit(journal());
+        QString failure;
+        unit.append(data("Export.txt"), "cut\r\n", failure);
+        unit.append(data("Created.txt"), "cut\r\n", failure);
+        ::_exit(0);
+    });
+    const QByteArray whole = m_folder.readFile("Unit.journal");
+    ASSERT_EQ(whole.count('\n'), 3) << whole.toStdString();
+    QFile journalFile(m_folder.filePath("Unit.journal"));
+    ASSERT_TRUE(journalFile.open(QIODevice::Append));
+    journalFile.write("0 11 " + QFile::encodeName(data("Untouched.txt")).toPercentEncoding());
+    journalFile.close();
+
+    rollBackInterruptedAppends(journal());
+
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\n");
+    EXPECT_FALSE(QFile::exists(data("Created.txt")));
+    EXPECT_EQ(m_folder.readFile("Data/Untouched.txt"), "untouched\r\n");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+}
+
 // A journal naming files the writer does not use, or files no longer the ones it noted,
 // changes nothing and says so; the writer's own file is cut back.
 TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {

@@ -59,6 +59,7 @@ struct TestSite {
     bool repeatEnabled = false;
     bool emailNotificationEnabled = false;
     bool maintenanceOnExit = false;
+    bool auditLogEnabled = true;
     // Further "key=value" lines of [DATA].
     QStringList moreData;
     // Further sections, lines as they stand, after [CLOCKS].
@@ -76,7 +77,7 @@ struct TestSite {
                              "",
                              "[DATA]",
                              "Commands=" + commands,
-                             "AuditLogEnabled=True",
+                             "AuditLogEnabled=" + flag(auditLogEnabled),
                              "LogGeneralErrors=True",
                              "RepeatEnabled=" + flag(repeatEnabled),
                              "EmailNotificationEnabled=" + flag(emailNotificationEnabled),

@@ -67,7 +67,9 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
                              QStringLiteral("Processing..."));
     m_reception.expectReplyTo(frame, session);
 
-    const QString shown = auditFrameText(frame, m_app.run.ReplyMnemonic);
+    // The frame is shown only in the audit log; with the log off it is not even prepared.
+    const QString shown =
+        m_app.log.writesLines() ? auditFrameText(frame, m_app.run.ReplyMnemonic) : QString();
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
@@ -243,7 +245,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 
     const QByteArray& frame = run.TcpReplyFrame;
     QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
-    if (!m_app.flags.stopTakesEffect())
+    if (!m_app.flags.stopTakesEffect() && m_app.log.writesLines())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
               auditReceivedText(reply, run.ReplyMnemonic));

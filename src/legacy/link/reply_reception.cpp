@@ -81,8 +81,9 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
         m_app.run.TcpReplyDone = true;
         return;
     }
-    audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
-          QStringLiteral(" Data=") + auditReceivedText(received, m_app.run.ReplyMnemonic));
+    if (m_app.log.writesLines())
+        audit(QStringLiteral("IP packet Lenght =") + QString::number(received.size()) +
+              QStringLiteral(" Data=") + auditReceivedText(received, m_app.run.ReplyMnemonic));
     // A frame that answered an earlier request may share the delivery with the awaited one.
     QByteArrayView rest = received;
     while (!rest.isEmpty()) {
@@ -114,8 +115,9 @@ void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) 
 
 bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck) {
     model::CommsRunState& run = m_app.run;
-    audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
-          auditReceivedText(body, run.ReplyMnemonic));
+    if (m_app.log.writesLines())
+        audit(QStringLiteral("  Serial packet received CLOCK -> HOST ") +
+              auditReceivedText(body, run.ReplyMnemonic));
     // The reply to this request was taken: a repeat of it is not interpreted again.
     if (m_replyTaken)
         return true;

@@ -1,16 +1,26 @@
 // Clockings a second of an R7 download with clearing, through the real export writer and
 // archive, against the simulator holding 100,000 clockings. Every page is on the disk before
 // it is cleared, so on a real disk the syncs set the pace; TMPDIR on a tmpfs measures the
-// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Run by hand:
+// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). A second run of
+// 1,000 clockings (20 pages of 50) under strace counts the data syncs a page. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include "devices/r7/r7_clock_sim.h"
 #include "devices/r7/r7_clockings.h"
+#include "devices/r7/r7_request.h"
 #include "state/app_context.h"
 #include "support/temp_program_folder.h"
 
@@ -18,36 +28,98 @@ namespace {
 
 constexpr int Clockings = 100'000;
 
+// Downloads, with clearing, every clocking of a simulator holding `clockings` into slot 0 and
+// the archive of a fresh program folder; `measured` runs around the download alone. Empty
+// when the download succeeded, else why not.
+QString downloadWithClear(int clockings,
+                          const std::function<void(const std::function<void()>&)>& measured) {
+    kl::test::TempProgramFolder folder;
+    QDir().mkpath(folder.filePath("data"));
+    kl::state::AppContext app;
+    app.settings.ClockImportExportDir[0] = folder.filePath("data");
+    app.settings.TransFileFormat[0] = "TXT";
+    kl::test::R7ClockSim sim;
+    if (!sim.start({{"user", "admin"}, {"password", ""}, {"generate", clockings}}))
+        return sim.failure();
+    kl::model::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "2";
+    clock.IPAddress = "127.0.0.1";
+    clock.RemotePort = QString::number(sim.port());
+    clock.UserName = "admin";
+    app.ClockTable.push_back(clock);
+    kl::devices::r7::R7Call call{app, app.ClockTable[0], {}, false, kl::devices::r7::NoStatus, {}};
+    QString url;
+    bool downloaded = false;
+    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(call, url, true); });
+    return downloaded ? QString() : call.resultText + " ";
+}
+
 void downloadWithClear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        kl::test::TempProgramFolder folder;
-        QDir().mkpath(folder.filePath("data"));
-        kl::state::AppContext app;
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.TransFileFormat[0] = "TXT";
-        kl::test::R7ClockSim sim;
-        if (!sim.start({{"user", "admin"}, {"password", ""}, {"generate", Clockings}})) {
-            state.SkipWithError(sim.failure().toStdString().c_str());
+        const QString failure = downloadWithClear(Clockings, [&](const std::function<void()>& run) {
+            state.ResumeTiming();
+            run();
+            state.PauseTiming();
+        });
+        state.ResumeTiming();
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
             return;
         }
-        kl::model::ClockRecord clock;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = "2";
-        clock.IPAddress = "127.0.0.1";
-        clock.RemotePort = QString::number(sim.port());
-        clock.UserName = "admin";
-        app.ClockTable.push_back(clock);
-        kl::devices::r7::R7Call call{app,   app.ClockTable[0],         {},
-                                     false, kl::devices::r7::NoStatus, {}};
-        QString url;
-        state.ResumeTiming();
-        if (!kl::devices::r7::blnR7GetClockingsWithClear(call, url, true))
-            state.SkipWithError(call.resultText.toStdString().c_str());
     }
     state.counters["clockings_per_second"] = benchmark::Counter(
         double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The fsync and fdatasync calls of this process while `run` runs, as strace counts them;
+// -1 when strace could not watch.
+int syncCalls(const std::function<void()>& run) {
+    QTemporaryDir dir;
+    const QString summary = dir.filePath("summary");
+    QProcess strace;
+    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync", "-o", summary, "-p",
+                            QString::number(::getpid())});
+    // strace says when it is attached to every thread.
+    strace.setReadChannel(QProcess::StandardError);
+    QByteArray said;
+    while (!said.contains("attached") && strace.waitForReadyRead(10'000))
+        said += strace.readAllStandardError();
+    if (!said.contains("attached"))
+        return -1;
+    run();
+    ::kill(pid_t(strace.processId()), SIGINT);
+    strace.waitForFinished(10'000);
+    QFile file(summary);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.last() == "total")
+            return fields[3].toInt();
+    }
+    return 0;
+}
+
+void syncsPerPage(benchmark::State& state) {
+    constexpr int SmallDownload = 1'000;
+    int syncs = -1;
+    for (auto _ : state) {
+        const QString failure = downloadWithClear(
+            SmallDownload, [&](const std::function<void()>& run) { syncs = syncCalls(run); });
+        if (!failure.isEmpty() || syncs < 0) {
+            state.SkipWithError(failure.isEmpty() ? "strace could not watch"
+                                                  : failure.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["syncs_per_page"] =
+        double(syncs) / double(SmallDownload / kl::devices::r7::LargestPage);
+}
+
+BENCHMARK(syncsPerPage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

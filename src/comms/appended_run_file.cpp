@@ -1,0 +1,84 @@
+#include "comms/appended_run_file.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/atomic_file.h"
+#include "platform/file_in_use.h"
+#include "platform/own_file.h"
+#include "platform/text_lines.h"
+#include "settings/data_paths.h"
+
+namespace kl::comms {
+
+using namespace Qt::StringLiterals;
+
+AppendedRunFile::~AppendedRunFile() {
+    close();
+}
+
+void AppendedRunFile::restart() {
+    close();
+    m_written.clear();
+}
+
+void AppendedRunFile::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+bool AppendedRunFile::isHeldByAnotherProgram(const QString& path) const {
+    if (m_fd < 0 || path != m_path)
+        return platform::isFileInUse(path);
+    // The open file answers without a look-up by name: a lock another program holds on it
+    // refuses ours. Ours goes again at once.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(m_fd, LOCK_UN);
+    return false;
+}
+
+bool AppendedRunFile::appendLine(const QString& path, const QString& text, QString& failure) {
+    if (isHeldByAnotherProgram(path)) {
+        failure = path + u": the file is in use by another program"_s;
+        return false;
+    }
+    const QByteArray line = platform::latin1CrlfLines({text});
+    if (m_fd >= 0 && path == m_path)
+        return appendToOpenFile(line, failure);
+    return replaceWith(path, line, failure);
+}
+
+bool AppendedRunFile::replaceWith(const QString& path, const QByteArray& line, QString& failure) {
+    close();
+    if (!platform::replaceFileAtomically(path, m_written + line, settings::DataFileMode, failure))
+        return false;
+    m_written += line;
+    bool created = false;
+    QString refused;
+    // A file that cannot be kept open is replaced whole again at the next line.
+    m_fd = platform::openOwnFileToAppend(path, settings::DataFileMode, created, refused);
+    if (m_fd >= 0)
+        m_path = path;
+    return true;
+}
+
+bool AppendedRunFile::appendToOpenFile(const QByteArray& line, QString& failure) {
+    if (platform::writeAll(m_fd, line)) {
+        m_written += line;
+        return true;
+    }
+    failure = m_path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
+    // Whatever part of the line went on comes off; the next line replaces the file whole.
+    if (::ftruncate(m_fd, m_written.size()) != 0)
+        failure += u" (the part written could not be taken back off)"_s;
+    close();
+    return false;
+}
+
+} // namespace kl::comms
