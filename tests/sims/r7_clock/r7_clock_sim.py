@@ -41,6 +41,8 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
 "DemoteAll"}, 400 to anything else.
   "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
                        "emptyArray": true, "delay": seconds, "drop": true, "noopClear": true,
+                       "dropAnswer": true (the request is carried out, then the connection
+                       closes without an answer),
                        "from": k (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: method, raw path with query,
 headers in order, raw body (an octet-stream body as its "bodyLength" and "bodySha256" only).
@@ -113,6 +115,9 @@ class Handler(BaseHTTPRequestHandler):
     # client's delayed acknowledgement.
     disable_nagle_algorithm = True
 
+    # Set for a request whose answer is lost after it was carried out.
+    answer_dropped = False
+
     def log_message(self, *args):
         pass
 
@@ -129,6 +134,10 @@ class Handler(BaseHTTPRequestHandler):
             self.server.journal.flush()
 
     def answer(self, status, body=b"", reason=None, headers=()):
+        if self.answer_dropped:
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
@@ -165,6 +174,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
                             fault.get("reason"))
                 return
+        self.answer_dropped = bool(fault and fault.get("dropAnswer"))
         if not self.authorised():
             self.answer(403)
             return
