@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QHash>
-#include <QSet>
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
