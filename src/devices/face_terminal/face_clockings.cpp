@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include <QHash>
-#include <QSet>
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "device_common/clocking_sink.h"
 #include "export/clocking_save.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
-#include "platform/clock.h"
 #include "platform/event_pump.h"
+#include "platform/http/http_client.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
@@ -21,6 +20,9 @@ namespace kl::devices::face_terminal {
 namespace {
 
 using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::SinkRecord;
+using device_common::SinkResult;
 
 const QString DownloadProcedure = u"blnUface_GetClockings"_s;
 const QString FetchProcedure = u"blnUface_DownloadClockings"_s;
@@ -29,9 +31,6 @@ const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
 const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
 constexpr qint64 LargestBlock = 50;
-// However the terminal answers, a download ends after this many blocks (five million
-// clockings at the largest block size), or at the time limit the legacy link's downloads have.
-constexpr qint32 MaxBlocks = 100'000;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
 constexpr qint64 ChangeoverSeconds = 2 * 3600;
@@ -44,9 +43,12 @@ QString withoutSeparators(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
 }
 
-QString findQuery(const FaceCall& call, qint64 length, qint64 index) {
+QString findQuery(const FaceCall& call, qint64 length, qint64 index,
+                  const std::optional<FaceTimeRange>& range = std::nullopt) {
     return u"/newFindRecords?personId=-1&length=%1&index=%2&"_s.arg(length).arg(index) +
-           passQuery(call.clock) + u"&startTime=0&endTime=0&model=-1&order=1"_s;
+           passQuery(call.clock) +
+           u"&startTime=%1&endTime=%2&model=-1&order=1"_s.arg(range ? range->start : 0)
+               .arg(range ? range->end : 0);
 }
 
 bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonReader& element,
@@ -79,10 +81,23 @@ bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
                           });
 }
 
-// One download: the terminal, the clock's line address and the records saved so far.
+QStringList sortedKeys(const QList<UfaceClockingRecord>& records) {
+    QStringList keys;
+    for (const UfaceClockingRecord& record : records)
+        keys << recordKey(record);
+    keys.sort();
+    return keys;
+}
+
+// One download: the terminal, the clock's line address and where its blocks go.
 class Download {
 public:
-    Download(FaceCall& call, bool clear) : m_call(call), m_clear(clear) {}
+    Download(FaceCall& call, bool clear)
+        : m_call(call), m_clear(clear), m_sink(call.app, call.clock,
+                                               {.clears = clear,
+                                                .archive = true,
+                                                .extraWrite = {},
+                                                .timeoutSeconds = call.clock.TimeoutSeconds}) {}
 
     bool run();
 
@@ -96,19 +111,19 @@ private:
                            QString& refusal);
     Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
     Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
-    bool saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress);
-    bool save(const QString& text);
-    void showProgress(const QString& progress);
+    ClearAnswer clearRange(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
+    QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
+    Step report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
+                const QString& unclearedReason = {});
     bool fail(const QString& reason);
 
     FaceCall& m_call;
     bool m_clear;
+    device_common::ClockingSink m_sink;
     qint64 m_blockSize = LargestBlock;
     qint64 m_blockIndex = 0;
     qint32 m_blocks = 0;
     QString m_clockAddress;
-    // The records this download saved, by recordKey.
-    QSet<QString> m_saved;
 };
 
 bool Download::fail(const QString& reason) {
@@ -129,6 +144,8 @@ bool Download::prepare() {
         reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(failure);
     }
+    if (!m_sink.open(failure))
+        return fail(failure);
     return faceClockZone(m_call, DownloadProcedure) != nullptr;
 }
 
@@ -136,24 +153,22 @@ bool Download::run() {
     platform::pumpEvents();
     if (!prepare())
         return false;
-    const QDateTime deadline =
-        legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_call.clock.TimeoutSeconds);
-    for (qint32 block = 0; block < MaxBlocks; ++block) {
+    for (;;) {
         // Checked between blocks: each block saved so far has been cleared.
-        if (m_call.app.flags.StopRequested)
+        if (m_call.app.flags.stopTakesEffect())
             return fail(u"Stopped"_s);
-        if (platform::Clock::nowUtc() > deadline)
-            return fail(u"The terminal kept serving clockings: stopped at the time limit after "
-                        u"%1 blocks"_s.arg(m_blocks));
+        QString ceiling;
+        if (!m_sink.withinCeiling(ceiling))
+            return fail(ceiling);
         const Step step = takeBlock();
         if (step == Step::Failed)
             return false;
         if (step == Step::Finished) {
-            m_call.resultText = exporting::downloadCompleteText(m_saved.size());
+            m_sink.finishComplete();
+            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
             return true;
         }
     }
-    return fail(u"The terminal kept serving clockings: stopped after %1 blocks"_s.arg(MaxBlocks));
 }
 
 Download::Step Download::takeBlock() {
@@ -162,8 +177,10 @@ Download::Step Download::takeBlock() {
         return Step::Failed;
     if (records.isEmpty())
         return Step::Finished;
-    if (!m_clear)
-        return saveBlock(records, std::nullopt);
+    if (!m_clear) {
+        ++m_blockIndex;
+        return report(records, m_sink.save(sinkRecords(records)));
+    }
     const QList<UfaceClockingRecord> block = records;
     std::optional<qint64> keepFrom;
     QString refusal;
@@ -217,78 +234,77 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
     return Clearing::Range;
 }
 
-// Writes the records of `taken` this download has not saved yet; false, with the progress
-// line shown, when there were none or the export refused them.
-bool Download::saveFresh(const QList<UfaceClockingRecord>& taken, QString& progress) {
-    QList<UfaceClockingRecord> fresh;
-    QSet<QString> seen;
-    for (const UfaceClockingRecord& record : taken) {
-        const QString key = recordKey(record);
-        if (!m_saved.contains(key) && !seen.contains(key)) {
-            seen.insert(key);
-            fresh.append(record);
-        }
+QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& records) const {
+    QList<SinkRecord> block;
+    block.reserve(records.size());
+    for (const UfaceClockingRecord& record : records) {
+        QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
+        line.chop(2); // the line end: the sink adds its own
+        block.append({recordKey(record), line});
     }
-    ++m_blocks;
-    progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                   .arg(fresh.size())
-                   .arg(fresh.size() == 1 ? u"transaction"_s : u"transactions"_s);
-    // A terminal that sends again only what this download saved did not delete it: taking the
-    // block again would go round for ever.
-    if (fresh.isEmpty()) {
-        showProgress(progress + u" > Already saved > Failed to clear!"_s);
-        return fail(u"Failed to clear!"_s);
-    }
-    if (!save(strUface_BuildTransactionLines(m_clockAddress, fresh))) {
-        showProgress(progress + u" > Failed to save clockings to file!"_s);
-        return fail(u"Failed to save clockings to file!"_s);
-    }
-    progress += u" > Saved"_s;
-    m_saved.unite(seen);
-    return true;
+    return block;
 }
 
 Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
                                    std::optional<qint64> keepFrom) {
-    QString progress;
-    if (!saveFresh(taken, progress))
-        return Step::Failed;
-    if (m_clear) {
-        const QString kept = m_call.resultText;
-        if (!blnUface_DeleteClockings(m_call, taken, keepFrom)) {
-            // STOP abandons the delete too: the block stays on the terminal, saved.
-            showProgress(progress + u" > Failed to clear!"_s);
-            fail(m_call.app.flags.StopRequested ? u"Stopped"_s : u"Failed to clear!"_s);
-            return Step::Failed;
-        }
-        m_call.resultText = kept;
-    } else {
-        ++m_blockIndex;
-    }
-    showProgress(progress);
-    return Step::NextBlock;
+    const SinkResult result = m_sink.take(
+        sinkRecords(taken), [&](const QList<SinkRecord>&) { return clearRange(taken, keepFrom); });
+    return report(taken, result);
+}
+
+// A record out of time order elsewhere in the terminal's store can lie inside the block's time
+// range, where neither the block nor the record after it shows it: the terminal is asked for
+// the range itself, and the delete goes out only when it holds the saved records and no other.
+ClearAnswer Download::clearRange(const QList<UfaceClockingRecord>& taken,
+                                 std::optional<qint64> keepFrom) {
+    const QString kept = m_call.resultText;
+    QList<UfaceClockingRecord> inRange;
+    if (!blnUface_DownloadClockings(m_call, inRange, 0, taken.size() + 1,
+                                    ufaceDeleteRange(taken, keepFrom)))
+        return {false, u"Failed to clear!"_s};
+    if (sortedKeys(inRange) != sortedKeys(taken))
+        return {false, u"Clockings saved, but the terminal was not cleared: the terminal holds a "
+                       u"record out of time order in the block's time range"_s};
+    if (!blnUface_DeleteClockings(m_call, taken, keepFrom))
+        return {false, u"Failed to clear!"_s};
+    m_call.resultText = kept;
+    return {true, {}};
 }
 
 // A block no time range can clear alone is saved and left on the terminal, and the download
 // ends there.
 Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
                                        const QString& refusal) {
-    QString progress;
-    if (!saveFresh(block, progress))
-        return Step::Failed;
-    showProgress(progress + u" > Failed to clear!"_s);
-    fail(u"Clockings saved, but the terminal was not cleared: "_s + refusal);
-    return Step::Failed;
+    return report(block, m_sink.save(sinkRecords(block)),
+                  u"Clockings saved, but the terminal was not cleared: "_s + refusal);
 }
 
-bool Download::save(const QString& text) {
-    if (m_call.saveClockings)
-        return m_call.saveClockings(text);
-    return exporting::saveClockings(m_call.app, text).exported;
-}
-
-void Download::showProgress(const QString& progress) {
+// The block's progress line; the download goes on only when the block was saved and, when
+// clearing, cleared.
+Download::Step Download::report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
+                                const QString& unclearedReason) {
+    ++m_blocks;
+    const qsizetype fresh = block.size() - result.repeated;
+    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
+        fresh == 1 ? u"transaction"_s : u"transactions"_s);
+    QString failure;
+    if (!result.saved) {
+        failure = result.failure;
+        progress += u" > "_s + failure;
+    } else {
+        progress += u" > Saved"_s + device_common::archiveNote(result);
+        if (!unclearedReason.isEmpty())
+            failure = unclearedReason;
+        else if (m_clear && !result.cleared)
+            failure = result.failure;
+        if (!failure.isEmpty())
+            progress += u" > Failed to clear!"_s;
+    }
     showFaceProgress(m_call, progress);
+    if (failure.isEmpty())
+        return Step::NextBlock;
+    fail(failure);
+    return Step::Failed;
 }
 
 } // namespace
@@ -339,16 +355,24 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
     return text;
 }
 
+FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
+                               std::optional<qint64> keepFrom) {
+    const qint64 last = records.last().TimeMs;
+    return {records.first().TimeMs - 1, keepFrom && *keepFrom == last + 1 ? last : last + 1};
+}
+
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
-                                qint64 length) {
+                                qint64 length, const std::optional<FaceTimeRange>& range) {
     const model::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
     if (!zone)
         return false;
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
-                                     findQuery(call, length, index), {true, true});
+                                     findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
         if (reply.answered)
             call.resultText = NotSupported;
+        else if (reply.error == platform::http::HttpStoppedError)
+            call.resultText = reply.error;
         return false;
     }
     const platform::json::JsonReader list = reply.json.at(u"data.records"_s);
@@ -386,15 +410,13 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
         return false;
     }
     call.app.lamps.subShowClockSendLight();
-    const qint64 first = records.first().TimeMs;
-    const qint64 last = records.last().TimeMs;
-    const qint64 end = keepFrom && *keepFrom == last + 1 ? last : last + 1;
+    const FaceTimeRange range = ufaceDeleteRange(records, keepFrom);
     const FaceReply reply =
         postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
                  [&](platform::json::JsonWriter& body) {
                      body.setText(u"personId"_s, u"-1"_s);
-                     body.setText(u"startTime"_s, QString::number(first - 1));
-                     body.setText(u"endTime"_s, QString::number(end));
+                     body.setText(u"startTime"_s, QString::number(range.start));
+                     body.setText(u"endTime"_s, QString::number(range.end));
                      body.setText(u"model"_s, u"-1"_s);
                  },
                  {true, true});

@@ -42,21 +42,34 @@ bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime&
 QString strUface_BuildTransactionLines(const QString& clockAddress,
                                        const QList<UfaceClockingRecord>& records);
 
+// A span of clocking times in milliseconds, as the terminal's find and delete requests take it.
+struct FaceTimeRange {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+// The time range the delete of `records` (oldest first) names: from the first record's time
+// less 1 to the last record's time plus 1, or to the last record's time itself when `keepFrom`
+// is that plus 1, so that a record at `keepFrom` or later stays whether the terminal counts
+// the end of the range in or out.
+FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
+                               std::optional<qint64> keepFrom);
+
 // GET /newFindRecords on the clock port: `length` records from block `index`, oldest first,
-// appended to `records`. True on a 200 reply whose records all read (result text: its "msg").
-// False otherwise: "Command not supported" for another status; an answer that is not a JSON
+// of all the terminal holds or, with `range`, of those whose time lies in it, appended to
+// `records`. True on a 200 reply whose records all read (result text: its "msg").
+// False otherwise: "Command not supported" for another status, "Stopped" for a request STOP
+// abandoned; an answer that is not a JSON
 // object (cut short, not UTF-8) or whose "data.records" is there but no list, and a record
 // whose time is not a number of milliseconds within years 1 to 9999, are faults, reported, with
 // `records` unchanged. No "data.records" at all is no records.
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
-                                qint64 length);
+                                qint64 length,
+                                const std::optional<FaceTimeRange>& range = std::nullopt);
 
-// POST /newDeleteRecordsByUnixTime on the clock port for the time range of `records` (oldest
-// first): from the first record's time less 1 to the last record's time plus 1, or to the
-// last record's time itself when `keepFrom` is that plus 1, so that a record at `keepFrom` or
-// later stays whether the terminal counts the end of the range in or out. True on status 200
-// (result text: its "msg"); "Command not supported" for another status. No records: nothing
-// is sent, the fault is reported and the result is false.
+// POST /newDeleteRecordsByUnixTime on the clock port for ufaceDeleteRange of `records`. True
+// on status 200 (result text: its "msg"); "Command not supported" for another status. No
+// records: nothing is sent, the fault is reported and the result is false.
 bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& records,
                               std::optional<qint64> keepFrom = std::nullopt);
 
@@ -65,17 +78,18 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
 // other than 200).
 bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 
-// Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50),
-// each block saved through the export and archive writers before it is deleted on the
-// terminal by its time range (with `clear`). True, with "Download Complete", once the terminal
-// holds no more; any fetch, save or delete that fails ends it with False and its reason,
-// leaving on the terminal what was not saved. The delete never takes a record that was not
-// saved: a block out of time order, or one whose records all share their time with the record
-// after it, is saved and left on the terminal, and the download ends with False. Records
-// already saved in this download, or listed twice in one block (one person, one time), are
-// written once. A terminal that keeps serving records is left at the time limit of the legacy
-// link's downloads (an hour per second of the clock's time-out, at least one) or after 100,000
-// blocks, with False; each block saved by then has been cleared.
+// Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50)
+// through the clocking sink: each block is saved before it is deleted on the terminal by its
+// time range (with `clear`), and a delete under way is waited for whatever STOP says (STOP ends
+// the download between blocks). True, with "Download Complete", once the terminal holds no
+// more; any fetch, save or delete that fails ends it with False and its reason, leaving on the
+// terminal what was not saved. The delete never takes a record that was not saved: a block out
+// of time order, one whose records all share their time with the record after it, or one whose
+// time range holds any record but the block's (asked of the terminal before the delete), is
+// saved and left on the terminal, and the download ends with False. Records listed twice, or
+// saved before by this or an earlier download (a delete whose answer was lost), are written
+// once. A terminal that keeps serving records is left at the download's ceiling (its record
+// count or time limit), with False; each block saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

@@ -39,7 +39,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
-    FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, {}};
+    FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false};
     model::CommandOutcome outcome;
     outcome.carriedOut = runCommand(call, command, clockIndex);
     outcome.accepted = call.accepted;

@@ -24,9 +24,10 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         request.timeouts.connect = std::chrono::seconds(call.clock.TimeoutSeconds);
     else
         request.timeouts.connect = DefaultConnectTimeout;
-    // STOP abandons a request under way; the caller takes it as unanswered.
+    // STOP abandons a request under way, which the caller takes as unanswered; never the
+    // requests that clear a block already saved, which would leave it saved and on the terminal.
     const platform::http::HttpResponse response = platform::http::httpSend(
-        request, [&flags = call.app.flags] { return flags.StopRequested; });
+        request, [&flags = call.app.flags] { return flags.stopTakesEffect(); });
     FaceReply reply;
     reply.answered = response.answered;
     if (response.answered) {

@@ -28,9 +28,6 @@ struct FaceCall {
     QString resultText;
     // Some answer of the terminal arrived during the call: a failure is then not a time-out.
     bool answered = false;
-    // Where downloaded clockings go: the export and archive writers unless set. True when the
-    // export holds them.
-    std::function<bool(const QString& text)> saveClockings;
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
 };

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "base/error_numbers.h"
+#include "device_common/clocking_sink.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_save.h"
 #include "model/clock_record.h"
@@ -19,10 +20,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+using device_common::ClearAnswer;
+using device_common::SinkRecord;
+using device_common::SinkResult;
+
 const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
-// However the clock answers, a download ends after this many pages (five million clockings
-// at the largest page size).
-constexpr qint32 MaxPages = 100'000;
 
 QString withoutSeparators(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
@@ -77,10 +79,22 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     return true;
 }
 
-// One download: the clock, its line address and the clockings saved so far.
+// A clocking as the pending record knows it: its ID and what it holds, since a clock may
+// start its IDs again after a clear.
+QString identityOf(const R7Clocking& clocking) {
+    return clocking.Id + u'|' + clocking.CardId + u'|' + clocking.DateTime;
+}
+
+// One download: the clock, its line address and where its pages go.
 class Download {
 public:
-    Download(R7Call& call, QString& url, bool clear) : m_call(call), m_url(url), m_clear(clear) {}
+    Download(R7Call& call, QString& url, bool clear)
+        : m_call(call), m_url(url), m_clear(clear),
+          m_sink(call.app, call.clock,
+                 {.clears = clear,
+                  .archive = true,
+                  .extraWrite = {},
+                  .timeoutSeconds = call.clock.TimeoutSeconds}) {}
 
     bool run();
 
@@ -89,16 +103,16 @@ private:
     Step takePage(qint32 pageNumber);
     Step endWithoutBody(const R7Reply& reply);
     Step savePage(const QList<R7Clocking>& page);
+    ClearAnswer clearPage(const QList<R7Clocking>& page);
     bool readReportedCount();
-    bool save(const QString& text);
 
     R7Call& m_call;
     QString& m_url;
     bool m_clear;
+    device_common::ClockingSink m_sink;
     qint32 m_pageSize = LargestPage;
     QString m_clockAddress;
     qint32 m_blocks = 0;
-    QSet<QString> m_savedIds;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more keeps serving whatever is taken.
     qint64 m_reportedCount = 0;
@@ -114,21 +128,26 @@ bool Download::run() {
         reportR7Fault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(m_call, failure);
     }
+    if (!m_sink.open(failure))
+        return fail(m_call, failure);
     if (!readReportedCount())
         return false;
-    for (qint32 page = 1; page <= MaxPages; ++page) {
+    for (qint32 page = 1;; ++page) {
         // What is saved is cleared from the clock already; the rest stays there for a rerun.
-        if (m_call.app.flags.StopRequested)
+        if (m_call.app.flags.stopTakesEffect())
             return fail(m_call, platform::http::HttpStoppedError);
+        QString ceiling;
+        if (!m_sink.withinCeiling(ceiling, m_reportedCount))
+            return fail(m_call, ceiling);
         const Step step = takePage(page);
         if (step == Step::Failed)
             return false;
         if (step == Step::Finished) {
-            m_call.resultText = exporting::downloadCompleteText(m_savedIds.size());
+            m_sink.finishComplete();
+            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
             return true;
         }
     }
-    return fail(m_call, u"Stopped after %1 pages"_s.arg(MaxPages));
 }
 
 bool Download::readReportedCount() {
@@ -140,6 +159,8 @@ bool Download::readReportedCount() {
         // A refused login is said in the clock's own words, as for every other request.
         if (loginRefused(m_call.status))
             return false;
+        if (m_call.app.flags.stopTakesEffect())
+            return fail(m_call, platform::http::HttpStoppedError);
         return fail(m_call,
                     u"The clock did not say how many clockings it holds: "_s + m_call.resultText);
     }
@@ -185,72 +206,66 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
         return Step::Failed;
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
-    if (m_blocks == 0 && !save(QString())) {
-        fail(m_call, u"Failed to save clockings to file!"_s);
-        return Step::Failed;
+    // Nothing to save still makes the export's empty file where the settings ask for one.
+    if (m_blocks == 0) {
+        const SinkResult nothing = m_sink.save({});
+        if (!nothing.saved) {
+            fail(m_call, nothing.failure);
+            return Step::Failed;
+        }
     }
     return Step::Finished;
 }
 
 Download::Step Download::savePage(const QList<R7Clocking>& page) {
-    if (m_savedIds.size() >= m_reportedCount + m_pageSize) {
-        fail(m_call,
-             u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(m_savedIds.size())
-                 .arg(m_reportedCount));
+    if (m_sink.savedCount() >= m_reportedCount + m_pageSize) {
+        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s
+                         .arg(m_sink.savedCount())
+                         .arg(m_reportedCount));
         return Step::Failed;
     }
-    QStringList ids;
-    QSet<QString> pageIds;
-    QString text;
-    for (const R7Clocking& clocking : page) {
-        // A clock that sends again what this download saved has not cleared it, or does not
-        // page: saving it again would write it twice.
-        if (m_savedIds.contains(clocking.Id)) {
-            fail(m_call, u"The clock sent clockings already saved (ID "_s + clocking.Id + u')');
-            return Step::Failed;
-        }
-        // One clocking listed twice in a page is still one clocking.
-        if (pageIds.contains(clocking.Id)) {
-            logR7(m_call.app, DownloadProcedure + u" << ID "_s + clocking.Id +
-                                  u" listed again in the page, saved once"_s);
-            continue;
-        }
-        pageIds.insert(clocking.Id);
-        ids << clocking.Id;
-        text +=
-            r7ClockingLine(m_clockAddress, clocking, m_call.app.settings.R7LegacyJobCostingEnabled);
-    }
+    QList<SinkRecord> block;
+    for (const R7Clocking& clocking : page)
+        block.append(
+            {identityOf(clocking), r7ClockingLine(m_clockAddress, clocking,
+                                                  m_call.app.settings.R7LegacyJobCostingEnabled)});
+    const SinkResult result =
+        m_clear ? m_sink.take(block, [&](const QList<SinkRecord>&) { return clearPage(page); })
+                : m_sink.save(block);
     ++m_blocks;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks)
-                           .arg(ids.size())
-                           .arg(ids.size() == 1 ? u"transaction"_s : u"transactions"_s);
-    Step step = Step::NextPage;
-    if (!save(text)) {
-        progress += u" > Failed to save clockings to file!"_s;
-        step = Step::Failed;
-    } else {
-        progress += u" > Saved"_s;
-        for (const QString& id : ids)
-            m_savedIds.insert(id);
-        if (m_clear) {
-            QString kept = m_call.resultText;
-            if (!blnR7DeleteClockings(m_call, ids) || m_call.status != 200) {
-                progress += u" > Failed to clear!"_s;
-                step = Step::Failed;
-            }
-            m_call.resultText = kept;
-        }
-    }
+    const qsizetype fresh = block.size() - result.repeated;
+    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
+        fresh == 1 ? u"transaction"_s : u"transactions"_s);
+    QString failure;
+    if (!result.saved)
+        failure = result.failure;
+    else if (m_clear && !result.cleared)
+        failure = u"Failed to clear!"_s;
+    if (result.saved)
+        progress += u" > Saved"_s + device_common::archiveNote(result);
+    if (!failure.isEmpty())
+        progress += u" > "_s + failure;
     showR7Progress(m_call, progress);
-    if (step == Step::Failed)
-        m_call.resultText = progress.section(u" > "_s, -1);
-    return step;
+    if (failure.isEmpty())
+        return Step::NextPage;
+    m_call.resultText = failure;
+    return Step::Failed;
 }
 
-bool Download::save(const QString& text) {
-    if (m_call.saveClockings)
-        return m_call.saveClockings(text);
-    return exporting::saveClockings(m_call.app, text).exported;
+// Deletes every clocking of the page, those saved before too: they are still on the clock.
+ClearAnswer Download::clearPage(const QList<R7Clocking>& page) {
+    QStringList ids;
+    QSet<QString> named;
+    for (const R7Clocking& clocking : page) {
+        if (!named.contains(clocking.Id)) {
+            named.insert(clocking.Id);
+            ids << clocking.Id;
+        }
+    }
+    const QString kept = m_call.resultText;
+    const bool cleared = blnR7DeleteClockings(m_call, ids) && m_call.status == 200;
+    m_call.resultText = kept;
+    return {cleared, u"Failed to clear!"_s};
 }
 
 } // namespace
@@ -270,7 +285,7 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
     const int first = legacyJobCosting ? 0 : 1;
     for (int level = 0; level < 4; ++level)
         extras[first + level] = withoutSeparators(clocking.Levels[level]);
-    return (fields + extras).join(u',') + u"\r\n"_s;
+    return (fields + extras).join(u',');
 }
 
 bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {

@@ -16,20 +16,22 @@ struct R7Clocking {
     QString Levels[4];
 };
 
-// The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields
-// ending in CR LF, the levels in fields 7 to 10, or 6 to 9 with legacy job costing. The
+// The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields,
+// without a line end, the levels in fields 7 to 10, or 6 to 9 with legacy job costing. The
 // date and time are taken over as "dd/mm/yyyy" and "hh:mm:ss", without any time-zone
 // conversion; commas, CR and LF of the clock's texts are dropped so a line keeps its fields.
 QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
                        bool legacyJobCosting);
 
-// Downloads the clock's clockings page by page (Settings.PaginationSize a page), each page
-// saved through the export and archive writers before the next is asked for; with `clear`
-// each saved page is then deleted on the clock. True, with "Download Complete", only after
-// the clock said nothing is left (410) or sent an empty page; every failure ends the download
-// with False and its reason, keeping on the clock what was not saved and cleared. The poll
-// read first gives the clock's count: a clock still serving after that count and one more
-// page ends the download so.
+// Downloads the clock's clockings page by page (Settings.PaginationSize a page) through the
+// clocking sink: each page is saved before the next is asked for and, with `clear`, deleted on
+// the clock once saved, whatever STOP says meanwhile (STOP ends the download between pages).
+// A clocking the clock serves again after a clear whose answer was lost is deleted again, not
+// saved twice. True, with "Download Complete", only after the clock said nothing is left (410)
+// or sent an empty page; every failure ends the download with False and its reason, keeping on
+// the clock what was not saved and cleared. The poll read first gives the clock's count: a
+// clock still serving after that count and one more page, one claiming more than a download
+// takes, or one still serving at the download's own ceiling ends the download so.
 bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear);
 
 // DELETE /API/Clockings naming `ids` as JSON strings. True when the clock answered, whatever

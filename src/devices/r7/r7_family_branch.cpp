@@ -40,7 +40,7 @@ model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
-    R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus, {}};
+    R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
     bool known = true;
     m_app.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);

@@ -28,9 +28,10 @@ QByteArray maskedHeaderBlock(const QByteArray& block) {
 
 R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     platform::pumpEvents();
-    // STOP abandons a request under way; the caller takes it as unanswered.
+    // STOP abandons a request under way, which the caller takes as unanswered; never the clear
+    // of a page already saved, which would leave it saved and on the clock.
     const platform::http::HttpResponse response = platform::http::httpSend(
-        request, [&flags = call.app.flags] { return flags.StopRequested; });
+        request, [&flags = call.app.flags] { return flags.stopTakesEffect(); });
     R7Reply reply;
     reply.answered = response.answered;
     reply.reason = response.reason;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -32,9 +31,6 @@ struct R7Call {
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
-    // Where downloaded clockings go: the export and archive writers unless set. True when the
-    // export holds them.
-    std::function<bool(const QString& text)> saveClockings;
 };
 
 // One answer to one R7 request.

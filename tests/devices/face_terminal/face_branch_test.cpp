@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 
 #include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_family_branch.h"
@@ -162,13 +163,18 @@ protected:
         site.clocks << clock;
     }
 
-    // Runs the program with `arguments` on this site; its exit code.
-    int runProgram(const QStringList& arguments) {
-        QProcess program;
+    // Starts the program with `arguments` on this site.
+    static void startProgram(QProcess& program, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
+    }
+
+    // Runs the program with `arguments` on this site; its exit code.
+    static int runProgram(const QStringList& arguments) {
+        QProcess program;
+        startProgram(program, arguments);
         if (!program.waitForFinished(GenerousWaitMs))
             return -1;
         return program.exitCode();
@@ -191,6 +197,38 @@ TEST_F(FaceSiteTest, DownloadingFromTheDashboardShowsEachBlockAndWritesTheExport
     EXPECT_TRUE(log.contains("Clock # 1.1 > Received Block 2 (10 transactions) > Saved"));
     EXPECT_TRUE(log.contains("Clock # 1.1 - Download Complete"));
     EXPECT_EQ(dataLines("Transactions.txt").size(), 60);
+    EXPECT_TRUE(face.records().isEmpty());
+}
+
+// The program killed once a block is saved and its delete is on the way, a delete the terminal
+// never carries out, then run again: each record is in the export once and the terminal empty.
+TEST_F(FaceSiteTest, AKillBetweenABlocksSaveAndItsDeleteLeavesEachRecordOnceAfterTheRerun) {
+    // The terminal is slow to drop the first delete: the program is killed meanwhile.
+    const QJsonObject lostDelete{{"delay", 2}, {"drop", true}, {"times", 1}};
+    ASSERT_TRUE(
+        face.start({{"password", ""},
+                    {"generate", 120},
+                    {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", lostDelete}}}}))
+        << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    const auto deletes = [this] {
+        int count = 0;
+        for (const FaceRequest& request : face.journal())
+            count += request.path == "/newDeleteRecordsByUnixTime";
+        return count;
+    };
+    QProcess killed;
+    startProgram(killed, {"RTVWITHCLEAR"});
+    ASSERT_TRUE(waitGenerously([&] { return deletes() == 1; }));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(GenerousWaitMs));
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 50);
+
+    EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 0);
+    const QStringList lines = dataLines("Transactions.txt");
+    EXPECT_EQ(lines.size(), 120);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 120);
     EXPECT_TRUE(face.records().isEmpty());
 }
 

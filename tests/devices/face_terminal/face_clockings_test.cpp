@@ -1,10 +1,14 @@
 #include <chrono>
+#include <random>
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QTimer>
 
+#include "device_common/pending_record.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 
@@ -84,16 +88,23 @@ TEST(UfaceTransactionLines, FieldsDirectionsAndStrangers) {
 
 class FaceDownloadTest : public FaceTerminalTest {
 protected:
-    // Downloads through a writer that records each text and fails the `failOnSave`-th save.
-    bool download(int failOnSave = 0) {
+    bool download() {
         FaceCall downloading = call();
-        downloading.saveClockings = [this, failOnSave](const QString& text) {
-            saved << text;
-            return saved.size() != failOnSave;
-        };
         const bool result = blnUface_GetClockings(downloading, true);
         resultText = downloading.resultText;
         return result;
+    }
+
+    // The lines of the export file.
+    QStringList exported() const {
+        return QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    // A new installation's first download: no export and no pending record of a download before.
+    void forgetEarlierDownloads() {
+        QFile::remove(folder.filePath("data/Transactions.txt"));
+        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
+        app.flags.StopRequested = false;
     }
 
     QList<FaceRequest> requests(const QString& path) const {
@@ -116,7 +127,7 @@ protected:
     // on the terminal and in the export at most once.
     void expectNoneLostOrTwice(const QJsonArray& given) const {
         QHash<QString, int> exported;
-        for (const QString& line : saved.join("").split("\r\n", Qt::SkipEmptyParts))
+        for (const QString& line : this->exported())
             ++exported[line.section(',', 2, 2)];
         QSet<QString> kept;
         for (const QJsonValue& held : sim->records())
@@ -129,7 +140,6 @@ protected:
         }
     }
 
-    QStringList saved;
     QString resultText;
 };
 
@@ -144,7 +154,7 @@ QJsonArray distinctRecords(int count) {
 TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTimeReading) {
     for (const bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);
-        saved.clear();
+        forgetEarlierDownloads();
         app.messageLog.clear();
         startTerminal({{"generate", 120}, {"endTimeInclusive", inclusive}});
         ASSERT_TRUE(download());
@@ -161,7 +171,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
         EXPECT_EQ(blocks, QStringList(4, "/newFindRecords?personId=-1&length=50&index=0" + query));
         EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 3);
         EXPECT_TRUE(sim->records().isEmpty());
-        const QString all = saved.join("");
+        const QString all = QString::fromLatin1(dataFile("Transactions.txt"));
         EXPECT_EQ(all.count("\r\n"), 120);
         EXPECT_TRUE(all.startsWith("0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"));
         EXPECT_TRUE(all.endsWith("0001.0002,I,1234,05/03/2022,14:09:08,,,,,,\r\n"));
@@ -171,7 +181,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
 TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice) {
     for (const bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);
-        saved.clear();
+        forgetEarlierDownloads();
         QJsonArray records;
         for (int n = 0; n < 120; ++n)
             records.append(record(March2022 + 1000 * (n - (n == 50 ? 1 : 0)), QString::number(n)));
@@ -182,7 +192,7 @@ TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice
         startTerminal({{"records", records}, {"endTimeInclusive", inclusive}});
         ASSERT_TRUE(download()) << resultText.toStdString();
         EXPECT_TRUE(sim->records().isEmpty());
-        const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+        const QStringList lines = exported();
         EXPECT_EQ(lines.size(), 123);
         EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 123);
     }
@@ -191,7 +201,7 @@ TEST_F(FaceDownloadTest, RecordsSharingTheBlockEdgeAreNeitherLostNorWrittenTwice
 TEST_F(FaceDownloadTest, ATerminalCappingItsAnswersLosesNoRecordSharingTheEdgeOfAShortBlock) {
     for (const bool inclusive : {true, false}) {
         SCOPED_TRACE(inclusive);
-        saved.clear();
+        forgetEarlierDownloads();
         QJsonArray records = distinctRecords(45);
         // Records 19 and 20 in one second: the first answer of 20 stops between them.
         QJsonObject twentieth = records[20].toObject();
@@ -227,7 +237,7 @@ TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        saved.clear();
+        forgetEarlierDownloads();
         app.settings.PaginationSize = c.pageSize;
         startTerminal({{"records", c.records}, {"storedOrder", true}});
         EXPECT_FALSE(download());
@@ -235,7 +245,6 @@ TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal)
             << resultText.toStdString();
         EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
         EXPECT_EQ(sim->records().size(), c.records.size());
-        EXPECT_EQ(saved.size(), 1);
         expectNoneLostOrTwice(c.records);
     }
 }
@@ -251,7 +260,7 @@ TEST_F(FaceDownloadTest, ARecordListedTwiceInABlockIsSavedOnce) {
               QStringList{"Clock # 1.2 > Received Block 1 (10 transactions) > Saved"});
     EXPECT_TRUE(sim->records().isEmpty());
     expectNoneLostOrTwice(records);
-    EXPECT_EQ(saved.join("").count("\r\n"), 10);
+    EXPECT_EQ(exported().size(), 10);
 }
 
 TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
@@ -268,7 +277,12 @@ TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
 
 TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
     startTerminal({{"generate", 120}});
-    EXPECT_FALSE(download(2));
+    // The export folder goes once the first block is shown saved.
+    QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& log) {
+        if (log.contains("Received Block 1"))
+            app.settings.ClockImportExportDir[0] = folder.filePath("gone");
+    });
+    EXPECT_FALSE(download());
     EXPECT_EQ(resultText, "Failed to save clockings to file!");
     EXPECT_EQ(progressLines(),
               QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
@@ -287,24 +301,79 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
     const QList<Case> cases{
         {{{"POST /newDeleteRecordsByUnixTime", refuse}}, "Failed to clear!", 60},
-        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
+        // The block's fetch, the record after it, its time range, then the second block.
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
          "Command not supported",
          10},
+        {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
+         "Failed to clear!",
+         60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}}, "", 60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},
-         "Failed to clear!",
+         "the device served again what this download saved and cleared",
          60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QJsonDocument(c.faults).toJson().toStdString());
-        saved.clear();
+        forgetEarlierDownloads();
         startTerminal({{"generate", 60}, {"faults", c.faults}});
         EXPECT_FALSE(download());
         EXPECT_EQ(resultText, c.resultText);
         EXPECT_EQ(sim->records().size(), c.left);
         // Nothing is written twice.
-        EXPECT_LE(saved.join("").count("\r\n"), 60);
+        EXPECT_LE(exported().size(), 60);
+    }
+}
+
+// However a delete goes wrong, the block stays saved, and the download after it writes no
+// record twice: it deletes again what the terminal still holds.
+TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
+    const QList<QPair<const char*, QJsonObject>> cases{
+        {"refused", {{"status", 500}, {"body", "{}"}}},
+        {"dropped", {{"drop", true}}},
+        {"carried out, its answer lost", {{"dropAnswer", true}}},
+        {"answered but not carried out", {{"noopDelete", true}}},
+    };
+    for (auto [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        fault["times"] = 1;
+        forgetEarlierDownloads();
+        const QJsonArray records = distinctRecords(70);
+        startTerminal({{"records", records},
+                       {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", fault}}}});
+        EXPECT_FALSE(download());
+        EXPECT_EQ(exported().size(), 50);
+
+        EXPECT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().size(), 70);
+        expectNoneLostOrTwice(records);
+    }
+}
+
+// A record stored out of time order further on in the terminal, with a time inside block 1's
+// range: neither the block nor the record after it shows it, the block's range delete would
+// take it unsaved. The terminal's own find of the range does show it.
+TEST_F(FaceDownloadTest, ARecordOutOfOrderInsideABlocksRangeKeepsTheBlockOnTheTerminal) {
+    struct Case {
+        QString pageSize;
+        int maxLength;
+        int position;
+    };
+    for (const Case& c : {Case{"50", 100, 70}, Case{"20", 50, 45}}) {
+        SCOPED_TRACE(c.position);
+        forgetEarlierDownloads();
+        app.settings.PaginationSize = c.pageSize;
+        QJsonArray records = distinctRecords(90);
+        records.insert(c.position, record(March2022 + 10'500, "late"));
+        startTerminal({{"records", records}, {"storedOrder", true}, {"maxLength", c.maxLength}});
+        EXPECT_FALSE(download());
+        EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
+            << resultText.toStdString();
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+        EXPECT_EQ(sim->records().size(), records.size());
+        expectNoneLostOrTwice(records);
     }
 }
 
@@ -331,57 +400,97 @@ TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        saved.clear();
+        forgetEarlierDownloads();
         QJsonObject fault = c.answer;
         fault["from"] = c.from;
         fault["times"] = 1;
         startTerminal({{"generate", 60}, {"faults", QJsonObject{{"GET /newFindRecords", fault}}}});
         EXPECT_FALSE(download());
         EXPECT_EQ(resultText, "The terminal's answer could not be read: no clockings taken");
-        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_TRUE(exported().isEmpty());
         EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
         EXPECT_EQ(sim->records().size(), 60);
     }
 }
 
-TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchIsLeftAtTheTimeLimit) {
+TEST_F(FaceDownloadTest, ATerminalServingNewRecordsOnEveryFetchEndsAtTheTimeLimit) {
     startTerminal({{"generate", 50}, {"growEveryFetch", 50}});
-    FaceCall downloading = call();
     // The clock's time-out of 3 s allows 3 hours; each block here takes 50 minutes.
-    downloading.saveClockings = [this](const QString& text) {
-        saved << text;
-        pinned.advance(std::chrono::minutes(50));
-        return true;
-    };
-    EXPECT_FALSE(blnUface_GetClockings(downloading, true));
-    EXPECT_EQ(downloading.resultText,
-              "The terminal kept serving clockings: stopped at the time limit after 4 blocks");
-    EXPECT_EQ(saved.size(), 4);
+    QObject::connect(&app.messageLog, &base::MessageLog::changed,
+                     [this] { pinned.advance(std::chrono::minutes(50)); });
+    EXPECT_FALSE(download());
+    EXPECT_EQ(resultText, "the device kept serving clockings: stopped at the time limit after 200");
     EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 4);
     // Each record created is in the export once or still on the terminal.
-    const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
+    const QStringList lines = exported();
     EXPECT_EQ(lines.size(), 200);
     EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(lines.size() + sim->records().size(), 50 + 50 * requests("/newFindRecords").size());
 }
 
-// STOP during a block's save abandons its delete: the block is saved and stays on the
-// terminal, and no further block is asked for.
-TEST_F(FaceDownloadTest, StopDuringABlockEndsTheDownloadWithTheBlockStillOnTheTerminal) {
-    startTerminal({{"generate", 150}});
-    app.settings.PaginationSize = "50";
-    FaceCall downloading = call();
-    downloading.saveClockings = [this](const QString& text) {
-        saved << text;
-        app.flags.StopRequested = true;
-        return true;
-    };
-    EXPECT_FALSE(blnUface_GetClockings(downloading, true));
-    EXPECT_EQ(downloading.resultText, "Stopped");
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first().count("\r\n"), 50);
-    EXPECT_EQ(sim->records().size(), 150);
-    EXPECT_EQ(requests("/newFindRecords").size(), 2) << "the block and its look-ahead only";
+// STOP while the terminal takes its time over the delete of a saved block: the delete is
+// waited for, so the block does not stay on the terminal to be written again.
+TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
+    for (const int block : {1, 2}) {
+        SCOPED_TRACE(block);
+        forgetEarlierDownloads();
+        const QJsonArray records = distinctRecords(150);
+        // A slow delete is the behaviour under test: the terminal answers it after half a second.
+        const QJsonObject slowDelete{{"delay", 0.5}, {"from", block}, {"times", 1}};
+        startTerminal({{"records", records},
+                       {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime", slowDelete}}}});
+        QTimer stopDuringTheDelete;
+        QObject::connect(&stopDuringTheDelete, &QTimer::timeout, [&] {
+            if (requests("/newDeleteRecordsByUnixTime").size() >= block)
+                app.flags.StopRequested = true;
+        });
+        stopDuringTheDelete.start(10);
+        EXPECT_FALSE(download());
+        stopDuringTheDelete.stop();
+        EXPECT_EQ(resultText, "Stopped");
+        EXPECT_EQ(sim->records().size(), 150 - 50 * block);
+
+        app.flags.StopRequested = false;
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().size(), 150);
+        expectNoneLostOrTwice(records);
+    }
+}
+
+// STOP at any instant of a download, then the next download: each record in the export once.
+TEST_F(FaceDownloadTest, StopAtRandomInstantsThenARerunWritesEachRecordOnce) {
+    const std::mt19937::result_type seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> instantMs(0, 150);
+    int stopped = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int instant = instantMs(random);
+        SCOPED_TRACE(QString("seed %1, round %2, STOP after %3 ms")
+                         .arg(seed)
+                         .arg(round)
+                         .arg(instant)
+                         .toStdString());
+        forgetEarlierDownloads();
+        const QJsonArray records = distinctRecords(300);
+        startTerminal({{"records", records}});
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
+        stop.start(instant);
+        if (!download()) {
+            EXPECT_EQ(resultText, "Stopped");
+            ++stopped;
+        }
+        stop.stop();
+        app.flags.StopRequested = false;
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().size(), 300);
+        expectNoneLostOrTwice(records);
+    }
+    // The instants reach into the downloads, not only past their ends.
+    EXPECT_GT(stopped, 0) << "seed " << seed;
 }
 
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {
@@ -404,7 +513,7 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
     startTerminal();
     EXPECT_TRUE(download());
     EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
-    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
     EXPECT_TRUE(progressLines().isEmpty());
 }
 

@@ -38,7 +38,7 @@ void downloadWithClear(benchmark::State& state) {
         clock.IPAddress = sim.address();
         clock.RemotePort = QString::number(sim.clockPort());
         app.ClockTable.push_back(clock);
-        kl::devices::face_terminal::FaceCall call{app, app.ClockTable[0], {}, false, {}};
+        kl::devices::face_terminal::FaceCall call{app, app.ClockTable[0], {}, false};
         state.ResumeTiming();
         if (!kl::devices::face_terminal::blnUface_GetClockings(call, true))
             state.SkipWithError(call.resultText.toStdString().c_str());

@@ -55,7 +55,7 @@ protected:
         app.ClockTable[0].RemotePort = QString::number(sim->clockPort());
     }
 
-    devices::face_terminal::FaceCall call() { return {app, app.ClockTable[0], {}, false, {}}; }
+    devices::face_terminal::FaceCall call() { return {app, app.ClockTable[0], {}, false}; }
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
     QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }

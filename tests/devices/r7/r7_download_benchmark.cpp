@@ -48,7 +48,7 @@ QString downloadWithClear(int clockings,
     clock.RemotePort = QString::number(sim.port());
     clock.UserName = "admin";
     app.ClockTable.push_back(clock);
-    kl::devices::r7::R7Call call{app, app.ClockTable[0], {}, false, kl::devices::r7::NoStatus, {}};
+    kl::devices::r7::R7Call call{app, app.ClockTable[0], {}, false, kl::devices::r7::NoStatus};
     QString url;
     bool downloaded = false;
     measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(call, url, true); });

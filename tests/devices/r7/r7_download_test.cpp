@@ -1,7 +1,11 @@
+#include <random>
+
+#include <QFile>
 #include <QJsonDocument>
 #include <QSet>
 #include <QTimer>
 
+#include "device_common/pending_record.h"
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
@@ -14,17 +18,30 @@ using namespace devices::r7;
 
 class R7DownloadTest : public R7Test {
 protected:
-    // Downloads through a writer that records each text and fails the `failOnSave`-th save.
-    bool download(bool clear, int failOnSave = 0) {
+    bool download(bool clear) {
         R7Call downloading = call();
-        downloading.saveClockings = [this, failOnSave](const QString& text) {
-            saved << text;
-            return saved.size() != failOnSave;
-        };
         QString url;
         const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
         resultText = downloading.resultText;
         return result;
+    }
+
+    // The lines of the export file.
+    QStringList exported() const {
+        return QString::fromLatin1(dataFile("Transactions.txt")).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    // Each line of `lines` once: the export holds each clocking of the clock exactly once.
+    static void expectEachOnce(const QStringList& lines, qsizetype count) {
+        EXPECT_EQ(lines.size(), count);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), count);
+    }
+
+    // A new installation's first download: no export and no pending record of a download before.
+    void forgetEarlierDownloads() {
+        QFile::remove(folder.filePath("data/Transactions.txt"));
+        QFile::remove(device_common::PendingRecord(app.ClockTable[0]).path());
+        app.flags.StopRequested = false;
     }
 
     // The paths of the clockings requests of `method`, without the poll that reads the count.
@@ -53,7 +70,6 @@ protected:
         return result.NumberOfClockings;
     }
 
-    QStringList saved;
     QString resultText;
 };
 
@@ -61,7 +77,7 @@ TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
     startClock();
     EXPECT_TRUE(download(true));
     EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
-    EXPECT_EQ(saved, QStringList{""});
+    EXPECT_TRUE(exported().isEmpty());
     EXPECT_TRUE(auditLog().contains("No clockings to download"));
 }
 
@@ -72,7 +88,7 @@ TEST_F(R7DownloadTest, WithoutClearingPagesAreAskedByNumberAndNothingIsDeleted) 
               QStringList({"/API/Clockings?&Limit=50&Page=1", "/API/Clockings?&Limit=50&Page=2",
                            "/API/Clockings?&Limit=50&Page=3", "/API/Clockings?&Limit=50&Page=4"}));
     EXPECT_TRUE(paths("DELETE").isEmpty());
-    EXPECT_EQ(saved.join("").count("\r\n"), 120);
+    EXPECT_EQ(exported().size(), 120);
     EXPECT_EQ(clockingsLeft(), 120);
 }
 
@@ -91,7 +107,7 @@ TEST_F(R7DownloadTest, ClearingDeletesEachSavedPageByItsStringIds) {
             EXPECT_EQ(request.headers.size(), 3); // Host, Authorization, Content-Length
             EXPECT_EQ(request.headers[1].first, "Authorization");
         }
-    EXPECT_EQ(saved.join("").count("\r\n"), 120);
+    EXPECT_EQ(exported().size(), 120);
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
@@ -99,7 +115,7 @@ TEST_F(R7DownloadTest, AClockingListedThreeTimesInAPageIsSavedAndClearedOnce) {
     startClock({{"clockings", numberedClockings(10)}, {"repeatInPage", QJsonObject{{"c3", 3}}}});
     ASSERT_TRUE(download(true));
     EXPECT_EQ(resultText, "Download Complete, 10 clockings saved");
-    EXPECT_EQ(saved.join("").count("\r\n"), 10);
+    EXPECT_EQ(exported().size(), 10);
     const QList<QJsonArray> cleared = clearings();
     ASSERT_EQ(cleared.size(), 1);
     EXPECT_EQ(cleared[0].size(), 10);
@@ -112,11 +128,11 @@ TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {
     for (const bool clear : {true, false}) {
         SCOPED_TRACE(clear ? "clearing" : "not clearing");
         ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", numberedClockings(10)}, {"refill", 50}}));
-        saved.clear();
+        forgetEarlierDownloads();
         EXPECT_FALSE(download(clear));
         EXPECT_EQ(resultText, "The clock kept serving clockings: 100 saved, it reported 10");
         EXPECT_EQ(paths("GET").size(), 3);
-        EXPECT_EQ(saved.join("").count("\r\n"), 100);
+        EXPECT_EQ(exported().size(), 100);
         QSet<QString> cleared;
         for (const QJsonArray& ids : clearings())
             for (const QJsonValue& id : ids)
@@ -134,7 +150,20 @@ TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
     EXPECT_TRUE(resultText.startsWith("The clock did not say how many clockings it holds"))
         << resultText.toStdString();
     EXPECT_TRUE(paths("GET").isEmpty());
-    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
+}
+
+// A clock that claims more clockings than one download takes is not read at all: whatever it
+// serves, nothing would bound the download but the clock.
+TEST_F(R7DownloadTest, AClockClaimingTwoBillionClockingsEndsAtTheCeiling) {
+    startClock({{"clockings", numberedClockings(3)},
+                {"refill", 50},
+                {"poll", QJsonObject{{"numberOfClockings", 2'000'000'000}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.contains("kept serving clockings: it claims 2000000000"))
+        << resultText.toStdString();
+    EXPECT_TRUE(paths("GET").isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
 }
 
 TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
@@ -151,9 +180,9 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
         SCOPED_TRACE(c.legacyJobCosting);
         ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", QJsonArray{clocking}}}));
         app.settings.R7LegacyJobCostingEnabled = c.legacyJobCosting;
-        saved.clear();
+        forgetEarlierDownloads();
         ASSERT_TRUE(download(true));
-        EXPECT_EQ(saved, QStringList{c.line});
+        EXPECT_EQ(dataFile("Transactions.txt"), c.line.toLatin1());
     }
     EXPECT_TRUE(
         app.messageLog.text().contains("Clock # 1.2 > Received Block 1 (1 transaction) > Saved"));
@@ -161,35 +190,52 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
 
 TEST_F(R7DownloadTest, ClockTextsCannotBreakTheLine) {
     R7Clocking clocking{"a", "I,\r\n", "12,34", "2022-03-05", {"L,1", "", "", ""}};
-    EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I,1234,,,,L1,,,,\r\n");
+    EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I,1234,,,,L1,,,,");
 }
 
 TEST_F(R7DownloadTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {
     startClock({{"clockings", numberedClockings(120)}});
-    EXPECT_FALSE(download(true, 2));
+    // The export folder goes once the first page is shown saved.
+    QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& log) {
+        if (log.contains("Received Block 1"))
+            app.settings.ClockImportExportDir[0] = folder.filePath("gone");
+    });
+    EXPECT_FALSE(download(true));
     EXPECT_EQ(resultText, "Failed to save clockings to file!");
     EXPECT_EQ(paths("GET").size(), 2) << "no third page";
     EXPECT_EQ(clearings().size(), 1);
+    EXPECT_EQ(exported().size(), 50);
     EXPECT_EQ(clockingsLeft(), 70);
 }
 
-TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadWithoutASecondSave) {
+// However a clear goes wrong, the page stays saved, and the download after it writes no
+// clocking twice: it clears again what the clock still holds.
+TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTwice) {
     struct Case {
         const char* name;
         QJsonObject fault;
+        QString resultText;
     };
-    const QList<Case> cases{{"refused", {{"status", 500}, {"empty", true}}},
-                            {"dropped", {{"drop", true}}},
-                            {"answered 200 but kept", {{"noopClear", true}}}};
-    for (const Case& c : cases) {
+    const QString failed = "Failed to clear!";
+    const QList<Case> cases{{"refused", {{"status", 500}, {"empty", true}}, failed},
+                            {"dropped", {{"drop", true}}, failed},
+                            {"carried out, its answer lost", {{"dropAnswer", true}}, failed},
+                            {"answered 200 but kept",
+                             {{"noopClear", true}},
+                             "the device served again what this download saved and cleared"}};
+    for (Case c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(
-            startClock({{"clockings", numberedClockings(3)},
-                        {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
-        saved.clear();
+        c.fault["times"] = 1;
+        ASSERT_NO_FATAL_FAILURE(startClock(
+            {{"generate", 70}, {"faults", QJsonObject{{"DELETE /API/Clockings", c.fault}}}}));
+        forgetEarlierDownloads();
         EXPECT_FALSE(download(true));
-        EXPECT_EQ(saved.size(), 1) << "page 1 saved once";
-        EXPECT_NE(resultText, "Download Complete");
+        EXPECT_EQ(resultText, c.resultText);
+        EXPECT_EQ(exported().size(), 50) << "page 1 saved once, no page 2";
+
+        EXPECT_TRUE(download(true)) << resultText.toStdString();
+        expectEachOnce(exported(), 70);
+        EXPECT_EQ(clockingsLeft(), 0);
     }
 }
 
@@ -224,8 +270,7 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
 TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
     const QJsonObject heldBack{
         {"delay", int(GenerousWait.count() / 1000)}, {"from", 5}, {"times", 1}};
-    startClock({{"clockings", numberedClockings(500)},
-                {"faults", QJsonObject{{"GET /API/Clockings", heldBack}}}});
+    startClock({{"generate", 500}, {"faults", QJsonObject{{"GET /API/Clockings", heldBack}}}});
     QTimer stopOnFifthPage;
     QObject::connect(&stopOnFifthPage, &QTimer::timeout, [&] {
         if (paths("GET").size() >= 5)
@@ -235,14 +280,13 @@ TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
     EXPECT_FALSE(download(true));
     stopOnFifthPage.stop();
     EXPECT_EQ(resultText, "Stopped");
-    EXPECT_EQ(saved.size(), 4);
+    EXPECT_EQ(exported().size(), 200);
     EXPECT_EQ(clearings().size(), 4);
     app.flags.StopRequested = false;
     EXPECT_EQ(clockingsLeft(), 300);
 
     ASSERT_TRUE(download(true));
-    const QStringList lines = saved.join("").split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), 500);
+    expectEachOnce(exported(), 500);
     EXPECT_EQ(clockingsLeft(), 0);
     QStringList ids;
     for (const QJsonArray& cleared : clearings())
@@ -250,6 +294,67 @@ TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
             ids << id["ID"].toString();
     EXPECT_EQ(ids.size(), 500);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 500) << "every clocking cleared once";
+}
+
+// STOP while the clock takes its time over the clear of a saved page: the clear is waited for,
+// so the page does not stay on the clock to be written again by the next download.
+TEST_F(R7DownloadTest, StopDuringTheClearOfASavedPageWaitsForTheClear) {
+    for (const int page : {1, 2, 4}) {
+        SCOPED_TRACE(page);
+        // A slow clear is the behaviour under test: the clock answers it after half a second.
+        const QJsonObject slowClear{{"delay", 0.5}, {"from", page}, {"times", 1}};
+        ASSERT_NO_FATAL_FAILURE(startClock(
+            {{"generate", 200}, {"faults", QJsonObject{{"DELETE /API/Clockings", slowClear}}}}));
+        forgetEarlierDownloads();
+        QTimer stopDuringTheClear;
+        QObject::connect(&stopDuringTheClear, &QTimer::timeout, [&] {
+            if (paths("DELETE").size() >= page)
+                app.flags.StopRequested = true;
+        });
+        stopDuringTheClear.start(10);
+        EXPECT_FALSE(download(true));
+        stopDuringTheClear.stop();
+        EXPECT_EQ(resultText, "Stopped");
+        app.flags.StopRequested = false;
+        EXPECT_EQ(clockingsLeft(), 200 - 50 * page);
+
+        ASSERT_TRUE(download(true)) << resultText.toStdString();
+        expectEachOnce(exported(), 200);
+        EXPECT_EQ(clockingsLeft(), 0);
+    }
+}
+
+// STOP at any instant of a download, then the next download: each clocking in the export once.
+TEST_F(R7DownloadTest, StopAtRandomInstantsThenARerunWritesEachClockingOnce) {
+    const std::mt19937::result_type seed = std::random_device()();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> instantMs(0, 120);
+    int stopped = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int instant = instantMs(random);
+        SCOPED_TRACE(QString("seed %1, round %2, STOP after %3 ms")
+                         .arg(seed)
+                         .arg(round)
+                         .arg(instant)
+                         .toStdString());
+        ASSERT_NO_FATAL_FAILURE(startClock({{"generate", 400}}));
+        forgetEarlierDownloads();
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
+        stop.start(instant);
+        if (!download(true)) {
+            EXPECT_EQ(resultText, "Stopped");
+            ++stopped;
+        }
+        stop.stop();
+        app.flags.StopRequested = false;
+        ASSERT_TRUE(download(true)) << resultText.toStdString();
+        expectEachOnce(exported(), 400);
+        EXPECT_EQ(clockingsLeft(), 0);
+    }
+    // The instants reach into the downloads, not only past their ends.
+    EXPECT_GT(stopped, 0) << "seed " << seed;
 }
 
 TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {

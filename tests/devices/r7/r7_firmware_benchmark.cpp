@@ -58,8 +58,7 @@ void putFirmware(benchmark::State& state) {
         clock.RemotePort = QString::number(sim.port());
         clock.UserName = "admin";
         app.ClockTable.push_back(clock);
-        kl::devices::r7::R7Call call{app,   app.ClockTable[0],         {},
-                                     false, kl::devices::r7::NoStatus, {}};
+        kl::devices::r7::R7Call call{app, app.ClockTable[0], {}, false, kl::devices::r7::NoStatus};
         // A first small request sets libcurl and its TLS library up, which is no part of the
         // upload's cost.
         kl::devices::r7::blnR7DeleteFirmware(call);

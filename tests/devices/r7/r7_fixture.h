@@ -53,7 +53,7 @@ protected:
     }
 
     devices::r7::R7Call call() {
-        return {app, app.ClockTable[0], {}, false, devices::r7::NoStatus, {}};
+        return {app, app.ClockTable[0], {}, false, devices::r7::NoStatus};
     }
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }

@@ -1,3 +1,4 @@
+#include <QSet>
 #include <QTimer>
 
 #include "devices/r7/r7_site_fixture.h"
@@ -83,6 +84,38 @@ TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess)
     for (const R7Request& request : r7.journal())
         deletes += request.method == "DELETE";
     EXPECT_EQ(deletes, 1);
+}
+
+// The program killed once a page is saved and its clear is on the way, a clear the clock never
+// carries out, then run again: each clocking is in the export once and the clock is empty.
+TEST_F(R7SiteTest, AKillBetweenAPagesSaveAndItsClearLeavesEachClockingOnceAfterTheRerun) {
+    const QJsonObject lostClear{
+        {"delay", int(GenerousWait.count() / 1000)}, {"drop", true}, {"times", 1}};
+    ASSERT_TRUE(startR7Clock({{"user", ""},
+                              {"password", ""},
+                              {"generate", 120},
+                              {"faults", QJsonObject{{"DELETE /API/Clockings", lostClear}}}}));
+    writeSite();
+    const auto clears = [this] {
+        QStringList ids;
+        for (const R7Request& request : r7.journal())
+            if (request.method == "DELETE")
+                ids << QString::fromUtf8(request.body);
+        return ids;
+    };
+    QProcess killed;
+    startProgram(killed, {"RTVWITHCLEAR"});
+    ASSERT_TRUE(waitGenerously([&] { return clears().size() == 1; }));
+    killed.kill();
+    ASSERT_TRUE(killed.waitForFinished(GenerousWaitMs));
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 50);
+
+    EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), 0);
+    const QStringList lines = dataLines("Transactions.txt");
+    EXPECT_EQ(lines.size(), 120);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 120);
+    EXPECT_EQ(clears().size(), 4) << "page 1 cleared again, then pages 2 and 3";
+    EXPECT_EQ(clears()[1], clears()[0]);
 }
 
 TEST_F(R7SiteTest, ResetLogoFromTheCommandLineDeletesTheLogoAndSaysSuccess) {

@@ -28,14 +28,19 @@ protected:
         return true;
     }
 
-    // Runs the program with `arguments` on this site; its exit code.
-    int runProgram(const QStringList& arguments) {
-        QProcess program;
+    // Starts the program with `arguments` on this site.
+    void startProgram(QProcess& program, const QStringList& arguments) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KESTRELINK_HOME", folder.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(KL_KESTRELINK_PATH, arguments);
+    }
+
+    // Runs the program with `arguments` on this site; its exit code.
+    int runProgram(const QStringList& arguments) {
+        QProcess program;
+        startProgram(program, arguments);
         if (!program.waitForFinished(GenerousWaitMs))
             return -1;
         return program.exitCode();

@@ -23,8 +23,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "maxLength"        the most records one /newFindRecords answers (default 50)
   "growEveryFetch"   adds that many records of person "1234", attendanceId "1", each a second
                      after the newest ever held, before answering every /newFindRecords
-  "endTimeInclusive" whether the time-range delete removes a record at exactly endTime
-                     (default true); startTime is always inclusive
+  "endTimeInclusive" whether the time-range delete removes, and a find with a time range
+                     lists, a record at exactly endTime (default true); startTime is always
+                     inclusive. A find whose startTime and endTime are both 0 lists every record
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
                      answers pages of them
   "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
@@ -34,8 +35,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
                      byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
-                     "drop": true, "noopDelete": true, "from": k (the k-th such request
-                     onwards, 1 first), "times": n}
+                     "drop": true, "noopDelete": true, "dropAnswer": true (the request is
+                     carried out, then the connection closes without an answer), "from": k
+                     (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
 headers in order, raw body, and under "nested" each member of a JSON body whose text is itself
 a JSON document ("person", "config"), decoded. /setConfig, /device/setAttendanceStatus,
@@ -100,9 +102,10 @@ class Terminal:
         if self.grow_every_fetch:
             self.save_state()
 
+    def inside(self, t, start, end):
+        return start <= t and (t <= end if self.end_inclusive else t < end)
+
     def delete_range(self, start, end):
-        def inside(t):
-            return start <= t and (t <= end if self.end_inclusive else t < end)
         if self.in_time_order:
             # Records in time order: the range is one slice.
             first = bisect.bisect_left(self.times, start)
@@ -110,7 +113,7 @@ class Terminal:
                     else bisect.bisect_left(self.times, end))
             kept = self.records[:first] + self.records[max(first, last):]
         else:
-            kept = [r for r in self.records if not inside(int(r["time"]))]
+            kept = [r for r in self.records if not self.inside(int(r["time"]), start, end)]
         if len(kept) != len(self.records):
             self.records = kept
             self.times = [int(r["time"]) for r in kept]
@@ -218,6 +221,10 @@ class Handler(BaseHTTPRequestHandler):
         query = parse_qs(split.query, keep_blank_values=True)
         with terminal.lock:
             status, reply = self.route(split.path, query, body, fault)
+        if fault.get("dropAnswer"):
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+            return
         if isinstance(reply, dict) and fault.get("code"):
             reply["code"] = fault["code"]
         self.answer(status, reply)
@@ -253,9 +260,14 @@ class Handler(BaseHTTPRequestHandler):
         try:
             length = min(int(query["length"][0]), terminal.max_length)
             index = int(query["index"][0])
+            start = int(query.get("startTime", ["0"])[0])
+            end = int(query.get("endTime", ["0"])[0])
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
-        chosen = terminal.records[index * length:(index + 1) * length]
+        listed = terminal.records
+        if start or end:
+            listed = [r for r in listed if terminal.inside(int(r["time"]), start, end)]
+        chosen = listed[index * length:(index + 1) * length]
         records = []
         for record in chosen:
             entry = {"personId": record.get("personId"), "time": record["time"],
@@ -263,7 +275,7 @@ class Handler(BaseHTTPRequestHandler):
             if "attendanceId" in record:
                 entry["attendance"] = {"attendanceId": record["attendanceId"]}
             records.append(entry)
-        data = {"pageInfo": {"index": index, "length": length, "total": len(terminal.records)},
+        data = {"pageInfo": {"index": index, "length": length, "total": len(listed)},
                 "records": records}
         return 200, envelope(data)
 

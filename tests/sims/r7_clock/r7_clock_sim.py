@@ -41,7 +41,8 @@ POST /API/Reset answers 200 to a JSON body; POST /API/Demote answers 200 to {"Me
 "DemoteAll"}, 400 to anything else.
   "faults"             per "METHOD /path": {"status": n, "body": text, "empty": true,
                        "emptyArray": true, "delay": seconds, "delayAnswer": seconds, "drop": true,
-                       "noopClear": true,
+                       "noopClear": true, "dropAnswer": true (the request is carried out, then
+                       the connection closes without an answer),
                        "from": k (the k-th such request onwards, 1 first), "times": n}
                        "delay" holds the request back before the clock acts on it;
                        "delayAnswer" lets the clock act at once (list a page, clear) and
@@ -117,6 +118,9 @@ class Handler(BaseHTTPRequestHandler):
     # client's delayed acknowledgement.
     disable_nagle_algorithm = True
 
+    # Set for a request whose answer is lost after it was carried out.
+    answer_dropped = False
+
     def log_message(self, *args):
         pass
 
@@ -135,6 +139,10 @@ class Handler(BaseHTTPRequestHandler):
     def answer(self, status, body=b"", reason=None, headers=()):
         if self.answer_delay:
             self.held_answer = (status, body, reason, headers)
+            return
+        if self.answer_dropped:
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
             return
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
@@ -174,6 +182,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
                             fault.get("reason"))
                 return
+        self.answer_dropped = bool(fault and fault.get("dropAnswer"))
         if not self.authorised():
             self.answer(403)
             return
