@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QFile>
+
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
 #include "settings/clock_table.h"
@@ -165,7 +167,10 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
     }
     writeExtDbKeys(out, app.ExtDbSettings);
     // From now on the file's secrets are under these keys; a start that finds others refuses.
-    out.text(DetailsSection, KeyFingerprintName, keyFingerprint(app.keys));
+    // Keys that no key file holds yet (a save before any load) are not noted: the file then
+    // opens as one from before key files, with the built-in keys.
+    if (QFile::exists(keyMaterialPath()))
+        out.text(DetailsSection, KeyFingerprintName, keyFingerprint(app.keys));
 
     if (out.failed() || !batch.commit(reason)) {
         failure = QStringLiteral("KVDClock.ini was not saved: ") +
