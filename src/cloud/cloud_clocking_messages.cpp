@@ -214,12 +214,16 @@ bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, q
     return true;
 }
 
+QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version) {
+    if (version == CloudApiVersion::V2)
+        return record.TimeStampId;
+    return record.Id == 0 ? QString() : QString::number(record.Id);
+}
+
 void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
     QSet<QString> seen;
     std::erase_if(table, [&](const model::TransactionRecord& record) {
-        if (version == CloudApiVersion::V2)
-            return isRepeat(record.TimeStampId, seen);
-        return isRepeat(record.Id == 0 ? QString() : QString::number(record.Id), seen);
+        return isRepeat(acknowledgementKey(record, version), seen);
     });
 }
 

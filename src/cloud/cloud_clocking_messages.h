@@ -44,6 +44,10 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
 // with an empty table; an "Id" that is no number ends the reading there and leaves `count`.
 bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count);
 
+// How the acknowledgement names `record`: its "Id" in version 1 (empty for 0), its
+// "TimeStampID" in version 2.
+QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version);
+
 // Keeps the first of the records that name one clocking in the acknowledgement: by "Id" in
 // version 1, by "TimeStampID" in version 2.
 void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version);
