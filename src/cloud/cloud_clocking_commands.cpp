@@ -12,6 +12,7 @@
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
 #include "device_common/clocking_sink.h"
+#include "model/run_flags.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "settings/clock_names.h"
@@ -26,6 +27,13 @@ using device_common::ClearAnswer;
 using device_common::ClockingSink;
 using device_common::SinkRecord;
 using device_common::SinkResult;
+
+// Clockings of one list saved at a time: a list of a million saved at once would hold its
+// text several times over.
+constexpr qsizetype SaveBatch = 20'000;
+
+// Bytes of an acknowledgement's answer the progress line shows at most.
+constexpr qsizetype ShownResponseBytes = 4'096;
 
 // Batches one upload run posts at most: far more than any queue holds, so only a queue that
 // keeps growing under the run ends it, with the rest kept for the next run.
@@ -66,33 +74,49 @@ std::unique_ptr<ClockingSink> openSink(CloudCall& call, ClockingSink::Options op
     return sink;
 }
 
+// A record for the sink: a clocking is named as its acknowledgement names it, or by its line
+// when the service gave it no name.
+SinkRecord sinkRecord(const QString& key, const QString& line) {
+    return {key.isEmpty() ? line : key, line};
+}
+
 // The records of `table` for the sink, with their export lines from `lines` (one line per
-// record, in order, CR LF after each). A clocking is named as its acknowledgement names it, or
-// by its line when the service gave it no name.
-QList<SinkRecord> sinkRecords(const CloudClockings& table, const QString& lines,
-                              CloudApiVersion version) {
+// record, in order, CR LF after each).
+QList<SinkRecord> sinkRecords(const CloudClockings& table, const QString& lines) {
     const QStringList tableLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
     QList<SinkRecord> records;
     records.reserve(qsizetype(table.size()));
-    for (qsizetype k = 0; k < qsizetype(table.size()); ++k) {
-        const QString line = tableLines.value(k);
-        const QString key = acknowledgementKey(table[std::size_t(k)], version);
-        records.append({key.isEmpty() ? line : key, line});
+    for (qsizetype k = 0; k < qsizetype(table.size()); ++k)
+        records.append(sinkRecord(acknowledgementKey(table[std::size_t(k)], CloudApiVersion::V2),
+                                  tableLines.value(k)));
+    return records;
+}
+
+// The records of `list[first, first + count)` for the sink.
+QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizetype count,
+                              CloudApiVersion version) {
+    QList<SinkRecord> records;
+    records.reserve(count);
+    for (qsizetype k = first; k < first + count; ++k) {
+        const ListedClocking& clocking = list[std::size_t(k)];
+        records.append(
+            sinkRecord(acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)));
     }
     return records;
 }
 
 // How many of the clockings `sent[first, first + count)` the service's echo names: those it
 // marked processed. Entries of the echo that name nothing sent confirm nothing.
-qsizetype confirmedCount(const CloudClockings& echoed, const CloudClockings& sent, qsizetype first,
+template <typename Clockings>
+qsizetype confirmedCount(const Clockings& echoed, const Clockings& sent, qsizetype first,
                          qsizetype count, CloudApiVersion version) {
     QSet<QString> named;
-    for (const model::TransactionRecord& record : echoed)
-        named.insert(acknowledgementKey(record, version));
+    for (const auto& clocking : echoed)
+        named.insert(acknowledgementKey(clocking, version));
     named.remove(QString());
     return std::count_if(sent.begin() + first, sent.begin() + first + count,
-                         [&](const model::TransactionRecord& record) {
-                             return named.contains(acknowledgementKey(record, version));
+                         [&](const auto& clocking) {
+                             return named.contains(acknowledgementKey(clocking, version));
                          });
 }
 
@@ -107,55 +131,98 @@ ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent) {
                        .arg(sent)};
 }
 
-// Posts the acknowledgement of command 7 and matches the service's echo against it.
-ClearAnswer acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
+// The answer to an acknowledgement as the progress line shows it: the echo of a large list
+// whole would keep tens of megabytes in the message list for as long as the program runs.
+QString shownResponse(const QByteArray& body) {
+    if (body.size() <= ShownResponseBytes)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.first(ShownResponseBytes)) +
+           u" ... (%1 bytes)"_s.arg(body.size());
+}
+
+// Posts the acknowledgement of command 7 for the first `count` clockings of `list` and
+// matches the service's echo against it.
+ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const qsizetype sent = qsizetype(table.size());
     const std::optional<platform::http::HttpResponse> answer =
         call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(table, call.version));
+                               subConstructCloudClockingsUpdateBody(list, 0, count, call.version));
     if (!answer) {
         if (v1)
             state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
                                        false);
-        return acknowledgementAnswer(0, sent);
+        return acknowledgementAnswer(0, count);
     }
     call.status.StatusCode = qint16(answer->status);
     qsizetype confirmed = 0;
     if (answer->status >= 200 && answer->status < 300) {
-        CloudClockings echoed;
+        ClockingList echoed;
         qint32 echoedCount = 0;
-        subDeconstructCloudClockings(QString::fromUtf8(answer->body), echoed, echoedCount);
-        confirmed = confirmedCount(echoed, table, 0, sent, call.version);
+        subDeconstructCloudClockings(answer->body, echoed, echoedCount);
+        confirmed = confirmedCount(echoed, list, 0, count, call.version);
     }
-    if (confirmed == sent) {
+    if (confirmed == count) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
-        addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(sent));
+        addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
     }
     if (v1)
-        state::subShowProgressInfo(
-            call.app, u"Received response: "_s + QString::fromUtf8(answer->body), false);
-    return acknowledgementAnswer(confirmed, sent);
+        state::subShowProgressInfo(call.app, u"Received response: "_s + shownResponse(answer->body),
+                                   false);
+    return acknowledgementAnswer(confirmed, count);
 }
 
-// Saves the clockings of command 7 with their archive copies and acknowledges them. A save
-// that fails acknowledges nothing and leaves the clockings on the service; once saved, they
-// stay saved whatever the acknowledgement's answer. False when the service did not confirm
-// every clocking.
-bool saveAndAcknowledge(CloudCall& call, ClockingSink& sink, const CloudClockings& table) {
-    const QList<SinkRecord> block =
-        sinkRecords(table, subCloudClockingstoString(table), call.version);
-    const SinkResult saved = sink.take(
-        block, [&](const QList<SinkRecord>&) { return acknowledgeDownload(call, table); });
-    if (!saved.saved)
-        return true;
-    call.result += device_common::archiveNote(saved);
-    if (!saved.cleared) {
-        addNote(call.result, u"Error: "_s + saved.failure);
-        return false;
+// Holds STOP off while the acknowledgement of saved clockings is on its way, as the sink does
+// around a clear.
+class AcknowledgingSaved {
+public:
+    explicit AcknowledgingSaved(model::RunFlags& flags)
+        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
+        m_flags.ClearingSavedBlock = true;
     }
-    return true;
+    ~AcknowledgingSaved() { m_flags.ClearingSavedBlock = m_before; }
+    AcknowledgingSaved(const AcknowledgingSaved&) = delete;
+    AcknowledgingSaved& operator=(const AcknowledgingSaved&) = delete;
+
+private:
+    model::RunFlags& m_flags;
+    bool m_before;
+};
+
+// Saves the clockings of command 7 with their archive copies, SaveBatch at a time, then
+// acknowledges in one request every clocking saved. A save that fails at the start
+// acknowledges nothing and leaves the clockings on the service; once saved, they stay saved
+// whatever the acknowledgement's answer. False when not every clocking was saved or the
+// service did not confirm every clocking acknowledged.
+bool saveAndAcknowledge(CloudCall& call, ClockingSink& sink, const ClockingList& list) {
+    const qsizetype listed = qsizetype(list.size());
+    qsizetype saved = 0;
+    SinkResult batch;
+    bool archived = true;
+    while (saved < listed) {
+        const qsizetype count = std::min(SaveBatch, listed - saved);
+        batch = sink.save(sinkRecords(list, saved, count, call.version));
+        if (!batch.saved)
+            break;
+        archived = archived && batch.archived;
+        saved += count;
+    }
+    if (saved == 0)
+        return true;
+    ClearAnswer answer;
+    {
+        const AcknowledgingSaved acknowledging(call.app.flags);
+        answer = acknowledgeDownload(call, list, saved);
+    }
+    batch.archived = archived;
+    call.result += device_common::archiveNote(batch);
+    if (saved < listed)
+        addNote(call.result,
+                u"Error: %1 of the %2 clockings were saved: "_s.arg(saved).arg(listed) +
+                    batch.failure);
+    if (!answer.cleared)
+        addNote(call.result, u"Error: "_s + answer.failure);
+    return saved == listed && answer.cleared;
 }
 
 // Acknowledges every clocking of a saved page, CloudBatchSize at a time, and matches each
@@ -216,25 +283,28 @@ bool runDownloadClockings(CloudCall& call) {
         return false;
     if (v1)
         call.app.lamps.subShowCloudSendLight();
-    const QString reply =
-        call.requests.getText(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
+    const QByteArray reply =
+        call.requests.getBody(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
     if (v1)
         call.app.lamps.subShowCloudReceiveLight();
-    CloudClockings table;
+    ClockingList list;
     qint32 count = 0;
-    const bool read = subDeconstructCloudClockings(reply, table, count);
+    const bool read = subDeconstructCloudClockings(reply, list, count, ClockingSink::MaxRecords);
     if (!v1)
         call.app.lamps.subShowCloudReceiveLight();
     if (!read) {
-        addNote(call.result, u"Error: the clocking list could not be read"_s);
+        addNote(call.result, qsizetype(list.size()) > ClockingSink::MaxRecords
+                                 ? u"Error: the cloud lists more than %1 clockings, more than "
+                                   u"one download takes"_s.arg(ClockingSink::MaxRecords)
+                                 : u"Error: the clocking list could not be read"_s);
         return false;
     }
     if (count > 0) {
-        dropRepeatedClockings(table, call.version);
-        return saveAndAcknowledge(call, *sink, table);
+        dropRepeatedClockings(list, call.version);
+        return saveAndAcknowledge(call, *sink, list);
     }
     sink->finishComplete();
     if (call.result.isEmpty())
@@ -298,7 +368,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         }
         ++page;
         const SinkResult taken =
-            sink->take(sinkRecords(clockings, lines, CloudApiVersion::V2),
+            sink->take(sinkRecords(clockings, lines),
                        [&](const QList<SinkRecord>&) { return acknowledgePage(call, clockings); });
         if (!taken.saved) {
             addNote(call.result, unsavedNote(taken));
@@ -363,9 +433,9 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                 return false;
             if (!call.result.isEmpty())
                 call.result += u", "_s;
-            CloudClockings echoed;
+            ClockingList echoed;
             qint32 echoedCount = 0;
-            if (!subDeconstructCloudClockings(*reply, echoed, echoedCount) ||
+            if (!subDeconstructCloudClockings(reply->toUtf8(), echoed, echoedCount) ||
                 echoedCount != entries)
                 return false;
             call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);

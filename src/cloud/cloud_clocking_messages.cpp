@@ -101,6 +101,16 @@ QString v2Line(const model::TransactionRecord& record, const QString& servedCloc
     return fields.join(u',') + u"\r\n"_s;
 }
 
+// The clocking line of 11 fields of a version-1 record, without a line end.
+QString version1Line(const model::TransactionRecord& record) {
+    QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
+                       fieldText(record.CardId), fieldText(record.DateText),
+                       fieldText(record.TimeText)};
+    for (int extra = 1; extra <= 6; ++extra)
+        fields << fieldText(record.ExtraField[std::size_t(extra)]);
+    return fields.join(u',');
+}
+
 // One "key:value" part of a version-1 clocking; false when an "Id" is no number.
 bool readV1Part(const QString& part, model::TransactionRecord& record) {
     const qsizetype colon = part.indexOf(u':');
@@ -192,25 +202,26 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     return true;
 }
 
-bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count) {
-    table.clear();
-    if (reply.isEmpty())
-        return true;
-    QString text = reply;
-    text.remove(u'[').remove(u']');
-    QStringList pieces = text.split(u'}');
-    pieces.removeLast();
-    for (QString& piece : pieces) {
+bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
+                                  qsizetype most) {
+    list.clear();
+    // Piece by piece, so a large reply is never held a second time as text. No byte of a
+    // UTF-8 sequence is a "}", so the pieces split where the text's would.
+    for (qsizetype start = 0, end = 0; (end = reply.indexOf('}', start)) >= 0; start = end + 1) {
+        QString piece = QString::fromUtf8(reply.sliced(start, end - start));
+        piece.remove(u'[').remove(u']').remove(u'{').remove(u'"');
         model::TransactionRecord record;
         record.ClockId = u"0001.0001"_s;
-        piece.remove(u'{').remove(u'"');
         for (const QString& part : piece.split(u',')) {
             if (!readV1Part(part, record))
                 return false;
         }
-        table.push_back(std::move(record));
+        list.push_back({record.Id, record.TimeStampId.toUtf8(), version1Line(record).toUtf8()});
+        if (qsizetype(list.size()) > most)
+            return false;
     }
-    count = qint32(table.size());
+    if (!reply.isEmpty())
+        count = qint32(list.size());
     return true;
 }
 
@@ -220,39 +231,35 @@ QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersi
     return record.Id == 0 ? QString() : QString::number(record.Id);
 }
 
-void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
+QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version) {
+    if (version == CloudApiVersion::V2)
+        return QString::fromUtf8(clocking.timeStampId);
+    return clocking.id == 0 ? QString() : QString::number(clocking.id);
+}
+
+void dropRepeatedClockings(ClockingList& list, CloudApiVersion version) {
     QSet<QString> seen;
-    std::erase_if(table, [&](const model::TransactionRecord& record) {
-        return isRepeat(acknowledgementKey(record, version), seen);
+    std::erase_if(list, [&](const ListedClocking& clocking) {
+        return isRepeat(acknowledgementKey(clocking, version), seen);
     });
 }
 
-QString subCloudClockingstoString(const CloudClockings& table) {
-    QString lines;
-    for (const model::TransactionRecord& record : table) {
-        QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
-                           fieldText(record.CardId), fieldText(record.DateText),
-                           fieldText(record.TimeText)};
-        for (int extra = 1; extra <= 6; ++extra)
-            fields << fieldText(record.ExtraField[std::size_t(extra)]);
-        lines += fields.join(u',') + u"\r\n"_s;
-    }
-    return lines;
-}
-
-QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
-                                                CloudApiVersion version) {
-    QList<QByteArray> entries;
-    for (const model::TransactionRecord& record : table) {
+QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
+                                                qsizetype count, CloudApiVersion version) {
+    QByteArray body = "[";
+    for (qsizetype k = first; k < first + count; ++k) {
+        const ListedClocking& clocking = list[std::size_t(k)];
         platform::json::JsonWriter entry;
         if (version == CloudApiVersion::V1)
-            entry.setNumber(u"Id"_s, record.Id);
+            entry.setNumber(u"Id"_s, clocking.id);
         else
-            entry.setText(u"TimeStampID"_s, record.TimeStampId);
+            entry.setText(u"TimeStampID"_s, QString::fromUtf8(clocking.timeStampId));
         entry.setNumber(u"IsProcessed"_s, 1);
-        entries << entry.compactText();
+        if (k > first)
+            body += ',';
+        body += entry.compactText();
     }
-    return jsonArray(entries);
+    return body + ']';
 }
 
 QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,

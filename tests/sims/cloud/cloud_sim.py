@@ -43,6 +43,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           the start, each with its "TimeStampID"
   generateTimeStamps      that many more timestamps made up by the simulator (TS1, TS2 ...)
   v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
+  generateV1TimeStamps    that many more version-1 clockings made up by the simulator
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
   repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
@@ -135,6 +136,12 @@ def generated_timestamp(number):
     }
 
 
+def generated_v1_timestamp(number):
+    return {"Id": number, "CardNumber": str(1000 + number % 9000),
+            "Direction": "I" if number % 2 else "O", "Date": "2024-03-05",
+            "Time": "%02d:%02d:00" % (number // 60 % 24, number % 60)}
+
+
 def foreign_timestamp(number):
     """A clocking the service never listed, in both versions' form."""
     stamp = generated_timestamp(number)
@@ -157,8 +164,11 @@ class Service:
         # Insertion-ordered: the unprocessed clockings in the order the service lists them.
         self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
         self.next_stamp = len(stamps) + 1
-        self.v1_unprocessed = {int(stamp["Id"]): stamp
-                               for stamp in scenario.get("v1TimeStamps", [])}
+        v1_stamps = list(scenario.get("v1TimeStamps", []))
+        first = len(v1_stamps) + 1
+        v1_stamps += [generated_v1_timestamp(n) for n in
+                      range(first, first + scenario.get("generateV1TimeStamps", 0))]
+        self.v1_unprocessed = {int(stamp["Id"]): stamp for stamp in v1_stamps}
         self.processed = {}
         self.uploaded = []
         jobs = list(scenario.get("jobs", []))
