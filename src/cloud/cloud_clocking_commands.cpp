@@ -105,14 +105,30 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizety
     return records;
 }
 
-// How many of the clockings `sent[first, first + count)` the service's echo names: those it
-// marked processed. Entries of the echo that name nothing sent confirm nothing.
-template <typename Clockings>
-qsizetype confirmedCount(const Clockings& echoed, const Clockings& sent, qsizetype first,
-                         qsizetype count, CloudApiVersion version) {
+// The names the service's echo of an acknowledgement gives: the clockings it marked.
+QSet<QString> echoedNames(const CloudClockings& echoed) {
     QSet<QString> named;
-    for (const auto& clocking : echoed)
-        named.insert(acknowledgementKey(clocking, version));
+    for (const model::TransactionRecord& record : echoed)
+        named.insert(acknowledgementKey(record, CloudApiVersion::V2));
+    return named;
+}
+
+// The same for an echo of command 7, read as it comes: a list of a million clockings is
+// echoed whole.
+QSet<QString> echoedNames(QByteArrayView echo, CloudApiVersion version) {
+    QSet<QString> named;
+    forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
+        named.insert(acknowledgementKey(record, version));
+        return true;
+    });
+    return named;
+}
+
+// How many of the clockings `sent[first, first + count)` are `named` by the service's echo.
+// Names of the echo that belong to nothing sent confirm nothing.
+template <typename Clockings>
+qsizetype confirmedCount(QSet<QString> named, const Clockings& sent, qsizetype first,
+                         qsizetype count, CloudApiVersion version) {
     named.remove(QString());
     return std::count_if(sent.begin() + first, sent.begin() + first + count,
                          [&](const auto& clocking) {
@@ -156,10 +172,8 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     call.status.StatusCode = qint16(answer->status);
     qsizetype confirmed = 0;
     if (answer->status >= 200 && answer->status < 300) {
-        ClockingList echoed;
-        qint32 echoedCount = 0;
-        subDeconstructCloudClockings(answer->body, echoed, echoedCount);
-        confirmed = confirmedCount(echoed, list, 0, count, call.version);
+        confirmed =
+            confirmedCount(echoedNames(answer->body, call.version), list, 0, count, call.version);
     }
     if (confirmed == count) {
         if (v1)
@@ -246,7 +260,7 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
         subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
                                           echoedLines);
         const qsizetype batchConfirmed =
-            confirmedCount(echoed, page, first, entries, CloudApiVersion::V2);
+            confirmedCount(echoedNames(echoed), page, first, entries, CloudApiVersion::V2);
         confirmed += batchConfirmed;
         if (batchConfirmed < entries)
             break;
@@ -274,13 +288,10 @@ QString unsavedNote(const SinkResult& result) {
     return u"Error: "_s + result.failure + u", download terminated!"_s;
 }
 
-} // namespace
-
-bool runDownloadClockings(CloudCall& call) {
+// Gets the clocking list of command 7 and reads it into `list`; false when the request failed
+// or its reply could not be read (said in a note). The reply goes once it is read.
+bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const std::unique_ptr<ClockingSink> sink = openSink(call, {});
-    if (!sink)
-        return false;
     if (v1)
         call.app.lamps.subShowCloudSendLight();
     const QByteArray reply =
@@ -290,18 +301,27 @@ bool runDownloadClockings(CloudCall& call) {
         return false;
     if (v1)
         call.app.lamps.subShowCloudReceiveLight();
-    ClockingList list;
-    qint32 count = 0;
     const bool read = subDeconstructCloudClockings(reply, list, count, ClockingSink::MaxRecords);
     if (!v1)
         call.app.lamps.subShowCloudReceiveLight();
-    if (!read) {
+    if (!read)
         addNote(call.result, qsizetype(list.size()) > ClockingSink::MaxRecords
                                  ? u"Error: the cloud lists more than %1 clockings, more than "
                                    u"one download takes"_s.arg(ClockingSink::MaxRecords)
                                  : u"Error: the clocking list could not be read"_s);
+    return read;
+}
+
+} // namespace
+
+bool runDownloadClockings(CloudCall& call) {
+    const std::unique_ptr<ClockingSink> sink = openSink(call, {});
+    if (!sink)
         return false;
-    }
+    ClockingList list;
+    qint32 count = 0;
+    if (!readClockingList(call, list, count))
+        return false;
     if (count > 0) {
         dropRepeatedClockings(list, call.version);
         return saveAndAcknowledge(call, *sink, list);

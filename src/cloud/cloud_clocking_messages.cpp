@@ -202,9 +202,8 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     return true;
 }
 
-bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
-                                  qsizetype most) {
-    list.clear();
+bool forEachVersion1Clocking(QByteArrayView reply,
+                             const std::function<bool(const model::TransactionRecord&)>& take) {
     // Piece by piece, so a large reply is never held a second time as text. No byte of a
     // UTF-8 sequence is a "}", so the pieces split where the text's would.
     for (qsizetype start = 0, end = 0; (end = reply.indexOf('}', start)) >= 0; start = end + 1) {
@@ -216,13 +215,22 @@ bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint
             if (!readV1Part(part, record))
                 return false;
         }
-        list.push_back({record.Id, record.TimeStampId.toUtf8(), version1Line(record).toUtf8()});
-        if (qsizetype(list.size()) > most)
+        if (!take(record))
             return false;
     }
-    if (!reply.isEmpty())
-        count = qint32(list.size());
     return true;
+}
+
+bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
+                                  qsizetype most) {
+    list.clear();
+    const bool read = forEachVersion1Clocking(reply, [&](const model::TransactionRecord& record) {
+        list.push_back({record.Id, record.TimeStampId.toUtf8(), version1Line(record).toUtf8()});
+        return qsizetype(list.size()) <= most;
+    });
+    if (read && !reply.isEmpty())
+        count = qint32(list.size());
+    return read;
 }
 
 QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -49,6 +50,11 @@ struct ListedClocking {
     QByteArray line;
 };
 using ClockingList = std::vector<ListedClocking>;
+
+// Calls `take` with each clocking of a version-1 reply in turn (see below); false when an
+// "Id" is no number or `take` answers false, which ends the reading there.
+bool forEachVersion1Clocking(QByteArrayView reply,
+                             const std::function<bool(const model::TransactionRecord&)>& take);
 
 // Reads a version-1 clocking reply (the UTF-8 bytes as they came) as text: each "{...}" piece
 // is one clocking whose "key:value" parts fill the record (keys in any letter case). Returns
