@@ -113,26 +113,14 @@ QSet<QString> echoedNames(const CloudClockings& echoed) {
     return named;
 }
 
-// The same for an echo of command 7, read as it comes: a list of a million clockings is
-// echoed whole.
-QSet<QString> echoedNames(QByteArrayView echo, CloudApiVersion version) {
-    QSet<QString> named;
-    forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
-        named.insert(acknowledgementKey(record, version));
-        return true;
-    });
-    return named;
-}
-
 // How many of the clockings `sent[first, first + count)` are `named` by the service's echo.
 // Names of the echo that belong to nothing sent confirm nothing.
-template <typename Clockings>
-qsizetype confirmedCount(QSet<QString> named, const Clockings& sent, qsizetype first,
-                         qsizetype count, CloudApiVersion version) {
+qsizetype confirmedCount(QSet<QString> named, const CloudClockings& sent, qsizetype first,
+                         qsizetype count) {
     named.remove(QString());
     return std::count_if(sent.begin() + first, sent.begin() + first + count,
-                         [&](const auto& clocking) {
-                             return named.contains(acknowledgementKey(clocking, version));
+                         [&](const model::TransactionRecord& record) {
+                             return named.contains(acknowledgementKey(record, CloudApiVersion::V2));
                          });
 }
 
@@ -172,8 +160,7 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     call.status.StatusCode = qint16(answer->status);
     qsizetype confirmed = 0;
     if (answer->status >= 200 && answer->status < 300) {
-        confirmed =
-            confirmedCount(echoedNames(answer->body, call.version), list, 0, count, call.version);
+        confirmed = confirmedByEcho(answer->body, list, count, call.version);
     }
     if (confirmed == count) {
         if (v1)
@@ -259,8 +246,7 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
         QString echoedLines;
         subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
                                           echoedLines);
-        const qsizetype batchConfirmed =
-            confirmedCount(echoedNames(echoed), page, first, entries, CloudApiVersion::V2);
+        const qsizetype batchConfirmed = confirmedCount(echoedNames(echoed), page, first, entries);
         confirmed += batchConfirmed;
         if (batchConfirmed < entries)
             break;

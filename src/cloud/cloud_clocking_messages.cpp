@@ -1,5 +1,8 @@
 #include "cloud/cloud_clocking_messages.h"
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
 #include <optional>
 
 #include <QSet>
@@ -161,6 +164,36 @@ QByteArray jsonArray(const QList<QByteArray>& entries) {
     return '[' + entries.join(',') + ']';
 }
 
+// The name a listed clocking's acknowledgement gives it, without a copy: its "Id" in version 1,
+// its "TimeStampID" in version 2. A clocking without one has the empty name.
+using ListedName = std::pair<qint32, QByteArrayView>;
+
+ListedName listedName(const ListedClocking& clocking, CloudApiVersion version) {
+    if (version == CloudApiVersion::V1)
+        return {clocking.id, {}};
+    return {0, clocking.timeStampId};
+}
+
+// The indexes of the first `count` clockings of `list` in the order of their names; clockings
+// of one name in list order.
+std::vector<qsizetype> orderByName(const ClockingList& list, qsizetype count,
+                                   CloudApiVersion version) {
+    std::vector<qsizetype> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        return listedName(list[std::size_t(left)], version) <
+               listedName(list[std::size_t(right)], version);
+    });
+    return order;
+}
+
+// `text` as UTF-8 in no more room than it needs (a conversion leaves room for the longest).
+QByteArray heldOnce(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.squeeze();
+    return bytes;
+}
+
 } // namespace
 
 QString fieldText(QString value) {
@@ -202,6 +235,10 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     return true;
 }
 
+namespace {
+
+// Calls `take` with each clocking of a version-1 reply in turn; false when an "Id" is no
+// number or `take` answers false, which ends the reading there.
 bool forEachVersion1Clocking(QByteArrayView reply,
                              const std::function<bool(const model::TransactionRecord&)>& take) {
     // Piece by piece, so a large reply is never held a second time as text. No byte of a
@@ -221,11 +258,16 @@ bool forEachVersion1Clocking(QByteArrayView reply,
     return true;
 }
 
+} // namespace
+
 bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
                                   qsizetype most) {
     list.clear();
+    // Room made once: a list of a million grown step by step would leave its smaller copies
+    // behind in the heap.
+    list.reserve(std::size_t(std::min(reply.count('}'), most)));
     const bool read = forEachVersion1Clocking(reply, [&](const model::TransactionRecord& record) {
-        list.push_back({record.Id, record.TimeStampId.toUtf8(), version1Line(record).toUtf8()});
+        list.push_back({record.Id, heldOnce(record.TimeStampId), heldOnce(version1Line(record))});
         return qsizetype(list.size()) <= most;
     });
     if (read && !reply.isEmpty())
@@ -246,15 +288,47 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
 }
 
 void dropRepeatedClockings(ClockingList& list, CloudApiVersion version) {
-    QSet<QString> seen;
-    std::erase_if(list, [&](const ListedClocking& clocking) {
-        return isRepeat(acknowledgementKey(clocking, version), seen);
+    const std::vector<qsizetype> order = orderByName(list, qsizetype(list.size()), version);
+    std::vector<bool> repeat(list.size());
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const ListedName name = listedName(list[std::size_t(order[k])], version);
+        repeat[std::size_t(order[k])] =
+            name != ListedName() && name == listedName(list[std::size_t(order[k - 1])], version);
+    }
+    std::size_t index = 0;
+    std::erase_if(list, [&](const ListedClocking&) { return repeat[index++]; });
+}
+
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
+                          CloudApiVersion version) {
+    const std::vector<qsizetype> order = orderByName(list, count, version);
+    std::vector<bool> confirmed(static_cast<std::size_t>(count));
+    qsizetype found = 0;
+    forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
+        const QByteArray stamp = record.TimeStampId.toUtf8();
+        const ListedName name =
+            version == CloudApiVersion::V1 ? ListedName(record.Id, {}) : ListedName(0, stamp);
+        const auto at = std::lower_bound(
+            order.begin(), order.end(), name, [&](qsizetype index, const ListedName& wanted) {
+                return listedName(list[std::size_t(index)], version) < wanted;
+            });
+        if (name != ListedName() && at != order.end() &&
+            listedName(list[std::size_t(*at)], version) == name && !confirmed[std::size_t(*at)]) {
+            confirmed[std::size_t(*at)] = true;
+            ++found;
+        }
+        return true;
     });
+    return found;
 }
 
 QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
                                                 qsizetype count, CloudApiVersion version) {
-    QByteArray body = "[";
+    // Made room for once: the acknowledgement of a long list is tens of megabytes.
+    constexpr qsizetype EntryBytes = 40;
+    QByteArray body;
+    body.reserve(count * EntryBytes + 2);
+    body += '[';
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
         platform::json::JsonWriter entry;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -51,11 +50,6 @@ struct ListedClocking {
 };
 using ClockingList = std::vector<ListedClocking>;
 
-// Calls `take` with each clocking of a version-1 reply in turn (see below); false when an
-// "Id" is no number or `take` answers false, which ends the reading there.
-bool forEachVersion1Clocking(QByteArrayView reply,
-                             const std::function<bool(const model::TransactionRecord&)>& take);
-
 // Reads a version-1 clocking reply (the UTF-8 bytes as they came) as text: each "{...}" piece
 // is one clocking whose "key:value" parts fill the record (keys in any letter case). Returns
 // true and sets `count` only when every piece was read; an empty reply leaves `count` as it
@@ -72,6 +66,13 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
 
 // Keeps the first of the clockings that one name in the acknowledgement gives.
 void dropRepeatedClockings(ClockingList& list, CloudApiVersion version);
+
+// How many of the first `count` clockings of `list` (no two of one name) the service's echo
+// `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong
+// to nothing sent confirm nothing. The echo is read as it comes and its names looked up among
+// the sent clockings sorted, so a list of a million clockings is not named twice over.
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
+                          CloudApiVersion version);
 
 // The acknowledgement of the clockings `list[first, first + count)`: by "Id" in version 1, by
 // "TimeStampID" in version 2, each with "IsProcessed" 1. "[]" for none.
