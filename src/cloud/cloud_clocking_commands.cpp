@@ -158,10 +158,9 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
         return acknowledgementAnswer(0, count);
     }
     call.status.StatusCode = qint16(answer->status);
-    qsizetype confirmed = 0;
-    if (answer->status >= 200 && answer->status < 300) {
-        confirmed = confirmedByEcho(answer->body, list, count, call.version);
-    }
+    const qsizetype confirmed = answer->status >= 200 && answer->status < 300
+                                    ? confirmedByEcho(answer->body, list, count, call.version)
+                                    : 0;
     if (confirmed == count) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
