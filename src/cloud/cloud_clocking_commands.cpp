@@ -1,8 +1,7 @@
 #include "cloud/cloud_clocking_commands.h"
 
 #include <algorithm>
-#include <functional>
-#include <vector>
+#include <memory>
 
 #include <QFile>
 #include <QSet>
@@ -12,12 +11,10 @@
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
-#include "export/archive_writer.h"
-#include "export/export_writer.h"
-#include "export/writer_run.h"
+#include "device_common/clocking_sink.h"
+#include "model/run_flags.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
-#include "platform/json/json_document.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
@@ -26,10 +23,18 @@ namespace kl::cloud {
 namespace {
 
 using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::ClockingSink;
+using device_common::SinkRecord;
+using device_common::SinkResult;
 
-// The page counter of command 24 is a 16-bit number; a service that pages on beyond it is
-// not one to follow.
-constexpr int MaxDownloadPages = 32767;
+// Clockings of one list saved at a time: a list of a million saved at once would hold its
+// text several times over.
+constexpr qsizetype SaveBatch = 20'000;
+
+// Bytes of an acknowledgement's answer the progress line shows at most.
+constexpr qsizetype ShownResponseBytes = 4'096;
+
 // Batches one upload run posts at most: far more than any queue holds, so only a queue that
 // keeps growing under the run ends it, with the rest kept for the next run.
 constexpr int MaxUploadBatches = 100'000;
@@ -40,7 +45,7 @@ QString timesheetsUrl(const CloudCall& call, const QString& resource,
 }
 
 bool stopRequested(const CloudCall& call) {
-    return call.app.flags.StopRequested;
+    return call.app.flags.stopTakesEffect();
 }
 
 // A request STOP abandoned says so in the result.
@@ -50,176 +55,276 @@ bool failedOrStopped(CloudCall& call) {
     return false;
 }
 
-// Writes `lines` to the export files (and the archive copies with `archive`), after what
-// `first` adds, as one unit: either every file holds the clockings, on the disk, or none of
-// them changed. So a save that fails part-way leaves nothing for the next download of the
-// same clockings to write a second time.
-bool writeAllOrNothing(state::AppContext& app, const QString& lines, bool archive,
-                       platform::AppendTransaction& unit,
-                       const std::function<bool(platform::AppendTransaction&)>& first = {}) {
-    const exporting::ClockingText text(lines);
-    qsizetype rejected = 0;
-    if (first && !first(unit))
-        return false;
-    if (!exporting::writeExportFiles(app, text, unit, rejected))
-        return false;
-    if (archive && !exporting::writeArchiveFiles(app, text, unit))
-        return false;
-    return exporting::syncUnit(app, unit, u"blnWritePacketToEmpRecsFile"_s);
+// The sink of a download from the served clock, opened; nothing, with a note, when the clock's
+// pending record cannot be read (nothing would tell which clockings were saved before).
+std::unique_ptr<ClockingSink> openSink(CloudCall& call, ClockingSink::Options options) {
+    const qsizetype index = call.app.run.CurrentClockIndex;
+    if (index < 0 || index >= qsizetype(call.app.ClockTable.size())) {
+        addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
+        return nullptr;
+    }
+    const model::ClockRecord& clock = call.app.ClockTable[std::size_t(index)];
+    options.timeoutSeconds = clock.TimeoutSeconds;
+    auto sink = std::make_unique<ClockingSink>(call.app, clock, std::move(options));
+    QString failure;
+    if (!sink->open(failure)) {
+        addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
+        return nullptr;
+    }
+    return sink;
 }
 
-// True when `body` is a JSON array of `count` entries: the service's echo of what it marked.
-bool echoesAll(const QByteArray& body, qsizetype count) {
-    const std::optional<platform::json::JsonReader> echo = platform::json::JsonReader::parse(body);
-    return echo && echo->isArray() && echo->arraySize() == count;
+// A record for the sink: a clocking is named as its acknowledgement names it, or by its line
+// when the service gave it no name.
+SinkRecord sinkRecord(const QString& key, const QString& line) {
+    return {key.isEmpty() ? line : key, line};
 }
 
-// Posts the acknowledgement of command 7; true when the service took it with a 2xx status
-// and echoed every clocking.
-bool acknowledgeDownload(CloudCall& call, const CloudClockings& table) {
+// The records of `table` for the sink, with their export lines from `lines` (one line per
+// record, in order, CR LF after each).
+QList<SinkRecord> sinkRecords(const CloudClockings& table, const QString& lines) {
+    const QStringList tableLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    QList<SinkRecord> records;
+    records.reserve(qsizetype(table.size()));
+    for (qsizetype k = 0; k < qsizetype(table.size()); ++k)
+        records.append(sinkRecord(acknowledgementKey(table[std::size_t(k)], CloudApiVersion::V2),
+                                  tableLines.value(k)));
+    return records;
+}
+
+// The records of `list[first, first + count)` for the sink.
+QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizetype count,
+                              CloudApiVersion version) {
+    QList<SinkRecord> records;
+    records.reserve(count);
+    for (qsizetype k = first; k < first + count; ++k) {
+        const ListedClocking& clocking = list[std::size_t(k)];
+        records.append(
+            sinkRecord(acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)));
+    }
+    return records;
+}
+
+// The names the service's echo of an acknowledgement gives: the clockings it marked.
+QSet<QString> echoedNames(const CloudClockings& echoed) {
+    QSet<QString> named;
+    for (const model::TransactionRecord& record : echoed)
+        named.insert(acknowledgementKey(record, CloudApiVersion::V2));
+    return named;
+}
+
+// How many of the clockings `sent[first, first + count)` are `named` by the service's echo.
+// Names of the echo that belong to nothing sent confirm nothing.
+qsizetype confirmedCount(QSet<QString> named, const CloudClockings& sent, qsizetype first,
+                         qsizetype count) {
+    named.remove(QString());
+    return std::count_if(sent.begin() + first, sent.begin() + first + count,
+                         [&](const model::TransactionRecord& record) {
+                             return named.contains(acknowledgementKey(record, CloudApiVersion::V2));
+                         });
+}
+
+// The clear answer of an acknowledgement the service confirmed for `confirmed` of `sent`
+// clockings. The others are saved and in the pending record, so the next download, finding
+// them still listed, acknowledges them without writing them again.
+ClearAnswer acknowledgementAnswer(qsizetype confirmed, qsizetype sent) {
+    if (confirmed == sent)
+        return {true, {}};
+    return {false, u"the cloud did not confirm %1 of the %2 clockings acknowledged, they are saved "
+                   u"and acknowledged again by the next download"_s.arg(sent - confirmed)
+                       .arg(sent)};
+}
+
+// The answer to an acknowledgement as the progress line shows it: the echo of a large list
+// whole would keep tens of megabytes in the message list for as long as the program runs.
+QString shownResponse(const QByteArray& body) {
+    if (body.size() <= ShownResponseBytes)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.first(ShownResponseBytes)) +
+           u" ... (%1 bytes)"_s.arg(body.size());
+}
+
+// Posts the acknowledgement of command 7 for the first `count` clockings of `list` and
+// matches the service's echo against it.
+ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const std::optional<platform::http::HttpResponse> answer = call.requests.postAcknowledgement(
-        timesheetsUrl(call, u"UpdateTimeStamps"_s),
-        subConstructCloudClockingsUpdateBody(table, call.version));
+    const std::optional<platform::http::HttpResponse> answer =
+        call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
+                               subConstructCloudClockingsUpdateBody(list, 0, count, call.version));
     if (!answer) {
         if (v1)
             state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
                                        false);
-        return false;
+        return acknowledgementAnswer(0, count);
     }
     call.status.StatusCode = qint16(answer->status);
-    const bool taken = answer->status >= 200 && answer->status < 300 &&
-                       echoesAll(answer->body, qsizetype(table.size()));
-    if (taken) {
+    const qsizetype confirmed = answer->status >= 200 && answer->status < 300
+                                    ? confirmedByEcho(answer->body, list, count, call.version)
+                                    : 0;
+    if (confirmed == count) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
-        addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(table.size()));
+        addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
     }
     if (v1)
-        state::subShowProgressInfo(
-            call.app, u"Received response: "_s + QString::fromUtf8(answer->body), false);
-    return taken;
+        state::subShowProgressInfo(call.app, u"Received response: "_s + shownResponse(answer->body),
+                                   false);
+    return acknowledgementAnswer(confirmed, count);
 }
 
-// Saves the clockings of command 7 and acknowledges them, keeping the save only when the
-// service took the acknowledgement: clockings it still lists as unprocessed come down again
-// and would be written twice. False only for an acknowledgement not taken; a save that fails
-// acknowledges nothing and leaves the clockings on the service.
-bool saveAndAcknowledge(CloudCall& call, const CloudClockings& table) {
-    const QString lines = subCloudClockingstoString(table);
-    platform::AppendTransaction unit(exporting::saveJournal(call.app));
-    if (lines.isEmpty() || !writeAllOrNothing(call.app, lines, true, unit))
+// Holds STOP off while the acknowledgement of saved clockings is on its way, as the sink does
+// around a clear.
+class AcknowledgingSaved {
+public:
+    explicit AcknowledgingSaved(model::RunFlags& flags)
+        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
+        m_flags.ClearingSavedBlock = true;
+    }
+    ~AcknowledgingSaved() { m_flags.ClearingSavedBlock = m_before; }
+    AcknowledgingSaved(const AcknowledgingSaved&) = delete;
+    AcknowledgingSaved& operator=(const AcknowledgingSaved&) = delete;
+
+private:
+    model::RunFlags& m_flags;
+    bool m_before;
+};
+
+// Saves the clockings of command 7 with their archive copies, SaveBatch at a time, then
+// acknowledges in one request every clocking saved. A save that fails at the start
+// acknowledges nothing and leaves the clockings on the service; once saved, they stay saved
+// whatever the acknowledgement's answer. False when not every clocking was saved or the
+// service did not confirm every clocking acknowledged.
+bool saveAndAcknowledge(CloudCall& call, ClockingSink& sink, const ClockingList& list) {
+    const qsizetype listed = qsizetype(list.size());
+    qsizetype saved = 0;
+    SinkResult batch;
+    bool archived = true;
+    while (saved < listed) {
+        const qsizetype count = std::min(SaveBatch, listed - saved);
+        batch = sink.save(sinkRecords(list, saved, count, call.version));
+        if (!batch.saved)
+            break;
+        archived = archived && batch.archived;
+        saved += count;
+    }
+    if (saved == 0)
         return true;
-    unit.keepOnCrash();
-    if (!acknowledgeDownload(call, table)) {
-        unit.rollBack();
-        addNote(call.result, u"Error: the cloud did not confirm the acknowledgement, nothing "
-                             u"saved"_s);
-        return false;
+    ClearAnswer answer;
+    {
+        const AcknowledgingSaved acknowledging(call.app.flags);
+        answer = acknowledgeDownload(call, list, saved);
     }
-    unit.finish();
-    return true;
+    batch.archived = archived;
+    call.result += device_common::archiveNote(batch);
+    if (saved < listed)
+        addNote(call.result,
+                u"Error: %1 of the %2 clockings were saved: "_s.arg(saved).arg(listed) +
+                    batch.failure);
+    if (!answer.cleared)
+        addNote(call.result, u"Error: "_s + answer.failure);
+    return saved == listed && answer.cleared;
 }
 
-// Acknowledges the batch of a saved page that starts at `first`; false when the service did
-// not take and echo it whole.
-bool acknowledgeBatch(CloudCall& call, const CloudClockings& page, qsizetype first) {
-    qint32 entries = 0;
-    const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
-    const std::optional<QString> reply = acceptedBody(
-        call, call.requests.postAcknowledgement(timesheetsUrl(call, u"TimeStamps"_s), body));
-    if (!reply)
-        return false;
-    CloudClockings echoed;
-    qint32 echoedCount = 0;
-    QString echoedLines;
-    return subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
-                                             echoedLines) &&
-           echoedCount == entries;
-}
-
-// Saves a page of command 24, CloudBatchSize clockings at a time, to TransactionsFromCloud.txt
-// and the export files as one unit (`lines` holds the export line of each clocking, in order).
-bool savePage(CloudCall& call, const CloudClockings& page, const QString& lines,
-              platform::AppendTransaction& unit, std::vector<std::size_t>& batchMarks) {
-    const QStringList pageLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
-    for (qsizetype first = 0; first < qsizetype(page.size()); first += CloudBatchSize) {
-        batchMarks.push_back(unit.mark());
-        const qsizetype end = std::min(first + CloudBatchSize, qsizetype(page.size()));
-        const CloudClockings batch(page.begin() + first, page.begin() + end);
-        const QString batchLines = pageLines.mid(first, end - first).join(u"\r\n"_s) + u"\r\n"_s;
-        if (!writeAllOrNothing(call.app, batchLines, false, unit,
-                               [&](platform::AppendTransaction& batchUnit) {
-                                   return blnWriteTransactionsFromCloud(call.app, batch, batchUnit);
-                               }))
-            return false;
-    }
-    return true;
-}
-
-// Acknowledges every batch of a saved page and keeps of the save only the batches the service
-// took: a batch whose acknowledgement was refused, abandoned at STOP or never answered is still
-// listed as unprocessed, comes down again and would be written twice. False when a batch was
-// not taken.
-bool acknowledgePage(CloudCall& call, CloudClockings& page, platform::AppendTransaction& unit,
-                     const std::vector<std::size_t>& batchMarks) {
+// Acknowledges every clocking of a saved page, CloudBatchSize at a time, and matches each
+// echo against its batch. The acknowledgements stop at the first batch not confirmed whole:
+// what is left is saved and pending, and the next download acknowledges it.
+ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
     for (model::TransactionRecord& record : page)
         record.IsProcessed = true;
-    unit.keepOnCrash();
-    for (std::size_t batch = 0; batch < batchMarks.size(); ++batch) {
-        if (!acknowledgeBatch(call, page, qsizetype(batch) * CloudBatchSize)) {
-            unit.rollBack(batchMarks[batch]);
-            unit.finish();
-            return false;
-        }
+    const qsizetype sent = qsizetype(page.size());
+    qsizetype confirmed = 0;
+    for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
+        qint32 entries = 0;
+        const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
+        const std::optional<QString> reply =
+            acceptedBody(call, call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body));
+        if (!reply)
+            break;
+        CloudClockings echoed;
+        qint32 echoedCount = 0;
+        QString echoedLines;
+        subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
+                                          echoedLines);
+        const qsizetype batchConfirmed = confirmedCount(echoedNames(echoed), page, first, entries);
+        confirmed += batchConfirmed;
+        if (batchConfirmed < entries)
+            break;
     }
-    unit.finish();
-    return true;
+    return acknowledgementAnswer(confirmed, sent);
 }
 
-// True when the page holds a clocking this run has acknowledged already.
-bool servedAgain(const CloudClockings& page, const QSet<QString>& acknowledged) {
-    return std::any_of(page.begin(), page.end(), [&](const model::TransactionRecord& record) {
-        return acknowledged.contains(record.TimeStampId);
-    });
+// The copy of what the service served, TransactionsFromCloud.txt, written in the save's unit
+// for the clockings not saved before.
+device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
+                                                        const CloudClockings& page) {
+    return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
+        CloudClockings copied;
+        copied.reserve(std::size_t(fresh.size()));
+        for (const qsizetype index : fresh)
+            copied.push_back(page[std::size_t(index)]);
+        return copied.empty() || blnWriteTransactionsFromCloud(call.app, copied, unit);
+    };
 }
 
-} // namespace
+// The note of a page the sink did not save: a write that failed, or a page refused.
+QString unsavedNote(const SinkResult& result) {
+    if (result.failure.startsWith(u"Failed to save"_s))
+        return u"Error: couldn't write transactionfile, downloaded terminated!"_s;
+    return u"Error: "_s + result.failure + u", download terminated!"_s;
+}
 
-bool runDownloadClockings(CloudCall& call) {
+// Gets the clocking list of command 7 and reads it into `list`; false when the request failed
+// or its reply could not be read (said in a note). The reply goes once it is read.
+bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
     const bool v1 = call.version == CloudApiVersion::V1;
     if (v1)
         call.app.lamps.subShowCloudSendLight();
-    const QString reply =
-        call.requests.getText(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
+    const QByteArray reply =
+        call.requests.getBody(timesheetsUrl(call, v1 ? u"GetTimeStamps"_s : u"TimeStamps"_s));
     call.status.StatusCode = qint16(call.requests.lastStatus());
     if (call.status.StatusCode != 200)
         return false;
     if (v1)
         call.app.lamps.subShowCloudReceiveLight();
-    CloudClockings table;
-    qint32 count = 0;
-    const bool read = subDeconstructCloudClockings(reply, table, count);
+    const bool read = subDeconstructCloudClockings(reply, list, count, ClockingSink::MaxRecords);
     if (!v1)
         call.app.lamps.subShowCloudReceiveLight();
-    if (!read) {
-        addNote(call.result, u"Error: the clocking list could not be read"_s);
+    if (!read)
+        addNote(call.result, qsizetype(list.size()) > ClockingSink::MaxRecords
+                                 ? u"Error: the cloud lists more than %1 clockings, more than "
+                                   u"one download takes"_s.arg(ClockingSink::MaxRecords)
+                                 : u"Error: the clocking list could not be read"_s);
+    return read;
+}
+
+} // namespace
+
+bool runDownloadClockings(CloudCall& call) {
+    const std::unique_ptr<ClockingSink> sink = openSink(call, {});
+    if (!sink)
         return false;
-    }
+    ClockingList list;
+    qint32 count = 0;
+    if (!readClockingList(call, list, count))
+        return false;
     if (count > 0) {
-        dropRepeatedClockings(table, call.version);
-        if (!saveAndAcknowledge(call, table))
-            return false;
-    } else if (call.result.isEmpty()) {
-        call.result = u"No clockings pending"_s;
+        dropRepeatedClockings(list, call.version);
+        return saveAndAcknowledge(call, *sink, list);
     }
+    sink->finishComplete();
+    if (call.result.isEmpty())
+        call.result = u"No clockings pending"_s;
     return true;
 }
 
 bool runDownloadClockingsFromCloud(CloudCall& call) {
     const QString servedClock =
         settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex);
-    QSet<QString> acknowledged;
+    CloudClockings clockings;
+    const std::unique_ptr<ClockingSink> sink = openSink(
+        call, {.archive = false, .extraWrite = transactionsFromCloudCopy(call, clockings)});
+    if (!sink)
+        return false;
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 pending = 0;
@@ -234,6 +339,11 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
                                  u"download terminated!"_s);
             return false;
         }
+        QString ceiling;
+        if (!sink->withinCeiling(ceiling, pending)) {
+            addNote(call.result, u"Error: "_s + ceiling + u", download terminated!"_s);
+            return false;
+        }
         call.app.lamps.subShowCloudSendLight();
         const QByteArray reply = call.requests.getBody(
             timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
@@ -241,7 +351,6 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         if (call.status.StatusCode != 200)
             return failedOrStopped(call);
         call.app.lamps.subShowCloudReceiveLight();
-        CloudClockings clockings;
         qint32 count = 0;
         QString lines;
         if (!subDeconstructCloudAPIV2Clockings(reply, servedClock, clockings, count, lines)) {
@@ -250,38 +359,30 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
             return false;
         }
         if (count < 1) {
+            sink->finishComplete();
             addNote(call.result,
                     page == 0 ? u"No clockings to download"_s : u"Download completed"_s);
             return true;
         }
-        if (page == MaxDownloadPages) {
-            addNote(call.result, u"Error: more than %1 pages, download terminated!"_s.arg(page));
-            return false;
-        }
         largestPage = std::max(largestPage, qsizetype(count));
-        if (acknowledged.size() >= pending + largestPage) {
+        if (sink->savedCount() >= pending + largestPage) {
             addNote(call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
-                                 u"%2, download terminated!"_s.arg(acknowledged.size())
+                                 u"%2, download terminated!"_s.arg(sink->savedCount())
                                      .arg(pending));
             return false;
         }
-        if (servedAgain(clockings, acknowledged)) {
-            addNote(call.result, u"Error: the cloud lists acknowledged clockings again, "
-                                 u"download terminated!"_s);
-            return false;
-        }
         ++page;
-        platform::AppendTransaction unit(exporting::saveJournal(call.app));
-        std::vector<std::size_t> batchMarks;
-        if (!savePage(call, clockings, lines, unit, batchMarks)) {
-            addNote(call.result,
-                    u"Error: couldn't write transactionfile, downloaded terminated!"_s);
+        const SinkResult taken =
+            sink->take(sinkRecords(clockings, lines),
+                       [&](const QList<SinkRecord>&) { return acknowledgePage(call, clockings); });
+        if (!taken.saved) {
+            addNote(call.result, unsavedNote(taken));
             return false;
         }
-        if (!acknowledgePage(call, clockings, unit, batchMarks))
-            return failedOrStopped(call);
-        for (const model::TransactionRecord& record : clockings)
-            acknowledged.insert(record.TimeStampId);
+        if (!taken.cleared) {
+            addNote(call.result, u"Error: "_s + taken.failure + u", download terminated!"_s);
+            return false;
+        }
         addNote(call.result, u"Block %1 with %2 timestamps"_s.arg(page).arg(count));
     }
 }
@@ -337,9 +438,9 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                 return false;
             if (!call.result.isEmpty())
                 call.result += u", "_s;
-            CloudClockings echoed;
+            ClockingList echoed;
             qint32 echoedCount = 0;
-            if (!subDeconstructCloudClockings(*reply, echoed, echoedCount) ||
+            if (!subDeconstructCloudClockings(reply->toUtf8(), echoed, echoedCount) ||
                 echoedCount != entries)
                 return false;
             call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);

@@ -5,17 +5,23 @@
 namespace kl::cloud {
 
 // Command 7, "Download Clockings": the clocking list of either version, saved through the
-// export and archive writers as one unit and only then acknowledged. True unless the list
-// request failed or its reply could not be read; a failed save acknowledges nothing.
+// clocking sink (export, archive copies and the clock's pending record, as one unit) and only
+// then acknowledged. Clockings saved by an earlier download that the list names again are
+// acknowledged, not written again. True unless the list request failed, its reply could not
+// be read, or the service's echo did not confirm every clocking (they stay saved); a failed
+// save acknowledges nothing.
 bool runDownloadClockings(CloudCall& call);
 
 // Command 24, "Download Clockings from Cloud": page by page, the unprocessed clockings are
-// written to TransactionsFromCloud.txt and the export files as one unit, then every one of
-// them is acknowledged in batches of CloudBatchSize, until the service lists none. Of a page,
-// only the batches the service took stay written. False, with a note where the service did
-// not say why, when a request, the reading of a reply, the save or an acknowledgement fails,
-// when STOP is set between pages or abandons a request ("Stopped"), and when the service lists
-// a clocking again that this run already acknowledged.
+// saved through the clocking sink (TransactionsFromCloud.txt, the export files and the clock's
+// pending record, as one unit), then acknowledged in batches of CloudBatchSize, until the
+// service lists none. A save stands whatever the acknowledgement's answer: the echo is matched
+// by TimeStampID, and the clockings it does not confirm are acknowledged by the next download
+// without being written again. False, with a note where the service did not say why, when a
+// request, the reading of a reply or the save fails, when an acknowledgement is not confirmed
+// whole, when STOP is set between pages or abandons a list request ("Stopped"), when the
+// service serves again what this run saved, serves more than it reported, or reaches the
+// sink's ceiling.
 bool runDownloadClockingsFromCloud(CloudCall& call);
 
 // Command 21, "Upload Clockings to Cloud": the queue files, claimed one after the other into

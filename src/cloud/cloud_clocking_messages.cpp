@@ -1,5 +1,8 @@
 #include "cloud/cloud_clocking_messages.h"
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
 #include <optional>
 
 #include <QSet>
@@ -101,6 +104,16 @@ QString v2Line(const model::TransactionRecord& record, const QString& servedCloc
     return fields.join(u',') + u"\r\n"_s;
 }
 
+// The clocking line of 11 fields of a version-1 record, without a line end.
+QString version1Line(const model::TransactionRecord& record) {
+    QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
+                       fieldText(record.CardId), fieldText(record.DateText),
+                       fieldText(record.TimeText)};
+    for (int extra = 1; extra <= 6; ++extra)
+        fields << fieldText(record.ExtraField[std::size_t(extra)]);
+    return fields.join(u',');
+}
+
 // One "key:value" part of a version-1 clocking; false when an "Id" is no number.
 bool readV1Part(const QString& part, model::TransactionRecord& record) {
     const qsizetype colon = part.indexOf(u':');
@@ -151,6 +164,36 @@ QByteArray jsonArray(const QList<QByteArray>& entries) {
     return '[' + entries.join(',') + ']';
 }
 
+// The name a listed clocking's acknowledgement gives it, without a copy: its "Id" in version 1,
+// its "TimeStampID" in version 2. A clocking without one has the empty name.
+using ListedName = std::pair<qint32, QByteArrayView>;
+
+ListedName listedName(const ListedClocking& clocking, CloudApiVersion version) {
+    if (version == CloudApiVersion::V1)
+        return {clocking.id, {}};
+    return {0, clocking.timeStampId};
+}
+
+// The indexes of the first `count` clockings of `list` in the order of their names; clockings
+// of one name in list order.
+std::vector<qsizetype> orderByName(const ClockingList& list, qsizetype count,
+                                   CloudApiVersion version) {
+    std::vector<qsizetype> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+        return listedName(list[std::size_t(left)], version) <
+               listedName(list[std::size_t(right)], version);
+    });
+    return order;
+}
+
+// `text` as UTF-8 in no more room than it needs (a conversion leaves room for the longest).
+QByteArray heldOnce(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.squeeze();
+    return bytes;
+}
+
 } // namespace
 
 QString fieldText(QString value) {
@@ -192,63 +235,113 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     return true;
 }
 
-bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count) {
-    table.clear();
-    if (reply.isEmpty())
-        return true;
-    QString text = reply;
-    text.remove(u'[').remove(u']');
-    QStringList pieces = text.split(u'}');
-    pieces.removeLast();
-    for (QString& piece : pieces) {
+namespace {
+
+// Calls `take` with each clocking of a version-1 reply in turn; false when an "Id" is no
+// number or `take` answers false, which ends the reading there.
+bool forEachVersion1Clocking(QByteArrayView reply,
+                             const std::function<bool(const model::TransactionRecord&)>& take) {
+    // Piece by piece, so a large reply is never held a second time as text. No byte of a
+    // UTF-8 sequence is a "}", so the pieces split where the text's would.
+    for (qsizetype start = 0, end = 0; (end = reply.indexOf('}', start)) >= 0; start = end + 1) {
+        QString piece = QString::fromUtf8(reply.sliced(start, end - start));
+        piece.remove(u'[').remove(u']').remove(u'{').remove(u'"');
         model::TransactionRecord record;
         record.ClockId = u"0001.0001"_s;
-        piece.remove(u'{').remove(u'"');
         for (const QString& part : piece.split(u',')) {
             if (!readV1Part(part, record))
                 return false;
         }
-        table.push_back(std::move(record));
+        if (!take(record))
+            return false;
     }
-    count = qint32(table.size());
     return true;
 }
 
-void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version) {
-    QSet<QString> seen;
-    std::erase_if(table, [&](const model::TransactionRecord& record) {
-        if (version == CloudApiVersion::V2)
-            return isRepeat(record.TimeStampId, seen);
-        return isRepeat(record.Id == 0 ? QString() : QString::number(record.Id), seen);
+} // namespace
+
+bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
+                                  qsizetype most) {
+    list.clear();
+    // Room made once: a list of a million grown step by step would leave its smaller copies
+    // behind in the heap.
+    list.reserve(std::size_t(std::min(reply.count('}'), most)));
+    const bool read = forEachVersion1Clocking(reply, [&](const model::TransactionRecord& record) {
+        list.push_back({record.Id, heldOnce(record.TimeStampId), heldOnce(version1Line(record))});
+        return qsizetype(list.size()) <= most;
     });
+    if (read && !reply.isEmpty())
+        count = qint32(list.size());
+    return read;
 }
 
-QString subCloudClockingstoString(const CloudClockings& table) {
-    QString lines;
-    for (const model::TransactionRecord& record : table) {
-        QStringList fields{fieldText(record.ClockId), fieldText(record.Direction),
-                           fieldText(record.CardId), fieldText(record.DateText),
-                           fieldText(record.TimeText)};
-        for (int extra = 1; extra <= 6; ++extra)
-            fields << fieldText(record.ExtraField[std::size_t(extra)]);
-        lines += fields.join(u',') + u"\r\n"_s;
+QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version) {
+    if (version == CloudApiVersion::V2)
+        return record.TimeStampId;
+    return record.Id == 0 ? QString() : QString::number(record.Id);
+}
+
+QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version) {
+    if (version == CloudApiVersion::V2)
+        return QString::fromUtf8(clocking.timeStampId);
+    return clocking.id == 0 ? QString() : QString::number(clocking.id);
+}
+
+void dropRepeatedClockings(ClockingList& list, CloudApiVersion version) {
+    const std::vector<qsizetype> order = orderByName(list, qsizetype(list.size()), version);
+    std::vector<bool> repeat(list.size());
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const ListedName name = listedName(list[std::size_t(order[k])], version);
+        repeat[std::size_t(order[k])] =
+            name != ListedName() && name == listedName(list[std::size_t(order[k - 1])], version);
     }
-    return lines;
+    std::size_t index = 0;
+    std::erase_if(list, [&](const ListedClocking&) { return repeat[index++]; });
 }
 
-QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
-                                                CloudApiVersion version) {
-    QList<QByteArray> entries;
-    for (const model::TransactionRecord& record : table) {
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
+                          CloudApiVersion version) {
+    const std::vector<qsizetype> order = orderByName(list, count, version);
+    std::vector<bool> confirmed(static_cast<std::size_t>(count));
+    qsizetype found = 0;
+    forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
+        const QByteArray stamp = record.TimeStampId.toUtf8();
+        const ListedName name =
+            version == CloudApiVersion::V1 ? ListedName(record.Id, {}) : ListedName(0, stamp);
+        const auto at = std::lower_bound(
+            order.begin(), order.end(), name, [&](qsizetype index, const ListedName& wanted) {
+                return listedName(list[std::size_t(index)], version) < wanted;
+            });
+        if (name != ListedName() && at != order.end() &&
+            listedName(list[std::size_t(*at)], version) == name && !confirmed[std::size_t(*at)]) {
+            confirmed[std::size_t(*at)] = true;
+            ++found;
+        }
+        return true;
+    });
+    return found;
+}
+
+QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
+                                                qsizetype count, CloudApiVersion version) {
+    // Made room for once: the acknowledgement of a long list is tens of megabytes.
+    constexpr qsizetype EntryBytes = 40;
+    QByteArray body;
+    body.reserve(count * EntryBytes + 2);
+    body += '[';
+    for (qsizetype k = first; k < first + count; ++k) {
+        const ListedClocking& clocking = list[std::size_t(k)];
         platform::json::JsonWriter entry;
         if (version == CloudApiVersion::V1)
-            entry.setNumber(u"Id"_s, record.Id);
+            entry.setNumber(u"Id"_s, clocking.id);
         else
-            entry.setText(u"TimeStampID"_s, record.TimeStampId);
+            entry.setText(u"TimeStampID"_s, QString::fromUtf8(clocking.timeStampId));
         entry.setNumber(u"IsProcessed"_s, 1);
-        entries << entry.compactText();
+        if (k > first)
+            body += ',';
+        body += entry.compactText();
     }
-    return jsonArray(entries);
+    return body + ']';
 }
 
 QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <vector>
 
 #include <QByteArray>
@@ -38,23 +39,45 @@ QString fieldText(QString value);
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
 
-// Reads a version-1 clocking reply as text: each "{...}" piece is one clocking whose
-// "key:value" parts fill the record (keys in any letter case). Returns true and sets `count`
-// only when every piece was read; an empty reply leaves `count` as it was and returns true
-// with an empty table; an "Id" that is no number ends the reading there and leaves `count`.
-bool subDeconstructCloudClockings(const QString& reply, CloudClockings& table, qint32& count);
+// One clocking of a version-1 list as a download keeps it until it is saved and acknowledged:
+// the names the acknowledgement may give it and its clocking line of 11 fields (no line end),
+// held once as UTF-8. A list of a million clockings takes a few hundred bytes each, where
+// whole records, with their eleven job slots, would take about two kilobytes each.
+struct ListedClocking {
+    qint32 id = 0;
+    QByteArray timeStampId;
+    QByteArray line;
+};
+using ClockingList = std::vector<ListedClocking>;
 
-// Keeps the first of the records that name one clocking in the acknowledgement: by "Id" in
-// version 1, by "TimeStampID" in version 2.
-void dropRepeatedClockings(CloudClockings& table, CloudApiVersion version);
+// Reads a version-1 clocking reply (the UTF-8 bytes as they came) as text: each "{...}" piece
+// is one clocking whose "key:value" parts fill the record (keys in any letter case). Returns
+// true and sets `count` only when every piece was read; an empty reply leaves `count` as it
+// was and returns true with an empty list; an "Id" that is no number ends the reading there
+// and leaves `count`, and so does a reply of more than `most` clockings (`list` then holds
+// `most` + 1).
+bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint32& count,
+                                  qsizetype most = std::numeric_limits<qsizetype>::max());
 
-// One clocking line of 11 fields per version-1 record, CR LF after each.
-QString subCloudClockingstoString(const CloudClockings& table);
+// How the acknowledgement names a clocking: its "Id" in version 1 (empty for 0), its
+// "TimeStampID" in version 2.
+QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version);
+QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version);
 
-// The acknowledgement of every record of `table`: by "Id" in version 1, by "TimeStampID" in
-// version 2, each with "IsProcessed" 1. "[]" for no record.
-QByteArray subConstructCloudClockingsUpdateBody(const CloudClockings& table,
-                                                CloudApiVersion version);
+// Keeps the first of the clockings that one name in the acknowledgement gives.
+void dropRepeatedClockings(ClockingList& list, CloudApiVersion version);
+
+// How many of the first `count` clockings of `list` (no two of one name) the service's echo
+// `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong
+// to nothing sent confirm nothing. The echo is read as it comes and its names looked up among
+// the sent clockings sorted, so a list of a million clockings is not named twice over.
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
+                          CloudApiVersion version);
+
+// The acknowledgement of the clockings `list[first, first + count)`: by "Id" in version 1, by
+// "TimeStampID" in version 2, each with "IsProcessed" 1. "[]" for none.
+QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
+                                                qsizetype count, CloudApiVersion version);
 
 // The version-2 acknowledgement of the records of `table` from `first` on, at most
 // CloudBatchSize of them; `entries` gets their number.

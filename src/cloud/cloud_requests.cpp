@@ -21,17 +21,6 @@ QByteArray CloudRequests::getBody(const QString& url) {
 std::optional<platform::http::HttpResponse> CloudRequests::postJson(const QString& url,
                                                                     const QByteArray& json) {
     m_connection.abandonWhen({});
-    return post(url, json);
-}
-
-std::optional<platform::http::HttpResponse>
-CloudRequests::postAcknowledgement(const QString& url, const QByteArray& json) {
-    m_connection.abandonWhen(m_stopRequested);
-    return post(url, json);
-}
-
-std::optional<platform::http::HttpResponse> CloudRequests::post(const QString& url,
-                                                                const QByteArray& json) {
     std::optional<platform::http::HttpResponse> answer = m_connection.postJson(url, json);
     if (!answer)
         logFailure("POST", url);

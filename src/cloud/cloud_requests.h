@@ -18,9 +18,10 @@ namespace kl::cloud {
 // the method, the address up to its path and the reason; the account key, which travels in
 // the query, never reaches a log or a failure text.
 //
-// Once `stopRequested` answers true, a GET or an acknowledgement under way is abandoned
-// (unanswered, with the error "Stopped"). A POST that hands data over is not: once sent,
-// the service may have stored it, and only its answer tells whether to send it again.
+// Once `stopRequested` answers true, a GET under way is abandoned (unanswered, with the
+// error "Stopped"). A POST is not: once sent, the service may have applied it (stored an
+// upload, marked acknowledged clockings processed), and only its answer tells what became of
+// it.
 class CloudRequests {
 public:
     CloudRequests(base::LogWriter& log, const QString& key, platform::http::HttpTimeouts timeouts,
@@ -36,10 +37,6 @@ public:
     // A POST of the JSON text `json` to `url`; the answer, or nothing when none came.
     std::optional<platform::http::HttpResponse> postJson(const QString& url,
                                                          const QByteArray& json);
-    // The same for an acknowledgement of clockings taken, which STOP may abandon: one that
-    // brought no answer counts as not done, and its clockings are kept for the next run.
-    std::optional<platform::http::HttpResponse> postAcknowledgement(const QString& url,
-                                                                    const QByteArray& json);
 
     // Asks for JSON answers in every later request of the call.
     void acceptJson() { m_connection.addHeader("Accept", "application/json"); }
@@ -62,7 +59,6 @@ public:
 
 private:
     void logFailure(const QByteArray& method, const QString& url);
-    std::optional<platform::http::HttpResponse> post(const QString& url, const QByteArray& json);
 
     base::LogWriter& m_log;
     QString m_key;

@@ -57,7 +57,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
     if (version) {
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
-                               [&flags = m_app.flags] { return flags.StopRequested; });
+                               [&flags = m_app.flags] { return flags.stopTakesEffect(); });
         CloudCall call{m_app,    requests,       *version, result, address,
                        m_status, m_organisation, m_tables, {}};
         succeeded = runCommand(command, call);

@@ -85,29 +85,35 @@ TEST(CloudClockingMessages, SeparatorsInsideValuesNeverMakeAClockingOfAnotherSha
 }
 
 TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
-    CloudClockings table;
+    kl::cloud::ClockingList list;
     qint32 count = 7;
-    ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings(u""_s, table, count));
+    ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings("", list, count));
     EXPECT_EQ(count, 7);
     ASSERT_TRUE(kl::cloud::subDeconstructCloudClockings(
-        uR"([{"ID":17,"cardnumber":"55","Direction":"O","Date":"2024-03-05","Time":"07:05:09",)"
-        uR"("Department":"D","Costing1":"C1"},{"Id":18,"Date":"soon"}])"_s,
-        table, count));
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(table.at(0).Id, 17);
-    EXPECT_EQ(table.at(1).DateText, u""_s);
-    EXPECT_EQ(kl::cloud::subCloudClockingstoString(table),
-              u"0001.0001,O,55,05/03/2024,07:05:09,D,C1,,,,\r\n0001.0001,,,,,,,,,,\r\n"_s);
-    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(table, CloudApiVersion::V1),
+        R"([{"ID":17,"cardnumber":"55","Direction":"O","Date":"2024-03-05","Time":"07:05:09",)"
+        R"("Department":"D","Costing1":"C1"},{"Id":18,"Date":"soon","TimeStampID":"Té"}])",
+        list, count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list.at(0).id, 17);
+    EXPECT_EQ(list.at(0).line, "0001.0001,O,55,05/03/2024,07:05:09,D,C1,,,,");
+    EXPECT_EQ(list.at(1).line, "0001.0001,,,,,,,,,,");
+    EXPECT_EQ(kl::cloud::acknowledgementKey(list.at(1), CloudApiVersion::V2), u"T\u00e9"_s);
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, 0, 2, CloudApiVersion::V1),
               R"([{"Id":17,"IsProcessed":1},{"Id":18,"IsProcessed":1}])");
-    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, CloudApiVersion::V2), "[]");
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, 1, 1, CloudApiVersion::V1),
+              R"([{"Id":18,"IsProcessed":1}])");
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, 0, 0, CloudApiVersion::V2), "[]");
 
-    // An Id that is no number ends the reading, and the count is not set.
+    // An Id that is no number ends the reading, and so does a clocking past the most asked
+    // for; the count is not set.
     count = 7;
-    EXPECT_FALSE(
-        kl::cloud::subDeconstructCloudClockings(u"[{\"Id\":1},{\"Id\":\"x\"}]"_s, table, count));
+    EXPECT_FALSE(kl::cloud::subDeconstructCloudClockings(R"([{"Id":1},{"Id":"x"}])", list, count));
     EXPECT_EQ(count, 7);
-    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_FALSE(
+        kl::cloud::subDeconstructCloudClockings(R"([{"Id":1},{"Id":2},{"Id":3}])", list, count, 1));
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(list.size(), 2u);
 }
 
 CloudClockings queueOf(const QStringList& lines) {

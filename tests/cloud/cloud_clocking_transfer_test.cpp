@@ -1,4 +1,9 @@
+#include <signal.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +14,9 @@
 
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_upload_queue.h"
+#include "export/writer_run.h"
 #include "model/command_code.h"
+#include "platform/append_transaction.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
@@ -38,6 +45,22 @@ protected:
     }
 
     QString dataFolder() const { return folder.filePath(u"data"_s); }
+    // A download from a service of its own starts from nothing saved: the export files and the
+    // record of clockings saved from the clock go, since a new simulator names its clockings
+    // as the last one did.
+    void startAfresh() const {
+        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        QFile::remove(dataFolder() + u"/TransactionsFromCloud.txt"_s);
+        for (const QString& name : QDir(folder.path()).entryList({u"PendingClockings_*"_s}))
+            QFile::remove(folder.filePath(name));
+    }
+    // Each exported line once, and `count` of them.
+    void expectEachLineExportedOnce(qsizetype count) const {
+        QStringList lines = exportedLines();
+        EXPECT_EQ(lines.size(), count);
+        lines.removeDuplicates();
+        EXPECT_EQ(lines.size(), count);
+    }
     QByteArray dataFile(const QString& name) const { return folder.readFile(u"data/"_s + name); }
     // The lines of the export file of the pinned day.
     QStringList exportedLines() const {
@@ -120,7 +143,7 @@ TEST_F(CloudClockingTransfer, OnePageIsSavedThenAcknowledged) {
 TEST_F(CloudClockingTransfer, EveryWrittenClockingIsAcknowledgedOnce) {
     for (const int pageSize : {250, 90}) {
         SCOPED_TRACE(pageSize);
-        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        startAfresh();
         kl::test::CloudSim pageSim;
         ASSERT_TRUE(pageSim.start(
             u"{\"generateTimeStamps\": 250, \"pageSize\": %1}"_s.arg(pageSize).toUtf8()));
@@ -191,16 +214,23 @@ TEST_F(CloudClockingTransfer, ATransactionsFromCloudFileInUseIsSteppedOverOrLock
     EXPECT_EQ(exportedLines().size(), 2);
 }
 
-TEST_F(CloudClockingTransfer, AFailedAcknowledgementEndsTheDownload) {
+// The service refused the acknowledgement: the clockings stay saved, and the rerun, finding
+// them listed again, acknowledges them without writing them a second time.
+TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
     ASSERT_TRUE(startSim(
         R"({"generateTimeStamps": 5, "faults": [{"path": "/APIv2/rest/Timesheets/TimeStamps",)"
-        R"( "after": 1, "status": 500}]})"));
+        R"( "method": "POST", "times": 1, "status": 500}]})"));
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
     EXPECT_EQ(app.ExtDbSettings.GetClockersStatus,
               u"API comms failed at 14:05:09 15/01/2025-Unknown-"_s);
     EXPECT_EQ(unprocessedOnSim(), 5);
-    // The service lists them again: the save is undone, so the next run writes them once.
-    EXPECT_TRUE(exportedLines().isEmpty());
+    expectEachLineExportedOnce(5);
+
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    EXPECT_EQ(result, u"Block 1 with 5 timestamps, Download completed"_s);
+    expectEachLineExportedOnce(5);
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 6);
+    EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
 // A service clocked on faster than it is read would serve for ever: the download stops one
@@ -237,48 +267,242 @@ TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     EXPECT_TRUE(sim.requests().isEmpty());
 }
 
-// STOP while the service holds back an acknowledgement: the pages and batches it took stay
-// saved, the one abandoned is undone and still listed, and the rerun brings the rest, each
-// clocking written and acknowledged once.
-TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementKeepsItsClockingsForTheRerun) {
+// STOP while the service holds back the answer to an acknowledgement it applied: the
+// acknowledgement is not abandoned, the download stops before the next list request, and the
+// rerun brings the rest, each clocking written and acknowledged once.
+TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementLetsItsAnswerComeThenEndsTheDownload) {
     const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
     struct Case {
         const char* name;
         int pageSize;
-        // The request to the time stamps that is held back: lists and acknowledgements share
-        // the address, one after the other.
-        int heldBack;
+        // The acknowledgement held back, and the requests to the time stamps until it came:
+        // lists and acknowledgements share the address.
+        int heldAcknowledgement;
+        int requestsUntilHeld;
         int savedBeforeStop;
     };
-    for (const Case& c : {Case{"third page of fifty", 50, 6, 100},
-                          Case{"second batch of a page of 250", 250, 3, 100}}) {
+    for (const Case& c : {Case{"third page of fifty", 50, 3, 6, 150},
+                          Case{"second batch of a page of 250", 250, 2, 3, 250}}) {
         SCOPED_TRACE(c.name);
-        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
-        QFile::remove(dataFolder() + u"/TransactionsFromCloud.txt"_s);
+        startAfresh();
         kl::test::CloudSim pageSim;
-        ASSERT_TRUE(pageSim.start(u"{\"generateTimeStamps\": 250, \"pageSize\": %1, \"faults\": "
-                                  u"[{\"path\": \"%2\", \"after\": %3, \"times\": 1, "
-                                  u"\"delayMs\": %4}]}"_s.arg(c.pageSize)
-                                      .arg(timeStamps)
-                                      .arg(c.heldBack - 1)
-                                      .arg(kl::test::GenerousWait.count())
-                                      .toUtf8()));
+        // The half second the answer is held back is the behaviour under test: STOP lands in it.
+        ASSERT_TRUE(
+            pageSim.start(u"{\"generateTimeStamps\": 250, \"pageSize\": %1, \"faults\": "
+                          u"[{\"path\": \"%2\", \"method\": \"POST\", \"after\": %3, "
+                          u"\"times\": 1, \"apply\": true, \"delayMs\": 500}]}"_s.arg(c.pageSize)
+                              .arg(timeStamps)
+                              .arg(c.heldAcknowledgement - 1)
+                              .toUtf8()));
         app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
-        EXPECT_FALSE(
-            runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps, c.heldBack));
-        EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
-        EXPECT_EQ(exportedLines().size(), c.savedBeforeStop);
+        EXPECT_FALSE(runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps,
+                                  c.requestsUntilHeld));
+        EXPECT_TRUE(result.endsWith(u"Download stopped"_s)) << result.toStdString();
+        expectEachLineExportedOnce(c.savedBeforeStop);
         EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), c.savedBeforeStop + 1);
         EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 250 - c.savedBeforeStop);
 
         EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
-        QStringList lines = exportedLines();
-        EXPECT_EQ(lines.size(), 250);
-        lines.removeDuplicates();
-        EXPECT_EQ(lines.size(), 250);
+        expectEachLineExportedOnce(250);
         EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
         EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 0);
     }
+}
+
+// The service applied the second acknowledgement of a page of 250 and its answer was lost:
+// every clocking stays saved, the run fails, and the rerun acknowledges the rest without
+// writing anything twice.
+TEST_F(CloudClockingTransfer, AnAcknowledgementAppliedAndNotAnsweredKeepsTheSave) {
+    struct Case {
+        const char* name;
+        // The client gives up after two seconds; an answer held back longer never comes.
+        const char* answer;
+    };
+    for (const Case& c : {Case{"connection dropped", R"("close": true)"},
+                          Case{"never answered", R"("delayMs": 6000, "close": true)"}}) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(
+            uR"({"generateTimeStamps": 250, "faults": [{"path": "/APIv2/rest/Timesheets/)"
+            uR"(TimeStamps", "method": "POST", "after": 1, "times": 1, "apply": true, %1}]})"_s
+                .arg(QString::fromLatin1(c.answer))
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+        EXPECT_TRUE(result.contains(u"did not confirm 150 of the 250"_s)) << result.toStdString();
+        expectEachLineExportedOnce(250);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 50);
+
+        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+        EXPECT_EQ(result, u"Block 1 with 50 timestamps, Download completed"_s);
+        expectEachLineExportedOnce(250);
+        EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// Echoes that do not list what was sent, on both downloads: the clockings it names are done,
+// the others stay saved and pending, the run fails, and after the rerun every clocking the
+// service marked is in the export once. An echo of clockings never sent confirms nothing.
+TEST_F(CloudClockingTransfer, AnEchoIsMatchedByClockingAndTheSaveStays) {
+    QStringList v1;
+    for (int n = 1; n <= 100; ++n)
+        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    struct Download {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString path;
+        kl::model::CommandCode command;
+    };
+    const QList<Download> downloads{
+        {"paged download", uR"("generateTimeStamps": 100)"_s, u"Tempovant Cloud APIv2"_s,
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, Command::DownloadClockingsFromCloud},
+        {"version 1", uR"("v1TimeStamps": [%1])"_s.arg(v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
+         Command::DownloadWithClear},
+    };
+    struct Echo {
+        const char* name;
+        const char* fault;
+        int unconfirmed;
+    };
+    const QList<Echo> echoes{
+        {"99 of 100", R"("echoOnly": 99)", 1},
+        {"50 of 100 marked and echoed", R"("markOnly": 50)", 50},
+        {"one never sent", R"("echoOnly": 99, "echoForeign": 1)", 1},
+        {"100 never sent", R"("markOnly": 0, "echoForeign": 100)", 100},
+    };
+    for (const Download& download : downloads) {
+        for (const Echo& echo : echoes) {
+            SCOPED_TRACE(std::string(download.name) + ", " + echo.name);
+            startAfresh();
+            kl::test::CloudSim caseSim;
+            ASSERT_TRUE(caseSim.start(uR"({%1, "faults": [{"path": "%2", "method": "POST",)"
+                                      uR"( "times": 1, %3}]})"_s.arg(download.scenario)
+                                          .arg(download.path)
+                                          .arg(QString::fromLatin1(echo.fault))
+                                          .toUtf8()));
+            app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+            app.ExtDbSettings.ConnectionType = download.connection;
+            EXPECT_FALSE(run(download.command));
+            EXPECT_TRUE(result.contains(u"did not confirm %1 of the 100"_s.arg(echo.unconfirmed)))
+                << result.toStdString();
+            expectEachLineExportedOnce(100);
+
+            EXPECT_TRUE(run(download.command)) << result.toStdString();
+            expectEachLineExportedOnce(100);
+            EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+        }
+    }
+}
+
+// STOP at seeded random instants of a download of five pages (in a list request, which it
+// abandons, or in an acknowledgement, which it lets finish), each followed by a rerun: every
+// clocking in the export once.
+TEST_F(CloudClockingTransfer, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
+    const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
+    constexpr unsigned Seed = 5324;
+    std::mt19937 random(Seed);
+    for (int round = 0; round < 12; ++round) {
+        // Five lists, five acknowledgements and the empty list at the end.
+        const int stopAt = std::uniform_int_distribution(1, 11)(random);
+        // Each answer comes a few milliseconds late, so STOP lands inside a request.
+        const int lateMs = std::uniform_int_distribution(0, 40)(random);
+        SCOPED_TRACE(testing::Message() << "seed " << Seed << ", round " << round << ", STOP at "
+                                        << stopAt << ", answers " << lateMs << " ms late");
+        startAfresh();
+        kl::test::CloudSim roundSim;
+        ASSERT_TRUE(roundSim.start(
+            u"{\"generateTimeStamps\": 250, \"pageSize\": 50, \"faults\": [{\"path\": \"%1\", "
+            u"\"apply\": true, \"delayMs\": %2}]}"_s.arg(timeStamps)
+                .arg(lateMs)
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = roundSim.baseUrl();
+        runStoppedAt(Command::DownloadClockingsFromCloud, roundSim, timeStamps, stopAt);
+        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+        expectEachLineExportedOnce(250);
+        EXPECT_EQ(roundSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// The program killed while the service holds back the answer to the second acknowledgement,
+// after its page was saved, then started again: every clocking in the export once.
+TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoublesNothing) {
+    const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
+    ASSERT_TRUE(startSim(u"{\"generateTimeStamps\": 100, \"pageSize\": 50, \"faults\": "
+                         u"[{\"path\": \"%1\", \"method\": \"POST\", \"after\": 1, "
+                         u"\"times\": 1, \"delayMs\": %2}]}"_s.arg(timeStamps)
+                             .arg(kl::test::GenerousWait.count())
+                             .toUtf8()));
+    const auto acknowledgements = [&] {
+        const QList<kl::test::CloudSimRequest> logged = sim.requests();
+        return std::count_if(logged.begin(), logged.end(), [&](const auto& request) {
+            return request.method == u"POST"_s && request.path == timeStamps;
+        });
+    };
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        QString address;
+        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address);
+        ::_exit(0);
+    }
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return acknowledgements() == 2; }));
+    ::kill(program, SIGKILL);
+    ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+    expectEachLineExportedOnce(100);
+    EXPECT_EQ(unprocessedOnSim(), 50);
+
+    // The start of the program, then the download again.
+    kl::platform::rollBackInterruptedAppends(kl::exporting::saveJournal(app));
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    EXPECT_EQ(result, u"Block 1 with 50 timestamps, Download completed"_s);
+    expectEachLineExportedOnce(100);
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 101);
+    EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+// A service that claims more clockings than one download takes is not followed; one that
+// keeps serving is followed until the download's time limit. Both end failed, with what was
+// saved acknowledged once.
+TEST_F(CloudClockingTransfer, AServiceClaimingOrServingWithoutEndStopsAtTheCeiling) {
+    startAfresh();
+    {
+        kl::test::CloudSim claimSim;
+        ASSERT_TRUE(claimSim.start(R"({"generateTimeStamps": 10, "pendingClockingRecords": )"
+                                   R"(2000000000})"));
+        app.ExtDbSettings.APIEndPointURL = claimSim.baseUrl();
+        EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+        EXPECT_TRUE(result.startsWith(u"Error: the device kept serving clockings: it claims "
+                                      u"2000000000"_s))
+            << result.toStdString();
+        EXPECT_TRUE(exportedLines().isEmpty());
+    }
+    kl::test::CloudSim foreverSim;
+    ASSERT_TRUE(
+        foreverSim.start(R"({"refill": 10, "pageSize": 10, "pendingClockingRecords": 1000000})"));
+    app.ExtDbSettings.APIEndPointURL = foreverSim.baseUrl();
+    // Each list request moves the program's clock on by ten minutes: the hour a download may
+    // take passes at the sixth.
+    QTimer clock;
+    qsizetype listsSeen = 0;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        const qsizetype lists = requestsTo(foreverSim, u"/APIv2/rest/Timesheets/TimeStamps"_s);
+        for (; listsSeen < lists; ++listsSeen)
+            pinned.advance(std::chrono::minutes(10));
+    });
+    clock.start(1);
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_TRUE(result.contains(u"the device kept serving clockings: stopped at the time limit"_s))
+        << result.toStdString();
+    const qsizetype saved = exportedLines().size();
+    EXPECT_GT(saved, 0);
+    expectEachLineExportedOnce(saved);
+    EXPECT_EQ(foreverSim.state()["processedCount"].toInt(), saved);
 }
 
 class CloudUpload : public CloudClockingTransfer {
@@ -474,7 +698,7 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        startAfresh();
         kl::test::CloudSim caseSim;
         ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
@@ -489,8 +713,9 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
 }
 
 // An acknowledgement the service did not take leaves the clockings unprocessed there: the
-// command fails and keeps none of them, so the next download writes each once.
-TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndSavesNothing) {
+// command fails and keeps them saved, and the next download acknowledges them without
+// writing them again.
+TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
     struct Case {
         const char* name;
         const char* fault;
@@ -503,7 +728,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndSavesNothing) {
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(dataFolder() + u"/Transactions.txt"_s);
+        startAfresh();
         kl::test::CloudSim caseSim;
         ASSERT_TRUE(caseSim.start(
             uR"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
@@ -516,25 +741,44 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndSavesNothing) {
         result.clear();
         EXPECT_FALSE(run(Command::DownloadWithClear));
         EXPECT_TRUE(result.startsWith(u"Error: "_s)) << result.toStdString();
-        EXPECT_TRUE(exportedLines().isEmpty());
+        expectEachLineExportedOnce(2);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 2);
 
         result.clear();
         EXPECT_TRUE(run(Command::DownloadWithClear));
         EXPECT_EQ(result, u"Downloaded (2) Time Stamps"_s);
-        EXPECT_EQ(exportedLines().size(), 2);
+        expectEachLineExportedOnce(2);
     }
 }
 
-TEST_F(CloudClockingTransfer, Version1ClockingsThatCannotBeSavedAreNotAcknowledged) {
-    ASSERT_TRUE(startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
-                         R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+// Clockings that no export file takes are not acknowledged and stay on the service. The
+// archive is a copy: clockings the integration queue took are acknowledged even when no
+// archive copy could be written, and the result says so.
+TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
+    struct Case {
+        const char* name;
+        bool queued;
+        QString result;
+        int unprocessed;
+    };
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     app.settings.TransFileFormat[0] = u"-"_s;
-    EXPECT_TRUE(run(Command::DownloadWithClear));
-    EXPECT_EQ(result, u""_s);
-    EXPECT_TRUE(requestLines(u"POST"_s, u"/UpdateTimeStamps"_s).isEmpty());
-    EXPECT_EQ(unprocessedOnSim(), 1);
+    for (const Case& c : {Case{"nothing takes them", false, u""_s, 1},
+                          Case{"only the queue takes them", true,
+                               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(
+            caseSim.start(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
+                          R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.Enabled = c.queued;
+        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.unprocessed);
+        EXPECT_EQ(folder.readFile(u"DB_Transactions.txt"_s).count("\r\n"), c.queued ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -71,6 +71,16 @@ struct Transfer {
     bool bodyTooLong = false;
 };
 
+// A body whose length the peer announces is received into room made once rather than grown
+// step by step: a large answer would leave each smaller copy behind in the heap.
+void reserveAnnouncedBody(Transfer& transfer, const HttpHeader& header) {
+    bool number = false;
+    const qint64 length = header.second.toLongLong(&number);
+    if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0 && number && length > 0 &&
+        length <= transfer.maxBodyBytes)
+        transfer.response.body.reserve(qsizetype(length));
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t bytes = size * count;
@@ -106,9 +116,11 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
         return bytes;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
+    if (colon > 0) {
         transfer->response.headers.append(
             {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        reserveAnnouncedBody(*transfer, transfer->response.headers.last());
+    }
     return bytes;
 }
 
@@ -156,8 +168,10 @@ void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
         libcurl().easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
     libcurl().easySetopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.bodyFile.isEmpty() && (request.method != "GET" || !request.body.isEmpty())) {
+        // Sent from the request's own bytes, which outlive the transfer: a copy would hold a
+        // large body (the acknowledgement of a long list) twice.
         libcurl().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
-        libcurl().easySetopt(curl, CURLOPT_COPYPOSTFIELDS, request.body.constData());
+        libcurl().easySetopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
     }
     if (request.method != "GET" && request.method != "POST")
         libcurl().easySetopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());

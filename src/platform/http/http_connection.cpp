@@ -1,5 +1,7 @@
 #include "platform/http/http_connection.h"
 
+#include <utility>
+
 namespace kl::platform::http {
 
 void HttpConnection::addHeader(const QByteArray& name, const QByteArray& value) {
@@ -36,8 +38,8 @@ QString HttpConnection::getText(const QString& url) {
 }
 
 QByteArray HttpConnection::getBody(const QString& url) {
-    const HttpResponse& answer = send("GET", url);
-    return answer.answered ? answer.body : QByteArray();
+    send("GET", url);
+    return m_last.answered ? std::exchange(m_last.body, QByteArray()) : QByteArray();
 }
 
 std::optional<HttpResponse> HttpConnection::postJson(const QString& url, const QByteArray& json,

@@ -32,8 +32,9 @@ public:
                              const QByteArray& body = {});
     // A GET whose answer body is read as UTF-8; empty text when no answer came.
     QString getText(const QString& url);
-    // A GET's answer body as it came, sharing the bytes of `lastResponse()` rather than
-    // copying them; empty when no answer came.
+    // A GET's answer body as it came, taken out of `lastResponse()` (whose body is then
+    // empty) rather than copied, so a large answer is held once and goes when the caller lets
+    // it go; empty when no answer came.
     QByteArray getBody(const QString& url);
     // A POST of `json` with the content type given; the answer, or nothing when none came.
     std::optional<HttpResponse> postJson(const QString& url, const QByteArray& json,

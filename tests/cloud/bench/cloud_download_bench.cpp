@@ -1,6 +1,12 @@
 // Command 24 taking a large backlog from the cloud simulator through the export writer and the
-// acknowledgements; run by hand: build/tests/cloud/cloud_download_bench.
+// acknowledgements, and command 7 taking one large list; run by hand:
+// build/tests/cloud/cloud_download_bench. The peak memory of one list size alone:
+// /usr/bin/time -v build/tests/cloud/cloud_download_bench --benchmark_filter='List/750000'
+// (its maximum resident set is the larger of the program's and the simulator's; the
+// program's own is the counter peak_rss_mb).
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,5 +116,48 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
     }
 }
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Command 7 (version 1) taking one list of state.range(0) clockings, about 88 bytes each in the
+// reply: 286,000 make a reply of 24 MB, 750,000 one of 63 MB, just under the reply cap.
+void DownloadClockingsList(benchmark::State& state) {
+    const auto clockings = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        kl::test::TempProgramFolder folder;
+        kl::test::CloudSim sim;
+        if (!sim.start(u"{\"generateV1TimeStamps\": %1}"_s.arg(clockings).toUtf8())) {
+            state.SkipWithError(sim.failure().toStdString().c_str());
+            return;
+        }
+        kl::state::AppContext app;
+        prepare(app, folder.filePath(u"data"_s));
+        app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
+        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
+        kl::cloud::TempovantCloudApi cloud(app);
+        QString result;
+        QString address;
+        state.ResumeTiming();
+
+        const bool done =
+            cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result, address);
+
+        state.PauseTiming();
+        state.counters["done"] = done && result.startsWith(u"Downloaded"_s);
+        state.counters["unprocessed_left"] = sim.state()["unprocessedCount"].toInt();
+        state.counters["peak_rss_mb"] = peakResidentMegabytes();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DownloadClockingsList)
+    ->Arg(286'000)
+    ->Arg(750'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -43,6 +43,7 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           the start, each with its "TimeStampID"
   generateTimeStamps      that many more timestamps made up by the simulator (TS1, TS2 ...)
   v1TimeStamps            version-1 clocking objects, each with its numeric "Id"
+  generateV1TimeStamps    that many more version-1 clockings made up by the simulator
   pageSize                how many unprocessed clockings one list request gives at most
                           (default: all of them)
   repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
@@ -72,12 +73,19 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
   tcdSerials              the clock serial numbers the serial lookup knows
   pushReply               the answer to a well-formed push (default "OK"); a JSON object
                           such as {"Saved": 1} is sent as its JSON text
-  faults                  a list of fault knobs, each for one "path" (every path when absent),
-                          after its first "after" requests (default 0) and for the next
-                          "times" requests (every request when absent):
+  faults                  a list of fault knobs, each for one "path" (every path when absent)
+                          and one "method" (every method when absent), after its first
+                          "after" such requests (default 0) and for the next "times" requests
+                          (every request when absent):
                           "status" and "body" (a fixed answer), "emptyBody" (the status with
                           no body), "close" (close without any answer), "delayMs" (wait
-                          before answering, then answer as usual)
+                          before answering, then answer as usual);
+                          "apply" (the service carries the request out first; "delayMs" and
+                          "close" then hold back or drop the answer to a request applied);
+                          for an acknowledgement: "markOnly" (only its first n clockings are
+                          marked processed), "echoOnly" (only the first n of those marked are
+                          echoed), "echoForeign" (n clockings that were never sent, F1, F2
+                          ..., are added to the echo)
 """
 
 import argparse
@@ -128,6 +136,20 @@ def generated_timestamp(number):
     }
 
 
+def generated_v1_timestamp(number):
+    return {"Id": number, "CardNumber": str(1000 + number % 9000),
+            "Direction": "I" if number % 2 else "O", "Date": "2024-03-05",
+            "Time": "%02d:%02d:00" % (number // 60 % 24, number % 60)}
+
+
+def foreign_timestamp(number):
+    """A clocking the service never listed, in both versions' form."""
+    stamp = generated_timestamp(number)
+    stamp["TimeStampID"] = "F%d" % number
+    stamp["Id"] = 900000 + number
+    return stamp
+
+
 class Service:
     def __init__(self, scenario, log_path):
         self.scenario = scenario
@@ -142,8 +164,11 @@ class Service:
         # Insertion-ordered: the unprocessed clockings in the order the service lists them.
         self.unprocessed = {str(stamp.get("TimeStampID")): stamp for stamp in stamps}
         self.next_stamp = len(stamps) + 1
-        self.v1_unprocessed = {int(stamp["Id"]): stamp
-                               for stamp in scenario.get("v1TimeStamps", [])}
+        v1_stamps = list(scenario.get("v1TimeStamps", []))
+        first = len(v1_stamps) + 1
+        v1_stamps += [generated_v1_timestamp(n) for n in
+                      range(first, first + scenario.get("generateV1TimeStamps", 0))]
+        self.v1_unprocessed = {int(stamp["Id"]): stamp for stamp in v1_stamps}
         self.processed = {}
         self.uploaded = []
         jobs = list(scenario.get("jobs", []))
@@ -181,9 +206,11 @@ class Service:
         self.processed[key] = stamp
         return stamp
 
-    def acknowledge(self, body, listing, key_name, key_type):
+    def acknowledge(self, body, listing, key_name, key_type, fault):
+        fault = fault or {}
+        entries = json.loads(body or b"[]")
         acknowledged = []
-        for entry in json.loads(body or b"[]"):
+        for entry in entries[:fault.get("markOnly", len(entries))]:
             key = key_type(entry.get(key_name))
             stamp = self.mark_processed(key, listing)
             if stamp is None and self.scenario.get("ignoreAcks"):
@@ -191,7 +218,9 @@ class Service:
             if stamp is not None:
                 acknowledged.append(stamp)
         self.write_state()
-        return acknowledged
+        echoed = acknowledged[:fault.get("echoOnly", len(acknowledged))]
+        return echoed + [foreign_timestamp(number)
+                         for number in range(1, fault.get("echoForeign", 0) + 1)]
 
     def upload(self, body):
         entries = json.loads(body or b"[]")
@@ -296,12 +325,15 @@ class Service:
             log.write(json.dumps(entry) + "\n")
             log.flush()
 
-    def fault_for(self, path):
+    def fault_for(self, method, path):
         with self.lock:
-            seen = self.path_uses.get(path, 0)
-            self.path_uses[path] = seen + 1
+            seen = {kind: self.path_uses.get(kind, 0) for kind in (path, (method, path))}
+            for kind, count in seen.items():
+                self.path_uses[kind] = count + 1
             for index, fault in enumerate(self.scenario.get("faults", [])):
-                if fault.get("path", path) != path or seen < fault.get("after", 0):
+                if fault.get("path", path) != path or fault.get("method", method) != method:
+                    continue
+                if seen[(method, path) if "method" in fault else path] < fault.get("after", 0):
                     continue
                 used = self.fault_uses.get(index, 0)
                 if "times" in fault and used >= fault["times"]:
@@ -337,8 +369,9 @@ class Service:
             return 400, "Bad Param"
         return 200, self.scenario.get("pushReply", "OK")
 
-    def answer(self, method, path, query, body, headers):
-        """The status and body of the service's answer, and further headers."""
+    def answer(self, method, path, query, body, headers, fault=None):
+        """The status and body of the service's answer, and further headers; `fault` shapes
+        an acknowledgement."""
         if method == "GET" and path in ("/GetTenantSummary.aspx", "/StaffClockingRecords.aspx",
                                         "/GetTCDSummary.aspx"):
             return self.push_answer(path, query)
@@ -366,14 +399,14 @@ class Service:
                 answer = self.answer_master_data(method, resource, query, body)
                 if answer is not None:
                     return answer
-            return self.answer_timesheets(method, parts[1], resource, body)
+            return self.answer_timesheets(method, parts[1], resource, body, fault)
 
-    def answer_timesheets(self, method, version, resource, body):
+    def answer_timesheets(self, method, version, resource, body, fault):
         if version == "APIv1":
             if method == "GET" and resource == "Timesheets/GetTimeStamps":
                 return 200, self.page_of(self.v1_unprocessed)
             if method == "POST" and resource == "Timesheets/UpdateTimeStamps":
-                return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int)
+                return 200, self.acknowledge(body, self.v1_unprocessed, "Id", int, fault)
         else:
             if method == "GET" and resource == "Timesheets/TimeStamps":
                 for _ in range(self.scenario.get("refill", 0)):
@@ -382,9 +415,9 @@ class Service:
                     self.unprocessed[stamp["TimeStampID"]] = stamp
                 return 200, self.page_of(self.unprocessed)
             if method == "POST" and resource == "Timesheets/TimeStamps":
-                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)
+                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str, fault)
             if method == "POST" and resource == "Timesheets/UpdateTimeStamps":
-                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str)
+                return 200, self.acknowledge(body, self.unprocessed, "TimeStampID", str, fault)
             if method == "POST" and resource == "Timesheets/RawTimeStamps":
                 return 200, self.upload(body)
         return 404, {"Message": "No HTTP resource was found that matches the request URI."}
@@ -422,7 +455,17 @@ def handler_class(service):
                 "param": urllib.parse.parse_qs(url.query, keep_blank_values=True)
                 .get("Param", [""])[0],
             })
-            fault = service.fault_for(url.path)
+            fault = service.fault_for(self.command, url.path)
+            if fault and fault.get("apply"):
+                answer = service.answer(self.command, url.path, url.query, body, self.headers,
+                                        fault)
+                if "delayMs" in fault:
+                    time.sleep(fault["delayMs"] / 1000.0)
+                if fault.get("close"):
+                    self.close_connection = True
+                    return
+                self.send(*answer)
+                return
             if fault and "delayMs" in fault:
                 # A slow service is the fault the test asked for: the pause is its behaviour.
                 time.sleep(fault["delayMs"] / 1000.0)
@@ -435,7 +478,8 @@ def handler_class(service):
             if fault and "status" in fault:
                 self.send(fault["status"], fault.get("body", b""))
                 return
-            self.send(*service.answer(self.command, url.path, url.query, body, self.headers))
+            self.send(*service.answer(self.command, url.path, url.query, body, self.headers,
+                                      fault))
 
         do_GET = handle_any
         do_POST = handle_any
