@@ -172,23 +172,6 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     return acknowledgementAnswer(confirmed, count);
 }
 
-// Holds STOP off while the acknowledgement of saved clockings is on its way, as the sink does
-// around a clear.
-class AcknowledgingSaved {
-public:
-    explicit AcknowledgingSaved(model::RunFlags& flags)
-        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
-        m_flags.ClearingSavedBlock = true;
-    }
-    ~AcknowledgingSaved() { m_flags.ClearingSavedBlock = m_before; }
-    AcknowledgingSaved(const AcknowledgingSaved&) = delete;
-    AcknowledgingSaved& operator=(const AcknowledgingSaved&) = delete;
-
-private:
-    model::RunFlags& m_flags;
-    bool m_before;
-};
-
 // Saves the clockings of command 7 with their archive copies, SaveBatch at a time, then
 // acknowledges in one request every clocking saved. A save that fails at the start
 // acknowledges nothing and leaves the clockings on the service; once saved, they stay saved
@@ -211,7 +194,7 @@ bool saveAndAcknowledge(CloudCall& call, ClockingSink& sink, const ClockingList&
         return true;
     ClearAnswer answer;
     {
-        const AcknowledgingSaved acknowledging(call.app.flags);
+        const model::SavedBlockClearing acknowledging(call.app.flags);
         answer = acknowledgeDownload(call, list, saved);
     }
     batch.archived = archived;
@@ -268,7 +251,7 @@ device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
 
 // The note of a page the sink did not save: a write that failed, or a page refused.
 QString unsavedNote(const SinkResult& result) {
-    if (result.failure.startsWith(u"Failed to save"_s))
+    if (!result.refused)
         return u"Error: couldn't write transactionfile, downloaded terminated!"_s;
     return u"Error: "_s + result.failure + u", download terminated!"_s;
 }

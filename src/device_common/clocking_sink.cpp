@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "base/log_writer.h"
-#include "export/archive_writer.h"
-#include "export/clocking_line.h"
-#include "export/export_writer.h"
+#include "export/clocking_save.h"
 #include "export/writer_run.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -20,22 +18,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
-
-// Holds STOP off while a saved block's clear is on its way, and lets it through again after.
-class ClearingScope {
-public:
-    explicit ClearingScope(model::RunFlags& flags)
-        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
-        m_flags.ClearingSavedBlock = true;
-    }
-    ~ClearingScope() { m_flags.ClearingSavedBlock = m_before; }
-    ClearingScope(const ClearingScope&) = delete;
-    ClearingScope& operator=(const ClearingScope&) = delete;
-
-private:
-    model::RunFlags& m_flags;
-    bool m_before;
-};
 
 QString exportText(const QList<SinkRecord>& records) {
     QString text;
@@ -78,7 +60,7 @@ ClockingSink::take(const QList<SinkRecord>& block,
     SinkResult result = save(block);
     if (!result.saved || block.isEmpty())
         return result;
-    const ClearingScope clearing(m_app.flags);
+    const model::SavedBlockClearing clearing(m_app.flags);
     const ClearAnswer answer = clear(block);
     result.cleared = answer.cleared;
     if (!answer.cleared)
@@ -109,10 +91,12 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             return m_thisDownload.contains(record.identity);
         });
     if (servedAgain) {
+        result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
     if (m_taken + block.size() > MaxRecords) {
+        result.refused = true;
         result.failure =
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
         return result;
@@ -143,20 +127,15 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& fresh, const QList<qsizety
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
         }
-        if (!exporting::writeExportFiles(m_app, text, unit, result.rejected) ||
-            !exporting::syncUnit(m_app, unit, SaveProcedure)) {
-            result.rejected = 0;
+        const exporting::ClockingSaveResult saved =
+            exporting::saveClockings(m_app, text, unit, m_options.archive);
+        if (!saved.exported) {
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
         }
-        result.written = qsizetype(text.lines().size()) - result.rejected;
-        const std::size_t exported = unit.mark();
-        if (m_options.archive) {
-            result.archived = exporting::writeArchiveFiles(m_app, text, unit);
-            // The archive is a copy: the export stays the record of the clockings.
-            if (!result.archived)
-                unit.rollBack(exported);
-        }
+        result.written = saved.saved;
+        result.rejected = saved.rejected;
+        result.archived = saved.archived;
         unit.finish();
         return true;
     });

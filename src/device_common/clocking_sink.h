@@ -40,6 +40,10 @@ struct SinkResult {
     // The block's new records are in the export files, on the disk, and in the pending
     // record; false also for a block refused before anything was written.
     bool saved = false;
+    // Refused before anything was written: the device served again what this download saved
+    // and cleared, or the block would take the download past its ceiling. Otherwise a block
+    // not saved is one the files could not take.
+    bool refused = false;
     // Lines the export files took, and lines they kept in the reject file instead.
     qsizetype written = 0;
     qsizetype rejected = 0;

@@ -7,20 +7,20 @@
 
 namespace kl::exporting {
 
-ClockingSaveResult saveClockings(state::AppContext& app, const QString& text) {
+ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
+                                 platform::AppendTransaction& unit, bool archive) {
+    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
     ClockingSaveResult result;
-    runTrapped(app, QStringLiteral("blnWritePacketToEmpRecsFile()"), [&] {
-        const ClockingText clockings(text);
-        platform::AppendTransaction unit(saveJournal(app));
+    runTrapped(app, procedure + QStringLiteral("()"), [&] {
         qsizetype rejected = 0;
-        if (!writeExportFiles(app, clockings, unit, rejected))
+        // The sync also covers what the caller added to the unit before the export.
+        if (!writeExportFiles(app, text, unit, rejected) || !syncUnit(app, unit, procedure))
             return false;
         const std::size_t exportedPart = unit.mark();
-        const bool archived = writeArchiveFiles(app, clockings, unit);
+        const bool archived = !archive || writeArchiveFiles(app, text, unit);
         if (!archived)
             unit.rollBack(exportedPart);
-        unit.finish();
-        result = {true, archived, rejected, qsizetype(clockings.lines().size()) - rejected};
+        result = {true, archived, rejected, qsizetype(text.lines().size()) - rejected};
         return true;
     });
     return result;

@@ -2,8 +2,13 @@
 
 #include <QString>
 
+#include "export/clocking_line.h"
+
 namespace kl::state {
 struct AppContext;
+}
+namespace kl::platform {
+class AppendTransaction;
 }
 
 namespace kl::exporting {
@@ -28,11 +33,11 @@ QString clockingCountText(qsizetype count);
 // saved".
 QString downloadCompleteText(qsizetype saved);
 
-// Saves a device's clocking text: the export writer, then, once it succeeded, the archive
-// writer, as one unit. A failed export leaves no file of the save changed; a failed archive
-// takes back only the archive copies, since the export is the record. A crash before the
-// result is returned is undone when the next save begins, so a device that still holds the
-// clockings hands them over again without a second copy in any file.
-ClockingSaveResult saveClockings(state::AppContext& app, const QString& text);
+// Saves a device's clockings as part of `unit`: the export writer, flushed, then, with
+// `archive`, the archive writer. A failed export leaves the unit for the caller to roll back
+// (not exported); a failed archive takes back only the archive copies, since the export is
+// the record. The unit is not finished, so the caller can add to it first.
+ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
+                                 platform::AppendTransaction& unit, bool archive);
 
 } // namespace kl::exporting

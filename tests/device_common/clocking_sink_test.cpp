@@ -117,6 +117,7 @@ TEST_F(ClockingSinkTest, ABlockOfOnlyWhatThisDownloadTookIsRefusedUncleared) {
     sink->take(clockings({1, 2}), clearing());
     const SinkResult again = sink->take(clockings({2, 1}), clearing());
     EXPECT_FALSE(again.saved);
+    EXPECT_TRUE(again.refused);
     EXPECT_FALSE(again.failure.isEmpty());
     EXPECT_EQ(cleared_, 2);
 }
@@ -127,6 +128,7 @@ TEST_F(ClockingSinkTest, AFailedSaveWritesNoPendingRecordAndSendsNoClear) {
         auto sink = open();
         const SinkResult result = sink->take(clockings({1}), clearing());
         EXPECT_FALSE(result.saved);
+        EXPECT_FALSE(result.refused);
         EXPECT_EQ(cleared_, 0);
     }
     useSlot(0, u"TXT"_s);

@@ -9,7 +9,10 @@
 #include <QStringList>
 
 #include "export/archive_writer.h"
+#include "export/clocking_save.h"
 #include "export/export_writer.h"
+#include "export/writer_run.h"
+#include "platform/append_transaction.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -67,6 +70,15 @@ protected:
         folder.writeFile(QStringLiteral("data/Employee.txt"), lines);
     }
 
+    // A device's save: one unit, the export then the archive copies.
+    exporting::ClockingSaveResult saveText(const QByteArray& text) {
+        platform::AppendTransaction unit(exporting::saveJournal(app));
+        const exporting::ClockingSaveResult saved = exporting::saveClockings(
+            app, exporting::ClockingText(QString::fromLatin1(text)), unit, true);
+        if (saved.exported)
+            unit.finish();
+        return saved;
+    }
     bool exportText(const QByteArray& text) {
         return exporting::blnWritePacketToEmpRecsFile(app, QString::fromLatin1(text));
     }

@@ -263,8 +263,8 @@ TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
         QFile::remove(dataPath("Rejected_Transactions.txt"));
         QDir(folder.filePath("Archive")).removeRecursively();
         useSlot(0, c.format);
-        const kl::exporting::ClockingSaveResult saved = kl::exporting::saveClockings(
-            app, QString::fromLatin1("0001.0002,I,99,05/03/2024,08:30:00,,,,,,\r\n" + c.line));
+        const kl::exporting::ClockingSaveResult saved =
+            saveText("0001.0002,I,99,05/03/2024,08:30:00,,,,,,\r\n" + c.line);
         EXPECT_TRUE(saved.exported);
         EXPECT_TRUE(saved.archived);
         EXPECT_EQ(saved.rejected, 1);
@@ -276,13 +276,13 @@ TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
     }
     const QByteArray raw = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01";
     useSlot(0, "TXT");
-    EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(raw)).rejected, 1);
+    EXPECT_EQ(saveText(raw).rejected, 1);
     EXPECT_TRUE(
         folder.readFile("Archive/Primary/Transactions_20240131.txt").endsWith(raw + "\r\n"));
 
     useSlot(0, "TXT (By Name)");
     app.ClockTable[0].ClockName = "Front, Door";
-    EXPECT_EQ(kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings)).rejected, 2);
+    EXPECT_EQ(saveText(TwoClockings).rejected, 2);
     EXPECT_TRUE(
         dataFile("Rejected_Transactions.txt")
             .endsWith(" - TransactionsByName.txt - the clock's name or identifier would add "
@@ -295,8 +295,7 @@ TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {
     useSlot(1, "CSV", slotFolder(1));
     folder.writeFile("Archive/Alternate1/Transactions_20240131.csv", "held\r\n");
     const HeldFile held(folder.filePath("Archive/Alternate1/Transactions_20240131.csv"));
-    const kl::exporting::ClockingSaveResult saved =
-        kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings));
+    const kl::exporting::ClockingSaveResult saved = saveText(TwoClockings);
     EXPECT_TRUE(saved.exported);
     EXPECT_FALSE(saved.archived);
     EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings);
@@ -311,16 +310,14 @@ TEST_F(ExportWriterTest, ASaveBegunWhileAnotherWaitsIsRefusedAndUndoesNothing) {
     useSlot(0, "TXT");
     const QByteArray another = "0001.0002,I,4321,05/03/2024,09:00:00,,,,,,\r\n";
     kl::exporting::ClockingSaveResult second{true, true, 0};
-    QTimer::singleShot(
-        0, [&] { second = kl::exporting::saveClockings(app, QString::fromLatin1(another)); });
-    const kl::exporting::ClockingSaveResult first =
-        kl::exporting::saveClockings(app, QString::fromLatin1(TwoClockings));
+    QTimer::singleShot(0, [&] { second = saveText(another); });
+    const kl::exporting::ClockingSaveResult first = saveText(TwoClockings);
     EXPECT_TRUE(first.exported);
     EXPECT_TRUE(first.archived);
     EXPECT_FALSE(second.exported);
     EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("SaveInProgress.journal")));
-    EXPECT_TRUE(kl::exporting::saveClockings(app, QString::fromLatin1(another)).exported);
+    EXPECT_TRUE(saveText(another).exported);
     EXPECT_EQ(dataFile("Transactions.txt"), TwoClockings + another);
 }
 

@@ -35,7 +35,7 @@ TEST_F(FullDiskTest, ANearlyFullDiskLeavesNoCutLineAndNoSecondCopy) {
         ASSERT_GT(text.size(), 4096);
 
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const auto saved = kl::exporting::saveClockings(app, QString::fromLatin1(text));
+            const auto saved = saveText(text);
             EXPECT_FALSE(saved.exported);
             EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n");
             EXPECT_EQ(folder.readFile("full/Transactions.csv"), "earlier\r\n");
@@ -47,7 +47,7 @@ TEST_F(FullDiskTest, ANearlyFullDiskLeavesNoCutLineAndNoSecondCopy) {
         EXPECT_TRUE(logged("Error 75 in basThisApp:blnWritePacketToEmpRecsFile()"));
 
         QFile::remove(folder.filePath("full/filler"));
-        const auto saved = kl::exporting::saveClockings(app, QString::fromLatin1(text));
+        const auto saved = saveText(text);
         EXPECT_TRUE(saved.exported);
         EXPECT_TRUE(saved.archived);
         EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n" + text);
