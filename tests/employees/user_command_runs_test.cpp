@@ -31,7 +31,10 @@ public:
         calls << QString("%1:%2:%3").arg(clockIndex).arg(command).arg(m_app.run.TemplateUserId);
         if (onCommand)
             onCommand(command);
-        return {.carriedOut = m_app.run.LastResultOk, .accepted = m_app.run.CommandSucceeded == 1};
+        kl::model::CommandOutcome outcome;
+        outcome.carriedOut = m_app.run.LastResultOk;
+        outcome.accepted = m_app.run.CommandSucceeded == 1;
+        return outcome;
     }
     std::function<void(kl::model::CommandCode)> onCommand;
     QStringList calls;

@@ -26,7 +26,9 @@ public:
 
     model::CommandOutcome subStartRepeatComms(qint16 clockIndex, CommandCode command) override {
         serve(clockIndex, command, QString());
-        return {.carriedOut = m_app.run.LastResultOk};
+        model::CommandOutcome outcome;
+        outcome.carriedOut = m_app.run.LastResultOk;
+        return outcome;
     }
     void subNewStartCommsToClkOnList(qint16 clockIndex, CommandCode command, qint32) override {
         if (!m_app.flags.StopRequested)

@@ -108,8 +108,10 @@ TEST_F(ZkBranch, ATimeTheClockSetPassesTheClockTestsStep) {
     // The dispatch keeps the clock's outcome in the run state.
     const auto throughTheDispatch = [this](qint16, model::CommandCode command) {
         dispatch(command);
-        return model::CommandOutcome{.carriedOut = app.run.LastResultOk,
-                                     .accepted = app.run.CommandSucceeded == 1};
+        model::CommandOutcome outcome;
+        outcome.carriedOut = app.run.LastResultOk;
+        outcome.accepted = app.run.CommandSucceeded == 1;
+        return outcome;
     };
     EXPECT_TRUE(clock_service::blnRunClockCommand(app, throughTheDispatch, 0, 1));
 }

@@ -25,7 +25,10 @@ protected:
                             .arg(clockIndex)
                             .arg(command)
                             .arg(app.settings.SettingConfigKey);
-            return kl::model::CommandOutcome{.carriedOut = true, .accepted = clockIndex == 2};
+            kl::model::CommandOutcome outcome;
+            outcome.carriedOut = true;
+            outcome.accepted = clockIndex == 2;
+            return outcome;
         };
         window = new frmApplicationSettings(app, {runClockCommand, {}, nullptr});
         window->psubFormInit(nullptr);

@@ -92,7 +92,10 @@ TEST_F(FrmFactoryTest, OneActionAtATime) {
         if (!control("lstTimeClocks")->isEnabled())
             disabled << "lstTimeClocks";
         control<QPushButton>("cmdSetDDMMAccess")->click();
-        return kl::model::CommandOutcome{.carriedOut = true, .accepted = true};
+        kl::model::CommandOutcome outcome;
+        outcome.carriedOut = true;
+        outcome.accepted = true;
+        return outcome;
     });
     click("cmdSelectALLTimeClocks");
     click("cmdSetModel");
