@@ -33,11 +33,12 @@ QString destinationPath(const QString& folder, const QString& name) {
 
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
-                             bool stopWhenInUse, QString& name, QString& path) {
+                             bool stopWhenInUse, QString& name, QString& path,
+                             const std::function<bool(const QString& path)>& heldHere) {
     for (int counter = 0; counter <= MaxNumberedAlternates; ++counter) {
         name = formName(counter);
         path = destinationPath(folder, name);
-        if (platform::isFileInUse(path)) {
+        if (!(heldHere && heldHere(path)) && platform::isFileInUse(path)) {
             if (stopWhenInUse)
                 return FreeNameResult::LockedOut;
             continue;
@@ -50,9 +51,10 @@ FreeNameResult firstFreeName(const QString& folder,
 
 FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
-                            QString& name, QString& path) {
-    const FreeNameResult result =
-        firstFreeName(folder, formName, mustBeNew, app.settings.LockoutEnabled, name, path);
+                            QString& name, QString& path,
+                            const std::function<bool(const QString& path)>& heldHere) {
+    const FreeNameResult result = firstFreeName(folder, formName, mustBeNew,
+                                                app.settings.LockoutEnabled, name, path, heldHere);
     if (result == FreeNameResult::LockedOut)
         reportLockout(app);
     return result;

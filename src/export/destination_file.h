@@ -32,10 +32,12 @@ enum class FreeNameResult {
 
 // The first name for `counter` 0, 1, 2 ... up to the bound whose file in `folder` is not in
 // use (and, with `mustBeNew`, does not exist yet), in `name` and `path`. With
-// `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing.
+// `stopWhenInUse` a file in use ends the search with LockedOut instead, reporting nothing. A
+// file `heldHere` names is the caller's own save's, locked by it, and not in use.
 FreeNameResult firstFreeName(const QString& folder,
                              const std::function<QString(int counter)>& formName, bool mustBeNew,
-                             bool stopWhenInUse, QString& name, QString& path);
+                             bool stopWhenInUse, QString& name, QString& path,
+                             const std::function<bool(const QString& path)>& heldHere = {});
 
 // Where a destination writes when its file may be in use. `formName` gives the name for a
 // counter (0 the plain name, then the numbered alternates). A file in use stops the writer
@@ -43,6 +45,7 @@ FreeNameResult firstFreeName(const QString& folder,
 // also moves on (without lockout), for formats that must not append to an earlier file.
 FreeNameResult findFreeName(state::AppContext& app, const QString& folder,
                             const std::function<QString(int counter)>& formName, bool mustBeNew,
-                            QString& name, QString& path);
+                            QString& name, QString& path,
+                            const std::function<bool(const QString& path)>& heldHere = {});
 
 } // namespace kl::exporting

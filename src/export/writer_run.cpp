@@ -22,7 +22,10 @@ bool WriterRun::isSlotConfigured(int slot) const {
 bool WriterRun::chooseFile(const QString& folder,
                            const std::function<QString(int counter)>& formName, bool mustBeNew,
                            QString& name, QString& path) {
-    switch (findFreeName(m_app, folder, formName, mustBeNew, name, path)) {
+    const auto heldByThisSave = [this](const QString& file) {
+        return m_unit.holds(file);
+    };
+    switch (findFreeName(m_app, folder, formName, mustBeNew, name, path, heldByThisSave)) {
     case FreeNameResult::LockedOut:
         return false;
     case FreeNameResult::Exhausted:

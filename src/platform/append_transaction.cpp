@@ -242,6 +242,11 @@ bool AppendTransaction::settleWith(const QString& path, QString& failure) {
     return addToJournal(settleLine(state, path), failure);
 }
 
+bool AppendTransaction::holds(const QString& path) const {
+    return std::any_of(m_files.begin(), m_files.end(),
+                       [&](const File& file) { return file.path == path && file.fd >= 0; });
+}
+
 bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
         if (m_files[index].path == path && m_files[index].fd >= 0)

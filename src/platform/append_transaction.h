@@ -62,6 +62,8 @@ public:
     // effect. Called before the first append; false with `failure` set when it cannot be
     // journalled.
     bool settleWith(const QString& path, QString& failure);
+    // True while the unit holds the file at `path` open (and locked) for its appends.
+    bool holds(const QString& path) const;
     // A point to roll back to: the appends made so far.
     std::size_t mark() const { return m_appends.size(); }
     // Undoes the appends after `mark`, last first, and makes that durable.

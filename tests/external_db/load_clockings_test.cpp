@@ -103,6 +103,11 @@ TEST_P(LoadClockings, AJournalNamingAnotherFileLeavesThatFileAlone) {
         QFile::encodeName(m_folder.filePath(u"Data/Payroll.txt"_s)).toPercentEncoding() + '\n';
     m_folder.writeFile(u"Data/Rejected_Transactions.txt.journal"_s, created);
     m_folder.writeFile(u"Rejected_Transactions.txt.journal"_s, created);
+    // Written as this program writes its journals, so that it is replayed and its content
+    // judged.
+    ASSERT_EQ(
+        ::chmod(QFile::encodeName(m_folder.filePath(u"Rejected_Transactions.txt.journal"_s)), 0600),
+        0);
     setCounters(1);
     m_folder.writeFile(u"DB_Transactions.txt"_s, "0001.0001,I,555,05/03/2024,08:31:00,,,,,\r\n");
 
