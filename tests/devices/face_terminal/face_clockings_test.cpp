@@ -11,6 +11,7 @@
 #include "device_common/pending_record.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
+#include "support/test_seed.h"
 
 namespace kl::test {
 namespace {
@@ -460,7 +461,7 @@ TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
 
 // STOP at any instant of a download, then the next download: each record in the export once.
 TEST_F(FaceDownloadTest, StopAtRandomInstantsThenARerunWritesEachRecordOnce) {
-    const std::mt19937::result_type seed = std::random_device()();
+    const std::mt19937::result_type seed = kl::test::testSeed();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> instantMs(0, 150);
     int stopped = 0;

@@ -10,6 +10,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
 #include "support/generous_wait.h"
+#include "support/test_seed.h"
 
 namespace kl::test {
 namespace {
@@ -326,7 +327,7 @@ TEST_F(R7DownloadTest, StopDuringTheClearOfASavedPageWaitsForTheClear) {
 
 // STOP at any instant of a download, then the next download: each clocking in the export once.
 TEST_F(R7DownloadTest, StopAtRandomInstantsThenARerunWritesEachClockingOnce) {
-    const std::mt19937::result_type seed = std::random_device()();
+    const std::mt19937::result_type seed = kl::test::testSeed();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> instantMs(0, 120);
     int stopped = 0;
