@@ -92,8 +92,9 @@ private:
 };
 
 // The non-blank lines of a clocking text (blank: empty or only blanks), read once. Lines are
-// separated by CR LF only: a lone CR or LF stays inside its line, where the character check
-// refuses it, so a line end smuggled into a card or a note cannot start a clocking of its own.
+// separated by CR LF only: a lone CR or LF stays inside its field, where the character check
+// refuses it in every file that writes that field, so a line end smuggled into a card or a
+// note cannot start a clocking of its own.
 class ClockingText {
 public:
     explicit ClockingText(const QString& text);
