@@ -142,6 +142,9 @@ LineVerdict adpEventLine(const ClockingLine& line, LayoutContext& context, Recor
         return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An ADP line needs five fields: ") +
                                       line.forLog());
+    // The card and the clock number go into items that a quote would end early.
+    if (context.refusesUnsafe(line, fieldSet({1, 3, 4, 5})))
+        return LineVerdict::Refused;
     const ClockingDate& date = line.date();
     QByteArray time;
     if (!date.valid || !readClockingTime(line.field(5), time))

@@ -1,7 +1,6 @@
 #include "export/archive_writer.h"
 
 #include "base/file_helpers.h"
-#include "export/delimited_layouts.h"
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
@@ -52,8 +51,6 @@ bool ArchiveRun::archiveSlot(int slot) {
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;
-    // The plain copy keeps every line as the device sent it.
-    context.refusesUnsafeLines = format.archiveLayout != plainArchiveLine;
     EmployeeCardIndex employees;
     if (!prepareSlotContext(m_app, format, slot, m_text, employees, context))
         return fail(context.failure);

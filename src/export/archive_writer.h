@@ -17,8 +17,8 @@ namespace kl::exporting {
 // configured export slot one archive file in the program folder's Archive/Primary (slot 0)
 // or Archive/Alternate<n>, named and laid out by the slot's format (most per day, RITEQ and
 // MIZZISOFT per minute, "TXT (By Name)" and "Drake v1" undated), created with its first line
-// when missing and appended to otherwise. The plain layout copies every line as it came, even
-// one the export refused for a quote or a control character.
+// when missing and appended to otherwise. Like the exports, each layout refuses a line whose
+// quote or control character lies in a field it writes.
 //
 // All or nothing, and on the disk before it returns true, as the export writer.
 //

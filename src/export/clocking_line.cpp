@@ -98,7 +98,6 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
         unsafe |= unsigned(c < 0x20) | unsigned(c == 0x7F) | unsigned(uchar(c - 0x80) < 0x20) |
                   unsigned(c == '"');
     }
-    m_unsafe = unsafe != 0;
     m_fieldStarts.resize(commas + 2);
     qint32* starts = m_fieldStarts.data();
     starts[0] = 0;
@@ -108,6 +107,16 @@ ClockingLine::ClockingLine(QByteArrayView text) : m_text(text) {
         field += bytes[i] == ',';
     }
     starts[commas + 1] = qint32(length + 1);
+    // Rare: only a line with such a character is walked again to find its fields.
+    if (unsafe != 0) {
+        qsizetype number = 1;
+        for (qsizetype i = 0; i < length; ++i) {
+            if (bytes[i] == ',')
+                ++number;
+            else if (bytes[i] == '"' || isControl(bytes[i]))
+                m_unsafeFields |= fieldBit(number);
+        }
+    }
     m_date = readClockingDate(this->field(4));
     m_timeShape = timeShapeOf(this->field(5));
 }

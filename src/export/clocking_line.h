@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include <QByteArray>
@@ -28,6 +30,27 @@ enum class TimeShape : quint8 {
     AllNumeric,
 };
 
+// A set of field numbers: bit n-1 stands for field n; fields from 32 on share the last bit.
+using FieldSet = quint32;
+
+constexpr FieldSet fieldBit(qsizetype number) {
+    return FieldSet(1) << (std::min<qsizetype>(number, 32) - 1);
+}
+
+constexpr FieldSet fieldSet(std::initializer_list<qsizetype> numbers) {
+    FieldSet set = 0;
+    for (qsizetype number : numbers)
+        set |= fieldBit(number);
+    return set;
+}
+
+// Fields 1 to `last`.
+constexpr FieldSet firstFields(qsizetype last) {
+    return last >= 32 ? ~FieldSet(0) : fieldBit(last + 1) - 1;
+}
+
+constexpr FieldSet AllFields = ~FieldSet(0);
+
 // One clocking of a clocking text, as Latin-1 bytes without its line end, split at "," and
 // read once: every destination of a writer call lays out the same parsed line. Fields are
 // numbered from 1 as payroll people number them: 1 clock reference, 2 direction, 3 card,
@@ -51,9 +74,9 @@ public:
     // reads as a date; not valid for text that is no date, such as 31/02/2024.
     const ClockingDate& date() const { return m_date; }
     TimeShape timeShape() const { return m_timeShape; }
-    // The line holds a double quote or a control character (C0, DEL, C1), which would break
-    // a comma-separated line or the line structure of a file.
-    bool hasUnsafeCharacter() const { return m_unsafe; }
+    // One of `fields` holds a double quote or a control character (C0, DEL, C1), which would
+    // break a comma-separated line or the line structure of a file that writes the field.
+    bool hasUnsafeCharacterIn(FieldSet fields) const { return (m_unsafeFields & fields) != 0; }
 
     // The line for a log line: Latin-1, with every control character shown as "[hh]" so a
     // line end inside a clocking cannot forge log lines.
@@ -65,12 +88,13 @@ private:
     QVarLengthArray<qint32, 14> m_fieldStarts;
     ClockingDate m_date;
     TimeShape m_timeShape = TimeShape::Other;
-    bool m_unsafe = false;
+    FieldSet m_unsafeFields = 0;
 };
 
 // The non-blank lines of a clocking text (blank: empty or only blanks), read once. Lines are
-// separated by CR LF only: a lone CR or LF stays inside its line, where the character check
-// refuses it, so a line end smuggled into a card or a note cannot start a clocking of its own.
+// separated by CR LF only: a lone CR or LF stays inside its field, where the character check
+// refuses it in every file that writes that field, so a line end smuggled into a card or a
+// note cannot start a clocking of its own.
 class ClockingText {
 public:
     explicit ClockingText(const QString& text);

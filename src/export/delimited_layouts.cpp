@@ -80,9 +80,11 @@ void appendFields(const ClockingLine& line, qsizetype last, RecordBuffer& out,
 
 LineVerdict checkedTxtLine(const ClockingLine& line, const LineChecks& checks,
                            LayoutContext& context, RecordBuffer& out) {
+    const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
+    if (context.refusesUnsafe(line, firstFields(lastWritten)))
+        return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, checks); !why.isEmpty())
         return context.prune(why);
-    const qsizetype lastWritten = context.notesEnabled ? 12 : 11;
     appendFields(line, std::min(line.fieldCount(), lastWritten), out);
     return LineVerdict::Written;
 }
@@ -102,6 +104,8 @@ LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, Recor
         return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("An Ascender line needs five fields: ") +
                                       line.forLog());
+    if (context.refusesUnsafe(line, AllFields))
+        return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, AscenderChecks); !why.isEmpty())
         return context.prune(why);
     appendFields(line, line.fieldCount(), out);
@@ -109,6 +113,8 @@ LineVerdict ascenderLine(const ClockingLine& line, LayoutContext& context, Recor
 }
 
 LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    if (context.refusesUnsafe(line, AllFields))
+        return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, ByNameChecks); !why.isEmpty())
         return context.prune(why);
     if (context.clockName.isUnsafe())
@@ -118,6 +124,8 @@ LineVerdict byNameLine(const ClockingLine& line, LayoutContext& context, RecordB
 }
 
 LineVerdict plainArchiveLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    if (context.refusesUnsafe(line, AllFields))
+        return LineVerdict::Refused;
     if (line.fieldCount() < 4)
         return context.unreadable(base::ErrorNumber::SubscriptOutOfRange,
                                   QStringLiteral("The clocking line has no date field: ") +

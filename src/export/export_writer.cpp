@@ -41,8 +41,9 @@ private:
     bool writeQueue();
     bool writeSlot(int slot);
     bool keepRejectedLines();
-    // Lays the text out for the destination `name`, keeping the lines it refuses.
-    bool layOut(LineLayout layout, const QString& name, LayoutContext& context, qsizetype& written);
+    // Lays the text out for the file at `path`, keeping the lines it refuses; the reject file
+    // names the folder too, as slots of one format in different folders share the file name.
+    bool layOut(LineLayout layout, const QString& path, LayoutContext& context, qsizetype& written);
 
     RejectedLines m_rejected;
 };
@@ -64,10 +65,10 @@ bool ExportRun::run() {
     return configured && keepRejectedLines();
 }
 
-bool ExportRun::layOut(LineLayout layout, const QString& name, LayoutContext& context,
+bool ExportRun::layOut(LineLayout layout, const QString& path, LayoutContext& context,
                        qsizetype& written) {
     context.rejected = &m_rejected;
-    context.destination = name;
+    context.destination = path;
     return layOutText(m_text, layout, context, UnreadableLine::StopsWriter, m_body, written);
 }
 
@@ -101,7 +102,7 @@ bool ExportRun::writeQueue() {
         return false;
     beginRecords({}, path);
     qsizetype written = 0;
-    layOut(queueLine, name, context, written);
+    layOut(queueLine, path, context, written);
     return appendRecords(path);
 }
 
@@ -144,7 +145,7 @@ bool ExportRun::writeSlot(int slot) {
         m_body += "\r\n";
     }
     qsizetype written = 0;
-    if (!layOut(format.exportLayout, name, context, written))
+    if (!layOut(format.exportLayout, path, context, written))
         return fail(context.failure);
     if (format.isAdp) {
         m_body += adpTrailerRecord(written);

@@ -13,10 +13,21 @@ constexpr LineChecks KronosChecks{.maxLength = MaxCheckedLineLength,
                                   .validDate = true,
                                   .time = TimeCheck::ThreePartsHourMinuteNumeric};
 
-// Reads field 4 with the year-number rule for a layout that needs `fieldsNeeded` fields.
-// False with `verdict` set when the line cannot be written.
-bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, LayoutContext& context,
-                  ClockingDate& date, LineVerdict& verdict) {
+// The fields each layout copies from or reads unchecked: the date (4) and the time (5)
+// always, the clock reference (1), the card (3) and a job field where the layout writes them.
+constexpr FieldSet PayGlobalReads = fieldSet({1, 3, 4, 5});
+constexpr FieldSet PayrollMetricsReads = fieldSet({3, 4, 5});
+constexpr FieldSet AmanoReads = fieldSet({1, 3, 4, 5});
+constexpr FieldSet DrakeReads = fieldSet({1, 3, 4, 5, 7});
+
+// Reads field 4 with the year-number rule for a layout that needs `fieldsNeeded` fields and
+// reads `read`. False with `verdict` set when the line cannot be written.
+bool readRuleDate(const ClockingLine& line, qsizetype fieldsNeeded, FieldSet read,
+                  LayoutContext& context, ClockingDate& date, LineVerdict& verdict) {
+    if (context.refusesUnsafe(line, read)) {
+        verdict = LineVerdict::Refused;
+        return false;
+    }
     if (line.fieldCount() < fieldsNeeded) {
         verdict = context.unreadable(
             base::ErrorNumber::SubscriptOutOfRange,
@@ -107,13 +118,13 @@ void appendKronosDate(RecordBuffer& out, const ClockingDate& date) {
     out.appendNumber(date.year, 4);
 }
 
-bool kronosLineReady(const ClockingLine& line, LayoutContext& context, ClockingDate& date,
-                     LineVerdict& verdict) {
+bool kronosLineReady(const ClockingLine& line, int lastField, LayoutContext& context,
+                     ClockingDate& date, LineVerdict& verdict) {
     if (const QLatin1StringView why = failedCheck(line, KronosChecks); !why.isEmpty()) {
         verdict = context.prune(why);
         return false;
     }
-    return readRuleDate(line, 10, context, date, verdict);
+    return readRuleDate(line, 10, fieldSet({3, 4, 5, lastField}), context, date, verdict);
 }
 
 // The time's parts before the first and second ":" (the checks made sure there are three).
@@ -143,7 +154,7 @@ QByteArrayView drakeDirectionCode(const ClockingLine& line) {
 LineVerdict payGlobalLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, context, date, verdict))
+    if (!readRuleDate(line, 5, PayGlobalReads, context, date, verdict))
         return verdict;
     out += line.field(1);
     out += "   ";
@@ -157,7 +168,7 @@ LineVerdict payrollMetricsLine(const ClockingLine& line, LayoutContext& context,
                                RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, context, date, verdict))
+    if (!readRuleDate(line, 5, PayrollMetricsReads, context, date, verdict))
         return verdict;
     out += line.field(3);
     out += ',';
@@ -173,7 +184,7 @@ LineVerdict kronosLine(const ClockingLine& line, LayoutContext& context, RecordB
                        bool hourAsNumber, int lastField) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!kronosLineReady(line, context, date, verdict))
+    if (!kronosLineReady(line, lastField, context, date, verdict))
         return verdict;
     QByteArrayView hour;
     QByteArrayView minute;
@@ -206,7 +217,7 @@ LineVerdict kronosArchiveLine(const ClockingLine& line, LayoutContext& context, 
 LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 5, context, date, verdict))
+    if (!readRuleDate(line, 5, AmanoReads, context, date, verdict))
         return verdict;
     const QByteArrayView time = line.field(5);
     out += '\x02';
@@ -228,7 +239,7 @@ LineVerdict amanoLine(const ClockingLine& line, LayoutContext& context, RecordBu
 LineVerdict drakeLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     ClockingDate date;
     LineVerdict verdict;
-    if (!readRuleDate(line, 7, context, date, verdict))
+    if (!readRuleDate(line, 7, DrakeReads, context, date, verdict))
         return verdict;
     const QByteArrayView time = line.field(5);
     out += drakeDirectionCode(line);

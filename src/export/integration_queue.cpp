@@ -69,6 +69,8 @@ void prepareQueueIdentity(const QString& connectionType, const model::ClockRecor
 }
 
 LineVerdict queueLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
+    if (context.refusesUnsafe(line, AllFields))
+        return LineVerdict::Refused;
     if (const QLatin1StringView why = failedCheck(line, QueueChecks); !why.isEmpty())
         return context.refuse(line, why);
     const bool keepsField1 = context.queueClockField == QueueClockField::LineField ||

@@ -20,6 +20,13 @@ LineVerdict LayoutContext::refuse(const ClockingLine& line, QLatin1StringView re
     return refusedFor(reason);
 }
 
+bool LayoutContext::refusesUnsafe(const ClockingLine& line, FieldSet read) {
+    if (!line.hasUnsafeCharacterIn(read))
+        return false;
+    refuse(line, UnsafeCharacter);
+    return true;
+}
+
 LineVerdict LayoutContext::prune(QLatin1StringView reason) {
     writeLog(PruningBadTransaction);
     return refusedFor(reason);
@@ -38,10 +45,7 @@ bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& cont
             context.turns->offer();
         const ClockingLine& line = lines[index];
         const qsizetype before = out.size();
-        const LineVerdict verdict =
-            context.refusesUnsafeLines && line.hasUnsafeCharacter()
-                ? context.refuse(line, QLatin1StringView("quote or control character"))
-                : layout(line, context, out);
+        const LineVerdict verdict = layout(line, context, out);
         switch (verdict) {
         case LineVerdict::Written:
             out += "\r\n";

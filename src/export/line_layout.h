@@ -92,11 +92,8 @@ struct LayoutContext {
     // The export writer's destinations keep the lines they refuse here, so a device that is
     // cleared loses none; the archive keeps none (nullptr).
     RejectedLines* rejected = nullptr;
-    // The file being written, named in the reject file.
+    // The file being written, with its folder, named in the reject file.
     QString destination;
-    // A line holding a quote or a control character is refused before its layout sees it;
-    // off for a layout that keeps a raw copy of every line.
-    bool refusesUnsafeLines = true;
     // Offered a turn of the event loop for every line, so a large backlog does not freeze
     // the window; none when null.
     platform::EventTurns* turns = nullptr;
@@ -108,6 +105,11 @@ struct LayoutContext {
     // Logs "Pruning bad transaction - " and the line; the answer for lines refused by the
     // safety checks (unsafe characters, impossible dates) and by the queue's checks.
     LineVerdict refuse(const ClockingLine& line, QLatin1StringView reason);
+    // True, with the line logged and refused as by `refuse`, when one of `read` (the fields
+    // whose characters the layout copies into its record or reads unchecked) holds a double
+    // quote or a control character. Such a character in a field the layout never reads does
+    // no harm, so the line is still written there.
+    bool refusesUnsafe(const ClockingLine& line, FieldSet read);
     // Logs "Pruning bad transaction" alone; the answer for lines a format's checks refuse.
     LineVerdict prune(QLatin1StringView reason);
     // Records the failure and answers Unreadable.
@@ -125,6 +127,7 @@ using LineLayout = LineVerdict (*)(const ClockingLine& line, LayoutContext& cont
 inline constexpr QLatin1StringView
     UnsafeClockName("the clock's name or identifier would add fields");
 inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after adding ten years");
+inline constexpr QLatin1StringView UnsafeCharacter("quote or control character");
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
@@ -139,11 +142,9 @@ enum class UnreadableLine {
 };
 
 // Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
-// counts the records in `written`. A line holding a double quote or a control character is
-// refused and logged before its layout sees it (unless the context copies raw lines); every
-// refused line goes to the context's rejected lines when it has them. False, with the context's
-// failure set, when a line is unreadable and that stops the writer; `out` then keeps what was laid
-// out before that line.
+// counts the records in `written`. Every refused line goes to the context's rejected lines
+// when it has them. False, with the context's failure set, when a line is unreadable and that
+// stops the writer; `out` then keeps what was laid out before that line.
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 

@@ -23,7 +23,8 @@ public:
     RejectedLines(std::size_t lineCount, const QDateTime& at);
 
     // Keeps line `index` of the text, refused by `destination` for `reason`: one record
-    // "dd/mm/yyyy hh:mm:ss - <destination> - <reason> - <line>", control characters shown as
+    // "dd/mm/yyyy hh:mm:ss - <destination> - <reason> - <line>" (the destination is the file
+    // with its folder), control characters shown as
     // "[hh]" so the line cannot break the file's lines.
     void add(std::size_t index, const ClockingLine& line, const QString& destination,
              QLatin1StringView reason);

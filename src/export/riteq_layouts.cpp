@@ -80,6 +80,9 @@ LineVerdict finishRecord(const ClockingLine& line, LayoutContext& context, L pro
 LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
         return finishRecord(line, context, TooFewFields, out);
+    // The clock reference, card and job code also reach the problem log lines as they came.
+    if (context.refusesUnsafe(line, fieldSet({1, 3, 4, 5, 7})))
+        return LineVerdict::Refused;
     L problem;
     const QByteArrayView reference = line.field(1);
     if (reference.size() == 9) {
@@ -110,6 +113,8 @@ LineVerdict riteqLine(const ClockingLine& line, LayoutContext& context, RecordBu
 LineVerdict riteqV2Line(const ClockingLine& line, LayoutContext& context, RecordBuffer& out) {
     if (line.fieldCount() < 7)
         return finishRecord(line, context, TooFewFields, out);
+    if (context.refusesUnsafe(line, fieldSet({3, 4, 5, 7})))
+        return LineVerdict::Refused;
     L problem;
     const QByteArrayView card = line.field(3);
     if (card.size() > MaxRiteqCardLength) {

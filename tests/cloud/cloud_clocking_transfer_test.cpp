@@ -182,6 +182,8 @@ TEST_F(CloudClockingTransfer, AFailedSaveWritesNothingAndAcknowledgesNothing) {
 
 // A card holding a comma and a line break would shift the fields or start a clocking of its
 // own: the export refuses the line and keeps it in the reject file, and it is acknowledged.
+// Notes holding a comma and a quote do no harm to a TXT slot with notes off, which never
+// writes them: that clocking is exported.
 TEST_F(CloudClockingTransfer, AClockingWithSeparatorsInAFieldGoesToTheRejectFile) {
     ASSERT_TRUE(startSim(
         R"({"timeStamps": [{"TimeStampID": "A", "Direction": "I", "Date": "2025-01-14",)"
@@ -189,9 +191,9 @@ TEST_F(CloudClockingTransfer, AClockingWithSeparatorsInAFieldGoesToTheRejectFile
         R"( {"TimeStampID": "B", "Direction": "O", "Date": "2025-01-14", "Time": "09:00:00",)"
         R"( "Employee": {"EmployeeCardNumber": "8"}, "Notes": "late, \"bus\""}]})"));
     EXPECT_TRUE(run(Command::DownloadClockingsFromCloud));
-    EXPECT_TRUE(exportedLines().isEmpty());
+    EXPECT_EQ(exportedLines(), QStringList{u"0001.0002,O,8,14/01/2025,09:00:00,,,,,,"_s});
     const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
-    EXPECT_EQ(rejected.count(u"\r\n"_s), 2) << rejected.toStdString();
+    EXPECT_EQ(rejected.count(u"\r\n"_s), 1) << rejected.toStdString();
     EXPECT_TRUE(rejected.contains(u"0001.0002,I,7[1A]0001.0002[1A][1A],14/01/2025"_s))
         << rejected.toStdString();
     EXPECT_EQ(unprocessedOnSim(), 0);

@@ -222,7 +222,9 @@ TEST_F(ExportWriterTest, AnImpossibleYearRuleDateIsRefusedAndLogged) {
               QStringList({"Pruning bad transaction - 0001.0002,I,1234,29/02/2004,08:30:00"}));
 }
 
-TEST_F(ExportWriterTest, LinesWithQuotesOrControlCharactersAreRefusedEverywhere) {
+// A quote or control character is refused where its field is written (the card, everywhere;
+// the last job field in TXT and the queue) and does no harm where it is not (AMANO).
+TEST_F(ExportWriterTest, QuotesOrControlCharactersAreRefusedWhereTheirFieldIsWritten) {
     useQueue("PeopleSoft");
     useSlot(0, "TXT");
     useSlot(1, "AMANO");
@@ -231,15 +233,18 @@ TEST_F(ExportWriterTest, LinesWithQuotesOrControlCharactersAreRefusedEverywhere)
                             "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01\r\n";
     EXPECT_TRUE(exportText(text));
     EXPECT_EQ(dataFile("Transactions.txt"), "");
-    EXPECT_EQ(dataFile("amano.dat"), "");
+    EXPECT_EQ(dataFile("amano.dat"), QByteArray("\x02"
+                                                "21202403050830") +
+                                         QByteArray(10, ' ') + "1234" + QByteArray(36, ' ') +
+                                         "\x17\r\r\n");
     EXPECT_EQ(folder.readFile("DB_Transactions.txt"), "");
     EXPECT_EQ(logTexts().count("Pruning bad transaction - 0001.0002,I,1234[0A]0001.0002,I,99,"
                                "05/03/2024,08:30:00,,,,,,"),
               3);
 }
 
-// Lines the export refuses stay out of the payroll file but are kept whole, with the file
-// and the reason, in the reject file; the plain archive copy keeps the line as it came.
+// Lines the export refuses stay out of the payroll file but are kept whole, with the file, its
+// folder and the reason, in the reject file; the plain archive copy refuses them as well.
 TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
     const QByteArray longCard(250, '7');
     const struct {
@@ -269,24 +274,55 @@ TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {
         EXPECT_TRUE(saved.archived);
         EXPECT_EQ(saved.rejected, 1);
         EXPECT_EQ(dataFile("Rejected_Transactions.txt"), "31/01/2024 08:30:05 - " +
-                                                             QByteArray(c.file) + " - " + c.reason +
-                                                             " - " + c.kept + "\r\n");
+                                                             dataPath(c.file).toLatin1() + " - " +
+                                                             c.reason + " - " + c.kept + "\r\n");
         EXPECT_FALSE(dataFile(c.file).contains(",1234,"));
         EXPECT_TRUE(dataFile(c.file).contains("99"));
     }
-    const QByteArray raw = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01";
     useSlot(0, "TXT");
-    EXPECT_EQ(saveText(raw).rejected, 1);
-    EXPECT_TRUE(
-        folder.readFile("Archive/Primary/Transactions_20240131.txt").endsWith(raw + "\r\n"));
+    EXPECT_EQ(saveText("0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\x01").rejected, 1);
+    EXPECT_FALSE(folder.readFile("Archive/Primary/Transactions_20240131.txt").contains("1234"));
 
     useSlot(0, "TXT (By Name)");
     app.ClockTable[0].ClockName = "Front, Door";
     EXPECT_EQ(saveText(TwoClockings).rejected, 2);
-    EXPECT_TRUE(
-        dataFile("Rejected_Transactions.txt")
-            .endsWith(" - TransactionsByName.txt - the clock's name or identifier would add "
-                      "fields - 0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n"));
+    EXPECT_TRUE(dataFile("Rejected_Transactions.txt")
+                    .endsWith(dataPath("TransactionsByName.txt").toLatin1() +
+                              " - the clock's name or identifier would add "
+                              "fields - 0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n"));
+}
+
+// A department (job field 1) with a quote does no harm to the formats that never write it:
+// the clocking reaches them and their own archive copies. CSV writes it and refuses the line,
+// and each CSV slot's reject record names its own folder, though all share one file name.
+TEST_F(ExportWriterTest, AQuotedDepartmentIsRefusedOnlyWhereItIsWritten) {
+    useSlot(0, "AMANO");
+    useSlot(1, "ADP", slotFolder(1));
+    app.settings.ServerID[1] = "S1";
+    app.settings.ClientID[1] = "C9";
+    useSlot(2, "PayGlobal", slotFolder(2));
+    useSlot(3, "CSV", slotFolder(3));
+    useSlot(4, "CSV", slotFolder(4));
+    const QByteArray dock = "0001.0002,I,1234,05/03/2024,08:30:00,Dock \"3\",,,,,";
+    const kl::exporting::ClockingSaveResult saved = saveText(dock);
+    EXPECT_TRUE(saved.exported);
+    EXPECT_TRUE(saved.archived);
+    EXPECT_EQ(saved.rejected, 1);
+    EXPECT_TRUE(dataFile("amano.dat").contains("1234"));
+    EXPECT_TRUE(slotFile(1, "S1_20240131083005_C9.SAP").contains("TEVEN|\"|\"|\"|\"1234|\""));
+    EXPECT_EQ(slotFile(2, "MasterClockFile.txt"),
+              "0001.0002   00000001234 2024-03-05T08:30:00\r\n");
+    EXPECT_EQ(slotFile(3, "Transactions.csv"), "");
+    // Each archive copy follows its own layout: AMANO's never writes the department, the
+    // plain copy of PayGlobal writes every field.
+    EXPECT_EQ(folder.readFile("Archive/Primary/amano_20240131.dat"), dataFile("amano.dat"));
+    EXPECT_EQ(folder.readFile("Archive/Alternate2/Transactions_20240131.txt"), "");
+    QByteArray records;
+    for (int slot : {3, 4})
+        records += "31/01/2024 08:30:05 - " +
+                   QDir(slotFolder(slot)).filePath("Transactions.csv").toLatin1() +
+                   " - quote or control character - " + dock + "\r\n";
+    EXPECT_EQ(dataFile("Rejected_Transactions.txt"), records);
 }
 
 TEST_F(ExportWriterTest, AFailedArchiveKeepsTheExportAndTakesBackItsOwnCopies) {

@@ -202,6 +202,45 @@ TEST_F(LayoutTest, LayoutsReadingFieldsUncheckedFindShortLinesUnreadable) {
     }
 }
 
+// A quote or control character harms only a file that writes its field: each layout refuses
+// it in a field it reads and writes the line when it lies in a field it never reads.
+TEST_F(LayoutTest, AQuoteOrControlCharacterIsRefusedOnlyInAFieldTheLayoutReads) {
+    const struct {
+        const char* name;
+        LineLayout layout;
+        QByteArray refused;
+        QByteArray written;
+    } cases[] = {
+        {"TXT", txtLine, "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D,1,,,,,late \"bus\""},
+        {"KRONOS", kronosExportLine, "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D,1\",,,,"},
+        {"KRONOS archive", kronosArchiveLine, "0001.0002,I,1234,05/03/2024,08:30:00,D,1\",,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+        {"PayGlobal", payGlobalLine, "0001.0002,I,12\"34,05/03/2024,08:30:00,D,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,Dock\n3,1,,,,"},
+        {"Payroll Metrics", payrollMetricsLine, "0001.0002,I,1234,05/03/2024,08:30\x01:00,D,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+        {"AMANO", amanoLine, "0001.000\"2,I,1234,05/03/2024,08:30:00,D,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+        {"Drake v1", drakeLine, "0001.0002,I,1234,05/03/2024,08:30:00,D,\"1,,,,",
+         "0001.0002,I\",1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+        {"ADP", adpEventLine, "0001.0002,I,12\"34,05/03/2024,08:30:00,D,1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+        {"RITEQ", riteqLine, "0001.0002,I,1234,05/03/2024,08:30:00,D,\"1,,,,",
+         "0001.0002,I,1234,05/03/2024,08:30:00,D\"3,1,,,,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutContext context(app.log);
+        QByteArray out;
+        EXPECT_EQ(layOutLine(c.layout, c.refused, context, out), LineVerdict::Refused);
+        EXPECT_EQ(context.refusal, UnsafeCharacter);
+        EXPECT_EQ(layOutLine(c.layout, c.written, context, out), LineVerdict::Written);
+        EXPECT_FALSE(out.isEmpty());
+    }
+}
+
 TEST_F(LayoutTest, RefusedLinesLogTheFormatsOwnTexts) {
     const struct {
         LineLayout layout;
