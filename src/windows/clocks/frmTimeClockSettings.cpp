@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
+#include "base/log_writer.h"
 #include "base/network_probes.h"
 #include "clock_service/backoffice_tools.h"
 #include "clock_service/clock_ftp.h"
@@ -215,6 +216,8 @@ QWidget* frmTimeClockSettings::buildClockList() {
             &frmTimeClockSettings::lstTimeClocks_Click);
     connect(m_cboDisplayOrder, &QComboBox::activated, this,
             &frmTimeClockSettings::cboDisplayOrder_Click);
+    connect(m_cboSrchSortBy, &QComboBox::activated, this,
+            &frmTimeClockSettings::cboSrchSortBy_Click);
     return frame;
 }
 
@@ -325,6 +328,21 @@ void frmTimeClockSettings::cboDisplayOrder_Click() {
     subFillTimeClocks();
     if (m_editClockIndex >= 0)
         m_editor->showEntries(shown);
+}
+
+// The rows always stand in the order of their text: the choice is only stored by Save. It
+// puts the shown clock away, so pending edits of that clock go into the working copy first;
+// edits that fail the checks keep the clock shown rather than being dropped.
+void frmTimeClockSettings::cboSrchSortBy_Click() {
+    if (m_changed) {
+        if (m_editClockIndex >= 0 && !takeShownClock())
+            return;
+        m_cmdSave->setEnabled(true);
+    }
+    m_editClockIndex = -1;
+    subFillTimeClocks();
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                          u"exit cboSrchSortBy_Click()"_s);
 }
 
 void frmTimeClockSettings::cmdCloseSettings_Click() {

@@ -72,6 +72,7 @@ private:
 
     void lstTimeClocks_Click();
     void cboDisplayOrder_Click();
+    void cboSrchSortBy_Click();
     void cmdCloseSettings_Click();
     void cmdSave_Click();
     void imgAddClock_Click();
