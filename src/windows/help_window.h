@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 #include "platform/help_viewer.h"
@@ -28,5 +30,9 @@ private:
 
     QTextBrowser* m_browser = nullptr;
 };
+
+// Makes F1 call `showPage` wherever the focus is inside `window`: a shortcut of the whole
+// window, so no control that takes keys of its own keeps F1 from the window.
+void addHelpKey(QWidget* window, const std::function<void()>& showPage);
 
 } // namespace kl::windows

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,6 +38,7 @@
 #include "windows/controls_held.h"
 #include "windows/factory_tools/frmLabels.h"
 #include "windows/frmInvisible.h"
+#include "windows/help_window.h"
 #include "windows/list_controls.h"
 
 namespace kl::windows::clocks {
@@ -109,6 +109,7 @@ frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
       m_backoffice(app, {}) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
+    addHelpKey(this, [this] { imgHelp_Click(); });
     m_editor = new ClockProfileEditor(app, this);
     m_factoryPanel = new FactoryPanel(app, m_editor);
     m_editor->layout()->addWidget(m_factoryPanel);
@@ -166,7 +167,13 @@ QWidget* frmTimeClockSettings::buildTopBar() {
     subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* help = new QPushButton(u"?"_s, bar);
+    help->setObjectName(u"cmdHelp"_s);
+    help->setToolTip(u"Help"_s);
+    subDrawButton(help, u"StdButton"_s);
+    connect(help, &QPushButton::clicked, this, &frmTimeClockSettings::imgHelp_Click);
     layout->addWidget(heading, 1);
+    layout->addWidget(help);
     layout->addWidget(m_cmdCloseSettings);
     layout->addWidget(m_cmdSave);
     connect(m_cmdCloseSettings, &QPushButton::clicked, this,
@@ -569,12 +576,8 @@ bool frmTimeClockSettings::saveWorkingCopy() {
     return true;
 }
 
-void frmTimeClockSettings::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings, objectName());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void frmTimeClockSettings::imgHelp_Click() {
+    app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings, objectName());
 }
 
 void frmTimeClockSettings::Form_Unload() {
