@@ -52,6 +52,24 @@ TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
+TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    handlers[GetStatus] = [](state::AppContext& context, QString& result, QByteArray& reply,
+                             DetailsDirection) {
+        result = payloadOf(reply);
+        return context.run.ClockLabel != "1.2";
+    };
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
+    EXPECT_EQ(progressLabels.constLast(), "Done, 1 clocks not carried out");
+
+    // The next run counts afresh.
+    handlers.erase(GetStatus);
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(progressLabels.constLast(), "Done");
+}
+
 TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
