@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "windows/frmInvisible.h"
+
 namespace kl::windows {
 
 using namespace Qt::StringLiterals;
@@ -75,6 +77,14 @@ void addHelpKey(QWidget* window, const std::function<void()>& showPage) {
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
     key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, window, showPage);
+}
+
+QPushButton* newHelpButton(QWidget* parent) {
+    auto* button = new QPushButton(u"?"_s, parent);
+    button->setObjectName(u"cmdHelp"_s);
+    button->setToolTip(u"Help"_s);
+    subDrawButton(button, u"StdButton"_s);
+    return button;
 }
 
 void HelpWindow::showTitle() {

@@ -64,12 +64,9 @@ QWidget* SettingsWindow::buildHeaderBand(const QString& cancelCaption, bool with
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_lblHeading, 1);
     if (help == HelpButton::InBand) {
-        auto* cmdHelp = new QPushButton(u"?"_s, band);
-        cmdHelp->setObjectName(u"cmdHelp"_s);
-        cmdHelp->setToolTip(u"Help"_s);
-        subDrawButton(cmdHelp, u"StdButton"_s);
-        connect(cmdHelp, &QPushButton::clicked, this, &SettingsWindow::showHelp);
-        layout->addWidget(cmdHelp);
+        QPushButton* help = newHelpButton(band);
+        connect(help, &QPushButton::clicked, this, &SettingsWindow::showHelp);
+        layout->addWidget(help);
     }
     layout->addWidget(m_cmdCloseSettings);
     if (withSave) {

@@ -285,8 +285,10 @@ TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
     EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"W2\r\nW1\r\nB1\r\n"});
     EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W2\r\nW1\r\nA1\r\nA2\r\n"});
     EXPECT_TRUE(dataSeenBy("0001.0003").isEmpty());
-    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B",
-                                           "Clock 3 of 3 (1.3)C", "Done"}));
+    // The clock the file has no lines for was passed over, and the end says so.
+    EXPECT_EQ(progressLabels,
+              QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B", "Clock 3 of 3 (1.3)C",
+                           "Done, 1 clocks not carried out"}));
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 

@@ -167,10 +167,7 @@ QWidget* frmTimeClockSettings::buildTopBar() {
     subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* help = new QPushButton(u"?"_s, bar);
-    help->setObjectName(u"cmdHelp"_s);
-    help->setToolTip(u"Help"_s);
-    subDrawButton(help, u"StdButton"_s);
+    QPushButton* help = newHelpButton(bar);
     connect(help, &QPushButton::clicked, this, &frmTimeClockSettings::imgHelp_Click);
     layout->addWidget(heading, 1);
     layout->addWidget(help);
