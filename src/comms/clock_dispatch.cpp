@@ -56,6 +56,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
 
     const model::CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
+    if (!outcome.carriedOut)
+        ++run.ClocksNotCarriedOut;
     if (!outcome.ranToEnd)
         return outcome;
     restartWatchdog(clockIndex, outcome);
@@ -74,6 +76,12 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
     run.LastResultOk = outcome.carriedOut;
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;
+}
+
+QString runDoneText(const model::CommsRunState& run) {
+    if (run.ClocksNotCarriedOut == 0)
+        return u"Done"_s;
+    return u"Done, %1 clocks not carried out"_s.arg(run.ClocksNotCarriedOut);
 }
 
 model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {

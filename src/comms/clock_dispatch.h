@@ -37,6 +37,10 @@ struct DispatchPeers {
 // names.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
+// What the progress line says when a run ends: "Done", with the number of its clocks that
+// did not carry the command out when there were any.
+QString runDoneText(const model::CommsRunState& run);
+
 // Runs one command on one clock of the clock table: decides whether the clock takes part in
 // the run, records which clock is served, writes the audit line, hands the clock to its
 // family's branch and, in unattended mode, writes the clock's result-file line.

@@ -149,16 +149,17 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
         bool hasLines = false;
         if (!gatherPayload(pass, clockIndex, siteText, clockText, hasLines))
             return false;
-        if (!hasLines)
+        if (!hasLines) {
+            ++m_app.run.ClocksNotCarriedOut;
             sayPassedOver(clockIndex, nothingToSendText(command));
-        else if (!sendToClock(pass, clockIndex, siteText, clockText))
+        } else if (!sendToClock(pass, clockIndex, siteText, clockText))
             return false;
         if (!m_app.flags.CommsBusy) {
             sayToClocksFrom(pass, clockIndex + 1, NotReachedText, true);
             break;
         }
     }
-    m_progress.subUpdateProgress(u"Done"_s, 1, pass.number, pass.total);
+    m_progress.subUpdateProgress(runDoneText(m_app.run), 1, pass.number, pass.total);
     return true;
 }
 
@@ -227,6 +228,8 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     // not send it the file again.
     keepClockOutcome(run.LastResultOk, outcome.carriedOut || outcome.skipped);
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
+    if (!sent || !outcome.carriedOut)
+        ++run.ClocksNotCarriedOut;
     if (sent && outcome.skipped) {
         sayPassedOver(clockIndex, skippedText(family, pass.command));
         return true;

@@ -154,7 +154,7 @@ bool CommsEngine::blnSendCommandsToClockList(model::CommandCode command) {
         if (!m_dispatch.blnSendCommandsToClock(clockIndex, command) || !m_app.flags.CommsBusy)
             break;
     }
-    m_progress.subUpdateProgress(u"Done"_s, 0, 1, 1);
+    m_progress.subUpdateProgress(runDoneText(m_app.run), 0, 1, 1);
     return true;
 }
 
@@ -210,6 +210,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.CurrentCommand = command;
     run.ContinueRun = true;
     run.RecordsFileMode = false;
+    run.ClocksNotCarriedOut = 0;
 }
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a

@@ -45,6 +45,8 @@ struct CommsRunState {
     bool LastResultOk = false;
     // 1 when the clock accepted the command, 0 when it refused.
     qint16 CommandSucceeded = 0;
+    // The clocks of this run that did not carry the command out: failed or passed over.
+    qint32 ClocksNotCarriedOut = 0;
 
     // Legacy exchange.
     bool SendFinished = false;

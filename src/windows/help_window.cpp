@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "windows/frmInvisible.h"
 
 namespace kl::windows {
 
@@ -29,10 +32,16 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HelpWindow::showTitle);
     back->setEnabled(false);
+    auto* close = new QPushButton(u"Close"_s, this);
+    close->setObjectName(u"cmdClose"_s);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(back);
     buttons->addWidget(contents);
     buttons->addStretch(1);
+    buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser, 1);
@@ -62,6 +71,20 @@ void HelpWindow::showHelpPage(const QString& pageFile) {
 
 QString HelpWindow::pageTitle() const {
     return m_browser->documentTitle();
+}
+
+void addHelpKey(QWidget* window, const std::function<void()>& showPage) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, window, showPage);
+}
+
+QPushButton* newHelpButton(QWidget* parent) {
+    auto* button = new QPushButton(u"?"_s, parent);
+    button->setObjectName(u"cmdHelp"_s);
+    button->setToolTip(u"Help"_s);
+    subDrawButton(button, u"StdButton"_s);
+    return button;
 }
 
 void HelpWindow::showTitle() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 #include "platform/help_viewer.h"
 
+class QPushButton;
 class QTextBrowser;
 
 namespace kl::windows {
@@ -28,5 +31,12 @@ private:
 
     QTextBrowser* m_browser = nullptr;
 };
+
+// Makes F1 call `showPage` wherever the focus is inside `window`: a shortcut of the whole
+// window, so no control that takes keys of its own keeps F1 from the window.
+void addHelpKey(QWidget* window, const std::function<void()>& showPage);
+
+// The "?" button (`cmdHelp`) of a window's top band.
+QPushButton* newHelpButton(QWidget* parent);
 
 } // namespace kl::windows

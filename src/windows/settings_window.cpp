@@ -1,7 +1,6 @@
 #include "windows/settings_window.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,6 +11,7 @@
 #include "windows/colours.h"
 #include "windows/controls_held.h"
 #include "windows/frmInvisible.h"
+#include "windows/help_window.h"
 
 namespace kl::windows {
 
@@ -23,6 +23,7 @@ SettingsWindow::SettingsWindow(state::AppContext& app, const QString& windowName
     : QWidget(parent), m_app(app), m_windowName(windowName), m_caption(caption) {
     setObjectName(windowName);
     setWindowTitle(caption);
+    addHelpKey(this, [this] { showHelp(); });
 }
 
 SettingsWindow::LoadingScope::LoadingScope(SettingsWindow& window)
@@ -44,7 +45,8 @@ void SettingsWindow::psubFormInit(QWidget* caller) {
     m_caller = caller;
 }
 
-QWidget* SettingsWindow::buildHeaderBand(const QString& cancelCaption, bool withSave) {
+QWidget* SettingsWindow::buildHeaderBand(const QString& cancelCaption, bool withSave,
+                                         HelpButton help) {
     auto* band = new QFrame(this);
     band->setObjectName(u"frameMain"_s);
     m_lblHeading = new QLabel(m_caption, band);
@@ -61,6 +63,11 @@ QWidget* SettingsWindow::buildHeaderBand(const QString& cancelCaption, bool with
     auto* layout = new QHBoxLayout(band);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_lblHeading, 1);
+    if (help == HelpButton::InBand) {
+        QPushButton* help = newHelpButton(band);
+        connect(help, &QPushButton::clicked, this, &SettingsWindow::showHelp);
+        layout->addWidget(help);
+    }
     layout->addWidget(m_cmdCloseSettings);
     if (withSave) {
         m_cmdSave = new QPushButton(u"Save"_s, band);
@@ -138,12 +145,8 @@ QString SettingsWindow::saveQuestionTitle() const {
     return u"Application Settings"_s;
 }
 
-void SettingsWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        app::subShowHelpTopic(m_app, helpTopic(), objectName());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void SettingsWindow::showHelp() {
+    app::subShowHelpTopic(m_app, helpTopic(), objectName());
 }
 
 void SettingsWindow::Form_Unload() {

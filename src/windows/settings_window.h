@@ -57,9 +57,14 @@ protected:
         bool m_previous;
     };
 
-    // The header band `frameMain`: the heading, then Cancel (`cmdCloseSettings`, captioned
-    // `cancelCaption`) and, with `withSave`, Save (`cmdSave`, disabled).
-    QWidget* buildHeaderBand(const QString& cancelCaption, bool withSave);
+    // Where the window offers its help page to the mouse: the band's "?" or a help picture of
+    // the window's own.
+    enum class HelpButton { InBand, OwnPicture };
+    // The header band `frameMain`: the heading, the "?" (`cmdHelp`) unless the window has
+    // its own help picture, then Cancel (`cmdCloseSettings`, captioned `cancelCaption`) and,
+    // with `withSave`, Save (`cmdSave`, disabled).
+    QWidget* buildHeaderBand(const QString& cancelCaption, bool withSave,
+                             HelpButton help = HelpButton::InBand);
     // Window and heading colours from the style template.
     void applyWindowColours();
 
@@ -92,14 +97,15 @@ protected:
     // Hides the window, shows the caller, leaves the register and deletes the window later.
     void Form_Unload();
 
-    void keyPressEvent(QKeyEvent* event) override;
-
     state::AppContext& m_app;
     QPushButton* m_cmdCloseSettings = nullptr;
     QPushButton* m_cmdSave = nullptr;
     QLabel* m_lblHeading = nullptr;
 
 private:
+    // Opens the window's help page (F1 and the "?").
+    void showHelp();
+
     QString m_windowName;
     QString m_caption;
     QPointer<QWidget> m_caller;

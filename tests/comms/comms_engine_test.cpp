@@ -52,6 +52,24 @@ TEST_F(RunDriver, AllClocksServesTheEnabledOnesWithProgress) {
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
+TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
+    ASSERT_TRUE(startSim());
+    addThreeClocks();
+    handlers[GetStatus] = [](state::AppContext& context, QString& result, QByteArray& reply,
+                             DetailsDirection) {
+        result = payloadOf(reply);
+        return context.run.ClockLabel != "1.2";
+    };
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
+    EXPECT_EQ(progressLabels.constLast(), "Done, 1 clocks not carried out");
+
+    // The next run counts afresh.
+    handlers.erase(GetStatus);
+    engine.subStartComms(GetStatus);
+    EXPECT_EQ(progressLabels.constLast(), "Done");
+}
+
 TEST_F(RunDriver, OneSelectedClockIsTheOnlyOneServed) {
     ASSERT_TRUE(startSim());
     addThreeClocks();
@@ -267,8 +285,10 @@ TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
     EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"W2\r\nW1\r\nB1\r\n"});
     EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W2\r\nW1\r\nA1\r\nA2\r\n"});
     EXPECT_TRUE(dataSeenBy("0001.0003").isEmpty());
-    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B",
-                                           "Clock 3 of 3 (1.3)C", "Done"}));
+    // The clock the file has no lines for was passed over, and the end says so.
+    EXPECT_EQ(progressLabels,
+              QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B", "Clock 3 of 3 (1.3)C",
+                           "Done, 1 clocks not carried out"}));
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
+#include "base/log_writer.h"
 #include "base/network_probes.h"
 #include "clock_service/backoffice_tools.h"
 #include "clock_service/clock_ftp.h"
@@ -38,6 +38,7 @@
 #include "windows/controls_held.h"
 #include "windows/factory_tools/frmLabels.h"
 #include "windows/frmInvisible.h"
+#include "windows/help_window.h"
 #include "windows/list_controls.h"
 
 namespace kl::windows::clocks {
@@ -108,6 +109,7 @@ frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
       m_backoffice(app, {}) {
     setObjectName(WindowName);
     setWindowTitle(Caption);
+    addHelpKey(this, [this] { imgHelp_Click(); });
     m_editor = new ClockProfileEditor(app, this);
     m_factoryPanel = new FactoryPanel(app, m_editor);
     m_editor->layout()->addWidget(m_factoryPanel);
@@ -165,7 +167,10 @@ QWidget* frmTimeClockSettings::buildTopBar() {
     subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
+    QPushButton* help = newHelpButton(bar);
+    connect(help, &QPushButton::clicked, this, &frmTimeClockSettings::imgHelp_Click);
     layout->addWidget(heading, 1);
+    layout->addWidget(help);
     layout->addWidget(m_cmdCloseSettings);
     layout->addWidget(m_cmdSave);
     connect(m_cmdCloseSettings, &QPushButton::clicked, this,
@@ -215,6 +220,8 @@ QWidget* frmTimeClockSettings::buildClockList() {
             &frmTimeClockSettings::lstTimeClocks_Click);
     connect(m_cboDisplayOrder, &QComboBox::activated, this,
             &frmTimeClockSettings::cboDisplayOrder_Click);
+    connect(m_cboSrchSortBy, &QComboBox::activated, this,
+            &frmTimeClockSettings::cboSrchSortBy_Click);
     return frame;
 }
 
@@ -325,6 +332,21 @@ void frmTimeClockSettings::cboDisplayOrder_Click() {
     subFillTimeClocks();
     if (m_editClockIndex >= 0)
         m_editor->showEntries(shown);
+}
+
+// The rows always stand in the order of their text: the choice is only stored by Save. It
+// puts the shown clock away, so pending edits of that clock go into the working copy first;
+// edits that fail the checks keep the clock shown rather than being dropped.
+void frmTimeClockSettings::cboSrchSortBy_Click() {
+    if (m_changed) {
+        if (m_editClockIndex >= 0 && !takeShownClock())
+            return;
+        m_cmdSave->setEnabled(true);
+    }
+    m_editClockIndex = -1;
+    subFillTimeClocks();
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                          u"exit cboSrchSortBy_Click()"_s);
 }
 
 void frmTimeClockSettings::cmdCloseSettings_Click() {
@@ -551,12 +573,8 @@ bool frmTimeClockSettings::saveWorkingCopy() {
     return true;
 }
 
-void frmTimeClockSettings::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings, objectName());
-        return;
-    }
-    QWidget::keyPressEvent(event);
+void frmTimeClockSettings::imgHelp_Click() {
+    app::subShowHelpTopic(m_app, app::HtmlHelpContexts::frmTimeClockSettings, objectName());
 }
 
 void frmTimeClockSettings::Form_Unload() {

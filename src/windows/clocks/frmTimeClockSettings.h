@@ -56,9 +56,6 @@ signals:
     // The window has unloaded (after a save or Cancel); it deletes itself afterwards.
     void unloaded();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     settings_tools::ClockCommandRunner
     heldWhileRunning(settings_tools::ClockCommandRunner runCommand);
@@ -72,6 +69,8 @@ private:
 
     void lstTimeClocks_Click();
     void cboDisplayOrder_Click();
+    void cboSrchSortBy_Click();
+    void imgHelp_Click();
     void cmdCloseSettings_Click();
     void cmdSave_Click();
     void imgAddClock_Click();

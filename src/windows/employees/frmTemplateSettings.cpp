@@ -46,7 +46,7 @@ frmTemplateSettings::frmTemplateSettings(state::AppContext& app,
       m_name(employee.Name) {
     LoadingScope loading(*this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildHeaderBand(u"Close"_s, false));
+    layout->addWidget(buildHeaderBand(u"Close"_s, false, HelpButton::OwnPicture));
     m_lblHeading->setText(u"Template Settings"_s);
     m_cmdCloseSettings->setToolTip(u"Close"_s);
     layout->addWidget(buildProfileFrame());

@@ -30,7 +30,7 @@ frmFactory::frmFactory(state::AppContext& app, settings_tools::ClockCommandRunne
     LoadingScope loading(*this);
     setWindowTitle(u"Users"_s);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(buildHeaderBand(u"Close"_s, false));
+    layout->addWidget(buildHeaderBand(u"Close"_s, false, HelpButton::OwnPicture));
 
     auto* grid = new QGridLayout;
     layout->addLayout(grid, 1);

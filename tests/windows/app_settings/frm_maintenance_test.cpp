@@ -110,6 +110,9 @@ TEST_F(FrmMaintenanceTest, CloseAfterTheHoldOpensNoWait) {
 TEST_F(FrmMaintenanceTest, F1OpensItsHelpTopic) {
     start();
     open();
+    // F1 reaches the window the user works in, which is the active one.
+    hub->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hub));
     QTest::keyClick(control("imgAudit"), Qt::Key_F1);
     // No help window here: the attempt on the hub's page is logged.
     EXPECT_TRUE(auditLog().contains("No help window is available to show ./settings.html"))

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -112,6 +113,14 @@ public:
                 clocks << line.section('=', 1).split(',');
         }
         return clocks;
+    }
+    QString auditLog() const {
+        QString all;
+        QDirIterator logs(folder.filePath("Logs/General Logs"), {"Audit_*.log"});
+        while (logs.hasNext())
+            all += QString::fromLatin1(
+                folder.readFile("Logs/General Logs/" + logs.nextFileInfo().fileName()));
+        return all;
     }
     QStringList boxes() const {
         QStringList asked;

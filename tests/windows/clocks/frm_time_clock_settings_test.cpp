@@ -150,6 +150,56 @@ TEST_F(FrmTimeClockSettingsTest, AnotherClockWithRefusedEditsStaysOnTheShownOne)
     EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "");
 }
 
+QStringList listTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+TEST_F(FrmTimeClockSettingsTest, ASortChoiceAloneLeavesSaveOffAndNoClockShown) {
+    addClocks({"Gate", "Canteen", "Annex"});
+    open();
+    choose("Gate");
+    pick("cboSrchSortBy", "Site.Clock");
+    auto* list = control<QListWidget>("lstTimeClocks");
+    EXPECT_EQ(listTexts(list), (QStringList{"Annex ", "Canteen ", "Gate "}));
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_FALSE(control("frameClockProfile")->isVisible());
+    EXPECT_FALSE(control("imgDelClock")->isVisible());
+    EXPECT_FALSE(control("cmdSave")->isEnabled());
+    EXPECT_TRUE(auditLog().contains("exit cboSrchSortBy_Click()")) << auditLog().toStdString();
+}
+
+TEST_F(FrmTimeClockSettingsTest, ASortChoiceAfterAnEditKeepsTheEditAndSaveOn) {
+    addClocks({"Gate", "Canteen"});
+    open();
+    choose("Gate");
+    type("txtName", "Back gate");
+    pick("cboSrchSortBy", "IP Address");
+    EXPECT_EQ(listTexts(control<QListWidget>("lstTimeClocks")),
+              (QStringList{"Back gate ", "Canteen "}));
+    EXPECT_FALSE(control("frameClockProfile")->isVisible());
+    ASSERT_TRUE(control("cmdSave")->isEnabled());
+    click("cmdSave");
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(storedClocks()[0][Field::Name], "Back gate");
+    EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("SearchSortOrder=3"));
+}
+
+TEST_F(FrmTimeClockSettingsTest, ASortChoiceWithRefusedEditsStaysOnTheShownClock) {
+    site.moreData << "LegacySiteUnitEnabled=True";
+    addClocks({"Gate", "Canteen"});
+    open();
+    choose("Gate");
+    type("txtClock", "");
+    pick("cboSrchSortBy", "Name");
+    EXPECT_EQ(boxes().last(), "Validation Problem: Clock setting required!");
+    EXPECT_TRUE(control("frameClockProfile")->isVisible());
+    EXPECT_EQ(control<QLineEdit>("txtName")->text(), "Gate");
+    EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "");
+}
+
 TEST_F(FrmTimeClockSettingsTest, DeletingTheOnlyClockLeavesNone) {
     addClocks({"Gate"});
     open();

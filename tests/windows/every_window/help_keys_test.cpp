@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include "app/help_topics.h"
 #include "comms/command_line.h"
 #include "windows/every_window/every_window_fixture.h"
 #include "windows/help_window.h"
@@ -47,6 +49,8 @@ TEST_F(HelpKeysTest, F1InEveryWindowOpensItsOwnPage) {
             continue;
         SCOPED_TRACE(entry.name);
         QWidget* window = open(entry);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QWidget* target = window->focusWidget() ? window->focusWidget() : window;
         help.hide();
         QTest::keyClick(target, Qt::Key_F1);
@@ -55,6 +59,74 @@ TEST_F(HelpKeysTest, F1InEveryWindowOpensItsOwnPage) {
         window->hide();
     }
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+}
+
+// The controls of `window` that take the focus from a click or Tab: each has keys of its own.
+QList<QWidget*> focusableControls(QWidget* window) {
+    QList<QWidget*> controls;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) != 0)
+            controls << child;
+    }
+    return controls;
+}
+
+TEST_F(HelpKeysTest, F1WithTheFocusOnAControlOpensTheWindowsPage) {
+    for (const Window& entry : windows()) {
+        if (!entry.hasHelp)
+            continue;
+        SCOPED_TRACE(entry.name);
+        QWidget* window = open(entry);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const QList<QWidget*> controls = focusableControls(window);
+        EXPECT_FALSE(controls.isEmpty());
+        for (QWidget* control : controls) {
+            control->setFocus();
+            help.hide();
+            QTest::keyClick(control, Qt::Key_F1);
+            EXPECT_TRUE(help.isVisible()) << control->objectName().toStdString();
+            EXPECT_EQ(help.pageTitle(), HelpTitles.value(entry.name))
+                << control->objectName().toStdString();
+        }
+        window->hide();
+    }
+}
+
+// Every window with a page offers it to the mouse: the "?" of its band or its own picture.
+TEST_F(HelpKeysTest, EveryWindowWithAPageHasItsHelpButton) {
+    const QMap<QString, QString> ownPictures = {
+        {"frmTemplateSettings", "imgHelp"}, {"frmFactory", "imgHelp"}, {"frmComms", "imgHelp1"}};
+    for (const Window& entry : windows()) {
+        if (!entry.hasHelp || QString(entry.name) == "frmWizard")
+            continue;
+        SCOPED_TRACE(entry.name);
+        QWidget* window = open(entry);
+        const QString button = ownPictures.value(entry.name, "cmdHelp");
+        QWidget* control = window->findChild<QWidget*>(button);
+        ASSERT_NE(control, nullptr) << button.toStdString();
+        if (button == "cmdHelp")
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->text(), "?");
+        help.hide();
+        QTest::mouseClick(control, Qt::LeftButton);
+        EXPECT_EQ(help.pageTitle(), HelpTitles.value(entry.name));
+        window->hide();
+    }
+}
+
+TEST_F(HelpKeysTest, TheHelpWindowClosesWithEscapeAndWithClose) {
+    const QList<std::function<void()>> closings = {
+        [this] { QTest::keyClick(help.findChild<QWidget*>("helpBrowser"), Qt::Key_Escape); },
+        [this] { QTest::mouseClick(help.findChild<QWidget*>("cmdClose"), Qt::LeftButton); },
+    };
+    for (const auto& close : closings) {
+        kl::app::subShowHelpTopic(app, kl::app::HtmlHelpContexts::frmRepeatSettings,
+                                  "frmRepeatSettings");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+        help.findChild<QWidget*>("helpBrowser")->setFocus();
+        close();
+        EXPECT_FALSE(help.isVisible());
+    }
 }
 
 TEST_F(HelpKeysTest, TheHelpPicturesAndTheQuestionMarkOpenTheirWindowsPage) {
