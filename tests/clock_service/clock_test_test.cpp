@@ -103,7 +103,10 @@ TEST_F(ClockTestScript, ALegacyClockPulsesTwoRelaysAndRestoresTheChannel) {
             const bool pulse = command == Command::ActivateRemoteRelay;
             if (pulse)
                 pulses << app.settings.RemoteRelayChannel;
-            return model::CommandOutcome{.carriedOut = true, .accepted = !pulse || firstPulseWorks};
+            model::CommandOutcome outcome;
+            outcome.carriedOut = true;
+            outcome.accepted = !pulse || firstPulseWorks;
+            return outcome;
         };
         tools.askText = [](const QString&, const QString& title) {
             return title == "Employee ID?" ? std::optional<QString>("4711") : std::nullopt;
@@ -155,8 +158,10 @@ TEST_F(ClockTestScript, APassedFaceTerminalMayHaveItsEmployeesCleared) {
     tools.extraSteps.offerClearingFaceTerminal = true;
     for (const bool clearingWorks : {true, false}) {
         tools.runCommand = [&](qint16, model::CommandCode command) {
-            return model::CommandOutcome{
-                .carriedOut = true, .accepted = command != Command::ResetDevice || clearingWorks};
+            model::CommandOutcome outcome;
+            outcome.carriedOut = true;
+            outcome.accepted = command != Command::ResetDevice || clearingWorks;
+            return outcome;
         };
         dialogs.queueAnswer(MsgBoxAnswer::Ok);
         dialogs.queueAnswer(MsgBoxAnswer::Yes);

@@ -105,8 +105,9 @@ TEST_F(HelpKeysTest, EveryWindowWithAPageHasItsHelpButton) {
         const QString button = ownPictures.value(entry.name, "cmdHelp");
         QWidget* control = window->findChild<QWidget*>(button);
         ASSERT_NE(control, nullptr) << button.toStdString();
-        if (button == "cmdHelp")
+        if (button == "cmdHelp") {
             EXPECT_EQ(qobject_cast<QAbstractButton*>(control)->text(), "?");
+        }
         help.hide();
         QTest::mouseClick(control, Qt::LeftButton);
         EXPECT_EQ(help.pageTitle(), HelpTitles.value(entry.name));
