@@ -460,6 +460,8 @@ def handler_class(service):
                 answer = service.answer(self.command, url.path, url.query, body, self.headers,
                                         fault)
                 if "delayMs" in fault:
+                    # The answer held back after the request was carried out is the fault the
+                    # test asked for: the pause is the service's behaviour.
                     time.sleep(fault["delayMs"] / 1000.0)
                 if fault.get("close"):
                     self.close_connection = True

@@ -190,6 +190,8 @@ class Handler(BaseHTTPRequestHandler):
         with clock.lock:
             self.route(split, body, fault or {})
         if self.answer_delay:
+            # An answer held back after the clock acted is the fault the test asked for: the
+            # pause is the clock's behaviour.
             time.sleep(self.answer_delay)
             self.answer_delay = 0
             self.answer(*self.held_answer)
