@@ -38,16 +38,19 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
 }
 
 // A download's handler holds STOP off from the save of its clockings until their end
-// transaction is answered; the exchange's end is the latest that can be.
+// transaction is answered; the exchange's end is the latest that can be, and gives back the
+// hold the exchange began with.
 class EndOfClearing {
 public:
-    explicit EndOfClearing(model::RunFlags& flags) : m_flags(flags) {}
-    ~EndOfClearing() { m_flags.ClearingSavedBlock = false; }
+    explicit EndOfClearing(model::RunFlags& flags)
+        : m_flags(flags), m_before(flags.ClearingSavedBlock) {}
+    ~EndOfClearing() { m_flags.ClearingSavedBlock = m_before; }
     EndOfClearing(const EndOfClearing&) = delete;
     EndOfClearing& operator=(const EndOfClearing&) = delete;
 
 private:
     model::RunFlags& m_flags;
+    bool m_before;
 };
 
 } // namespace
