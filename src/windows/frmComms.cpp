@@ -19,6 +19,7 @@
 #include "comms/status_indicators.h"
 #include "scheduler/repeat_schedule.h"
 #include "state/app_context.h"
+#include "windows/caption_fit.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
@@ -180,7 +181,7 @@ QWidget* frmComms::buildCommandColumn() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_commandViews, 1);
     layout->addLayout(startStop);
-    column->setFixedWidth(pixelsFromTwips(4200));
+    column->setFixedWidth(widthShowingCaptions(column, pixelsFromTwips(4200)));
     return column;
 }
 

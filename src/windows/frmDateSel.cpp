@@ -1,5 +1,7 @@
 #include "windows/frmDateSel.h"
 
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include "base/error_reporter.h"
 #include "base/value_helpers.h"
 #include "platform/clock.h"
+#include "windows/caption_fit.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
 
@@ -18,11 +21,23 @@ namespace kl::windows {
 
 namespace {
 
+const QString DateFormat = QStringLiteral("dd-MMM-yyyy");
+
+// As laid out, or wider where the box's font needs it for the date of any month.
+int dateBoxWidth(const QLineEdit* box) {
+    int width = pixelsFromTwips(1770);
+    for (int month = 1; month <= 12; ++month)
+        width = std::max(
+            width, widthForText(box, QLocale::c().toString(QDate(2000, month, 28), DateFormat)));
+    return width;
+}
+
 QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
-    button->setFixedSize(pixelsFromTwips(1500), pixelsFromTwips(375));
     subDrawButton(button, QStringLiteral("StdButton"));
+    button->setFixedSize(
+        sizeShowingCaptions(button, QSize(pixelsFromTwips(1500), pixelsFromTwips(375))));
     return button;
 }
 
@@ -35,7 +50,7 @@ frmDateSel::frmDateSel(base::ErrorReporter& reporter, QWidget* owner)
     setWindowTitle(QStringLiteral("Date Selection"));
     m_monthView->setObjectName(QStringLiteral("MonthView1"));
     m_txtCurrCalDate->setObjectName(QStringLiteral("txtCurrCalDate"));
-    m_txtCurrCalDate->setFixedWidth(pixelsFromTwips(1770));
+    m_txtCurrCalDate->setFixedWidth(dateBoxWidth(m_txtCurrCalDate));
 
     const QColor content = frmInvisible::get().lblFormContenceColour.back;
     QPalette palette = this->palette();
@@ -63,7 +78,7 @@ frmDateSel::frmDateSel(base::ErrorReporter& reporter, QWidget* owner)
     layout->addWidget(m_monthView, 1);
     layout->addLayout(selectedRow);
     layout->addLayout(buttonRow);
-    setFixedSize(pixelsFromTwips(5940), pixelsFromTwips(5565));
+    setFixedSize(sizeShowingCaptions(this, QSize(pixelsFromTwips(5940), pixelsFromTwips(5565))));
 
     connect(m_monthView, &QCalendarWidget::clicked, this, &frmDateSel::MonthView1_DateClick);
     connect(today, &QPushButton::clicked, this, &frmDateSel::cmdSelectToday_Click);
@@ -83,7 +98,7 @@ void frmDateSel::psubFormInit(const QString& dateText) {
 
 void frmDateSel::showDate(const QDate& date) {
     m_monthView->setSelectedDate(date);
-    m_txtCurrCalDate->setText(QLocale::c().toString(date, QStringLiteral("dd-MMM-yyyy")));
+    m_txtCurrCalDate->setText(QLocale::c().toString(date, DateFormat));
 }
 
 void frmDateSel::MonthView1_DateClick(const QDate& date) {

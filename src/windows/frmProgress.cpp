@@ -1,5 +1,7 @@
 #include "windows/frmProgress.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 
 #include "base/error_numbers.h"
 #include "state/app_context.h"
+#include "windows/caption_fit.h"
 #include "windows/colours.h"
 #include "windows/frmInvisible.h"
 #include "windows/twips.h"
@@ -34,12 +37,30 @@ constexpr ProgressLayout SmallLayout{2400, 1695, 540};
 constexpr ProgressLayout BigLayout{5160, 4425, 3270};
 constexpr int CaptionAndBorders = 465;
 constexpr int ClientWidth = 7260;
+constexpr int FrameLeft = 105;
+constexpr int FrameTop = 105;
+constexpr int FrameWidth = 7050;
+// The frame's controls, top to bottom.
+constexpr QRect TopicTwips(0, 0, 7050, 360);
+constexpr QRect BarTwips(210, 525, 6630, 330);
+constexpr QRect CancelTwips(5250, 945, 1605, 495);
+constexpr int InfoLeft = 210;
+constexpr int InfoWidth = 4845;
 
 // VB's "Invalid property value": the bar refuses a maximum or a value.
 
-QRect twipsRect(int left, int top, int width, int height) {
-    return QRect(pixelsFromTwips(left), pixelsFromTwips(top), pixelsFromTwips(width),
-                 pixelsFromTwips(height));
+QRect pixelRect(const QRect& twips) {
+    return QRect(pixelsFromTwips(twips.x()), pixelsFromTwips(twips.y()),
+                 pixelsFromTwips(twips.width()), pixelsFromTwips(twips.height()));
+}
+
+// Places `control` as laid out, grown to show its caption, and moved down as far as it must
+// be to stay clear of `above`, the bottom edge of what lies over it; returns its own bottom edge.
+int placeBelow(QWidget* control, const QRect& laidOutTwips, int above) {
+    QRect placed = geometryShowingCaptions(control, pixelRect(laidOutTwips));
+    placed.moveTop(std::max(placed.top(), above));
+    control->setGeometry(placed);
+    return placed.top() + placed.height();
 }
 
 } // namespace
@@ -59,7 +80,6 @@ frmProgress::frmProgress(state::AppContext& app)
     m_txtProgressInfo->setObjectName(QStringLiteral("txtProgressInfo"));
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
-    m_lblTopic->setGeometry(twipsRect(0, 0, 7050, 360));
     m_lblTopic->setAlignment(Qt::AlignCenter);
     m_lblTopic->setFrameShape(QFrame::Box);
     QFont topicFont(QStringLiteral("Arial"));
@@ -67,7 +87,6 @@ frmProgress::frmProgress(state::AppContext& app)
     topicFont.setBold(true);
     m_lblTopic->setFont(topicFont);
     setBackColour(m_lblTopic, QColor(113, 170, 166));
-    m_barUpdater->setGeometry(twipsRect(210, 525, 6630, 330));
     m_barUpdater->setRange(0, 100);
     m_barUpdater->setValue(0);
     m_txtProgressInfo->setReadOnly(true);
@@ -75,7 +94,6 @@ frmProgress::frmProgress(state::AppContext& app)
     m_txtProgressInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_txtProgressInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_txtProgressInfo->document()->setDocumentMargin(0);
-    m_cmdCancel->setGeometry(twipsRect(5250, 945, 1605, 495));
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmProgress::cmdCancel_Click);
 
     const frmInvisible& style = frmInvisible::get();
@@ -83,6 +101,7 @@ frmProgress::frmProgress(state::AppContext& app)
     setBackColour(m_frameUpdater, style.lblFormContenceColour.back);
     setBackColour(m_txtProgressInfo, style.lblFormContenceColour.back);
     subDrawButton(m_cmdCancel, QStringLiteral("StdButton"));
+    placeControls();
     applySizeWord(QStringLiteral("SMALL"));
 }
 
@@ -155,6 +174,17 @@ void frmProgress::showTexts(const QString& caption, const QString& topic, const 
     m_txtProgressInfo->setPlainText(info);
 }
 
+// The topic line, the bar and Cancel in their fonts: a control that grows pushes what lies
+// below it down only where they would meet, and the frame and the window grow by as much as
+// Cancel's bottom edge moved.
+void frmProgress::placeControls() {
+    const int topicBottom = placeBelow(m_lblTopic, TopicTwips, 0);
+    const int barBottom = placeBelow(m_barUpdater, BarTwips, topicBottom);
+    const int cancelBottom = placeBelow(m_cmdCancel, CancelTwips, barBottom);
+    m_lowestRowTop = m_cmdCancel->y();
+    m_grownBy = cancelBottom - pixelsFromTwips(CancelTwips.y() + CancelTwips.height());
+}
+
 void frmProgress::applySizeWord(const QString& sizeWord) {
     const ProgressLayout* layout = nullptr;
     if (sizeWord.compare(QLatin1String("BIG"), Qt::CaseInsensitive) == 0)
@@ -164,9 +194,12 @@ void frmProgress::applySizeWord(const QString& sizeWord) {
     if (!layout)
         return;
     setFixedSize(pixelsFromTwips(ClientWidth),
-                 pixelsFromTwips(layout->windowHeight - CaptionAndBorders));
-    m_frameUpdater->setGeometry(twipsRect(105, 105, 7050, layout->frameHeight));
-    m_txtProgressInfo->setGeometry(twipsRect(210, 945, 4845, layout->infoHeight));
+                 pixelsFromTwips(layout->windowHeight - CaptionAndBorders) + m_grownBy);
+    m_frameUpdater->setGeometry(pixelsFromTwips(FrameLeft), pixelsFromTwips(FrameTop),
+                                pixelsFromTwips(FrameWidth),
+                                pixelsFromTwips(layout->frameHeight) + m_grownBy);
+    m_txtProgressInfo->setGeometry(pixelsFromTwips(InfoLeft), m_lowestRowTop,
+                                   pixelsFromTwips(InfoWidth), pixelsFromTwips(layout->infoHeight));
 }
 
 void frmProgress::cmdCancel_Click() {

@@ -45,6 +45,7 @@ private:
     void psubFormInit(const QString& caption, const QString& topic, const QString& info,
                       bool showBar, bool showCancel, const QString& sizeWord);
     void showTexts(const QString& caption, const QString& topic, const QString& info);
+    void placeControls();
     void applySizeWord(const QString& sizeWord);
     void cmdCancel_Click();
 
@@ -54,6 +55,10 @@ private:
     QProgressBar* m_barUpdater;
     QPlainTextEdit* m_txtProgressInfo;
     QPushButton* m_cmdCancel;
+    // Where the frame's lowest row starts, and how much taller than laid out the frame is, once
+    // the captions have the room their fonts need.
+    int m_lowestRowTop = 0;
+    int m_grownBy = 0;
     bool m_open = false;
     bool m_closing = false;
     bool m_cancelSelMade = false;

@@ -18,6 +18,7 @@
 #include "settings/settings_key_table.h"
 #include "state/app_context.h"
 #include "windows/app_settings/frmApplicationSettings.h"
+#include "windows/caption_fit.h"
 
 namespace kl::windows::app_settings {
 
@@ -236,11 +237,11 @@ void frmApplicationSettings::cboConnectionType_Click() {
         c.frameReadProceedure->setVisible(true);
         c.chbExtenalDBEnabled->setChecked(true);
         c.frameODBC->setVisible(true);
-        c.frameProductionODBC->setFixedWidth(358);
+        c.frameProductionODBC->setFixedWidth(widthShowingCaptions(c.frameProductionODBC, 358));
     } else if (same(type, u"TempovantV2"_s) || same(type, u"TempovantV3"_s)) {
         c.chbExtenalDBEnabled->setChecked(true);
         c.frameODBC->setVisible(true);
-        c.frameProductionODBC->setFixedWidth(542);
+        c.frameProductionODBC->setFixedWidth(widthShowingCaptions(c.frameProductionODBC, 542));
     } else if (same(type, u"-NOT USED-"_s)) {
         c.chbExtenalDBEnabled->setChecked(false);
     }

@@ -13,6 +13,7 @@
 #include "model/device_family.h"
 #include "state/app_context.h"
 #include "timezones/time_zone_entry.h"
+#include "windows/caption_fit.h"
 #include "windows/frmInvisible.h"
 
 namespace kl::windows::clocks {
@@ -22,6 +23,9 @@ namespace ConnectionRow = kl::clocks::ConnectionRow;
 using kl::model::DeviceFamily;
 
 namespace {
+
+// The time-out box shows five digits of seconds whole.
+constexpr int TimeoutDigits = 5;
 
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
@@ -34,7 +38,7 @@ QLineEdit* numberBox(const QString& name, int digits, const QString& tooltip, QW
     box->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,%1}"_s.arg(digits)), box));
     box->setToolTip(tooltip);
-    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(u'0') * (digits + 3));
+    box->setMaximumWidth(widthForDigits(box, digits));
     return box;
 }
 
@@ -200,7 +204,7 @@ QWidget* ClockProfileEditor::buildSiteClock() {
     m_frmSiteClock = group;
     auto* form = new QFormLayout(group);
     m_txtTimeout = named(new QLineEdit(group), u"txtTimeout"_s);
-    m_txtTimeout->setMaximumWidth(m_txtTimeout->fontMetrics().horizontalAdvance(u'0') * 8);
+    m_txtTimeout->setMaximumWidth(widthForDigits(m_txtTimeout, TimeoutDigits));
     form->addRow(u"Timeout:"_s, m_txtTimeout);
     m_txtSite = numberBox(u"txtSite"_s, 4, u"Site#"_s, group);
     m_txtClock = numberBox(u"txtClock"_s, 4, u"Clock#"_s, group);

@@ -1,5 +1,7 @@
 #include "windows/regions/frmRegionSettings.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "settings/reference_lists.h"
 #include "state/app_context.h"
+#include "windows/caption_fit.h"
 #include "windows/frmInvisible.h"
 #include "windows/schedule_settings/form_helpers.h"
 
@@ -35,6 +38,7 @@ const QString ModuleName = u"frmRegionSettings"_s;
 constexpr int PositionRole = Qt::UserRole;
 constexpr char16_t DeleteKey = 0x7f;
 constexpr int SiteClockBoxWidth = 90;
+constexpr int SiteClockDigits = 4;
 
 // Rows sort by their text without regard to case, as a sorted list box keeps them.
 class RegionRow final : public QListWidgetItem {
@@ -124,8 +128,8 @@ QWidget* frmRegionSettings::buildNewRegionPanel() {
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    m_txtSite->setMaximumWidth(SiteClockBoxWidth);
-    m_txtClock->setMaximumWidth(SiteClockBoxWidth);
+    for (QLineEdit* box : {m_txtSite, m_txtClock})
+        box->setMaximumWidth(std::max(SiteClockBoxWidth, widthForDigits(box, SiteClockDigits)));
     auto* siteClock = new QHBoxLayout;
     siteClock->addWidget(m_txtSite);
     siteClock->addWidget(named<QLabel>(u"lblTitle(0)"_s, u"."_s));
