@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
@@ -13,14 +15,15 @@ namespace {
 
 using kl::test::EveryWindowFixture;
 
-// A caption is cut when its control is narrower (or, for a one-line label, lower) than the
-// caption needs. Controls that wrap their text, or that carry a picture, are left out.
+// A caption is cut when its control is narrower (or, for a one-line label, lower: its text
+// and its frame) than the caption needs. Controls that wrap their text, or that carry a picture,
+// are left out.
 QString cutCaption(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control)) {
         if (label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
             return {};
         const QSize needed = label->sizeHint();
-        if (label->width() < needed.width() || label->height() < label->fontMetrics().height())
+        if (label->width() < needed.width() || label->height() < needed.height())
             return label->text();
         return {};
     }
@@ -33,6 +36,10 @@ QString cutCaption(const QWidget* control) {
     return {};
 }
 
+QString sizeText(QSize size) {
+    return QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+
 QStringList cutCaptions(const QWidget* window) {
     QStringList cut;
     for (const QWidget* control : window->findChildren<QWidget*>()) {
@@ -41,10 +48,22 @@ QStringList cutCaptions(const QWidget* window) {
         const QString caption = cutCaption(control);
         if (!caption.isEmpty())
             cut << control->objectName() + u": \""_qs + caption + u"\" needs "_qs +
-                       QString::number(control->sizeHint().width()) + u", has "_qs +
-                       QString::number(control->width());
+                       sizeText(control->sizeHint()) + u", has "_qs + sizeText(control->size());
     }
     return cut;
+}
+
+// CTest runs the walk under each font set it names (see CMakeLists.txt). A set that is not
+// installed leaves the desktop on another font, and the walk would prove nothing about it.
+QString missingFontSet() {
+    const QString family = qEnvironmentVariable("KL_FONT_SET_FAMILY");
+    // Qt names the foundry after the family ("Nimbus Sans [urw]") when two foundries offer it.
+    const QString shown = QFontInfo(QApplication::font()).family().section(u" ["_qs, 0, 0);
+    if (family.isEmpty() || shown == family)
+        return {};
+    return u"The font set \""_qs + family + u"\" is not installed (the desktop font is \""_qs +
+           shown + u"\"): install the package "_qs + qEnvironmentVariable("KL_FONT_SET_PACKAGE") +
+           u" (scripts/install-deps does)."_qs;
 }
 
 class CaptionsTest : public EveryWindowFixture {};
@@ -52,6 +71,8 @@ class CaptionsTest : public EveryWindowFixture {};
 // Each window at the place and size it gets inside the main window, grown to what its
 // layout needs, as the main window grows to it.
 TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
+    const QString missing = missingFontSet();
+    ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
     for (const Window& entry : windows()) {
         SCOPED_TRACE(entry.name);
         QWidget* window = open(entry);
