@@ -22,10 +22,6 @@ int widthShowingCaptions(const QWidget* control, int laidOut) {
     return std::max(laidOut, control->minimumSizeHint().width());
 }
 
-QRect geometryShowingCaptions(const QWidget* control, const QRect& laidOut) {
-    return QRect(laidOut.topLeft(), sizeShowingCaptions(control, laidOut.size()));
-}
-
 int widthForText(const QWidget* box, const QString& sample) {
     const QFontMetrics metrics = box->fontMetrics();
     return metrics.horizontalAdvance(sample) + metrics.horizontalAdvance(u'0') * BoxFrameInDigits;

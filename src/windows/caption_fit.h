@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -17,9 +16,6 @@ QSize sizeShowingCaptions(const QWidget* control, QSize laidOut);
 
 // The same for a width alone.
 int widthShowingCaptions(const QWidget* control, int laidOut);
-
-// `laidOut` at its place, grown the same way to the right and down.
-QRect geometryShowingCaptions(const QWidget* control, const QRect& laidOut);
 
 // The width of a one-line text box that shows `sample` whole in its font, with room for its
 // frame and cursor.

@@ -57,7 +57,8 @@ QRect pixelRect(const QRect& twips) {
 // Places `control` as laid out, grown to show its caption, and moved down as far as it must
 // be to stay clear of `above`, the bottom edge of what lies over it; returns its own bottom edge.
 int placeBelow(QWidget* control, const QRect& laidOutTwips, int above) {
-    QRect placed = geometryShowingCaptions(control, pixelRect(laidOutTwips));
+    const QRect laidOut = pixelRect(laidOutTwips);
+    QRect placed(laidOut.topLeft(), sizeShowingCaptions(control, laidOut.size()));
     placed.moveTop(std::max(placed.top(), above));
     control->setGeometry(placed);
     return placed.top() + placed.height();

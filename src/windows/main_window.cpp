@@ -1,6 +1,7 @@
 #include "windows/main_window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -35,6 +36,8 @@ const QColor FormNameColour(0, 0, 192);
 const QString FormNameObject = u"lblFormName"_s;
 
 constexpr int HeaderHeight = 1200;
+// The title's margin above it, which the lowest caption keeps below it.
+constexpr int HeaderMargin = 60;
 constexpr int StatusFrameWidth = 3480;
 constexpr int StatusFrameHeight = 990;
 // The status frame's right edge stays this far inside the window's.
@@ -64,6 +67,14 @@ QLabel* makeText(QWidget* parent, const QString& name, const QString& text, int 
     return label;
 }
 
+// The header as laid out, or lower where the fonts of its captions reach further down.
+int headerHeight(std::initializer_list<const QWidget*> captions) {
+    int bottom = 0;
+    for (const QWidget* caption : captions)
+        bottom = std::max(bottom, caption->y() + caption->sizeHint().height());
+    return std::max(pixelsFromTwips(HeaderHeight), bottom + pixelsFromTwips(HeaderMargin));
+}
+
 } // namespace
 
 MainWindow::MainWindow(state::AppContext& app) : m_app(app) {
@@ -87,21 +98,21 @@ MainWindow::MainWindow(state::AppContext& app) : m_app(app) {
 QWidget* MainWindow::buildHeader() {
     m_picTopNav = new QWidget(this);
     m_picTopNav->setObjectName(u"picTopNav"_s);
-    m_picTopNav->setMinimumHeight(pixelsFromTwips(HeaderHeight));
     const frmInvisible& style = frmInvisible::get();
     QPalette palette = m_picTopNav->palette();
     palette.setColor(QPalette::Window, style.lblFormContenceColour.back);
     m_picTopNav->setPalette(palette);
     m_picTopNav->setAutoFillBackground(true);
 
-    QLabel* title = makeText(m_picTopNav, u"Label3"_s, u"Kestrelink"_s, 120, 60);
+    QLabel* title = makeText(m_picTopNav, u"Label3"_s, u"Kestrelink"_s, 120, HeaderMargin);
     QFont titleFont(u"Verdana"_s);
     titleFont.setPointSizeF(15.75);
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->adjustSize();
-    makeText(m_picTopNav, u"lblVersion"_s,
-             u"Version "_s + settings::strRunningVersion() + u' ' + EditionSuffix, 120, 600);
+    QLabel* version =
+        makeText(m_picTopNav, u"lblVersion"_s,
+                 u"Version "_s + settings::strRunningVersion() + u' ' + EditionSuffix, 120, 600);
 
     m_picRepeat = makeImage(m_picTopNav, u"picRepeat"_s, repeatPicture(), 3000, 120);
     m_lblRepeatEnabled =
@@ -126,6 +137,8 @@ QWidget* MainWindow::buildHeader() {
     m_cmdARAEmail->setObjectName(u"cmdARAEmail"_s);
     m_cmdARAEmail->move(pixelsFromTwips(4500), pixelsFromTwips(660));
     m_cmdARAEmail->hide();
+    m_picTopNav->setMinimumHeight(
+        headerHeight({title, version, m_lblRepeatEnabled, m_cmdARAEmail}));
 
     auto* label = new QLabel(m_picTopNav);
     label->setObjectName(FormNameObject);

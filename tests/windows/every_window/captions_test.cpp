@@ -98,6 +98,26 @@ TEST_F(CaptionsTest, EveryCaptionOfEveryWindowShowsWhole) {
     }
 }
 
+// The header's captions that come and go (the repeat banner, the alarm's acknowledge button)
+// show whole, and inside the header.
+TEST_F(CaptionsTest, TheHeaderShowsItsCaptionsWhole) {
+    const QString missing = missingFontSet();
+    ASSERT_TRUE(missing.isEmpty()) << missing.toStdString();
+    open(windows().front());
+    emit alarm->acknowledgeShown(true);
+    QCoreApplication::processEvents();
+    const QWidget* header = mainWindow->findChild<QWidget*>("picTopNav");
+    ASSERT_TRUE(mainWindow->findChild<QWidget*>("cmdARAEmail")->isVisible());
+    const QStringList cut = cutCaptions(header);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+    for (const QWidget* caption : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (caption->isVisible()) {
+            EXPECT_TRUE(header->rect().contains(caption->geometry()))
+                << caption->objectName().toStdString();
+        }
+    }
+}
+
 class HeaderLayoutTest : public EveryWindowFixture {
 protected:
     QWidget* openWindow(const char* name) const {

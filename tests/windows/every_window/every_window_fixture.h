@@ -169,6 +169,8 @@ protected:
     }
 
     std::unique_ptr<windows::MainWindow> mainWindow;
+    // The dashboard's alarm, once the dashboard is open.
+    std::unique_ptr<scheduler::AlarmNotification> alarm;
 
 private:
     struct NoTiles final : windows::app_settings::HubWindowStarter {
@@ -198,6 +200,7 @@ private:
         alarm = std::make_unique<scheduler::AlarmNotification>(app, *mailer, comms->runFiles());
         schedule = std::make_unique<scheduler::RepeatSchedule>(app, sequences, neighbours, *alarm);
         mainWindow->attachRepeatSchedule(*schedule);
+        mainWindow->attachAlarm(*alarm);
         view->attachRepeatSchedule(*schedule);
         mainWindow->MDIForm_Load();
         mainWindow->show();
@@ -215,7 +218,6 @@ private:
     std::unique_ptr<kl::comms::Dashboard> dashboard;
     NoSequences sequences;
     std::unique_ptr<scheduler::AlarmMailer> mailer;
-    std::unique_ptr<scheduler::AlarmNotification> alarm;
     std::unique_ptr<scheduler::RepeatSchedule> schedule;
     std::vector<QPointer<QWidget>> opened;
     QPointer<QWidget> current;
