@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -23,22 +24,34 @@ namespace kl::platform {
 
 namespace {
 
-// One journal line per file: "<created 0/1> <size> <device> <inode> <path>", the path
-// percent-encoded so any file name fits on one line. A file about to be created is noted
-// with device and inode 0 until it exists.
-QByteArray journalLine(bool created, const struct stat& state, const QString& path) {
-    return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(state.st_size)) +
-           ' ' + QByteArray::number(quint64(state.st_dev)) + ' ' +
-           QByteArray::number(quint64(state.st_ino)) + ' ' +
-           QFile::encodeName(path).toPercentEncoding() + '\n';
+// The journal's lines. A file's note: "<created 0/1> <size> <device> <inode> <path>", the path
+// percent-encoded so any file name fits on one line; a file about to be created is noted with
+// device and inode 0 until it exists. A settling file: "S <device> <inode> <path>". Bytes
+// appended: "A <offset> <device> <inode> <path> <bytes in base64>". "C" commits the lines
+// before it: their appends are the unit's from then on.
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path).toPercentEncoding();
 }
 
-// The line of the file that settles the unit: "S <device> <inode> <path>".
+QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path) {
+    return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
+           QByteArray::number(quint64(device)) + ' ' + QByteArray::number(quint64(inode)) + ' ' +
+           encodedPath(path) + '\n';
+}
+
 QByteArray settleLine(const struct stat& state, const QString& path) {
     return "S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
-           QByteArray::number(quint64(state.st_ino)) + ' ' +
-           QFile::encodeName(path).toPercentEncoding() + '\n';
+           QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(path) + '\n';
 }
+
+QByteArray appendLine(off_t offset, dev_t device, ino_t inode, const QString& path,
+                      const QByteArray& bytes) {
+    return "A " + QByteArray::number(qint64(offset)) + ' ' + QByteArray::number(quint64(device)) +
+           ' ' + QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
+           bytes.toBase64() + '\n';
+}
+
+const QByteArray CommitLine = "C\n";
 
 QString systemFailure(const QString& what, const QString& path) {
     return QStringLiteral("Cannot %1 %2: %3")
@@ -58,36 +71,60 @@ struct Noted {
     }
 };
 
-struct JournalContent {
-    std::vector<Noted> files;
-    std::vector<Noted> settlers;
+// Bytes a journalled unit appended to a file.
+struct Appended {
+    Noted file;
+    QByteArray bytes;
 };
 
-JournalContent parseJournal(const QList<QByteArray>& lines) {
-    JournalContent content;
+// The lines between two commits: a committed part is kept (completed) unless a settling file
+// of its still stands; the part after the last commit is rolled back.
+struct JournalPart {
+    std::vector<Noted> files;
+    std::vector<Noted> settlers;
+    std::vector<Appended> appends;
+    bool committed = false;
+};
+
+QString decodedPath(const QByteArray& field) {
+    return QFile::decodeName(QByteArray::fromPercentEncoding(field));
+}
+
+std::vector<JournalPart> parseJournal(const QList<QByteArray>& lines) {
+    std::vector<JournalPart> parts(1);
     for (const QByteArray& line : lines) {
+        JournalPart& part = parts.back();
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 5) {
-            const Noted noted{QFile::decodeName(QByteArray::fromPercentEncoding(fields[4])),
-                              fields[0] == "1", off_t(fields[1].toLongLong()),
-                              dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())};
+        if (line == CommitLine.chopped(1)) {
+            part.committed = true;
+            parts.emplace_back();
+        } else if (fields.size() == 5) {
+            const Noted noted{decodedPath(fields[4]), fields[0] == "1",
+                              off_t(fields[1].toLongLong()), dev_t(fields[2].toULongLong()),
+                              ino_t(fields[3].toULongLong())};
             // A file noted before it was created is noted again once opened, with what it
             // is: that second note holds.
-            std::erase_if(content.files, [&](const Noted& earlier) {
+            std::erase_if(part.files, [&](const Noted& earlier) {
                 return earlier.inode == 0 && earlier.path == noted.path;
             });
-            content.files.push_back(noted);
-        } else if (fields.size() == 4 && fields[0] == "S")
-            content.settlers.push_back(
-                {QFile::decodeName(QByteArray::fromPercentEncoding(fields[3])), false, 0,
-                 dev_t(fields[1].toULongLong()), ino_t(fields[2].toULongLong())});
+            part.files.push_back(noted);
+        } else if (fields.size() == 4 && fields[0] == "S") {
+            part.settlers.push_back({decodedPath(fields[3]), false, 0,
+                                     dev_t(fields[1].toULongLong()),
+                                     ino_t(fields[2].toULongLong())});
+        } else if (fields.size() == 6 && fields[0] == "A") {
+            part.appends.push_back(
+                {{decodedPath(fields[4]), false, off_t(fields[1].toLongLong()),
+                  dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())},
+                 QByteArray::fromBase64(fields[5])});
+        }
     }
-    return content;
+    return parts;
 }
 
 // The unit took effect: a file that settles it is gone or another one.
-bool settled(const JournalContent& content) {
-    for (const Noted& settler : content.settlers) {
+bool settled(const JournalPart& part) {
+    for (const Noted& settler : part.settlers) {
         struct stat state {};
         if (::lstat(QFile::encodeName(settler.path).constData(), &state) != 0 ||
             !settler.isFileIn(state))
@@ -138,20 +175,55 @@ QString undoAppends(const AppendJournal& journal, const Noted& noted) {
     return {};
 }
 
-// Writes `bytes` at the end of `fd`. Handing a large block to the system can take longer than
-// the window may wait (the page cache fills), so that is done while events keep running.
-bool appendBytes(int fd, QByteArrayView bytes) {
-    constexpr qsizetype WrittenInPlace = 64 * 1024;
-    if (bytes.size() <= WrittenInPlace)
-        return writeAll(fd, bytes);
-    bool written = false;
-    runWhileEventsTurn([&] { written = writeAll(fd, bytes); });
-    return written;
+// True when `fd` holds `bytes` at `offset`.
+bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < there.size()) {
+        const ssize_t read =
+            ::pread(fd, there.data() + done, size_t(there.size() - done), offset + off_t(done));
+        if (read <= 0)
+            return false;
+        done += read;
+    }
+    return there == bytes;
 }
 
-// The journals that units of this program hold now.
+// Why the journalled bytes are not completed in their file; empty when the file holds them
+// (written again from their offset when it lacked any).
+QString redoAppend(const AppendJournal& journal, const Appended& appended) {
+    const Noted& noted = appended.file;
+    if (!journal.writesTo(noted.path))
+        return QStringLiteral("is not a file its writer uses");
+    const int fd = ::open(QFile::encodeName(noted.path).constData(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    QString why;
+    if (fd < 0 || ::fstat(fd, &state) != 0 || !noted.isFileIn(state) || !S_ISREG(state.st_mode))
+        why = QStringLiteral("is no longer the file the journal noted");
+    else if (state.st_size < noted.size)
+        why = QStringLiteral("is shorter than before the save");
+    else if (!holdsAt(fd, noted.size, appended.bytes) &&
+             (::ftruncate(fd, noted.size) != 0 || ::lseek(fd, noted.size, SEEK_SET) < 0 ||
+              !writeAll(fd, appended.bytes) || ::fdatasync(fd) != 0))
+        why = QStringLiteral("could not take the appends again: ") +
+              QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+// The journals that units of this program hold now, and the files that units left to flush
+// (with the size of their journal), by journal.
+struct LeftToFlush {
+    qint64 journalSize = 0;
+    std::vector<int> fds;
+    std::vector<QString> paths;
+    std::vector<std::pair<dev_t, ino_t>> identities;
+};
 std::mutex journalsHeldLock;
 std::set<QString> journalsHeld;
+std::map<QString, LeftToFlush> leftToFlush;
 
 // False when another unit holds `journalPath` already.
 bool holdJournal(const QString& journalPath) {
@@ -162,6 +234,22 @@ bool holdJournal(const QString& journalPath) {
 void releaseJournal(const QString& journalPath) {
     const std::lock_guard lock(journalsHeldLock);
     journalsHeld.erase(journalPath);
+}
+
+void leaveToFlush(const QString& journalPath, LeftToFlush left) {
+    const std::lock_guard lock(journalsHeldLock);
+    leftToFlush[journalPath] = std::move(left);
+}
+
+// What earlier units left to flush on `journalPath`; false when they left nothing.
+bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left) {
+    const std::lock_guard lock(journalsHeldLock);
+    const auto found = leftToFlush.find(journalPath);
+    if (found == leftToFlush.end())
+        return false;
+    left = std::move(found->second);
+    leftToFlush.erase(found);
+    return true;
 }
 
 void removeJournal(const QString& journalPath) {
@@ -207,8 +295,24 @@ bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& line
 
 AppendTransaction::AppendTransaction(AppendJournal journal)
     : m_journalSpec(std::move(journal)), m_journalHeldElsewhere(!holdJournal(m_journalSpec.path)) {
-    if (!m_journalHeldElsewhere)
+    if (m_journalHeldElsewhere)
+        return;
+    LeftToFlush left;
+    if (!takeLeftToFlush(m_journalSpec.path, left)) {
         rollBackInterruptedAppends(m_journalSpec);
+        return;
+    }
+    // The journal stands in for the flush of these files: this unit adds to it.
+    m_journalSize = m_unitStart = left.journalSize;
+    for (std::size_t k = 0; k < left.fds.size(); ++k) {
+        File file;
+        file.path = left.paths[k];
+        file.fd = left.fds[k];
+        file.device = left.identities[k].first;
+        file.inode = left.identities[k].second;
+        file.flushed = false;
+        m_files.push_back(file);
+    }
 }
 
 AppendTransaction::~AppendTransaction() {
@@ -219,12 +323,14 @@ AppendTransaction::~AppendTransaction() {
 }
 
 bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) {
+    const QByteArray added = m_notes + lines;
     bool journalled = false;
-    runWhileEventsTurn([&] {
-        journalled = appendToJournal(m_journalSpec.path, m_journal.size(), lines, failure);
-    });
-    if (journalled)
-        m_journal += lines;
+    runWhileEventsTurn(
+        [&] { journalled = appendToJournal(m_journalSpec.path, m_journalSize, added, failure); });
+    if (journalled) {
+        m_journalSize += added.size();
+        m_notes.clear();
+    }
     return journalled;
 }
 
@@ -239,7 +345,11 @@ bool AppendTransaction::settleWith(const QString& path, QString& failure) {
         failure = systemFailure(QStringLiteral("read the state of"), path);
         return false;
     }
-    return addToJournal(settleLine(state, path), failure);
+    const QByteArray line = settleLine(state, path);
+    if (!addToJournal(line, failure))
+        return false;
+    m_settlers += line;
+    return true;
 }
 
 bool AppendTransaction::holds(const QString& path) const {
@@ -249,14 +359,33 @@ bool AppendTransaction::holds(const QString& path) const {
 
 bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
-        if (m_files[index].path == path && m_files[index].fd >= 0)
+        File& file = m_files[index];
+        if (file.path != path || file.fd < 0)
+            continue;
+        struct stat state {};
+        if (file.noted)
             return true;
+        // A file an earlier unit left to flush: noted with what it holds now, unless another
+        // file took its name meanwhile (it is still flushed when the unit ends).
+        if (::lstat(QFile::encodeName(path).constData(), &state) != 0 ||
+            state.st_dev != file.device || state.st_ino != file.inode) {
+            file.path.clear();
+            continue;
+        }
+        if (::fstat(file.fd, &state) != 0) {
+            failure = systemFailure(QStringLiteral("read the state of"), path);
+            return false;
+        }
+        m_notes += journalLine(false, state.st_size, state.st_dev, state.st_ino, path);
+        file.noted = true;
+        return true;
     }
-    // The journal names the file before it changes, so a crash from here on is undone; a
-    // file about to be created is named before it exists, then with what it is.
+    // A file about to be created is journalled, on the disk, before it exists, and then with
+    // what it is, so that a crash from here on removes it rather than leave an empty file for
+    // the next save to take as begun.
     struct stat state {};
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
-    if (missing && !addToJournal(journalLine(true, {}, path), failure))
+    if (missing && !addToJournal(journalLine(true, 0, 0, 0, path), failure))
         return false;
     bool created = false;
     const int fd = openOwnFileToAppend(path, 0666, created, failure);
@@ -265,12 +394,28 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     // The unit holds the file's lock until it ends (the descriptor's close releases it): a
     // reader that takes the file away (the database worker's rename of its queue) finds it in
     // use meanwhile, and so does a program that checks before it reads.
+    bool opened = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         failure = QStringLiteral("Cannot write %1: the file is in use").arg(path);
     else if (::fstat(fd, &state) != 0)
         failure = systemFailure(QStringLiteral("read the state of"), path);
-    else if (addToJournal(journalLine(created, state, path), failure)) {
-        m_files.push_back({path, fd, created, true});
+    else {
+        // Until the unit's sync nothing reaches the file, so the note of what it is can wait
+        // for that sync: a crash before it finds the created file empty, which the note of
+        // its creation is enough to remove.
+        m_notes += journalLine(created, state.st_size, state.st_dev, state.st_ino, path);
+        opened = true;
+    }
+    if (opened) {
+        File file;
+        file.path = path;
+        file.fd = fd;
+        file.created = created;
+        file.device = state.st_dev;
+        file.inode = state.st_ino;
+        file.noted = true;
+        file.folderFlushed = !created;
+        m_files.push_back(file);
         index = m_files.size() - 1;
         return true;
     }
@@ -289,28 +434,91 @@ bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QStrin
     std::size_t index = 0;
     if (!openFile(path, index, failure))
         return false;
-    File& file = m_files[index];
     struct stat state {};
-    if (::fstat(file.fd, &state) != 0) {
+    if (::fstat(m_files[index].fd, &state) != 0) {
         failure = systemFailure(QStringLiteral("read the size of"), path);
         return false;
     }
-    m_appends.push_back({index, state.st_size});
-    file.synced = false;
-    if (!appendBytes(file.fd, bytes)) {
-        failure = systemFailure(QStringLiteral("write"), path);
-        return false;
+    // The file grows by the appends still waiting too.
+    off_t sizeBefore = state.st_size;
+    for (const Append& earlier : m_appends) {
+        if (earlier.file == index && earlier.stage != Stage::Written)
+            sizeBefore += off_t(earlier.bytes.size());
+    }
+    m_appends.push_back({index, sizeBefore, bytes.toByteArray(), Stage::Buffered});
+    return true;
+}
+
+QByteArray AppendTransaction::committedLines(bool buffered, bool withNotes) const {
+    QByteArray lines;
+    std::vector<bool> noted(m_files.size(), false);
+    for (const Append& append : m_appends) {
+        if ((append.stage == Stage::Buffered) != buffered)
+            continue;
+        const File& file = m_files[append.file];
+        if (withNotes && !noted[append.file]) {
+            lines +=
+                journalLine(file.created, append.sizeBefore, file.device, file.inode, file.path);
+            noted[append.file] = true;
+        }
+        lines += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
+    }
+    return lines.isEmpty() ? lines : lines + CommitLine;
+}
+
+bool AppendTransaction::sync(QString& failure) {
+    bool synced = false;
+    runWhileEventsTurn([&] { synced = commitAndWrite(failure); });
+    return synced;
+}
+
+bool AppendTransaction::commitAndWrite(QString& failure) {
+    // A created file the replay is to complete must still be there after a power cut.
+    for (File& file : m_files) {
+        if (file.fd < 0 || file.folderFlushed)
+            continue;
+        if (!syncFolder(QFileInfo(file.path).absolutePath())) {
+            failure = systemFailure(QStringLiteral("flush the folder of"), file.path);
+            return false;
+        }
+        file.folderFlushed = true;
+    }
+    const QByteArray lines = m_notes + committedLines(true, false);
+    if (lines.size() > m_notes.size()) {
+        if (!appendToJournal(m_journalSpec.path, m_journalSize, lines, failure))
+            return false;
+        m_journalSize += lines.size();
+        m_notes.clear();
+        for (Append& append : m_appends) {
+            if (append.stage == Stage::Buffered)
+                append.stage = Stage::Journalled;
+        }
+    }
+    for (Append& append : m_appends) {
+        if (append.stage != Stage::Journalled)
+            continue;
+        File& file = m_files[append.file];
+        if (!writeAll(file.fd, append.bytes)) {
+            failure = systemFailure(QStringLiteral("write"), file.path);
+            return false;
+        }
+        append.stage = Stage::Written;
+        file.flushed = false;
     }
     return true;
 }
 
 void AppendTransaction::rollBack(std::size_t mark) {
+    bool journalled = false;
     while (m_appends.size() > mark) {
         const Append append = m_appends.back();
         m_appends.pop_back();
         File& file = m_files[append.file];
-        if (::ftruncate(file.fd, append.sizeBefore) == 0)
-            ::fdatasync(file.fd);
+        if (append.stage != Stage::Buffered) {
+            journalled = true;
+            if (::ftruncate(file.fd, append.sizeBefore) == 0)
+                ::fdatasync(file.fd);
+        }
         const bool stillAppended =
             std::any_of(m_appends.begin(), m_appends.end(),
                         [&](const Append& a) { return a.file == append.file; });
@@ -321,52 +529,111 @@ void AppendTransaction::rollBack(std::size_t mark) {
             syncFolder(QFileInfo(file.path).absolutePath());
         }
     }
+    // The files are cut back on the disk before the journal lets the appends go: a crash in
+    // between keeps the whole unit.
+    if (journalled)
+        rewriteJournal();
 }
 
-bool AppendTransaction::sync(QString& failure) {
-    bool synced = false;
-    runWhileEventsTurn([&] { synced = syncFiles(failure); });
-    return synced;
-}
-
-bool AppendTransaction::syncFiles(QString& failure) {
-    for (File& file : m_files) {
-        if (file.fd < 0 || file.synced)
-            continue;
-        if (::fdatasync(file.fd) != 0) {
-            failure = systemFailure(QStringLiteral("flush"), file.path);
-            return false;
-        }
-        if (file.created && !syncFolder(QFileInfo(file.path).absolutePath())) {
-            failure = systemFailure(QStringLiteral("flush the folder of"), file.path);
-            return false;
-        }
-        file.synced = true;
+void AppendTransaction::rewriteJournal() {
+    if (m_journalSize == 0)
+        return;
+    const QByteArray kept = m_settlers + committedLines(false, true);
+    if (m_unitStart == 0 && kept.isEmpty()) {
+        removeJournal(m_journalSpec.path);
+        m_journalSize = 0;
+        return;
     }
-    return true;
+    const int fd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
+                          O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::ftruncate(fd, m_unitStart) == 0 && ::lseek(fd, m_unitStart, SEEK_SET) >= 0 &&
+        writeAll(fd, kept) && ::fdatasync(fd) == 0)
+        m_journalSize = m_unitStart + kept.size();
+    ::close(fd);
+}
+
+bool AppendTransaction::flushFiles() {
+    bool flushed = true;
+    runWhileEventsTurn([&] {
+        for (File& file : m_files) {
+            if (file.fd < 0 || file.flushed)
+                continue;
+            if (::fdatasync(file.fd) == 0)
+                file.flushed = true;
+            else
+                flushed = false;
+        }
+    });
+    return flushed;
 }
 
 void AppendTransaction::keepOnCrash() {
-    if (m_journal.isEmpty())
+    if (m_journalSize == 0 || !flushFiles())
         return;
     removeJournal(m_journalSpec.path);
-    m_journal.clear();
+    m_journalSize = m_unitStart = 0;
+}
+
+void AppendTransaction::settleBuffered() {
+    const auto buffered = std::find_if(m_appends.begin(), m_appends.end(),
+                                       [](const Append& a) { return a.stage != Stage::Written; });
+    if (buffered == m_appends.end())
+        return;
+    const std::size_t first = std::size_t(buffered - m_appends.begin());
+    QString failure;
+    if (!sync(failure))
+        rollBack(first);
 }
 
 void AppendTransaction::finish() {
     if (m_finished)
         return;
+    settleBuffered();
+    // The journal's removal must be durable before anyone acts on the save, and the files
+    // before the journal goes: a journal that came back after a power cut would undo
+    // clockings the device has already forgotten. A file that cannot be flushed keeps the
+    // journal, which the next unit or start replays.
+    const bool flushed = flushFiles();
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
         file.fd = -1;
     }
-    // The journal's removal must be durable before anyone acts on the save: a journal that
-    // came back after a power cut would undo clockings the device has already forgotten.
-    if (!m_journal.isEmpty())
+    if (m_journalSize > 0 && flushed)
         removeJournal(m_journalSpec.path);
     if (!m_journalHeldElsewhere)
         releaseJournal(m_journalSpec.path);
+    m_finished = true;
+}
+
+void AppendTransaction::finishLeavingFlush() {
+    // A journal this long would make the replay after a crash long, and hold much in memory.
+    constexpr qint64 LongestJournalLeft = 16 * 1024 * 1024;
+    if (m_finished)
+        return;
+    settleBuffered();
+    if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft) {
+        finish();
+        return;
+    }
+    LeftToFlush left;
+    left.journalSize = m_journalSize;
+    for (File& file : m_files) {
+        if (file.fd < 0)
+            continue;
+        if (file.flushed) {
+            ::close(file.fd);
+        } else {
+            left.fds.push_back(file.fd);
+            left.paths.push_back(file.path);
+            left.identities.emplace_back(file.device, file.inode);
+        }
+        file.fd = -1;
+    }
+    leaveToFlush(m_journalSpec.path, std::move(left));
+    releaseJournal(m_journalSpec.path);
     m_finished = true;
 }
 
@@ -418,15 +685,20 @@ void rollBackInterruptedAppends(const AppendJournal& journal) {
     QList<QByteArray> lines = bytes.split('\n');
     // The last line is whole only when a line end follows it (split leaves an empty piece).
     lines.removeLast();
-    const JournalContent content = parseJournal(lines);
-    if (!settled(content)) {
-        for (auto noted = content.files.crbegin(); noted != content.files.crend(); ++noted) {
-            const QString why = undoAppends(journal, *noted);
-            if (!why.isEmpty() && journal.leftAlone)
-                journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
-                                                 "%2, which %3: the file was left alone")
-                                      .arg(journal.path, noted->path, why));
+    const auto leftAlone = [&](const Noted& noted, const QString& why) {
+        if (!why.isEmpty() && journal.leftAlone)
+            journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
+                                             "%2, which %3: the file was left alone")
+                                  .arg(journal.path, noted.path, why));
+    };
+    for (const JournalPart& part : parseJournal(lines)) {
+        if (part.committed && (part.settlers.empty() || settled(part))) {
+            for (const Appended& appended : part.appends)
+                leftAlone(appended.file, redoAppend(journal, appended));
+            continue;
         }
+        for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted)
+            leftAlone(*noted, undoAppends(journal, *noted));
     }
     removeJournal(journal.path);
 }

@@ -54,8 +54,9 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
         unit.append(data("Created.txt"), "cut\r\n", failure);
         ::_exit(0);
     });
+    // The note of Export.txt and the one of Created.txt before it was created.
     const QByteArray whole = m_folder.readFile("Unit.journal");
-    ASSERT_EQ(whole.count('\n'), 3) << whole.toStdString();
+    ASSERT_EQ(whole.count('\n'), 2) << whole.toStdString();
     QFile journalFile(m_folder.filePath("Unit.journal"));
     ASSERT_TRUE(journalFile.open(QIODevice::Append));
     journalFile.write("0 11 " + QFile::encodeName(data("Untouched.txt")).toPercentEncoding());
@@ -71,7 +72,7 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
 }
 
 // A journal naming files the writer does not use, or files no longer the ones it noted,
-// changes nothing and says so; the writer's own file is cut back.
+// changes nothing and says so; the writer's own file gets back the appends a power cut took.
 TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
     m_folder.writeFile("Data/Export.txt", "kept\r\n");
     m_folder.writeFile("Elsewhere/Payroll.txt", "payroll\r\n");
@@ -84,6 +85,7 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
         unit.sync(failure);
         ::_exit(0);
     });
+    ASSERT_TRUE(QFile::resize(data("Export.txt"), 6));
     // Another file now stands under a noted name, and the journal names a file elsewhere.
     ASSERT_TRUE(QFile::rename(data("Replaced.txt"), m_folder.filePath("Replaced.old")));
     m_folder.writeFile("Data/Replaced.txt", "someone else's\r\n");
@@ -99,7 +101,7 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
 
     rollBackInterruptedAppends(journal());
 
-    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\n");
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\ncut\r\n");
     EXPECT_EQ(m_folder.readFile("Data/Replaced.txt"), "someone else's\r\n");
     EXPECT_EQ(m_folder.readFile("Elsewhere/Payroll.txt"), "payroll\r\n");
     EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));

@@ -1,13 +1,14 @@
 // Clockings a second of an R7 download with clearing, through the real export writer and
 // archive, against the simulator holding 100,000 clockings. Every page is on the disk before
 // it is cleared, so on a real disk the syncs set the pace; TMPDIR on a tmpfs measures the
-// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). A second run of
-// 1,000 clockings (20 pages of 50) under strace counts the data syncs a page. Run by hand:
+// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Two more runs,
+// of 1,000 and 2,000 clockings (pages of 50) under strace, count the syncs a page. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
 #include <signal.h>
 #include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,13 +75,13 @@ void downloadWithClear(benchmark::State& state) {
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The fsync and fdatasync calls of this process while `run` runs, as strace counts them;
-// -1 when strace could not watch.
+// The fsync, fdatasync and syncfs calls of this process while `run` runs, as strace counts
+// them; -1 when strace could not watch.
 int syncCalls(const std::function<void()>& run) {
     QTemporaryDir dir;
     const QString summary = dir.filePath("summary");
     QProcess strace;
-    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync", "-o", summary, "-p",
+    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync,syncfs", "-o", summary, "-p",
                             QString::number(::getpid())});
     // strace says when it is attached to every thread.
     strace.setReadChannel(QProcess::StandardError);
@@ -104,20 +105,30 @@ int syncCalls(const std::function<void()>& run) {
     return 0;
 }
 
+// Two downloads, of 20 and 40 pages of 50: the difference gives the syncs a page costs, the
+// rest the syncs a download costs whatever its length (creating the files, replacing the
+// pending record, the files' flush at the end).
 void syncsPerPage(benchmark::State& state) {
-    constexpr int SmallDownload = 1'000;
-    int syncs = -1;
+    constexpr int PagesOfShortDownload = 20;
+    constexpr int ShortDownload = PagesOfShortDownload * kl::devices::r7::LargestPage;
+    int shortSyncs = -1;
+    int longSyncs = -1;
     for (auto _ : state) {
-        const QString failure = downloadWithClear(
-            SmallDownload, [&](const std::function<void()>& run) { syncs = syncCalls(run); });
-        if (!failure.isEmpty() || syncs < 0) {
-            state.SkipWithError(failure.isEmpty() ? "strace could not watch"
-                                                  : failure.toStdString().c_str());
-            return;
+        for (auto [clockings, syncs] :
+             {std::pair{ShortDownload, &shortSyncs}, std::pair{2 * ShortDownload, &longSyncs}}) {
+            const QString failure = downloadWithClear(
+                clockings, [&](const std::function<void()>& run) { *syncs = syncCalls(run); });
+            if (!failure.isEmpty() || *syncs < 0) {
+                state.SkipWithError(failure.isEmpty() ? "strace could not watch"
+                                                      : failure.toStdString().c_str());
+                return;
+            }
         }
     }
-    state.counters["syncs_per_page"] =
-        double(syncs) / double(SmallDownload / kl::devices::r7::LargestPage);
+    const double perPage = double(longSyncs - shortSyncs) / PagesOfShortDownload;
+    state.counters["syncs_per_page"] = perPage;
+    state.counters["syncs_per_download"] = shortSyncs - perPage * PagesOfShortDownload;
+    state.counters["syncs_per_page_of_1000"] = double(shortSyncs) / PagesOfShortDownload;
 }
 
 BENCHMARK(syncsPerPage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
