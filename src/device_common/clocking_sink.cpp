@@ -43,7 +43,10 @@ ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clo
           legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_options.timeoutSeconds)) {}
 
 ClockingSink::~ClockingSink() {
-    // Flushes the files the download's saves left to flush and removes their journal.
+    flushSaved();
+}
+
+void ClockingSink::flushSaved() {
     platform::AppendTransaction(exporting::saveJournal(m_app)).finish();
 }
 

@@ -215,11 +215,15 @@ QString redoAppend(const AppendJournal& journal, const Appended& appended) {
 
 // The journals that units of this program hold now, and the files that units left to flush
 // (with the size of their journal), by journal.
+struct HeldFile {
+    QString path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 struct LeftToFlush {
     qint64 journalSize = 0;
-    std::vector<int> fds;
-    std::vector<QString> paths;
-    std::vector<std::pair<dev_t, ino_t>> identities;
+    std::vector<HeldFile> files;
 };
 std::mutex journalsHeldLock;
 std::set<QString> journalsHeld;
@@ -304,12 +308,12 @@ AppendTransaction::AppendTransaction(AppendJournal journal)
     }
     // The journal stands in for the flush of these files: this unit adds to it.
     m_journalSize = m_unitStart = left.journalSize;
-    for (std::size_t k = 0; k < left.fds.size(); ++k) {
+    for (const HeldFile& held : left.files) {
         File file;
-        file.path = left.paths[k];
-        file.fd = left.fds[k];
-        file.device = left.identities[k].first;
-        file.inode = left.identities[k].second;
+        file.path = held.path;
+        file.fd = held.fd;
+        file.device = held.device;
+        file.inode = held.inode;
         file.flushed = false;
         m_files.push_back(file);
     }
@@ -626,9 +630,7 @@ void AppendTransaction::finishLeavingFlush() {
         if (file.flushed) {
             ::close(file.fd);
         } else {
-            left.fds.push_back(file.fd);
-            left.paths.push_back(file.path);
-            left.identities.emplace_back(file.device, file.inode);
+            left.files.push_back({file.path, file.fd, file.device, file.inode});
         }
         file.fd = -1;
     }
