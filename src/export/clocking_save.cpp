@@ -9,9 +9,10 @@ namespace kl::exporting {
 
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive) {
-    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
+    // A failed sync is the export writer's failure: it is reported under the writer's name.
+    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
     ClockingSaveResult result;
-    runTrapped(app, procedure + QStringLiteral("()"), [&] {
+    runTrapped(app, procedure, [&] {
         qsizetype rejected = 0;
         if (!writeExportFiles(app, text, unit, rejected))
             return false;

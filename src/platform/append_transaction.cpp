@@ -366,9 +366,9 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
         File& file = m_files[index];
         if (file.path != path || file.fd < 0)
             continue;
-        struct stat state {};
         if (file.noted)
             return true;
+        struct stat state {};
         // A file an earlier unit left to flush: noted with what it holds now, unless another
         // file took its name meanwhile (it is still flushed when the unit ends).
         if (::lstat(QFile::encodeName(path).constData(), &state) != 0 ||
@@ -384,9 +384,9 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
         file.noted = true;
         return true;
     }
-    // A file about to be created is journalled, on the disk, before it exists, and then with
-    // what it is, so that a crash from here on removes it rather than leave an empty file for
-    // the next save to take as begun.
+    // A file about to be created is journalled, on the disk, before it exists (and at the sync
+    // with what it is), so that a crash from here on removes it rather than leave an empty
+    // file for the next save to take as begun.
     struct stat state {};
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
     if (missing && !addToJournal(journalLine(true, 0, 0, 0, path), failure))
@@ -502,7 +502,11 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         if (append.stage != Stage::Journalled)
             continue;
         File& file = m_files[append.file];
-        if (!writeAll(file.fd, append.bytes)) {
+        // A write that failed part-way before is begun again from where the append begins.
+        struct stat state {};
+        if (::fstat(file.fd, &state) != 0 ||
+            (state.st_size > append.sizeBefore && ::ftruncate(file.fd, append.sizeBefore) != 0) ||
+            !writeAll(file.fd, append.bytes)) {
             failure = systemFailure(QStringLiteral("write"), file.path);
             return false;
         }

@@ -4,18 +4,12 @@
 // program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Two more runs,
 // of 1,000 and 2,000 clockings (pages of 50) under strace, count the syncs a page. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
-#include <signal.h>
-#include <unistd.h>
-
 #include <functional>
 #include <utility>
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +17,7 @@
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_request.h"
 #include "state/app_context.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -75,36 +70,6 @@ void downloadWithClear(benchmark::State& state) {
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The fsync, fdatasync and syncfs calls of this process while `run` runs, as strace counts
-// them; -1 when strace could not watch.
-int syncCalls(const std::function<void()>& run) {
-    QTemporaryDir dir;
-    const QString summary = dir.filePath("summary");
-    QProcess strace;
-    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync,syncfs", "-o", summary, "-p",
-                            QString::number(::getpid())});
-    // strace says when it is attached to every thread.
-    strace.setReadChannel(QProcess::StandardError);
-    QByteArray said;
-    while (!said.contains("attached") && strace.waitForReadyRead(10'000))
-        said += strace.readAllStandardError();
-    if (!said.contains("attached"))
-        return -1;
-    run();
-    ::kill(pid_t(strace.processId()), SIGINT);
-    strace.waitForFinished(10'000);
-    QFile file(summary);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.last() == "total")
-            return fields[3].toInt();
-    }
-    return 0;
-}
-
 // Two downloads, of 20 and 40 pages of 50: the difference gives the syncs a page costs, the
 // rest the syncs a download costs whatever its length (creating the files, replacing the
 // pending record, the files' flush at the end).
@@ -116,8 +81,10 @@ void syncsPerPage(benchmark::State& state) {
     for (auto _ : state) {
         for (auto [clockings, syncs] :
              {std::pair{ShortDownload, &shortSyncs}, std::pair{2 * ShortDownload, &longSyncs}}) {
-            const QString failure = downloadWithClear(
-                clockings, [&](const std::function<void()>& run) { *syncs = syncCalls(run); });
+            const QString failure =
+                downloadWithClear(clockings, [&](const std::function<void()>& run) {
+                    *syncs = kl::test::syncCallsDuring(run);
+                });
             if (!failure.isEmpty() || *syncs < 0) {
                 state.SkipWithError(failure.isEmpty() ? "strace could not watch"
                                                       : failure.toStdString().c_str());
@@ -125,9 +92,10 @@ void syncsPerPage(benchmark::State& state) {
             }
         }
     }
-    const double perPage = double(longSyncs - shortSyncs) / PagesOfShortDownload;
-    state.counters["syncs_per_page"] = perPage;
-    state.counters["syncs_per_download"] = shortSyncs - perPage * PagesOfShortDownload;
+    const kl::test::SyncsOfDownloads syncs =
+        kl::test::syncsOfDownloads(PagesOfShortDownload, shortSyncs, longSyncs);
+    state.counters["syncs_per_page"] = syncs.perBlock;
+    state.counters["syncs_per_download"] = syncs.perDownload;
     state.counters["syncs_per_page_of_1000"] = double(shortSyncs) / PagesOfShortDownload;
 }
 
