@@ -261,14 +261,29 @@ void removeJournal(const QString& journalPath) {
         syncFolder(QFileInfo(journalPath).absolutePath());
 }
 
+// Cuts the journal back to its first `size` bytes, on the disk; with none, removes it.
+void cutJournal(const QString& journalPath, qint64 size) {
+    if (size == 0) {
+        removeJournal(journalPath);
+        return;
+    }
+    const int fd =
+        ::open(QFile::encodeName(journalPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::ftruncate(fd, size) == 0)
+        ::fdatasync(fd);
+    ::close(fd);
+}
+
 // Adds `lines` to the journal at `path`, which holds `kept` bytes of the unit already (none:
 // the journal is created), and puts them on the disk: one flush of the journal, where a
 // replacement through a temporary file took two and a rename. A line that did not reach the disk
 // whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
 // to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
 // since nothing the line names had changed yet.
-bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines,
-                     QString& failure) {
+bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines, QString& failure,
+                     bool flush = true) {
     const QByteArray encoded = QFile::encodeName(path);
     constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
     // A new journal is a new file of this program's, whatever a replay left at its place.
@@ -280,7 +295,7 @@ bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& line
         failure = systemFailure(QStringLiteral("open"), path);
         return false;
     }
-    bool written = writeAll(fd, lines) && ::fdatasync(fd) == 0;
+    bool written = writeAll(fd, lines) && (!flush || ::fdatasync(fd) == 0);
     if (!written)
         failure = systemFailure(QStringLiteral("write"), path);
     else if (kept == 0 && !syncFolder(QFileInfo(path).absolutePath())) {
@@ -453,14 +468,14 @@ bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QStrin
     return true;
 }
 
-QByteArray AppendTransaction::committedLines(bool buffered, bool withNotes) const {
+QByteArray AppendTransaction::journalledLines() const {
     QByteArray lines;
     std::vector<bool> noted(m_files.size(), false);
     for (const Append& append : m_appends) {
-        if ((append.stage == Stage::Buffered) != buffered)
+        if (append.stage == Stage::Buffered)
             continue;
         const File& file = m_files[append.file];
-        if (withNotes && !noted[append.file]) {
+        if (!noted[append.file]) {
             lines +=
                 journalLine(file.created, append.sizeBefore, file.device, file.inode, file.path);
             noted[append.file] = true;
@@ -487,17 +502,8 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         }
         file.folderFlushed = true;
     }
-    const QByteArray lines = m_notes + committedLines(true, false);
-    if (lines.size() > m_notes.size()) {
-        if (!appendToJournal(m_journalSpec.path, m_journalSize, lines, failure))
-            return false;
-        m_journalSize += lines.size();
-        m_notes.clear();
-        for (Append& append : m_appends) {
-            if (append.stage == Stage::Buffered)
-                append.stage = Stage::Journalled;
-        }
-    }
+    if (!journalBuffered(failure))
+        return false;
     for (Append& append : m_appends) {
         if (append.stage != Stage::Journalled)
             continue;
@@ -514,6 +520,42 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         file.flushed = false;
     }
     return true;
+}
+
+bool AppendTransaction::journalBuffered(QString& failure) {
+    const auto buffered = [](const Append& append) {
+        return append.stage == Stage::Buffered;
+    };
+    if (std::none_of(m_appends.begin(), m_appends.end(), buffered))
+        return true;
+    // An append at a time, so that a large block is not held twice more in memory; only the
+    // commit line is flushed, and a crash before it leaves lines the replay rolls back.
+    const qint64 recordStart = m_journalSize;
+    QByteArray piece = m_notes;
+    bool journalled = true;
+    for (const Append& append : m_appends) {
+        if (!buffered(append))
+            continue;
+        const File& file = m_files[append.file];
+        piece += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
+        journalled = appendToJournal(m_journalSpec.path, m_journalSize, piece, failure, false);
+        if (!journalled)
+            break;
+        m_journalSize += piece.size();
+        piece.clear();
+    }
+    if (journalled && appendToJournal(m_journalSpec.path, m_journalSize, CommitLine, failure)) {
+        m_journalSize += CommitLine.size();
+        m_notes.clear();
+        for (Append& append : m_appends) {
+            if (buffered(append))
+                append.stage = Stage::Journalled;
+        }
+        return true;
+    }
+    cutJournal(m_journalSpec.path, recordStart);
+    m_journalSize = recordStart;
+    return false;
 }
 
 void AppendTransaction::rollBack(std::size_t mark) {
@@ -544,22 +586,16 @@ void AppendTransaction::rollBack(std::size_t mark) {
 }
 
 void AppendTransaction::rewriteJournal() {
-    if (m_journalSize == 0)
+    // What stays written is put on the disk first, so that it needs no journal while the
+    // journal is cut back and written again.
+    if (m_journalSize == 0 || !flushFiles())
         return;
-    const QByteArray kept = m_settlers + committedLines(false, true);
-    if (m_unitStart == 0 && kept.isEmpty()) {
-        removeJournal(m_journalSpec.path);
-        m_journalSize = 0;
-        return;
-    }
-    const int fd = ::open(QFile::encodeName(m_journalSpec.path).constData(),
-                          O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::ftruncate(fd, m_unitStart) == 0 && ::lseek(fd, m_unitStart, SEEK_SET) >= 0 &&
-        writeAll(fd, kept) && ::fdatasync(fd) == 0)
-        m_journalSize = m_unitStart + kept.size();
-    ::close(fd);
+    cutJournal(m_journalSpec.path, m_unitStart);
+    m_journalSize = m_unitStart;
+    const QByteArray kept = m_settlers + journalledLines();
+    QString failure;
+    if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, kept, failure))
+        m_journalSize += kept.size();
 }
 
 bool AppendTransaction::flushFiles() {

@@ -83,7 +83,8 @@ public:
     bool sync(QString& failure);
     // After the last append and sync: flushes the files and removes the journal, so a crash
     // keeps what was appended with no journal left, while rollBack() can still undo it until
-    // finish(). For a save that waits on a peer's confirmation.
+    // finish(). For a save that waits on a peer's confirmation, where a save undone after the
+    // peer took it would lose it.
     void keepOnCrash();
     // Ends the unit: the files keep what they hold and are flushed (with those of earlier
     // units left to flush), and the journal is removed from the disk.
@@ -120,9 +121,11 @@ private:
     bool openFile(const QString& path, std::size_t& index, QString& failure);
     // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
-    // The journal lines of the appends still `buffered` (or of those past that), with their
-    // files' notes when `withNotes`, and the line that commits them.
-    QByteArray committedLines(bool buffered, bool withNotes) const;
+    // The journal lines of the appends journalled already, with their files' notes, and the
+    // line that commits them.
+    QByteArray journalledLines() const;
+    // Puts the appends not yet journalled into the journal and commits them with one flush.
+    bool journalBuffered(QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);
     // Puts back, after a roll-back of journalled appends, the part of the journal this unit
