@@ -392,10 +392,10 @@ void AppendTransaction::finish() {
     if (m_finished)
         return;
     settleBuffered();
-    // The journal's removal must be durable before anyone acts on the save, and the files
-    // before the journal goes: a journal that came back after a power cut would undo
-    // clockings the device has already forgotten. A file that cannot be flushed keeps the
-    // journal, which the next unit or start replays.
+    // The files must be on the disk before the journal goes, since until then it alone holds
+    // their appends durably (a device may have forgotten them already); a file that cannot be
+    // flushed keeps the journal, which the next unit or start replays. Its removal is made
+    // durable too, so no later reader finds a consumed file completed again.
     const bool flushed = flushFiles();
     for (File& file : m_files) {
         if (file.fd >= 0)
