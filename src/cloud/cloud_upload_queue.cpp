@@ -109,7 +109,7 @@ bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings&
     switch (exporting::findFreeName(
         app, settings::strDataFolder(app.settings),
         [](int counter) { return exporting::numberedName(TransactionsFromCloudFileName, counter); },
-        false, name, path)) {
+        false, name, path, [&unit](const QString& file) { return unit.holds(file); })) {
     case exporting::FreeNameResult::LockedOut:
         return false;
     case exporting::FreeNameResult::Exhausted:

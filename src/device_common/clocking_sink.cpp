@@ -42,7 +42,13 @@ ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clo
       m_deadline(
           legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_options.timeoutSeconds)) {}
 
-ClockingSink::~ClockingSink() = default;
+ClockingSink::~ClockingSink() {
+    flushSaved();
+}
+
+void ClockingSink::flushSaved() {
+    platform::AppendTransaction(exporting::saveJournal(m_app)).finish();
+}
 
 bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
@@ -117,7 +123,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& fresh, const QList<qsizety
         const exporting::ClockingText text(exportText(fresh));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
-        // The pending record goes first: the export's flush makes it durable with the lines.
+        // The pending record goes first: the export's sync makes it durable with the lines.
         if (m_options.clears && !fresh.isEmpty() &&
             !unit.append(m_pending.path(), PendingRecord::linesOf(identitiesOf(fresh)), failure)) {
             result.failure = u"Failed to save clockings to file! "_s + failure;
@@ -136,7 +142,9 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& fresh, const QList<qsizety
         result.written = saved.saved;
         result.rejected = saved.rejected;
         result.archived = saved.archived;
-        unit.finish();
+        // The journal holds the block, on the disk: the files' own flush waits for the end of
+        // the download, one for all its blocks.
+        unit.finishLeavingFlush();
         return true;
     });
 }

@@ -85,6 +85,7 @@ public:
     static constexpr qint64 MaxRecords = 1'000'000;
 
     ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options);
+    // Flushes what the saves left to flush (see flushSaved).
     ~ClockingSink();
     ClockingSink(const ClockingSink&) = delete;
     ClockingSink& operator=(const ClockingSink&) = delete;
@@ -109,6 +110,10 @@ public:
     // The device said it holds nothing more: the records of earlier downloads that it did not
     // serve again are gone from it, and the pending record keeps only this download's.
     void finishComplete();
+
+    // Each save is durable through its journal; the files themselves are flushed here, once
+    // for every block saved so far, and kept locked against readers until then.
+    void flushSaved();
 
     // New records saved so far in this download (the export's lines, rejected ones included).
     qsizetype savedCount() const { return m_saved; }

@@ -89,7 +89,7 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     platform::AppendTransaction unit(saveJournal(app));
-    if (!writeArchiveFiles(app, text, unit))
+    if (!writeArchiveFiles(app, text, unit) || !syncUnit(app, unit, Procedure))
         return false;
     unit.finish();
     return true;
@@ -99,8 +99,7 @@ bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
                        platform::AppendTransaction& unit) {
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text, unit).run(); }) &&
-           syncUnit(app, unit, Procedure);
+    return runTrapped(app, Procedure, [&] { return ArchiveRun(app, text, unit).run(); });
 }
 
 void subFileArchive(state::AppContext& app, const QString& fileName, const QString& folder,

@@ -33,8 +33,8 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const QString& text);
 // The same for a text already read (see the export writer).
 bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& text);
 
-// The writer's work as a part of `unit`: as above, with the files flushed but the unit not
-// finished (see writeExportFiles).
+// The writer's work as a part of `unit`: as above, neither synced nor finished (see
+// writeExportFiles).
 bool writeArchiveFiles(state::AppContext& app, const ClockingText& text,
                        platform::AppendTransaction& unit);
 

@@ -9,17 +9,28 @@ namespace kl::exporting {
 
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive) {
-    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile");
+    // A failed sync is the export writer's failure: it is reported under the writer's name.
+    const QString procedure = QStringLiteral("blnWritePacketToEmpRecsFile()");
     ClockingSaveResult result;
-    runTrapped(app, procedure + QStringLiteral("()"), [&] {
+    runTrapped(app, procedure, [&] {
         qsizetype rejected = 0;
-        // The sync also covers what the caller added to the unit before the export.
-        if (!writeExportFiles(app, text, unit, rejected) || !syncUnit(app, unit, procedure))
+        if (!writeExportFiles(app, text, unit, rejected))
             return false;
         const std::size_t exportedPart = unit.mark();
-        const bool archived = !archive || writeArchiveFiles(app, text, unit);
+        bool archived = !archive || writeArchiveFiles(app, text, unit);
         if (!archived)
             unit.rollBack(exportedPart);
+        // One sync for everything the unit holds, what the caller added before the export
+        // too. When it fails with archive copies in the unit, the export alone is tried again:
+        // the export is the record.
+        if (!syncUnit(app, unit, procedure)) {
+            if (unit.mark() == exportedPart)
+                return false;
+            unit.rollBack(exportedPart);
+            archived = false;
+            if (!syncUnit(app, unit, procedure))
+                return false;
+        }
         result = {true, archived, rejected, qsizetype(text.lines().size()) - rejected};
         return true;
     });

@@ -33,10 +33,10 @@ QString clockingCountText(qsizetype count);
 // saved".
 QString downloadCompleteText(qsizetype saved);
 
-// Saves a device's clockings as part of `unit`: the export writer, flushed, then, with
-// `archive`, the archive writer. A failed export leaves the unit for the caller to roll back
-// (not exported); a failed archive takes back only the archive copies, since the export is
-// the record. The unit is not finished, so the caller can add to it first.
+// Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
+// archive writer, made durable together with one sync. A failed export leaves the unit for
+// the caller to roll back (not exported); a failed archive takes back only the archive copies,
+// since the export is the record. The unit is not finished, so the caller can add to it first.
 ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& text,
                                  platform::AppendTransaction& unit, bool archive);
 

@@ -166,7 +166,7 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
         return true;
     platform::AppendTransaction unit(saveJournal(app));
     qsizetype rejected = 0;
-    if (!writeExportFiles(app, text, unit, rejected))
+    if (!writeExportFiles(app, text, unit, rejected) || !syncUnit(app, unit, Procedure))
         return false;
     unit.finish();
     return true;
@@ -177,15 +177,13 @@ bool writeExportFiles(state::AppContext& app, const ClockingText& text,
     rejected = 0;
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
-    return runTrapped(app, Procedure,
-                      [&] {
-                          ExportRun run(app, text, unit);
-                          if (!run.run())
-                              return false;
-                          rejected = run.rejectedLines();
-                          return true;
-                      }) &&
-           syncUnit(app, unit, Procedure);
+    return runTrapped(app, Procedure, [&] {
+        ExportRun run(app, text, unit);
+        if (!run.run())
+            return false;
+        rejected = run.rejectedLines();
+        return true;
+    });
 }
 
 } // namespace kl::exporting

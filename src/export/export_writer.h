@@ -44,9 +44,9 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const QString& text);
 // backlog twice.
 bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& text);
 
-// The writer's work as a part of `unit`: as above, with the files flushed but the unit not
-// finished, so the caller can add to it and roll it back. `rejected` gets the number of lines
-// kept in the reject file.
+// The writer's work as a part of `unit`: as above, but neither synced nor finished, so the
+// caller can add to the unit, roll it back and make it durable with one sync. `rejected` gets the
+// number of lines kept in the reject file.
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
                       platform::AppendTransaction& unit, qsizetype& rejected);
 

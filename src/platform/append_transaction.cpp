@@ -1,8 +1,7 @@
 #include "platform/append_transaction.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -15,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/append_journal.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/own_file.h"
@@ -23,135 +23,21 @@ namespace kl::platform {
 
 namespace {
 
-// One journal line per file: "<created 0/1> <size> <device> <inode> <path>", the path
-// percent-encoded so any file name fits on one line. A file about to be created is noted
-// with device and inode 0 until it exists.
-QByteArray journalLine(bool created, const struct stat& state, const QString& path) {
-    return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(state.st_size)) +
-           ' ' + QByteArray::number(quint64(state.st_dev)) + ' ' +
-           QByteArray::number(quint64(state.st_ino)) + ' ' +
-           QFile::encodeName(path).toPercentEncoding() + '\n';
-}
-
-// The line of the file that settles the unit: "S <device> <inode> <path>".
-QByteArray settleLine(const struct stat& state, const QString& path) {
-    return "S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
-           QByteArray::number(quint64(state.st_ino)) + ' ' +
-           QFile::encodeName(path).toPercentEncoding() + '\n';
-}
-
-QString systemFailure(const QString& what, const QString& path) {
-    return QStringLiteral("Cannot %1 %2: %3")
-        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-// A file as a journal noted it.
-struct Noted {
+// The journals that units of this program hold now, and the files that units left to flush
+// (with the size of their journal), by journal.
+struct HeldFile {
     QString path;
-    bool created = false;
-    off_t size = 0;
+    int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
-
-    bool isFileIn(const struct stat& state) const {
-        return state.st_dev == device && state.st_ino == inode;
-    }
 };
-
-struct JournalContent {
-    std::vector<Noted> files;
-    std::vector<Noted> settlers;
+struct LeftToFlush {
+    qint64 journalSize = 0;
+    std::vector<HeldFile> files;
 };
-
-JournalContent parseJournal(const QList<QByteArray>& lines) {
-    JournalContent content;
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 5) {
-            const Noted noted{QFile::decodeName(QByteArray::fromPercentEncoding(fields[4])),
-                              fields[0] == "1", off_t(fields[1].toLongLong()),
-                              dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())};
-            // A file noted before it was created is noted again once opened, with what it
-            // is: that second note holds.
-            std::erase_if(content.files, [&](const Noted& earlier) {
-                return earlier.inode == 0 && earlier.path == noted.path;
-            });
-            content.files.push_back(noted);
-        } else if (fields.size() == 4 && fields[0] == "S")
-            content.settlers.push_back(
-                {QFile::decodeName(QByteArray::fromPercentEncoding(fields[3])), false, 0,
-                 dev_t(fields[1].toULongLong()), ino_t(fields[2].toULongLong())});
-    }
-    return content;
-}
-
-// The unit took effect: a file that settles it is gone or another one.
-bool settled(const JournalContent& content) {
-    for (const Noted& settler : content.settlers) {
-        struct stat state {};
-        if (::lstat(QFile::encodeName(settler.path).constData(), &state) != 0 ||
-            !settler.isFileIn(state))
-            return true;
-    }
-    return false;
-}
-
-// Cuts the noted file back to its noted size when it is still that file and longer.
-void cutBack(const Noted& noted) {
-    const int fd = ::open(QFile::encodeName(noted.path).constData(),
-                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat state {};
-    if (::fstat(fd, &state) == 0 && noted.isFileIn(state) && S_ISREG(state.st_mode) &&
-        state.st_size > noted.size && ::ftruncate(fd, noted.size) == 0)
-        ::fdatasync(fd);
-    ::close(fd);
-}
-
-void removeFile(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
-        syncFolder(QFileInfo(path).absolutePath());
-}
-
-// Why the noted file is not undone; empty when it is (or when it is gone, with nothing to
-// undo).
-QString undoAppends(const AppendJournal& journal, const Noted& noted) {
-    if (!journal.writesTo(noted.path))
-        return QStringLiteral("is not a file its writer uses");
-    struct stat state {};
-    if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0)
-        return {};
-    if (noted.created && noted.inode == 0) {
-        // Noted before it was created: only an empty file of this program's user can be it.
-        if (!notOwnFileReason(noted.path, state).isEmpty() || state.st_size != 0)
-            return QStringLiteral("is not the file the save was creating");
-        removeFile(noted.path);
-        return {};
-    }
-    if (!noted.isFileIn(state))
-        return QStringLiteral("is no longer the file the journal noted");
-    if (noted.created)
-        removeFile(noted.path);
-    else
-        cutBack(noted);
-    return {};
-}
-
-// Writes `bytes` at the end of `fd`. Handing a large block to the system can take longer than
-// the window may wait (the page cache fills), so that is done while events keep running.
-bool appendBytes(int fd, QByteArrayView bytes) {
-    constexpr qsizetype WrittenInPlace = 64 * 1024;
-    if (bytes.size() <= WrittenInPlace)
-        return writeAll(fd, bytes);
-    bool written = false;
-    runWhileEventsTurn([&] { written = writeAll(fd, bytes); });
-    return written;
-}
-
-// The journals that units of this program hold now.
 std::mutex journalsHeldLock;
 std::set<QString> journalsHeld;
+std::map<QString, LeftToFlush> leftToFlush;
 
 // False when another unit holds `journalPath` already.
 bool holdJournal(const QString& journalPath) {
@@ -164,51 +50,44 @@ void releaseJournal(const QString& journalPath) {
     journalsHeld.erase(journalPath);
 }
 
-void removeJournal(const QString& journalPath) {
-    if (::unlink(QFile::encodeName(journalPath).constData()) == 0)
-        syncFolder(QFileInfo(journalPath).absolutePath());
+void leaveToFlush(const QString& journalPath, LeftToFlush left) {
+    const std::lock_guard lock(journalsHeldLock);
+    leftToFlush[journalPath] = std::move(left);
 }
 
-// Adds `lines` to the journal at `path`, which holds `kept` bytes of the unit already (none:
-// the journal is created), and puts them on the disk: one flush of the journal, where a
-// replacement through a temporary file took two and a rename. A line that did not reach the disk
-// whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
-// to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
-// since nothing the line names had changed yet.
-bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines,
-                     QString& failure) {
-    const QByteArray encoded = QFile::encodeName(path);
-    constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
-    // A new journal is a new file of this program's, whatever a replay left at its place.
-    if (kept == 0)
-        ::unlink(encoded.constData());
-    const int fd = kept == 0 ? ::open(encoded.constData(), Flags | O_CREAT | O_EXCL, 0600)
-                             : ::open(encoded.constData(), Flags | O_APPEND);
-    if (fd < 0) {
-        failure = systemFailure(QStringLiteral("open"), path);
+// What earlier units left to flush on `journalPath`; false when they left nothing.
+bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left) {
+    const std::lock_guard lock(journalsHeldLock);
+    const auto found = leftToFlush.find(journalPath);
+    if (found == leftToFlush.end())
         return false;
-    }
-    bool written = writeAll(fd, lines) && ::fdatasync(fd) == 0;
-    if (!written)
-        failure = systemFailure(QStringLiteral("write"), path);
-    else if (kept == 0 && !syncFolder(QFileInfo(path).absolutePath())) {
-        failure = systemFailure(QStringLiteral("flush the folder of"), path);
-        written = false;
-    }
-    if (!written && kept > 0 && ::ftruncate(fd, kept) == 0)
-        ::fdatasync(fd);
-    ::close(fd);
-    if (!written && kept == 0)
-        ::unlink(encoded.constData());
-    return written;
+    left = std::move(found->second);
+    leftToFlush.erase(found);
+    return true;
 }
 
 } // namespace
 
 AppendTransaction::AppendTransaction(AppendJournal journal)
     : m_journalSpec(std::move(journal)), m_journalHeldElsewhere(!holdJournal(m_journalSpec.path)) {
-    if (!m_journalHeldElsewhere)
+    if (m_journalHeldElsewhere)
+        return;
+    LeftToFlush left;
+    if (!takeLeftToFlush(m_journalSpec.path, left)) {
         rollBackInterruptedAppends(m_journalSpec);
+        return;
+    }
+    // The journal stands in for the flush of these files: this unit adds to it.
+    m_journalSize = m_unitStart = left.journalSize;
+    for (const HeldFile& held : left.files) {
+        File file;
+        file.path = held.path;
+        file.fd = held.fd;
+        file.device = held.device;
+        file.inode = held.inode;
+        file.flushed = false;
+        m_files.push_back(file);
+    }
 }
 
 AppendTransaction::~AppendTransaction() {
@@ -219,12 +98,14 @@ AppendTransaction::~AppendTransaction() {
 }
 
 bool AppendTransaction::addToJournal(const QByteArray& lines, QString& failure) {
+    const QByteArray added = m_notes + lines;
     bool journalled = false;
-    runWhileEventsTurn([&] {
-        journalled = appendToJournal(m_journalSpec.path, m_journal.size(), lines, failure);
-    });
-    if (journalled)
-        m_journal += lines;
+    runWhileEventsTurn(
+        [&] { journalled = appendToJournal(m_journalSpec.path, m_journalSize, added, failure); });
+    if (journalled) {
+        m_journalSize += added.size();
+        m_notes.clear();
+    }
     return journalled;
 }
 
@@ -239,7 +120,11 @@ bool AppendTransaction::settleWith(const QString& path, QString& failure) {
         failure = systemFailure(QStringLiteral("read the state of"), path);
         return false;
     }
-    return addToJournal(settleLine(state, path), failure);
+    const QByteArray line = settleLine(state, path);
+    if (!addToJournal(line, failure))
+        return false;
+    m_settlers += line;
+    return true;
 }
 
 bool AppendTransaction::holds(const QString& path) const {
@@ -249,14 +134,33 @@ bool AppendTransaction::holds(const QString& path) const {
 
 bool AppendTransaction::openFile(const QString& path, std::size_t& index, QString& failure) {
     for (index = 0; index < m_files.size(); ++index) {
-        if (m_files[index].path == path && m_files[index].fd >= 0)
+        File& file = m_files[index];
+        if (file.path != path || file.fd < 0)
+            continue;
+        if (file.noted)
             return true;
+        struct stat state {};
+        // A file an earlier unit left to flush: noted with what it holds now, unless another
+        // file took its name meanwhile (it is still flushed when the unit ends).
+        if (::lstat(QFile::encodeName(path).constData(), &state) != 0 ||
+            state.st_dev != file.device || state.st_ino != file.inode) {
+            file.path.clear();
+            continue;
+        }
+        if (::fstat(file.fd, &state) != 0) {
+            failure = systemFailure(QStringLiteral("read the state of"), path);
+            return false;
+        }
+        m_notes += journalLine(false, state.st_size, state.st_dev, state.st_ino, path);
+        file.noted = true;
+        return true;
     }
-    // The journal names the file before it changes, so a crash from here on is undone; a
-    // file about to be created is named before it exists, then with what it is.
+    // A file about to be created is journalled, on the disk, before it exists (and at the sync
+    // with what it is), so that a crash from here on removes it rather than leave an empty
+    // file for the next save to take as begun.
     struct stat state {};
     const bool missing = ::lstat(QFile::encodeName(path).constData(), &state) != 0;
-    if (missing && !addToJournal(journalLine(true, {}, path), failure))
+    if (missing && !addToJournal(journalLine(true, 0, 0, 0, path), failure))
         return false;
     bool created = false;
     const int fd = openOwnFileToAppend(path, 0666, created, failure);
@@ -265,12 +169,28 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     // The unit holds the file's lock until it ends (the descriptor's close releases it): a
     // reader that takes the file away (the database worker's rename of its queue) finds it in
     // use meanwhile, and so does a program that checks before it reads.
+    bool opened = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         failure = QStringLiteral("Cannot write %1: the file is in use").arg(path);
     else if (::fstat(fd, &state) != 0)
         failure = systemFailure(QStringLiteral("read the state of"), path);
-    else if (addToJournal(journalLine(created, state, path), failure)) {
-        m_files.push_back({path, fd, created, true});
+    else {
+        // Until the unit's sync nothing reaches the file, so the note of what it is can wait
+        // for that sync: a crash before it finds the created file empty, which the note of
+        // its creation is enough to remove.
+        m_notes += journalLine(created, state.st_size, state.st_dev, state.st_ino, path);
+        opened = true;
+    }
+    if (opened) {
+        File file;
+        file.path = path;
+        file.fd = fd;
+        file.created = created;
+        file.device = state.st_dev;
+        file.inode = state.st_ino;
+        file.noted = true;
+        file.folderFlushed = !created;
+        m_files.push_back(file);
         index = m_files.size() - 1;
         return true;
     }
@@ -289,28 +209,123 @@ bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QStrin
     std::size_t index = 0;
     if (!openFile(path, index, failure))
         return false;
-    File& file = m_files[index];
     struct stat state {};
-    if (::fstat(file.fd, &state) != 0) {
+    if (::fstat(m_files[index].fd, &state) != 0) {
         failure = systemFailure(QStringLiteral("read the size of"), path);
         return false;
     }
-    m_appends.push_back({index, state.st_size});
-    file.synced = false;
-    if (!appendBytes(file.fd, bytes)) {
-        failure = systemFailure(QStringLiteral("write"), path);
+    // The file grows by the appends still waiting too.
+    off_t sizeBefore = state.st_size;
+    for (const Append& earlier : m_appends) {
+        if (earlier.file == index && earlier.stage != Stage::Written)
+            sizeBefore += off_t(earlier.bytes.size());
+    }
+    m_appends.push_back({index, sizeBefore, bytes.toByteArray(), Stage::Buffered});
+    return true;
+}
+
+QByteArray AppendTransaction::journalledLines() const {
+    QByteArray lines;
+    std::vector<bool> noted(m_files.size(), false);
+    for (const Append& append : m_appends) {
+        if (append.stage == Stage::Buffered)
+            continue;
+        const File& file = m_files[append.file];
+        if (!noted[append.file]) {
+            lines +=
+                journalLine(file.created, append.sizeBefore, file.device, file.inode, file.path);
+            noted[append.file] = true;
+        }
+        lines += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
+    }
+    return lines.isEmpty() ? lines : lines + JournalCommitLine;
+}
+
+bool AppendTransaction::sync(QString& failure) {
+    bool synced = false;
+    runWhileEventsTurn([&] { synced = commitAndWrite(failure); });
+    return synced;
+}
+
+bool AppendTransaction::commitAndWrite(QString& failure) {
+    // A created file the replay is to complete must still be there after a power cut.
+    for (File& file : m_files) {
+        if (file.fd < 0 || file.folderFlushed)
+            continue;
+        if (!syncFolder(QFileInfo(file.path).absolutePath())) {
+            failure = systemFailure(QStringLiteral("flush the folder of"), file.path);
+            return false;
+        }
+        file.folderFlushed = true;
+    }
+    if (!journalBuffered(failure))
         return false;
+    for (Append& append : m_appends) {
+        if (append.stage != Stage::Journalled)
+            continue;
+        File& file = m_files[append.file];
+        // A write that failed part-way before is begun again from where the append begins.
+        struct stat state {};
+        if (::fstat(file.fd, &state) != 0 ||
+            (state.st_size > append.sizeBefore && ::ftruncate(file.fd, append.sizeBefore) != 0) ||
+            !writeAll(file.fd, append.bytes)) {
+            failure = systemFailure(QStringLiteral("write"), file.path);
+            return false;
+        }
+        append.stage = Stage::Written;
+        file.flushed = false;
     }
     return true;
 }
 
+bool AppendTransaction::journalBuffered(QString& failure) {
+    const auto buffered = [](const Append& append) {
+        return append.stage == Stage::Buffered;
+    };
+    if (std::none_of(m_appends.begin(), m_appends.end(), buffered))
+        return true;
+    // An append at a time, so that a large block is not held twice more in memory; only the
+    // commit line is flushed, and a crash before it leaves lines the replay rolls back.
+    const qint64 recordStart = m_journalSize;
+    QByteArray piece = m_notes;
+    bool journalled = true;
+    for (const Append& append : m_appends) {
+        if (!buffered(append))
+            continue;
+        const File& file = m_files[append.file];
+        piece += appendLine(append.sizeBefore, file.device, file.inode, file.path, append.bytes);
+        journalled = appendToJournal(m_journalSpec.path, m_journalSize, piece, failure, false);
+        if (!journalled)
+            break;
+        m_journalSize += piece.size();
+        piece.clear();
+    }
+    if (journalled &&
+        appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure)) {
+        m_journalSize += JournalCommitLine.size();
+        m_notes.clear();
+        for (Append& append : m_appends) {
+            if (buffered(append))
+                append.stage = Stage::Journalled;
+        }
+        return true;
+    }
+    cutJournal(m_journalSpec.path, recordStart);
+    m_journalSize = recordStart;
+    return false;
+}
+
 void AppendTransaction::rollBack(std::size_t mark) {
+    bool journalled = false;
     while (m_appends.size() > mark) {
         const Append append = m_appends.back();
         m_appends.pop_back();
         File& file = m_files[append.file];
-        if (::ftruncate(file.fd, append.sizeBefore) == 0)
-            ::fdatasync(file.fd);
+        if (append.stage != Stage::Buffered) {
+            journalled = true;
+            if (::ftruncate(file.fd, append.sizeBefore) == 0)
+                ::fdatasync(file.fd);
+        }
         const bool stillAppended =
             std::any_of(m_appends.begin(), m_appends.end(),
                         [&](const Append& a) { return a.file == append.file; });
@@ -321,114 +336,104 @@ void AppendTransaction::rollBack(std::size_t mark) {
             syncFolder(QFileInfo(file.path).absolutePath());
         }
     }
+    // The files are cut back on the disk before the journal lets the appends go: a crash in
+    // between keeps the whole unit.
+    if (journalled)
+        rewriteJournal();
 }
 
-bool AppendTransaction::sync(QString& failure) {
-    bool synced = false;
-    runWhileEventsTurn([&] { synced = syncFiles(failure); });
-    return synced;
+void AppendTransaction::rewriteJournal() {
+    // What stays written is put on the disk first, so that it needs no journal while the
+    // journal is cut back and written again.
+    if (m_journalSize == 0 || !flushFiles())
+        return;
+    cutJournal(m_journalSpec.path, m_unitStart);
+    m_journalSize = m_unitStart;
+    const QByteArray kept = m_settlers + journalledLines();
+    QString failure;
+    if (!kept.isEmpty() && appendToJournal(m_journalSpec.path, m_journalSize, kept, failure))
+        m_journalSize += kept.size();
 }
 
-bool AppendTransaction::syncFiles(QString& failure) {
-    for (File& file : m_files) {
-        if (file.fd < 0 || file.synced)
-            continue;
-        if (::fdatasync(file.fd) != 0) {
-            failure = systemFailure(QStringLiteral("flush"), file.path);
-            return false;
+bool AppendTransaction::flushFiles() {
+    bool flushed = true;
+    runWhileEventsTurn([&] {
+        for (File& file : m_files) {
+            if (file.fd < 0 || file.flushed)
+                continue;
+            if (::fdatasync(file.fd) == 0)
+                file.flushed = true;
+            else
+                flushed = false;
         }
-        if (file.created && !syncFolder(QFileInfo(file.path).absolutePath())) {
-            failure = systemFailure(QStringLiteral("flush the folder of"), file.path);
-            return false;
-        }
-        file.synced = true;
-    }
-    return true;
+    });
+    return flushed;
 }
 
 void AppendTransaction::keepOnCrash() {
-    if (m_journal.isEmpty())
+    if (m_journalSize == 0 || !flushFiles())
         return;
     removeJournal(m_journalSpec.path);
-    m_journal.clear();
+    m_journalSize = m_unitStart = 0;
+}
+
+void AppendTransaction::settleBuffered() {
+    const auto buffered = std::find_if(m_appends.begin(), m_appends.end(),
+                                       [](const Append& a) { return a.stage != Stage::Written; });
+    if (buffered == m_appends.end())
+        return;
+    const std::size_t first = std::size_t(buffered - m_appends.begin());
+    QString failure;
+    if (!sync(failure))
+        rollBack(first);
 }
 
 void AppendTransaction::finish() {
     if (m_finished)
         return;
+    settleBuffered();
+    // The files must be on the disk before the journal goes, since until then it alone holds
+    // their appends durably (a device may have forgotten them already); a file that cannot be
+    // flushed keeps the journal, which the next unit or start replays. Its removal is made
+    // durable too, so no later reader finds a consumed file completed again.
+    const bool flushed = flushFiles();
     for (File& file : m_files) {
         if (file.fd >= 0)
             ::close(file.fd);
         file.fd = -1;
     }
-    // The journal's removal must be durable before anyone acts on the save: a journal that
-    // came back after a power cut would undo clockings the device has already forgotten.
-    if (!m_journal.isEmpty())
+    if (m_journalSize > 0 && flushed)
         removeJournal(m_journalSpec.path);
     if (!m_journalHeldElsewhere)
         releaseJournal(m_journalSpec.path);
     m_finished = true;
 }
 
-namespace {
-
-// Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
-// program wrote can say what to cut back, and it writes them as plain files of its user with
-// mode 0600. False when there is none or it cannot be read, and with `untrusted` saying why
-// when it is someone else's.
-bool readOwnJournal(const QString& path, QByteArray& bytes, QString& untrusted) {
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat state {};
-    if (fd < 0) {
-        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
-            untrusted = notOwnFileReason(path, state);
-        return false;
-    }
-    if (::fstat(fd, &state) == 0) {
-        untrusted = notOwnFileReason(path, state);
-        if (untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
-            untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this program "
-                                       "writes")
-                            .arg(path)
-                            .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
-    }
-    bool read = false;
-    QFile file;
-    if (untrusted.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
-        bytes = file.readAll();
-        read = true;
-    }
-    file.close();
-    ::close(fd);
-    return read;
-}
-
-} // namespace
-
-void rollBackInterruptedAppends(const AppendJournal& journal) {
-    QByteArray bytes;
-    QString untrusted;
-    if (!readOwnJournal(journal.path, bytes, untrusted)) {
-        if (!untrusted.isEmpty() && journal.leftAlone)
-            journal.leftAlone(untrusted + QStringLiteral(": the journal was not replayed and was "
-                                                         "left in place"));
+void AppendTransaction::finishLeavingFlush() {
+    // A journal this long would make the replay after a crash long, and hold much in memory.
+    constexpr qint64 LongestJournalLeft = 16 * 1024 * 1024;
+    if (m_finished)
+        return;
+    settleBuffered();
+    if (m_journalHeldElsewhere || m_journalSize == 0 || m_journalSize > LongestJournalLeft) {
+        finish();
         return;
     }
-    QList<QByteArray> lines = bytes.split('\n');
-    // The last line is whole only when a line end follows it (split leaves an empty piece).
-    lines.removeLast();
-    const JournalContent content = parseJournal(lines);
-    if (!settled(content)) {
-        for (auto noted = content.files.crbegin(); noted != content.files.crend(); ++noted) {
-            const QString why = undoAppends(journal, *noted);
-            if (!why.isEmpty() && journal.leftAlone)
-                journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
-                                                 "%2, which %3: the file was left alone")
-                                      .arg(journal.path, noted->path, why));
+    LeftToFlush left;
+    left.journalSize = m_journalSize;
+    for (File& file : m_files) {
+        if (file.fd < 0)
+            continue;
+        if (file.flushed) {
+            ::close(file.fd);
+        } else {
+            left.files.push_back({file.path, file.fd, file.device, file.inode});
         }
+        file.fd = -1;
     }
-    removeJournal(journal.path);
+    leaveToFlush(m_journalSpec.path, std::move(left));
+    releaseJournal(m_journalSpec.path);
+    m_finished = true;
 }
 
 std::function<bool(const QString& file)> filesInFolders(const QStringList& folders) {

@@ -32,13 +32,20 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // Appends to a set of files as one unit of work, so that a failure or a crash part-way never
 // leaves a cut line or half the files written.
 //
-// Before the first byte goes to a file, its size (or that it did not exist) is noted in
-// memory and added to a journal file, on the disk before the file changes. rollBack() cuts
-// the files back to those sizes and removes the files the unit created. A unit that a crash
-// interrupted is rolled back from its journal at the program's next start, or when the next
-// unit with the same journal begins. sync() makes the appended bytes durable; finish() then drops
-// the journal, and only after it may what was appended be taken as saved. A unit destroyed
-// unfinished rolls back.
+// The unit's appends wait in memory until sync(), which writes them all, with where each one
+// goes, to a journal file and flushes that one file: from that moment the appends are the
+// unit's, whatever happens next. Only then do the bytes go to their files. A crash after the
+// flush leaves the journal, from which the appends a file lacks are completed at the
+// program's next start (or when the next unit with the same journal begins); a crash before
+// it leaves the files as they were. So one flush makes a unit durable, however many files it
+// appends to; the files themselves are flushed when the unit ends (finish()), or, with
+// finishLeavingFlush(), later, once for many units.
+//
+// Each file is noted in the journal with its size before the unit (or that it did not exist,
+// on the disk before the file is created). rollBack() cuts the files back to those sizes and
+// removes the files the unit created; a unit the journal holds unfinished, or one whose
+// settling file (see settleWith) still stands, is rolled back the same way on a replay. A unit
+// destroyed unfinished rolls back.
 //
 // One journal serves one unit at a time: a second unit begun on a journal that a unit of this
 // program still holds (from an event that ran while the first one waited) would take the
@@ -46,15 +53,16 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // and refuses every append instead.
 class AppendTransaction {
 public:
-    // Rolls back what an interrupted unit with this journal left, first.
+    // Completes or rolls back what an interrupted unit with this journal left, first; takes
+    // over the files that earlier units left to flush (see finishLeavingFlush).
     explicit AppendTransaction(AppendJournal journal);
     ~AppendTransaction();
     AppendTransaction(const AppendTransaction&) = delete;
     AppendTransaction& operator=(const AppendTransaction&) = delete;
 
-    // Appends `bytes` to `path`, creating the file when missing. False with `failure` set when
-    // the journal cannot be written, the file cannot be opened or not every byte was written
-    // (a full disk); the bytes written so far stay until the caller rolls back.
+    // Adds `bytes` to the unit's appends to `path`, creating the file when missing; they reach
+    // the file at sync(). False with `failure` set when the file cannot be opened or its
+    // creation cannot be journalled.
     bool append(const QString& path, QByteArrayView bytes, QString& failure);
     // The unit counts as done, also after a crash, once the file now at `path` has been
     // removed or replaced: a replay then keeps the appends. For a unit whose appends record
@@ -68,38 +76,73 @@ public:
     std::size_t mark() const { return m_appends.size(); }
     // Undoes the appends after `mark`, last first, and makes that durable.
     void rollBack(std::size_t mark = 0);
-    // Flushes every file appended to (fdatasync) and the folder of every file the unit
-    // created (fsync), while pending events keep running. False with `failure` set when one
-    // of them fails.
+    // Puts the appends made since the last sync into the journal with one flush (and flushes
+    // the folder of every file the unit created), then writes them to their files, while
+    // pending events keep running. From then on a crash keeps them. False with `failure` set
+    // when the journal or a file cannot take them; the caller then rolls back.
     bool sync(QString& failure);
-    // After the last append: a crash from here on keeps what was appended (the journal leaves
-    // the disk), while rollBack() can still undo it until finish(). For a save that waits on a
-    // peer's confirmation, where a save undone after the peer took it would lose it.
+    // After the last append and sync: flushes the files and removes the journal, so a crash
+    // keeps what was appended with no journal left, while rollBack() can still undo it until
+    // finish(). For a save that waits on a peer's confirmation, where a save undone after the
+    // peer took it would lose it.
     void keepOnCrash();
-    // Ends the unit: the files keep what they hold, the journal is removed from the disk.
+    // Ends the unit: the files keep what they hold and are flushed (with those of earlier
+    // units left to flush), and the journal is removed from the disk.
     void finish();
+    // Ends the unit like finish() but leaves the files' flush, and the journal that stands in
+    // for it, to the next unit with the same journal that ends with finish(). The files stay
+    // open and locked until then, so no reader takes one away before it is on the disk. For a
+    // run of saves of one download, ended by finishing a unit with nothing in it.
+    void finishLeavingFlush();
 
 private:
+    enum class Stage { Buffered, Journalled, Written };
     struct File {
         QString path;
         int fd = -1;
         bool created = false;
-        bool synced = true;
+        dev_t device = 0;
+        ino_t inode = 0;
+        // Noted in the journal for this unit.
+        bool noted = false;
+        // The folder holds the created file's name on the disk.
+        bool folderFlushed = true;
+        // Everything written to the file is on the disk.
+        bool flushed = true;
     };
     struct Append {
         std::size_t file = 0;
         off_t sizeBefore = 0;
+        QByteArray bytes;
+        Stage stage = Stage::Buffered;
     };
 
     // The file's index, opening it (and journalling its state) when it is new to the unit.
     bool openFile(const QString& path, std::size_t& index, QString& failure);
-    // Adds `lines` to the unit's journal and puts them on the disk.
+    // Adds the waiting notes and `lines` to the unit's journal and puts them on the disk.
     bool addToJournal(const QByteArray& lines, QString& failure);
-    // The flushes of sync(), on whichever thread runs them.
-    bool syncFiles(QString& failure);
+    // The journal lines of the appends journalled already, with their files' notes, and the
+    // line that commits them.
+    QByteArray journalledLines() const;
+    // Puts the appends not yet journalled into the journal and commits them with one flush.
+    bool journalBuffered(QString& failure);
+    // The work of sync(), on whichever thread runs it.
+    bool commitAndWrite(QString& failure);
+    // Puts back, after a roll-back of journalled appends, the part of the journal this unit
+    // still stands by.
+    void rewriteJournal();
+    // Flushes every file written to; false when one of them fails.
+    bool flushFiles();
+    // Journals and writes what was appended without a sync, or rolls it back when it cannot.
+    void settleBuffered();
 
     AppendJournal m_journalSpec;
-    QByteArray m_journal;
+    // Bytes of the journal on the disk, and where this unit's part of it begins.
+    qint64 m_journalSize = 0;
+    qint64 m_unitStart = 0;
+    // Notes of files not yet in the journal, and the unit's settling lines.
+    QByteArray m_notes;
+    QByteArray m_settlers;
     std::vector<File> m_files;
     std::vector<Append> m_appends;
     bool m_finished = false;
@@ -107,13 +150,13 @@ private:
     bool m_journalHeldElsewhere = false;
 };
 
-// Rolls back, from its journal, a unit that a crash interrupted, and removes the journal. Only
-// a journal this program could have written is replayed: a plain file of the effective user
-// with mode 0600 and no other name; any other is reported to `leftAlone` and left in place.
-// Nothing happens when there is no journal, nor to the files when the unit had settled (see
-// settleWith). A file is cut back or removed only while it is one the writer uses and still
-// the file the journal noted; a file that was the unit's own and longer than it was is cut
-// back, one the unit created is removed.
+// Replays the journal of units a crash interrupted, and removes it: the appends of a
+// journalled (committed) unit are completed where a file lacks them, a unit not journalled
+// whole, or one whose settling file still stands, is rolled back. Only a journal this program
+// could have written is replayed: a plain file of the effective user with mode 0600 and no
+// other name; any other is reported to `leftAlone` and left in place. A file is changed only
+// while it is one the writer uses and still the file the journal noted: it is completed from
+// its noted size, or cut back to it (removed when the unit created it).
 void rollBackInterruptedAppends(const AppendJournal& journal);
 
 } // namespace kl::platform

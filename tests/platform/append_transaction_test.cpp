@@ -54,8 +54,9 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
         unit.append(data("Created.txt"), "cut\r\n", failure);
         ::_exit(0);
     });
+    // The note of Export.txt and the one of Created.txt before it was created.
     const QByteArray whole = m_folder.readFile("Unit.journal");
-    ASSERT_EQ(whole.count('\n'), 3) << whole.toStdString();
+    ASSERT_EQ(whole.count('\n'), 2) << whole.toStdString();
     QFile journalFile(m_folder.filePath("Unit.journal"));
     ASSERT_TRUE(journalFile.open(QIODevice::Append));
     journalFile.write("0 11 " + QFile::encodeName(data("Untouched.txt")).toPercentEncoding());
@@ -71,7 +72,7 @@ TEST_F(AppendTransactionTest, AJournalWithACutLastNoteIsReplayedFromItsWholeNote
 }
 
 // A journal naming files the writer does not use, or files no longer the ones it noted,
-// changes nothing and says so; the writer's own file is cut back.
+// changes nothing and says so; the writer's own file gets back the appends a power cut took.
 TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
     m_folder.writeFile("Data/Export.txt", "kept\r\n");
     m_folder.writeFile("Elsewhere/Payroll.txt", "payroll\r\n");
@@ -84,6 +85,7 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
         unit.sync(failure);
         ::_exit(0);
     });
+    ASSERT_TRUE(QFile::resize(data("Export.txt"), 6));
     // Another file now stands under a noted name, and the journal names a file elsewhere.
     ASSERT_TRUE(QFile::rename(data("Replaced.txt"), m_folder.filePath("Replaced.old")));
     m_folder.writeFile("Data/Replaced.txt", "someone else's\r\n");
@@ -99,7 +101,7 @@ TEST_F(AppendTransactionTest, AReplayChangesOnlyTheNotedFilesOfTheWriter) {
 
     rollBackInterruptedAppends(journal());
 
-    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\n");
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "kept\r\ncut\r\n");
     EXPECT_EQ(m_folder.readFile("Data/Replaced.txt"), "someone else's\r\n");
     EXPECT_EQ(m_folder.readFile("Elsewhere/Payroll.txt"), "payroll\r\n");
     EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
@@ -151,6 +153,92 @@ TEST_F(AppendTransactionTest, KeptOnCrashLeavesNoJournalYetRollsBack) {
     unit.rollBack();
     unit.finish();
     EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\n");
+}
+
+// A save killed at each point, or cut off by a power cut that lost what was not flushed (the
+// files' appends, the created file's bytes, or part of a line): the replay leaves the unit's
+// lines in the files once each, or, when it was killed before its sync, none of them.
+TEST_F(AppendTransactionTest, AKillOrPowerCutAtAnyPointLeavesTheUnitWholeOrNotAtAll) {
+    enum class End { Killed, SyncedAndKilled, LeftToFlushAndKilled, Finished };
+    const struct {
+        const char* name;
+        End end;
+        // The export file's size after the power cut; -1: no power cut.
+        qint64 exportSizeLeft;
+        bool kept;
+    } cases[] = {
+        {"killed before the sync", End::Killed, -1, false},
+        {"killed after the sync", End::SyncedAndKilled, -1, true},
+        {"power cut after the sync", End::SyncedAndKilled, 5, true},
+        {"power cut in a line", End::SyncedAndKilled, 7, true},
+        {"power cut with the flush left", End::LeftToFlushAndKilled, 5, true},
+        {"killed after the finish", End::Finished, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        QFile::remove(data("Created.txt"));
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            if (!unit.append(data("Export.txt"), "a\r\n", failure) ||
+                !unit.append(data("Created.txt"), "b\r\n", failure) ||
+                !unit.append(data("Export.txt"), "c\r\n", failure))
+                ::_exit(1);
+            if (c.end != End::Killed && !unit.sync(failure))
+                ::_exit(1);
+            if (c.end == End::LeftToFlushAndKilled)
+                unit.finishLeavingFlush();
+            if (c.end == End::Finished)
+                unit.finish();
+            ::_exit(0);
+        });
+        if (c.exportSizeLeft >= 0) {
+            ASSERT_TRUE(QFile::resize(data("Export.txt"), c.exportSizeLeft));
+            ASSERT_TRUE(QFile::resize(data("Created.txt"), 0));
+        }
+
+        rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), c.kept ? "old\r\na\r\nc\r\n" : "old\r\n");
+        EXPECT_EQ(QFile::exists(data("Created.txt")), c.kept);
+        if (c.kept)
+            EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "b\r\n");
+        EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+    }
+}
+
+// Units that leave the flush to a later one add to one journal and keep their files locked:
+// the unit that finishes flushes them all and lets them go, and a crash before it keeps every
+// one of them, even when a power cut lost their bytes.
+TEST_F(AppendTransactionTest, UnitsLeavingTheFlushAreKeptByTheJournalUntilOneFinishes) {
+    const auto twoUnitsLeavingTheFlush = [this] {
+        QString failure;
+        for (const char* line : {"a\r\n", "b\r\n"}) {
+            AppendTransaction unit(journal());
+            if (!unit.append(data("Export.txt"), line, failure) || !unit.sync(failure))
+                return false;
+            unit.finishLeavingFlush();
+        }
+        return true;
+    };
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    ASSERT_TRUE(twoUnitsLeavingTheFlush());
+    EXPECT_TRUE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_TRUE(isFileInUse(data("Export.txt")));
+    AppendTransaction(journal()).finish();
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_FALSE(isFileInUse(data("Export.txt")));
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+
+    m_folder.writeFile("Data/Export.txt", "old\r\n");
+    crashAfter([&] { ::_exit(twoUnitsLeavingTheFlush() ? 0 : 1); });
+    ASSERT_TRUE(QFile::resize(data("Export.txt"), 5));
+    rollBackInterruptedAppends(journal());
+    EXPECT_EQ(m_folder.readFile("Data/Export.txt"), "old\r\na\r\nb\r\n");
+    EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
+    EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
 }
 
 // From its first append to its end the unit holds each file's lock, so a reader that takes the

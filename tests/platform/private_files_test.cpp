@@ -46,8 +46,8 @@ protected:
                 }};
     }
 
-    // A save that created Transactions.txt and was killed before it finished: its journal
-    // says to remove the file.
+    // A save that created Transactions.txt and was killed before its appends were journalled:
+    // its journal says to remove the file.
     void interruptedSaveThatCreatedTheExportFile() {
         QDir().mkpath(m_folder.filePath("Data"));
         const pid_t child = ::fork();
@@ -57,7 +57,6 @@ protected:
             QString failure;
             unit.append(m_folder.filePath("Data/Transactions.txt"), "cleared clocking\r\n",
                         failure);
-            unit.sync(failure);
             ::_exit(0);
         }
         int status = 0;

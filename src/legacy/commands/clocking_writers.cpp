@@ -19,7 +19,10 @@ ExportClockingWriters::save(state::AppContext& app, const model::ClockRecord& cl
         m_sink.reset();
         return result;
     }
-    return m_sink->save(block);
+    result = m_sink->save(block);
+    // The sink outlives the save, until the next one: its files are not left locked meanwhile.
+    m_sink->flushSaved();
+    return result;
 }
 
 void ExportClockingWriters::finishComplete() {

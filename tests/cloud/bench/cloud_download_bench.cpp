@@ -1,12 +1,15 @@
 // Command 24 taking a large backlog from the cloud simulator through the export writer and the
 // acknowledgements, and command 7 taking one large list; run by hand:
-// build/tests/cloud/cloud_download_bench. The peak memory of one list size alone:
+// build/tests/cloud/cloud_download_bench; SyncsPerCloudPage counts the syncs a page of 50
+// costs (strace). The peak memory of one list size alone:
 // /usr/bin/time -v build/tests/cloud/cloud_download_bench --benchmark_filter='List/750000'
 // (its maximum resident set is the larger of the program's and the simulator's; the
 // program's own is the counter peak_rss_mb).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <utility>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +21,7 @@
 #include "export/export_writer.h"
 #include "model/command_code.h"
 #include "state/app_context.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 using namespace Qt::StringLiterals;
@@ -116,6 +120,55 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
     }
 }
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Command 24 from the simulator under strace, twice, with 20 and 40 pages of 50: the syncs a
+// page costs and the syncs a download costs whatever its length. Empty when both downloads
+// succeeded, else why not.
+QString countSyncsOfDownloads(int pages, int& shortSyncs, int& longSyncs) {
+    constexpr int SmallPage = 50;
+    for (auto [pagesOfRun, syncs] :
+         {std::pair{pages, &shortSyncs}, std::pair{2 * pages, &longSyncs}}) {
+        kl::test::TempProgramFolder folder;
+        kl::test::CloudSim sim;
+        if (!sim.start(
+                u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(pagesOfRun * SmallPage)
+                    .arg(SmallPage)
+                    .toUtf8()))
+            return sim.failure();
+        kl::state::AppContext app;
+        prepare(app, folder.filePath(u"data"_s));
+        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
+        kl::cloud::TempovantCloudApi cloud(app);
+        QString result;
+        QString address;
+        bool done = false;
+        *syncs = kl::test::syncCallsDuring([&] {
+            done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud,
+                                              result, address);
+        });
+        if (!done || *syncs < 0)
+            return done ? u"strace could not watch"_s : result;
+    }
+    return {};
+}
+
+void SyncsPerCloudPage(benchmark::State& state) {
+    constexpr int Pages = 20;
+    int shortSyncs = -1;
+    int longSyncs = -1;
+    for (auto _ : state) {
+        const QString failure = countSyncsOfDownloads(Pages, shortSyncs, longSyncs);
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+    const kl::test::SyncsOfDownloads syncs =
+        kl::test::syncsOfDownloads(Pages, shortSyncs, longSyncs);
+    state.counters["syncs_per_page"] = syncs.perBlock;
+    state.counters["syncs_per_download"] = syncs.perDownload;
+}
+BENCHMARK(SyncsPerCloudPage)->Iterations(1)->Unit(benchmark::kSecond);
 
 double peakResidentMegabytes() {
     rusage usage{};

@@ -1,8 +1,12 @@
 // Clockings a second of a face-terminal download with clearing, through the real export writer
 // and archive, against the simulator holding 100,000 clockings. Every block is on the disk
 // before its time range is deleted, so on a real disk the syncs set the pace; TMPDIR on a
-// tmpfs measures the program itself (about 19,000 a second there). Run by hand:
+// tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
+// 2,000 clockings under strace, count the syncs a block. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
+#include <functional>
+#include <utility>
+
 #include <QDir>
 #include <QJsonObject>
 
@@ -11,41 +15,85 @@
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "state/app_context.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 namespace {
 
 constexpr int Clockings = 100'000;
+constexpr int BlockSize = 50;
+
+// Downloads, with clearing, every clocking of a simulator holding `clockings` in blocks of 50
+// into slot 0 and the archive of a fresh program folder; `measured` runs around the download
+// alone. Empty when the download succeeded, else why not.
+QString downloadWithClear(int clockings,
+                          const std::function<void(const std::function<void()>&)>& measured) {
+    kl::test::TempProgramFolder folder;
+    QDir().mkpath(folder.filePath("data"));
+    kl::state::AppContext app;
+    app.settings.ClockImportExportDir[0] = folder.filePath("data");
+    app.settings.TransFileFormat[0] = "TXT";
+    app.settings.PaginationSize = QString::number(BlockSize);
+    app.TimeZoneTable.push_back({});
+    kl::test::FaceTerminalSim sim;
+    if (!sim.start({{"password", ""}, {"generate", clockings}}, 0, false))
+        return sim.failure();
+    kl::model::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "2";
+    clock.IPAddress = sim.address();
+    clock.RemotePort = QString::number(sim.clockPort());
+    app.ClockTable.push_back(clock);
+    kl::devices::face_terminal::FaceCall call{app, app.ClockTable[0], {}, false};
+    bool downloaded = false;
+    measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(call, true); });
+    return downloaded ? QString() : call.resultText + " ";
+}
 
 void downloadWithClear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        kl::test::TempProgramFolder folder;
-        QDir().mkpath(folder.filePath("data"));
-        kl::state::AppContext app;
-        app.settings.ClockImportExportDir[0] = folder.filePath("data");
-        app.settings.TransFileFormat[0] = "TXT";
-        app.settings.PaginationSize = "50";
-        app.TimeZoneTable.push_back({});
-        kl::test::FaceTerminalSim sim;
-        if (!sim.start({{"password", ""}, {"generate", Clockings}}, 0, false)) {
-            state.SkipWithError(sim.failure().toStdString().c_str());
+        const QString failure = downloadWithClear(Clockings, [&](const std::function<void()>& run) {
+            state.ResumeTiming();
+            run();
+            state.PauseTiming();
+        });
+        state.ResumeTiming();
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
             return;
         }
-        kl::model::ClockRecord clock;
-        clock.SiteNumber = "1";
-        clock.ClockNumber = "2";
-        clock.IPAddress = sim.address();
-        clock.RemotePort = QString::number(sim.clockPort());
-        app.ClockTable.push_back(clock);
-        kl::devices::face_terminal::FaceCall call{app, app.ClockTable[0], {}, false};
-        state.ResumeTiming();
-        if (!kl::devices::face_terminal::blnUface_GetClockings(call, true))
-            state.SkipWithError(call.resultText.toStdString().c_str());
     }
     state.counters["clockings_per_second"] = benchmark::Counter(
         double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Two downloads under strace, of 20 and 40 blocks of 50: the syncs a block costs and the syncs
+// a download costs whatever its length.
+void syncsPerBlock(benchmark::State& state) {
+    constexpr int BlocksOfShortDownload = 20;
+    int shortSyncs = -1;
+    int longSyncs = -1;
+    for (auto _ : state) {
+        for (auto [blocks, syncs] : {std::pair{BlocksOfShortDownload, &shortSyncs},
+                                     std::pair{2 * BlocksOfShortDownload, &longSyncs}}) {
+            const QString failure =
+                downloadWithClear(blocks * BlockSize, [&](const std::function<void()>& run) {
+                    *syncs = kl::test::syncCallsDuring(run);
+                });
+            if (!failure.isEmpty() || *syncs < 0) {
+                state.SkipWithError(failure.isEmpty() ? "strace could not watch"
+                                                      : failure.toStdString().c_str());
+                return;
+            }
+        }
+    }
+    const kl::test::SyncsOfDownloads syncs =
+        kl::test::syncsOfDownloads(BlocksOfShortDownload, shortSyncs, longSyncs);
+    state.counters["syncs_per_block"] = syncs.perBlock;
+    state.counters["syncs_per_download"] = syncs.perDownload;
+}
+BENCHMARK(syncsPerBlock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

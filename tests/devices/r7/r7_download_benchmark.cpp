@@ -1,20 +1,15 @@
 // Clockings a second of an R7 download with clearing, through the real export writer and
 // archive, against the simulator holding 100,000 clockings. Every page is on the disk before
 // it is cleared, so on a real disk the syncs set the pace; TMPDIR on a tmpfs measures the
-// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). A second run of
-// 1,000 clockings (20 pages of 50) under strace counts the data syncs a page. Run by hand:
+// program itself (about 9,000 a second there, 1,200 on an ext4 virtual disk). Two more runs,
+// of 1,000 and 2,000 clockings (pages of 50) under strace, count the syncs a page. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/r7/r7_download_benchmark
-#include <signal.h>
-#include <unistd.h>
-
 #include <functional>
+#include <utility>
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +17,7 @@
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_request.h"
 #include "state/app_context.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -74,50 +70,33 @@ void downloadWithClear(benchmark::State& state) {
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The fsync and fdatasync calls of this process while `run` runs, as strace counts them;
-// -1 when strace could not watch.
-int syncCalls(const std::function<void()>& run) {
-    QTemporaryDir dir;
-    const QString summary = dir.filePath("summary");
-    QProcess strace;
-    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync", "-o", summary, "-p",
-                            QString::number(::getpid())});
-    // strace says when it is attached to every thread.
-    strace.setReadChannel(QProcess::StandardError);
-    QByteArray said;
-    while (!said.contains("attached") && strace.waitForReadyRead(10'000))
-        said += strace.readAllStandardError();
-    if (!said.contains("attached"))
-        return -1;
-    run();
-    ::kill(pid_t(strace.processId()), SIGINT);
-    strace.waitForFinished(10'000);
-    QFile file(summary);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.last() == "total")
-            return fields[3].toInt();
-    }
-    return 0;
-}
-
+// Two downloads, of 20 and 40 pages of 50: the difference gives the syncs a page costs, the
+// rest the syncs a download costs whatever its length (creating the files, replacing the
+// pending record, the files' flush at the end).
 void syncsPerPage(benchmark::State& state) {
-    constexpr int SmallDownload = 1'000;
-    int syncs = -1;
+    constexpr int PagesOfShortDownload = 20;
+    constexpr int ShortDownload = PagesOfShortDownload * kl::devices::r7::LargestPage;
+    int shortSyncs = -1;
+    int longSyncs = -1;
     for (auto _ : state) {
-        const QString failure = downloadWithClear(
-            SmallDownload, [&](const std::function<void()>& run) { syncs = syncCalls(run); });
-        if (!failure.isEmpty() || syncs < 0) {
-            state.SkipWithError(failure.isEmpty() ? "strace could not watch"
-                                                  : failure.toStdString().c_str());
-            return;
+        for (auto [clockings, syncs] :
+             {std::pair{ShortDownload, &shortSyncs}, std::pair{2 * ShortDownload, &longSyncs}}) {
+            const QString failure =
+                downloadWithClear(clockings, [&](const std::function<void()>& run) {
+                    *syncs = kl::test::syncCallsDuring(run);
+                });
+            if (!failure.isEmpty() || *syncs < 0) {
+                state.SkipWithError(failure.isEmpty() ? "strace could not watch"
+                                                      : failure.toStdString().c_str());
+                return;
+            }
         }
     }
-    state.counters["syncs_per_page"] =
-        double(syncs) / double(SmallDownload / kl::devices::r7::LargestPage);
+    const kl::test::SyncsOfDownloads syncs =
+        kl::test::syncsOfDownloads(PagesOfShortDownload, shortSyncs, longSyncs);
+    state.counters["syncs_per_page"] = syncs.perBlock;
+    state.counters["syncs_per_download"] = syncs.perDownload;
+    state.counters["syncs_per_page_of_1000"] = double(shortSyncs) / PagesOfShortDownload;
 }
 
 BENCHMARK(syncsPerPage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -84,11 +84,10 @@ TEST_F(ZkCommandLine, AKillBetweenTheSaveAndTheClearWritesNothingTwice) {
         << clock.errorText().toStdString();
     setUpSite(address);
     program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    // The save is on the disk once its journal is gone.
-    ASSERT_TRUE(waitGenerously([&] {
-        return !folder.readFile("Data/Transactions.txt").isEmpty() &&
-               !QFile::exists(folder.filePath("SaveInProgress.journal"));
-    }));
+    // The save is on the disk once its lines are in the export: they reach it only after the
+    // journal that holds them is flushed.
+    ASSERT_TRUE(waitGenerously(
+        [&] { return folder.readFile("Data/Transactions.txt").count("\r\n") == 5; }));
     program.kill();
     program.waitForFinished();
     ASSERT_FALSE(clock.codes().contains(15));

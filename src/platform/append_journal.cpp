@@ -1,0 +1,326 @@
+#include "platform/append_journal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
+#include "platform/own_file.h"
+
+namespace kl::platform {
+
+namespace {
+
+QByteArray encodedPath(const QString& path) {
+    return QFile::encodeName(path).toPercentEncoding();
+}
+
+} // namespace
+
+QByteArray journalLine(bool created, off_t size, dev_t device, ino_t inode, const QString& path) {
+    return QByteArray::number(created ? 1 : 0) + ' ' + QByteArray::number(qint64(size)) + ' ' +
+           QByteArray::number(quint64(device)) + ' ' + QByteArray::number(quint64(inode)) + ' ' +
+           encodedPath(path) + '\n';
+}
+
+QByteArray settleLine(const struct stat& state, const QString& path) {
+    return "S " + QByteArray::number(quint64(state.st_dev)) + ' ' +
+           QByteArray::number(quint64(state.st_ino)) + ' ' + encodedPath(path) + '\n';
+}
+
+QByteArray appendLine(off_t offset, dev_t device, ino_t inode, const QString& path,
+                      const QByteArray& bytes) {
+    return "A " + QByteArray::number(qint64(offset)) + ' ' + QByteArray::number(quint64(device)) +
+           ' ' + QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
+           bytes.toBase64() + '\n';
+}
+
+const QByteArray JournalCommitLine = "C\n";
+
+QString systemFailure(const QString& what, const QString& path) {
+    return QStringLiteral("Cannot %1 %2: %3")
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+void removeFile(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        syncFolder(QFileInfo(path).absolutePath());
+}
+
+void removeJournal(const QString& journalPath) {
+    if (::unlink(QFile::encodeName(journalPath).constData()) == 0)
+        syncFolder(QFileInfo(journalPath).absolutePath());
+}
+
+void cutJournal(const QString& journalPath, qint64 size) {
+    if (size == 0) {
+        removeJournal(journalPath);
+        return;
+    }
+    const int fd =
+        ::open(QFile::encodeName(journalPath).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::ftruncate(fd, size) == 0)
+        ::fdatasync(fd);
+    ::close(fd);
+}
+
+// Adds `lines` to the journal at `path`, which holds `kept` bytes of the unit already (none:
+// the journal is created), and puts them on the disk: one flush of the journal, where a
+// replacement through a temporary file took two and a rename. A line that did not reach the disk
+// whole is taken off again (with a new journal, the journal goes), so the next line cannot be glued
+// to a cut one; a crash part-way leaves at most a cut last line, which a replay passes over,
+// since nothing the line names had changed yet.
+bool appendToJournal(const QString& path, qsizetype kept, const QByteArray& lines, QString& failure,
+                     bool flush) {
+    const QByteArray encoded = QFile::encodeName(path);
+    constexpr int Flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+    // A new journal is a new file of this program's, whatever a replay left at its place.
+    if (kept == 0)
+        ::unlink(encoded.constData());
+    const int fd = kept == 0 ? ::open(encoded.constData(), Flags | O_CREAT | O_EXCL, 0600)
+                             : ::open(encoded.constData(), Flags | O_APPEND);
+    if (fd < 0) {
+        failure = systemFailure(QStringLiteral("open"), path);
+        return false;
+    }
+    bool written = writeAll(fd, lines) && (!flush || ::fdatasync(fd) == 0);
+    if (!written)
+        failure = systemFailure(QStringLiteral("write"), path);
+    else if (kept == 0 && !syncFolder(QFileInfo(path).absolutePath())) {
+        failure = systemFailure(QStringLiteral("flush the folder of"), path);
+        written = false;
+    }
+    if (!written && kept > 0 && ::ftruncate(fd, kept) == 0)
+        ::fdatasync(fd);
+    ::close(fd);
+    if (!written && kept == 0)
+        ::unlink(encoded.constData());
+    return written;
+}
+
+namespace {
+
+// A file as a journal noted it.
+struct Noted {
+    QString path;
+    bool created = false;
+    off_t size = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool isFileIn(const struct stat& state) const {
+        return state.st_dev == device && state.st_ino == inode;
+    }
+};
+
+// Bytes a journalled unit appended to a file.
+struct Appended {
+    Noted file;
+    QByteArray bytes;
+};
+
+// The lines between two commits: a committed part is kept (completed) unless a settling file
+// of its still stands; the part after the last commit is rolled back.
+struct JournalPart {
+    std::vector<Noted> files;
+    std::vector<Noted> settlers;
+    std::vector<Appended> appends;
+    bool committed = false;
+};
+
+QString decodedPath(const QByteArray& field) {
+    return QFile::decodeName(QByteArray::fromPercentEncoding(field));
+}
+
+std::vector<JournalPart> parseJournal(const QList<QByteArray>& lines) {
+    std::vector<JournalPart> parts(1);
+    for (const QByteArray& line : lines) {
+        JournalPart& part = parts.back();
+        const QList<QByteArray> fields = line.split(' ');
+        if (line == JournalCommitLine.chopped(1)) {
+            part.committed = true;
+            parts.emplace_back();
+        } else if (fields.size() == 5) {
+            const Noted noted{decodedPath(fields[4]), fields[0] == "1",
+                              off_t(fields[1].toLongLong()), dev_t(fields[2].toULongLong()),
+                              ino_t(fields[3].toULongLong())};
+            // A file noted before it was created is noted again once opened, with what it
+            // is: that second note holds.
+            std::erase_if(part.files, [&](const Noted& earlier) {
+                return earlier.inode == 0 && earlier.path == noted.path;
+            });
+            part.files.push_back(noted);
+        } else if (fields.size() == 4 && fields[0] == "S") {
+            part.settlers.push_back({decodedPath(fields[3]), false, 0,
+                                     dev_t(fields[1].toULongLong()),
+                                     ino_t(fields[2].toULongLong())});
+        } else if (fields.size() == 6 && fields[0] == "A") {
+            part.appends.push_back(
+                {{decodedPath(fields[4]), false, off_t(fields[1].toLongLong()),
+                  dev_t(fields[2].toULongLong()), ino_t(fields[3].toULongLong())},
+                 QByteArray::fromBase64(fields[5])});
+        }
+    }
+    return parts;
+}
+
+// The unit took effect: a file that settles it is gone or another one.
+bool settled(const JournalPart& part) {
+    for (const Noted& settler : part.settlers) {
+        struct stat state {};
+        if (::lstat(QFile::encodeName(settler.path).constData(), &state) != 0 ||
+            !settler.isFileIn(state))
+            return true;
+    }
+    return false;
+}
+
+// Cuts the noted file back to its noted size when it is still that file and longer.
+void cutBack(const Noted& noted) {
+    const int fd = ::open(QFile::encodeName(noted.path).constData(),
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat state {};
+    if (::fstat(fd, &state) == 0 && noted.isFileIn(state) && S_ISREG(state.st_mode) &&
+        state.st_size > noted.size && ::ftruncate(fd, noted.size) == 0)
+        ::fdatasync(fd);
+    ::close(fd);
+}
+
+// Why the noted file is not undone; empty when it is (or when it is gone, with nothing to
+// undo).
+QString undoAppends(const AppendJournal& journal, const Noted& noted) {
+    if (!journal.writesTo(noted.path))
+        return QStringLiteral("is not a file its writer uses");
+    struct stat state {};
+    if (::lstat(QFile::encodeName(noted.path).constData(), &state) != 0)
+        return {};
+    if (noted.created && noted.inode == 0) {
+        // Noted before it was created: only an empty file of this program's user can be it.
+        if (!notOwnFileReason(noted.path, state).isEmpty() || state.st_size != 0)
+            return QStringLiteral("is not the file the save was creating");
+        removeFile(noted.path);
+        return {};
+    }
+    if (!noted.isFileIn(state))
+        return QStringLiteral("is no longer the file the journal noted");
+    if (noted.created)
+        removeFile(noted.path);
+    else
+        cutBack(noted);
+    return {};
+}
+
+// True when `fd` holds `bytes` at `offset`.
+bool holdsAt(int fd, off_t offset, const QByteArray& bytes) {
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < there.size()) {
+        const ssize_t read =
+            ::pread(fd, there.data() + done, size_t(there.size() - done), offset + off_t(done));
+        if (read <= 0)
+            return false;
+        done += read;
+    }
+    return there == bytes;
+}
+
+// Why the journalled bytes are not completed in their file; empty when the file holds them
+// (written again from their offset when it lacked any).
+QString redoAppend(const AppendJournal& journal, const Appended& appended) {
+    const Noted& noted = appended.file;
+    if (!journal.writesTo(noted.path))
+        return QStringLiteral("is not a file its writer uses");
+    const int fd = ::open(QFile::encodeName(noted.path).constData(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    QString why;
+    if (fd < 0 || ::fstat(fd, &state) != 0 || !noted.isFileIn(state) || !S_ISREG(state.st_mode))
+        why = QStringLiteral("is no longer the file the journal noted");
+    else if (state.st_size < noted.size)
+        why = QStringLiteral("is shorter than before the save");
+    else if (!holdsAt(fd, noted.size, appended.bytes) &&
+             (::ftruncate(fd, noted.size) != 0 || ::lseek(fd, noted.size, SEEK_SET) < 0 ||
+              !writeAll(fd, appended.bytes) || ::fdatasync(fd) != 0))
+        why = QStringLiteral("could not take the appends again: ") +
+              QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+// Reads the journal at `path` into `bytes` when it is one to replay: only a journal this
+// program wrote can say what to cut back, and it writes them as plain files of its user with
+// mode 0600. False when there is none or it cannot be read, and with `untrusted` saying why
+// when it is someone else's.
+bool readOwnJournal(const QString& path, QByteArray& bytes, QString& untrusted) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat state {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
+            untrusted = notOwnFileReason(path, state);
+        return false;
+    }
+    if (::fstat(fd, &state) == 0) {
+        untrusted = notOwnFileReason(path, state);
+        if (untrusted.isEmpty() && (state.st_mode & 07777) != 0600)
+            untrusted = QStringLiteral("Refused %1: its mode is %2, not the 0600 this program "
+                                       "writes")
+                            .arg(path)
+                            .arg(uint(state.st_mode & 07777), 4, 8, QLatin1Char('0'));
+    }
+    bool read = false;
+    QFile file;
+    if (untrusted.isEmpty() && file.open(fd, QIODevice::ReadOnly, QFile::DontCloseHandle)) {
+        bytes = file.readAll();
+        read = true;
+    }
+    file.close();
+    ::close(fd);
+    return read;
+}
+
+} // namespace
+
+void rollBackInterruptedAppends(const AppendJournal& journal) {
+    QByteArray bytes;
+    QString untrusted;
+    if (!readOwnJournal(journal.path, bytes, untrusted)) {
+        if (!untrusted.isEmpty() && journal.leftAlone)
+            journal.leftAlone(untrusted + QStringLiteral(": the journal was not replayed and was "
+                                                         "left in place"));
+        return;
+    }
+    QList<QByteArray> lines = bytes.split('\n');
+    // The last line is whole only when a line end follows it (split leaves an empty piece).
+    lines.removeLast();
+    const auto leftAlone = [&](const Noted& noted, const QString& why) {
+        if (!why.isEmpty() && journal.leftAlone)
+            journal.leftAlone(QStringLiteral("The journal %1 of an interrupted save names "
+                                             "%2, which %3: the file was left alone")
+                                  .arg(journal.path, noted.path, why));
+    };
+    for (const JournalPart& part : parseJournal(lines)) {
+        if (part.committed && (part.settlers.empty() || settled(part))) {
+            for (const Appended& appended : part.appends)
+                leftAlone(appended.file, redoAppend(journal, appended));
+            continue;
+        }
+        for (auto noted = part.files.crbegin(); noted != part.files.crend(); ++noted)
+            leftAlone(*noted, undoAppends(journal, *noted));
+    }
+    removeJournal(journal.path);
+}
+
+} // namespace kl::platform
