@@ -20,7 +20,11 @@ using namespace Qt::StringLiterals;
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
 
 QString exportText(const QList<SinkRecord>& records) {
+    qsizetype size = 0;
+    for (const SinkRecord& record : records)
+        size += record.line.size() + 2;
     QString text;
+    text.reserve(size);
     for (const SinkRecord& record : records)
         if (!record.line.isEmpty())
             text += record.line + u"\r\n"_s;
@@ -73,6 +77,9 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     QList<SinkRecord> fresh;
     QList<qsizetype> freshIndexes;
     QSet<QString> inBlock;
+    fresh.reserve(block.size());
+    freshIndexes.reserve(block.size());
+    inBlock.reserve(block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
         if (m_thisDownload.contains(record.identity) || inBlock.contains(record.identity) ||
@@ -103,6 +110,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     }
     if (!writeUnit(fresh, freshIndexes, result))
         return result;
+    m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (const SinkRecord& record : block)
         m_thisDownload.insert(record.identity);
     m_taken += block.size();

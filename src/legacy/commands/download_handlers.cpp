@@ -45,11 +45,14 @@ legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& sessio
 // The downloaded lines as the sink's block, each known by the line as received. Lines are
 // separated by CR LF, and blank ones are none, as the export writer reads them.
 QList<device_common::SinkRecord> clockingsOf(const QString& buffer) {
+    const QList<QStringView> lines = QStringView(buffer).split(u"\r\n"_s);
     QList<device_common::SinkRecord> block;
-    for (const QStringView line : QStringView(buffer).split(u"\r\n"_s)) {
+    block.reserve(lines.size());
+    for (const QStringView line : lines) {
         if (std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; }))
             continue;
-        block.append({line.toString(), line.toString()});
+        const QString text = line.toString();
+        block.append({text, text});
     }
     return block;
 }
