@@ -104,21 +104,20 @@ bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
     return true;
 }
 
-QByteArray PendingRecord::linesOf(const QStringList& identities) {
-    qsizetype size = 0;
-    for (const QString& identity : identities)
-        size += identity.size() + 1;
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (const QString& identity : identities) {
-        appendEscaped(bytes, identity);
-        bytes += '\n';
-    }
-    return bytes;
+void PendingRecord::appendLine(QByteArray& lines, const QString& identity) {
+    appendEscaped(lines, identity);
+    lines += '\n';
 }
 
 bool PendingRecord::replace(const QSet<QString>& identities, QString& failure) const {
-    return platform::replacePrivateFileAtomically(m_path, linesOf(identities.values()), failure);
+    qsizetype size = 0;
+    for (const QString& identity : identities)
+        size += identity.size() + 1;
+    QByteArray lines;
+    lines.reserve(size);
+    for (const QString& identity : identities)
+        appendLine(lines, identity);
+    return platform::replacePrivateFileAtomically(m_path, lines, failure);
 }
 
 } // namespace kl::device_common
