@@ -96,19 +96,24 @@ void RunFiles::writeRunLine(const QString& message) {
     writeStampedResultLine(QString(), QString(), QString(), message);
 }
 
+// The append itself refuses a file another program holds, so the lock is looked at once a
+// line, and again only when the line was refused.
 void RunFiles::writeStatusLine(const QString& line) {
     QString failure;
+    if (appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure))
+        return;
     if (!takeFreeStatusFile(failure) ||
         !appendLine(m_statusFile, m_app.run.StatusFilePath, line, failure))
         lineLost(failure);
 }
 
 // A result file held by the calling program is never written over: the results move to
-// the first numbered alternate that is free, taking every line of this run with them.
+// the first numbered alternate that is free, taking every line of this run with them. False,
+// with `failure` left as it is, when the file is not held: the line was lost for that reason.
 bool RunFiles::takeFreeStatusFile(QString& failure) {
     const QString current = m_app.run.StatusFilePath;
     if (current.isEmpty() || !m_statusFile.isHeldByAnotherProgram(current))
-        return true;
+        return false;
     QString name;
     QString path;
     if (exporting::firstFreeName(m_folder, statusFileName, false, false, name, path) !=

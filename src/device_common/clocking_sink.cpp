@@ -19,20 +19,33 @@ using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
 
-QString exportText(const QList<SinkRecord>& records) {
-    QString text;
-    for (const SinkRecord& record : records)
-        if (!record.line.isEmpty())
-            text += record.line + u"\r\n"_s;
-    return text;
+// The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends.
+QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    qsizetype size = 0;
+    for (const qsizetype index : fresh)
+        size += block[index].line.size() + 2;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const qsizetype index : fresh) {
+        const QString& line = block[index].line;
+        if (line.isEmpty())
+            continue;
+        bytes += line.toLatin1();
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
-QStringList identitiesOf(const QList<SinkRecord>& records) {
-    QStringList identities;
-    identities.reserve(records.size());
-    for (const SinkRecord& record : records)
-        identities << record.identity;
-    return identities;
+// The pending record's lines for the block's records at `fresh`.
+QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    qsizetype size = 0;
+    for (const qsizetype index : fresh)
+        size += block[index].identity.size() + 1;
+    QByteArray lines;
+    lines.reserve(size);
+    for (const qsizetype index : fresh)
+        PendingRecord::appendLine(lines, block[index].identity);
+    return lines;
 }
 
 } // namespace
@@ -76,9 +89,11 @@ ClockingSink::take(const QList<SinkRecord>& block,
 
 SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     SinkResult result;
-    QList<SinkRecord> fresh;
+    // The block's new records, by their place in it.
     QList<qsizetype> freshIndexes;
     QSet<QString> inBlock;
+    freshIndexes.reserve(block.size());
+    inBlock.reserve(block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
         if (m_thisDownload.contains(record.identity) || inBlock.contains(record.identity) ||
@@ -87,7 +102,6 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             continue;
         }
         inBlock.insert(record.identity);
-        fresh.append(record);
         freshIndexes.append(index);
     }
     // A block of nothing but what this download saved and cleared already: the device did
@@ -107,8 +121,9 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
         return result;
     }
-    if (!writeUnit(fresh, freshIndexes, result))
+    if (!writeUnit(block, freshIndexes, result))
         return result;
+    m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (const SinkRecord& record : block)
         m_thisDownload.insert(record.identity);
     m_taken += block.size();
@@ -117,15 +132,15 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     return result;
 }
 
-bool ClockingSink::writeUnit(const QList<SinkRecord>& fresh, const QList<qsizetype>& freshIndexes,
+bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
-        const exporting::ClockingText text(exportText(fresh));
+        const exporting::ClockingText text(exportBytes(block, freshIndexes));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.
-        if (m_options.clears && !fresh.isEmpty() &&
-            !unit.append(m_pending.path(), PendingRecord::linesOf(identitiesOf(fresh)), failure)) {
+        if (m_options.clears && !freshIndexes.isEmpty() &&
+            !unit.append(m_pending.path(), pendingLines(block, freshIndexes), failure)) {
             result.failure = u"Failed to save clockings to file! "_s + failure;
             return false;
         }

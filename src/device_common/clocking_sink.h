@@ -119,7 +119,8 @@ public:
     qsizetype savedCount() const { return m_saved; }
 
 private:
-    bool writeUnit(const QList<SinkRecord>& fresh, const QList<qsizetype>& freshIndexes,
+    // Saves the records of `block` at `freshIndexes` as one unit.
+    bool writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
                    SinkResult& result);
 
     state::AppContext& m_app;

@@ -29,10 +29,21 @@ QString namePart(const QString& number) {
     return u'x' + QString::fromLatin1(number.toUtf8().toHex());
 }
 
-QByteArray escaped(const QString& identity) {
-    QByteArray bytes = identity.toUtf8();
-    bytes.replace('\\', "\\\\").replace('\n', "\\n").replace('\r', "\\r");
-    return bytes;
+// Appends `identity` to `bytes` with its backslashes, line feeds and carriage returns escaped,
+// copying the runs between them whole.
+void appendEscaped(QByteArray& bytes, const QString& identity) {
+    const QByteArray utf8 = identity.toUtf8();
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
+        const char* escape = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        if (!escape)
+            continue;
+        bytes += QByteArrayView(utf8).sliced(copied, at - copied);
+        bytes += escape;
+        copied = at + 1;
+    }
+    bytes += QByteArrayView(utf8).sliced(copied);
 }
 
 QString unescaped(QByteArrayView line) {
@@ -93,15 +104,20 @@ bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
     return true;
 }
 
-QByteArray PendingRecord::linesOf(const QStringList& identities) {
-    QByteArray bytes;
-    for (const QString& identity : identities)
-        bytes += escaped(identity) + '\n';
-    return bytes;
+void PendingRecord::appendLine(QByteArray& lines, const QString& identity) {
+    appendEscaped(lines, identity);
+    lines += '\n';
 }
 
 bool PendingRecord::replace(const QSet<QString>& identities, QString& failure) const {
-    return platform::replacePrivateFileAtomically(m_path, linesOf(identities.values()), failure);
+    qsizetype size = 0;
+    for (const QString& identity : identities)
+        size += identity.size() + 1;
+    QByteArray lines;
+    lines.reserve(size);
+    for (const QString& identity : identities)
+        appendLine(lines, identity);
+    return platform::replacePrivateFileAtomically(m_path, lines, failure);
 }
 
 } // namespace kl::device_common

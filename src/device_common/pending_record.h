@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 namespace kl::model {
 struct ClockRecord;
@@ -25,8 +24,8 @@ public:
     // The identities the file holds now; an unreadable file holds none (reported in `failure`,
     // false), a missing one is empty.
     bool load(QSet<QString>& identities, QString& failure) const;
-    // The bytes that add `identities` to the file: one escaped identity a line.
-    static QByteArray linesOf(const QStringList& identities);
+    // Appends to `lines` the line that adds `identity` to the file: the identity escaped.
+    static void appendLine(QByteArray& lines, const QString& identity);
     // Puts exactly `identities` in the file, atomically; false with `failure` set.
     bool replace(const QSet<QString>& identities, QString& failure) const;
 

@@ -139,7 +139,9 @@ QString ClockingLine::forLog() const {
     return shown;
 }
 
-ClockingText::ClockingText(const QString& text) : m_bytes(text.toLatin1()) {
+ClockingText::ClockingText(const QString& text) : ClockingText(text.toLatin1()) {}
+
+ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
     m_lines.reserve(size_t(m_bytes.count('\n') + 1));

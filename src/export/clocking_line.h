@@ -98,6 +98,8 @@ private:
 class ClockingText {
 public:
     explicit ClockingText(const QString& text);
+    // The same text as Latin-1 bytes.
+    explicit ClockingText(QByteArray latin1);
 
     const std::vector<ClockingLine>& lines() const { return m_lines; }
     // The text was empty (not merely blank).

@@ -30,6 +30,8 @@ void resetDownload(legacy::link::ExchangeSession& session) {
     session.EtpAttempts = 0;
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
+    session.DownloadLines.clear();
+    session.DownloadCharacters = 0;
     session.DownloadSaved = false;
 }
 
@@ -42,15 +44,33 @@ legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& sessio
     return legacy::link::ReplyMeaning::Refusal;
 }
 
-// The downloaded lines as the sink's block, each known by the line as received. Lines are
-// separated by CR LF, and blank ones are none, as the export writer reads them.
-QList<device_common::SinkRecord> clockingsOf(const QString& buffer) {
-    QList<device_common::SinkRecord> block;
-    for (const QStringView line : QStringView(buffer).split(u"\r\n"_s)) {
-        if (std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; }))
-            continue;
-        block.append({line.toString(), line.toString()});
+// A line of nothing but blanks is no clocking, as the export writer reads the lines.
+bool isBlankLine(QStringView line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; });
+}
+
+// Moves the whole lines of the download's text into its lines, keeping what follows the last
+// line end, which the next block continues. Lines are separated by CR LF.
+void takeWholeLines(legacy::link::ExchangeSession& session) {
+    const qsizetype lastEnd = session.DownloadBuffer.lastIndexOf(u"\r\n"_s);
+    if (lastEnd < 0)
+        return;
+    const QStringView whole = QStringView(session.DownloadBuffer).first(lastEnd);
+    for (const QStringView line : whole.tokenize(u"\r\n"_s)) {
+        if (!isBlankLine(line))
+            session.DownloadLines.append(line.toString());
     }
+    session.DownloadBuffer.remove(0, lastEnd + 2);
+}
+
+// The downloaded lines as the sink's block, each known by the line as received.
+QList<device_common::SinkRecord> clockingsOf(const legacy::link::ExchangeSession& session) {
+    QList<device_common::SinkRecord> block;
+    block.reserve(session.DownloadLines.size() + 1);
+    for (const QString& line : session.DownloadLines)
+        block.append({line, line});
+    if (!isBlankLine(session.DownloadBuffer))
+        block.append({session.DownloadBuffer, session.DownloadBuffer});
     return block;
 }
 
@@ -64,7 +84,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
     const model::ClockRecord* clock = model::findClock(app.ClockTable, app.run.ExportClockIndex);
     if (!clock)
         return false;
-    saved = writers.save(app, *clock, clears, clockingsOf(session.DownloadBuffer));
+    saved = writers.save(app, *clock, clears, clockingsOf(session));
     if (!saved.saved)
         return false;
     session.DownloadSaved = true;
@@ -78,6 +98,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
     }
     session.DownloadBuffer.clear();
+    session.DownloadLines.clear();
     return true;
 }
 
@@ -106,13 +127,15 @@ legacy::link::ReplyMeaning takeUnacknowledgedEnd(legacy::link::ExchangeSession& 
 // Refusal when the block took the download past one of its bounds; it then ends, told.
 legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QString& result,
                                      const QByteArray& reply) {
-    session.DownloadBuffer += replyPayload(reply);
+    const QString payload = replyPayload(reply);
+    session.DownloadBuffer += payload;
+    session.DownloadCharacters += payload.size();
+    takeWholeLines(session);
     session.ExchangeDone = false;
     ++session.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
     QString why;
-    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadBuffer.size(),
-                              why))
+    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
         return legacy::link::ReplyMeaning::Block;
     return abandonDownload(session, result,
                            u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);

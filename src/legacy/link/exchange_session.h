@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "model/command_outcome.h"
 
@@ -34,10 +35,14 @@ struct ExchangeSession {
     bool InsertedVerForEmployees = false;
     bool InsertedDlsForDownload = false;
 
-    // The blocks of a clocking download (or the template of a template transfer) received.
+    // The blocks of a clocking download (or the template of a template transfer) received; of
+    // a clocking download, only what follows the last line end so far.
     QString DownloadBuffer;
+    // The whole lines of a clocking download received so far, blank ones left out: a large
+    // download is kept line by line as it arrives instead of as one growing text.
+    QStringList DownloadLines;
     qint32 DownloadBlockCount = 0;
-    // Characters of template data received by the template archive exchange.
+    // Characters received by a clocking download or by the template archive exchange.
     qint64 DownloadCharacters = 0;
     // When the download (or the template archive) must end.
     QDateTime DownloadDeadline;

@@ -414,6 +414,7 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
         return;
     m_session.EtpAttempts = 0;
     m_session.DownloadBuffer.clear();
+    m_session.DownloadLines.clear();
     m_session.DownloadBlockCount = 0;
     m_session.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.

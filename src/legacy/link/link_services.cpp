@@ -10,10 +10,11 @@ namespace kl::legacy::link {
 
 void RunFileLines::writeStampedResultLine(const QString& clockId, const QString& clockName,
                                           const QString& connection, const QString& message) {
-    const QDateTime now = platform::Clock::now();
+    // A download writes a line for every block: the reading consults the zone once a second.
+    const platform::Clock::Reading now = platform::Clock::localReading();
     const QLocale c = QLocale::c();
-    subWriteResultCsvLine(c.toString(now.date(), QStringLiteral("ddMMyyyy")),
-                          c.toString(now.time(), QStringLiteral("HH:mm:ss")), clockId, clockName,
+    subWriteResultCsvLine(c.toString(now.date, QStringLiteral("ddMMyyyy")),
+                          c.toString(now.time, QStringLiteral("HH:mm:ss")), clockId, clockName,
                           connection, message);
 }
 

@@ -116,11 +116,14 @@ TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffAndItsAckCompletesIt)
 }
 
 // The sink gets the lines as received, CR LF apart, blank ones left out.
+// A line, or its CR LF, may run on into the next block.
 TEST_F(DownloadHandlers, TheBlockHoldsEachLineAsReceived) {
     answer(WithClear, "DLC", "A1\r\n  \r\nA2");
-    answer(WithClear, "NBR", "\r\nA3\r\n");
+    answer(WithClear, "NBR", "\r\nA3\r");
+    answer(WithClear, "NBR", "\nA");
+    answer(WithClear, "NBR", "4\r\n\r\nA5");
     answer(WithClear, "NBR", "EOT");
-    EXPECT_EQ(writers.exported, QStringList{"A1\r\nA2\r\nA3\r\n"});
+    EXPECT_EQ(writers.exported, QStringList{"A1\r\nA2\r\nA3\r\nA4\r\nA5\r\n"});
 }
 
 TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
