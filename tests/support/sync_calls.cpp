@@ -37,9 +37,19 @@ int syncCallsDuring(const std::function<void()>& run) {
     return 0;
 }
 
-SyncsOfDownloads syncsOfDownloads(int blocks, int syncsOfShort, int syncsOfLong) {
-    const double perBlock = double(syncsOfLong - syncsOfShort) / blocks;
-    return {perBlock, syncsOfShort - perBlock * blocks};
+SyncsOfDownloads syncsOfDownloads(int blocks, const WatchedDownload& download, QString& failure) {
+    int syncs[2] = {-1, -1};
+    for (const int run : {0, 1}) {
+        failure = download((run + 1) * blocks, [&](const std::function<void()>& timed) {
+            syncs[run] = syncCallsDuring(timed);
+        });
+        if (failure.isEmpty() && syncs[run] < 0)
+            failure = QStringLiteral("strace could not watch");
+        if (!failure.isEmpty())
+            return {};
+    }
+    const double perBlock = double(syncs[1] - syncs[0]) / blocks;
+    return {perBlock, syncs[0] - perBlock * blocks, syncs[0]};
 }
 
 } // namespace kl::test

@@ -121,50 +121,42 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
 }
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Command 24 from the simulator under strace, twice, with 20 and 40 pages of 50: the syncs a
-// page costs and the syncs a download costs whatever its length. Empty when both downloads
-// succeeded, else why not.
-QString countSyncsOfDownloads(int pages, int& shortSyncs, int& longSyncs) {
+// Command 24 from the simulator holding `pages` pages of 50; `watch` runs around the download
+// alone. Empty when it succeeded, else why not.
+QString downloadPages(int pages, const std::function<void(const std::function<void()>&)>& watch) {
     constexpr int SmallPage = 50;
-    for (auto [pagesOfRun, syncs] :
-         {std::pair{pages, &shortSyncs}, std::pair{2 * pages, &longSyncs}}) {
-        kl::test::TempProgramFolder folder;
-        kl::test::CloudSim sim;
-        if (!sim.start(
-                u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(pagesOfRun * SmallPage)
-                    .arg(SmallPage)
-                    .toUtf8()))
-            return sim.failure();
-        kl::state::AppContext app;
-        prepare(app, folder.filePath(u"data"_s));
-        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app);
-        QString result;
-        QString address;
-        bool done = false;
-        *syncs = kl::test::syncCallsDuring([&] {
-            done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud,
-                                              result, address);
-        });
-        if (!done || *syncs < 0)
-            return done ? u"strace could not watch"_s : result;
-    }
-    return {};
+    kl::test::TempProgramFolder folder;
+    kl::test::CloudSim sim;
+    if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(pages * SmallPage)
+                       .arg(SmallPage)
+                       .toUtf8()))
+        return sim.failure();
+    kl::state::AppContext app;
+    prepare(app, folder.filePath(u"data"_s));
+    app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
+    kl::cloud::TempovantCloudApi cloud(app);
+    QString result;
+    QString address;
+    bool done = false;
+    watch([&] {
+        done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud, result,
+                                          address);
+    });
+    return done ? QString() : result + u" "_s;
 }
 
+// Command 24 under strace, twice, with 20 and 40 pages of 50: the syncs a page costs and the
+// syncs a download costs whatever its length.
 void SyncsPerCloudPage(benchmark::State& state) {
-    constexpr int Pages = 20;
-    int shortSyncs = -1;
-    int longSyncs = -1;
+    kl::test::SyncsOfDownloads syncs;
     for (auto _ : state) {
-        const QString failure = countSyncsOfDownloads(Pages, shortSyncs, longSyncs);
+        QString failure;
+        syncs = kl::test::syncsOfDownloads(20, downloadPages, failure);
         if (!failure.isEmpty()) {
             state.SkipWithError(failure.toStdString().c_str());
             return;
         }
     }
-    const kl::test::SyncsOfDownloads syncs =
-        kl::test::syncsOfDownloads(Pages, shortSyncs, longSyncs);
     state.counters["syncs_per_page"] = syncs.perBlock;
     state.counters["syncs_per_download"] = syncs.perDownload;
 }

@@ -72,25 +72,20 @@ BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTi
 // Two downloads under strace, of 20 and 40 blocks of 50: the syncs a block costs and the syncs
 // a download costs whatever its length.
 void syncsPerBlock(benchmark::State& state) {
-    constexpr int BlocksOfShortDownload = 20;
-    int shortSyncs = -1;
-    int longSyncs = -1;
+    kl::test::SyncsOfDownloads syncs;
     for (auto _ : state) {
-        for (auto [blocks, syncs] : {std::pair{BlocksOfShortDownload, &shortSyncs},
-                                     std::pair{2 * BlocksOfShortDownload, &longSyncs}}) {
-            const QString failure =
-                downloadWithClear(blocks * BlockSize, [&](const std::function<void()>& run) {
-                    *syncs = kl::test::syncCallsDuring(run);
-                });
-            if (!failure.isEmpty() || *syncs < 0) {
-                state.SkipWithError(failure.isEmpty() ? "strace could not watch"
-                                                      : failure.toStdString().c_str());
-                return;
-            }
+        QString failure;
+        syncs = kl::test::syncsOfDownloads(
+            20,
+            [](int blocks, const auto& watch) {
+                return downloadWithClear(blocks * BlockSize, watch);
+            },
+            failure);
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
         }
     }
-    const kl::test::SyncsOfDownloads syncs =
-        kl::test::syncsOfDownloads(BlocksOfShortDownload, shortSyncs, longSyncs);
     state.counters["syncs_per_block"] = syncs.perBlock;
     state.counters["syncs_per_download"] = syncs.perDownload;
 }

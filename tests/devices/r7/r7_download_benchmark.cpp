@@ -70,35 +70,28 @@ void downloadWithClear(benchmark::State& state) {
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// Two downloads, of 20 and 40 pages of 50: the difference gives the syncs a page costs, the
-// rest the syncs a download costs whatever its length (creating the files, replacing the
-// pending record, the files' flush at the end).
+// Two downloads, of 20 and 40 pages of 50: the syncs a page costs and the syncs a download
+// costs whatever its length.
 void syncsPerPage(benchmark::State& state) {
     constexpr int PagesOfShortDownload = 20;
-    constexpr int ShortDownload = PagesOfShortDownload * kl::devices::r7::LargestPage;
-    int shortSyncs = -1;
-    int longSyncs = -1;
+    kl::test::SyncsOfDownloads syncs;
     for (auto _ : state) {
-        for (auto [clockings, syncs] :
-             {std::pair{ShortDownload, &shortSyncs}, std::pair{2 * ShortDownload, &longSyncs}}) {
-            const QString failure =
-                downloadWithClear(clockings, [&](const std::function<void()>& run) {
-                    *syncs = kl::test::syncCallsDuring(run);
-                });
-            if (!failure.isEmpty() || *syncs < 0) {
-                state.SkipWithError(failure.isEmpty() ? "strace could not watch"
-                                                      : failure.toStdString().c_str());
-                return;
-            }
+        QString failure;
+        syncs = kl::test::syncsOfDownloads(
+            PagesOfShortDownload,
+            [](int pages, const auto& watch) {
+                return downloadWithClear(pages * kl::devices::r7::LargestPage, watch);
+            },
+            failure);
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
         }
     }
-    const kl::test::SyncsOfDownloads syncs =
-        kl::test::syncsOfDownloads(PagesOfShortDownload, shortSyncs, longSyncs);
     state.counters["syncs_per_page"] = syncs.perBlock;
     state.counters["syncs_per_download"] = syncs.perDownload;
-    state.counters["syncs_per_page_of_1000"] = double(shortSyncs) / PagesOfShortDownload;
+    state.counters["syncs_per_page_of_1000"] = double(syncs.ofShortDownload) / PagesOfShortDownload;
 }
-
 BENCHMARK(syncsPerPage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
