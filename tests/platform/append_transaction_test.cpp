@@ -202,8 +202,9 @@ TEST_F(AppendTransactionTest, AKillOrPowerCutAtAnyPointLeavesTheUnitWholeOrNotAt
 
         EXPECT_EQ(m_folder.readFile("Data/Export.txt"), c.kept ? "old\r\na\r\nc\r\n" : "old\r\n");
         EXPECT_EQ(QFile::exists(data("Created.txt")), c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(m_folder.readFile("Data/Created.txt"), "b\r\n");
+        }
         EXPECT_FALSE(QFile::exists(m_folder.filePath("Unit.journal")));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
     }
