@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTime>
 
 #include "platform/event_pump.h"
 #include "support/child_process.h"
@@ -146,6 +147,21 @@ bool LegacyClockSim::waitForFrames(qsizetype count, std::chrono::milliseconds ti
 
 bool LegacyClockSim::waitForEndedConnections(std::chrono::milliseconds timeout) const {
     return kl::platform::waitFor([this] { return !connectionToBeReadTo(m_port); }, timeout);
+}
+
+QByteArray downloadScenario(int count, int perBlock) {
+    QByteArray clockings;
+    clockings.reserve(count * 50);
+    for (int i = 0; i < count; ++i) {
+        const QTime time = QTime(0, 0).addSecs(i % 86'400);
+        clockings += QStringLiteral("%1\"0001.0002,%2,%3,20/09/2024,%4,,,,,,\"")
+                         .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
+                         .arg(1000 + i % 500)
+                         .arg(time.toString("HH:mm:ss"))
+                         .toLatin1();
+    }
+    return R"({"clockingsPerBlock": )" + QByteArray::number(perBlock) + R"(, "clockings": [)" +
+           clockings + "]}";
 }
 
 } // namespace kl::test

@@ -82,4 +82,8 @@ private:
     QString m_error;
 };
 
+// A simulator scenario holding `count` clockings of clock 0001.0002, served `perBlock` to a
+// block, for timing large downloads.
+QByteArray downloadScenario(int count, int perBlock);
+
 } // namespace kl::test

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTime>
 
 #include "support/bare_legacy_client.h"
 #include "support/legacy_clock_sim.h"
@@ -23,21 +22,6 @@ namespace {
 
 constexpr int ClockingsPerBlock = 20;
 constexpr int Rounds = 3;
-
-QByteArray downloadScenario(int count) {
-    QByteArray clockings;
-    clockings.reserve(count * 50);
-    for (int i = 0; i < count; ++i) {
-        const QTime time = QTime(0, 0).addSecs(i % 86'400);
-        clockings += QStringLiteral("%1\"0001.0002,%2,%3,20/09/2024,%4,,,,,,\"")
-                         .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
-                         .arg(1000 + i % 500)
-                         .arg(time.toString("HH:mm:ss"))
-                         .toLatin1();
-    }
-    return R"({"clockingsPerBlock": )" + QByteArray::number(ClockingsPerBlock) +
-           R"(, "clockings": [)" + clockings + "]}";
-}
 
 // Seconds the program took to download every clocking the simulator at `port` holds into a
 // fresh program folder; negative when the run failed or saved fewer lines than `count`.
@@ -85,7 +69,7 @@ struct Timing {
 // The best of `Rounds` runs of each, each against a freshly started simulator holding `count`
 // clockings, the two alternating so that both meet the same load.
 bool measure(int count, bool audit, Timing& timing) {
-    const QByteArray scenario = downloadScenario(count);
+    const QByteArray scenario = kl::test::downloadScenario(count, ClockingsPerBlock);
     for (int round = 0; round < Rounds; ++round) {
         for (const bool bare : {true, false}) {
             kl::test::LegacyClockSim sim;

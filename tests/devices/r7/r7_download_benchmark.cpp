@@ -19,6 +19,7 @@
 #include "state/app_context.h"
 #include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
+#include "support/timed_download.h"
 
 namespace {
 
@@ -52,19 +53,8 @@ QString downloadWithClear(int clockings,
 }
 
 void downloadWithClear(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString failure = downloadWithClear(Clockings, [&](const std::function<void()>& run) {
-            state.ResumeTiming();
-            run();
-            state.PauseTiming();
-        });
-        state.ResumeTiming();
-        if (!failure.isEmpty()) {
-            state.SkipWithError(failure.toStdString().c_str());
-            return;
-        }
-    }
+    kl::test::timeDownloads(state,
+                            [](const auto& watch) { return downloadWithClear(Clockings, watch); });
     state.counters["clockings_per_second"] = benchmark::Counter(
         double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -7,27 +7,13 @@
 
 #include "handlers_sim_fixture.h"
 #include "support/bare_legacy_client.h"
+#include "support/legacy_clock_sim.h"
 
 namespace {
 
 constexpr int Clockings = 100'000;
 constexpr int ClockingsPerBlock = 20;
 constexpr int Slots = 5;
-
-QByteArray downloadScenario() {
-    QByteArray clockings;
-    clockings.reserve(Clockings * 50);
-    for (int i = 0; i < Clockings; ++i) {
-        const QTime time = QTime(0, 0).addSecs(i % 86'400);
-        clockings += QStringLiteral("%1\"0001.0002,%2,%3,20/09/2024,%4,,,,,,\"")
-                         .arg(i == 0 ? "" : ",", i % 2 ? "O" : "I")
-                         .arg(1000 + i % 500)
-                         .arg(time.toString("HH:mm:ss"))
-                         .toLatin1();
-    }
-    return R"({"clockingsPerBlock": )" + QByteArray::number(ClockingsPerBlock) +
-           R"(, "clockings": [)" + clockings + "]}";
-}
 
 // The program as it runs a download, wired as in the handler tests, with every export slot in
 // use.
@@ -64,7 +50,7 @@ public:
 // "Download Clockings" (clearing) of 100,000 clockings at 20 a block from the fast
 // simulator, saved to five export slots and the archive: the program end to end.
 void DownloadWithClearingToFiveSlots(benchmark::State& state) {
-    const QByteArray scenario = downloadScenario();
+    const QByteArray scenario = kl::test::downloadScenario(Clockings, ClockingsPerBlock);
     DownloadRig rig;
     // The longest wall time between two turns of the event loop while the download runs.
     QElapsedTimer sinceTurn;
@@ -96,7 +82,7 @@ void DownloadWithClearingToFiveSlots(benchmark::State& state) {
 // The floor: the same requests (DLC, NBR until EOT, ETP) from a client that does nothing
 // else, against the same simulator.
 void BareClientSameRequests(benchmark::State& state) {
-    const QByteArray scenario = downloadScenario();
+    const QByteArray scenario = kl::test::downloadScenario(Clockings, ClockingsPerBlock);
     kl::test::LegacyClockSim sim;
     for (auto _ : state) {
         state.PauseTiming();
