@@ -258,10 +258,23 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         }
         file.folderFlushed = true;
     }
-    if (!journalBuffered(failure))
-        return false;
+    if (bufferedBytes() >= SmallestUnitWrittenInPlace)
+        return writeInPlace(failure);
+    return journalBuffered(failure) && writeAppends(Stage::Journalled, failure);
+}
+
+qsizetype AppendTransaction::bufferedBytes() const {
+    qsizetype bytes = 0;
+    for (const Append& append : m_appends) {
+        if (append.stage == Stage::Buffered)
+            bytes += append.bytes.size();
+    }
+    return bytes;
+}
+
+bool AppendTransaction::writeAppends(Stage stage, QString& failure) {
     for (Append& append : m_appends) {
-        if (append.stage != Stage::Journalled)
+        if (append.stage != stage)
             continue;
         File& file = m_files[append.file];
         // A write that failed part-way before is begun again from where the append begins.
@@ -275,6 +288,39 @@ bool AppendTransaction::commitAndWrite(QString& failure) {
         append.stage = Stage::Written;
         file.flushed = false;
     }
+    return true;
+}
+
+bool AppendTransaction::writeInPlace(QString& failure) {
+    // Every file about to grow is noted with its size now, on the disk before it grows: a
+    // crash before the commit cuts it back to that size.
+    QByteArray notes = m_notes;
+    std::vector<bool> noted(m_files.size(), false);
+    for (const Append& append : m_appends) {
+        if (append.stage != Stage::Buffered || noted[append.file])
+            continue;
+        const File& file = m_files[append.file];
+        notes += journalLine(false, append.sizeBefore, file.device, file.inode, file.path);
+        noted[append.file] = true;
+    }
+    if (!appendToJournal(m_journalSpec.path, m_journalSize, notes, failure))
+        return false;
+    m_journalSize += notes.size();
+    m_notes.clear();
+    // From here on the files may hold the appends, and a roll-back cuts them back.
+    for (Append& append : m_appends) {
+        if (append.stage == Stage::Buffered)
+            append.stage = Stage::Journalled;
+    }
+    if (!writeAppends(Stage::Journalled, failure))
+        return false;
+    if (!flushWrittenFiles()) {
+        failure = QStringLiteral("Cannot flush the files of %1").arg(m_journalSpec.path);
+        return false;
+    }
+    if (!appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure))
+        return false;
+    m_journalSize += JournalCommitLine.size();
     return true;
 }
 
@@ -357,16 +403,20 @@ void AppendTransaction::rewriteJournal() {
 
 bool AppendTransaction::flushFiles() {
     bool flushed = true;
-    runWhileEventsTurn([&] {
-        for (File& file : m_files) {
-            if (file.fd < 0 || file.flushed)
-                continue;
-            if (::fdatasync(file.fd) == 0)
-                file.flushed = true;
-            else
-                flushed = false;
-        }
-    });
+    runWhileEventsTurn([&] { flushed = flushWrittenFiles(); });
+    return flushed;
+}
+
+bool AppendTransaction::flushWrittenFiles() {
+    bool flushed = true;
+    for (File& file : m_files) {
+        if (file.fd < 0 || file.flushed)
+            continue;
+        if (::fdatasync(file.fd) == 0)
+            file.flushed = true;
+        else
+            flushed = false;
+    }
     return flushed;
 }
 

@@ -39,7 +39,10 @@ std::function<bool(const QString& file)> filesAt(const QStringList& paths);
 // program's next start (or when the next unit with the same journal begins); a crash before
 // it leaves the files as they were. So one flush makes a unit durable, however many files it
 // appends to; the files themselves are flushed when the unit ends (finish()), or, with
-// finishLeavingFlush(), later, once for many units.
+// finishLeavingFlush(), later, once for many units. A sync of a megabyte or more goes the other
+// way round, since writing it twice costs more than a few flushes: the journal notes the
+// files' sizes, the bytes go to the files, which are flushed, and only then does the journal
+// commit them; a crash before that commit cuts the files back.
 //
 // Each file is noted in the journal with its size before the unit (or that it did not exist,
 // on the disk before the file is created). rollBack() cuts the files back to those sizes and
@@ -124,17 +127,31 @@ private:
     // The journal lines of the appends journalled already, with their files' notes, and the
     // line that commits them.
     QByteArray journalledLines() const;
+    // Bytes appended since the last sync.
+    qsizetype bufferedBytes() const;
     // Puts the appends not yet journalled into the journal and commits them with one flush.
     bool journalBuffered(QString& failure);
+    // Writes the appends at `stage` to their files; they are written then.
+    bool writeAppends(Stage stage, QString& failure);
+    // The sync of a large unit: its bytes go to the files alone, which are flushed before the
+    // journal commits the unit. A few more flushes than a journalled sync, but every byte is
+    // written once, not twice (and once more encoded).
+    bool writeInPlace(QString& failure);
     // The work of sync(), on whichever thread runs it.
     bool commitAndWrite(QString& failure);
     // Puts back, after a roll-back of journalled appends, the part of the journal this unit
     // still stands by.
     void rewriteJournal();
-    // Flushes every file written to; false when one of them fails.
+    // Flushes every file written to, while pending events keep running; false when one of
+    // them fails.
     bool flushFiles();
+    // The same, on the calling thread.
+    bool flushWrittenFiles();
     // Journals and writes what was appended without a sync, or rolls it back when it cannot.
     void settleBuffered();
+
+    // From this many bytes on, a sync writes them in place (see writeInPlace).
+    static constexpr qsizetype SmallestUnitWrittenInPlace = 1024 * 1024;
 
     AppendJournal m_journalSpec;
     // Bytes of the journal on the disk, and where this unit's part of it begins.

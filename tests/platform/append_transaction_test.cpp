@@ -210,6 +210,40 @@ TEST_F(AppendTransactionTest, AKillOrPowerCutAtAnyPointLeavesTheUnitWholeOrNotAt
     }
 }
 
+// A unit of a megabyte or more goes to its files alone, not into the journal too, and the
+// journal commits it once the files are flushed: a kill after its sync keeps it once, a crash
+// before the commit (the journal without its commit line) takes it back whole.
+TEST_F(AppendTransactionTest, ALargeUnitIsWrittenOnceAndCommittedAfterItsFiles) {
+    const QByteArray large = QByteArray(2 * 1024 * 1024, 'x') + "\r\n";
+    for (const bool committed : {true, false}) {
+        SCOPED_TRACE(committed ? "committed" : "crashed before the commit");
+        m_folder.writeFile("Data/Export.txt", "old\r\n");
+        QFile::remove(data("Created.txt"));
+        crashAfter([&] {
+            AppendTransaction unit(journal());
+            QString failure;
+            ::_exit(unit.append(data("Export.txt"), large, failure) &&
+                            unit.append(data("Created.txt"), "b\r\n", failure) && unit.sync(failure)
+                        ? 0
+                        : 1);
+        });
+        const QString journalPath = m_folder.filePath("Unit.journal");
+        const QByteArray journalBytes = m_folder.readFile("Unit.journal");
+        ASSERT_TRUE(journalBytes.endsWith("\nC\n")) << journalBytes.toStdString();
+        EXPECT_LT(journalBytes.size(), 4096);
+        if (!committed) {
+            ASSERT_TRUE(QFile::resize(journalPath, journalBytes.size() - 2));
+        }
+
+        rollBackInterruptedAppends(journal());
+
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), committed ? "old\r\n" + large : "old\r\n");
+        EXPECT_EQ(QFile::exists(data("Created.txt")), committed);
+        EXPECT_FALSE(QFile::exists(journalPath));
+        EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
+    }
+}
+
 // Units that leave the flush to a later one add to one journal and keep their files locked:
 // the unit that finishes flushes them all and lets them go, and a crash before it keeps every
 // one of them, even when a power cut lost their bytes.
