@@ -89,21 +89,6 @@ ClockingSink::take(const QList<SinkRecord>& block,
 
 SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     SinkResult result;
-    // The block's new records, by their place in it.
-    QList<qsizetype> freshIndexes;
-    QSet<QString> inBlock;
-    freshIndexes.reserve(block.size());
-    inBlock.reserve(block.size());
-    for (qsizetype index = 0; index < block.size(); ++index) {
-        const SinkRecord& record = block[index];
-        if (m_thisDownload.contains(record.identity) || inBlock.contains(record.identity) ||
-            m_earlier.contains(record.identity)) {
-            ++result.repeated;
-            continue;
-        }
-        inBlock.insert(record.identity);
-        freshIndexes.append(index);
-    }
     // A block of nothing but what this download saved and cleared already: the device did
     // not let it go, and taking it again would go round for ever.
     const bool servedAgain =
@@ -111,25 +96,57 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             return m_thisDownload.contains(record.identity);
         });
     if (servedAgain) {
+        result.repeated = block.size();
         result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
+    QList<qsizetype> earlierIndexes;
+    const QList<qsizetype> freshIndexes = takeFresh(block, earlierIndexes);
+    result.repeated = block.size() - freshIndexes.size();
     if (m_taken + block.size() > MaxRecords) {
+        forget(block, freshIndexes);
         result.refused = true;
         result.failure =
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
         return result;
     }
-    if (!writeUnit(block, freshIndexes, result))
+    if (!writeUnit(block, freshIndexes, result)) {
+        forget(block, freshIndexes);
         return result;
-    m_thisDownload.reserve(m_thisDownload.size() + block.size());
-    for (const SinkRecord& record : block)
-        m_thisDownload.insert(record.identity);
+    }
+    for (const qsizetype index : earlierIndexes)
+        m_thisDownload.insert(block[index].identity);
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.saved = true;
     return result;
+}
+
+QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
+                                         QList<qsizetype>& earlierIndexes) {
+    QList<qsizetype> freshIndexes;
+    freshIndexes.reserve(block.size());
+    m_thisDownload.reserve(m_thisDownload.size() + block.size());
+    for (qsizetype index = 0; index < block.size(); ++index) {
+        const QString& identity = block[index].identity;
+        if (m_earlier.contains(identity)) {
+            earlierIndexes.append(index);
+            continue;
+        }
+        // One look-up: the set grows only for a record it did not hold, which also finds a
+        // record the block lists twice.
+        const qsizetype known = m_thisDownload.size();
+        m_thisDownload.insert(identity);
+        if (m_thisDownload.size() > known)
+            freshIndexes.append(index);
+    }
+    return freshIndexes;
+}
+
+void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
+    for (const qsizetype index : freshIndexes)
+        m_thisDownload.remove(block[index].identity);
 }
 
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
@@ -178,7 +195,8 @@ bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {
 }
 
 void ClockingSink::finishComplete() {
-    if (!m_options.clears)
+    // Without earlier records the file holds what this download saved, and nothing else.
+    if (!m_options.clears || m_earlier.isEmpty())
         return;
     QString failure;
     if (!m_pending.replace(m_thisDownload, failure))

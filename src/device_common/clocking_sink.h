@@ -119,6 +119,11 @@ public:
     qsizetype savedCount() const { return m_saved; }
 
 private:
+    // The places in `block` of the records new to this download, which join it at once; the
+    // places of those an earlier download saved go to `earlierIndexes`.
+    QList<qsizetype> takeFresh(const QList<SinkRecord>& block, QList<qsizetype>& earlierIndexes);
+    // Takes the records at `freshIndexes` out of this download's again: their save failed.
+    void forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes);
     // Saves the records of `block` at `freshIndexes` as one unit.
     bool writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
                    SinkResult& result);

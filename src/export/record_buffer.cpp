@@ -1,6 +1,7 @@
 #include "export/record_buffer.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kl::exporting {
 
@@ -25,6 +26,15 @@ void RecordBuffer::appendLong(QByteArrayView bytes) {
     reserve(m_size + bytes.size());
     std::memcpy(m_data + m_size, bytes.data(), size_t(bytes.size()));
     m_size += bytes.size();
+}
+
+QByteArray RecordBuffer::take() {
+    m_storage.truncate(m_size);
+    QByteArray bytes = std::exchange(m_storage, QByteArray());
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    reserve(m_expectedSize);
+    return bytes;
 }
 
 void RecordBuffer::reserve(qsizetype needed) {

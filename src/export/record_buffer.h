@@ -6,12 +6,13 @@
 namespace kl::exporting {
 
 // The bytes of one destination, built record by record before they go to the file in one
-// append. A writer call reuses one buffer for all its destinations, and appends go straight
-// into its memory: with a backlog of a hundred thousand clockings through eleven
-// destinations, QByteArray's bookkeeping on every small piece would dominate.
+// append. Appends go straight into its memory: with a backlog of a hundred thousand clockings
+// through eleven destinations, QByteArray's bookkeeping on every small piece would dominate.
 class RecordBuffer {
 public:
-    explicit RecordBuffer(qsizetype expectedSize) { reserve(expectedSize); }
+    explicit RecordBuffer(qsizetype expectedSize) : m_expectedSize(expectedSize) {
+        reserve(expectedSize);
+    }
 
     RecordBuffer& operator+=(QByteArrayView bytes) {
         const qsizetype length = bytes.size();
@@ -55,12 +56,15 @@ public:
     // Drops everything after the first `size` bytes.
     void truncate(qsizetype size) { m_size = std::min(m_size, size); }
     void clear() { m_size = 0; }
+    // Hands the bytes over without a copy and starts an empty buffer of the expected size.
+    QByteArray take();
 
 private:
     void appendLong(QByteArrayView bytes);
     void appendAnyNumber(qint64 value, int width);
     void reserve(qsizetype needed);
 
+    qsizetype m_expectedSize = 0;
     QByteArray m_storage;
     char* m_data = nullptr;
     qsizetype m_size = 0;

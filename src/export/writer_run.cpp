@@ -47,7 +47,7 @@ void WriterRun::beginRecords(QLatin1StringView firstLine, const QString& path) {
 
 bool WriterRun::appendRecords(const QString& path) {
     QString failure;
-    if (!m_unit.append(path, m_body.bytes(), failure))
+    if (!m_unit.append(path, m_body.take(), failure))
         return fail({base::ErrorNumber::PathFileAccess, failure});
     return true;
 }

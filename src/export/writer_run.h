@@ -16,7 +16,7 @@ namespace kl::exporting {
 struct ExportFormat;
 
 // What one call of the export or the archive writer shares between its destinations: the
-// parsed text, one reused record buffer, the unit its appends belong to and the error report
+// parsed text, the record buffer, the unit its appends belong to and the error report
 // of its procedure.
 class WriterRun {
 public:
@@ -41,7 +41,7 @@ protected:
     state::AppContext& m_app;
     const ClockingText& m_text;
     platform::AppendTransaction& m_unit;
-    // The records of the destination being written; reused, so the memory is touched once.
+    // The records of the destination being written, handed to the unit when they are done.
     RecordBuffer m_body;
     // Lets the window's events run between lines and between destinations.
     platform::EventTurns m_turns;

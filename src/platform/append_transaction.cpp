@@ -200,7 +200,7 @@ bool AppendTransaction::openFile(const QString& path, std::size_t& index, QStrin
     return false;
 }
 
-bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QString& failure) {
+bool AppendTransaction::append(const QString& path, QByteArray bytes, QString& failure) {
     if (m_journalHeldElsewhere) {
         failure = QStringLiteral("Cannot write %1: another save is under way (%2)")
                       .arg(path, m_journalSpec.path);
@@ -220,7 +220,7 @@ bool AppendTransaction::append(const QString& path, QByteArrayView bytes, QStrin
         if (earlier.file == index && earlier.stage != Stage::Written)
             sizeBefore += off_t(earlier.bytes.size());
     }
-    m_appends.push_back({index, sizeBefore, bytes.toByteArray(), Stage::Buffered});
+    m_appends.push_back({index, sizeBefore, std::move(bytes), Stage::Buffered});
     return true;
 }
 

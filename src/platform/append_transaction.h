@@ -66,7 +66,7 @@ public:
     // Adds `bytes` to the unit's appends to `path`, creating the file when missing; they reach
     // the file at sync(). False with `failure` set when the file cannot be opened or its
     // creation cannot be journalled.
-    bool append(const QString& path, QByteArrayView bytes, QString& failure);
+    bool append(const QString& path, QByteArray bytes, QString& failure);
     // The unit counts as done, also after a crash, once the file now at `path` has been
     // removed or replaced: a replay then keeps the appends. For a unit whose appends record
     // what a work file held, so that the work file's removal is the one moment the unit takes

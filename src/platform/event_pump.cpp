@@ -22,18 +22,27 @@ constexpr std::chrono::milliseconds LongestSleep(10);
 
 thread_local int turnDepth = 0;
 
+// Since pending events last ran on this thread.
+thread_local QElapsedTimer sinceLastTurn;
+
 // The conditions of the abandonable waits under way on this thread, outermost first.
 thread_local std::vector<const std::function<bool()>*> abandonChecks;
 
 void processEvents(QEventLoop::ProcessEventsFlags flags) {
     const EventTurn turn;
     QCoreApplication::processEvents(flags);
+    sinceLastTurn.start();
 }
 
 } // namespace
 
 void pumpEvents() {
     processEvents(QEventLoop::AllEvents);
+}
+
+void pumpEventsWhenDue() {
+    if (!sinceLastTurn.isValid() || sinceLastTurn.hasExpired(LongestSleep.count()))
+        pumpEvents();
 }
 
 int eventTurnDepth() {

@@ -12,6 +12,9 @@ namespace kl::platform {
 
 // Lets pending window events, timer ticks and socket notifications run once.
 void pumpEvents();
+// The same, unless they ran on this thread within the last few milliseconds: for a loop of
+// short steps that lets them run at every step, where each turn would cost more than the step.
+void pumpEventsWhenDue();
 
 // How many event turns of this thread are under way below the caller: 0 in the event loop's
 // own handlers, one more inside each wait, pump or modal box that lets events run. A handler

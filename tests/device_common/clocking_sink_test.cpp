@@ -136,6 +136,20 @@ TEST_F(ClockingSinkTest, AFailedSaveWritesNoPendingRecordAndSendsNoClear) {
     EXPECT_EQ(rerun->take(clockings({1}), clearing()).written, 1);
 }
 
+// The device keeps a block whose save failed and serves it again: the same download takes it
+// as new, not as one it saved already.
+TEST_F(ClockingSinkTest, ABlockWhoseSaveFailedIsTakenWhenServedAgain) {
+    app.settings.ClockImportExportDir[0] = folder.filePath(u"missing"_s);
+    auto sink = open();
+    EXPECT_FALSE(sink->take(clockings({1, 2}), clearing()).saved);
+    useSlot(0, u"TXT"_s);
+    const SinkResult again = sink->take(clockings({1, 2}), clearing());
+    EXPECT_TRUE(again.saved);
+    EXPECT_EQ(again.written, 2);
+    EXPECT_EQ(again.repeated, 0);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
+}
+
 TEST_F(ClockingSinkTest, ADownloadWithoutClearKeepsNoPendingRecord) {
     ClockingSink::Options withoutClear;
     withoutClear.clears = false;

@@ -139,7 +139,9 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                                         const QString& host) {
     model::CommsRunState& run = m_app.run;
     m_timeout.stop();
-    platform::pumpEvents();
+    // A download makes a request every few hundred microseconds, and the progress shown after
+    // each reply lets the events run already.
+    platform::pumpEventsWhenDue();
     const model::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
     if (!record) {
         endAttemptWithoutReply();
@@ -240,7 +242,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
         return;
     if (open)
         channel.close();
-    platform::pumpEvents();
+    platform::pumpEventsWhenDue();
     m_timeout.stop();
 
     const QByteArray& frame = run.TcpReplyFrame;
