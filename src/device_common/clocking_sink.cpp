@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QStringEncoder>
+
 #include "base/log_writer.h"
 #include "export/clocking_save.h"
 #include "export/writer_run.h"
@@ -19,19 +21,24 @@ using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
 
-// The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends.
+// The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
+// (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
 QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
     qsizetype size = 0;
-    for (const qsizetype index : fresh)
-        size += block[index].line.size() + 2;
-    QByteArray bytes;
-    bytes.reserve(size);
+    for (const qsizetype index : fresh) {
+        if (!block[index].line.isEmpty())
+            size += block[index].line.size() + 2;
+    }
+    QByteArray bytes(size, Qt::Uninitialized);
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    char* out = bytes.data();
     for (const qsizetype index : fresh) {
         const QString& line = block[index].line;
         if (line.isEmpty())
             continue;
-        bytes += line.toLatin1();
-        bytes += "\r\n";
+        out = latin1.appendToBuffer(out, line);
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return bytes;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -105,8 +106,21 @@ bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
 }
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity) {
-    appendEscaped(lines, identity);
-    lines += '\n';
+    // Most identities are plain ASCII with nothing to escape, and are copied as they are.
+    const bool plain = std::all_of(identity.begin(), identity.end(), [](QChar c) {
+        return c.unicode() < 0x80 && c != u'\\' && c != u'\n' && c != u'\r';
+    });
+    if (!plain) {
+        appendEscaped(lines, identity);
+        lines += '\n';
+        return;
+    }
+    const qsizetype at = lines.size();
+    lines.resize(at + identity.size() + 1);
+    char* out = lines.data() + at;
+    for (const QChar c : identity)
+        *out++ = char(c.unicode());
+    *out = '\n';
 }
 
 bool PendingRecord::replace(const QSet<QString>& identities, QString& failure) const {

@@ -1,5 +1,6 @@
 #include "legacy/commands/handler_support.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/value_helpers.h"
@@ -35,7 +36,7 @@ QString replyPayload(const QByteArray& reply) {
 }
 
 bool isBlankReply(const QByteArray& reply) {
-    return base::blnIsBlankText(QString::fromLatin1(reply));
+    return std::all_of(reply.begin(), reply.end(), [](char c) { return c == ' '; });
 }
 
 QString clockTextForLine(const QString& text, bool dropCommas) {
