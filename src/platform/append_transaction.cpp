@@ -314,10 +314,8 @@ bool AppendTransaction::writeInPlace(QString& failure) {
     }
     if (!writeAppends(Stage::Journalled, failure))
         return false;
-    if (!flushWrittenFiles()) {
-        failure = QStringLiteral("Cannot flush the files of %1").arg(m_journalSpec.path);
+    if (!flushWrittenFiles(&failure))
         return false;
-    }
     if (!appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure))
         return false;
     m_journalSize += JournalCommitLine.size();
@@ -407,15 +405,18 @@ bool AppendTransaction::flushFiles() {
     return flushed;
 }
 
-bool AppendTransaction::flushWrittenFiles() {
+bool AppendTransaction::flushWrittenFiles(QString* failure) {
     bool flushed = true;
     for (File& file : m_files) {
         if (file.fd < 0 || file.flushed)
             continue;
-        if (::fdatasync(file.fd) == 0)
+        if (::fdatasync(file.fd) == 0) {
             file.flushed = true;
-        else
-            flushed = false;
+            continue;
+        }
+        if (flushed && failure)
+            *failure = systemFailure(QStringLiteral("flush"), file.path);
+        flushed = false;
     }
     return flushed;
 }

@@ -145,8 +145,8 @@ private:
     // Flushes every file written to, while pending events keep running; false when one of
     // them fails.
     bool flushFiles();
-    // The same, on the calling thread.
-    bool flushWrittenFiles();
+    // The same, on the calling thread, with why the first one failed in `failure`.
+    bool flushWrittenFiles(QString* failure = nullptr);
     // Journals and writes what was appended without a sync, or rolls it back when it cannot.
     void settleBuffered();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -98,6 +99,20 @@ TEST(DedicatedThread, ThrowsTheCallsExceptionToTheCallerAndServesTheNextCall) {
     kl::platform::DedicatedThread thread;
     EXPECT_THROW(thread.run([] { throw std::logic_error("bad statement"); }), std::logic_error);
     EXPECT_EQ(thread.result([] { return 5; }).value_or(0), 5);
+}
+
+// A loop of steps too short for a turn of the events each still lets them run, within a few
+// milliseconds, however fast its steps come.
+TEST(PumpEventsWhenDue, LetsEventsRunInALoopOfShortSteps) {
+    kl::platform::pumpEvents();
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ran = true; }, Qt::QueuedConnection);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!ran && elapsed.elapsed() < kl::test::GenerousWait.count())
+        kl::platform::pumpEventsWhenDue();
+    EXPECT_TRUE(ran);
 }
 
 // Each wait and pump that lets events run counts as one turn deeper while the events run in it.

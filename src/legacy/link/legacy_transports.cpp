@@ -139,8 +139,8 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                                         const QString& host) {
     model::CommsRunState& run = m_app.run;
     m_timeout.stop();
-    // A download makes a request every few hundred microseconds, and the progress shown after
-    // each reply lets the events run already.
+    // A download makes a request every tenth of a millisecond or so: a turn of the events for
+    // each would cost more than the request, and they still run every few milliseconds.
     platform::pumpEventsWhenDue();
     const model::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
     if (!record) {
