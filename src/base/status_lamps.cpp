@@ -37,9 +37,8 @@ void StatusLamps::light(QTimer& timer, bool& image, bool& arrow) {
     arrow = true;
     emit changed();
     timer.start();
-    // Let the change be drawn in the middle of the exchange that lit it; a download lights the
-    // lamps for every request, more often than a turn of the events is worth.
-    platform::pumpEventsWhenDue();
+    // Let the change be drawn at once, in the middle of the exchange that lit it.
+    platform::pumpEvents();
 }
 
 void StatusLamps::subShowClockSendLight() {

@@ -27,7 +27,7 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
     const QString time =
         QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
     app.messageLog.prepend(time + QLatin1Char(' ') + text);
-    platform::pumpEventsWhenDue();
+    platform::pumpEvents();
 }
 
 } // namespace kl::state

@@ -135,8 +135,7 @@ private:
 
 // The dashboard's progress line: to the audit log (marked "****CLOCK RESPONSE****" when it
 // is a clock's reply) and, with the time, at the top of the message log; then lets pending
-// events run when they are due, so timers and clicks may act between two lines of a long
-// command without a turn for every line of a download.
+// events run, so timers and clicks may act between two lines of a long command.
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse);
 
 } // namespace kl::state
