@@ -21,7 +21,7 @@
 #include "export/export_writer.h"
 #include "model/command_code.h"
 #include "state/app_context.h"
-#include "support/sync_calls.h"
+#include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
 
 using namespace Qt::StringLiterals;
@@ -148,17 +148,7 @@ QString downloadPages(int pages, const std::function<void(const std::function<vo
 // Command 24 under strace, twice, with 20 and 40 pages of 50: the syncs a page costs and the
 // syncs a download costs whatever its length.
 void SyncsPerCloudPage(benchmark::State& state) {
-    kl::test::SyncsOfDownloads syncs;
-    for (auto _ : state) {
-        QString failure;
-        syncs = kl::test::syncsOfDownloads(20, downloadPages, failure);
-        if (!failure.isEmpty()) {
-            state.SkipWithError(failure.toStdString().c_str());
-            return;
-        }
-    }
-    state.counters["syncs_per_page"] = syncs.perBlock;
-    state.counters["syncs_per_download"] = syncs.perDownload;
+    kl::test::countSyncs(state, "syncs_per_page", 20, downloadPages);
 }
 BENCHMARK(SyncsPerCloudPage)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -15,9 +15,8 @@
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "state/app_context.h"
-#include "support/sync_calls.h"
+#include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
-#include "support/timed_download.h"
 
 namespace {
 
@@ -52,32 +51,17 @@ QString downloadWithClear(int clockings,
 }
 
 void downloadWithClear(benchmark::State& state) {
-    kl::test::timeDownloads(state,
+    kl::test::timeDownloads(state, Clockings,
                             [](const auto& watch) { return downloadWithClear(Clockings, watch); });
-    state.counters["clockings_per_second"] = benchmark::Counter(
-        double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Two downloads under strace, of 20 and 40 blocks of 50: the syncs a block costs and the syncs
 // a download costs whatever its length.
 void syncsPerBlock(benchmark::State& state) {
-    kl::test::SyncsOfDownloads syncs;
-    for (auto _ : state) {
-        QString failure;
-        syncs = kl::test::syncsOfDownloads(
-            20,
-            [](int blocks, const auto& watch) {
-                return downloadWithClear(blocks * BlockSize, watch);
-            },
-            failure);
-        if (!failure.isEmpty()) {
-            state.SkipWithError(failure.toStdString().c_str());
-            return;
-        }
-    }
-    state.counters["syncs_per_block"] = syncs.perBlock;
-    state.counters["syncs_per_download"] = syncs.perDownload;
+    kl::test::countSyncs(state, "syncs_per_block", 20, [](int blocks, const auto& watch) {
+        return downloadWithClear(blocks * BlockSize, watch);
+    });
 }
 BENCHMARK(syncsPerBlock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

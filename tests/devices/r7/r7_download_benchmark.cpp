@@ -17,9 +17,8 @@
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_request.h"
 #include "state/app_context.h"
-#include "support/sync_calls.h"
+#include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
-#include "support/timed_download.h"
 
 namespace {
 
@@ -53,10 +52,8 @@ QString downloadWithClear(int clockings,
 }
 
 void downloadWithClear(benchmark::State& state) {
-    kl::test::timeDownloads(state,
+    kl::test::timeDownloads(state, Clockings,
                             [](const auto& watch) { return downloadWithClear(Clockings, watch); });
-    state.counters["clockings_per_second"] = benchmark::Counter(
-        double(Clockings) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -64,22 +61,10 @@ BENCHMARK(downloadWithClear)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTi
 // costs whatever its length.
 void syncsPerPage(benchmark::State& state) {
     constexpr int PagesOfShortDownload = 20;
-    kl::test::SyncsOfDownloads syncs;
-    for (auto _ : state) {
-        QString failure;
-        syncs = kl::test::syncsOfDownloads(
-            PagesOfShortDownload,
-            [](int pages, const auto& watch) {
-                return downloadWithClear(pages * kl::devices::r7::LargestPage, watch);
-            },
-            failure);
-        if (!failure.isEmpty()) {
-            state.SkipWithError(failure.toStdString().c_str());
-            return;
-        }
-    }
-    state.counters["syncs_per_page"] = syncs.perBlock;
-    state.counters["syncs_per_download"] = syncs.perDownload;
+    const kl::test::SyncsOfDownloads syncs = kl::test::countSyncs(
+        state, "syncs_per_page", PagesOfShortDownload, [](int pages, const auto& watch) {
+            return downloadWithClear(pages * kl::devices::r7::LargestPage, watch);
+        });
     state.counters["syncs_per_page_of_1000"] = double(syncs.ofShortDownload) / PagesOfShortDownload;
 }
 BENCHMARK(syncsPerPage)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
