@@ -37,8 +37,10 @@ void StatusLamps::light(QTimer& timer, bool& image, bool& arrow) {
     arrow = true;
     emit changed();
     timer.start();
-    // Let the change be drawn at once, in the middle of the exchange that lit it.
-    platform::pumpEvents();
+    // Let the change be drawn in the middle of the exchange that lit it. A download lights the
+    // lamps twice a request, more often than a turn of the events is worth: its progress line
+    // lets them run at every request anyway.
+    platform::pumpEventsWhenDue();
 }
 
 void StatusLamps::subShowClockSendLight() {

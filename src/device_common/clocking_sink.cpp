@@ -11,6 +11,7 @@
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "platform/memory_pages.h"
 #include "state/app_context.h"
 
 namespace kl::device_common {
@@ -30,6 +31,7 @@ QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& f
             size += block[index].line.size() + 2;
     }
     QByteArray bytes(size, Qt::Uninitialized);
+    platform::mapPagesNow(bytes.data(), size);
     QStringEncoder latin1(QStringEncoder::Latin1);
     char* out = bytes.data();
     for (const qsizetype index : fresh) {
@@ -49,7 +51,7 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     for (const qsizetype index : fresh)
         size += block[index].identity.size() + 1;
     QByteArray lines;
-    lines.reserve(size);
+    platform::reserveMapped(lines, size);
     for (const qsizetype index : fresh)
         PendingRecord::appendLine(lines, block[index].identity);
     return lines;

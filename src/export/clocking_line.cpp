@@ -5,6 +5,7 @@
 
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
+#include "platform/memory_pages.h"
 
 namespace kl::exporting {
 
@@ -144,7 +145,7 @@ ClockingText::ClockingText(const QString& text) : ClockingText(text.toLatin1()) 
 ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
-    m_lines.reserve(size_t(m_bytes.count('\n') + 1));
+    platform::reserveMapped(m_lines, m_bytes.count('\n') + 1);
     // A big download's text takes longer to read than the window may wait.
     platform::EventTurns turns;
     const char* start = begin;

@@ -9,6 +9,7 @@
 #include "legacy/commands/handler_support.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
+#include "platform/memory_pages.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::commands {
@@ -66,7 +67,7 @@ void takeWholeLines(legacy::link::ExchangeSession& session) {
 // The downloaded lines as the sink's block, each known by the line as received.
 QList<device_common::SinkRecord> clockingsOf(const legacy::link::ExchangeSession& session) {
     QList<device_common::SinkRecord> block;
-    block.reserve(session.DownloadLines.size() + 1);
+    platform::reserveMapped(block, session.DownloadLines.size() + 1);
     for (const QString& line : session.DownloadLines)
         block.append({line, line});
     if (!isBlankLine(session.DownloadBuffer))
