@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/memory_pages.h"
+
 namespace kl::exporting {
 
 void RecordBuffer::appendAnyNumber(qint64 value, int width) {
@@ -31,17 +33,25 @@ void RecordBuffer::appendLong(QByteArrayView bytes) {
 QByteArray RecordBuffer::take() {
     m_storage.truncate(m_size);
     QByteArray bytes = std::exchange(m_storage, QByteArray());
-    m_data = nullptr;
     m_size = m_capacity = 0;
-    reserve(m_expectedSize);
+    allocate(m_expectedSize);
     return bytes;
 }
 
 void RecordBuffer::reserve(qsizetype needed) {
     if (needed <= m_capacity)
         return;
-    m_capacity = std::max(needed + 256, m_capacity * 2);
-    m_storage.resize(m_capacity);
+    if (needed > m_storage.size())
+        allocate(std::max(needed + 256, m_storage.size() * 2));
+    // The room is mapped a step at a time as it fills, not all at once: the expected size is
+    // a guess, and pages never written are better never mapped.
+    const qsizetype mapped = m_capacity;
+    m_capacity = std::min(m_storage.size(), std::max(needed, mapped + MappingStep));
+    platform::mapPagesNow(m_data + mapped, m_capacity - mapped);
+}
+
+void RecordBuffer::allocate(qsizetype size) {
+    m_storage.resize(size);
     m_data = m_storage.data();
 }
 
