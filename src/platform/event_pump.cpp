@@ -109,7 +109,8 @@ bool DescriptorWait::sleep() {
     if (!m_deadline.isForever())
         sleep = std::min(sleep, m_deadline.remainingTime());
     pollfd watched{m_descriptor, m_events, 0};
-    return ::poll(&watched, 1, int(sleep)) > 0 && watched.revents != 0;
+    m_readyEvents = ::poll(&watched, 1, int(sleep)) > 0 ? watched.revents : 0;
+    return m_readyEvents != 0;
 }
 
 EventTurns::EventTurns(std::chrono::milliseconds interval) : m_interval(interval) {

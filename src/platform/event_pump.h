@@ -69,10 +69,13 @@ public:
     // (they run then). True when the descriptor is ready.
     bool sleep();
     bool hasExpired() const { return m_deadline.hasExpired(); }
+    // What poll() reported of the descriptor at the last sleep (POLLERR, POLLHUP too).
+    short readyEvents() const { return m_readyEvents; }
 
 private:
     int m_descriptor;
     short m_events;
+    short m_readyEvents = 0;
     QDeadlineTimer m_deadline;
     QElapsedTimer m_sinceTurn;
 };

@@ -110,6 +110,9 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
         while (!connecting.hasExpired()) {
             if (!connecting.sleep())
                 continue;
+            // Writable without an error or a hang-up is connected; only a failure is asked why.
+            if ((connecting.readyEvents() & (POLLERR | POLLHUP)) == 0)
+                return true;
             socklen_t size = sizeof error;
             if (::getsockopt(m_descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
                 return true;
@@ -180,12 +183,14 @@ void TcpChannel::close() {
 
 bool TcpChannel::waitFor(const std::function<bool()>& done, milliseconds timeout) {
     platform::DescriptorWait arriving(m_descriptor, POLLIN, timeout);
-    while (!done()) {
-        if (!isOpen() || arriving.hasExpired())
-            return done();
+    // A sleep comes first: the reply to what was just sent has hardly arrived yet, and asking
+    // before would only cost a read that finds nothing.
+    do {
         arriving.sleep();
-    }
-    return true;
+        if (done())
+            return true;
+    } while (isOpen() && !arriving.hasExpired());
+    return done();
 }
 
 // Ends the connection, keeping why in the numbers Qt's sockets use: 0 from the system means

@@ -36,8 +36,8 @@ public:
     QByteArray readAvailable() override;
     void close() override;
 
-    // Waits until `done` answers true or `timeout` has passed, asking it again whenever bytes
-    // arrive, the connection ends, or pending events have run. Returns its last answer.
+    // Waits until `done` answers true or `timeout` has passed, asking it whenever bytes arrive,
+    // the connection ends, or pending events have run. Returns its last answer.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     // Why the connection ended, as Qt's socket error numbers tell it (1: the clock closed it);
