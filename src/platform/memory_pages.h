@@ -18,4 +18,11 @@ template <typename Container> void reserveMapped(Container& container, qsizetype
                 qsizetype(container.capacity()) * qsizetype(sizeof(*container.data())));
 }
 
+// The same for the main thread's heap, which small allocations come from: maps what it gained
+// since the last call, and from the first call on lets it grow a few megabytes ahead at a
+// time, so that what is mapped is what the next allocations take. For work on the main thread
+// that keeps many small allocations, such as a download's lines, called now and then as it
+// runs.
+void mapHeapGrowth();
+
 } // namespace kl::platform

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/memory_pages.h"
@@ -38,6 +40,23 @@ TEST(MapPagesNow, MapsALargeBufferBeforeItIsWritten) {
     EXPECT_EQ(residentPages(region, size), 201);
     EXPECT_EQ(residentPages(region, page), 0);
     ::munmap(region, size_t(size));
+}
+
+// What the heap gained since the last call is in memory, a step ahead of what was allocated.
+TEST(MapHeapGrowth, MapsWhatTheHeapGainedSinceTheLastCall) {
+    kl::platform::mapHeapGrowth();
+    auto* const before = static_cast<char*>(::sbrk(0));
+    std::vector<std::unique_ptr<char[]>> kept;
+    while (static_cast<char*>(::sbrk(0)) == before && kept.size() < 100'000)
+        kept.push_back(std::make_unique<char[]>(1000));
+    kl::platform::mapHeapGrowth();
+    auto* const after = static_cast<char*>(::sbrk(0));
+    ASSERT_GT(after, before);
+    EXPECT_GE(after - before, 1024 * 1024);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    char* const firstWholePage = before + (page - std::uintptr_t(before) % page) % page;
+    const qsizetype gained = after - firstWholePage;
+    EXPECT_EQ(residentPages(firstWholePage, gained), (gained + page - 1) / page);
 }
 
 } // namespace

@@ -132,6 +132,8 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
     session.DownloadBuffer += payload;
     session.DownloadCharacters += payload.size();
     takeWholeLines(session);
+    // The lines stay until the save, a string each.
+    platform::mapHeapGrowth();
     session.ExchangeDone = false;
     ++session.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
