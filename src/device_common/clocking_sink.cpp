@@ -1,6 +1,7 @@
 #include "device_common/clocking_sink.h"
 
 #include <algorithm>
+#include <future>
 
 #include <QStringEncoder>
 
@@ -21,6 +22,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
+
+// From this many records on, a thread costs less than laying out their pending lines.
+constexpr qsizetype SmallestBlockLaidOutAside = 10'000;
 
 // The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
 // (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
@@ -161,12 +165,17 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
+        const bool keepsPending = m_options.clears && !freshIndexes.isEmpty();
+        // A large block's pending lines are laid out on a thread of their own meanwhile.
+        std::future<QByteArray> pending = std::async(
+            freshIndexes.size() >= SmallestBlockLaidOutAside ? std::launch::async
+                                                             : std::launch::deferred,
+            [&] { return keepsPending ? pendingLines(block, freshIndexes) : QByteArray(); });
         const exporting::ClockingText text(exportBytes(block, freshIndexes));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.
-        if (m_options.clears && !freshIndexes.isEmpty() &&
-            !unit.append(m_pending.path(), pendingLines(block, freshIndexes), failure)) {
+        if (keepsPending && !unit.append(m_pending.path(), pending.get(), failure)) {
             result.failure = u"Failed to save clockings to file! "_s + failure;
             return false;
         }

@@ -1,6 +1,7 @@
 #include "platform/append_transaction.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -273,10 +274,19 @@ qsizetype AppendTransaction::bufferedBytes() const {
 }
 
 bool AppendTransaction::writeAppends(Stage stage, QString& failure) {
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        if (!writeAppendsTo(index, stage, failure))
+            return false;
+    }
+    return true;
+}
+
+bool AppendTransaction::writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure) {
+    File& file = m_files[fileIndex];
     for (Append& append : m_appends) {
-        if (append.stage != stage)
+        // Another file's appends are another thread's (see writeAndFlushEachFile).
+        if (append.file != fileIndex || append.stage != stage)
             continue;
-        File& file = m_files[append.file];
         // A write that failed part-way before is begun again from where the append begins.
         struct stat state {};
         if (::fstat(file.fd, &state) != 0 ||
@@ -312,9 +322,7 @@ bool AppendTransaction::writeInPlace(QString& failure) {
         if (append.stage == Stage::Buffered)
             append.stage = Stage::Journalled;
     }
-    if (!writeAppends(Stage::Journalled, failure))
-        return false;
-    if (!flushWrittenFiles(&failure))
+    if (!writeAndFlushEachFile(Stage::Journalled, failure))
         return false;
     if (!appendToJournal(m_journalSpec.path, m_journalSize, JournalCommitLine, failure))
         return false;
@@ -405,20 +413,43 @@ bool AppendTransaction::flushFiles() {
     return flushed;
 }
 
-bool AppendTransaction::flushWrittenFiles(QString* failure) {
+bool AppendTransaction::flushWrittenFiles() {
     bool flushed = true;
     for (File& file : m_files) {
-        if (file.fd < 0 || file.flushed)
-            continue;
-        if (::fdatasync(file.fd) == 0) {
-            file.flushed = true;
-            continue;
-        }
-        if (flushed && failure)
-            *failure = systemFailure(QStringLiteral("flush"), file.path);
-        flushed = false;
+        QString failure;
+        flushed = flushFile(file, failure) && flushed;
     }
     return flushed;
+}
+
+bool AppendTransaction::flushFile(File& file, QString& failure) {
+    if (file.fd < 0 || file.flushed)
+        return true;
+    file.flushed = ::fdatasync(file.fd) == 0;
+    if (!file.flushed)
+        failure = systemFailure(QStringLiteral("flush"), file.path);
+    return file.flushed;
+}
+
+bool AppendTransaction::writeAndFlushEachFile(Stage stage, QString& failure) {
+    std::vector<std::future<QString>> files;
+    for (std::size_t index = 0; index < m_files.size(); ++index) {
+        files.push_back(std::async(std::launch::async, [this, index, stage] {
+            QString why;
+            if (writeAppendsTo(index, stage, why))
+                flushFile(m_files[index], why);
+            return why;
+        }));
+    }
+    bool done = true;
+    for (std::future<QString>& file : files) {
+        const QString why = file.get();
+        if (done && !why.isEmpty()) {
+            failure = why;
+            done = false;
+        }
+    }
+    return done;
 }
 
 void AppendTransaction::keepOnCrash() {

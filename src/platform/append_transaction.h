@@ -133,6 +133,12 @@ private:
     bool journalBuffered(QString& failure);
     // Writes the appends at `stage` to their files; they are written then.
     bool writeAppends(Stage stage, QString& failure);
+    // The same for the appends to the file at `fileIndex` alone.
+    bool writeAppendsTo(std::size_t fileIndex, Stage stage, QString& failure);
+    // Writes the appends at `stage` and flushes every file written to, each file on a thread
+    // of its own: the files do not wait for one another, so a large save takes as long as its
+    // largest file.
+    bool writeAndFlushEachFile(Stage stage, QString& failure);
     // The sync of a large unit: its bytes go to the files alone, which are flushed before the
     // journal commits the unit. A few more flushes than a journalled sync, but every byte is
     // written once, not twice (and once more encoded).
@@ -145,8 +151,10 @@ private:
     // Flushes every file written to, while pending events keep running; false when one of
     // them fails.
     bool flushFiles();
-    // The same, on the calling thread, with why the first one failed in `failure`.
-    bool flushWrittenFiles(QString* failure = nullptr);
+    // The same, on the calling thread.
+    bool flushWrittenFiles();
+    // Flushes `file` when it was written to since its last flush.
+    bool flushFile(File& file, QString& failure);
     // Journals and writes what was appended without a sync, or rolls it back when it cannot.
     void settleBuffered();
 

@@ -223,7 +223,8 @@ TEST_F(AppendTransactionTest, ALargeUnitIsWrittenOnceAndCommittedAfterItsFiles) 
             AppendTransaction unit(journal());
             QString failure;
             ::_exit(unit.append(data("Export.txt"), large, failure) &&
-                            unit.append(data("Created.txt"), "b\r\n", failure) && unit.sync(failure)
+                            unit.append(data("Created.txt"), "b\r\n", failure) &&
+                            unit.append(data("Export.txt"), "c\r\n", failure) && unit.sync(failure)
                         ? 0
                         : 1);
         });
@@ -237,7 +238,8 @@ TEST_F(AppendTransactionTest, ALargeUnitIsWrittenOnceAndCommittedAfterItsFiles) 
 
         rollBackInterruptedAppends(journal());
 
-        EXPECT_EQ(m_folder.readFile("Data/Export.txt"), committed ? "old\r\n" + large : "old\r\n");
+        EXPECT_EQ(m_folder.readFile("Data/Export.txt"),
+                  committed ? "old\r\n" + large + "c\r\n" : "old\r\n");
         EXPECT_EQ(QFile::exists(data("Created.txt")), committed);
         EXPECT_FALSE(QFile::exists(journalPath));
         EXPECT_TRUE(m_notes.isEmpty()) << m_notes.join('\n').toStdString();
