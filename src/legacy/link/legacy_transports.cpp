@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
@@ -63,8 +64,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         return;
     }
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
-                             QStringLiteral("Processing..."));
+        m_processingLineDue = {clockIndex, clock->ClockName};
     m_reception.expectReplyTo(frame, session);
 
     // The frame is shown only in the audit log; with the log off it is not even prepared.
@@ -72,6 +72,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         m_app.log.writesLines() ? auditFrameText(frame, m_app.run.ReplyMnemonic) : QString();
     const QString letter = clock->ConnectionType.toUpper();
     if (letter == QLatin1String("S")) {
+        writeProcessingLine();
         audit(QStringLiteral("Serial sent HOST -> CLOCK ") + shown);
         subSendCommandSerial(frame, clockIndex);
     } else if (letter == QLatin1String("N")) {
@@ -93,6 +94,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
                    QStringLiteral("\""));
         endAttemptWithoutReply();
     }
+    writeProcessingLine();
 }
 
 void LegacyTransports::subSendCommandSerial(const QByteArray& frame, qint16 clockIndex) {
@@ -178,7 +180,10 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     run.TcpReplyFrame.clear();
     run.TcpReplyDone = false;
     run.TcpReplyRejected = false;
-    if (!channel.send(frame, idleLimit)) {
+    const bool sent = channel.send(frame, idleLimit);
+    // Written while the clock works out its reply, which takes longer than the line.
+    writeProcessingLine();
+    if (!sent) {
         report(QStringLiteral("subSendCommandIP()"), 0,
                QStringLiteral("The request could not be sent"));
         channel.close();
@@ -263,6 +268,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 
 void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
                                       const QString& message, bool writeRunFiles) {
+    writeProcessingLine();
     const QString line = clockMessage(message);
     if (writeRunFiles && m_app.flags.UnattendedMode) {
         m_services.subWriteRunLogLine(line);
@@ -282,6 +288,14 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
 void LegacyTransports::endAttemptWithoutReply() {
     m_app.run.SendFinished = true;
     m_session->ExchangeDone = true;
+}
+
+void LegacyTransports::writeProcessingLine() {
+    if (!m_processingLineDue)
+        return;
+    const auto [clockIndex, clockName] = *std::exchange(m_processingLineDue, std::nullopt);
+    writeClockResultLine(m_services, m_clocks, clockIndex, clockName,
+                         QStringLiteral("Processing..."));
 }
 
 model::ClockRecord* LegacyTransports::clockAt(qint16 clockIndex, const QString& procedure) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QByteArray>
 #include <QString>
 
@@ -67,6 +70,8 @@ private:
     void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& message,
                         bool writeRunFiles);
     void endAttemptWithoutReply();
+    // The calling program's result file says that the clock is being served, once an attempt.
+    void writeProcessingLine();
 
     model::ClockRecord* clockAt(qint16 clockIndex, const QString& procedure);
     QString clockMessage(const QString& text) const;
@@ -83,6 +88,8 @@ private:
     TransportOptions m_options;
     // The session of the exchange whose attempt is under way.
     ExchangeSession* m_session = nullptr;
+    // The clock of the attempt under way, while its "Processing..." line is still to be written.
+    std::optional<std::pair<qint16, QString>> m_processingLineDue;
 };
 
 } // namespace kl::legacy::link

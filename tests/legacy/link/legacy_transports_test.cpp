@@ -177,6 +177,31 @@ TEST_F(Transports, ARefusedConnectionIsSaidAsSuch) {
     EXPECT_FALSE(app.messageLog.text().contains("TCP Timed Out"));
 }
 
+// A request over TCP writes its "Processing..." line once it is on its way; an attempt that
+// fails before still writes it, ahead of the line that says why.
+TEST_F(Transports, EveryUnattendedAttemptSaysItIsProcessingBeforeItsOutcome) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refusingPort = QString::number(closed.serverPort());
+    closed.close();
+    ASSERT_TRUE(startSim());
+    const QString simPort = app.ClockTable[0].RemotePort;
+    app.flags.UnattendedMode = true;
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "answered");
+        services.calls.clear();
+        app.ClockTable[0].RemotePort = refused ? refusingPort : simPort;
+        run(13);
+        QStringList messages;
+        for (const QString& call : services.calls.filter("result: "))
+            messages << call.section(',', -1);
+        const QStringList failedAttempt = {"Processing...", "Time out!"};
+        EXPECT_EQ(messages, refused
+                                ? QStringList{""} + failedAttempt + failedAttempt + failedAttempt
+                                : QStringList({"", "Processing..."}));
+    }
+}
+
 TEST_F(Transports, ModemClockEndsEachAttemptAtOnce) {
     app.ClockTable[0].ConnectionType = "M";
     EXPECT_TRUE(run(13));
