@@ -139,9 +139,12 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
 QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
                                          QList<qsizetype>& earlierIndexes) {
     QList<qsizetype> freshIndexes;
-    freshIndexes.reserve(block.size());
+    platform::reserveMapped(freshIndexes, block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
+        // The set's storage grows in many small pieces.
+        if (index % 4096 == 0)
+            platform::mapHeapGrowth();
         const QString& identity = block[index].identity;
         if (m_earlier.contains(identity)) {
             earlierIndexes.append(index);

@@ -64,28 +64,31 @@ void takeWholeLines(legacy::link::ExchangeSession& session) {
     session.DownloadBuffer.remove(0, lastEnd + 2);
 }
 
-// The downloaded lines as the sink's block, each known by the line as received.
-QList<device_common::SinkRecord> clockingsOf(const legacy::link::ExchangeSession& session) {
+// The downloaded lines as the sink's block, each known by the line as received. The session
+// keeps none of them: saved or not, the download's text is done with.
+QList<device_common::SinkRecord> takeClockings(legacy::link::ExchangeSession& session) {
     QList<device_common::SinkRecord> block;
     platform::reserveMapped(block, session.DownloadLines.size() + 1);
-    for (const QString& line : session.DownloadLines)
-        block.append({line, line});
+    for (QString& line : session.DownloadLines)
+        block.append({line, std::move(line)});
     if (!isBlankLine(session.DownloadBuffer))
         block.append({session.DownloadBuffer, session.DownloadBuffer});
+    session.DownloadLines.clear();
+    session.DownloadBuffer.clear();
     return block;
 }
 
 // The export holds the clockings, so the clock may forget them: the end transaction follows,
 // whatever STOP says, since a clock left holding saved clockings would hand them over again.
-// A failed archive copy is told, but the export stays the record. The buffer is emptied once
-// the clockings are safe, and nothing of this exchange is written again.
+// A failed archive copy is told, but the export stays the record. Nothing of this exchange is
+// written again.
 bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& session,
                    ClockingWriters& writers, const QString& handler, bool clears,
                    QString& archiveNote, device_common::SinkResult& saved) {
     const model::ClockRecord* clock = model::findClock(app.ClockTable, app.run.ExportClockIndex);
     if (!clock)
         return false;
-    saved = writers.save(app, *clock, clears, clockingsOf(session));
+    saved = writers.save(app, *clock, clears, takeClockings(session));
     if (!saved.saved)
         return false;
     session.DownloadSaved = true;
@@ -98,8 +101,6 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
             false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
     }
-    session.DownloadBuffer.clear();
-    session.DownloadLines.clear();
     return true;
 }
 
