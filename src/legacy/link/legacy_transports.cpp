@@ -160,9 +160,10 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     const milliseconds idleLimit = secondsToMilliseconds(run.TimeoutTicks);
 
     const model::SettingsRecord& settings = m_app.settings;
-    audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
-          settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
-          settings.RemoteIPPort);
+    if (m_app.log.writesLines())
+        audit(QStringLiteral("IP Info:Local IP=") + settings.LocalIP + QLatin1Char(':') +
+              settings.LocalIPPort + QStringLiteral(" -> Remote IP=") + host + QLatin1Char(':') +
+              settings.RemoteIPPort);
 
     platform::io::TcpChannel channel;
     quint16 port = 0;
