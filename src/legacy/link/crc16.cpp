@@ -2,13 +2,44 @@
 
 #include "legacy/link/crc_tables.h"
 
+#include <array>
+
 namespace kl::legacy::link {
 
+namespace {
+
+using ByteTable = std::array<quint16, 256>;
+
+// The table of a byte followed by 0 to 3 zero bytes, for four bytes a step: a download's
+// replies are checked as fast as they arrive.
+const std::array<ByteTable, 4>& slicedCrc16Tables() {
+    static const std::array<ByteTable, 4> tables = [] {
+        std::array<ByteTable, 4> sliced{};
+        sliced[0] = Crc16Table;
+        for (std::size_t zeros = 1; zeros < sliced.size(); ++zeros) {
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                const quint16 before = sliced[zeros - 1][byte];
+                sliced[zeros][byte] = (before >> 8) ^ Crc16Table[before & 0xFF];
+            }
+        }
+        return sliced;
+    }();
+    return tables;
+}
+
+} // namespace
+
 quint16 crc16Modbus(QByteArrayView bytes, quint16 crc) {
-    for (const char c : bytes) {
-        const quint8 index = (crc ^ static_cast<quint8>(c)) & 0xFF;
-        crc = (crc >> 8) ^ Crc16Table[index];
+    const std::array<ByteTable, 4>& sliced = slicedCrc16Tables();
+    const auto* next = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype left = bytes.size();
+    for (; left >= 4; left -= 4, next += 4) {
+        const quint16 first = crc ^ quint16(next[0] | next[1] << 8);
+        crc = sliced[3][first & 0xFF] ^ sliced[2][first >> 8] ^ sliced[1][next[2]] ^
+              sliced[0][next[3]];
     }
+    for (; left > 0; --left, ++next)
+        crc = (crc >> 8) ^ Crc16Table[(crc ^ *next) & 0xFF];
     return crc;
 }
 

@@ -46,6 +46,26 @@ TEST(CrcTables, HoldTheStandardEntries) {
     }
 }
 
+// Checked bit by bit from the definition, over every length up to a few steps of the fast
+// reading, and continuing from another checksum.
+TEST(Crc16Modbus, MatchesTheBitByBitChecksumAtEveryLength) {
+    QByteArray bytes;
+    for (int i = 0; i < 40; ++i)
+        bytes += char(i * 37 + 11);
+    for (const quint16 start : {quint16(0xFFFF), quint16(0x1234)}) {
+        for (qsizetype length = 0; length <= bytes.size(); ++length) {
+            SCOPED_TRACE(length);
+            quint16 expected = start;
+            for (const char byte : bytes.first(length)) {
+                expected ^= quint8(byte);
+                for (int bit = 0; bit < 8; ++bit)
+                    expected = (expected & 1) ? (expected >> 1) ^ 0xA001 : expected >> 1;
+            }
+            EXPECT_EQ(kl::legacy::link::crc16Modbus(bytes.first(length), start), expected);
+        }
+    }
+}
+
 TEST(CrcDigits, KeepLeadingZerosMostSignificantFirst) {
     EXPECT_EQ(crcHexDigits(0x0A1F), "0A1F");
     EXPECT_EQ(crcHexDigits(0xC3), "00C3");
