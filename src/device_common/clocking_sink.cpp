@@ -170,10 +170,12 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizety
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
         const bool keepsPending = m_options.clears && !freshIndexes.isEmpty();
         // A large block's pending lines are laid out on a thread of their own meanwhile.
-        std::future<QByteArray> pending = std::async(
-            freshIndexes.size() >= SmallestBlockLaidOutAside ? std::launch::async
-                                                             : std::launch::deferred,
-            [&] { return keepsPending ? pendingLines(block, freshIndexes) : QByteArray(); });
+        const std::launch pendingLaidOut =
+            keepsPending && freshIndexes.size() >= SmallestBlockLaidOutAside
+                ? std::launch::async
+                : std::launch::deferred;
+        std::future<QByteArray> pending =
+            std::async(pendingLaidOut, [&] { return pendingLines(block, freshIndexes); });
         const exporting::ClockingText text(exportBytes(block, freshIndexes));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;

@@ -6,8 +6,9 @@ namespace kl::platform {
 
 // Maps the pages of a freshly allocated buffer that is about to be filled in one call, rather
 // than a page at a time as they are first written. On a virtual machine every first touch of
-// a page can cost a trap to the host (some ten microseconds here): a save of a hundred
-// thousand clockings fills tens of megabytes. Does nothing where the system cannot.
+// a page can cost a trap to the host (ten microseconds and more on those we measured on): a
+// save of a hundred thousand clockings fills tens of megabytes. Does nothing where the system
+// cannot.
 void mapPagesNow(void* data, qsizetype size);
 
 // Reserves room for `count` elements in `container` and maps it now (see mapPagesNow), for a
