@@ -20,9 +20,12 @@ void AppContext::setProgressWindow(base::ProgressWindow* window) {
 }
 
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
-    const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
-    app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                        marker + QLatin1Char(' ') + text);
+    // A download shows a line for every request: with the log off, its line is not even made.
+    if (app.log.writesLines()) {
+        const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                            marker + QLatin1Char(' ') + text);
+    }
     const QTime now = platform::Clock::localReading().time;
     const QString time =
         QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
