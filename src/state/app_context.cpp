@@ -1,5 +1,7 @@
 #include "state/app_context.h"
 
+#include <utility>
+
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -20,6 +22,7 @@ void AppContext::setProgressWindow(base::ProgressWindow* window) {
 }
 
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse) {
+    showDueProgressInfo(app);
     // A download shows a line for every request: with the log off, its line is not even made.
     if (app.log.writesLines()) {
         const QString marker = clockResponse ? QStringLiteral("****CLOCK RESPONSE****") : QString();
@@ -31,6 +34,20 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
         QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
     app.messageLog.prepend(time + QLatin1Char(' ') + text);
     platform::pumpEvents();
+}
+
+void deferProgressInfo(AppContext& app, const QString& text) {
+    if (app.log.writesLines()) {
+        subShowProgressInfo(app, text, false);
+        return;
+    }
+    showDueProgressInfo(app);
+    app.dueProgressInfo = text;
+}
+
+void showDueProgressInfo(AppContext& app) {
+    if (const std::optional<QString> due = std::exchange(app.dueProgressInfo, std::nullopt))
+        subShowProgressInfo(app, *due, false);
 }
 
 } // namespace kl::state

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QStringList>
@@ -121,6 +122,8 @@ struct AppContext {
     // Set when this run wrote KVDClock.ini because there was none: the setup wizard may then
     // replace its placeholder clock, and take the file away again when the user leaves it.
     bool SettingsFileCreatedThisRun = false;
+    // The progress line deferProgressInfo() left to show.
+    std::optional<QString> dueProgressInfo;
 
     // The shared progress window: frmProgress once the window layer installs it, until then
     // a stand-in that shows nothing.
@@ -137,5 +140,13 @@ private:
 // is a clock's reply) and, with the time, at the top of the message log; then lets pending
 // events run, so timers and clicks may act between two lines of a long command.
 void subShowProgressInfo(AppContext& app, const QString& text, bool clockResponse);
+
+// The same progress line, shown a little later: at the next showDueProgressInfo(), or before
+// the next progress line. A download's line for a reply is shown while it waits for the clock
+// to work out its next reply. With the audit log on it is shown at once, keeping its place
+// among the audit lines.
+void deferProgressInfo(AppContext& app, const QString& text);
+// Shows the line deferProgressInfo() left, if any.
+void showDueProgressInfo(AppContext& app);
 
 } // namespace kl::state

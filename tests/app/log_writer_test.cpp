@@ -228,6 +228,28 @@ TEST_F(LogWriterTest, ClockResponseIsMarkedInTheLogButNotInTheMessageLog) {
     EXPECT_EQ(app.messageLog.text(), "09:07:03 Sending\r\n09:07:03 ACK 0001.0001\r\n");
 }
 
+// A deferred line keeps its place: it is shown before the next line, or when asked for; with
+// the audit log on it goes to the log at once, among the lines written around it.
+TEST_F(LogWriterTest, ADeferredProgressLineKeepsItsPlace) {
+    app.settings.AuditLogEnabled = false;
+    kl::state::deferProgressInfo(app, "Received Block 1");
+    EXPECT_TRUE(app.messageLog.text().isEmpty());
+    kl::state::deferProgressInfo(app, "Received Block 2");
+    kl::state::subShowProgressInfo(app, "Timed Out", false);
+    EXPECT_EQ(app.messageLog.text(), "09:07:03 Timed Out\r\n09:07:03 Received Block 2\r\n"
+                                     "09:07:03 Received Block 1\r\n");
+    kl::state::deferProgressInfo(app, "Received ACK");
+    kl::state::showDueProgressInfo(app);
+    kl::state::showDueProgressInfo(app);
+    EXPECT_TRUE(app.messageLog.text().startsWith("09:07:03 Received ACK\r\n09:07:03 Timed Out"));
+
+    app.settings.AuditLogEnabled = true;
+    kl::state::deferProgressInfo(app, "Received Block 3");
+    write("IP sent HOST -> CLOCK");
+    EXPECT_EQ(folder.readFile(AuditToday),
+              "09:07:03 AM:  Received Block 3\r\n09:07:03 AM: IP sent HOST -> CLOCK\r\n");
+}
+
 TEST_F(LogWriterTest, MessageLogKeepsItsNewestFiveThousandCharacters) {
     const QString old(4990, QLatin1Char('o'));
     app.messageLog.prepend(old.left(4988));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QScopeGuard>
+
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "legacy/link/daylight_saving_request.h"
@@ -88,6 +90,8 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
                                     const QString& clockText, qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
     const EndOfClearing endOfClearing(m_app.flags);
+    // The last reply's progress line waits for no further request.
+    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
     Call call;
     call.direction = direction;
     call.code = requestCode;

@@ -182,8 +182,9 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     run.TcpReplyDone = false;
     run.TcpReplyRejected = false;
     const bool sent = channel.send(frame, idleLimit);
-    // Written while the clock works out its reply, which takes longer than the line.
+    // Written while the clock works out its reply, which takes longer than the lines.
     writeProcessingLine();
+    state::showDueProgressInfo(m_app);
     if (!sent) {
         report(QStringLiteral("subSendCommandIP()"), 0,
                QStringLiteral("The request could not be sent"));
@@ -261,9 +262,8 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
     if (run.TcpReplyRejected)
         return;
     if (!m_app.flags.stopTakesEffect())
-        state::subShowProgressInfo(
-            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session),
-            false);
+        state::deferProgressInfo(
+            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session));
     run.NetworkFailure = false;
 }
 
