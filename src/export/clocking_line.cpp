@@ -136,6 +136,8 @@ void readLines(const char* start, const char* pieceEnd, const char* end,
         const QByteArrayView line(start, lineEnd - start);
         if (!isBlankLine(line))
             lines.emplace_back(line);
+        if (lineEnd == end)
+            break;
         start = lineEnd + 2;
     }
 }

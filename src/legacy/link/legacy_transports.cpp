@@ -141,9 +141,9 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
                                         const QString& host) {
     model::CommsRunState& run = m_app.run;
     m_timeout.stop();
-    // A download makes a request every tenth of a millisecond or so: the lamps and the
-    // progress line of each request let the events run already, and a turn here as well
-    // would cost more than the request.
+    // A download makes a request every tenth of a millisecond or so: the progress line of
+    // each request lets the events run already, and a turn here as well would cost more than
+    // the request.
     platform::pumpEventsWhenDue();
     const model::ClockRecord* record = clockAt(clockIndex, QStringLiteral("subSendCommandIP()"));
     if (!record) {
