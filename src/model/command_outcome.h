@@ -22,6 +22,9 @@ struct CommandOutcome {
     bool skipped = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
+    // Clockings a download kept in Rejected_Transactions.txt instead of the export: the
+    // clock was cleared of them, so the person running it must be told.
+    qsizetype rejectedClockings = 0;
 
     static CommandOutcome failedRun() {
         CommandOutcome outcome;
