@@ -143,6 +143,24 @@ TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {
     }
 }
 
+// Run 1 saves a page and its delete fails; run 2 is told once that the list is empty while the
+// poll still counts the clockings (a clock just restarted, or busy); run 3 is served the saved
+// page again: it is skipped and deleted, and every clocking is exported once.
+TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
+    const QJsonObject failedClear{{"status", 500}, {"empty", true}, {"times", 1}};
+    const QJsonObject emptyOnce{{"status", 410}, {"empty", true}, {"from", 2}, {"times", 1}};
+    startClock({{"clockings", numberedClockings(50)},
+                {"faults", QJsonObject{{"DELETE /API/Clockings", failedClear},
+                                       {"GET /API/Clockings", emptyOnce}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_EQ(resultText, "Failed to clear!");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(exported().size(), 50);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
     startClock({{"clockings", numberedClockings(3)},
                 {"faults",

@@ -172,6 +172,30 @@ TEST_F(HandlersSimTest, ClockingsOfAnUnansweredEndTransactionAreNotWrittenAgain)
                            "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
 }
 
+// Run 1 saves the clockings and the clock never takes the end transaction; run 2 finds the
+// clock answering EOT at once (just restarted, or busy); run 3 is served the saved clockings
+// again: they are left out and cleared, and every clocking is exported once.
+TEST_F(HandlersSimTest, SavedClockingsServedAgainAfterAnEmptyDownloadAreExportedOnce) {
+    ASSERT_TRUE(startSim(clockingsScenario(6, R"({"ETP": [{"payload": "NACK", "times": 3}, {}],)"
+                                              R"( "DLC": [{}, {"holdsNothing": true}, {}]})")));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (int run = 0; run < 3; ++run)
+        engine.subStartComms(7);
+
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6) << exported.constData();
+    for (int minute = 0; minute < 6; ++minute)
+        EXPECT_EQ(exported.count(
+                      QStringLiteral("08:%1:00").arg(minute, 2, 10, QLatin1Char('0')).toLatin1()),
+                  1);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList({"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
 // STOP at seeded-random instants of a clearing download whose replies take a while, each
 // followed by a rerun: every clocking is in the export once.
 TEST_F(HandlersSimTest, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
