@@ -10,6 +10,7 @@
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
+#include "support/unanswered_port.h"
 
 namespace {
 
@@ -161,6 +162,34 @@ TEST_F(DashboardTest, StopWritesTheAbortLinesAndStopsTheRun) {
     EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!**** "));
     EXPECT_TRUE(dashboard->buttons().SettingsExitEnabled);
     EXPECT_TRUE(ended->isEmpty());
+}
+
+// The clock's time-out is far longer than the test: only STOP can end the connect in time for
+// the run to say nothing of a time-out.
+TEST_F(DashboardTest, StopDuringAConnectToAClockThatNeverAnswersEndsTheRunWithoutATimeOut) {
+    const kl::test::UnansweredPort unanswered;
+    ASSERT_NE(unanswered.port(), 0);
+    kl::test::TestClock silent = kl::test::tcpClock("1", "Silent", unanswered.port());
+    silent.timeoutSeconds = 120;
+    site.clocks << silent;
+    writeSite();
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(highlight(kl::model::Command::GetStatus));
+    // The audit line goes out just before the connect begins.
+    QTimer stopDuringTheConnect;
+    QObject::connect(&stopDuringTheConnect, &QTimer::timeout, [&] {
+        if (!auditLog().contains("IP Info:Local IP="))
+            return;
+        stopDuringTheConnect.stop();
+        dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
+    });
+    stopDuringTheConnect.start(10);
+    dashboard->cmdStart_Click();
+
+    EXPECT_FALSE(stopDuringTheConnect.isActive());
+    EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!****"));
+    EXPECT_FALSE(auditLog().contains("Timed Out")) << auditLog().toStdString();
+    EXPECT_FALSE(app.flags.CommsBusy);
 }
 
 TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {
