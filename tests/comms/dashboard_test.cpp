@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -190,6 +192,52 @@ TEST_F(DashboardTest, StopDuringAConnectToAClockThatNeverAnswersEndsTheRunWithou
     EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!****"));
     EXPECT_FALSE(auditLog().contains("Timed Out")) << auditLog().toStdString();
     EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+// A family branch whose work, on a thread of its own, fails with an exception: the wait
+// carries it back to the thread that asked for the work.
+class FailingWorkerBranch final : public kl::model::FamilyBranch {
+public:
+    kl::model::CommandOutcome sendCommand(qint16, kl::model::CommandCode) override {
+        kl::platform::runWhileEventsTurn([] { throw std::runtime_error("the worker failed"); });
+        return {};
+    }
+};
+
+// Every entry that starts a run reports the failure and ends the run; the next start runs.
+TEST_F(DashboardTest, AWorkersFailureIsReportedAtEveryEntryAndTheProgramGoesOn) {
+    site.clocks << kl::test::tcpClock("1", "Front", 9);
+    writeSite();
+    ASSERT_TRUE(load());
+    comms->families().add(kl::model::DeviceFamily::Legacy, std::make_unique<FailingWorkerBranch>());
+    ASSERT_TRUE(highlight(kl::model::Command::GetStatus));
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Start",
+         [&] {
+             dashboard->cmdStart_Click();
+         }},
+        {"double-click",
+         [&] {
+             dashboard->lstCommand_DblClick();
+         }},
+        {"a window's tool",
+         [&] {
+             comms->engine().subNewStartCommsToClkOnList(0, kl::model::Command::GetStatus, 0);
+         }},
+        {"a repeat sequence",
+         [&] {
+             comms->engine().subStartRepeatComms(0, kl::model::Command::GetStatus);
+         }},
+    };
+    qsizetype reported = 0;
+    for (const auto& [name, start] : entries) {
+        SCOPED_TRACE(name);
+        start();
+        EXPECT_EQ(auditLog().count("The run ended on a failure: the worker failed"), ++reported);
+        EXPECT_FALSE(app.flags.CommsBusy);
+        EXPECT_FALSE(app.runGate.held());
+        EXPECT_TRUE(ended->isEmpty());
+    }
 }
 
 TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {
