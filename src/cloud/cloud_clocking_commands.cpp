@@ -462,8 +462,39 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     return false;
 }
 
+namespace {
+
+// The upload body carries no key by which the service could know a batch it already holds, so
+// a batch whose answer never came is posted again, and the site must hear that it may now be
+// stored twice.
+void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
+    const QString text =
+        u"A batch of %1 queued clockings was posted to the cloud service and its outcome there "
+        u"is not known: the service may have stored it, and it is posted again now, so these "
+        u"clockings may be stored twice at the service"_s.arg(lines);
+    call.app.reporter.subReportError(false, u"basCloudAPI"_s, u"runUploadClockingsToCloud"_s, {}, 0,
+                                     text);
+    addNote(call.result, u"Warning: "_s + text);
+}
+
+// Whether the service may hold a batch that brought no answer: only a post that never reached
+// it surely does not.
+bool mayHaveReachedTheService(const CloudCall& call) {
+    return call.requests.connectFailure() == 0;
+}
+
+bool workFileNotRewritten(CloudCall& call, const QString& failure) {
+    addNote(call.result,
+            u"Error: the upload work file could not be rewritten, upload stopped: "_s + failure);
+    return false;
+}
+
+} // namespace
+
 bool runUploadClockingsToCloud(CloudCall& call) {
     const QString workFile = uploadWorkFilePath();
+    if (const qsizetype unsettled = takeUnsettledBatch())
+        sayBatchMayBeStoredTwice(call, unsettled);
     for (int batch = 0; batch < MaxUploadBatches; ++batch) {
         if (stopRequested(call)) {
             addNote(call.result, u"Upload stopped"_s);
@@ -505,27 +536,41 @@ bool runUploadClockingsToCloud(CloudCall& call) {
         for (const QString& line : refused)
             call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                      u"Queued line is no clocking and is not sent: "_s + line);
-        if (entries > 0) {
-            call.app.lamps.subShowCloudSendLight();
-            const std::optional<QString> reply =
-                postAccepted(call, timesheetsUrl(call, u"RawTimeStamps"_s), body);
-            if (!reply)
-                return false;
-            if (!call.result.isEmpty())
-                call.result += u", "_s;
-            ClockingList echoed;
-            qint32 echoedCount = 0;
-            if (!subDeconstructCloudClockings(reply->toUtf8(), echoed, echoedCount) ||
-                echoedCount != entries)
-                return false;
-            call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);
+        if (entries == 0) {
+            if (!shortened.commit(failure))
+                return workFileNotRewritten(call, failure);
+            continue;
         }
-        if (!shortened.commit(failure)) {
-            addNote(call.result, u"Error: the upload work file could not be rewritten, upload "
-                                 u"stopped: "_s +
-                                     failure);
+        if (!blnNoteBatchInFlight(queue, consumed, failure)) {
+            addNote(call.result,
+                    u"Error: the note of the batch could not be written, nothing sent: "_s +
+                        failure);
             return false;
         }
+        call.app.lamps.subShowCloudSendLight();
+        const std::optional<platform::http::HttpResponse> answer =
+            call.requests.postJson(timesheetsUrl(call, u"RawTimeStamps"_s), body);
+        // Once the service has confirmed the batch, the rename that takes it out of the work
+        // file comes before anything else: the less time between the two, the less chance that
+        // the program ends with a stored batch still queued.
+        ClockingList echoed;
+        qint32 echoedCount = 0;
+        const bool confirmed = answer && answer->status == 200 &&
+                               subDeconstructCloudClockings(answer->body, echoed, echoedCount) &&
+                               echoedCount == entries;
+        if (confirmed && !shortened.commit(failure))
+            return workFileNotRewritten(call, failure);
+        // A refusal, or a post that never reached the service, leaves nothing stored there; an
+        // answer that confirms nothing, or none after the post went out, leaves the note.
+        if (confirmed || (answer && answer->status != 200) || !mayHaveReachedTheService(call))
+            subForgetBatchInFlight();
+        if (!acceptedBody(call, answer))
+            return false;
+        if (!call.result.isEmpty())
+            call.result += u", "_s;
+        if (!confirmed)
+            return false;
+        call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);
     }
     addNote(call.result, u"Upload stopped after %1 batches"_s.arg(MaxUploadBatches));
     return false;

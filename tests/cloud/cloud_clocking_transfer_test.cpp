@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
+#include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -662,6 +664,54 @@ TEST_F(CloudUpload, StopDuringABatchLetsItsAnswerComeThenEndsTheUpload) {
     EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
     expectEachCardUploadedOnce(250);
     EXPECT_EQ(requestsTo(sim, rawTimeStamps), 3);
+}
+
+// The program killed at random moments of an upload (the service stores each batch before it
+// answers), each time started again: every clocking reaches the service, each one it holds
+// twice was posted again by a start that said so, and a start leaves no temporary file behind.
+TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
+    const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
+    ASSERT_TRUE(startSim(
+        u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, \"delayMs\": 20}]}"_s.arg(rawTimeStamps)
+            .toUtf8()));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(800));
+    std::mt19937 random(kl::test::testSeed());
+    const QStringList leftBehind{u"API_Transactions_WIP.txt.*"_s,
+                                 u"API_Transactions_InFlight.txt*"_s};
+    for (int round = 0; round < 6 && QFile::exists(workFile()); ++round) {
+        const qsizetype killAt = requestsTo(sim, rawTimeStamps) + 1 + qsizetype(random() % 2);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            kl::cloud::TempovantCloudApi patient{app,
+                                                 {kl::test::GenerousWait, kl::test::GenerousWait}};
+            QString address;
+            patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);
+            ::_exit(0);
+        }
+        bool ended = false;
+        EXPECT_TRUE(kl::test::waitGenerously([&] {
+            ended = ::waitpid(program, nullptr, WNOHANG) == program;
+            return ended || requestsTo(sim, rawTimeStamps) >= killAt;
+        }));
+        if (!ended) {
+            ::kill(program, SIGKILL);
+            ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+        }
+    }
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(leftBehind), QStringList());
+
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    QSet<QString> cards;
+    for (const QJsonValue& entry : uploaded)
+        cards.insert(entry.toObject()["CardNumber"].toString());
+    EXPECT_EQ(cards.size(), 800);
+    qsizetype said = 0;
+    const QRegularExpression warning(u"A batch of (\\d+) queued clockings was posted"_s);
+    for (auto match = warning.globalMatch(auditLog()); match.hasNext();)
+        said += match.next().captured(1).toInt();
+    EXPECT_LE(uploaded.size() - cards.size(), said) << auditLog().toStdString();
 }
 
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
