@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <random>
 
 #include <QFile>
@@ -159,6 +161,21 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
     EXPECT_TRUE(download(true));
     EXPECT_EQ(exported().size(), 50);
     EXPECT_EQ(clockingsLeft(), 0);
+}
+
+// A pending record that cannot be read stops the download before any request for clockings,
+// with its own reason.
+TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
+    startClock({{"clockings", numberedClockings(3)}});
+    const QString pending = device_common::PendingRecord(app.ClockTable[0]).path();
+    QFile file(pending);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.contains(pending)) << resultText.toStdString();
+    EXPECT_TRUE(paths("GET").isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
 }
 
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {

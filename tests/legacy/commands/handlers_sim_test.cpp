@@ -2,11 +2,16 @@
 
 #include "handlers_sim_fixture.h"
 
+#include <unistd.h>
+
 #include <random>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "cloud/cloud_data_files.h"
+#include "device_common/pending_record.h"
 #include "settings/data_files_fixture.h"
 #include "support/test_seed.h"
 
@@ -194,6 +199,25 @@ TEST_F(HandlersSimTest, SavedClockingsServedAgainAfterAnEmptyDownloadAreExported
               QStringList({"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
                            "result: 0001.0002,Door 2,IP:127.0.0.1,Success",
                            "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
+// A pending record that cannot be read stops the download before anything is saved or
+// cleared, and its reason, not a silent clock, is what the run log says.
+TEST_F(HandlersSimTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
+    ASSERT_TRUE(startSim(clockingsScenario(2)));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    const QString pending = kl::device_common::PendingRecord(app.ClockTable[0]).path();
+    folder.writeFile(QFileInfo(pending).fileName(), "");
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    engine.subStartComms(7);
+
+    const QStringList reasons = services.calls.filter("not carried out: ");
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(pending)) << reasons[0].toStdString();
+    EXPECT_TRUE(folder.readFile("data/Transactions.txt").isEmpty());
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 }
 
 // STOP at seeded-random instants of a clearing download whose replies take a while, each
