@@ -203,6 +203,7 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
         meaning = abandonDownload(session, result, TransmissionFail);
     }
     result += rejectedNote(saved.rejected);
+    session.Outcome.rejectedClockings += saved.rejected;
     return meaning;
 }
 
