@@ -50,6 +50,7 @@ ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;
+    m_rejected = 0;
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
     m_clock.abandonWhen([&flags = m_app.flags] { return flags.stopTakesEffect(); });
@@ -94,6 +95,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     model::CommandOutcome done;
     done.carriedOut = m_carriedOut;
     done.accepted = m_carriedOut;
+    done.rejectedClockings = m_rejected;
     return done;
 }
 
@@ -154,10 +156,15 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
     const QString problem = takeRecords(clockIndex, clear, sink, archiveNote);
     if (!problem.isEmpty())
         show(label() + problem);
-    const bool done = problem.isEmpty();
-    if (!m_clock.SetClockEnabled(Machine, true) || !done)
-        return done ? Outcome::Ended : Outcome::Said;
-    show(label() + u"  - Download completed"_s + archiveNote);
+    // The clockings are saved (and cleared) before the clock is enabled again: a re-enable
+    // that STOP or a lost answer cuts off is told, but the download did what it was for.
+    const bool enabled = m_clock.SetClockEnabled(Machine, true);
+    if (!problem.isEmpty())
+        return Outcome::Said;
+    const QString enableNote =
+        enabled ? QString() : u" > Re-enable not confirmed: "_s + m_clock.lastFailureText();
+    show(label() + u"  - Download completed"_s + archiveNote +
+         exporting::rejectedClockingsNote(m_rejected) + enableNote);
     // The export holds the clockings and the clock let them go, but a failed archive copy is
     // a failure of the command all the same.
     if (!archiveNote.isEmpty())
@@ -178,27 +185,26 @@ QString ZkFamilyBranch::takeRecords(qint16 clockIndex, bool clear,
         return {};
     }
     QList<device_common::SinkRecord> block;
-    bool keepOnClock = false;
     QString failure;
-    if (!collectClockings(clockIndex, block, keepOnClock, failure))
+    if (!collectClockings(clockIndex, block, failure))
         return u"  - Download failed: "_s + failure;
     if (block.isEmpty())
         return {};
     show(label() + u"  - Saving "_s + exporting::clockingCountText(block.size()));
-    const bool clears = clear && !keepOnClock;
     const device_common::SinkResult saved =
-        clears ? sink.take(block,
-                           [this](const QList<device_common::SinkRecord>& all) {
-                               return clearRecords(qint32(all.size()));
-                           })
-               : sink.save(block);
+        clear ? sink.take(block,
+                          [this](const QList<device_common::SinkRecord>& all) {
+                              return clearRecords(qint32(all.size()));
+                          })
+              : sink.save(block);
     if (!saved.saved)
         return u"  - Clockings not saved: they stay on the clock"_s;
+    m_rejected = saved.rejected;
     archiveNote = device_common::archiveNote(saved);
-    if (clears && !saved.cleared)
+    if (clear && !saved.cleared)
         return u"  - Clockings saved, but the clock was not cleared: "_s + saved.failure +
                archiveNote;
-    if (clears)
+    if (clear)
         sink.finishComplete();
     return {};
 }
@@ -216,11 +222,13 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     return {true, {}};
 }
 
-// The records as clockings, in the clock's order, each known by its user and time. A record
-// whose enrolment number the export cannot take is logged and left out, and keeps all records
-// on the clock. False, with the reason, when the clock's address makes no clocking line.
+// The records as clockings, in the clock's order, each known by everything the clock gives
+// for it. A record the export cannot take as it is (a user ID it cannot carry, a time no
+// clocking has) goes with its reason, for the reject file: it is not altered, and it does not
+// keep the others on the clock. False, with the reason, when the clock's address makes no
+// clocking line.
 bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                                      bool& keepOnClock, QString& failure) {
+                                      QString& failure) {
     m_app.lamps.subShowClockReceiveLight();
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString address;
@@ -229,24 +237,16 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
                                       QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
+    const ClockTime latest = latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
-        const QString when = clockDateText(d, mo, y) + u" "_s + clockTimeText(h, mi, s);
-        if (!isExportableEnrolmentNumber(record.enrolmentNumber)) {
-            keepOnClock = true;
-            m_app.reporter.subReportError(
-                false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
-                u"A clocking of %1 at %2 has the enrolment number \"%3\", which is not 1 to "
-                u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
-                    label(), when, record.enrolmentNumber.left(40).toHtmlEscaped()));
-            continue;
-        }
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({record.enrolmentNumber + u'|' + when, line});
+        block.append({zkRecordIdentity(record), std::move(line), recordOddity(record, latest),
+                      zkFormerIdentity(record)});
     }
     return true;
 }

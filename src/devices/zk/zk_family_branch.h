@@ -62,7 +62,7 @@ private:
                         QString& archiveNote);
     device_common::ClearAnswer clearRecords(qint32 saved);
     bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                          bool& keepOnClock, QString& failure);
+                          QString& failure);
     void succeed();
     void show(const QString& text);
     QString label() const;
@@ -72,6 +72,8 @@ private:
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.
     bool m_carriedOut = false;
+    // Clockings the download in hand kept in the reject file.
+    qsizetype m_rejected = 0;
 };
 
 } // namespace kl::devices::zk
