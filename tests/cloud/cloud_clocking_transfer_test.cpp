@@ -803,21 +803,24 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
     }
 }
 
-// Clockings that no export file takes are not acknowledged and stay on the service. The
-// archive is a copy: clockings the integration queue took are acknowledged even when no
-// archive copy could be written, and the result says so.
+// Clockings that no export file takes are not acknowledged and stay on the service, and the
+// download fails. The archive is a copy: clockings the integration queue took are acknowledged
+// even when no archive copy could be written, and the result says so.
 TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
     struct Case {
         const char* name;
         bool queued;
+        bool succeeds;
         QString result;
         int unprocessed;
     };
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     app.settings.TransFileFormat[0] = u"-"_s;
-    for (const Case& c : {Case{"nothing takes them", false, u""_s, 1},
-                          Case{"only the queue takes them", true,
-                               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
+    for (const Case& c :
+         {Case{"nothing takes them", false, false,
+               u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
+          Case{"only the queue takes them", true, true,
+               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;
@@ -826,7 +829,7 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFi
                           R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
         app.ExtDbSettings.Enabled = c.queued;
-        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(run(Command::DownloadWithClear), c.succeeds);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.unprocessed);
         EXPECT_EQ(folder.readFile(u"DB_Transactions.txt"_s).count("\r\n"), c.queued ? 1 : 0);
