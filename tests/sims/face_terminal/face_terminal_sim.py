@@ -35,7 +35,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
                      byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
-                     "drop": true, "noopDelete": true, "dropAnswer": true (the request is
+                     "drop": true, "noopDelete": true, "emptyList": true (a listing of no
+                     records, whatever is held), "dropAnswer": true (the request is
                      carried out, then the connection closes without an answer), "from": k
                      (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
@@ -243,7 +244,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/device/config":
             return 200, envelope(terminal.config)
         if path == "/newFindRecords":
-            return self.find_records(query)
+            return self.find_records(query, fault)
         if path == "/newDeleteRecordsByUnixTime":
             return self.delete_records(body, fault)
         if path == "/person/findByPage":
@@ -254,7 +255,7 @@ class Handler(BaseHTTPRequestHandler):
             return 200, envelope()
         return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
 
-    def find_records(self, query):
+    def find_records(self, query, fault):
         terminal = self.server.terminal
         terminal.grow()
         try:
@@ -264,7 +265,8 @@ class Handler(BaseHTTPRequestHandler):
             end = int(query.get("endTime", ["0"])[0])
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
-        listed = terminal.records
+        # A terminal just restarted, or busy, lists nothing while it holds records.
+        listed = [] if fault.get("emptyList") else terminal.records
         if start or end:
             listed = [r for r in listed if terminal.inside(int(r["time"]), start, end)]
         chosen = listed[index * length:(index + 1) * length]
