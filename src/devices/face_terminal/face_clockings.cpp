@@ -6,8 +6,9 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
-#include "base/value_helpers.h"
 #include "device_common/clocking_sink.h"
+#include "device_common/record_identity.h"
+#include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_save.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
@@ -30,17 +31,33 @@ const QString DeleteProcedure = u"blnUface_DeleteClockings"_s;
 const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
 const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
+const QString NotCleared = u"Clockings saved, but the terminal was not cleared: "_s;
 constexpr qint64 LargestBlock = 50;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
-constexpr qint64 ChangeoverSeconds = 2 * 3600;
 
-QDateTime utcMidnight(const QDate& date) {
-    return QDateTime(date, QTime(0, 0), Qt::UTC);
+bool cannotCarry(QChar c) {
+    const char16_t code = c.unicode();
+    return code == u',' || code == u'"' || code < 0x20 || (code >= 0x7f && code <= 0x9f) ||
+           code > 0xff;
 }
 
-QString withoutSeparators(QString text) {
-    return text.remove(u',').remove(u'\r').remove(u'\n');
+// The person as the line's field: as it is when the line can carry it, else quoted so that
+// every export refuses the line and keeps it whole in its reject file. A control character
+// is shown as "[hh]": a line end inside the value would otherwise start a line of its own.
+QString personField(const QString& person) {
+    if (std::none_of(person.begin(), person.end(), cannotCarry))
+        return person;
+    QString quoted = u"\""_s;
+    for (const QChar c : person) {
+        if (c == u'"')
+            quoted += u"\"\""_s;
+        else if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+            quoted += u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
+        else
+            quoted += c;
+    }
+    return quoted + u'"';
 }
 
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
@@ -51,7 +68,7 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                .arg(range ? range->end : 0);
 }
 
-bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonReader& element,
+bool readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
                 UfaceClockingRecord& record, QString& failure) {
     bool numeric = false;
     const QString timeText = element.text(u"time"_s);
@@ -65,13 +82,10 @@ bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonRea
     record.IsPass = element.flag(u"isPass"_s);
     record.TimeMs = qint64(std::nearbyint(timeMs));
     record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    return ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure);
-}
-
-// One person clocks once at one instant: a record listed again, in its block or a later one,
-// is the same clocking.
-QString recordKey(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId;
+    record.LocalTime = faceLocalTime(rules, record.TimeMs);
+    record.Identity = device_common::recordIdentity(
+        {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
+    return true;
 }
 
 bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
@@ -81,12 +95,47 @@ bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
                           });
 }
 
-QStringList sortedKeys(const QList<UfaceClockingRecord>& records) {
-    QStringList keys;
-    for (const UfaceClockingRecord& record : records)
-        keys << recordKey(record);
-    keys.sort();
-    return keys;
+// From just before the block's earliest record to just after its latest, whatever their
+// order: the terminal's reading of the range's ends cannot cut a record of the block off.
+FaceTimeRange blockTimeRange(const QList<UfaceClockingRecord>& block) {
+    const auto [earliest, latest] = std::minmax_element(
+        block.begin(), block.end(), [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+            return a.TimeMs < b.TimeMs;
+        });
+    return {earliest->TimeMs - 1, latest->TimeMs + 1};
+}
+
+// Every record of `block` is among `listed`, as often as the block holds it.
+bool listsEvery(const QList<UfaceClockingRecord>& listed, const QList<UfaceClockingRecord>& block) {
+    QHash<QString, qsizetype> unmatched;
+    for (const UfaceClockingRecord& record : listed)
+        ++unmatched[record.Identity];
+    for (const UfaceClockingRecord& record : block) {
+        if (--unmatched[record.Identity] < 0)
+            return false;
+    }
+    return true;
+}
+
+bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
+    call.app.lamps.subShowClockSendLight();
+    const FaceReply reply =
+        postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
+                 [&](platform::json::JsonWriter& body) {
+                     body.setText(u"personId"_s, u"-1"_s);
+                     body.setText(u"startTime"_s, QString::number(range.start));
+                     body.setText(u"endTime"_s, QString::number(range.end));
+                     body.setText(u"model"_s, u"-1"_s);
+                 },
+                 {true, true});
+    if (reply.status != 200) {
+        if (reply.answered)
+            call.resultText = NotSupported;
+        return false;
+    }
+    call.resultText = reply.json.text(u"msg"_s);
+    call.accepted = true;
+    return true;
 }
 
 // One download: the terminal, the clock's line address and where its blocks go.
@@ -107,11 +156,13 @@ private:
     enum class Clearing { Range, Refused, FetchFailed };
     bool prepare();
     Step takeBlock();
+    bool listRange(FaceTimeRange range, const QList<UfaceClockingRecord>& block,
+                   QList<UfaceClockingRecord>& inRange);
+    Step takeUpToNextRecord(QList<UfaceClockingRecord> block);
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
                            QString& refusal);
-    Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
+    Step saveAndClear(const QList<UfaceClockingRecord>& taken, FaceTimeRange range);
     Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
-    ClearAnswer clearRange(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
     Step report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
                 const QString& unclearedReason = {});
@@ -120,10 +171,14 @@ private:
     FaceCall& m_call;
     bool m_clear;
     device_common::ClockingSink m_sink;
+    FaceZoneRules m_rules;
     qint64 m_blockSize = LargestBlock;
     qint64 m_blockIndex = 0;
     qint32 m_blocks = 0;
     QString m_clockAddress;
+    // The terminal listed a record outside a range asked for: its listings of ranges tell
+    // nothing, for the rest of the download.
+    bool m_ignoresRanges = false;
 };
 
 bool Download::fail(const QString& reason) {
@@ -144,9 +199,16 @@ bool Download::prepare() {
         reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(failure);
     }
+    const model::TimeZoneRecord* zone = faceClockZone(m_call, DownloadProcedure);
+    if (!zone)
+        return false;
+    if (!readFaceZoneRules(*zone, m_rules, failure)) {
+        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        return fail(failure);
+    }
     if (!m_sink.open(failure))
         return fail(failure);
-    return faceClockZone(m_call, DownloadProcedure) != nullptr;
+    return true;
 }
 
 bool Download::run() {
@@ -173,7 +235,7 @@ bool Download::run() {
 
 Download::Step Download::takeBlock() {
     QList<UfaceClockingRecord> records;
-    if (!blnUface_DownloadClockings(m_call, records, m_blockIndex, m_blockSize))
+    if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
         return Step::Failed;
     if (records.isEmpty())
         return Step::Finished;
@@ -181,26 +243,59 @@ Download::Step Download::takeBlock() {
         ++m_blockIndex;
         return report(records, m_sink.save(sinkRecords(records)));
     }
-    const QList<UfaceClockingRecord> block = records;
+    if (!m_ignoresRanges) {
+        const FaceTimeRange range = blockTimeRange(records);
+        QList<UfaceClockingRecord> inRange;
+        if (!listRange(range, records, inRange))
+            return Step::Failed;
+        if (!m_ignoresRanges)
+            return saveAndClear(inRange, range);
+    }
+    return takeUpToNextRecord(records);
+}
+
+// The delete takes every record in its time range, saved or not: the terminal lists the range
+// whole first. A listing that strays outside the range, or leaves out a record of the block,
+// is no listing of the range: the terminal ignores ranges.
+bool Download::listRange(FaceTimeRange range, const QList<UfaceClockingRecord>& block,
+                         QList<UfaceClockingRecord>& inRange) {
+    FaceRangeListing listing;
+    QString ceiling;
+    const auto withinCeiling = [&](qsizetype listed) {
+        if (m_sink.withinCeiling(ceiling, m_sink.savedCount() + listed))
+            return true;
+        m_call.resultText = ceiling;
+        return false;
+    };
+    if (!listFaceRange(m_call, m_rules, range, m_blockSize, withinCeiling, listing))
+        return false;
+    m_ignoresRanges = !listing.keptToRange || !listsEvery(listing.records, block);
+    inRange = std::move(listing.records);
+    return true;
+}
+
+// A terminal whose range listings tell nothing is cleared as the block and the first record
+// after it show: the block's range up to that record.
+Download::Step Download::takeUpToNextRecord(QList<UfaceClockingRecord> block) {
+    const QList<UfaceClockingRecord> fetched = block;
     std::optional<qint64> keepFrom;
     QString refusal;
-    switch (chooseRecords(records, keepFrom, refusal)) {
+    switch (chooseRecords(block, keepFrom, refusal)) {
     case Clearing::FetchFailed:
         return Step::Failed;
     case Clearing::Refused:
-        return saveUncleared(block, refusal);
+        return saveUncleared(fetched, refusal);
     case Clearing::Range:
         break;
     }
-    return saveBlock(records, keepFrom);
+    return saveAndClear(block, ufaceDeleteRange(block, keepFrom));
 }
 
-// The delete takes every record in its time range, saved or not, so the range may hold only
-// the block's records. The first record after the block tells where the next ones begin; it
-// is read whatever the block's size, since a terminal that caps its answers sends short blocks
-// that are not the end. When it shares the block's last time, the records at that time are
-// left for the next block. A block out of time order, or one whose records all share the time
-// of the record after it, has no such range: it is refused.
+// The first record after the block tells where the next ones begin; it is read whatever the
+// block's size, since a terminal that caps its answers sends short blocks that are not the
+// end. When it shares the block's last time, the records at that time are left for the next
+// block. A block out of time order, or one whose records all share the time of the record
+// after it, has no such range: it is refused.
 Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
                                            std::optional<qint64>& keepFrom, QString& refusal) {
     if (!inTimeOrder(records)) {
@@ -208,7 +303,7 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
         return Clearing::Refused;
     }
     QList<UfaceClockingRecord> next;
-    if (!blnUface_DownloadClockings(m_call, next, records.size(), 1))
+    if (!blnUface_DownloadClockings(m_call, m_rules, next, records.size(), 1))
         return Clearing::FetchFailed;
     if (next.isEmpty())
         return Clearing::Range;
@@ -234,49 +329,39 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
     return Clearing::Range;
 }
 
+// Records alike in every field the terminal gives are still told apart by their place among
+// their like, so none is merged into another.
 QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
+    QHash<QString, qsizetype> seen;
     for (const UfaceClockingRecord& record : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
-        block.append({recordKey(record), line});
+        const qsizetype place = seen[record.Identity]++;
+        block.append(
+            {device_common::recordIdentity({record.Identity, QString::number(place)}), line});
     }
     return block;
 }
 
-Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
-                                   std::optional<qint64> keepFrom) {
-    const SinkResult result = m_sink.take(
-        sinkRecords(taken), [&](const QList<SinkRecord>&) { return clearRange(taken, keepFrom); });
+Download::Step Download::saveAndClear(const QList<UfaceClockingRecord>& taken,
+                                      FaceTimeRange range) {
+    const SinkResult result = m_sink.take(sinkRecords(taken), [&](const QList<SinkRecord>&) {
+        const QString kept = m_call.resultText;
+        if (!deleteTimeRange(m_call, range))
+            return ClearAnswer{false, u"Failed to clear!"_s};
+        m_call.resultText = kept;
+        return ClearAnswer{true, {}};
+    });
     return report(taken, result);
-}
-
-// A record out of time order elsewhere in the terminal's store can lie inside the block's time
-// range, where neither the block nor the record after it shows it: the terminal is asked for
-// the range itself, and the delete goes out only when it holds the saved records and no other.
-ClearAnswer Download::clearRange(const QList<UfaceClockingRecord>& taken,
-                                 std::optional<qint64> keepFrom) {
-    const QString kept = m_call.resultText;
-    QList<UfaceClockingRecord> inRange;
-    if (!blnUface_DownloadClockings(m_call, inRange, 0, taken.size() + 1,
-                                    ufaceDeleteRange(taken, keepFrom)))
-        return {false, u"Failed to clear!"_s};
-    if (sortedKeys(inRange) != sortedKeys(taken))
-        return {false, u"Clockings saved, but the terminal was not cleared: the terminal holds a "
-                       u"record out of time order in the block's time range"_s};
-    if (!blnUface_DeleteClockings(m_call, taken, keepFrom))
-        return {false, u"Failed to clear!"_s};
-    m_call.resultText = kept;
-    return {true, {}};
 }
 
 // A block no time range can clear alone is saved and left on the terminal, and the download
 // ends there.
 Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
                                        const QString& refusal) {
-    return report(block, m_sink.save(sinkRecords(block)),
-                  u"Clockings saved, but the terminal was not cleared: "_s + refusal);
+    return report(block, m_sink.save(sinkRecords(block)), NotCleared + refusal);
 }
 
 // The block's progress line; the download goes on only when the block was saved and, when
@@ -315,40 +400,13 @@ QString faceDirection(const QString& attendanceId) {
     return letters.value(attendanceId);
 }
 
-bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
-                    QString& failure) {
-    const qint64 seconds = qint64(std::nearbyint(double(timeMs) / 1000.0));
-    QDateTime standard =
-        utcMidnight(QDate(1970, 1, 1)).addSecs(seconds + zone.UtcOffsetMinutes * 60);
-    local = standard;
-    if (!zone.HasDaylightSaving)
-        return true;
-    bool startValid = false;
-    bool endValid = false;
-    const QDate start = base::funcStrToDate(zone.DstStart, startValid).date();
-    QDate end = base::funcStrToDate(zone.DstEnd, endValid).date();
-    if (!startValid || !endValid) {
-        failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
-                  u"dates"_s.arg(zone.DstStart, zone.DstEnd);
-        return false;
-    }
-    // A season that ends before it starts is a southern summer, ending the next year.
-    if (end < start)
-        end = end.addYears(1);
-    const QDateTime opens = utcMidnight(start).addSecs(ChangeoverSeconds);
-    const QDateTime closes = utcMidnight(end).addSecs(ChangeoverSeconds);
-    if (standard > opens && standard < closes)
-        local = standard.addSecs(3600);
-    return true;
-}
-
 QString strUface_BuildTransactionLines(const QString& clockAddress,
                                        const QList<UfaceClockingRecord>& records) {
     QString text;
     for (const UfaceClockingRecord& record : records) {
         if (record.PersonId == Stranger)
             continue;
-        text += clockAddress + u',' + record.Direction + u',' + withoutSeparators(record.PersonId) +
+        text += clockAddress + u',' + record.Direction + u',' + personField(record.PersonId) +
                 u',' + record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
                 record.LocalTime.toString(u"HH:mm:ss"_s) + u",,,,,,\r\n"_s;
     }
@@ -366,6 +424,19 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     const model::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
     if (!zone)
         return false;
+    FaceZoneRules rules;
+    QString failure;
+    if (!readFaceZoneRules(*zone, rules, failure)) {
+        reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
+        call.resultText = failure;
+        return false;
+    }
+    return blnUface_DownloadClockings(call, rules, records, index, length, range);
+}
+
+bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
+                                QList<UfaceClockingRecord>& records, qint64 index, qint64 length,
+                                const std::optional<FaceTimeRange>& range) {
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
                                      findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
@@ -388,7 +459,7 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
         QString failure;
-        if (!readRecord(*zone, list.objectAt(i), record, failure)) {
+        if (!readRecord(rules, list.objectAt(i), record, failure)) {
             reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
             call.resultText = failure;
             return false;
@@ -409,25 +480,7 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
         call.resultText = u"No clockings to delete: nothing sent"_s;
         return false;
     }
-    call.app.lamps.subShowClockSendLight();
-    const FaceTimeRange range = ufaceDeleteRange(records, keepFrom);
-    const FaceReply reply =
-        postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
-                 [&](platform::json::JsonWriter& body) {
-                     body.setText(u"personId"_s, u"-1"_s);
-                     body.setText(u"startTime"_s, QString::number(range.start));
-                     body.setText(u"endTime"_s, QString::number(range.end));
-                     body.setText(u"model"_s, u"-1"_s);
-                 },
-                 {true, true});
-    if (reply.status != 200) {
-        if (reply.answered)
-            call.resultText = NotSupported;
-        return false;
-    }
-    call.resultText = reply.json.text(u"msg"_s);
-    call.accepted = true;
-    return true;
+    return deleteTimeRange(call, ufaceDeleteRange(records, keepFrom));
 }
 
 bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {

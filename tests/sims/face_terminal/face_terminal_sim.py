@@ -26,6 +26,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
+  "ignoresRange"     a find lists every record whatever its startTime and endTime, as a
+                     terminal that reads neither does (default false); the delete still
+                     takes its range
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
                      answers pages of them
   "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
@@ -78,6 +81,7 @@ class Terminal:
         self.newest = max(self.times, default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
+        self.ignores_range = bool(scenario.get("ignoresRange", False))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
         self.person_total = scenario.get("personTotal")
         self.person_success = bool(scenario.get("personSuccess", True))
@@ -265,7 +269,7 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
         listed = terminal.records
-        if start or end:
+        if (start or end) and not terminal.ignores_range:
             listed = [r for r in listed if terminal.inside(int(r["time"]), start, end)]
         chosen = listed[index * length:(index + 1) * length]
         records = []
