@@ -109,13 +109,23 @@ class Terminal:
     def inside(self, t, start, end):
         return start <= t and (t <= end if self.end_inclusive else t < end)
 
+    def slice_of(self, start, end):
+        """Records in time order: where the range begins and ends in them."""
+        first = bisect.bisect_left(self.times, start)
+        last = (bisect.bisect_right(self.times, end) if self.end_inclusive
+                else bisect.bisect_left(self.times, end))
+        return first, max(first, last)
+
+    def in_range(self, start, end):
+        if self.in_time_order:
+            first, last = self.slice_of(start, end)
+            return self.records[first:last]
+        return [r for r in self.records if self.inside(int(r["time"]), start, end)]
+
     def delete_range(self, start, end):
         if self.in_time_order:
-            # Records in time order: the range is one slice.
-            first = bisect.bisect_left(self.times, start)
-            last = (bisect.bisect_right(self.times, end) if self.end_inclusive
-                    else bisect.bisect_left(self.times, end))
-            kept = self.records[:first] + self.records[max(first, last):]
+            first, last = self.slice_of(start, end)
+            kept = self.records[:first] + self.records[last:]
         else:
             kept = [r for r in self.records if not self.inside(int(r["time"]), start, end)]
         if len(kept) != len(self.records):
@@ -270,7 +280,7 @@ class Handler(BaseHTTPRequestHandler):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
         listed = terminal.records
         if (start or end) and not terminal.ignores_range:
-            listed = [r for r in listed if terminal.inside(int(r["time"]), start, end)]
+            listed = terminal.in_range(start, end)
         chosen = listed[index * length:(index + 1) * length]
         records = []
         for record in chosen:
