@@ -176,8 +176,8 @@ private:
     qint64 m_blockIndex = 0;
     qint32 m_blocks = 0;
     QString m_clockAddress;
-    // The terminal listed a record outside a range asked for: its listings of ranges tell
-    // nothing, for the rest of the download.
+    // A listing of a range held a record outside it or left out one of the block's: the
+    // terminal's listings of ranges tell nothing, for the rest of the download.
     bool m_ignoresRanges = false;
 };
 
@@ -248,6 +248,7 @@ Download::Step Download::takeBlock() {
         QList<UfaceClockingRecord> inRange;
         if (!listRange(range, records, inRange))
             return Step::Failed;
+        // The listing has told whether the terminal keeps to ranges.
         if (!m_ignoresRanges)
             return saveAndClear(inRange, range);
     }
