@@ -36,10 +36,13 @@ constexpr qint64 LargestBlock = 50;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
 
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+}
+
+// A field of a comma-separated Latin-1 line cannot hold it as it is.
 bool cannotCarry(QChar c) {
-    const char16_t code = c.unicode();
-    return code == u',' || code == u'"' || code < 0x20 || (code >= 0x7f && code <= 0x9f) ||
-           code > 0xff;
+    return c == u',' || c == u'"' || isControl(c) || c.unicode() > 0xff;
 }
 
 // The person as the line's field: as it is when the line can carry it, else quoted so that
@@ -52,7 +55,7 @@ QString personField(const QString& person) {
     for (const QChar c : person) {
         if (c == u'"')
             quoted += u"\"\""_s;
-        else if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+        else if (isControl(c))
             quoted += u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
         else
             quoted += c;
