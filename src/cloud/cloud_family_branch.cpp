@@ -45,7 +45,9 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
         return outcome;
     }
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra)) {
+    const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);
+    outcome.rejectedClockings = m_cloud.lastRejectedClockings();
+    if (succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
         show(familyName() + u" - "_s + outcome.resultText);
@@ -53,8 +55,8 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
         // A run STOP ended says so rather than the status of a request it abandoned.
-        outcome.reason =
-            m_app.flags.StopRequested ? platform::http::HttpStoppedError : m_cloud.lastStatusText();
+        outcome.reason = m_app.flags.StopRequested ? platform::http::HttpStoppedError
+                                                   : m_cloud.lastFailureReason();
         show(familyName() + separator + outcome.reason);
     }
     return outcome;

@@ -6,11 +6,13 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
@@ -22,6 +24,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
 
@@ -141,167 +145,148 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
     return true;
 }
 
-// One download: the terminal, the clock's line address and where its blocks go.
-class Download {
+// The terminal's side of one download: its blocks, each with every record the terminal lists
+// in the time range its delete takes, and the delete.
+class FaceSource final : public device_common::BlockSource {
 public:
-    Download(FaceCall& call, bool clear)
-        : m_call(call), m_clear(clear), m_sink(call.app, call.clock,
-                                               {.clears = clear,
-                                                .archive = true,
-                                                .extraWrite = {},
-                                                .timeoutSeconds = call.clock.TimeoutSeconds}) {}
+    FaceSource(FaceCall& call, bool clear, qint64 blockSize, QString clockAddress,
+               QDateTime deadline)
+        : m_call(call), m_clear(clear), m_blockSize(blockSize),
+          m_clockAddress(std::move(clockAddress)), m_deadline(std::move(deadline)) {}
 
-    bool run();
+    bool prepare(QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>& block) override;
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        showFaceProgress(m_call, device_common::receivedBlockLine(number, block, result));
+    }
 
 private:
-    enum class Step { NextBlock, Finished, Failed };
     // What the time-range delete may take of a block: the records chosen, or nothing.
     enum class Clearing { Range, Refused, FetchFailed };
-    bool prepare();
-    Step takeBlock();
-    bool listRange(FaceTimeRange range, const QList<UfaceClockingRecord>& block,
+    bool listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
                    QList<UfaceClockingRecord>& inRange);
-    Step takeUpToNextRecord(QList<UfaceClockingRecord> block);
+    bool withinCeiling(qsizetype saved, qsizetype listed);
+    void takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing);
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
                            QString& refusal);
-    Step saveAndClear(const QList<UfaceClockingRecord>& taken, FaceTimeRange range);
-    Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
-    Step report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                const QString& unclearedReason = {});
-    bool fail(const QString& reason);
+    Fetched failed(QString& failure) const {
+        failure = m_call.resultText;
+        return Fetched::Failed;
+    }
 
     FaceCall& m_call;
     bool m_clear;
-    device_common::ClockingSink m_sink;
-    FaceZoneRules m_rules;
-    qint64 m_blockSize = LargestBlock;
-    qint64 m_blockIndex = 0;
-    qint32 m_blocks = 0;
+    qint64 m_blockSize;
     QString m_clockAddress;
+    QDateTime m_deadline;
+    FaceZoneRules m_rules;
+    qint64 m_blockIndex = 0;
     // A listing of a range held a record outside it or left out one of the block's: the
     // terminal's listings of ranges tell nothing, for the rest of the download.
     bool m_ignoresRanges = false;
+    // The time range the delete of the block fetched last takes, and why no delete may take
+    // it.
+    FaceTimeRange m_range;
+    QString m_refusal;
 };
 
-bool Download::fail(const QString& reason) {
-    m_call.resultText = reason;
+bool FaceSource::prepare(QString& failure) {
+    const model::TimeZoneRecord* zone = faceClockZone(m_call, DownloadProcedure);
+    if (!zone) {
+        failure = m_call.resultText;
+        return false;
+    }
+    if (readFaceZoneRules(*zone, m_rules, failure))
+        return true;
+    reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
     return false;
 }
 
-bool Download::prepare() {
-    const QString setting = m_call.app.settings.PaginationSize.trimmed();
-    bool valid = false;
-    m_blockSize = setting.toLongLong(&valid);
-    if (!valid || m_blockSize < 1 || m_blockSize > LargestBlock)
-        return fail(u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
-            LargestBlock));
-    QString failure;
-    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
-                                      m_clockAddress, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
-        return fail(failure);
-    }
-    const model::TimeZoneRecord* zone = faceClockZone(m_call, DownloadProcedure);
-    if (!zone)
-        return false;
-    if (!readFaceZoneRules(*zone, m_rules, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
-        return fail(failure);
-    }
-    if (!m_sink.open(failure))
-        return fail(failure);
-    return true;
-}
-
-bool Download::run() {
-    platform::pumpEvents();
-    if (!prepare())
-        return false;
-    for (;;) {
-        // Checked between blocks: each block saved so far has been cleared.
-        if (m_call.app.flags.stopTakesEffect())
-            return fail(u"Stopped"_s);
-        QString ceiling;
-        if (!m_sink.withinCeiling(ceiling))
-            return fail(ceiling);
-        const Step step = takeBlock();
-        if (step == Step::Failed)
-            return false;
-        if (step == Step::Finished) {
-            m_sink.finishComplete();
-            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
-            return true;
-        }
-    }
-}
-
-Download::Step Download::takeBlock() {
+Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     QList<UfaceClockingRecord> records;
     if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
-        return Step::Failed;
+        return failed(failure);
     if (records.isEmpty())
-        return Step::Finished;
+        return Fetched::EndOfList;
     if (!m_clear) {
         ++m_blockIndex;
-        return report(records, m_sink.save(sinkRecords(records)));
+        block.records = sinkRecords(records);
+        return Fetched::Block;
     }
+    m_refusal.clear();
     if (!m_ignoresRanges) {
-        const FaceTimeRange range = blockTimeRange(records);
+        m_range = blockTimeRange(records);
         QList<UfaceClockingRecord> inRange;
-        if (!listRange(range, records, inRange))
-            return Step::Failed;
+        if (!listRange(records, saved, inRange))
+            return failed(failure);
         // The listing has told whether the terminal keeps to ranges.
-        if (!m_ignoresRanges)
-            return saveAndClear(inRange, range);
+        if (!m_ignoresRanges) {
+            block.records = sinkRecords(inRange);
+            return Fetched::Block;
+        }
     }
-    return takeUpToNextRecord(records);
+    Clearing clearing = Clearing::Range;
+    takeUpToNextRecord(records, clearing);
+    if (clearing == Clearing::FetchFailed)
+        return failed(failure);
+    block.records = sinkRecords(records);
+    return Fetched::Block;
 }
 
 // The delete takes every record in its time range, saved or not: the terminal lists the range
-// whole first. A listing that strays outside the range, or leaves out a record of the block,
-// is no listing of the range: the terminal ignores ranges.
-bool Download::listRange(FaceTimeRange range, const QList<UfaceClockingRecord>& block,
-                         QList<UfaceClockingRecord>& inRange) {
+// whole first, and every record it lists there is saved with the block. A listing that strays
+// outside the range, or leaves out a record of the block, is no listing of the range: the
+// terminal ignores ranges.
+bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                           QList<UfaceClockingRecord>& inRange) {
     FaceRangeListing listing;
-    QString ceiling;
-    const auto withinCeiling = [&](qsizetype listed) {
-        if (m_sink.withinCeiling(ceiling, m_sink.savedCount() + listed))
-            return true;
-        m_call.resultText = ceiling;
-        return false;
+    const auto mayGoOn = [&](qsizetype listed) {
+        return withinCeiling(saved, listed);
     };
-    if (!listFaceRange(m_call, m_rules, range, m_blockSize, withinCeiling, listing))
+    if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
         return false;
     m_ignoresRanges = !listing.keptToRange || !listsEvery(listing.records, block);
     inRange = std::move(listing.records);
     return true;
 }
 
-// A terminal whose range listings tell nothing is cleared as the block and the first record
-// after it show: the block's range up to that record.
-Download::Step Download::takeUpToNextRecord(QList<UfaceClockingRecord> block) {
-    const QList<UfaceClockingRecord> fetched = block;
-    std::optional<qint64> keepFrom;
-    QString refusal;
-    switch (chooseRecords(block, keepFrom, refusal)) {
-    case Clearing::FetchFailed:
-        return Step::Failed;
-    case Clearing::Refused:
-        return saveUncleared(fetched, refusal);
-    case Clearing::Range:
-        break;
-    }
-    return saveAndClear(block, ufaceDeleteRange(block, keepFrom));
+// A range that keeps on listing is held to the download's own ceilings.
+bool FaceSource::withinCeiling(qsizetype saved, qsizetype listed) {
+    if (saved + listed > device_common::ClockingSink::MaxRecords)
+        m_call.resultText =
+            u"the device kept serving clockings: one time range lists more than the %1 one "
+            u"download takes"_s.arg(device_common::ClockingSink::MaxRecords);
+    else if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline)
+        m_call.resultText =
+            u"the device kept serving clockings: stopped at the time limit listing one time "
+            u"range"_s;
+    else
+        return true;
+    return false;
 }
 
-// The first record after the block tells where the next ones begin; it is read whatever the
-// block's size, since a terminal that caps its answers sends short blocks that are not the
-// end. When it shares the block's last time, the records at that time are left for the next
-// block. A block out of time order, or one whose records all share the time of the record
-// after it, has no such range: it is refused.
-Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
-                                           std::optional<qint64>& keepFrom, QString& refusal) {
+// A terminal whose range listings tell nothing is cleared as the block and the first record
+// after it show: the block's range up to that record. A block no such range clears alone is
+// saved whole and left on the terminal, and the download ends there.
+void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing) {
+    std::optional<qint64> keepFrom;
+    QList<UfaceClockingRecord> taken = records;
+    clearing = chooseRecords(taken, keepFrom, m_refusal);
+    if (clearing != Clearing::Range)
+        return;
+    records = std::move(taken);
+    m_range = ufaceDeleteRange(records, keepFrom);
+}
+
+// The first record after the block tells where the next ones begin; it
+// is read whatever the block's size, since a terminal that caps its answers sends short blocks
+// that are not the end. When it shares the block's last time, the records at that time are
+// left for the next block. A block out of time order, or one whose records all share the time
+// of the record after it, has no such range: it is refused.
+FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& records,
+                                               std::optional<qint64>& keepFrom, QString& refusal) {
     if (!inTimeOrder(records)) {
         refusal = u"the terminal sent its clockings out of time order"_s;
         return Clearing::Refused;
@@ -335,7 +320,7 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
 
 // Records alike in every field the terminal gives are still told apart by their place among
 // their like, so none is merged into another.
-QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& records) const {
+QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
     QHash<QString, qsizetype> seen;
@@ -349,51 +334,31 @@ QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& record
     return block;
 }
 
-Download::Step Download::saveAndClear(const QList<UfaceClockingRecord>& taken,
-                                      FaceTimeRange range) {
-    const SinkResult result = m_sink.take(sinkRecords(taken), [&](const QList<SinkRecord>&) {
-        const QString kept = m_call.resultText;
-        if (!deleteTimeRange(m_call, range))
-            return ClearAnswer{false, u"Failed to clear!"_s};
-        m_call.resultText = kept;
-        return ClearAnswer{true, {}};
-    });
-    return report(taken, result);
+ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
+    if (!m_refusal.isEmpty())
+        return {false, NotCleared + m_refusal};
+    const QString kept = m_call.resultText;
+    if (!deleteTimeRange(m_call, m_range))
+        return {false, u"Failed to clear!"_s};
+    m_call.resultText = kept;
+    return {true, {}};
 }
 
-// A block no time range can clear alone is saved and left on the terminal, and the download
-// ends there.
-Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
-                                       const QString& refusal) {
-    return report(block, m_sink.save(sinkRecords(block)), NotCleared + refusal);
+bool fail(FaceCall& call, const QString& reason) {
+    call.resultText = reason;
+    return false;
 }
 
-// The block's progress line; the download goes on only when the block was saved and, when
-// clearing, cleared.
-Download::Step Download::report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                                const QString& unclearedReason) {
-    ++m_blocks;
-    const qsizetype fresh = block.size() - result.repeated;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
-        fresh == 1 ? u"transaction"_s : u"transactions"_s);
-    QString failure;
-    if (!result.saved) {
-        failure = result.failure;
-        progress += u" > "_s + failure;
-    } else {
-        progress += u" > Saved"_s + device_common::archiveNote(result);
-        if (!unclearedReason.isEmpty())
-            failure = unclearedReason;
-        else if (m_clear && !result.cleared)
-            failure = result.failure;
-        if (!failure.isEmpty())
-            progress += u" > Failed to clear!"_s;
-    }
-    showFaceProgress(m_call, progress);
-    if (failure.isEmpty())
-        return Step::NextBlock;
-    fail(failure);
-    return Step::Failed;
+// The block size the settings give; false, with the reason, when it is no size a block has.
+bool readBlockSize(FaceCall& call, qint64& blockSize) {
+    const QString setting = call.app.settings.PaginationSize.trimmed();
+    bool valid = false;
+    blockSize = setting.toLongLong(&valid);
+    if (valid && blockSize >= 1 && blockSize <= LargestBlock)
+        return true;
+    return fail(call,
+                u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
+                    LargestBlock));
 }
 
 } // namespace
@@ -503,7 +468,39 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
 }
 
 bool blnUface_GetClockings(FaceCall& call, bool clear) {
-    return Download(call, clear).run();
+    platform::pumpEvents();
+    qint64 blockSize = LargestBlock;
+    if (!readBlockSize(call, blockSize))
+        return false;
+    QString clockAddress;
+    QString failure;
+    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
+                                      failure)) {
+        reportFaceFault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        return fail(call, failure);
+    }
+    const QDateTime deadline =
+        legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds);
+    FaceSource source(call, clear, blockSize, clockAddress, deadline);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(call.app, call.clock, source,
+                                           {.clears = clear,
+                                            .archive = true,
+                                            .extraWrite = {},
+                                            .savesEmptyList = false,
+                                            .deadline = deadline});
+    call.rejectedClockings = report.rejected;
+    switch (report.ending) {
+    case device_common::DownloadReport::Ending::Complete:
+        call.resultText = exporting::downloadCompleteText(report.saved);
+        return true;
+    case device_common::DownloadReport::Ending::Stopped:
+        // Checked between blocks: each block saved so far has been cleared.
+        return fail(call, u"Stopped"_s);
+    case device_common::DownloadReport::Ending::Failed:
+        break;
+    }
+    return fail(call, report.failure);
 }
 
 } // namespace kl::devices::face_terminal
