@@ -85,6 +85,21 @@ protected:
         EXPECT_EQ(cards.size(), count);
     }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
+    // Runs `command` in `connection` and `apiMode` from nothing saved against `caseSim`, started
+    // with `scenario`; false when it failed.
+    bool runAgainst(kl::test::CloudSim& caseSim, const QString& scenario, const QString& connection,
+                    const QString& apiMode, kl::model::CommandCode command) {
+        startAfresh();
+        if (!caseSim.start(scenario.toUtf8())) {
+            ADD_FAILURE() << caseSim.failure().toStdString();
+            return false;
+        }
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = connection;
+        app.ExtDbSettings.APIMode = apiMode;
+        result.clear();
+        return run(command);
+    }
     // The number of requests to `path` the simulator `peer` has logged.
     static qsizetype requestsTo(const kl::test::CloudSim& peer, const QString& path) {
         const QList<kl::test::CloudSimRequest> logged = peer.requests();
@@ -700,14 +715,9 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startAfresh();
         kl::test::CloudSim caseSim;
-        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = c.connection;
-        app.ExtDbSettings.APIMode = c.apiMode;
-        result.clear();
-        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
         EXPECT_EQ(exportedLines().size(), 10);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
@@ -761,14 +771,9 @@ TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        startAfresh();
         kl::test::CloudSim caseSim;
-        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = c.connection;
-        app.ExtDbSettings.APIMode = c.apiMode;
-        result.clear();
-        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
         EXPECT_EQ(exportedLines(), c.exported);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         QStringList acknowledgements;

@@ -125,14 +125,14 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
 }
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Command 24 from the simulator holding `pages` pages of 50; `watch` runs around the download
-// alone. Empty when it succeeded, else why not.
-QString downloadPages(int pages, const std::function<void(const std::function<void()>&)>& watch) {
-    constexpr int SmallPage = 50;
+// Command 24 from the simulator holding `clockings` timestamps, `pageSize` a page; `watch` runs
+// around the download alone. Empty when it succeeded, else why not.
+QString downloadTimeStamps(int clockings, int pageSize,
+                           const std::function<void(const std::function<void()>&)>& watch) {
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
-    if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(pages * SmallPage)
-                       .arg(SmallPage)
+    if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(clockings)
+                       .arg(pageSize)
                        .toUtf8()))
         return sim.failure();
     kl::state::AppContext app;
@@ -149,6 +149,12 @@ QString downloadPages(int pages, const std::function<void(const std::function<vo
     return done ? QString() : result + u" "_s;
 }
 
+// Command 24 from the simulator holding `pages` pages of 50.
+QString downloadPages(int pages, const std::function<void(const std::function<void()>&)>& watch) {
+    constexpr int SmallPage = 50;
+    return downloadTimeStamps(pages * SmallPage, SmallPage, watch);
+}
+
 // Command 24 under strace, twice, with 20 and 40 pages of 50: the syncs a page costs and the
 // syncs a download costs whatever its length.
 void SyncsPerCloudPage(benchmark::State& state) {
@@ -162,33 +168,19 @@ BENCHMARK(SyncsPerCloudPage)->Iterations(1)->Unit(benchmark::kSecond);
 void DownloadClockingsFromCloudPage(benchmark::State& state) {
     const auto clockings = int(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
-        kl::test::TempProgramFolder folder;
-        kl::test::CloudSim sim;
-        if (!sim.start(
-                u"{\"generateTimeStamps\": %1, \"pageSize\": %1}"_s.arg(clockings).toUtf8())) {
-            state.SkipWithError(sim.failure().toStdString().c_str());
+        qint64 before = 0;
+        const QString failure =
+            downloadTimeStamps(clockings, clockings, [&](const std::function<void()>& run) {
+                kl::test::resetPeak();
+                before = kl::test::peakMiB();
+                run();
+            });
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
             return;
         }
-        kl::state::AppContext app;
-        prepare(app, folder.filePath(u"data"_s));
-        app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app);
-        QString result;
-        QString address;
-        kl::test::resetPeak();
-        const qint64 before = kl::test::peakMiB();
-        state.ResumeTiming();
-
-        const bool done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud,
-                                                     result, address);
-
-        state.PauseTiming();
-        state.counters["done"] = done;
-        state.counters["unprocessed_left"] = sim.state()["unprocessedCount"].toInt();
         state.counters["peak_rss_mb"] = double(kl::test::peakMiB());
         state.counters["peak_rise_mb"] = double(kl::test::peakMiB() - before);
-        state.ResumeTiming();
     }
 }
 BENCHMARK(DownloadClockingsFromCloudPage)
