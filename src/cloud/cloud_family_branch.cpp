@@ -46,7 +46,9 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
         return outcome;
     }
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra)) {
+    const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);
+    outcome.rejectedClockings = m_cloud.lastRejectedClockings();
+    if (succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
         show(familyName() + u" - "_s + outcome.resultText);
@@ -81,12 +83,12 @@ QString CloudFamilyBranch::failureReason(const QString& resultText) {
     // A run STOP ended says so rather than the status of a request it abandoned.
     if (m_app.flags.StopRequested)
         return platform::http::HttpStoppedError;
-    // A command that failed after the service answered OK (a save or an acknowledgement that
-    // went wrong) is explained by its own notes, not by that OK.
-    const QString status = m_cloud.lastStatusText();
-    if (status == strCloudStatusText(200) && !resultText.isEmpty())
+    // A command that failed after the service answered OK (a page that could not be read, an
+    // acknowledgement that went wrong) is explained by its own notes, not by that OK.
+    const QString reason = m_cloud.lastFailureReason();
+    if (reason == strCloudStatusText(200) && !resultText.isEmpty())
         return resultText;
-    return status;
+    return reason;
 }
 
 void CloudFamilyBranch::show(const QString& text) {

@@ -1,5 +1,6 @@
 #include "cloud/cloud_upload_queue.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "base/error_numbers.h"
@@ -38,6 +39,40 @@ bool claim(const QString& queueName) {
 
 QString uploadWorkFilePath() {
     return platform::programPath(UploadWorkFileName);
+}
+
+bool blnNoteBatchInFlight(const CloudClockings& queue, qsizetype count, QString& failure) {
+    QStringList batch;
+    for (qsizetype k = 0; k < count && k < qsizetype(queue.size()); ++k)
+        batch << queue[std::size_t(k)].RawLine;
+    return platform::replaceFileAtomically(platform::programPath(UploadInFlightFileName),
+                                           platform::latin1CrlfLines(batch), settings::DataFileMode,
+                                           failure);
+}
+
+void subForgetBatchInFlight() {
+    QFile::remove(platform::programPath(UploadInFlightFileName));
+}
+
+qsizetype takeUnsettledBatch() {
+    // A replacement written ahead of its rename and never renamed is only a copy.
+    const QDir folder(platform::programFolder());
+    for (const QString& name : {UploadWorkFileName, UploadInFlightFileName}) {
+        for (const QString& left : folder.entryList({name + u".??????"_s}, QDir::Files))
+            QFile::remove(folder.filePath(left));
+    }
+    QStringList batch;
+    QString failure;
+    const QString note = platform::programPath(UploadInFlightFileName);
+    if (platform::readLatin1Lines(note, batch, failure) != platform::TextReadStatus::Read)
+        return 0;
+    QStringList queued;
+    const bool stillQueued = !batch.isEmpty() &&
+                             platform::readLatin1Lines(uploadWorkFilePath(), queued, failure) ==
+                                 platform::TextReadStatus::Read &&
+                             queued.mid(0, batch.size()) == batch;
+    QFile::remove(note);
+    return stillQueued ? batch.size() : 0;
 }
 
 void subClaimAPITransactionsWIP() {

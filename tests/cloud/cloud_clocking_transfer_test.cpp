@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
+#include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -626,6 +628,54 @@ TEST_F(CloudUpload, StopDuringABatchLetsItsAnswerComeThenEndsTheUpload) {
     EXPECT_EQ(requestsTo(sim, rawTimeStamps), 3);
 }
 
+// The program killed at random moments of an upload (the service stores each batch before it
+// answers), each time started again: every clocking reaches the service, each one it holds
+// twice was posted again by a start that said so, and a start leaves no temporary file behind.
+TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
+    const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
+    ASSERT_TRUE(startSim(
+        u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, \"delayMs\": 20}]}"_s.arg(rawTimeStamps)
+            .toUtf8()));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(800));
+    std::mt19937 random(kl::test::testSeed());
+    const QStringList leftBehind{u"API_Transactions_WIP.txt.*"_s,
+                                 u"API_Transactions_InFlight.txt*"_s};
+    for (int round = 0; round < 6 && QFile::exists(workFile()); ++round) {
+        const qsizetype killAt = requestsTo(sim, rawTimeStamps) + 1 + qsizetype(random() % 2);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            kl::cloud::TempovantCloudApi patient{app,
+                                                 {kl::test::GenerousWait, kl::test::GenerousWait}};
+            QString address;
+            patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);
+            ::_exit(0);
+        }
+        bool ended = false;
+        EXPECT_TRUE(kl::test::waitGenerously([&] {
+            ended = ::waitpid(program, nullptr, WNOHANG) == program;
+            return ended || requestsTo(sim, rawTimeStamps) >= killAt;
+        }));
+        if (!ended) {
+            ::kill(program, SIGKILL);
+            ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+        }
+    }
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(leftBehind), QStringList());
+
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    QSet<QString> cards;
+    for (const QJsonValue& entry : uploaded)
+        cards.insert(entry.toObject()["CardNumber"].toString());
+    EXPECT_EQ(cards.size(), 800);
+    qsizetype said = 0;
+    const QRegularExpression warning(u"A batch of (\\d+) queued clockings was posted"_s);
+    for (auto match = warning.globalMatch(auditLog()); match.hasNext();)
+        said += match.next().captured(1).toInt();
+    EXPECT_LE(uploaded.size() - cards.size(), said) << auditLog().toStdString();
+}
+
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions.txt"_s, queueLines(3));
@@ -826,21 +876,24 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
     }
 }
 
-// Clockings that no export file takes are not acknowledged and stay on the service. The
-// archive is a copy: clockings the integration queue took are acknowledged even when no
-// archive copy could be written, and the result says so.
+// Clockings that no export file takes are not acknowledged and stay on the service, and the
+// download fails. The archive is a copy: clockings the integration queue took are acknowledged
+// even when no archive copy could be written, and the result says so.
 TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
     struct Case {
         const char* name;
         bool queued;
+        bool succeeds;
         QString result;
         int unprocessed;
     };
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     app.settings.TransFileFormat[0] = u"-"_s;
-    for (const Case& c : {Case{"nothing takes them", false, u""_s, 1},
-                          Case{"only the queue takes them", true,
-                               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
+    for (const Case& c :
+         {Case{"nothing takes them", false, false,
+               u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
+          Case{"only the queue takes them", true, true,
+               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;
@@ -849,7 +902,7 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFi
                           R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
         app.ExtDbSettings.Enabled = c.queued;
-        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(run(Command::DownloadWithClear), c.succeeds);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.unprocessed);
         EXPECT_EQ(folder.readFile(u"DB_Transactions.txt"_s).count("\r\n"), c.queued ? 1 : 0);

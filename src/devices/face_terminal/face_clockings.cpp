@@ -7,9 +7,11 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
@@ -21,6 +23,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
 
@@ -89,110 +93,78 @@ QStringList sortedKeys(const QList<UfaceClockingRecord>& records) {
     return keys;
 }
 
-// One download: the terminal, the clock's line address and where its blocks go.
-class Download {
+// The terminal's side of one download: its blocks, the time range each one's delete takes,
+// and the delete.
+class FaceSource final : public device_common::BlockSource {
 public:
-    Download(FaceCall& call, bool clear)
-        : m_call(call), m_clear(clear), m_sink(call.app, call.clock,
-                                               {.clears = clear,
-                                                .archive = true,
-                                                .extraWrite = {},
-                                                .timeoutSeconds = call.clock.TimeoutSeconds}) {}
+    FaceSource(FaceCall& call, bool clear, qint64 blockSize, QString clockAddress)
+        : m_call(call), m_clear(clear), m_blockSize(blockSize),
+          m_clockAddress(std::move(clockAddress)) {}
 
-    bool run();
+    bool prepare(QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>& block) override;
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        showFaceProgress(m_call, device_common::receivedBlockLine(number, block, result));
+    }
 
 private:
-    enum class Step { NextBlock, Finished, Failed };
     // What the time-range delete may take of a block: the records chosen, or nothing.
     enum class Clearing { Range, Refused, FetchFailed };
-    bool prepare();
-    Step takeBlock();
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
                            QString& refusal);
-    Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
-    Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
-    ClearAnswer clearRange(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
-    Step report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                const QString& unclearedReason = {});
-    bool fail(const QString& reason);
+    Fetched failed(QString& failure) const {
+        failure = m_call.resultText;
+        return Fetched::Failed;
+    }
 
     FaceCall& m_call;
     bool m_clear;
-    device_common::ClockingSink m_sink;
-    qint64 m_blockSize = LargestBlock;
-    qint64 m_blockIndex = 0;
-    qint32 m_blocks = 0;
+    qint64 m_blockSize;
     QString m_clockAddress;
+    qint64 m_blockIndex = 0;
+    // The records of the block fetched last that its delete takes, where the records after
+    // them begin, and why no delete may take them.
+    QList<UfaceClockingRecord> m_taken;
+    std::optional<qint64> m_keepFrom;
+    QString m_refusal;
 };
 
-bool Download::fail(const QString& reason) {
-    m_call.resultText = reason;
+bool FaceSource::prepare(QString& failure) {
+    if (faceClockZone(m_call, DownloadProcedure))
+        return true;
+    failure = m_call.resultText;
     return false;
 }
 
-bool Download::prepare() {
-    const QString setting = m_call.app.settings.PaginationSize.trimmed();
-    bool valid = false;
-    m_blockSize = setting.toLongLong(&valid);
-    if (!valid || m_blockSize < 1 || m_blockSize > LargestBlock)
-        return fail(u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
-            LargestBlock));
-    QString failure;
-    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
-                                      m_clockAddress, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
-        return fail(failure);
-    }
-    if (!m_sink.open(failure))
-        return fail(failure);
-    return faceClockZone(m_call, DownloadProcedure) != nullptr;
-}
-
-bool Download::run() {
-    platform::pumpEvents();
-    if (!prepare())
-        return false;
-    for (;;) {
-        // Checked between blocks: each block saved so far has been cleared.
-        if (m_call.app.flags.stopTakesEffect())
-            return fail(u"Stopped"_s);
-        QString ceiling;
-        if (!m_sink.withinCeiling(ceiling))
-            return fail(ceiling);
-        const Step step = takeBlock();
-        if (step == Step::Failed)
-            return false;
-        if (step == Step::Finished) {
-            m_sink.finishComplete();
-            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
-            return true;
-        }
-    }
-}
-
-Download::Step Download::takeBlock() {
+Fetched FaceSource::fetch(FetchedBlock& block, qsizetype, QString& failure) {
     QList<UfaceClockingRecord> records;
     if (!blnUface_DownloadClockings(m_call, records, m_blockIndex, m_blockSize))
-        return Step::Failed;
+        return failed(failure);
     if (records.isEmpty())
-        return Step::Finished;
+        return Fetched::EndOfList;
     if (!m_clear) {
         ++m_blockIndex;
-        return report(records, m_sink.save(sinkRecords(records)));
+        block.records = sinkRecords(records);
+        return Fetched::Block;
     }
-    const QList<UfaceClockingRecord> block = records;
-    std::optional<qint64> keepFrom;
-    QString refusal;
-    switch (chooseRecords(records, keepFrom, refusal)) {
+    m_keepFrom.reset();
+    m_refusal.clear();
+    m_taken = records;
+    switch (chooseRecords(m_taken, m_keepFrom, m_refusal)) {
     case Clearing::FetchFailed:
-        return Step::Failed;
+        return failed(failure);
     case Clearing::Refused:
-        return saveUncleared(block, refusal);
+        // A block no time range can clear alone is saved and left on the terminal, and the
+        // download ends there.
+        m_taken = records;
+        break;
     case Clearing::Range:
         break;
     }
-    return saveBlock(records, keepFrom);
+    block.records = sinkRecords(m_taken);
+    return Fetched::Block;
 }
 
 // The delete takes every record in its time range, saved or not, so the range may hold only
@@ -201,8 +173,8 @@ Download::Step Download::takeBlock() {
 // that are not the end. When it shares the block's last time, the records at that time are
 // left for the next block. A block out of time order, or one whose records all share the time
 // of the record after it, has no such range: it is refused.
-Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
-                                           std::optional<qint64>& keepFrom, QString& refusal) {
+FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& records,
+                                               std::optional<qint64>& keepFrom, QString& refusal) {
     if (!inTimeOrder(records)) {
         refusal = u"the terminal sent its clockings out of time order"_s;
         return Clearing::Refused;
@@ -234,7 +206,7 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
     return Clearing::Range;
 }
 
-QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& records) const {
+QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
     for (const UfaceClockingRecord& record : records) {
@@ -245,66 +217,41 @@ QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& record
     return block;
 }
 
-Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
-                                   std::optional<qint64> keepFrom) {
-    const SinkResult result = m_sink.take(
-        sinkRecords(taken), [&](const QList<SinkRecord>&) { return clearRange(taken, keepFrom); });
-    return report(taken, result);
-}
-
 // A record out of time order elsewhere in the terminal's store can lie inside the block's time
 // range, where neither the block nor the record after it shows it: the terminal is asked for
 // the range itself, and the delete goes out only when it holds the saved records and no other.
-ClearAnswer Download::clearRange(const QList<UfaceClockingRecord>& taken,
-                                 std::optional<qint64> keepFrom) {
+ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
+    if (!m_refusal.isEmpty())
+        return {false, u"Clockings saved, but the terminal was not cleared: "_s + m_refusal};
     const QString kept = m_call.resultText;
     QList<UfaceClockingRecord> inRange;
-    if (!blnUface_DownloadClockings(m_call, inRange, 0, taken.size() + 1,
-                                    ufaceDeleteRange(taken, keepFrom)))
+    if (!blnUface_DownloadClockings(m_call, inRange, 0, m_taken.size() + 1,
+                                    ufaceDeleteRange(m_taken, m_keepFrom)))
         return {false, u"Failed to clear!"_s};
-    if (sortedKeys(inRange) != sortedKeys(taken))
+    if (sortedKeys(inRange) != sortedKeys(m_taken))
         return {false, u"Clockings saved, but the terminal was not cleared: the terminal holds a "
                        u"record out of time order in the block's time range"_s};
-    if (!blnUface_DeleteClockings(m_call, taken, keepFrom))
+    if (!blnUface_DeleteClockings(m_call, m_taken, m_keepFrom))
         return {false, u"Failed to clear!"_s};
     m_call.resultText = kept;
     return {true, {}};
 }
 
-// A block no time range can clear alone is saved and left on the terminal, and the download
-// ends there.
-Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
-                                       const QString& refusal) {
-    return report(block, m_sink.save(sinkRecords(block)),
-                  u"Clockings saved, but the terminal was not cleared: "_s + refusal);
+bool fail(FaceCall& call, const QString& reason) {
+    call.resultText = reason;
+    return false;
 }
 
-// The block's progress line; the download goes on only when the block was saved and, when
-// clearing, cleared.
-Download::Step Download::report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                                const QString& unclearedReason) {
-    ++m_blocks;
-    const qsizetype fresh = block.size() - result.repeated;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
-        fresh == 1 ? u"transaction"_s : u"transactions"_s);
-    QString failure;
-    if (!result.saved) {
-        failure = result.failure;
-        progress += u" > "_s + failure;
-    } else {
-        progress += u" > Saved"_s + device_common::archiveNote(result);
-        if (!unclearedReason.isEmpty())
-            failure = unclearedReason;
-        else if (m_clear && !result.cleared)
-            failure = result.failure;
-        if (!failure.isEmpty())
-            progress += u" > Failed to clear!"_s;
-    }
-    showFaceProgress(m_call, progress);
-    if (failure.isEmpty())
-        return Step::NextBlock;
-    fail(failure);
-    return Step::Failed;
+// The block size the settings give; false, with the reason, when it is no size a block has.
+bool readBlockSize(FaceCall& call, qint64& blockSize) {
+    const QString setting = call.app.settings.PaginationSize.trimmed();
+    bool valid = false;
+    blockSize = setting.toLongLong(&valid);
+    if (valid && blockSize >= 1 && blockSize <= LargestBlock)
+        return true;
+    return fail(call,
+                u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
+                    LargestBlock));
 }
 
 } // namespace
@@ -446,7 +393,38 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
 }
 
 bool blnUface_GetClockings(FaceCall& call, bool clear) {
-    return Download(call, clear).run();
+    platform::pumpEvents();
+    qint64 blockSize = LargestBlock;
+    if (!readBlockSize(call, blockSize))
+        return false;
+    QString clockAddress;
+    QString failure;
+    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
+                                      failure)) {
+        reportFaceFault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        return fail(call, failure);
+    }
+    FaceSource source(call, clear, blockSize, clockAddress);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        call.app, call.clock, source,
+        {.clears = clear,
+         .archive = true,
+         .extraWrite = {},
+         .savesEmptyList = false,
+         .deadline =
+             legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds)});
+    call.rejectedClockings = report.rejected;
+    switch (report.ending) {
+    case device_common::DownloadReport::Ending::Complete:
+        call.resultText = exporting::downloadCompleteText(report.saved);
+        return true;
+    case device_common::DownloadReport::Ending::Stopped:
+        // Checked between blocks: each block saved so far has been cleared.
+        return fail(call, u"Stopped"_s);
+    case device_common::DownloadReport::Ending::Failed:
+        break;
+    }
+    return fail(call, report.failure);
 }
 
 } // namespace kl::devices::face_terminal
