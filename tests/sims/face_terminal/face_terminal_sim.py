@@ -279,10 +279,10 @@ class Handler(BaseHTTPRequestHandler):
             end = int(query.get("endTime", ["0"])[0])
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
-        # A terminal just restarted, or busy, lists nothing while it holds records.
         listed = terminal.records
         if (start or end) and not terminal.ignores_range:
             listed = terminal.in_range(start, end)
+        # A terminal just restarted, or busy, lists nothing while it holds records.
         if fault.get("emptyList"):
             listed = []
         chosen = listed[index * length:(index + 1) * length]
