@@ -91,7 +91,7 @@ QString layoutFault(QByteArrayView bytes, quint32 size, const ClockTime& latest)
         const AttendanceRecord record = recordOf(bytes.sliced(index * size, size), size);
         if (const QString fault = formFault(record, size); !fault.isEmpty())
             return u"record %1 has %2"_s.arg(index + 1).arg(fault);
-        if (QString oddity = recordOddity(record, latest); !oddity.isEmpty()) {
+        if (const QString oddity = recordOddity(record, latest); !oddity.isEmpty()) {
             if (odd++ == 0)
                 firstOddity = u"record %1 has %2"_s.arg(index + 1).arg(oddity);
         }
@@ -173,7 +173,7 @@ bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
         if (byteCount % size != 0)
             continue;
         if (const QString fault = layoutFault(bytes, size, latest); !fault.isEmpty()) {
-            faults << u"as %1-byte records %2"_s.arg(size).arg(fault);
+            faults << u"as %1-byte records, %2"_s.arg(size).arg(fault);
             continue;
         }
         plausible << QString::number(size);

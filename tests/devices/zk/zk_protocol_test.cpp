@@ -175,13 +175,13 @@ TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
     };
     const QList<Case> cases = {
         {"user number 0", worked16With(0, hex("00 00 00 00")),
-         "as 16-byte records record 1 has the user number 0"},
+         "as 16-byte records, record 1 has the user number 0"},
         {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")),
-         "as 16-byte records record 1 has the user number 1000000000"},
+         "as 16-byte records, record 1 has the user number 1000000000"},
         {"unknown in/out state", worked16With(8, hex("06")),
-         "as 16-byte records record 1 has the in/out state 6"},
+         "as 16-byte records, record 1 has the in/out state 6"},
         {"both records dated 2000", worked16With(4, hex("10 00 00 00")).repeated(2),
-         "as 16-byte records 2 of its 2 records are odd (record 1 has the time 01/01/2000 "
+         "as 16-byte records, 2 of its 2 records are odd (record 1 has the time 01/01/2000 "
          "00:00:16, before 2001)"},
     };
     for (const Case& c : cases) {
