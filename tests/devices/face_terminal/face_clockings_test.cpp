@@ -445,6 +445,27 @@ TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
     }
 }
 
+// Run 1 saves a block and its delete fails; run 2 finds the terminal listing nothing once (a
+// terminal just restarted, or busy); run 3 is served the saved block again: it is skipped and
+// deleted, and every record is exported once.
+TEST_F(FaceDownloadTest, ASavedBlockServedAgainAfterAnEmptyListingIsExportedOnce) {
+    const QJsonArray records = distinctRecords(70);
+    startTerminal(
+        {{"records", records},
+         {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                 QJsonObject{{"status", 500}, {"body", "{}"}, {"times", 1}}},
+                                {"GET /newFindRecords",
+                                 QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}}}});
+    EXPECT_FALSE(download());
+    EXPECT_EQ(exported().size(), 50);
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(sim->records().size(), 70);
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+    EXPECT_EQ(exported().size(), 70);
+    expectNoneLostOrTwice(records);
+}
+
 TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothing) {
     struct Case {
         const char* name;

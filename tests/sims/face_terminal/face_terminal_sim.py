@@ -38,7 +38,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
                      byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
-                     "drop": true, "noopDelete": true, "dropAnswer": true (the request is
+                     "drop": true, "noopDelete": true, "emptyList": true (a listing of no
+                     records, whatever is held), "dropAnswer": true (the request is
                      carried out, then the connection closes without an answer), "from": k
                      (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
@@ -257,7 +258,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/device/config":
             return 200, envelope(terminal.config)
         if path == "/newFindRecords":
-            return self.find_records(query)
+            return self.find_records(query, fault)
         if path == "/newDeleteRecordsByUnixTime":
             return self.delete_records(body, fault)
         if path == "/person/findByPage":
@@ -268,7 +269,7 @@ class Handler(BaseHTTPRequestHandler):
             return 200, envelope()
         return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
 
-    def find_records(self, query):
+    def find_records(self, query, fault):
         terminal = self.server.terminal
         terminal.grow()
         try:
@@ -281,6 +282,9 @@ class Handler(BaseHTTPRequestHandler):
         listed = terminal.records
         if (start or end) and not terminal.ignores_range:
             listed = terminal.in_range(start, end)
+        # A terminal just restarted, or busy, lists nothing while it holds records.
+        if fault.get("emptyList"):
+            listed = []
         chosen = listed[index * length:(index + 1) * length]
         records = []
         for record in chosen:
