@@ -5,6 +5,7 @@
 #include "comms/command_line_exit.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
 #include "state/app_context.h"
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
             return cannotStart;
     }
 
-    QCoreApplication application(argc, argv);
+    kl::platform::ReportingApplication<QCoreApplication> application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
     if (kl::comms::commandLineAsksForUsage(commandLine)) {
         kl::program::printUsage();
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
     kl::state::AppContext app;
     app.StartNotices = notices;
     kl::program::startApplication(app);
+    const auto reporting = kl::program::reportUncaughtFailures(app);
     kl::program::ProgramParts parts(
         app, [](kl::comms::DashboardWindowsPort& notBuilt) -> kl::comms::DashboardWindowsPort& {
             return notBuilt;

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
 #include "state/app_context.h"
@@ -72,7 +73,7 @@ int main(int argc, char* argv[]) {
     const bool commandLineMode = argc > 1;
     // The dashboard, or a run asked with "/S" to show it while the run goes.
     const bool showsDashboard = !commandLineMode || kl::comms::commandLineShowsWindow(commandLine);
-    QApplication application(argc, argv);
+    kl::platform::ReportingApplication<QApplication> application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
     if (kl::comms::commandLineAsksForUsage(commandLine)) {
         const QString usage = kl::program::printUsage();
@@ -108,6 +109,7 @@ int main(int argc, char* argv[]) {
     kl::state::AppContext app;
     app.StartNotices = notices;
     kl::program::startApplication(app);
+    const auto reporting = kl::program::reportUncaughtFailures(app);
 
     std::optional<kl::windows::app_settings::SettingsWindowsOpener> settingsWindows;
     kl::program::ProgramParts parts(

@@ -383,9 +383,7 @@ void Dashboard::lstCommand_DblClick() {
 // `disableStartInRepeatMode` is set and the schedule is on by then. False when the run
 // unloaded the dashboard, which then shows nothing more.
 bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
-    DashboardButtons buttons = m_buttons;
-    buttons.StartVisible = false;
-    setButtons(buttons);
+    showStopButton(true);
     m_app.flags.StopRequested = false;
     {
         const CommsEngine::RunOnStack onStack(m_comms.engine());
@@ -393,7 +391,7 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     }
     if (m_unloading)
         return false;
-    buttons = m_buttons;
+    DashboardButtons buttons = m_buttons;
     buttons.StartVisible = true;
     if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
@@ -552,6 +550,17 @@ void Dashboard::subResetStopButton() {
     buttons.StopEnabled = true;
     buttons.StopVisible = false;
     buttons.DoItNowEnabled = true;
+    setButtons(buttons);
+}
+
+// A periodic sequence hides STOP at its end; the next run shows it again.
+void Dashboard::showStopButton(bool shown) {
+    DashboardButtons buttons = m_buttons;
+    buttons.StartVisible = !shown;
+    if (shown) {
+        buttons.StopVisible = true;
+        buttons.StopEnabled = true;
+    }
     setButtons(buttons);
 }
 

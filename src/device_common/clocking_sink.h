@@ -77,16 +77,15 @@ public:
         // The archive copies are written after the export.
         bool archive = true;
         SinkExtraWrite extraWrite;
-        // The clock's reply time-out, which sets the download's time limit.
-        qint32 timeoutSeconds = 0;
+        // When the download must end; none when invalid.
+        QDateTime deadline;
     };
 
     // Most records one download takes, whatever the device says it holds.
     static constexpr qint64 MaxRecords = 1'000'000;
 
+    // The download's saves are flushed by flushSaved(), which its end must call.
     ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options);
-    // Flushes what the saves left to flush (see flushSaved).
-    ~ClockingSink();
     ClockingSink(const ClockingSink&) = delete;
     ClockingSink& operator=(const ClockingSink&) = delete;
 
@@ -106,10 +105,6 @@ public:
     // False, with the reason, once the download has reached a ceiling of its own: its record
     // count or its time limit, or a device's claim of more records than a download takes.
     bool withinCeiling(QString& reason, qint64 claimed = 0) const;
-
-    // The device said it holds nothing more: the records of earlier downloads that it did not
-    // serve again are gone from it, and the pending record keeps only this download's.
-    void finishComplete();
 
     // Each save is durable through its journal; the files themselves are flushed here, once
     // for every block saved so far, and kept locked against readers until then.
@@ -131,9 +126,9 @@ private:
     state::AppContext& m_app;
     PendingRecord m_pending;
     Options m_options;
-    QDateTime m_deadline;
-    // Saved by an earlier download and maybe still on the device.
-    QSet<QString> m_earlier;
+    // Saved by an earlier download within the pending record's window, and maybe still on the
+    // device.
+    PendingIdentities m_earlier;
     // Saved, or met again and cleared, in this download.
     QSet<QString> m_thisDownload;
     qint64 m_taken = 0;

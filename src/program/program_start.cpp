@@ -136,6 +136,13 @@ void startApplication(state::AppContext& app) {
         rollBackInterruptedSaves(app);
 }
 
+platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app) {
+    return platform::UncaughtFailureReporting([&app](const QString& failure) {
+        app.reporter.subReportError(false, QStringLiteral("Kestrelink"), QString(), QString(), 0,
+                                    QStringLiteral("An action ended on a failure: ") + failure);
+    });
+}
+
 void rollBackInterruptedSaves(state::AppContext& app) {
     platform::rollBackInterruptedAppends(exporting::saveJournal(app));
     for (const QString& rejectFile :

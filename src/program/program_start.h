@@ -5,6 +5,7 @@
 
 #include "app/single_instance.h"
 #include "platform/private_folder.h"
+#include "platform/uncaught_failures.h"
 
 namespace kl::state {
 struct AppContext;
@@ -69,6 +70,10 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
 // The start every run shares: the help file, the program's set-up and the settings, then,
 // when the settings were read, the roll-back of every save a kill interrupted.
 void startApplication(state::AppContext& app);
+
+// Sends a failure that no handler caught (an exception a worker carried back, say) to the
+// error reporter for as long as it lives: the program reports it and goes on.
+platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app);
 
 // Undoes what saves that a kill interrupted left in the export, archive, queue and reject
 // files, before any run reads them, hands them on or saves again: until then a payroll import

@@ -44,6 +44,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
     outcome.carriedOut = runCommand(call, command, clockIndex);
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
+    outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }
 
