@@ -138,7 +138,8 @@ QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const QString& identity = block[index].identity;
-        if (m_earlier.contains(identity)) {
+        const QString& former = block[index].formerIdentity;
+        if (m_earlier.contains(identity) || (!former.isEmpty() && m_earlier.contains(former))) {
             earlierIndexes.append(index);
             continue;
         }

@@ -25,6 +25,10 @@ namespace kl::device_common {
 struct SinkRecord {
     QString identity;
     QString line;
+    // How the family named the record before its identities held everything the device gives,
+    // when that differs: a pending record written then still keeps such a record from being
+    // saved twice, until its entries age out.
+    QString formerIdentity = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
