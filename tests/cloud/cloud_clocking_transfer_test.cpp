@@ -251,6 +251,59 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
     EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
+// Run 1 saves the clockings and their acknowledgement is refused; run 2 is given an empty list
+// once while the service still holds them (and counts them in its status); run 3 is served
+// them again: they are skipped and acknowledged, and every clocking is exported once.
+TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExportedOnce) {
+    QStringList flat;
+    QStringList v1;
+    for (int n = 1; n <= 5; ++n) {
+        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    }
+    struct Case {
+        const char* name;
+        QString clockings;
+        QString list;
+        QString acknowledgement;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"("generateTimeStamps": 5)"_s, u"/APIv2/rest/Timesheets/TimeStamps"_s,
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"("timeStamps": [%1])"_s.arg(flat.join(u',')),
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s,
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"("v1TimeStamps": [%1])"_s.arg(v1.join(u',')),
+         u"/APIv1/rest/Timesheets/GetTimeStamps"_s, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(
+            uR"({%1, "faults": [{"path": "%2", "method": "POST", "times": 1, "status": 500,)"
+            uR"( "body": "[]"}, {"path": "%3", "method": "GET", "after": 1, "times": 1,)"
+            uR"( "status": 200, "body": "[]"}]})"_s.arg(c.clockings, c.acknowledgement, c.list)
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = c.connection;
+        app.ExtDbSettings.APIMode = c.apiMode;
+        for (const bool succeeds : {false, true, true}) {
+            result.clear();
+            EXPECT_EQ(run(c.command), succeeds) << result.toStdString();
+        }
+        expectEachLineExportedOnce(5);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
 // A service clocked on faster than it is read would serve for ever: the download stops one
 // page past the count the service reported, keeping and acknowledging what it saved, once.
 TEST_F(CloudClockingTransfer, AServiceThatKeepsServingEndsPastItsCountAndFails) {

@@ -91,7 +91,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
         return false;
     session.DownloadSaved = true;
     if (clears)
-        app.flags.ClearingSavedBlock = true;
+        session.SavedBlockHold = std::make_shared<model::SavedBlockClearing>(app.flags);
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
         markRefused(session);

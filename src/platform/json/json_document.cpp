@@ -197,6 +197,18 @@ JsonReader JsonReader::objectAt(qsizetype index) const {
     return element->is_object() ? JsonReader(m_root, element) : JsonReader();
 }
 
+QString JsonReader::canonicalText(std::initializer_list<QString> leftOut) const {
+    if (!m_node)
+        return QString();
+    // The plain json type keeps an object's members in name order.
+    nlohmann::json sorted = nlohmann::json::parse(m_node->dump());
+    if (sorted.is_object()) {
+        for (const QString& name : leftOut)
+            sorted.erase(name.toStdString());
+    }
+    return fromStd(sorted.dump());
+}
+
 JsonWriter::JsonWriter() : m_root(std::make_unique<Json>(Json::object())) {}
 
 JsonWriter::~JsonWriter() = default;

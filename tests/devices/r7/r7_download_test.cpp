@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <random>
 
 #include <QFile>
@@ -141,6 +143,39 @@ TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {
         EXPECT_EQ(cleared.size(), clear ? 100 : 0);
         EXPECT_EQ(clearings().size(), clear ? 2 : 0);
     }
+}
+
+// Run 1 saves a page and its delete fails; run 2 is told once that the list is empty while the
+// poll still counts the clockings (a clock just restarted, or busy); run 3 is served the saved
+// page again: it is skipped and deleted, and every clocking is exported once.
+TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
+    const QJsonObject failedClear{{"status", 500}, {"empty", true}, {"times", 1}};
+    const QJsonObject emptyOnce{{"status", 410}, {"empty", true}, {"from", 2}, {"times", 1}};
+    startClock({{"clockings", numberedClockings(50)},
+                {"faults", QJsonObject{{"DELETE /API/Clockings", failedClear},
+                                       {"GET /API/Clockings", emptyOnce}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_EQ(resultText, "Failed to clear!");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(exported().size(), 50);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
+// A pending record that cannot be read stops the download before any request for clockings,
+// with its own reason.
+TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
+    startClock({{"clockings", numberedClockings(3)}});
+    const QString pending = device_common::PendingRecord(app.ClockTable[0]).path();
+    QFile file(pending);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.contains(pending)) << resultText.toStdString();
+    EXPECT_TRUE(paths("GET").isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
 }
 
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {

@@ -361,6 +361,22 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutWritesNothingTwice) {
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success"}));
 }
 
+// Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a
+// clock just restarted, or busy); run 3 is served the saved records again: they are skipped and
+// cleared, and every clocking is exported once.
+TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearFailsAt": 1, "zeroCountAt": 3)"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success", "Success"}));
+    QStringList lines = exported().split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 10);
+    lines.removeDuplicates();
+    EXPECT_EQ(lines.size(), 10);
+    EXPECT_EQ(clock.codes().count(15), 2);
+}
+
 // The export is the record: a failed archive copy is told and fails the command, but the
 // clock is cleared, or the next download would export the same clockings again.
 TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
