@@ -170,10 +170,9 @@ QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
     freshIndexes.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
-        const SinkRecord& record = block[index];
-        const QString& identity = record.identity;
-        if (m_earlier.contains(identity) ||
-            (!record.formerIdentity.isEmpty() && m_earlier.contains(record.formerIdentity))) {
+        const QString& identity = block[index].identity;
+        const QString& former = block[index].formerIdentity;
+        if (m_earlier.contains(identity) || (!former.isEmpty() && m_earlier.contains(former))) {
             earlierIndexes.append(index);
             continue;
         }

@@ -32,7 +32,9 @@ struct SinkRecord {
     // time no clocking has): its line goes to the reject file with this reason instead, in
     // the same save, and the record is cleared with the block.
     QString rejectReason = {};
-    // How pending records of an earlier form named the record, when they named it otherwise.
+    // How the family named the record before its identities held everything the device gives,
+    // when that differs: a pending record written then still keeps such a record from being
+    // saved twice, until its entries age out.
     QString formerIdentity = {};
 };
 

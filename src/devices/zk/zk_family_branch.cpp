@@ -268,8 +268,10 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
         record.time = {y, mo, d, h, mi, s};
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({zkRecordIdentity(record), std::move(line), recordOddity(record, latest),
-                      zkFormerIdentity(record)});
+        block.append({.identity = zkRecordIdentity(record),
+                      .line = std::move(line),
+                      .rejectReason = recordOddity(record, latest),
+                      .formerIdentity = zkFormerIdentity(record)});
     }
     return true;
 }
