@@ -81,21 +81,23 @@ void addTerminatedNote(CloudCall& call, const QString& failure) {
     addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
 }
 
-// A record for the sink: a clocking is named as its acknowledgement names it, or by its line
-// when the service gave it no name.
-SinkRecord sinkRecord(const QString& key, const QString& line) {
-    return {key.isEmpty() ? line : key, line};
+// How pending records written before named a clocking: as its acknowledgement names it, or by
+// its line when the service gave it no name.
+QString formerIdentity(const QString& name, const QString& line) {
+    return name.isEmpty() ? line : name;
 }
 
-// The records of `table` for the sink, with their export lines from `lines` (one line per
-// record, in order, CR LF after each).
-QList<SinkRecord> sinkRecords(const CloudClockings& table, const QString& lines) {
-    const QStringList tableLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
+// The records of a page for the sink.
+QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
-    records.reserve(qsizetype(table.size()));
-    for (qsizetype k = 0; k < qsizetype(table.size()); ++k)
-        records.append(sinkRecord(acknowledgementKey(table[std::size_t(k)], CloudApiVersion::V2),
-                                  tableLines.value(k)));
+    records.reserve(qsizetype(page.size()));
+    for (const ServedTimeStamp& stamp : page) {
+        const QString line = QString::fromUtf8(stamp.line);
+        records.append(
+            {.identity = QString::fromUtf8(stamp.identity),
+             .line = line,
+             .formerIdentity = formerIdentity(QString::fromUtf8(stamp.timeStampId), line)});
+    }
     return records;
 }
 
@@ -106,29 +108,38 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizety
     records.reserve(count);
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
+        const QString line = QString::fromUtf8(clocking.line);
         records.append(
-            sinkRecord(acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)));
+            {.identity = listedIdentity(clocking, version),
+             .line = line,
+             .formerIdentity = formerIdentity(acknowledgementKey(clocking, version), line)});
     }
     return records;
 }
 
-// The names the service's echo of an acknowledgement gives: the clockings it marked.
-QSet<QString> echoedNames(const CloudClockings& echoed) {
-    QSet<QString> named;
-    for (const model::TransactionRecord& record : echoed)
-        named.insert(acknowledgementKey(record, CloudApiVersion::V2));
-    return named;
+// The "TimeStampID"s of a page, each once, in page order: what its acknowledgements name.
+QList<QByteArray> pageNames(const TimeStampPage& page) {
+    QList<QByteArray> names;
+    QSet<QByteArray> seen;
+    for (const ServedTimeStamp& stamp : page) {
+        if (!seen.contains(stamp.timeStampId)) {
+            seen.insert(stamp.timeStampId);
+            names.append(stamp.timeStampId);
+        }
+    }
+    return names;
 }
 
-// How many of the clockings `sent[first, first + count)` are `named` by the service's echo.
+// How many of the names `sent[first, first + count)` the service's echo `echoed` names.
 // Names of the echo that belong to nothing sent confirm nothing.
-qsizetype confirmedCount(QSet<QString> named, const CloudClockings& sent, qsizetype first,
-                         qsizetype count) {
-    named.remove(QString());
+qsizetype confirmedCount(const CloudClockings& echoed, const QList<QByteArray>& sent,
+                         qsizetype first, qsizetype count) {
+    QSet<QByteArray> named;
+    for (const model::TransactionRecord& record : echoed)
+        named.insert(record.TimeStampId.toUtf8());
+    named.remove(QByteArray());
     return std::count_if(sent.begin() + first, sent.begin() + first + count,
-                         [&](const model::TransactionRecord& record) {
-                             return named.contains(acknowledgementKey(record, CloudApiVersion::V2));
-                         });
+                         [&](const QByteArray& name) { return named.contains(name); });
 }
 
 // The clear answer of an acknowledgement the service confirmed for `confirmed` of `sent`
@@ -151,24 +162,26 @@ QString shownResponse(const QByteArray& body) {
            u" ... (%1 bytes)"_s.arg(body.size());
 }
 
-// Posts the acknowledgement of command 7 for the first `count` clockings of `list` and
-// matches the service's echo against it.
+// Posts the acknowledgement of command 7 for the first `count` clockings of `list`, naming
+// each name once, and matches the service's echo against those names.
 ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
     const bool v1 = call.version == CloudApiVersion::V1;
+    const ClockingList names = acknowledgedNames(list, count, call.version);
+    const qsizetype named = qsizetype(names.size());
     const std::optional<platform::http::HttpResponse> answer =
         call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(list, 0, count, call.version));
+                               subConstructCloudClockingsUpdateBody(names, 0, named, call.version));
     if (!answer) {
         if (v1)
             state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
                                        false);
-        return acknowledgementAnswer(0, count);
+        return acknowledgementAnswer(0, named);
     }
     call.status.StatusCode = qint16(answer->status);
     const qsizetype confirmed = answer->status >= 200 && answer->status < 300
-                                    ? confirmedByEcho(answer->body, list, count, call.version)
+                                    ? confirmedByEcho(answer->body, names, named, call.version)
                                     : 0;
-    if (confirmed == count) {
+    if (confirmed == named) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
         addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
@@ -176,20 +189,19 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     if (v1)
         state::subShowProgressInfo(call.app, u"Received response: "_s + shownResponse(answer->body),
                                    false);
-    return acknowledgementAnswer(confirmed, count);
+    return acknowledgementAnswer(confirmed, named);
 }
 
-// Acknowledges every clocking of a saved page, CloudBatchSize at a time, and matches each
-// echo against its batch. The acknowledgements stop at the first batch not confirmed whole:
-// what is left is saved and pending, and the next download acknowledges it.
-ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
-    for (model::TransactionRecord& record : page)
-        record.IsProcessed = true;
-    const qsizetype sent = qsizetype(page.size());
+// Acknowledges every timestamp of a saved page, CloudBatchSize names at a time, and matches
+// each echo against its batch. The acknowledgements stop at the first batch not confirmed
+// whole: what is left is saved and pending, and the next download acknowledges it.
+ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
+    const QList<QByteArray> names = pageNames(page);
+    const qsizetype sent = names.size();
     qsizetype confirmed = 0;
     for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
         qint32 entries = 0;
-        const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
+        const QByteArray body = subConstructAPIV2CloudClockingsBody(names, first, entries);
         const std::optional<QString> reply =
             acceptedBody(call, call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body));
         if (!reply)
@@ -199,7 +211,7 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
         QString echoedLines;
         subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
                                           echoedLines);
-        const qsizetype batchConfirmed = confirmedCount(echoedNames(echoed), page, first, entries);
+        const qsizetype batchConfirmed = confirmedCount(echoed, names, first, entries);
         confirmed += batchConfirmed;
         if (batchConfirmed < entries)
             break;
@@ -210,12 +222,12 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
 // The copy of what the service served, TransactionsFromCloud.txt, written in the save's unit
 // for the clockings not saved before.
 device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
-                                                        const CloudClockings& page) {
+                                                        const TimeStampPage& page) {
     return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
-        CloudClockings copied;
-        copied.reserve(std::size_t(fresh.size()));
+        QStringList copied;
+        copied.reserve(fresh.size());
         for (const qsizetype index : fresh)
-            copied.push_back(page[std::size_t(index)]);
+            copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
         return copied.empty() || blnWriteTransactionsFromCloud(call.app, copied, unit);
     };
 }
@@ -251,6 +263,24 @@ bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
     return read;
 }
 
+// Gets the next page of unprocessed timestamps for command 24 and reads it into `page`; false
+// when the request failed (with a note when STOP ended it) or the page could not be read
+// (said in a note). The reply goes once it is read.
+bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& page) {
+    call.app.lamps.subShowCloudSendLight();
+    const QByteArray reply = call.requests.getBody(
+        timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return failedOrStopped(call);
+    call.app.lamps.subShowCloudReceiveLight();
+    if (readTimeStampPage(reply, servedClock, page))
+        return true;
+    addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
+                         u"terminated!"_s);
+    return false;
+}
+
 // Command 7's side of a download: the service's list, read once, handed over SaveBatch at a
 // time, and one acknowledgement of every clocking saved once the last is.
 class ListSource final : public device_common::BlockSource {
@@ -264,9 +294,7 @@ public:
             failure = m_call.result;
             return false;
         }
-        if (count > 0)
-            dropRepeatedClockings(m_list, m_call.version);
-        else
+        if (count == 0)
             m_list.clear();
         return true;
     }
@@ -352,7 +380,7 @@ private:
 
     CloudCall& m_call;
     QString m_servedClock;
-    CloudClockings m_page;
+    TimeStampPage m_page;
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 m_pending = 0;
@@ -361,27 +389,14 @@ private:
 };
 
 Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
-    m_call.app.lamps.subShowCloudSendLight();
-    const QByteArray reply = m_call.requests.getBody(
-        timesheetsUrl(m_call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
-    m_call.status.StatusCode = qint16(m_call.requests.lastStatus());
-    if (m_call.status.StatusCode != 200) {
-        failedOrStopped(m_call);
+    if (!readTimeStamps(m_call, m_servedClock, m_page)) {
         failed(failure);
         return Fetched::Failed;
     }
-    m_call.app.lamps.subShowCloudReceiveLight();
-    qint32 count = 0;
-    QString lines;
-    if (!subDeconstructCloudAPIV2Clockings(reply, m_servedClock, m_page, count, lines)) {
-        addNote(m_call.result, u"Error: the clockings from the cloud could not be read, "
-                               u"download terminated!"_s);
-        failed(failure);
-        return Fetched::Failed;
-    }
+    const qsizetype count = qsizetype(m_page.size());
     if (count < 1)
         return Fetched::EndOfList;
-    m_largestPage = std::max(m_largestPage, qsizetype(count));
+    m_largestPage = std::max(m_largestPage, count);
     if (saved >= m_pending + m_largestPage) {
         addNote(m_call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
                                u"%2, download terminated!"_s.arg(saved)
@@ -389,7 +404,7 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
         failed(failure);
         return Fetched::Failed;
     }
-    block.records = sinkRecords(m_page, lines);
+    block.records = sinkRecords(m_page);
     return Fetched::Block;
 }
 

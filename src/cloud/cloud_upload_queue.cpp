@@ -35,18 +35,6 @@ bool claim(const QString& queueName) {
            QFile::rename(path, uploadWorkFilePath());
 }
 
-QString transactionsFromCloudLine(const model::TransactionRecord& record) {
-    QStringList values{record.TimeStampId, record.EmployeeCardNumber, record.Direction,
-                       record.DateText, record.TimeText};
-    for (std::size_t j = 0; j < 5; ++j)
-        values << record.JobCosting[j].JobId;
-    values << record.GPSLocation << (record.IsProcessed ? u"True"_s : u"False"_s)
-           << record.LastModifiedUTC << record.Notes;
-    for (QString& value : values)
-        value = fieldText(value);
-    return values.join(u',');
-}
-
 } // namespace
 
 QString uploadWorkFilePath() {
@@ -136,7 +124,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                              settings::DataFileMode, failure);
 }
 
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
                                    platform::AppendTransaction& unit) {
     const QString procedure = u"blnWriteTransactionsFromCloud"_s;
     QString name;
@@ -157,8 +145,7 @@ bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings&
     QStringList lines;
     if (!QFile::exists(path))
         lines << TransactionsFromCloudHeader;
-    for (const model::TransactionRecord& record : table)
-        lines << transactionsFromCloudLine(record);
+    lines += copyLines;
     QString failure;
     if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
         app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,

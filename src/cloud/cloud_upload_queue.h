@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "cloud/cloud_clocking_messages.h"
 
@@ -56,12 +57,12 @@ bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudCl
 bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                                    platform::PreparedReplacement& shortened, QString& failure);
 
-// Appends one line per clocking of `table` to TransactionsFromCloud.txt in the data folder
-// (created with its header line), as part of `unit`. While the file is in use the numbered
-// names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it (logged and
-// shown). False when nothing could be written: the lockout, every name in use, or a file that
-// cannot be written (reported).
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
+// Appends `copyLines` (transactionsFromCloudLine of each clocking) to TransactionsFromCloud.txt
+// in the data folder (created with its header line), as part of `unit`. While the file is in use
+// the numbered names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it
+// (logged and shown). False when nothing could be written: the lockout, every name in use, or a
+// file that cannot be written (reported).
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
                                    platform::AppendTransaction& unit);
 
 } // namespace kl::cloud

@@ -182,6 +182,14 @@ ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     readLines(begin, end, end, m_lines, &turns);
 }
 
+QString fieldText(QString value) {
+    for (QChar& c : value) {
+        if (c == u',' || c == u'\r' || c == u'\n')
+            c = QChar(FieldSubstitute);
+    }
+    return value;
+}
+
 bool hasUnsafeCharacter(QByteArrayView text) {
     for (char c : text) {
         if (c == '"' || isControl(static_cast<uchar>(c)))

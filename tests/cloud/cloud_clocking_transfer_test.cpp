@@ -87,6 +87,20 @@ protected:
         EXPECT_EQ(cards.size(), count);
     }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
+    // Runs `command` in `connection` and `apiMode` against `caseSim`, started with `scenario`;
+    // false when it failed.
+    bool runAgainst(kl::test::CloudSim& caseSim, const QString& scenario, const QString& connection,
+                    const QString& apiMode, kl::model::CommandCode command) {
+        if (!caseSim.start(scenario.toUtf8())) {
+            ADD_FAILURE() << caseSim.failure().toStdString();
+            return false;
+        }
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = connection;
+        app.ExtDbSettings.APIMode = apiMode;
+        result.clear();
+        return run(command);
+    }
     // The number of requests to `path` the simulator `peer` has logged.
     static qsizetype requestsTo(const kl::test::CloudSim& peer, const QString& path) {
         const QList<kl::test::CloudSimRequest> logged = peer.requests();
@@ -805,15 +819,106 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;
-        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = c.connection;
-        app.ExtDbSettings.APIMode = c.apiMode;
-        result.clear();
-        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
         EXPECT_EQ(exportedLines().size(), 10);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
+    }
+}
+
+// A service that lists two clockings under one name (of another card each) gives two
+// clockings: both are exported, the acknowledgement names them once, and the service is left
+// with nothing unprocessed.
+TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
+    const QString stamp = uR"({"TimeStampID": "T1", "CardNumber": "5001", "Direction": "I",)"
+                          uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
+    const QString v1 = uR"({"Id": 1, "CardNumber": "5001", "Direction": "I",)"
+                       uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+        QString acknowledgementPath;
+        QStringList exported;
+    };
+    const QList<Case> cases{
+        {"paged download",
+         uR"({"timeStamps": [{"TimeStampID": "T1", "Direction": "I", "Date": "2025-01-14",)"
+         uR"( "Time": "08:00:00", "Employee": {"EmployeeCardNumber": "5001"}}],)"
+         uR"( "twinInPage": {"T1": {"Employee": {"EmployeeCardNumber": "77"}}}})"_s,
+         u"Tempovant Cloud APIv2"_s,
+         u"0"_s,
+         Command::DownloadClockingsFromCloud,
+         u"/Timesheets/TimeStamps"_s,
+         {u"0001.0002,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0002,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+        {"older version 2",
+         uR"({"timeStamps": [%1], "twinInPage": {"T1": {"CardNumber": "77"}}})"_s.arg(stamp),
+         u"Tempovant Cloud APIv2"_s,
+         u"2"_s,
+         Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s,
+         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+        {"version 1",
+         uR"({"v1TimeStamps": [%1], "twinInPage": {"1": {"CardNumber": "77"}}})"_s.arg(v1),
+         u"Tempovant Cloud APIv1(Pull)"_s,
+         u"0"_s,
+         Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s,
+         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
+        EXPECT_EQ(exportedLines(), c.exported);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+        QStringList acknowledgements;
+        for (const kl::test::CloudSimRequest& request : caseSim.requests()) {
+            if (request.method == u"POST"_s && request.path.endsWith(c.acknowledgementPath))
+                acknowledgements << request.body;
+        }
+        ASSERT_EQ(acknowledgements.size(), 1);
+        EXPECT_EQ(QJsonDocument::fromJson(acknowledgements[0].toUtf8()).array().size(), 1)
+            << acknowledgements[0].toStdString();
+    }
+}
+
+// A clocking saved and not acknowledged before its identity held all it holds is still known
+// by the name the pending record gave it then: it is acknowledged, not exported a second time.
+TEST_F(CloudClockingTransfer, AClockingAPendingRecordNamedByItsIdIsNotSavedAgain) {
+    QStringList flat;
+    for (int n = 1; n <= 2; ++n)
+        flat << uR"({"TimeStampID": "TS%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    const struct {
+        const char* name;
+        QString scenario;
+        QString apiMode;
+        kl::model::CommandCode command;
+    } cases[] = {
+        {"paged download", uR"({"generateTimeStamps": 2})"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"({"timeStamps": [%1]})"_s.arg(flat.join(u',')), u"2"_s,
+         Command::DownloadWithClear},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        folder.writeFile(u"PendingClockings_1-2.txt"_s, "TS1\n");
+        kl::test::CloudSim caseSim;
+        EXPECT_TRUE(
+            runAgainst(caseSim, c.scenario, u"Tempovant Cloud APIv2"_s, c.apiMode, c.command))
+            << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), 1);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
+#include "device_common/record_identity.h"
 #include "devices/r7/r7_json.h"
+#include "export/clocking_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -30,18 +32,16 @@ using device_common::SinkResult;
 
 const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
 
-QString withoutSeparators(QString text) {
-    return text.remove(u',').remove(u'\r').remove(u'\n');
-}
+using exporting::fieldText;
 
 QString dateField(const QString& text) {
     const QDate date = QDate::fromString(text, Qt::ISODate);
-    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : withoutSeparators(text);
+    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : fieldText(text);
 }
 
 QString timeField(const QString& text) {
     const QTime time = QTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : withoutSeparators(text);
+    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : fieldText(text);
 }
 
 // What ended a download early, in the clock's message line and the audit log.
@@ -83,9 +83,16 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     return true;
 }
 
-// A clocking as the pending record knows it: its ID and what it holds, since a clock may
-// start its IDs again after a clear.
+// A clocking as the pending record knows it: its ID and everything it holds, since a clock may
+// start its IDs again after a clear, and two clockings it lists apart are two clockings.
 QString identityOf(const R7Clocking& clocking) {
+    return device_common::recordIdentity({clocking.Id, clocking.Direction, clocking.CardId,
+                                          clocking.DateTime, clocking.Levels[0], clocking.Levels[1],
+                                          clocking.Levels[2], clocking.Levels[3]});
+}
+
+// How pending records written before named a clocking: its ID, card and time, unescaped.
+QString formerIdentityOf(const R7Clocking& clocking) {
     return clocking.Id + u'|' + clocking.CardId + u'|' + clocking.DateTime;
 }
 
@@ -179,9 +186,10 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         return failed(failure);
     }
     for (const R7Clocking& clocking : m_page)
-        block.records.append(
-            {identityOf(clocking), r7ClockingLine(m_clockAddress, clocking,
-                                                  m_call.app.settings.R7LegacyJobCostingEnabled)});
+        block.records.append({.identity = identityOf(clocking),
+                              .line = r7ClockingLine(m_clockAddress, clocking,
+                                                     m_call.app.settings.R7LegacyJobCostingEnabled),
+                              .formerIdentity = formerIdentityOf(clocking)});
     return Fetched::Block;
 }
 
@@ -227,12 +235,12 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
         date = dateField(parts[0]);
         time = timeField(parts[1]);
     }
-    QStringList fields{clockAddress, withoutSeparators(clocking.Direction),
-                       withoutSeparators(clocking.CardId), date, time};
+    QStringList fields{clockAddress, fieldText(clocking.Direction), fieldText(clocking.CardId),
+                       date, time};
     QStringList extras(6);
     const int first = legacyJobCosting ? 0 : 1;
     for (int level = 0; level < 4; ++level)
-        extras[first + level] = withoutSeparators(clocking.Levels[level]);
+        extras[first + level] = fieldText(clocking.Levels[level]);
     return (fields + extras).join(u',');
 }
 

@@ -1,8 +1,8 @@
 // How well the window keeps answering while a clock of each family (legacy, R7, face terminal,
 // ZKTeco, cloud) downloads from a peer that answers every request only after 5 s, from one
 // that never answers, and from one that never answers a connection request; how soon STOP
-// ends an alarm mail that a mail server never answers; and how soon STOP, pressed a second
-// into the run, ends it. Figures, no
+// ends an alarm mail that a mail server never answers, and a daily repeat sequence over three
+// clocks that never answer; and how soon STOP, pressed a second into the run, ends it. Figures, no
 // verdicts: "longest_turn_ms" is the longest gap between two ticks of a 1 ms timer during the
 // run (the window should answer within 50 ms), "stop_to_end_ms" the time from STOP to the end
 // of the run (within 500 ms), -1 when the run ended before STOP. Run by hand:
@@ -31,7 +31,10 @@
 #include "model/device_family.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/engine_repeat_run.h"
 #include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_sequence_runner.h"
+#include "support/dashboard_fixture.h"
 #include "support/smtp_sink.h"
 #include "support/unanswered_port.h"
 
@@ -252,6 +255,67 @@ bool runAlarmMail(Figures& figures, QString& failure) {
     return true;
 }
 
+// The dashboard with three clocks on a peer that never answers, and the daily sequence "Get
+// Status" over them.
+class SequenceRig : public kl::test::DashboardFixture {
+public:
+    using DashboardFixture::app;
+    using DashboardFixture::comms;
+    using DashboardFixture::dashboard;
+    using DashboardFixture::load;
+    using DashboardFixture::site;
+    using DashboardFixture::writeSite;
+
+    void TestBody() override {}
+};
+
+bool runRepeatSequence(Figures& figures, QString& failure) {
+    SequenceRig rig;
+    SilentPeer silent;
+    if (!silent.listen("127.0.0.1")) {
+        failure = "the silent peer could not listen";
+        return false;
+    }
+    for (int clock = 1; clock <= 3; ++clock) {
+        kl::test::TestClock quiet =
+            kl::test::tcpClock(QString::number(clock), "Quiet", silent.port());
+        quiet.timeoutSeconds = qint16(std::chrono::seconds(LongTimeout).count());
+        rig.site.clocks << quiet;
+    }
+    rig.site.repeatEnabled = true;
+    rig.site.moreData << "RepeatEvents=13";
+    rig.writeSite();
+    if (!rig.load()) {
+        failure = "the dashboard did not load";
+        return false;
+    }
+    kl::scheduler::EngineRepeatRun run(*rig.comms);
+    run.attach(*rig.dashboard);
+    kl::test::NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer{rig.app};
+    kl::scheduler::AlarmNotification alarm{rig.app, mailer, runLog};
+    kl::scheduler::RepeatSequenceRunner sequences(rig.app, run, alarm);
+    figures = measure(rig.app, [&] {
+        const kl::comms::CommsEngine::RunOnStack onStack(rig.comms->engine());
+        sequences.subRunDailySequence();
+    });
+    return true;
+}
+
+void stopWhileASequenceWaits(benchmark::State& state) {
+    Figures figures;
+    for (auto _ : state) {
+        QString failure;
+        if (!runRepeatSequence(figures, failure)) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["longest_turn_ms"] = double(figures.longestTurnNs) / 1e6;
+    state.counters["stop_to_end_ms"] =
+        figures.stopToEndNs < 0 ? -1.0 : double(figures.stopToEndNs) / 1e6;
+}
+
 void stopWhileAMailWaits(benchmark::State& state) {
     Figures figures;
     for (auto _ : state) {
@@ -301,6 +365,10 @@ const bool Registered = [] {
                 ->UseRealTime();
         }
     benchmark::RegisterBenchmark("Window/alarm_mail/unanswered", stopWhileAMailWaits)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Window/repeat_sequence/silent", stopWhileASequenceWaits)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
