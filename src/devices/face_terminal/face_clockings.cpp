@@ -183,8 +183,9 @@ private:
     QDateTime m_deadline;
     FaceZoneRules m_rules;
     qint64 m_blockIndex = 0;
-    // A listing of a range held a record outside it or left out one of the block's: the
-    // terminal's listings of ranges tell nothing, for the rest of the download.
+    // A listing of a range told nothing of it (a record outside it, a page repeated) or left
+    // out one of the block's records: the terminal's listings of ranges tell nothing, for the
+    // rest of the download.
     bool m_ignoresRanges = false;
     // The time range the delete of the block fetched last takes, and why no delete may take
     // it.
@@ -236,8 +237,8 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
 }
 
 // The delete takes every record in its time range, saved or not: the terminal lists the range
-// whole first, and every record it lists there is saved with the block. A listing that strays
-// outside the range, or leaves out a record of the block, is no listing of the range: the
+// whole first, and every record it lists there is saved with the block. A listing that tells
+// nothing of the range, or leaves out a record of the block, is no listing of the range: the
 // terminal ignores ranges.
 bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
                            QList<UfaceClockingRecord>& inRange) {
@@ -247,7 +248,7 @@ bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype sa
     };
     if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
         return false;
-    m_ignoresRanges = !listing.keptToRange || !listsEvery(listing.records, block);
+    m_ignoresRanges = !listing.tellsRange || !listsEvery(listing.records, block);
     inRange = std::move(listing.records);
     return true;
 }

@@ -306,6 +306,22 @@ TEST_F(FaceDownloadTest, ATerminalIgnoringTheRangeOfAListingIsClearedUpToTheReco
     expectNoneLostOrTwice(records);
 }
 
+// A terminal that answers every listing from its first record, whatever the index, cannot
+// list a range page by page: the download ends at once with the block saved and nothing
+// deleted, rather than list the same page until its ceilings.
+TEST_F(FaceDownloadTest, ATerminalIgnoringTheIndexOfAListingEndsWithTheBlockSavedAndKept) {
+    const QJsonArray records = distinctRecords(120);
+    startTerminal({{"records", records}, {"ignoresIndex", true}});
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
+        << resultText.toStdString();
+    EXPECT_LT(requests("/newFindRecords").size(), 10);
+    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+    EXPECT_EQ(sim->records().size(), records.size());
+    EXPECT_EQ(exported().size(), 50);
+    expectNoneLostOrTwice(records);
+}
+
 TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     QJsonArray records = distinctRecords(10);
     // Listed twice: the terminal holds two clockings alike in every field.
