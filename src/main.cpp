@@ -31,8 +31,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    if (kl::program::checkProgramFolderAtStart().outcome ==
-        kl::platform::ProgramFolderCheck::Refused)
+    const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         return kl::comms::CommandLineExit::ProgramFolderUnusable;
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
@@ -40,7 +40,14 @@ int main(int argc, char* argv[]) {
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return kl::program::refuseCommandLineRun(claim, claimFailure, commandLine);
 
+    QStringList notices;
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
+        notices << folderCheck.text;
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+
     kl::state::AppContext app;
+    app.StartNotices = notices;
     kl::program::startApplication(app);
     const auto reporting = kl::program::reportUncaughtFailures(app);
     kl::program::ProgramParts parts(

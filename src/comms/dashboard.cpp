@@ -169,6 +169,8 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.setPaths();
     files.subClearRunFiles();
     files.writeStatusHeader();
+    for (const QString& notice : std::as_const(m_app.StartNotices))
+        files.subWriteRunLogLine(notice);
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
@@ -272,7 +274,8 @@ void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& re
 int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
     // The settings were not loaded, so the data folder is read from the file on its own.
     return refuseCommandLineRun(m_comms.runFiles(), settings::rawDataFolder(m_app), commandLine,
-                                {SettingsSetUpFailureText, m_setUpFailure},
+                                m_app.StartNotices +
+                                    QStringList{SettingsSetUpFailureText, m_setUpFailure},
                                 CommandLineExit::SettingsRefused);
 }
 

@@ -265,6 +265,19 @@ TEST_F(R7DownloadTest, ClockingsTheClockListsApartAreEachExported) {
     }
 }
 
+// A clocking saved and not cleared before its identity held all it holds is still known by
+// the name the pending record gave it then: it is cleared, not exported a second time.
+TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
+    startClock({{"clockings", numberedClockings(2)}});
+    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("c1|1234|2022-03-05T14:07:09\n");
+    pending.close();
+    ASSERT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 // A value holding a comma or a line break is never written altered (card 407,21 is not card
 // 40721, another employee's): its clocking is kept in the reject file with the reason, the
 // others are exported, and the clock is emptied.
