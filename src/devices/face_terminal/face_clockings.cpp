@@ -9,6 +9,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
+#include "export/clocking_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -40,33 +41,6 @@ constexpr qint64 LargestBlock = 50;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
 
-bool isControl(QChar c) {
-    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
-}
-
-// A field of a comma-separated Latin-1 line cannot hold it as it is.
-bool cannotCarry(QChar c) {
-    return c == u',' || c == u'"' || isControl(c) || c.unicode() > 0xff;
-}
-
-// The person as the line's field: as it is when the line can carry it, else quoted so that
-// every export refuses the line and keeps it whole in its reject file. A control character
-// is shown as "[hh]": a line end inside the value would otherwise start a line of its own.
-QString personField(const QString& person) {
-    if (std::none_of(person.begin(), person.end(), cannotCarry))
-        return person;
-    QString quoted = u"\""_s;
-    for (const QChar c : person) {
-        if (c == u'"')
-            quoted += u"\"\""_s;
-        else if (isControl(c))
-            quoted += u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
-        else
-            quoted += c;
-    }
-    return quoted + u'"';
-}
-
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                   const std::optional<FaceTimeRange>& range = std::nullopt) {
     return u"/newFindRecords?personId=-1&length=%1&index=%2&"_s.arg(length).arg(index) +
@@ -93,6 +67,11 @@ bool readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& el
     record.Identity = device_common::recordIdentity(
         {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
     return true;
+}
+
+// How pending records written before named a clocking: its time and person, unescaped.
+QString formerIdentityOf(const UfaceClockingRecord& record) {
+    return QString::number(record.TimeMs) + u'|' + record.PersonId;
 }
 
 bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
@@ -330,7 +309,9 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
         line.chop(2); // the line end: the sink adds its own
         const qsizetype place = seen[record.Identity]++;
         block.append(
-            {device_common::recordIdentity({record.Identity, QString::number(place)}), line});
+            {.identity = device_common::recordIdentity({record.Identity, QString::number(place)}),
+             .line = line,
+             .formerIdentity = formerIdentityOf(record)});
     }
     return block;
 }
@@ -376,8 +357,9 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
     for (const UfaceClockingRecord& record : records) {
         if (record.PersonId == Stranger)
             continue;
-        text += clockAddress + u',' + record.Direction + u',' + personField(record.PersonId) +
-                u',' + record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
+        text += clockAddress + u',' + record.Direction + u',' +
+                exporting::fieldText(record.PersonId) + u',' +
+                record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
                 record.LocalTime.toString(u"HH:mm:ss"_s) + u",,,,,,\r\n"_s;
     }
     return text;
