@@ -5,6 +5,7 @@
 #include "comms/command_line_exit.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
 #include "state/app_context.h"
@@ -23,15 +24,15 @@ int main(int argc, char* argv[]) {
             return cannotStart;
     }
 
-    QCoreApplication application(argc, argv);
+    kl::platform::ReportingApplication<QCoreApplication> application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
     if (kl::comms::commandLineAsksForUsage(commandLine)) {
         kl::program::printUsage();
         return 0;
     }
 
-    if (kl::program::checkProgramFolderAtStart().outcome ==
-        kl::platform::ProgramFolderCheck::Refused)
+    const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         return kl::comms::CommandLineExit::ProgramFolderUnusable;
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
@@ -39,8 +40,16 @@ int main(int argc, char* argv[]) {
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return kl::program::refuseCommandLineRun(claim, claimFailure, commandLine);
 
+    QStringList notices;
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
+        notices << folderCheck.text;
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+
     kl::state::AppContext app;
+    app.StartNotices = notices;
     kl::program::startApplication(app);
+    const auto reporting = kl::program::reportUncaughtFailures(app);
     kl::program::ProgramParts parts(
         app, [](kl::comms::DashboardWindowsPort& notBuilt) -> kl::comms::DashboardWindowsPort& {
             return notBuilt;

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
+#include "platform/uncaught_failures.h"
 #include "program/program_parts.h"
 #include "program/program_start.h"
 #include "state/app_context.h"
@@ -50,6 +51,18 @@ int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bo
     return kl::comms::CommandLineExit::ProgramFolderUnusable;
 }
 
+// Files in the program folder that are not the user's own stop the start: a command-line run
+// says so in the run files, the window in a box.
+int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
+                         bool commandLineMode, const QString& commandLine) {
+    if (commandLineMode)
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+    for (const QString& reason : untrusted)
+        kl::comms::sayOnStandardError(reason);
+    showToPerson(untrusted.join(QStringLiteral("\n")), true);
+    return kl::comms::CommandLineExit::SettingsRefused;
+}
+
 } // namespace
 
 // The program with its windows: the dashboard, or a command-line run that a person at a
@@ -60,7 +73,7 @@ int main(int argc, char* argv[]) {
     const bool commandLineMode = argc > 1;
     // The dashboard, or a run asked with "/S" to show it while the run goes.
     const bool showsDashboard = !commandLineMode || kl::comms::commandLineShowsWindow(commandLine);
-    QApplication application(argc, argv);
+    kl::platform::ReportingApplication<QApplication> application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kestrelink"));
     if (kl::comms::commandLineAsksForUsage(commandLine)) {
         const QString usage = kl::program::printUsage();
@@ -87,9 +100,16 @@ int main(int argc, char* argv[]) {
     }
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return refuseStart(claim, claimFailure, commandLineMode, commandLine);
+    QStringList notices;
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
+        notices << folderCheck.text;
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
+        return refuseUntrustedFiles(notices, untrusted, commandLineMode, commandLine);
 
     kl::state::AppContext app;
+    app.StartNotices = notices;
     kl::program::startApplication(app);
+    const auto reporting = kl::program::reportUncaughtFailures(app);
 
     std::optional<kl::windows::app_settings::SettingsWindowsOpener> settingsWindows;
     kl::program::ProgramParts parts(

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -58,6 +59,21 @@ bool ownSocket(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &state) == 0 && S_ISSOCK(state.st_mode) &&
            state.st_uid == ::geteuid();
 }
+// Why a file cannot be made in `folder`, as far as the system tells without making one.
+QString whyNothingCanBeWritten(const QString& folder) {
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct statvfs disk {};
+    if (::statvfs(encoded.constData(), &disk) == 0) {
+        if ((disk.f_flag & ST_RDONLY) != 0)
+            return QStringLiteral("the file system is read-only");
+        if (disk.f_bavail == 0 || disk.f_favail == 0)
+            return QStringLiteral("the disk is full");
+    }
+    if (::access(encoded.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("the folder is read-only to this user");
+    return QStringLiteral("the system refused it");
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& programFolder)
@@ -76,6 +92,10 @@ SingleInstance::Claim SingleInstance::claim(QString& failure) {
         failure = unusableReason();
         return Claim::FolderUnusable;
     }
+    // QLockFile makes its file under the umask; like every file of the program folder, it is
+    // the user's alone.
+    ::chmod(QFile::encodeName(QDir(m_programFolder).filePath(LockFileName)).constData(),
+            S_IRUSR | S_IWUSR);
     // Holding the lock, this is the only copy: a socket left at the place is a dead copy's.
     // One of another user's is never touched, and then no later copy can reach this one.
     if (m_socketPath.isEmpty() || (QFileInfo::exists(m_socketPath) && !ownSocket(m_socketPath)))
@@ -123,9 +143,8 @@ QString SingleInstance::unusableReason() const {
         what = QStringLiteral("the lock file %1 left by a copy that has ended cannot be removed")
                    .arg(LockFileName);
     else
-        what = QStringLiteral("the lock file %1 cannot be created in it (is the folder "
-                              "read-only?)")
-                   .arg(LockFileName);
+        what = QStringLiteral("the lock file %1 cannot be created in it (%2)")
+                   .arg(LockFileName, whyNothingCanBeWritten(m_programFolder));
     return QStringLiteral("The program folder %1 cannot be used: %2")
         .arg(folder.absoluteFilePath(), what);
 }

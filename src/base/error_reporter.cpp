@@ -55,6 +55,11 @@ void ErrorReporter::subMsgBoxLogged(const QString& prompt, int style, const QStr
         platform::dialogs().messageBox(prompt, style == 0 ? Information : style, title);
 }
 
+void ErrorReporter::subLogNotice(const QString& text) {
+    m_log.subWriteLog(GeneralLogsFolder, AuditPrefix, text);
+    RunLogFeed::feed(*this, text);
+}
+
 void ErrorReporter::subMsgCritical(const QString& prompt, const QString& title) {
     subMsgBoxLogged(prompt, Critical, title);
 }

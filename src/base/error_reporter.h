@@ -39,6 +39,9 @@ public:
     // Logs `prompt` to the audit log, then shows it unless unattended or repeating with the
     // schedule running. Style 0 means an information box with an OK button.
     void subMsgBoxLogged(const QString& prompt, int style, const QString& title);
+    // A notice that is no error and asks nothing of anyone, for the audit log and the run log
+    // of a command-line run: what the user should know about files the program was given.
+    void subLogNotice(const QString& text);
     void subMsgCritical(const QString& prompt, const QString& title);
 
     // The older procedures' error box: "<number> - <description>" titled "ERROR - <procedure>",

@@ -12,6 +12,8 @@
 
 #include "base/value_helpers.h"
 #include "platform/dialogs.h"
+#include "platform/private_folder.h"
+#include "platform/program_folder.h"
 
 namespace kl::base {
 
@@ -83,7 +85,9 @@ bool subCreateFolder(const QString& folderPath, QString& failure) {
     if (QFileInfo(folderPath).isDir())
         return true;
     // mkdir(2) creates the last level only and says why it could not.
-    if (::mkdir(QFile::encodeName(folderPath).constData(), 0777) == 0)
+    const mode_t mode =
+        platform::isInProgramFolder(folderPath) ? platform::PrivateFolderMode : 0777;
+    if (::mkdir(QFile::encodeName(folderPath).constData(), mode) == 0)
         return true;
     failure = QStringLiteral("Cannot create the folder %1: %2")
                   .arg(folderPath, QString::fromLocal8Bit(std::strerror(errno)));

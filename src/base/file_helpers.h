@@ -23,7 +23,8 @@ bool blnFileExists(const QString& path);
 
 // Creates the folder `folderPath` when no folder of that path exists. Only the last level
 // is created: the parent must exist. False with `failure` set when it cannot be created (a
-// missing parent, a file of that name, no permission); the caller reports it.
+// missing parent, a file of that name, no permission); the caller reports it. Inside the
+// program folder the new folder is the user's alone (0700); elsewhere the umask decides.
 bool subCreateFolder(const QString& folderPath, QString& failure);
 
 // Makes `folderPath` the process's current folder. False when the system refused it.

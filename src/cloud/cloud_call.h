@@ -47,6 +47,10 @@ struct CloudCall {
     CloudOrganisationRecord& organisation;
     CloudMasterTables& tables;
     std::optional<CloudRunError> runError;
+    // A clocking download's failure that was not the service's answer, and the clockings it
+    // kept in the reject file.
+    QString downloadFailure;
+    qsizetype rejectedClockings = 0;
 };
 
 // The address of `resource` in `group` of the call's version, with the account key and

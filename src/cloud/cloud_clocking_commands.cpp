@@ -1,7 +1,7 @@
 #include "cloud/cloud_clocking_commands.h"
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 #include <QFile>
 #include <QSet>
@@ -11,10 +11,12 @@
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
-#include "device_common/clocking_sink.h"
-#include "model/run_flags.h"
+#include "device_common/clocking_download.h"
+#include "legacy/link/transfer_bounds.h"
+#include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "state/app_context.h"
 
@@ -25,6 +27,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using device_common::ClearAnswer;
 using device_common::ClockingSink;
+using device_common::Fetched;
+using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
 
@@ -55,40 +59,45 @@ bool failedOrStopped(CloudCall& call) {
     return false;
 }
 
-// The sink of a download from the served clock, opened; nothing, with a note, when the clock's
-// pending record cannot be read (nothing would tell which clockings were saved before).
-std::unique_ptr<ClockingSink> openSink(CloudCall& call, ClockingSink::Options options) {
+// The clock being served; nothing, with a note, when there is none.
+const model::ClockRecord* servedClock(CloudCall& call) {
     const qsizetype index = call.app.run.CurrentClockIndex;
-    if (index < 0 || index >= qsizetype(call.app.ClockTable.size())) {
-        addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
-        return nullptr;
-    }
-    const model::ClockRecord& clock = call.app.ClockTable[std::size_t(index)];
-    options.timeoutSeconds = clock.TimeoutSeconds;
-    auto sink = std::make_unique<ClockingSink>(call.app, clock, std::move(options));
-    QString failure;
-    if (!sink->open(failure)) {
-        addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
-        return nullptr;
-    }
-    return sink;
+    if (index >= 0 && index < qsizetype(call.app.ClockTable.size()))
+        return &call.app.ClockTable[std::size_t(index)];
+    addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
+    return nullptr;
 }
 
-// A record for the sink: a clocking is named as its acknowledgement names it, or by its line
-// when the service gave it no name.
-SinkRecord sinkRecord(const QString& key, const QString& line) {
-    return {key.isEmpty() ? line : key, line};
+device_common::DownloadOptions downloadOptions(const model::ClockRecord& clock) {
+    device_common::DownloadOptions options;
+    options.deadline =
+        legacy::link::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
+    return options;
 }
 
-// The records of `table` for the sink, with their export lines from `lines` (one line per
-// record, in order, CR LF after each).
-QList<SinkRecord> sinkRecords(const CloudClockings& table, const QString& lines) {
-    const QStringList tableLines = lines.split(u"\r\n"_s, Qt::SkipEmptyParts);
+// "Error: <failure>, download terminated!" for a download that failed before or outside
+// the device's answers: the pending record, a ceiling.
+void addTerminatedNote(CloudCall& call, const QString& failure) {
+    addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
+}
+
+// How pending records written before named a clocking: as its acknowledgement names it, or by
+// its line when the service gave it no name.
+QString formerIdentity(const QString& name, const QString& line) {
+    return name.isEmpty() ? line : name;
+}
+
+// The records of a page for the sink.
+QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
-    records.reserve(qsizetype(table.size()));
-    for (qsizetype k = 0; k < qsizetype(table.size()); ++k)
-        records.append(sinkRecord(acknowledgementKey(table[std::size_t(k)], CloudApiVersion::V2),
-                                  tableLines.value(k)));
+    records.reserve(qsizetype(page.size()));
+    for (const ServedTimeStamp& stamp : page) {
+        const QString line = QString::fromUtf8(stamp.line);
+        records.append(
+            {.identity = QString::fromUtf8(stamp.identity),
+             .line = line,
+             .formerIdentity = formerIdentity(QString::fromUtf8(stamp.timeStampId), line)});
+    }
     return records;
 }
 
@@ -99,29 +108,38 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizety
     records.reserve(count);
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
+        const QString line = QString::fromUtf8(clocking.line);
         records.append(
-            sinkRecord(acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)));
+            {.identity = listedIdentity(clocking, version),
+             .line = line,
+             .formerIdentity = formerIdentity(acknowledgementKey(clocking, version), line)});
     }
     return records;
 }
 
-// The names the service's echo of an acknowledgement gives: the clockings it marked.
-QSet<QString> echoedNames(const CloudClockings& echoed) {
-    QSet<QString> named;
-    for (const model::TransactionRecord& record : echoed)
-        named.insert(acknowledgementKey(record, CloudApiVersion::V2));
-    return named;
+// The "TimeStampID"s of a page, each once, in page order: what its acknowledgements name.
+QList<QByteArray> pageNames(const TimeStampPage& page) {
+    QList<QByteArray> names;
+    QSet<QByteArray> seen;
+    for (const ServedTimeStamp& stamp : page) {
+        if (!seen.contains(stamp.timeStampId)) {
+            seen.insert(stamp.timeStampId);
+            names.append(stamp.timeStampId);
+        }
+    }
+    return names;
 }
 
-// How many of the clockings `sent[first, first + count)` are `named` by the service's echo.
+// How many of the names `sent[first, first + count)` the service's echo `echoed` names.
 // Names of the echo that belong to nothing sent confirm nothing.
-qsizetype confirmedCount(QSet<QString> named, const CloudClockings& sent, qsizetype first,
-                         qsizetype count) {
-    named.remove(QString());
+qsizetype confirmedCount(const CloudClockings& echoed, const QList<QByteArray>& sent,
+                         qsizetype first, qsizetype count) {
+    QSet<QByteArray> named;
+    for (const model::TransactionRecord& record : echoed)
+        named.insert(record.TimeStampId.toUtf8());
+    named.remove(QByteArray());
     return std::count_if(sent.begin() + first, sent.begin() + first + count,
-                         [&](const model::TransactionRecord& record) {
-                             return named.contains(acknowledgementKey(record, CloudApiVersion::V2));
-                         });
+                         [&](const QByteArray& name) { return named.contains(name); });
 }
 
 // The clear answer of an acknowledgement the service confirmed for `confirmed` of `sent`
@@ -144,24 +162,26 @@ QString shownResponse(const QByteArray& body) {
            u" ... (%1 bytes)"_s.arg(body.size());
 }
 
-// Posts the acknowledgement of command 7 for the first `count` clockings of `list` and
-// matches the service's echo against it.
+// Posts the acknowledgement of command 7 for the first `count` clockings of `list`, naming
+// each name once, and matches the service's echo against those names.
 ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
     const bool v1 = call.version == CloudApiVersion::V1;
+    const ClockingList names = acknowledgedNames(list, count, call.version);
+    const qsizetype named = qsizetype(names.size());
     const std::optional<platform::http::HttpResponse> answer =
         call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(list, 0, count, call.version));
+                               subConstructCloudClockingsUpdateBody(names, 0, named, call.version));
     if (!answer) {
         if (v1)
             state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
                                        false);
-        return acknowledgementAnswer(0, count);
+        return acknowledgementAnswer(0, named);
     }
     call.status.StatusCode = qint16(answer->status);
     const qsizetype confirmed = answer->status >= 200 && answer->status < 300
-                                    ? confirmedByEcho(answer->body, list, count, call.version)
+                                    ? confirmedByEcho(answer->body, names, named, call.version)
                                     : 0;
-    if (confirmed == count) {
+    if (confirmed == named) {
         if (v1)
             call.app.lamps.subShowCloudReceiveLight();
         addNote(call.result, u"Downloaded (%1) Time Stamps"_s.arg(count));
@@ -169,56 +189,19 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     if (v1)
         state::subShowProgressInfo(call.app, u"Received response: "_s + shownResponse(answer->body),
                                    false);
-    return acknowledgementAnswer(confirmed, count);
+    return acknowledgementAnswer(confirmed, named);
 }
 
-// Saves the clockings of command 7 with their archive copies, SaveBatch at a time, then
-// acknowledges in one request every clocking saved. A save that fails at the start
-// acknowledges nothing and leaves the clockings on the service; once saved, they stay saved
-// whatever the acknowledgement's answer. False when not every clocking was saved or the
-// service did not confirm every clocking acknowledged.
-bool saveAndAcknowledge(CloudCall& call, ClockingSink& sink, const ClockingList& list) {
-    const qsizetype listed = qsizetype(list.size());
-    qsizetype saved = 0;
-    SinkResult batch;
-    bool archived = true;
-    while (saved < listed) {
-        const qsizetype count = std::min(SaveBatch, listed - saved);
-        batch = sink.save(sinkRecords(list, saved, count, call.version));
-        if (!batch.saved)
-            break;
-        archived = archived && batch.archived;
-        saved += count;
-    }
-    if (saved == 0)
-        return true;
-    ClearAnswer answer;
-    {
-        const model::SavedBlockClearing acknowledging(call.app.flags);
-        answer = acknowledgeDownload(call, list, saved);
-    }
-    batch.archived = archived;
-    call.result += device_common::archiveNote(batch);
-    if (saved < listed)
-        addNote(call.result,
-                u"Error: %1 of the %2 clockings were saved: "_s.arg(saved).arg(listed) +
-                    batch.failure);
-    if (!answer.cleared)
-        addNote(call.result, u"Error: "_s + answer.failure);
-    return saved == listed && answer.cleared;
-}
-
-// Acknowledges every clocking of a saved page, CloudBatchSize at a time, and matches each
-// echo against its batch. The acknowledgements stop at the first batch not confirmed whole:
-// what is left is saved and pending, and the next download acknowledges it.
-ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
-    for (model::TransactionRecord& record : page)
-        record.IsProcessed = true;
-    const qsizetype sent = qsizetype(page.size());
+// Acknowledges every timestamp of a saved page, CloudBatchSize names at a time, and matches
+// each echo against its batch. The acknowledgements stop at the first batch not confirmed
+// whole: what is left is saved and pending, and the next download acknowledges it.
+ClearAnswer acknowledgePage(CloudCall& call, const TimeStampPage& page) {
+    const QList<QByteArray> names = pageNames(page);
+    const qsizetype sent = names.size();
     qsizetype confirmed = 0;
     for (qsizetype first = 0; first < sent; first += CloudBatchSize) {
         qint32 entries = 0;
-        const QByteArray body = subConstructAPIV2CloudClockingsBody(page, first, entries);
+        const QByteArray body = subConstructAPIV2CloudClockingsBody(names, first, entries);
         const std::optional<QString> reply =
             acceptedBody(call, call.requests.postJson(timesheetsUrl(call, u"TimeStamps"_s), body));
         if (!reply)
@@ -228,7 +211,7 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
         QString echoedLines;
         subDeconstructCloudAPIV2Clockings(reply->toUtf8(), QString(), echoed, echoedCount,
                                           echoedLines);
-        const qsizetype batchConfirmed = confirmedCount(echoedNames(echoed), page, first, entries);
+        const qsizetype batchConfirmed = confirmedCount(echoed, names, first, entries);
         confirmed += batchConfirmed;
         if (batchConfirmed < entries)
             break;
@@ -239,12 +222,12 @@ ClearAnswer acknowledgePage(CloudCall& call, CloudClockings& page) {
 // The copy of what the service served, TransactionsFromCloud.txt, written in the save's unit
 // for the clockings not saved before.
 device_common::SinkExtraWrite transactionsFromCloudCopy(CloudCall& call,
-                                                        const CloudClockings& page) {
+                                                        const TimeStampPage& page) {
     return [&call, &page](platform::AppendTransaction& unit, const QList<qsizetype>& fresh) {
-        CloudClockings copied;
-        copied.reserve(std::size_t(fresh.size()));
+        QStringList copied;
+        copied.reserve(fresh.size());
         for (const qsizetype index : fresh)
-            copied.push_back(page[std::size_t(index)]);
+            copied.append(QString::fromUtf8(page[std::size_t(index)].copyLine));
         return copied.empty() || blnWriteTransactionsFromCloud(call.app, copied, unit);
     };
 }
@@ -280,98 +263,253 @@ bool readClockingList(CloudCall& call, ClockingList& list, qint32& count) {
     return read;
 }
 
+// Gets the next page of unprocessed timestamps for command 24 and reads it into `page`; false
+// when the request failed (with a note when STOP ended it) or the page could not be read
+// (said in a note). The reply goes once it is read.
+bool readTimeStamps(CloudCall& call, const QString& servedClock, TimeStampPage& page) {
+    call.app.lamps.subShowCloudSendLight();
+    const QByteArray reply = call.requests.getBody(
+        timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
+    call.status.StatusCode = qint16(call.requests.lastStatus());
+    if (call.status.StatusCode != 200)
+        return failedOrStopped(call);
+    call.app.lamps.subShowCloudReceiveLight();
+    if (readTimeStampPage(reply, servedClock, page))
+        return true;
+    addNote(call.result, u"Error: the clockings from the cloud could not be read, download "
+                         u"terminated!"_s);
+    return false;
+}
+
+// Command 7's side of a download: the service's list, read once, handed over SaveBatch at a
+// time, and one acknowledgement of every clocking saved once the last is.
+class ListSource final : public device_common::BlockSource {
+public:
+    explicit ListSource(CloudCall& call) : m_call(call) {}
+
+    bool prepare(QString& failure) override {
+        qint32 count = 0;
+        if (!readClockingList(m_call, m_list, count)) {
+            m_failed = true;
+            failure = m_call.result;
+            return false;
+        }
+        if (count == 0)
+            m_list.clear();
+        return true;
+    }
+    Fetched fetch(FetchedBlock& block, qsizetype, QString&) override {
+        const qsizetype listed = this->listed();
+        if (m_handed == listed)
+            return Fetched::EndOfList;
+        const qsizetype count = std::min(SaveBatch, listed - m_handed);
+        block.records = sinkRecords(m_list, m_handed, count, m_call.version);
+        m_handed += count;
+        block.last = m_handed == listed;
+        return Fetched::Block;
+    }
+    bool clearsAfterLastBlock() const override { return true; }
+    ClearAnswer clear(const QList<SinkRecord>&) override {
+        m_answer = acknowledgeDownload(m_call, m_list, m_saved);
+        return *m_answer;
+    }
+    void blockDone(qint32, const FetchedBlock& block, const SinkResult& result) override {
+        if (result.saved)
+            m_saved += block.records.size();
+        else
+            m_unsaved = result.failure;
+    }
+
+    qsizetype listed() const { return qsizetype(m_list.size()); }
+    qsizetype saved() const { return m_saved; }
+    // The list could not be read (said in a note).
+    bool failed() const { return m_failed; }
+    // Why the first block not saved was not; and the acknowledgement's answer, once it went.
+    const QString& unsaved() const { return m_unsaved; }
+    const std::optional<ClearAnswer>& answer() const { return m_answer; }
+
+private:
+    CloudCall& m_call;
+    ClockingList m_list;
+    qsizetype m_handed = 0;
+    qsizetype m_saved = 0;
+    bool m_failed = false;
+    QString m_unsaved;
+    std::optional<ClearAnswer> m_answer;
+};
+
+// Command 24's side of a download: the service's pages of clockings not yet processed, each
+// acknowledged once saved.
+class PageSource final : public device_common::BlockSource {
+public:
+    explicit PageSource(CloudCall& call)
+        : m_call(call),
+          m_servedClock(settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex)) {}
+
+    bool prepare(QString& failure) override {
+        if (readPendingClockingRecords(m_call, m_pending))
+            return true;
+        addNote(m_call.result, u"Error: the cloud did not say how many clockings it holds, "
+                               u"download terminated!"_s);
+        return failed(failure);
+    }
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
+    qint64 claimedCount() const override { return m_pending; }
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        if (!result.saved)
+            addNote(m_call.result, unsavedNote(result));
+        else if (!result.cleared)
+            addTerminatedNote(m_call, result.failure);
+        else
+            addNote(m_call.result,
+                    u"Block %1 with %2 timestamps"_s.arg(number).arg(block.records.size()));
+    }
+
+    // The copy of the page's new clockings, written with them.
+    device_common::SinkExtraWrite pageCopy() { return transactionsFromCloudCopy(m_call, m_page); }
+    // The download ended on what this side or a block's note told.
+    bool failed() const { return m_failed; }
+
+private:
+    bool failed(QString& failure) {
+        m_failed = true;
+        failure = m_call.result;
+        return false;
+    }
+
+    CloudCall& m_call;
+    QString m_servedClock;
+    TimeStampPage m_page;
+    // The service's count of waiting clockings, with the largest page as margin for clockings
+    // made during the download: a service that serves more keeps serving whatever is taken.
+    qint64 m_pending = 0;
+    qsizetype m_largestPage = 0;
+    bool m_failed = false;
+};
+
+Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    if (!readTimeStamps(m_call, m_servedClock, m_page)) {
+        failed(failure);
+        return Fetched::Failed;
+    }
+    const qsizetype count = qsizetype(m_page.size());
+    if (count < 1)
+        return Fetched::EndOfList;
+    m_largestPage = std::max(m_largestPage, count);
+    if (saved >= m_pending + m_largestPage) {
+        addNote(m_call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
+                               u"%2, download terminated!"_s.arg(saved)
+                                   .arg(m_pending));
+        failed(failure);
+        return Fetched::Failed;
+    }
+    block.records = sinkRecords(m_page);
+    return Fetched::Block;
+}
+
 } // namespace
 
 bool runDownloadClockings(CloudCall& call) {
-    const std::unique_ptr<ClockingSink> sink = openSink(call, {});
-    if (!sink)
+    const model::ClockRecord* clock = servedClock(call);
+    if (!clock)
         return false;
-    ClockingList list;
-    qint32 count = 0;
-    if (!readClockingList(call, list, count))
+    ListSource source(call);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(call.app, *clock, source, downloadOptions(*clock));
+    call.rejectedClockings = report.rejected;
+    if (source.failed())
         return false;
-    if (count > 0) {
-        dropRepeatedClockings(list, call.version);
-        return saveAndAcknowledge(call, *sink, list);
+    if (!report.complete() && report.failedAt == device_common::DownloadReport::Stage::Opening) {
+        call.downloadFailure = report.failure;
+        addTerminatedNote(call, report.failure);
+        return false;
     }
-    sink->finishComplete();
-    if (call.result.isEmpty())
-        call.result = u"No clockings pending"_s;
-    return true;
+    if (source.listed() == 0 && report.complete()) {
+        if (call.result.isEmpty())
+            call.result = u"No clockings pending"_s;
+        return true;
+    }
+    if (!report.archived)
+        call.result += u" > Archive copy failed"_s;
+    if (report.ending == device_common::DownloadReport::Ending::Stopped)
+        return failedOrStopped(call);
+    if (source.saved() < source.listed())
+        addNote(call.result, u"Error: %1 of the %2 clockings were saved: "_s.arg(source.saved())
+                                     .arg(source.listed()) +
+                                 (source.unsaved().isEmpty() ? report.failure : source.unsaved()));
+    if (source.answer() && !source.answer()->cleared)
+        addNote(call.result, u"Error: "_s + source.answer()->failure);
+    if (!report.complete())
+        call.downloadFailure = report.failure;
+    return report.complete();
 }
 
 bool runDownloadClockingsFromCloud(CloudCall& call) {
-    const QString servedClock =
-        settings::getClockNetworkID(call.app, call.app.run.CurrentClockIndex);
-    CloudClockings clockings;
-    const std::unique_ptr<ClockingSink> sink = openSink(
-        call, {.archive = false, .extraWrite = transactionsFromCloudCopy(call, clockings)});
-    if (!sink)
+    const model::ClockRecord* clock = servedClock(call);
+    if (!clock)
         return false;
-    // The service's count of waiting clockings, with the largest page as margin for clockings
-    // made during the download: a service that serves more keeps serving whatever is taken.
-    qint64 pending = 0;
-    qsizetype largestPage = 0;
-    for (int page = 0;;) {
-        if (stopRequested(call)) {
-            addNote(call.result, u"Download stopped"_s);
-            return false;
-        }
-        if (page == 0 && !readPendingClockingRecords(call, pending)) {
-            addNote(call.result, u"Error: the cloud did not say how many clockings it holds, "
-                                 u"download terminated!"_s);
-            return false;
-        }
-        QString ceiling;
-        if (!sink->withinCeiling(ceiling, pending)) {
-            addNote(call.result, u"Error: "_s + ceiling + u", download terminated!"_s);
-            return false;
-        }
-        call.app.lamps.subShowCloudSendLight();
-        const QByteArray reply = call.requests.getBody(
-            timesheetsUrl(call, u"TimeStamps"_s, {{u"IsProcessed"_s, u"False"_s}}));
-        call.status.StatusCode = qint16(call.requests.lastStatus());
-        if (call.status.StatusCode != 200)
-            return failedOrStopped(call);
-        call.app.lamps.subShowCloudReceiveLight();
-        qint32 count = 0;
-        QString lines;
-        if (!subDeconstructCloudAPIV2Clockings(reply, servedClock, clockings, count, lines)) {
-            addNote(call.result, u"Error: the clockings from the cloud could not be read, "
-                                 u"download terminated!"_s);
-            return false;
-        }
-        if (count < 1) {
-            sink->finishComplete();
-            addNote(call.result,
-                    page == 0 ? u"No clockings to download"_s : u"Download completed"_s);
-            return true;
-        }
-        largestPage = std::max(largestPage, qsizetype(count));
-        if (sink->savedCount() >= pending + largestPage) {
-            addNote(call.result, u"Error: the cloud kept serving clockings: %1 saved, it reported "
-                                 u"%2, download terminated!"_s.arg(sink->savedCount())
-                                     .arg(pending));
-            return false;
-        }
-        ++page;
-        const SinkResult taken =
-            sink->take(sinkRecords(clockings, lines),
-                       [&](const QList<SinkRecord>&) { return acknowledgePage(call, clockings); });
-        if (!taken.saved) {
-            addNote(call.result, unsavedNote(taken));
-            return false;
-        }
-        if (!taken.cleared) {
-            addNote(call.result, u"Error: "_s + taken.failure + u", download terminated!"_s);
-            return false;
-        }
-        addNote(call.result, u"Block %1 with %2 timestamps"_s.arg(page).arg(count));
+    PageSource source(call);
+    device_common::DownloadOptions options = downloadOptions(*clock);
+    options.archive = false;
+    options.extraWrite = source.pageCopy();
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(call.app, *clock, source, options);
+    call.rejectedClockings = report.rejected;
+    switch (report.ending) {
+    case device_common::DownloadReport::Ending::Complete:
+        addNote(call.result,
+                report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);
+        return true;
+    case device_common::DownloadReport::Ending::Stopped:
+        addNote(call.result, u"Download stopped"_s);
+        return false;
+    case device_common::DownloadReport::Ending::Failed:
+        break;
     }
+    // The service's failures are in the notes already, and so are a block's.
+    if (source.failed())
+        return false;
+    call.downloadFailure = report.failure;
+    using Stage = device_common::DownloadReport::Stage;
+    if (report.failedAt != Stage::Saving && report.failedAt != Stage::Clearing)
+        addTerminatedNote(call, report.failure);
+    return false;
 }
+
+namespace {
+
+// The upload body carries no key by which the service could know a batch it already holds, so
+// a batch whose answer never came is posted again, and the site must hear that it may now be
+// stored twice.
+void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
+    const QString text =
+        u"A batch of %1 queued clockings was posted to the cloud service and its outcome there "
+        u"is not known: the service may have stored it, and it is posted again now, so these "
+        u"clockings may be stored twice at the service"_s.arg(lines);
+    call.app.reporter.subReportError(false, u"basCloudAPI"_s, u"runUploadClockingsToCloud"_s, {}, 0,
+                                     text);
+    addNote(call.result, u"Warning: "_s + text);
+}
+
+// Whether the service may hold a batch that brought no answer: only a post that never reached
+// it surely does not.
+bool mayHaveReachedTheService(const CloudCall& call) {
+    return call.requests.connectFailure() == 0;
+}
+
+bool workFileNotRewritten(CloudCall& call, const QString& failure) {
+    addNote(call.result,
+            u"Error: the upload work file could not be rewritten, upload stopped: "_s + failure);
+    return false;
+}
+
+} // namespace
 
 bool runUploadClockingsToCloud(CloudCall& call) {
     const QString workFile = uploadWorkFilePath();
+    if (const qsizetype unsettled = takeUnsettledBatch())
+        sayBatchMayBeStoredTwice(call, unsettled);
     for (int batch = 0; batch < MaxUploadBatches; ++batch) {
         if (stopRequested(call)) {
             addNote(call.result, u"Upload stopped"_s);
@@ -413,27 +551,41 @@ bool runUploadClockingsToCloud(CloudCall& call) {
         for (const QString& line : refused)
             call.app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                      u"Queued line is no clocking and is not sent: "_s + line);
-        if (entries > 0) {
-            call.app.lamps.subShowCloudSendLight();
-            const std::optional<QString> reply =
-                postAccepted(call, timesheetsUrl(call, u"RawTimeStamps"_s), body);
-            if (!reply)
-                return false;
-            if (!call.result.isEmpty())
-                call.result += u", "_s;
-            ClockingList echoed;
-            qint32 echoedCount = 0;
-            if (!subDeconstructCloudClockings(reply->toUtf8(), echoed, echoedCount) ||
-                echoedCount != entries)
-                return false;
-            call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);
+        if (entries == 0) {
+            if (!shortened.commit(failure))
+                return workFileNotRewritten(call, failure);
+            continue;
         }
-        if (!shortened.commit(failure)) {
-            addNote(call.result, u"Error: the upload work file could not be rewritten, upload "
-                                 u"stopped: "_s +
-                                     failure);
+        if (!blnNoteBatchInFlight(queue, consumed, failure)) {
+            addNote(call.result,
+                    u"Error: the note of the batch could not be written, nothing sent: "_s +
+                        failure);
             return false;
         }
+        call.app.lamps.subShowCloudSendLight();
+        const std::optional<platform::http::HttpResponse> answer =
+            call.requests.postJson(timesheetsUrl(call, u"RawTimeStamps"_s), body);
+        // Once the service has confirmed the batch, the rename that takes it out of the work
+        // file comes before anything else: the less time between the two, the less chance that
+        // the program ends with a stored batch still queued.
+        ClockingList echoed;
+        qint32 echoedCount = 0;
+        const bool confirmed = answer && answer->status == 200 &&
+                               subDeconstructCloudClockings(answer->body, echoed, echoedCount) &&
+                               echoedCount == entries;
+        if (confirmed && !shortened.commit(failure))
+            return workFileNotRewritten(call, failure);
+        // A refusal, or a post that never reached the service, leaves nothing stored there; an
+        // answer that confirms nothing, or none after the post went out, leaves the note.
+        if (confirmed || (answer && answer->status != 200) || !mayHaveReachedTheService(call))
+            subForgetBatchInFlight();
+        if (!acceptedBody(call, answer))
+            return false;
+        if (!call.result.isEmpty())
+            call.result += u", "_s;
+        if (!confirmed)
+            return false;
+        call.result += u"Uploaded (%1) Time Stamps\r\n"_s.arg(echoedCount);
     }
     addNote(call.result, u"Upload stopped after %1 batches"_s.arg(MaxUploadBatches));
     return false;

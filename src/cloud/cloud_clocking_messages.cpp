@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include "base/value_helpers.h"
+#include "device_common/record_identity.h"
+#include "export/clocking_line.h"
 #include "platform/json/json_document.h"
 
 namespace kl::cloud {
@@ -15,6 +17,7 @@ namespace kl::cloud {
 namespace {
 
 using namespace Qt::StringLiterals;
+using exporting::fieldText;
 using platform::json::JsonReader;
 using platform::json::JsonWriter;
 
@@ -94,6 +97,7 @@ bool readTimeStamp(const platform::json::JsonReader& element, model::Transaction
     return true;
 }
 
+// The clocking line of 12 fields of a version-2 record, without a line end.
 QString v2Line(const model::TransactionRecord& record, const QString& servedClock) {
     QStringList fields{fieldText(record.ClockId.isEmpty() ? servedClock : record.ClockId),
                        fieldText(record.Direction), fieldText(record.CardId),
@@ -101,7 +105,43 @@ QString v2Line(const model::TransactionRecord& record, const QString& servedCloc
     for (int j = 0; j < LineJobFields; ++j)
         fields << fieldText(record.JobCosting[std::size_t(j)].JobNumber);
     fields << fieldText(record.GPSLocation) << fieldText(record.Notes);
-    return fields.join(u',') + u"\r\n"_s;
+    return fields.join(u',');
+}
+
+// A timestamp's "TimeStampID" with everything the service gave for it, as it came; the time
+// it was last changed is no part of the clocking.
+QString timeStampIdentity(const JsonReader& element) {
+    const JsonReader employee = element.at(u"Employee"_s);
+    const JsonReader costings = element.at(u"JobCostings"_s);
+    // Each job's fields escaped once more, so the jobs' own separators stay apart.
+    QString jobs;
+    for (qsizetype j = 0; j < costings.arraySize(); ++j) {
+        const JsonReader costing = costings.objectAt(j);
+        if (j > 0)
+            jobs += u'|';
+        jobs += device_common::recordIdentity({device_common::recordIdentity(
+            {costing.text(u"JobID"_s), costing.text(u"JobName"_s), costing.text(u"JobNumber"_s),
+             costing.text(u"JobActivityLevel"_s)})});
+    }
+    return device_common::recordIdentity(
+        {element.text(u"TimeStampID"_s), element.text(u"Direction"_s), element.text(u"Date"_s),
+         element.text(u"Time"_s), element.text(u"ExternalID"_s),
+         employee.text(u"EmployeeCardNumber"_s), employee.text(u"EmployeeGUID"_s), jobs,
+         element.text(u"Notes"_s), element.text(u"GPSLocation"_s)});
+}
+
+// Calls `take` with each timestamp of a version-2 reply, read, in turn. False when the reply
+// is no JSON array or an element cannot be read, which ends the reading there.
+bool forEachTimeStamp(
+    const QByteArray& reply,
+    const std::function<void(const JsonReader& element, const model::TransactionRecord&)>& take) {
+    return JsonReader::readArrayElements(reply, [&](const JsonReader& element) {
+        model::TransactionRecord record;
+        if (!element.isObject() || !readTimeStamp(element, record))
+            return false;
+        take(element, record);
+        return true;
+    });
 }
 
 // The clocking line of 11 fields of a version-1 record, without a line end.
@@ -149,17 +189,6 @@ bool readV1Part(const QString& part, model::TransactionRecord& record) {
     return true;
 }
 
-// True when `key` is in `seen` already; otherwise notes it. An empty key names no clocking
-// and is never a repeat.
-bool isRepeat(const QString& key, QSet<QString>& seen) {
-    if (key.isEmpty())
-        return false;
-    if (seen.contains(key))
-        return true;
-    seen.insert(key);
-    return false;
-}
-
 QByteArray jsonArray(const QList<QByteArray>& entries) {
     return '[' + entries.join(',') + ']';
 }
@@ -196,36 +225,22 @@ QByteArray heldOnce(const QString& text) {
 
 } // namespace
 
-QString fieldText(QString value) {
-    for (QChar& c : value) {
-        if (c == u',' || c == u'\r' || c == u'\n')
-            c = FieldSubstitute;
-    }
-    return value;
-}
-
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines) {
     count = 0;
     table.clear();
     lines.clear();
-    QSet<QString> stamps;
-    bool elementsRead = true;
-    const bool arrayRead = platform::json::JsonReader::readArrayElements(
-        reply, [&](const platform::json::JsonReader& element) {
-            model::TransactionRecord record;
-            if (!element.isObject() || !readTimeStamp(element, record))
-                return elementsRead = false;
-            if (!isRepeat(record.TimeStampId, stamps)) {
-                lines += v2Line(record, servedClock);
-                table.push_back(std::move(record));
-            }
-            return true;
+    bool anyElement = false;
+    const bool read =
+        forEachTimeStamp(reply, [&](const JsonReader&, const model::TransactionRecord& record) {
+            anyElement = true;
+            lines += v2Line(record, servedClock) + u"\r\n"_s;
+            table.push_back(record);
         });
-    if (!arrayRead) {
+    if (!read) {
         // A reply that is no JSON array gives nothing; one with an element that cannot be
         // read keeps what came before it.
-        if (elementsRead) {
+        if (!anyElement) {
             table.clear();
             lines.clear();
         }
@@ -233,6 +248,28 @@ bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& s
     }
     count = qint32(table.size());
     return true;
+}
+
+bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page) {
+    page.clear();
+    return forEachTimeStamp(
+        reply, [&](const JsonReader& element, const model::TransactionRecord& record) {
+            page.push_back({heldOnce(record.TimeStampId), heldOnce(timeStampIdentity(element)),
+                            heldOnce(v2Line(record, servedClock)),
+                            heldOnce(transactionsFromCloudLine(record))});
+        });
+}
+
+QString transactionsFromCloudLine(const model::TransactionRecord& record) {
+    QStringList values{record.TimeStampId, record.EmployeeCardNumber, record.Direction,
+                       record.DateText, record.TimeText};
+    for (std::size_t j = 0; j < 5; ++j)
+        values << record.JobCosting[j].JobId;
+    values << record.GPSLocation << (record.IsProcessed ? u"True"_s : u"False"_s)
+           << record.LastModifiedUTC << record.Notes;
+    for (QString& value : values)
+        value = fieldText(value);
+    return values.join(u',');
 }
 
 namespace {
@@ -287,16 +324,24 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
     return clocking.id == 0 ? QString() : QString::number(clocking.id);
 }
 
-void dropRepeatedClockings(ClockingList& list, CloudApiVersion version) {
-    const std::vector<qsizetype> order = orderByName(list, qsizetype(list.size()), version);
-    std::vector<bool> repeat(list.size());
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const ListedName name = listedName(list[std::size_t(order[k])], version);
-        repeat[std::size_t(order[k])] =
-            name != ListedName() && name == listedName(list[std::size_t(order[k - 1])], version);
+QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version) {
+    return device_common::recordIdentity(
+        {acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)});
+}
+
+ClockingList acknowledgedNames(const ClockingList& list, qsizetype count, CloudApiVersion version) {
+    const std::vector<qsizetype> order = orderByName(list, count, version);
+    std::vector<bool> named(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < order.size(); ++k)
+        named[std::size_t(order[k])] =
+            k == 0 || listedName(list[std::size_t(order[k])], version) !=
+                          listedName(list[std::size_t(order[k - 1])], version);
+    ClockingList names;
+    for (qsizetype k = 0; k < count; ++k) {
+        if (named[std::size_t(k)])
+            names.push_back({list[std::size_t(k)].id, list[std::size_t(k)].timeStampId, {}});
     }
-    std::size_t index = 0;
-    std::erase_if(list, [&](const ListedClocking&) { return repeat[index++]; });
+    return names;
 }
 
 qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
@@ -344,14 +389,13 @@ QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizet
     return body + ']';
 }
 
-QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,
+QByteArray subConstructAPIV2CloudClockingsBody(const QList<QByteArray>& names, qsizetype first,
                                                qint32& entries) {
     QList<QByteArray> written;
-    for (qsizetype k = first; k < qsizetype(table.size()) && written.size() < CloudBatchSize; ++k) {
-        const model::TransactionRecord& record = table[std::size_t(k)];
+    for (qsizetype k = first; k < names.size() && written.size() < CloudBatchSize; ++k) {
         platform::json::JsonWriter entry;
-        entry.setText(u"TimeStampID"_s, record.TimeStampId);
-        entry.setText(u"IsProcessed"_s, record.IsProcessed ? u"True"_s : u"False"_s);
+        entry.setText(u"TimeStampID"_s, QString::fromUtf8(names[k]));
+        entry.setText(u"IsProcessed"_s, u"True"_s);
         written << entry.compactText();
     }
     entries = qint32(written.size());

@@ -21,23 +21,38 @@ using CloudClockings = std::vector<model::TransactionRecord>;
 // The most clockings one upload or one acknowledgement carries.
 constexpr qsizetype CloudBatchSize = 100;
 
-// Stands in for a comma or a line break inside a field of a clocking line: the line keeps its
-// fields and lines, and the control character makes every export destination refuse the line
-// and keep it in the reject file, so such a value never turns into a clocking of another shape.
-constexpr QChar FieldSubstitute = QChar(0x1A);
-
-// `value` with every comma, CR and LF replaced by FieldSubstitute.
-QString fieldText(QString value);
-
 // Reads a version-2 "TimeStamps" reply (a JSON array of timestamp objects) into `table`, one
-// record per element (an element repeating the "TimeStampID" of an earlier one is skipped),
-// and builds `lines`, one clocking line of 12 fields per record, CR LF after each. A clocking
-// without "ExternalID" is the clock `servedClock`'s. Returns true and sets `count` only when every
-// element was read; a reply that is not a JSON array, or an element that cannot be read (a job
-// level that is no number, more than eleven job costings), leaves `count` 0 and ends the reading
-// there, with the records and lines read before it. `reply` is the UTF-8 text as it came.
+// record per element, and builds `lines`, one clocking line of 12 fields per record, CR LF after
+// each. A clocking without "ExternalID" is the clock `servedClock`'s. Returns true and sets `count`
+// only when every element was read; a reply that is not a JSON array, or an element that cannot be
+// read (a job level that is no number, more than eleven job costings), leaves `count` 0 and ends
+// the reading there, with the records and lines read before it. `reply` is the UTF-8 text as it
+// came.
 bool subDeconstructCloudAPIV2Clockings(const QByteArray& reply, const QString& servedClock,
                                        CloudClockings& table, qint32& count, QString& lines);
+
+// One timestamp of a version-2 page as command 24 keeps it until it is saved and
+// acknowledged, each text held once as UTF-8: a page of a hundred thousand takes a few hundred
+// bytes a timestamp, where whole records, with their eleven job slots, take kilobytes.
+struct ServedTimeStamp {
+    // How the acknowledgement names it.
+    QByteArray timeStampId;
+    // Its "TimeStampID" with everything the service gave for it (device_common's
+    // recordIdentity): the service may list one "TimeStampID" for two clockings.
+    QByteArray identity;
+    // Its clocking line of 12 fields and its line of TransactionsFromCloud.txt, without line
+    // ends.
+    QByteArray line;
+    QByteArray copyLine;
+};
+using TimeStampPage = std::vector<ServedTimeStamp>;
+
+// Reads a version-2 "TimeStamps" reply into `page` as subDeconstructCloudAPIV2Clockings reads
+// it; false when it was not read whole.
+bool readTimeStampPage(const QByteArray& reply, const QString& servedClock, TimeStampPage& page);
+
+// The line of TransactionsFromCloud.txt for `record`, without a line end.
+QString transactionsFromCloudLine(const model::TransactionRecord& record);
 
 // One clocking of a version-1 list as a download keeps it until it is saved and acknowledged:
 // the names the acknowledgement may give it and its clocking line of 11 fields (no line end),
@@ -64,8 +79,13 @@ bool subDeconstructCloudClockings(QByteArrayView reply, ClockingList& list, qint
 QString acknowledgementKey(const model::TransactionRecord& record, CloudApiVersion version);
 QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion version);
 
-// Keeps the first of the clockings that one name in the acknowledgement gives.
-void dropRepeatedClockings(ClockingList& list, CloudApiVersion version);
+// A listed clocking as the pending record knows it: its name with its line (device_common's
+// recordIdentity), since the service may list one name for two clockings.
+QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
+
+// The names of the first `count` clockings of `list`, each once, in list order, as clockings
+// without lines: what the acknowledgement of those clockings names.
+ClockingList acknowledgedNames(const ClockingList& list, qsizetype count, CloudApiVersion version);
 
 // How many of the first `count` clockings of `list` (no two of one name) the service's echo
 // `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong
@@ -79,9 +99,9 @@ qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizety
 QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
                                                 qsizetype count, CloudApiVersion version);
 
-// The version-2 acknowledgement of the records of `table` from `first` on, at most
-// CloudBatchSize of them; `entries` gets their number.
-QByteArray subConstructAPIV2CloudClockingsBody(const CloudClockings& table, qsizetype first,
+// The version-2 acknowledgement of the timestamps named `names` from `first` on, at most
+// CloudBatchSize of them, each marked processed; `entries` gets their number.
+QByteArray subConstructAPIV2CloudClockingsBody(const QList<QByteArray>& names, qsizetype first,
                                                qint32& entries);
 
 // The upload body of the queued lines at the start of `queue`, at most CloudBatchSize entries.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cloud/cloud_status.h"
 #include "legacy/link/link_cloud_service.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -47,16 +48,16 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
         return model::CommandOutcome::skippedCommand();
     }
     QString extra;
-    if (m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra)) {
+    const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);
+    outcome.rejectedClockings = m_cloud.lastRejectedClockings();
+    if (succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;
         show(familyName() + u" - "_s + outcome.resultText);
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
-        // A run STOP ended says so rather than the status of a request it abandoned.
-        outcome.reason =
-            m_app.flags.StopRequested ? platform::http::HttpStoppedError : m_cloud.lastStatusText();
+        outcome.reason = failureReason(outcome.resultText);
         show(familyName() + separator + outcome.reason);
     }
     return outcome;
@@ -78,6 +79,18 @@ model::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
     }
     show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
     return Takeover::Failed;
+}
+
+QString CloudFamilyBranch::failureReason(const QString& resultText) {
+    // A run STOP ended says so rather than the status of a request it abandoned.
+    if (m_app.flags.StopRequested)
+        return platform::http::HttpStoppedError;
+    // A command that failed after the service answered OK (a page that could not be read, an
+    // acknowledgement that went wrong) is explained by its own notes, not by that OK.
+    const QString reason = m_cloud.lastFailureReason();
+    if (reason == strCloudStatusText(200) && !resultText.isEmpty())
+        return resultText;
+    return reason;
 }
 
 void CloudFamilyBranch::show(const QString& text) {

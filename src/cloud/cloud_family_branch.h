@@ -26,6 +26,8 @@ public:
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
 
 private:
+    // Why a command failed, given its result text.
+    QString failureReason(const QString& resultText);
     void show(const QString& text);
 
     state::AppContext& m_app;

@@ -1,5 +1,6 @@
 #include "cloud/cloud_upload_queue.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "base/error_numbers.h"
@@ -34,22 +35,44 @@ bool claim(const QString& queueName) {
            QFile::rename(path, uploadWorkFilePath());
 }
 
-QString transactionsFromCloudLine(const model::TransactionRecord& record) {
-    QStringList values{record.TimeStampId, record.EmployeeCardNumber, record.Direction,
-                       record.DateText, record.TimeText};
-    for (std::size_t j = 0; j < 5; ++j)
-        values << record.JobCosting[j].JobId;
-    values << record.GPSLocation << (record.IsProcessed ? u"True"_s : u"False"_s)
-           << record.LastModifiedUTC << record.Notes;
-    for (QString& value : values)
-        value = fieldText(value);
-    return values.join(u',');
-}
-
 } // namespace
 
 QString uploadWorkFilePath() {
     return platform::programPath(UploadWorkFileName);
+}
+
+bool blnNoteBatchInFlight(const CloudClockings& queue, qsizetype count, QString& failure) {
+    QStringList batch;
+    for (qsizetype k = 0; k < count && k < qsizetype(queue.size()); ++k)
+        batch << queue[std::size_t(k)].RawLine;
+    return platform::replaceFileAtomically(platform::programPath(UploadInFlightFileName),
+                                           platform::latin1CrlfLines(batch), settings::DataFileMode,
+                                           failure);
+}
+
+void subForgetBatchInFlight() {
+    QFile::remove(platform::programPath(UploadInFlightFileName));
+}
+
+qsizetype takeUnsettledBatch() {
+    // A replacement written ahead of its rename and never renamed is only a copy.
+    const QDir folder(platform::programFolder());
+    for (const QString& name : {UploadWorkFileName, UploadInFlightFileName}) {
+        for (const QString& left : folder.entryList({name + u".??????"_s}, QDir::Files))
+            QFile::remove(folder.filePath(left));
+    }
+    QStringList batch;
+    QString failure;
+    const QString note = platform::programPath(UploadInFlightFileName);
+    if (platform::readLatin1Lines(note, batch, failure) != platform::TextReadStatus::Read)
+        return 0;
+    QStringList queued;
+    const bool stillQueued = !batch.isEmpty() &&
+                             platform::readLatin1Lines(uploadWorkFilePath(), queued, failure) ==
+                                 platform::TextReadStatus::Read &&
+                             queued.mid(0, batch.size()) == batch;
+    QFile::remove(note);
+    return stillQueued ? batch.size() : 0;
 }
 
 void subClaimAPITransactionsWIP() {
@@ -101,7 +124,7 @@ bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                              settings::DataFileMode, failure);
 }
 
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
                                    platform::AppendTransaction& unit) {
     const QString procedure = u"blnWriteTransactionsFromCloud"_s;
     QString name;
@@ -122,8 +145,7 @@ bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings&
     QStringList lines;
     if (!QFile::exists(path))
         lines << TransactionsFromCloudHeader;
-    for (const model::TransactionRecord& record : table)
-        lines << transactionsFromCloudLine(record);
+    lines += copyLines;
     QString failure;
     if (!unit.append(path, platform::latin1CrlfLines(lines), failure)) {
         app.reporter.subReportError(false, Module, procedure, {}, base::ErrorNumber::PathFileAccess,

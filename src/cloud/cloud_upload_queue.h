@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "cloud/cloud_clocking_messages.h"
 
@@ -20,8 +21,22 @@ inline const QString UploadWorkFileName = QStringLiteral("API_Transactions_WIP.t
 // programs.
 inline const QString TransactionsFromCloudFileName = QStringLiteral("TransactionsFromCloud.txt");
 
+// The note of the batch whose post is under way, in the program folder: the batch's lines.
+inline const QString UploadInFlightFileName = QStringLiteral("API_Transactions_InFlight.txt");
+
 // The path of the upload's work file.
 QString uploadWorkFilePath();
+
+// Keeps a note of the first `count` lines of `queue`, the batch about to be posted, until
+// subForgetBatchInFlight: should the program end before the batch's outcome is settled, the
+// next upload knows of it. False, with the reason, when the note cannot be written.
+bool blnNoteBatchInFlight(const CloudClockings& queue, qsizetype count, QString& failure);
+void subForgetBatchInFlight();
+// For the start of an upload: removes what an upload that ended part-way left behind (the
+// temporary files beside the work file and the note) and answers how many lines the noted
+// batch had when the work file still begins with them, so that they go to the service again
+// although it may have stored them already; 0 otherwise.
+qsizetype takeUnsettledBatch();
 
 // Hands a queue file to the upload: when there is no work file, renames the first queue file
 // that exists and is not in use (API_Transactions1.txt, 2 and on, then API_Transactions.txt)
@@ -42,12 +57,12 @@ bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudCl
 bool blnRecreateAPITransactionFile(const CloudClockings& queue, qsizetype sent,
                                    platform::PreparedReplacement& shortened, QString& failure);
 
-// Appends one line per clocking of `table` to TransactionsFromCloud.txt in the data folder
-// (created with its header line), as part of `unit`. While the file is in use the numbered
-// names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it (logged and
-// shown). False when nothing could be written: the lockout, every name in use, or a file that
-// cannot be written (reported).
-bool blnWriteTransactionsFromCloud(state::AppContext& app, const CloudClockings& table,
+// Appends `copyLines` (transactionsFromCloudLine of each clocking) to TransactionsFromCloud.txt
+// in the data folder (created with its header line), as part of `unit`. While the file is in use
+// the numbered names TransactionsFromCloud1.txt and on are used, unless LockoutEnabled stops it
+// (logged and shown). False when nothing could be written: the lockout, every name in use, or a
+// file that cannot be written (reported).
+bool blnWriteTransactionsFromCloud(state::AppContext& app, const QStringList& copyLines,
                                    platform::AppendTransaction& unit);
 
 } // namespace kl::cloud

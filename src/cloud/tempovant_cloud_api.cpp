@@ -53,6 +53,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
                                              QString& address) {
     platform::pumpEvents();
     m_status.StatusCode = 400;
+    m_downloadFailure.clear();
+    m_rejectedClockings = 0;
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
     if (version) {
@@ -61,6 +63,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         CloudCall call{m_app,    requests,       *version, result, address,
                        m_status, m_organisation, m_tables, {}};
         succeeded = runCommand(command, call);
+        m_downloadFailure = call.downloadFailure;
+        m_rejectedClockings = call.rejectedClockings;
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),
                                           call.runError->number, call.runError->description);
@@ -122,6 +126,10 @@ void TempovantCloudApi::recordOutcome(bool succeeded) {
 
 QString TempovantCloudApi::lastStatusText() {
     return strCloudStatusText(m_status.StatusCode);
+}
+
+QString TempovantCloudApi::lastFailureReason() {
+    return m_downloadFailure.isEmpty() ? lastStatusText() : m_downloadFailure;
 }
 
 void TempovantCloudApi::subTestCloudAPI(QString& address) {

@@ -34,6 +34,8 @@ public:
                               QString& address) override;
     // The dashboard's text for the status of the last request.
     QString lastStatusText() override;
+    QString lastFailureReason() override;
+    qsizetype lastRejectedClockings() const override { return m_rejectedClockings; }
 
     // The credentials test: runs the subscription check with `address` and shows one box,
     // titled "Test API Credentials", with the subscription or why it failed; sets
@@ -56,6 +58,8 @@ private:
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;
+    QString m_downloadFailure;
+    qsizetype m_rejectedClockings = 0;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;
 };

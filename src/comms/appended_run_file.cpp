@@ -1,6 +1,7 @@
 #include "comms/appended_run_file.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,9 +50,16 @@ bool AppendedRunFile::appendLine(const QString& path, const QString& text, QStri
         return false;
     }
     const QByteArray line = platform::latin1CrlfLines({text});
-    if (m_fd >= 0 && path == m_path)
+    if (m_fd >= 0 && path == m_path && openFileInPlace())
         return appendToOpenFile(line, failure);
     return replaceWith(path, line, failure);
+}
+
+// False once another program removed the open file or put another in its place: lines
+// appended to it would reach no reader, so the next line writes the run's lines anew.
+bool AppendedRunFile::openFileInPlace() const {
+    struct stat onDisk {};
+    return ::fstat(m_fd, &onDisk) == 0 && onDisk.st_nlink > 0;
 }
 
 bool AppendedRunFile::replaceWith(const QString& path, const QByteArray& line, QString& failure) {

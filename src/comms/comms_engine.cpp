@@ -64,6 +64,10 @@ void CommsEngine::subStartComms(model::CommandCode command) {
     if (startRefused())
         return;
     const RunOnStack onStack(*this);
+    runReportingFailure(u"subStartComms"_s, [&] { startComms(command); });
+}
+
+void CommsEngine::startComms(model::CommandCode command) {
     if (!m_selection.CommandHighlighted) {
         base::MsgBox(m_app.flags, u"No commands selected to send to clocks."_s,
                      platform::MsgBoxStyle::Information, StartBoxTitle);
@@ -96,6 +100,15 @@ model::CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex,
     if (startRefused())
         return {};
     const RunOnStack onStack(*this);
+    model::CommandOutcome outcome;
+    if (!runReportingFailure(u"subStartRepeatComms"_s,
+                             [&] { outcome = startRepeatComms(clockIndex, command); }))
+        run.LastResultOk = false;
+    return outcome;
+}
+
+model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::CommandCode command) {
+    model::CommsRunState& run = m_app.run;
     if (m_app.flags.CommsBusy) {
         m_app.flags.CommsBusy = false;
         return {};
@@ -164,6 +177,16 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
     if (startRefused())
         return {};
     const RunOnStack onStack(*this);
+    model::CommandOutcome outcome;
+    runReportingFailure(u"subStartCommsToClkOnList"_s, [&] {
+        outcome = startCommsToClkOnList(clockIndex, command, employeeIndex);
+    });
+    return outcome;
+}
+
+model::CommandOutcome CommsEngine::startCommsToClkOnList(qint16 clockIndex,
+                                                         model::CommandCode command,
+                                                         qint32 employeeIndex) {
     model::CommsRunState& run = m_app.run;
     run.PacketCount = 1;
     if (m_app.flags.StopRequested) {
@@ -189,6 +212,24 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
     }
     endRun();
     return outcome;
+}
+
+// A failure thrown from a run's work (one that a worker thread carried back, say) ends the run
+// with a report, as a failure reported inside it would, and the program goes on. False then.
+bool CommsEngine::runReportingFailure(const QString& procedure, const std::function<void()>& run) {
+    QString failure;
+    try {
+        run();
+        return true;
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        failure = u"a failure that says nothing of itself"_s;
+    }
+    m_app.reporter.subReportError(false, u"frmComms"_s, procedure + u"()"_s, QString(), 0,
+                                  u"The run ended on a failure: "_s + failure);
+    endRun();
+    return false;
 }
 
 bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command) {

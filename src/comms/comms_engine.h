@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 
 #include "comms/clock_dispatch.h"
@@ -86,6 +88,13 @@ signals:
 
 private:
     enum class Entry { Dashboard, Repeat, Window };
+
+    // The entries' runs, once the gate is held.
+    void startComms(model::CommandCode command);
+    model::CommandOutcome startRepeatComms(qint16 clockIndex, model::CommandCode command);
+    model::CommandOutcome startCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
+                                                qint32 employeeIndex);
+    bool runReportingFailure(const QString& procedure, const std::function<void()>& run);
 
     void resetRunState(model::CommandCode command);
     bool buildPayload(Entry entry, model::CommandCode command, const QString& procedure);

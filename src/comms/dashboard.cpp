@@ -173,6 +173,8 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.setPaths();
     files.subClearRunFiles();
     files.writeStatusHeader();
+    for (const QString& notice : std::as_const(m_app.StartNotices))
+        files.subWriteRunLogLine(notice);
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
@@ -282,7 +284,8 @@ void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& re
 int Dashboard::reportCommandLineSetUpFailure(const QString& commandLine) {
     // The settings were not loaded, so the data folder is read from the file on its own.
     return refuseCommandLineRun(m_comms.runFiles(), settings::rawDataFolder(m_app), commandLine,
-                                {SettingsSetUpFailureText, m_setUpFailure},
+                                m_app.StartNotices +
+                                    QStringList{SettingsSetUpFailureText, m_setUpFailure},
                                 CommandLineExit::SettingsRefused);
 }
 
@@ -390,9 +393,7 @@ void Dashboard::lstCommand_DblClick() {
 // `disableStartInRepeatMode` is set and the schedule is on by then. False when the run
 // unloaded the dashboard, which then shows nothing more.
 bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
-    DashboardButtons buttons = m_buttons;
-    buttons.StartVisible = false;
-    setButtons(buttons);
+    showStopButton(true);
     m_app.flags.StopRequested = false;
     {
         const CommsEngine::RunOnStack onStack(m_comms.engine());
@@ -400,7 +401,7 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     }
     if (m_unloading)
         return false;
-    buttons = m_buttons;
+    DashboardButtons buttons = m_buttons;
     buttons.StartVisible = true;
     if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
@@ -559,6 +560,17 @@ void Dashboard::subResetStopButton() {
     buttons.StopEnabled = true;
     buttons.StopVisible = false;
     buttons.DoItNowEnabled = true;
+    setButtons(buttons);
+}
+
+// A periodic sequence hides STOP at its end; the next run shows it again.
+void Dashboard::showStopButton(bool shown) {
+    DashboardButtons buttons = m_buttons;
+    buttons.StartVisible = !shown;
+    if (shown) {
+        buttons.StopVisible = true;
+        buttons.StopEnabled = true;
+    }
     setButtons(buttons);
 }
 

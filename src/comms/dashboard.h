@@ -110,6 +110,9 @@ public:
     void subDisableMainButtons();
     void subEnableMainButtons();
     void subResetStopButton();
+    // A run is under way: Start, which lies over STOP, is hidden so STOP can be pressed; `shown`
+    // false brings Start back over it.
+    void showStopButton(bool shown);
     // The periodic and daily runs hold the 500 ms flash timer off while they last.
     void setFlashTimerRunning(bool running);
 

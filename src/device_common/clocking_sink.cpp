@@ -1,18 +1,17 @@
 #include "device_common/clocking_sink.h"
 
 #include <algorithm>
-#include <future>
 
 #include <QStringEncoder>
 
 #include "base/log_writer.h"
 #include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 #include "export/writer_run.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
-#include "platform/memory_pages.h"
+#include "settings/clock_names.h"
 #include "state/app_context.h"
 
 namespace kl::device_common {
@@ -23,24 +22,50 @@ using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
 
-// From this many records on, a thread costs less than laying out their pending lines.
-constexpr qsizetype SmallestBlockLaidOutAside = 10'000;
+// A record the family keeps out of the export: its line goes to the reject file instead.
+bool isKeptOut(const SinkRecord& record) {
+    return !record.rejectReason.isEmpty();
+}
+
+// How the reject file names the clock whose records its family kept out.
+QString rejectDestination(const model::ClockRecord& clock) {
+    QString address;
+    QString failure;
+    if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
+        address = u"????.????"_s;
+    return u"clock "_s + address;
+}
+
+// The reject file's records of the block's records at `fresh` that the family kept out.
+exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
+                                        const QList<qsizetype>& fresh, const QString& destination) {
+    exporting::RejectedLines kept(std::size_t(fresh.size()), platform::Clock::now());
+    for (qsizetype at = 0; at < fresh.size(); ++at) {
+        const SinkRecord& record = block[fresh[at]];
+        if (!isKeptOut(record))
+            continue;
+        const QByteArray line = record.line.toLatin1();
+        const QByteArray reason = record.rejectReason.toLatin1();
+        kept.add(std::size_t(at), exporting::ClockingLine(line), destination,
+                 QLatin1StringView(reason));
+    }
+    return kept;
+}
 
 // The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
 // (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
 QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
     qsizetype size = 0;
     for (const qsizetype index : fresh) {
-        if (!block[index].line.isEmpty())
+        if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
             size += block[index].line.size() + 2;
     }
     QByteArray bytes(size, Qt::Uninitialized);
-    platform::mapPagesNow(bytes.data(), size);
     QStringEncoder latin1(QStringEncoder::Latin1);
     char* out = bytes.data();
     for (const qsizetype index : fresh) {
         const QString& line = block[index].line;
-        if (line.isEmpty())
+        if (line.isEmpty() || isKeptOut(block[index]))
             continue;
         out = latin1.appendToBuffer(out, line);
         *out++ = '\r';
@@ -51,13 +76,16 @@ QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& f
 
 // The pending record's lines for the block's records at `fresh`.
 QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    // The identity with its save time: "\\@" and up to 19 digits and a space.
+    constexpr qsizetype Stamped = 24;
     qsizetype size = 0;
     for (const qsizetype index : fresh)
-        size += block[index].identity.size() + 1;
+        size += block[index].identity.size() + Stamped;
     QByteArray lines;
-    platform::reserveMapped(lines, size);
+    lines.reserve(size);
+    const QDateTime savedAt = platform::Clock::nowUtc();
     for (const qsizetype index : fresh)
-        PendingRecord::appendLine(lines, block[index].identity);
+        PendingRecord::appendLine(lines, block[index].identity, savedAt);
     return lines;
 }
 
@@ -65,12 +93,7 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
 
 ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options)
     : m_app(app), m_pending(clock), m_options(std::move(options)),
-      m_deadline(
-          legacy::link::downloadDeadline(platform::Clock::nowUtc(), m_options.timeoutSeconds)) {}
-
-ClockingSink::~ClockingSink() {
-    flushSaved();
-}
+      m_rejectDestination(rejectDestination(clock)) {}
 
 void ClockingSink::flushSaved() {
     platform::AppendTransaction(exporting::saveJournal(m_app)).finish();
@@ -79,7 +102,12 @@ void ClockingSink::flushSaved() {
 bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
         return true;
-    if (m_pending.load(m_earlier, failure))
+    QString rewriteFailure;
+    const bool loaded =
+        m_pending.load(platform::Clock::nowUtc(), m_earlier, failure, rewriteFailure);
+    if (!rewriteFailure.isEmpty())
+        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, rewriteFailure);
+    if (loaded)
         return true;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Clockings not downloaded: "_s + failure);
@@ -139,14 +167,12 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
 QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
                                          QList<qsizetype>& earlierIndexes) {
     QList<qsizetype> freshIndexes;
-    platform::reserveMapped(freshIndexes, block.size());
+    freshIndexes.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
-        // The set's storage grows in many small pieces.
-        if (index % 4096 == 0)
-            platform::mapHeapGrowth();
         const QString& identity = block[index].identity;
-        if (m_earlier.contains(identity)) {
+        const QString& former = block[index].formerIdentity;
+        if (m_earlier.contains(identity) || (!former.isEmpty() && m_earlier.contains(former))) {
             earlierIndexes.append(index);
             continue;
         }
@@ -169,21 +195,19 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizety
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
         const bool keepsPending = m_options.clears && !freshIndexes.isEmpty();
-        // A large block's pending lines are laid out on a thread of their own meanwhile.
-        const std::launch pendingLaidOut =
-            keepsPending && freshIndexes.size() >= SmallestBlockLaidOutAside
-                ? std::launch::async
-                : std::launch::deferred;
-        std::future<QByteArray> pending =
-            std::async(pendingLaidOut, [&] { return pendingLines(block, freshIndexes); });
         const exporting::ClockingText text(exportBytes(block, freshIndexes));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.
-        if (keepsPending && !unit.append(m_pending.path(), pending.get(), failure)) {
+        if (keepsPending &&
+            !unit.append(m_pending.path(), pendingLines(block, freshIndexes), failure)) {
             result.failure = u"Failed to save clockings to file! "_s + failure;
             return false;
         }
+        const exporting::RejectedLines keptOut =
+            keptOutRecords(block, freshIndexes, m_rejectDestination);
+        if (keptOut.lineCount() > 0 && !keepOut(unit, keptOut, result))
+            return false;
         if (m_options.extraWrite && !m_options.extraWrite(unit, freshIndexes)) {
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
@@ -195,13 +219,25 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizety
             return false;
         }
         result.written = saved.saved;
-        result.rejected = saved.rejected;
+        result.rejected = saved.rejected + keptOut.lineCount();
         result.archived = saved.archived;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
         // the download, one for all its blocks.
         unit.finishLeavingFlush();
         return true;
     });
+}
+
+bool ClockingSink::keepOut(platform::AppendTransaction& unit,
+                           const exporting::RejectedLines& keptOut, SinkResult& result) const {
+    QString path;
+    QString failure;
+    if (!exporting::rejectedTransactionsPath(m_app.settings, path, failure) ||
+        !unit.append(path, keptOut.records(), failure)) {
+        result.failure = u"Failed to save clockings to file! "_s + failure;
+        return false;
+    }
+    return true;
 }
 
 bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {
@@ -211,21 +247,10 @@ bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {
                      .arg(MaxRecords);
     else if (m_taken >= MaxRecords)
         reason = u"the device kept serving clockings: stopped after %1"_s.arg(m_taken);
-    else if (platform::Clock::nowUtc() > m_deadline)
+    else if (m_options.deadline.isValid() && platform::Clock::nowUtc() > m_options.deadline)
         reason =
             u"the device kept serving clockings: stopped at the time limit after %1"_s.arg(m_taken);
     return reason.isEmpty();
-}
-
-void ClockingSink::finishComplete() {
-    // Without earlier records the file holds what this download saved, and nothing else.
-    if (!m_options.clears || m_earlier.isEmpty())
-        return;
-    QString failure;
-    if (!m_pending.replace(m_thisDownload, failure))
-        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                              u"The pending record keeps earlier clockings: "_s + failure);
-    m_earlier.clear();
 }
 
 QString archiveNote(const SinkResult& result) {

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 
 #include "model/clock_record.h"
 #include "platform/atomic_file.h"
@@ -21,6 +24,13 @@ namespace kl::device_common {
 namespace {
 
 using namespace Qt::StringLiterals;
+
+constexpr qint64 SecondsADay = 24 * 3600;
+// Bytes read from the file at a time.
+constexpr qsizetype ReadChunk = 1 << 20;
+// Starts a line that carries its save time: "\@<seconds since 1970> <identity>". No line of
+// the older format (the identity alone) starts so, since it escapes every backslash.
+constexpr QByteArrayView Stamp = "\\@";
 
 // A clock's number as part of a file name: as it is when it is a safe name part, else its
 // bytes in hex, so that no number can choose another folder or collide with a safe one.
@@ -47,7 +57,7 @@ void appendEscaped(QByteArray& bytes, const QString& identity) {
     bytes += QByteArrayView(utf8).sliced(copied);
 }
 
-QString unescaped(QByteArrayView line) {
+QByteArray unescaped(QByteArrayView line) {
     QByteArray bytes;
     bytes.reserve(line.size());
     for (qsizetype at = 0; at < line.size(); ++at) {
@@ -59,17 +69,129 @@ QString unescaped(QByteArrayView line) {
         const char next = line[++at];
         bytes += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
     }
-    return QString::fromUtf8(bytes);
+    return bytes;
+}
+
+// One line of the file: the identity as written (escaped) and when it was saved.
+struct PendingLine {
+    QByteArrayView escapedIdentity;
+    qint64 savedAt = 0;
+    bool stamped = false;
+};
+
+// A line of the older format has no save time of its own: it gets the file's last change,
+// which is no earlier than its save, so it is kept at least as long as the window.
+PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
+    if (!line.startsWith(Stamp))
+        return {line, fileChanged, false};
+    const QByteArrayView rest = line.sliced(Stamp.size());
+    const qsizetype space = rest.indexOf(' ');
+    if (space < 0)
+        return {QByteArrayView(), fileChanged, true};
+    bool valid = false;
+    const qint64 savedAt = rest.first(space).toLongLong(&valid);
+    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, true};
+}
+
+// Calls `take` with every line of the file open at `fd`, read from its start a chunk at a
+// time; false, with the reason, when a read fails.
+template <typename Take>
+bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        failure = u"%1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    QByteArray chunk(ReadChunk, Qt::Uninitialized);
+    QByteArray carried;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), std::size_t(chunk.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failure = u"%1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        if (got == 0)
+            break;
+        const QByteArrayView read(chunk.constData(), got);
+        qsizetype start = 0;
+        for (qsizetype end = read.indexOf('\n'); end >= 0; end = read.indexOf('\n', start)) {
+            if (carried.isEmpty()) {
+                take(read.sliced(start, end - start));
+            } else {
+                carried += read.sliced(start, end - start);
+                take(QByteArrayView(carried));
+                carried.clear();
+            }
+            start = end + 1;
+        }
+        carried += read.sliced(start);
+    }
+    if (!carried.isEmpty())
+        take(QByteArrayView(carried));
+    return true;
+}
+
+std::pair<size_t, size_t> keySeeds() {
+    static const std::pair<size_t, size_t> seeds{
+        size_t(QRandomGenerator::system()->generate64()) | 1,
+        size_t(QRandomGenerator::system()->generate64()) | 1};
+    return seeds;
 }
 
 } // namespace
+
+PendingIdentities::Key PendingIdentities::keyOf(QByteArrayView utf8) {
+    const auto [first, second] = keySeeds();
+    Key key{quint64(qHash(utf8, first)), quint64(qHash(utf8, second))};
+    // The empty key marks a free slot.
+    if (key.isEmpty())
+        key.low = 1;
+    return key;
+}
+
+void PendingIdentities::reserve(qsizetype count) {
+    // A quarter of the slots stays free, so a look-up meets a free slot within a few steps.
+    m_slots.assign(std::size_t(std::max<qsizetype>(8, count + count / 3 + 1)), Key{});
+    m_count = 0;
+}
+
+qsizetype PendingIdentities::slotOf(const Key& key) const {
+    // The key is a hash already: its high bits scaled to the table pick the slot.
+    return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
+}
+
+void PendingIdentities::insert(const Key& key) {
+    for (std::size_t at = std::size_t(slotOf(key));; at = (at + 1) % m_slots.size()) {
+        if (m_slots[at] == key)
+            return;
+        if (m_slots[at].isEmpty()) {
+            m_slots[at] = key;
+            ++m_count;
+            return;
+        }
+    }
+}
+
+bool PendingIdentities::contains(const QString& identity) const {
+    if (m_count == 0)
+        return false;
+    const Key key = keyOf(identity.toUtf8());
+    for (std::size_t at = std::size_t(slotOf(key));; at = (at + 1) % m_slots.size()) {
+        if (m_slots[at] == key)
+            return true;
+        if (m_slots[at].isEmpty())
+            return false;
+    }
+}
 
 PendingRecord::PendingRecord(const model::ClockRecord& clock)
     : m_path(platform::programPath(u"PendingClockings_%1-%2.txt"_s.arg(
           namePart(clock.SiteNumber), namePart(clock.ClockNumber)))) {}
 
-bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
-    identities.clear();
+bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QString& failure,
+                         QString& rewriteFailure) const {
+    identities = {};
     const int fd = ::open(QFile::encodeName(m_path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -88,24 +210,65 @@ bool PendingRecord::load(QSet<QString>& identities, QString& failure) const {
         ::close(fd);
         return false;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
-        ::close(fd);
-        failure = u"%1 cannot be read"_s.arg(m_path);
-        return false;
+    const qint64 fileChanged = qint64(state.st_mtim.tv_sec);
+    const qint64 oldestKept = now.toSecsSinceEpoch() - RetentionDays * SecondsADay;
+    // The lines are counted first, so that the table is made once at its size.
+    qsizetype lines = 0;
+    qsizetype expired = 0;
+    bool read = forEachLine(
+        fd, m_path, [&](QByteArrayView line) { lines += line.isEmpty() ? 0 : 1; }, failure);
+    if (read) {
+        identities.reserve(lines);
+        read = forEachLine(
+            fd, m_path,
+            [&](QByteArrayView line) {
+                if (line.isEmpty())
+                    return;
+                const PendingLine pending = parseLine(line, fileChanged);
+                if (pending.savedAt < oldestKept) {
+                    ++expired;
+                    return;
+                }
+                const QByteArrayView identity = pending.escapedIdentity;
+                identities.insert(PendingIdentities::keyOf(
+                    identity.contains('\\') ? QByteArrayView(unescaped(identity)) : identity));
+            },
+            failure);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError) {
-        failure = u"%1 cannot be read: %2"_s.arg(m_path, file.errorString());
-        return false;
+    if (read && expired > 0) {
+        QByteArray kept;
+        read = forEachLine(
+            fd, m_path,
+            [&](QByteArrayView line) {
+                if (line.isEmpty())
+                    return;
+                const PendingLine pending = parseLine(line, fileChanged);
+                if (pending.savedAt < oldestKept)
+                    return;
+                if (!pending.stamped) {
+                    kept += Stamp;
+                    kept += QByteArray::number(pending.savedAt);
+                    kept += ' ';
+                }
+                kept += line;
+                kept += '\n';
+            },
+            failure);
+        if (read && !platform::replacePrivateFileAtomically(m_path, kept, rewriteFailure))
+            rewriteFailure = u"%1 keeps clockings saved more than %2 days ago: %3"_s.arg(
+                m_path, QString::number(RetentionDays), rewriteFailure);
     }
-    for (const QByteArray& line : bytes.split('\n'))
-        if (!line.isEmpty())
-            identities.insert(unescaped(line));
-    return true;
+    ::close(fd);
+    if (!read)
+        identities = {};
+    return read;
 }
 
-void PendingRecord::appendLine(QByteArray& lines, const QString& identity) {
+void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
+                               const QDateTime& savedAt) {
+    lines += Stamp;
+    lines += QByteArray::number(savedAt.toSecsSinceEpoch());
+    lines += ' ';
     // Most identities are plain ASCII with nothing to escape, and are copied as they are.
     const bool plain = std::all_of(identity.begin(), identity.end(), [](QChar c) {
         return c.unicode() < 0x80 && c != u'\\' && c != u'\n' && c != u'\r';
@@ -121,17 +284,6 @@ void PendingRecord::appendLine(QByteArray& lines, const QString& identity) {
     for (const QChar c : identity)
         *out++ = char(c.unicode());
     *out = '\n';
-}
-
-bool PendingRecord::replace(const QSet<QString>& identities, QString& failure) const {
-    qsizetype size = 0;
-    for (const QString& identity : identities)
-        size += identity.size() + 1;
-    QByteArray lines;
-    lines.reserve(size);
-    for (const QString& identity : identities)
-        appendLine(lines, identity);
-    return platform::replacePrivateFileAtomically(m_path, lines, failure);
 }
 
 } // namespace kl::device_common

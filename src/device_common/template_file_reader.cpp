@@ -1,7 +1,6 @@
 #include "device_common/template_file_reader.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +8,7 @@
 #include "base/file_helpers.h"
 #include "base/value_helpers.h"
 #include "device_common/comms_failures.h"
+#include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/credential_crypt.h"
@@ -83,11 +83,22 @@ bool fillEmployee(state::AppContext& app, const Json& profile, const QString& pr
     return true;
 }
 
-bool readProfile(state::AppContext& app, const QString& path, QString& text) {
-    QStringList lines;
+// The template archive lies in the data folder, where other users may write when it is
+// shared: only a file the program itself could have written is sent to a clock, so no one
+// else's finger is enrolled as this employee's and no link leads the program to send another
+// file of this user's.
+bool readOwnTemplateFile(state::AppContext& app, const QString& path, QByteArray& bytes) {
     QString failure;
-    if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
-        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
+    if (platform::readWholeFile(path, platform::FileTrust::OwnFile, bytes, failure))
+        return true;
+    return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
+}
+
+bool readProfile(state::AppContext& app, const QString& path, QString& text) {
+    QByteArray bytes;
+    if (!readOwnTemplateFile(app, path, bytes))
+        return false;
+    const QStringList lines = platform::latin1Lines(bytes);
     text = settings::strProfileEncryption(app.keys, app.reporter,
                                           lines.isEmpty() ? QString() : lines.back(), false);
     try {
@@ -102,14 +113,9 @@ bool readProfile(state::AppContext& app, const QString& path, QString& text) {
 }
 
 bool readTemplateBytes(state::AppContext& app, const QString& path, QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess,
-                              file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess,
-                              file.errorString());
+    QByteArray bytes;
+    if (!readOwnTemplateFile(app, path, bytes))
+        return false;
     text = QString::fromLatin1(bytes.toHex().toUpper());
     return true;
 }

@@ -16,7 +16,8 @@ namespace kl::device_common {
 //   any other   <user>_<index>.tem, its bytes as hex digit pairs.
 // The first file, in name order, whose name begins with the expected name (without regard to
 // case) is read. True when the text read is not empty; false, TemplateText unchanged, when
-// there is no such file or it is empty. A file that cannot be read, or a profile with more
+// there is no such file or it is empty. A file that cannot be read, one that is not the user's
+// own plain file with a single name (a link, another user's file), or a profile with more
 // than six templates, is reported under "blnReadPacketFromBioFile()" and gives false.
 bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber);
 

@@ -4,6 +4,7 @@
 #include "export/destination_file.h"
 #include "export/employee_mapping.h"
 #include "export/export_formats.h"
+#include "export/rejected_lines.h"
 #include "export/slot_context.h"
 #include "export/writer_run.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@ public:
 
 private:
     bool archiveSlot(int slot);
+    bool keepRejectedLines(const RejectedLines& rejected, const QString& folder);
 };
 
 bool ArchiveRun::run() {
@@ -65,11 +67,25 @@ bool ArchiveRun::archiveSlot(int slot) {
     if (!chooseFile(folder, formName, false, chosen, path))
         return false;
 
+    RejectedLines rejected(m_text.lines().size(), platform::Clock::now());
+    context.rejected = &rejected;
+    context.destination = path;
     beginRecords(format.archiveFirstLine, path);
     qsizetype written = 0;
     layOutText(m_text, format.archiveLayout, context, UnreadableLine::SkippedAndLogged, m_body,
                written);
-    return appendRecords(path);
+    if (!appendRecords(path))
+        return false;
+    return rejected.lineCount() == 0 || keepRejectedLines(rejected, folder);
+}
+
+// The clockings the export took but this archive copy could not: kept whole, with the reason,
+// beside the archive files, so the archive still accounts for every one of them.
+bool ArchiveRun::keepRejectedLines(const RejectedLines& rejected, const QString& folder) {
+    m_body.clear();
+    m_body += QByteArrayView(rejected.records());
+    return appendRecords(
+        base::strFileAppendName(folder, QStringLiteral("/"), RejectedTransactionsFile));
 }
 
 } // namespace

@@ -18,7 +18,9 @@ namespace kl::exporting {
 // or Archive/Alternate<n>, named and laid out by the slot's format (most per day, RITEQ and
 // MIZZISOFT per minute, "TXT (By Name)" and "Drake v1" undated), created with its first line
 // when missing and appended to otherwise. Like the exports, each layout refuses a line whose
-// quote or control character lies in a field it writes.
+// quote or control character lies in a field it writes; every line a slot's archive refuses or
+// cannot read is kept whole, with the reason, in Rejected_Transactions.txt of that slot's
+// archive folder, so the archive keeps or names every clocking the export took.
 //
 // All or nothing, and on the disk before it returns true, as the export writer.
 //

@@ -1,15 +1,11 @@
 #include "export/clocking_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
-#include <iterator>
-
-#include <QThread>
 
 #include "base/value_helpers.h"
 #include "platform/event_pump.h"
-#include "platform/memory_pages.h"
 
 namespace kl::exporting {
 
@@ -102,29 +98,6 @@ const char* lineEndAfter(const char* start, const char* end) {
     }
 }
 
-// Lines per piece of a text read in pieces, at least; and the most pieces.
-constexpr qsizetype SmallestPieceLines = 10'000;
-constexpr int MostPieces = 4;
-
-int pieceCountFor(qsizetype lineCount) {
-    const int cores = std::max(1, QThread::idealThreadCount());
-    return int(
-        std::clamp<qsizetype>(lineCount / SmallestPieceLines, 1, std::min(MostPieces, cores)));
-}
-
-// Where each of `count` pieces of the text begins, each at the start of a line, and the text's
-// end last.
-std::vector<const char*> pieceStarts(const char* begin, const char* end, int count) {
-    std::vector<const char*> starts{begin};
-    for (int piece = 1; piece < count; ++piece) {
-        const char* const lineEnd =
-            lineEndAfter(std::max(starts.back(), begin + (end - begin) * piece / count), end);
-        starts.push_back(lineEnd == end ? end : lineEnd + 2);
-    }
-    starts.push_back(end);
-    return starts;
-}
-
 // Reads the non-blank lines that start in [start, pieceEnd) of a text that ends at `end` into
 // `lines`, offering `turns` (when given) a turn of the events at each line.
 void readLines(const char* start, const char* pieceEnd, const char* end,
@@ -203,29 +176,18 @@ ClockingText::ClockingText(const QString& text) : ClockingText(text.toLatin1()) 
 ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
-    const qsizetype lineCount = m_bytes.count('\n') + 1;
-    // A large text is read in pieces, the first here and each other one on a thread of its
-    // own: a hundred thousand clockings take tens of milliseconds to read.
-    const std::vector<const char*> cuts = pieceStarts(begin, end, pieceCountFor(lineCount));
-    std::vector<std::future<std::vector<ClockingLine>>> otherPieces;
-    for (std::size_t piece = 1; piece + 1 < cuts.size(); ++piece) {
-        otherPieces.push_back(std::async(std::launch::async, [&cuts, piece, end] {
-            std::vector<ClockingLine> lines;
-            const QByteArrayView text(cuts[piece], cuts[piece + 1] - cuts[piece]);
-            platform::reserveMapped(lines, text.count('\n') + 1);
-            readLines(cuts[piece], cuts[piece + 1], end, lines, nullptr);
-            return lines;
-        }));
-    }
-    platform::reserveMapped(m_lines, lineCount);
+    m_lines.reserve(std::size_t(m_bytes.count('\n') + 1));
     // A big download's text takes longer to read than the window may wait.
     platform::EventTurns turns;
-    readLines(begin, cuts[1], end, m_lines, &turns);
-    for (std::future<std::vector<ClockingLine>>& piece : otherPieces) {
-        std::vector<ClockingLine> lines = piece.get();
-        m_lines.insert(m_lines.end(), std::make_move_iterator(lines.begin()),
-                       std::make_move_iterator(lines.end()));
+    readLines(begin, end, end, m_lines, &turns);
+}
+
+QString fieldText(QString value) {
+    for (QChar& c : value) {
+        if (c == u',' || c == u'\r' || c == u'\n')
+            c = QChar(FieldSubstitute);
     }
+    return value;
 }
 
 bool hasUnsafeCharacter(QByteArrayView text) {

@@ -112,6 +112,16 @@ private:
     std::vector<ClockingLine> m_lines;
 };
 
+// Stands in for a comma or a line break inside a device's value in a clocking line: the line
+// keeps its fields and lines, and the control character makes every destination that writes
+// the field refuse the line and keep it in its reject file, so such a value is never written
+// altered or turned into a clocking of another shape.
+constexpr char FieldSubstitute = 0x1A;
+
+// `value` with every comma, CR and LF replaced by FieldSubstitute: a device's value as a field
+// of a clocking line.
+QString fieldText(QString value);
+
 // True when `text` holds a double quote or a control character.
 bool hasUnsafeCharacter(QByteArrayView text);
 

@@ -23,7 +23,7 @@ LineVerdict LayoutContext::refuse(const ClockingLine& line, QLatin1StringView re
 bool LayoutContext::refusesUnsafe(const ClockingLine& line, FieldSet read) {
     if (!line.hasUnsafeCharacterIn(read))
         return false;
-    refuse(line, UnsafeCharacter);
+    refuse(line, line.text().contains(FieldSubstitute) ? SeparatorInValue : UnsafeCharacter);
     return true;
 }
 
@@ -59,6 +59,8 @@ bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& cont
             if (unreadable == UnreadableLine::StopsWriter)
                 return false;
             context.writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
+            if (context.rejected)
+                context.rejected->add(index, line, context.destination, UnreadableField);
             break;
         }
         out.truncate(before);

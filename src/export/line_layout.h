@@ -89,8 +89,8 @@ struct LayoutContext {
     RuntimeFailure failure;
     // Why the last refused line was refused, set with the Refused answer.
     QLatin1StringView refusal;
-    // The export writer's destinations keep the lines they refuse here, so a device that is
-    // cleared loses none; the archive keeps none (nullptr).
+    // The destinations keep the lines they refuse here: the export's, so a device that is
+    // cleared loses none, and the archive's, so every clocking exported is accounted for.
     RejectedLines* rejected = nullptr;
     // The file being written, with its folder, named in the reject file.
     QString destination;
@@ -128,6 +128,11 @@ inline constexpr QLatin1StringView
     UnsafeClockName("the clock's name or identifier would add fields");
 inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after adding ten years");
 inline constexpr QLatin1StringView UnsafeCharacter("quote or control character");
+// A device's value held a comma or a line break, which the line shows as FieldSubstitute.
+inline constexpr QLatin1StringView SeparatorInValue("comma or line break inside a value");
+// A field the layout reads is missing or cannot be read (the archive skips such a line).
+inline constexpr QLatin1StringView
+    UnreadableField("a field the layout reads is missing or unreadable");
 
 // The log line of lines that the shared checks refuse, without the line.
 inline const QString PruningBadTransaction = QStringLiteral("Pruning bad transaction");
@@ -142,9 +147,10 @@ enum class UnreadableLine {
 };
 
 // Appends every line of `text` through `layout` to `out`, each record followed by CR LF, and
-// counts the records in `written`. Every refused line goes to the context's rejected lines
-// when it has them. False, with the context's failure set, when a line is unreadable and that
-// stops the writer; `out` then keeps what was laid out before that line.
+// counts the records in `written`. Every refused line, and every unreadable line skipped, goes
+// to the context's rejected lines when it has them. False, with the context's failure set, when a
+// line is unreadable and that stops the writer; `out` then keeps what was laid out before that
+// line.
 bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& context,
                 UnreadableLine unreadable, RecordBuffer& out, qsizetype& written);
 

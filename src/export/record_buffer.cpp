@@ -1,9 +1,8 @@
 #include "export/record_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include "platform/memory_pages.h"
 
 namespace kl::exporting {
 
@@ -39,20 +38,14 @@ QByteArray RecordBuffer::take() {
 }
 
 void RecordBuffer::reserve(qsizetype needed) {
-    if (needed <= m_capacity)
-        return;
-    if (needed > m_storage.size())
+    if (needed > m_capacity)
         allocate(std::max(needed + 256, m_storage.size() * 2));
-    // The room is mapped a step at a time as it fills, not all at once: the expected size is
-    // a guess, and pages never written are better never mapped.
-    const qsizetype mapped = m_capacity;
-    m_capacity = std::min(m_storage.size(), std::max(needed, mapped + MappingStep));
-    platform::mapPagesNow(m_data + mapped, m_capacity - mapped);
 }
 
 void RecordBuffer::allocate(qsizetype size) {
     m_storage.resize(size);
     m_data = m_storage.data();
+    m_capacity = size;
 }
 
 } // namespace kl::exporting

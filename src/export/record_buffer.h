@@ -64,17 +64,14 @@ private:
     void appendAnyNumber(qint64 value, int width);
     // Makes room for `needed` bytes in all.
     void reserve(qsizetype needed);
-    // Storage for `size` bytes, not yet mapped.
+    // Storage for `size` bytes in all, the bytes written kept.
     void allocate(qsizetype size);
-
-    // How far ahead of the bytes written the room is mapped at a time.
-    static constexpr qsizetype MappingStep = 1024 * 1024;
 
     qsizetype m_expectedSize = 0;
     QByteArray m_storage;
     char* m_data = nullptr;
     qsizetype m_size = 0;
-    // The room the appends may fill before they come back to reserve(): allocated and mapped.
+    // The room the appends may fill before they come back to reserve().
     qsizetype m_capacity = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/private_folder.h"
+
 namespace kl::platform {
 
 namespace {
@@ -50,15 +52,13 @@ bool syncFolder(const QString& folder) {
 
 namespace {
 
-constexpr mode_t PrivateFileMode = 0600;
-
 enum class ExistingMode { Keep, Replace };
 
 // Writes `bytes` to a new temporary file beside `path`, flushed, and names it in `temporary`.
 bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                     ExistingMode existingMode, QByteArray& temporary, QString& failure) {
     const QByteArray target = QFile::encodeName(path);
-    mode_t mode = newFileMode;
+    mode_t mode = modeOfNewFile(path, newFileMode);
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0) {
         if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {

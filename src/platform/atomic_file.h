@@ -12,7 +12,7 @@ namespace kl::platform {
 // new one, never a cut one: the bytes go to a temporary file in the same folder, are flushed
 // to the disk, and the temporary file is renamed over `path`. An existing file keeps its
 // permission bits but for group's and others' write permission, which it loses; a new one gets
-// `newFileMode`.
+// `newFileMode` (0600 in the program folder, see modeOfNewFile).
 //
 // A file that has no write permission bit at all counts as read-only and is not replaced,
 // whoever runs the program. Returns false with the reason in `failure` when nothing was

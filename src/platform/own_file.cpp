@@ -1,12 +1,16 @@
 #include "platform/own_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QFile>
+
+#include "platform/private_folder.h"
 
 namespace kl::platform {
 
@@ -16,16 +20,27 @@ QString refusal(const QString& path, const QString& why) {
     return QStringLiteral("Refused %1: %2").arg(path, why);
 }
 
+QString cannotOpen(const QString& path, int error) {
+    return QStringLiteral("Cannot open %1: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
-QString notOwnFileReason(const QString& path, const struct stat& state) {
+QString notPlainFileReason(const QString& path, const struct stat& state) {
     if (S_ISLNK(state.st_mode))
         return refusal(path, QStringLiteral("it is a symbolic link, not a file of this program"));
     if (!S_ISREG(state.st_mode))
         return refusal(path, QStringLiteral("it is not a plain file"));
+    return {};
+}
+
+QString notOwnFileReason(const QString& path, const struct stat& state) {
+    if (QString notPlain = notPlainFileReason(path, state); !notPlain.isEmpty())
+        return notPlain;
     if (state.st_uid != ::geteuid())
         return refusal(
-            path, QStringLiteral("it belongs to another user (uid %1)").arg(quint64(state.st_uid)));
+            path, QStringLiteral("it belongs to another user (%1)").arg(userText(state.st_uid)));
     // A second name for the file may be a user's own file that someone linked into our
     // folder, which the kernel lets them do unless protected_hardlinks is on.
     if (state.st_nlink > 1)
@@ -38,7 +53,8 @@ int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, 
     const QByteArray encoded = QFile::encodeName(path);
     constexpr int Flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
     created = true;
-    int fd = ::open(encoded.constData(), Flags | O_CREAT | O_EXCL, newFileMode);
+    int fd =
+        ::open(encoded.constData(), Flags | O_CREAT | O_EXCL, modeOfNewFile(path, newFileMode));
     if (fd < 0 && errno == EEXIST) {
         created = false;
         // Non-blocking, so a pipe put in the file's place cannot hold the program up.
@@ -49,19 +65,16 @@ int openOwnFileToAppend(const QString& path, mode_t newFileMode, bool& created, 
         if (errno == ELOOP && ::lstat(encoded.constData(), &state) == 0)
             failure = notOwnFileReason(path, state);
         else
-            failure = QStringLiteral("Cannot open %1: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            failure = cannotOpen(path, errno);
         return -1;
     }
     struct stat state {};
     if (::fstat(fd, &state) != 0) {
-        failure = QStringLiteral("Cannot open %1: %2")
-                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        failure = cannotOpen(path, errno);
     } else {
         failure = notOwnFileReason(path, state);
         if (failure.isEmpty() && !created && ::fcntl(fd, F_SETFL, O_APPEND) != 0)
-            failure = QStringLiteral("Cannot open %1: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            failure = cannotOpen(path, errno);
     }
     if (failure.isEmpty())
         return fd;
@@ -80,6 +93,63 @@ bool openOwnFileToAppend(QFile& file, const QString& path, mode_t newFileMode, Q
     failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
     ::close(fd);
     return false;
+}
+
+FileToRead openFileToRead(const QString& path, FileTrust trust) {
+    FileToRead opened;
+    const QByteArray encoded = QFile::encodeName(path);
+    opened.fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (opened.fd < 0) {
+        const int error = errno;
+        opened.missing = error == ENOENT;
+        if (error == ELOOP && ::lstat(encoded.constData(), &opened.state) == 0)
+            opened.failure = notPlainFileReason(path, opened.state);
+        else
+            opened.failure = cannotOpen(path, error);
+        return opened;
+    }
+    if (::fstat(opened.fd, &opened.state) != 0)
+        opened.failure = cannotOpen(path, errno);
+    else if (trust == FileTrust::OwnFile)
+        opened.failure = notOwnFileReason(path, opened.state);
+    else
+        opened.failure = notPlainFileReason(path, opened.state);
+    // A plain file reads the same either way; reads then wait for the disk as usual.
+    if (opened.failure.isEmpty() && ::fcntl(opened.fd, F_SETFL, 0) != 0)
+        opened.failure = cannotOpen(path, errno);
+    if (!opened.failure.isEmpty()) {
+        ::close(opened.fd);
+        opened.fd = -1;
+    }
+    return opened;
+}
+
+bool readWholeFile(const QString& path, FileTrust trust, QByteArray& bytes, QString& failure) {
+    const FileToRead opened = openFileToRead(path, trust);
+    if (opened.fd < 0) {
+        failure = opened.failure;
+        return false;
+    }
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        failure = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+        ::close(opened.fd);
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError)
+        return true;
+    failure = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+    return false;
+}
+
+QString userText(uid_t uid) {
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QStringLiteral("%1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
 }
 
 } // namespace kl::platform

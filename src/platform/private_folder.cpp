@@ -3,12 +3,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/own_file.h"
+#include "platform/program_folder.h"
 
 namespace kl::platform {
 
@@ -19,6 +24,10 @@ QString modeText(mode_t mode) {
 }
 
 } // namespace
+
+mode_t modeOfNewFile(const QString& path, mode_t elsewhere) {
+    return isInProgramFolder(path) ? PrivateFileMode : elsewhere;
+}
 
 bool makePrivateFolder(const QString& path, QString* failure) {
     const QString clean = QDir::cleanPath(path);
@@ -46,6 +55,79 @@ void keepOthersFromWriting() {
     ::umask(previous | S_IWGRP | S_IWOTH);
 }
 
+namespace {
+
+constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
+
+void repairEntry(int parentFd, const char* name, const QString& path, int& repaired,
+                 QStringList& failures);
+
+// Takes group's and others' write permission off the open entry `fd` at `path` when it is a
+// folder or plain file of the user's, and, for a folder, off everything of the user's below
+// it. A folder is repaired before what is in it, so nothing in it can be swapped while the
+// walk goes on. Counts what it repaired and notes what it could not.
+void repairOpenEntry(int fd, const QString& path, int& repaired, QStringList& failures) {
+    struct stat state {};
+    if (::fstat(fd, &state) != 0 || state.st_uid != ::geteuid() ||
+        !(S_ISDIR(state.st_mode) || S_ISREG(state.st_mode)))
+        return;
+    if ((state.st_mode & OthersWrite) != 0) {
+        if (::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
+            ++repaired;
+        else
+            failures << QStringLiteral("%1: %2").arg(path,
+                                                     QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISDIR(state.st_mode))
+        return;
+    const int listFd = ::dup(fd);
+    DIR* folder = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!folder) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            repairEntry(fd, entry->d_name,
+                        path + QLatin1Char('/') + QFile::decodeName(entry->d_name), repaired,
+                        failures);
+    }
+    ::closedir(folder);
+}
+
+// The entry `name` of the open folder `parentFd`, opened without following a link, so that
+// nothing outside the tree is changed.
+void repairEntry(int parentFd, const char* name, const QString& path, int& repaired,
+                 QStringList& failures) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return; // a link, or nothing the user can read: not the program's
+    repairOpenEntry(fd, path, repaired, failures);
+    ::close(fd);
+}
+
+QString repairNotice(const QString& folder, const struct stat& top, int below) {
+    QStringList sentences;
+    if ((top.st_mode & OthersWrite) != 0)
+        sentences << QStringLiteral("The program folder %1 could be written by other users "
+                                    "(mode %2); it is now mode %3.")
+                         .arg(folder, modeText(top.st_mode), modeText(top.st_mode & ~OthersWrite));
+    if (below > 0)
+        sentences << QStringLiteral("%1 folders and files in the program folder %2 could be "
+                                    "written by other users; they no longer can.")
+                         .arg(below)
+                         .arg(folder);
+    sentences << QStringLiteral("Check that no file in it was put there by someone else.");
+    return sentences.join(QLatin1Char(' '));
+}
+
+bool isFolderOfThisUser(const struct stat& state) {
+    return S_ISDIR(state.st_mode) && state.st_uid == ::geteuid();
+}
+
+} // namespace
+
 ProgramFolderCheck checkProgramFolder(const QString& folder) {
     struct stat state {};
     // A folder that is missing or cannot be looked at is for the lock to say.
@@ -60,22 +142,63 @@ ProgramFolderCheck checkProgramFolder(const QString& folder) {
                     .arg(folder)
                     .arg(quint64(state.st_uid))};
     }
-    const mode_t othersWrite = S_IWGRP | S_IWOTH;
-    if ((state.st_mode & othersWrite) == 0)
-        return {};
-    const mode_t repaired = state.st_mode & 07777 & ~othersWrite;
-    if (::chmod(QFile::encodeName(folder).constData(), repaired) != 0) {
-        return {ProgramFolderCheck::Refused,
-                QStringLiteral("The program folder %1 can be written by other users (mode %2) "
-                               "and could not be made private: %3")
-                    .arg(folder, modeText(state.st_mode),
-                         QString::fromLocal8Bit(std::strerror(errno)))};
+    // The top is repaired, and what it holds, whichever of them others could write.
+    int repaired = 0;
+    QStringList failures;
+    const int top =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top >= 0) {
+        repairOpenEntry(top, folder, repaired, failures);
+        ::close(top);
     }
-    return {ProgramFolderCheck::Repaired,
-            QStringLiteral("The program folder %1 could be written by other users (mode %2); "
-                           "it is now mode %3. Check that no file in it was put there by "
-                           "someone else.")
-                .arg(folder, modeText(state.st_mode), modeText(repaired))};
+    if (!failures.isEmpty()) {
+        return {ProgramFolderCheck::Refused,
+                QStringLiteral("The program folder %1 can be written by other users and could "
+                               "not be made private: %2")
+                    .arg(folder, failures.join(QStringLiteral("; ")))};
+    }
+    if (repaired == 0)
+        return {};
+    const int below = repaired - ((state.st_mode & OthersWrite) != 0 ? 1 : 0);
+    return {ProgramFolderCheck::Repaired, repairNotice(folder, state, below)};
+}
+
+QStringList untrustedEntries(const QString& folder, const QStringList& patterns) {
+    QStringList untrusted;
+    for (const QString& pattern : patterns) {
+        QStringList places{folder};
+        const QStringList levels = pattern.split(QLatin1Char('/'));
+        for (qsizetype level = 0; level < levels.size(); ++level) {
+            const bool last = level == levels.size() - 1;
+            QStringList matched;
+            for (const QString& place : std::as_const(places)) {
+                QDir listed(place, levels[level], QDir::Name | QDir::IgnoreCase,
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QString& name : listed.entryList()) {
+                    const QString path = listed.filePath(name);
+                    struct stat state {};
+                    if (::lstat(QFile::encodeName(path).constData(), &state) != 0)
+                        continue;
+                    if (!last) {
+                        // Only a real folder is looked into; the pattern that names it checks it.
+                        if (S_ISDIR(state.st_mode))
+                            matched << path;
+                        continue;
+                    }
+                    if (S_ISDIR(state.st_mode)) {
+                        if (!isFolderOfThisUser(state))
+                            untrusted << QStringLiteral("Refused %1: the folder belongs to "
+                                                        "another user (%2)")
+                                             .arg(path, userText(state.st_uid));
+                    } else if (QString why = notOwnFileReason(path, state); !why.isEmpty()) {
+                        untrusted << why;
+                    }
+                }
+            }
+            places = matched;
+        }
+    }
+    return untrusted;
 }
 
 } // namespace kl::platform

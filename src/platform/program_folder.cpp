@@ -19,21 +19,53 @@ QString userDataFolder() {
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
-} // namespace
+struct FolderPlace {
+    QString path;
+    // The default place, made on first use.
+    bool madeWhenMissing = false;
+};
 
-QString programFolder() {
+FolderPlace programFolderPlace() {
     const QString home = qEnvironmentVariable("KESTRELINK_HOME");
     if (!home.isEmpty())
-        return QDir::cleanPath(home);
+        return {QDir::cleanPath(home)};
     // An installation made while the program kept its files beside itself keeps them there.
     const QString executableFolder = QCoreApplication::applicationDirPath();
     if (QFileInfo::exists(executableFolder + QStringLiteral("/KVDClock.ini")))
-        return executableFolder;
-    const QString folder = userDataFolder() + QStringLiteral("/kestrelink");
+        return {executableFolder};
+    return {userDataFolder() + QStringLiteral("/kestrelink"), true};
+}
+
+// The path as the file system resolves it, as far as it exists; the rest as written.
+QString resolvedPath(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path()) {
+        rest = QLatin1Char('/') + QFileInfo(existing).fileName() + rest;
+        existing = QFileInfo(existing).path();
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? absolute : canonical + rest;
+}
+
+} // namespace
+
+QString programFolder() {
+    const FolderPlace place = programFolderPlace();
     // The first start makes it, private whatever the umask; one that cannot be made is
     // refused like any unusable folder.
-    makePrivateFolder(folder);
-    return folder;
+    if (place.madeWhenMissing)
+        makePrivateFolder(place.path);
+    return place.path;
+}
+
+bool isInProgramFolder(const QString& path) {
+    const QString folder = resolvedPath(programFolderPlace().path);
+    const QString resolved = resolvedPath(path);
+    return resolved == folder ||
+           resolved.startsWith(folder.endsWith(QLatin1Char('/')) ? folder
+                                                                 : folder + QLatin1Char('/'));
 }
 
 QString programPath(const QString& relative) {

@@ -14,4 +14,8 @@ QString programFolder();
 // A path inside the program folder; `relative` uses "/" between its parts.
 QString programPath(const QString& relative);
 
+// Whether `path` lies inside the program folder (the folder itself or anything below it),
+// however either is spelled: through links, "..", or a relative path. Makes no folder.
+bool isInProgramFolder(const QString& path);
+
 } // namespace kl::platform

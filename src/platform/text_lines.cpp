@@ -3,9 +3,12 @@
 #include <cerrno>
 
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/own_file.h"
 
 namespace kl::platform {
 
@@ -32,17 +35,11 @@ void splitLines(const QByteArray& bytes, QStringList& lines) {
 
 } // namespace
 
-TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString& failure) {
-    lines.clear();
-    if (!QFileInfo::exists(path)) {
-        failure = QStringLiteral("The file %1 does not exist").arg(path);
-        return TextReadStatus::Missing;
-    }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        failure = QStringLiteral("Cannot open the file %1: %2").arg(path, file.errorString());
-        return TextReadStatus::Unreadable;
-    }
+namespace {
+
+// Reads the open `file` at `path` whole under a shared lock.
+TextReadStatus readLockedLines(QFile& file, const QString& path, QStringList& lines,
+                               QString& failure) {
     if (::flock(file.handle(), LOCK_SH | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             failure = QStringLiteral("The file %1 is in use by another program").arg(path);
@@ -57,6 +54,50 @@ TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString&
     }
     splitLines(bytes, lines);
     return TextReadStatus::Read;
+}
+
+} // namespace
+
+TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString& failure) {
+    lines.clear();
+    if (!QFileInfo::exists(path)) {
+        failure = QStringLiteral("The file %1 does not exist").arg(path);
+        return TextReadStatus::Missing;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        failure = QStringLiteral("Cannot open the file %1: %2").arg(path, file.errorString());
+        return TextReadStatus::Unreadable;
+    }
+    return readLockedLines(file, path, lines, failure);
+}
+
+TextReadStatus readPlainLatin1Lines(const QString& path, QStringList& lines, QString& failure,
+                                    uid_t& owner) {
+    lines.clear();
+    const FileToRead opened = openFileToRead(path, FileTrust::AnyOwner);
+    if (opened.missing) {
+        failure = QStringLiteral("The file %1 does not exist").arg(path);
+        return TextReadStatus::Missing;
+    }
+    if (opened.fd < 0) {
+        failure = opened.failure;
+        return TextReadStatus::Unreadable;
+    }
+    owner = opened.state.st_uid;
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        failure = QStringLiteral("Cannot open the file %1: %2").arg(path, file.errorString());
+        ::close(opened.fd);
+        return TextReadStatus::Unreadable;
+    }
+    return readLockedLines(file, path, lines, failure);
+}
+
+QStringList latin1Lines(const QByteArray& bytes) {
+    QStringList lines;
+    splitLines(bytes, lines);
+    return lines;
 }
 
 QByteArray latin1CrlfLines(const QStringList& lines) {

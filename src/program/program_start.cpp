@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "base/log_writer.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "comms/run_files.h"
@@ -17,6 +18,7 @@
 #include "external_db/work_files.h"
 #include "platform/append_transaction.h"
 #include "platform/help_viewer.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -80,6 +82,27 @@ platform::ProgramFolderCheck checkProgramFolderAtStart() {
     return check;
 }
 
+QStringList untrustedProgramFiles() {
+    return platform::untrustedEntries(
+        platform::programFolder(),
+        {QStringLiteral("KVDClock.ini"), QStringLiteral("KVDClockKeys.ini"),
+         QStringLiteral("PendingClockings_*.txt"), QStringLiteral("*.journal"),
+         QStringLiteral("Archive"), QStringLiteral("Archive/*"), QStringLiteral("Logs"),
+         QStringLiteral("Logs/*"), QStringLiteral("Reports")});
+}
+
+int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
+                         const QString& commandLine) {
+    state::AppContext app;
+    comms::RunFiles files(app);
+    return comms::refuseCommandLineRun(
+        files, platform::programFolder(), commandLine,
+        notices + untrusted +
+            QStringList{QStringLiteral("Nothing was read or run: remove these or make them "
+                                       "your own, after checking what they hold.")},
+        comms::CommandLineExit::SettingsRefused);
+}
+
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure) {
     if (claim != app::SingleInstance::Claim::HeldByRunningCopy)
         return failure;
@@ -105,8 +128,19 @@ void startApplication(state::AppContext& app) {
     app::blnAppInit(app);
     // Without the settings the export folders are unknown: the journals wait for the next
     // start or save.
-    if (app::blnReadSettingsAtStart(app))
+    const bool settingsRead = app::blnReadSettingsAtStart(app);
+    // Said once the settings tell whether the audit log is on.
+    for (const QString& notice : std::as_const(app.StartNotices))
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+    if (settingsRead)
         rollBackInterruptedSaves(app);
+}
+
+platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app) {
+    return platform::UncaughtFailureReporting([&app](const QString& failure) {
+        app.reporter.subReportError(false, QStringLiteral("Kestrelink"), QString(), QString(), 0,
+                                    QStringLiteral("An action ended on a failure: ") + failure);
+    });
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "app/single_instance.h"
 #include "platform/private_folder.h"
+#include "platform/uncaught_failures.h"
 
 namespace kl::state {
 struct AppContext;
@@ -39,10 +41,23 @@ QString printUsage();
 QString commandLineOf(int argc, char* argv[]);
 
 // Checks the program folder before anything in it is read or written (see
-// platform::checkProgramFolder), saying a repair or a refusal on standard error. A refused
+// platform::checkProgramFolder), saying a repair or a refusal on standard error; the start
+// keeps a repair's notice for the audit log and the run log (AppContext::StartNotices). A refused
 // folder is never written: not even the run files go there, as its settings name the data
 // folder.
 platform::ProgramFolderCheck checkProgramFolderAtStart();
+
+// What in the program folder a start would take as the user's own but is not (a settings or
+// key file, a pending record or journal, an archive or log folder that is a link or another
+// user's), one text each naming it; empty when all of it is the user's. Someone who could
+// write in the folder before its repair may have put them there.
+QStringList untrustedProgramFiles();
+
+// A command-line run refused because of `untrusted` says so in the run files in the program
+// folder (the settings, which name the data folder, are not trusted) and on standard error,
+// after `notices`; returns exit code SettingsRefused.
+int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
+                         const QString& commandLine);
 
 // Why the program folder cannot be ours, for the person or the calling program.
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure);
@@ -55,6 +70,10 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
 // The start every run shares: the help file, the program's set-up and the settings, then,
 // when the settings were read, the roll-back of every save a kill interrupted.
 void startApplication(state::AppContext& app);
+
+// Sends a failure that no handler caught (an exception a worker carried back, say) to the
+// error reporter for as long as it lives: the program reports it and goes on.
+platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app);
 
 // Undoes what saves that a kill interrupted left in the export, archive, queue and reject
 // files, before any run reads them, hands them on or saves again: until then a payroll import

@@ -42,7 +42,8 @@ bool composeAlarmMail(const model::SettingsRecord& settings, const QString& subj
 AlarmMailer::AlarmMailer(state::AppContext& app, std::chrono::milliseconds limit)
     : m_app(app), m_client(limit) {}
 
-bool AlarmMailer::send(const QString& subject, const QString& body) {
+bool AlarmMailer::send(const QString& subject, const QString& body,
+                       std::function<bool()> abandonWhen) {
     if (m_sending) {
         if (m_waiting.size() >= QueueLimit) {
             m_lastFailure =
@@ -52,12 +53,12 @@ bool AlarmMailer::send(const QString& subject, const QString& body) {
             return false;
         }
         m_lastFailure = u"another mail is being sent; this one goes out after it"_s;
-        m_waiting.push_back({subject, body});
+        m_waiting.push_back({subject, body, std::move(abandonWhen)});
         return false;
     }
     m_sending = true;
     QString failure;
-    const bool delivered = deliver({subject, body}, failure);
+    const bool delivered = deliver({subject, body, std::move(abandonWhen)}, failure);
     while (!m_waiting.empty()) {
         const Waiting next = m_waiting.front();
         m_waiting.pop_front();
@@ -78,7 +79,7 @@ bool AlarmMailer::deliver(const Waiting& waiting, QString& failure) {
         audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\" not sent: "_s + failure);
         return false;
     }
-    const SmtpOutcome outcome = m_client.send(mail);
+    const SmtpOutcome outcome = m_client.send(mail, waiting.abandonWhen);
     for (const QString& note : outcome.notes)
         audit(u"Alarm mail \""_s + smtpSubjectLine(waiting.subject) + u"\": "_s + note);
     if (outcome.delivered)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 
 #include <QDateTime>
 #include <QString>
@@ -42,7 +43,8 @@ public:
     // Sends `subject` and `body` as one mail and, when it was the first asked for, every mail
     // queued meanwhile. True when this mail was delivered; false when it was not, or when it
     // was queued behind the exchange under way (its outcome then goes to the audit log).
-    bool send(const QString& subject, const QString& body);
+    // `abandonWhen` ends the mail's waits (STOP, the exit): it is then not delivered.
+    bool send(const QString& subject, const QString& body, std::function<bool()> abandonWhen = {});
     bool sending() const { return m_sending; }
     // Why the mail last asked for through send() was not delivered; empty when it was.
     const QString& lastFailure() const { return m_lastFailure; }
@@ -51,6 +53,7 @@ private:
     struct Waiting {
         QString subject;
         QString body;
+        std::function<bool()> abandonWhen;
     };
 
     bool deliver(const Waiting& mail, QString& failure);

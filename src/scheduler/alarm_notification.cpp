@@ -1,5 +1,7 @@
 #include "scheduler/alarm_notification.h"
 
+#include <utility>
+
 #include "legacy/link/link_services.h"
 #include "platform/clock.h"
 #include "scheduler/alarm_mailer.h"
@@ -28,6 +30,12 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
     connect(&m_tmrEmailReArm, &QTimer::timeout, this, &AlarmNotification::tmrEmailReArm_Timer);
     connect(&m_tmrWatchDogTimer, &QTimer::timeout, this,
             &AlarmNotification::tmrWatchDogTimer_Timer);
+    connect(&app.runGate, &state::RunGate::released, this, [this] {
+        // From the event loop, not from inside the end of the work that released the gate.
+        if (!m_deferred.empty())
+            QMetaObject::invokeMethod(this, &AlarmNotification::runDeferredTicks,
+                                      Qt::QueuedConnection);
+    });
     // Mails switched off: no re-arm mail is waited for any more.
     connect(&app.settingsEvents, &base::SettingsEvents::emailNotificationOff, this, [this] {
         m_tmrEmailReArm.stop();
@@ -36,10 +44,55 @@ AlarmNotification::AlarmNotification(state::AppContext& app, AlarmMailer& mailer
 }
 
 bool AlarmNotification::subSendEmailNotification() {
+    const state::RunGate::Hold hold(m_app.runGate);
+    // STOP or an exit asked for while the mail waits ends it; one asked for before it began
+    // (the run whose end it reports was stopped, the exit that mails the closure) does not.
+    const model::RunFlags& flags = m_app.flags;
+    const bool stoppedBefore = flags.StopRequested;
+    const bool exitingBefore = flags.ExitUnderWay;
+    const auto abandonWhen = [&flags, stoppedBefore, exitingBefore] {
+        return (!stoppedBefore && flags.StopRequested) || (!exitingBefore && flags.ExitUnderWay);
+    };
     emit mailSendingShown(true);
-    const bool delivered = m_mailer.send(m_app.alarm.AlarmSubject, m_app.alarm.AlarmBody);
+    const bool delivered =
+        m_mailer.send(m_app.alarm.AlarmSubject, m_app.alarm.AlarmBody, abandonWhen);
     emit mailSendingShown(m_mailer.sending());
     return delivered;
+}
+
+// A mail of a timer's own is work that starts: like every start it clears STOP, so a STOP left
+// from an earlier run does not keep one pressed during this mail from ending it.
+void AlarmNotification::sendTickMail() {
+    m_app.flags.StopRequested = false;
+    subSendEmailNotification();
+}
+
+bool AlarmNotification::deferredBehindWork(Tick tick) {
+    if (!m_app.runGate.refusesStart())
+        return false;
+    m_deferred.insert(tick);
+    return true;
+}
+
+// A timer stopped meanwhile (the alarm acknowledged, the mails switched off) has no tick due.
+void AlarmNotification::runDeferredTicks() {
+    const std::set<Tick> due = std::exchange(m_deferred, {});
+    for (const Tick tick : due) {
+        switch (tick) {
+        case Tick::Resend:
+            if (m_tmrEmailSend.isActive())
+                tmrEmailSend_Timer();
+            break;
+        case Tick::ReArm:
+            if (m_tmrEmailReArm.isActive())
+                tmrEmailReArm_Timer();
+            break;
+        case Tick::Watchdog:
+            if (m_tmrWatchDogTimer.isActive())
+                tmrWatchDogTimer_Timer();
+            break;
+        }
+    }
 }
 
 const QString& AlarmNotification::lastMailFailure() const {
@@ -101,6 +154,8 @@ void AlarmNotification::startCappedAlarm() {
 }
 
 void AlarmNotification::tmrEmailSend_Timer() {
+    if (deferredBehindWork(Tick::Resend))
+        return;
     model::AlarmState& alarm = m_app.alarm;
     if (++alarm.AlarmResendTicks <= m_app.settings.EmailReNotifySeconds)
         return;
@@ -114,7 +169,7 @@ void AlarmNotification::tmrEmailSend_Timer() {
     progress(u"Resending Email Notification No"_s + QString::number(alarm.AlarmMailCount));
     alarm.AlarmSubject = resendSubject(alarm.AlarmMailCount - 1);
     if (m_app.settings.EmailNotificationEnabled)
-        subSendEmailNotification();
+        sendTickMail();
     if (alarm.AlarmMailCount >= CappedMailLimit) {
         disableMails();
         progress(u"Emailed Alarm Notifications have been disabled for "_s +
@@ -130,6 +185,8 @@ void AlarmNotification::disableMails() {
 }
 
 void AlarmNotification::tmrEmailReArm_Timer() {
+    if (deferredBehindWork(Tick::ReArm))
+        return;
     model::AlarmState& alarm = m_app.alarm;
     const bool repeatOn = m_app.settings.RepeatEnabled;
     if (repeatOn && ++alarm.AlarmReArmTicks <= m_app.settings.EmailReArmSeconds)
@@ -145,10 +202,12 @@ void AlarmNotification::tmrEmailReArm_Timer() {
     alarm.AlarmSubject = ReArmAlarmSubject;
     alarm.AlarmBody.clear();
     if (m_app.settings.EmailNotificationEnabled)
-        subSendEmailNotification();
+        sendTickMail();
 }
 
 void AlarmNotification::tmrWatchDogTimer_Timer() {
+    if (deferredBehindWork(Tick::Watchdog))
+        return;
     if (!m_app.settings.RepeatEnabled || m_app.flags.RepeatOnHold)
         return;
     m_app.alarm.AlarmSubject = ErrorAlarmSubject;
@@ -159,7 +218,7 @@ void AlarmNotification::tmrWatchDogTimer_Timer() {
     m_app.alarm.AlarmBody = u"Kestrelink is reporting at "_s + alarmTime(platform::Clock::now()) +
                             u" the following events!\r\n"_s + events;
     if (m_app.settings.EmailNotificationEnabled)
-        subSendEmailNotification();
+        sendTickMail();
 }
 
 // One minute off every enabled clock's countdown (and the database link's while it is down);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include <QObject>
 #include <QTimer>
 
@@ -35,7 +37,8 @@ public:
 
     // Sends the alarm held in AlarmSubject and AlarmBody as one mail, showing the sending
     // picture meanwhile; the alarm's state does not depend on the outcome. True when the mail
-    // was delivered.
+    // was delivered. The mail holds the run gate while it waits for the server, so no run
+    // starts inside it; STOP or the exit asked for meanwhile ends its waits.
     bool subSendEmailNotification();
     // Why the mail last sent through subSendEmailNotification was not delivered; empty when it
     // was.
@@ -67,6 +70,13 @@ signals:
     void acknowledgeShown(bool shown);
 
 private:
+    enum class Tick { Resend, ReArm, Watchdog };
+
+    // True when work holds the run gate below this tick: the tick is kept and runs once the
+    // gate is free, so its mail never waits inside a run (nor a run inside its mail).
+    bool deferredBehindWork(Tick tick);
+    void runDeferredTicks();
+    void sendTickMail();
     void startCappedAlarm();
     void disableMails();
     QString watchdogEvents();
@@ -79,6 +89,7 @@ private:
     QTimer m_tmrEmailSend;
     QTimer m_tmrEmailReArm;
     QTimer m_tmrWatchDogTimer;
+    std::set<Tick> m_deferred;
 };
 
 } // namespace kl::scheduler

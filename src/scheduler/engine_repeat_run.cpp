@@ -43,6 +43,11 @@ void EngineRepeatRun::subResetStopButton() {
         m_dashboard->subResetStopButton();
 }
 
+void EngineRepeatRun::showStopButton(bool shown) {
+    if (m_dashboard)
+        m_dashboard->showStopButton(shown);
+}
+
 void EngineRepeatRun::setFlashTimerRunning(bool running) {
     if (m_dashboard)
         m_dashboard->setFlashTimerRunning(running);

@@ -29,6 +29,7 @@ public:
     void subDisableMainButtons() override;
     void subEnableMainButtons() override;
     void subResetStopButton() override;
+    void showStopButton(bool shown) override;
     void setFlashTimerRunning(bool running) override;
 
 private:

@@ -35,6 +35,8 @@ public:
     virtual void subDisableMainButtons() = 0;
     virtual void subEnableMainButtons() = 0;
     virtual void subResetStopButton() = 0;
+    // Uncovers STOP for the run (Start, which lies over it, is hidden), or covers it again.
+    virtual void showStopButton(bool shown) = 0;
     // Starts or stops the dashboard's 500 ms flash timer.
     virtual void setFlashTimerRunning(bool running) = 0;
 };

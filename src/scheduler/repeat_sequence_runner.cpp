@@ -142,6 +142,7 @@ void RepeatSequenceRunner::startRun(const QString& list) {
     m_uploadFailed.clear();
     m_cloudUploads.clear();
     m_port.subDisableMainButtons();
+    m_port.showStopButton(true);
     m_pollInRunList = false;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, textsOf(m_kind).startLine);
     const std::optional<QList<model::CommandCode>> commands = repeatListCommands(list);
@@ -155,7 +156,7 @@ bool RepeatSequenceRunner::walkClocks(qint32 total, bool& reachedEveryClock) {
     const bool allClocks = m_port.allClocksChosen();
     qint32 reached = 0;
     for (qint16 clockIndex = 0; clockIndex < qint16(m_app.ClockTable.size()); ++clockIndex) {
-        if (m_app.flags.RepeatOnHold)
+        if (halted())
             return true;
         m_app.run.CurrentClockIndex = clockIndex;
         if (allClocks && m_app.ClockTable[size_t(clockIndex)].Enabled)
@@ -186,13 +187,19 @@ void RepeatSequenceRunner::serveClock(qint16 clockIndex,
     if (m_kind == RepeatKind::Continuous)
         m_pollInRunList = false;
     for (const model::CommandCode command : commands) {
-        if (m_app.flags.RepeatOnHold)
+        if (halted())
             break;
         runElement(clockIndex, command);
     }
     if (m_kind != RepeatKind::Continuous && m_templatesDistributed && !m_app.run.BioUploadFailed)
         keepBiometricStamps();
     subRunBiometricFollowUps(m_app, m_port, m_kind, m_pollInRunList, clockIndex);
+}
+
+// A hold (Settings, Exit, the re-sync pause) or STOP ends the walk: STOP ends the exchange under
+// way, and no later clock or element may be asked anything once the user has stopped the run.
+bool RepeatSequenceRunner::halted() const {
+    return m_app.flags.RepeatOnHold || m_app.flags.StopRequested;
 }
 
 void RepeatSequenceRunner::runElement(qint16 clockIndex, model::CommandCode command) {
@@ -314,6 +321,7 @@ void RepeatSequenceRunner::endRun() {
 }
 
 void RepeatSequenceRunner::restoreButtons() {
+    m_port.showStopButton(false);
     if (m_kind == RepeatKind::Periodic)
         m_port.subResetStopButton();
     else

@@ -26,7 +26,7 @@ std::optional<QList<model::CommandCode>> repeatListCommands(const QString& list)
 // The three repeat sequences: each walks its command list over every clock in table order,
 // serves the biometric follow-ups of each clock's poll, and at its end mails the errors the
 // run collected. A hold (Settings, Exit, the re-sync pause) ends the walk at the next clock
-// or element; the end steps still run.
+// or element, and so does STOP; the end steps still run.
 //
 // An upload file the schedule sends only when it changed is checked once per run and, while
 // changed, goes to every clock (a file for the cloud account goes once, offered clock by clock
@@ -48,6 +48,7 @@ private:
     // Walks the clocks; false when the list could not be read (reported).
     bool walkClocks(qint32 total, bool& reachedEveryClock);
     void serveClock(qint16 clockIndex, const QList<model::CommandCode>& commands);
+    bool halted() const;
     void runElement(qint16 clockIndex, model::CommandCode command);
     void uploadIfChanged(qint16 clockIndex, const UploadRow& row);
     void distributeTemplates(qint16 clockIndex);

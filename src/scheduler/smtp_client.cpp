@@ -33,7 +33,7 @@ SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {
     connect(&m_socket, &QTcpSocket::readyRead, this, &SmtpClient::readArrived);
 }
 
-SmtpOutcome SmtpClient::send(const SmtpMessage& mail) {
+SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> abandonWhen) {
     SmtpOutcome outcome;
     if (!smtpAddressUsable(mail.from)) {
         outcome.failure = u"the sender address holds a control character"_s;
@@ -66,6 +66,7 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail) {
     }
     m_reader.clear();
     m_lost = false;
+    m_abandoning = std::make_unique<platform::AbandonableWait>(std::move(abandonWhen));
     if (connectToServer(mail, outcome)) {
         const QString helo =
             u"HELO "_s + smtpHeloName(QHostInfo::localHostName(), m_socket.localAddress());
@@ -87,7 +88,13 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail) {
         }
     }
     m_socket.abort();
+    m_abandoning.reset();
     return outcome;
+}
+
+bool SmtpClient::waitForServer(const std::function<bool()>& done) {
+    return platform::waitFor([&] { return done() || m_abandoning->abandoned(); }, m_limit) &&
+           done();
 }
 
 bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) {
@@ -96,14 +103,15 @@ bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) 
     const QMetaObject::Connection failure =
         connect(&m_socket, &QAbstractSocket::errorOccurred, this, [&failed] { failed = true; });
     m_socket.connectToHost(mail.server, mail.port);
-    platform::waitFor([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; },
-                      m_limit);
+    waitForServer([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; });
     disconnect(failure);
     if (!failed && m_socket.state() == QAbstractSocket::ConnectedState)
         return true;
     outcome.failure =
         failed ? u"no connection to "_s + serverName(mail) + u": "_s + m_socket.errorString()
-               : u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit);
+        : m_abandoning->abandoned()
+            ? u"stopped while connecting to "_s + serverName(mail)
+            : u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit);
     return false;
 }
 
@@ -118,12 +126,10 @@ SmtpClient::Step SmtpClient::command(const QString& line, int wanted, QString& f
 
 // Waits for the server's whole reply and checks its code.
 SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QString& failure) {
-    const bool ended = platform::waitFor(
-        [this] {
-            return m_reader.hasReply() || m_reader.overran() ||
-                   m_socket.state() != QAbstractSocket::ConnectedState;
-        },
-        m_limit);
+    const bool ended = waitForServer([this] {
+        return m_reader.hasReply() || m_reader.overran() ||
+               m_socket.state() != QAbstractSocket::ConnectedState;
+    });
     if (m_reader.overran()) {
         m_lost = true;
         failure = u"the server's reply to "_s + after +
@@ -134,7 +140,9 @@ SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QStrin
     if (!m_reader.hasReply()) {
         m_lost = true;
         failure = ended ? u"the server closed the connection after "_s + after
-                        : u"no reply to "_s + after + u" within "_s + seconds(m_limit);
+                  : m_abandoning->abandoned()
+                      ? u"stopped while waiting for the reply to "_s + after
+                      : u"no reply to "_s + after + u" within "_s + seconds(m_limit);
         return Step::Lost;
     }
     const SmtpReply reply = m_reader.takeReply();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QStringList>
 #include <QTcpSocket>
 
+#include "platform/event_pump.h"
 #include "scheduler/smtp_text.h"
 
 namespace kl::scheduler {
@@ -46,8 +49,10 @@ public:
 
     explicit SmtpClient(std::chrono::milliseconds limit = DefaultLimit);
 
-    // Sends `mail`; the socket is closed again whatever happens.
-    SmtpOutcome send(const SmtpMessage& mail);
+    // Sends `mail`; the socket is closed again whatever happens. Every wait of the exchange
+    // ends as soon as `abandonWhen` (or the condition of a wait it runs on top of) answers true:
+    // the mail is then not delivered.
+    SmtpOutcome send(const SmtpMessage& mail, std::function<bool()> abandonWhen = {});
 
 private:
     // How a step ended: the reply wanted, another reply, or none (silence or a dropped
@@ -55,6 +60,9 @@ private:
     enum class Step { Taken, Refused, Lost };
 
     bool connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome);
+    // Waits until `done` answers true, the limit has passed or the exchange is abandoned; the
+    // last answer of `done`.
+    bool waitForServer(const std::function<bool()>& done);
     Step command(const QString& line, int wanted, QString& failure);
     Step awaitReply(const QString& after, int wanted, QString& failure);
     bool step(const QString& line, int wanted, SmtpOutcome& outcome);
@@ -69,6 +77,8 @@ private:
     SmtpReplyReader m_reader;
     // Set when a reply did not come: the exchange then ends without QUIT.
     bool m_lost = false;
+    // The exchange under way may be abandoned; null between exchanges.
+    std::unique_ptr<platform::AbandonableWait> m_abandoning;
 };
 
 } // namespace kl::scheduler

@@ -1,7 +1,12 @@
 #include "settings/data_paths.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+
 #include "model/settings_record.h"
 #include "platform/file_name_case.h"
+#include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
 #include "settings/ini_access.h"
@@ -30,6 +35,11 @@ QString strDataFolder(const model::SettingsRecord& settings) {
 }
 
 QString rawDataFolder(state::AppContext& app) {
+    // A settings file that is not the user's own names no folder the program writes in.
+    struct stat state {};
+    if (::lstat(QFile::encodeName(kvdClockIniPath()).constData(), &state) == 0 &&
+        !platform::notOwnFileReason(kvdClockIniPath(), state).isEmpty())
+        return platform::programFolder();
     std::optional<QString> folder;
     QString ignored;
     app.profiles.readValue(kvdClockIniPath(), DataSection, QStringLiteral("ClockImportExportDir0"),

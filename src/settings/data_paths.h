@@ -24,7 +24,8 @@ QString strDataFolder(const model::SettingsRecord& settings);
 
 // The data folder as KVDClock.ini names it (the key ClockImportExportDir0 of [DATA]), read on
 // its own so that it is known even when the settings cannot be loaded; the program folder
-// when the key is empty or the file cannot be read. For saying why nothing ran.
+// when the key is empty, the file cannot be read or is not the user's own. For saying why
+// nothing ran.
 QString rawDataFolder(state::AppContext& app);
 
 // `fileName` in the data folder, spelt as the file on disk is when one exists under another

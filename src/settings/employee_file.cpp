@@ -1,8 +1,10 @@
 #include "settings/employee_file.h"
 
+#include "base/error_numbers.h"
 #include "platform/text_lines.h"
 #include "settings/bio_file_names.h"
 #include "settings/data_paths.h"
+#include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::settings {
@@ -18,9 +20,23 @@ void auditSkippedLine(state::AppContext& app, qsizetype lineIndex, const QString
                             .arg(QString::number(lineIndex + 1), why));
 }
 
-bool readEmployeeLines(const QString& path, QStringList& lines) {
+// A missing file means no employees; one that is refused (a link, no plain file) or cannot be
+// read is reported too, so the user learns why no employee was sent.
+bool readEmployeeLines(state::AppContext& app, const QString& path, QStringList& lines) {
     QString failure;
-    return platform::readLatin1Lines(path, lines, failure) == platform::TextReadStatus::Read;
+    switch (readUploadFileLines(app, path, lines, failure)) {
+    case platform::TextReadStatus::Read:
+        return true;
+    case platform::TextReadStatus::Unreadable:
+        app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                    QStringLiteral("blnGetEmployeeFile()"), QString(),
+                                    base::ErrorNumber::PathFileAccess, failure);
+        return false;
+    case platform::TextReadStatus::Missing:
+    case platform::TextReadStatus::InUse:
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -39,7 +55,7 @@ QString employeeUploadFilePath(const model::SettingsRecord& settings) {
 bool blnGetEmployeeFile(state::AppContext& app) {
     app.EmployeeTable.clear();
     QStringList lines;
-    if (!readEmployeeLines(employeeFilePath(app.settings), lines))
+    if (!readEmployeeLines(app, employeeFilePath(app.settings), lines))
         return false;
     app.EmployeeTable.reserve(static_cast<size_t>(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -68,7 +84,7 @@ bool blnGetEmployeeDetailsFrom(state::AppContext& app, const QString& path) {
     blnGetAllBioFileNames(app);
     app.EmployeeTable.clear();
     QStringList lines;
-    if (!readEmployeeLines(path, lines))
+    if (!readEmployeeLines(app, path, lines))
         return false;
     const BioFileIndex templates(app.BioFileNames);
     app.EmployeeTable.reserve(static_cast<size_t>(lines.size()));

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QStringList>
 
-#include "base/file_helpers.h"
+#include "base/error_numbers.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/private_folder.h"
@@ -22,25 +22,8 @@ namespace {
 
 constexpr mode_t SettingsFileMode = 0600;
 
-struct ProgramFolder {
-    const char* path;
-    // The logs are the program's own; the archive copies and reports are for other programs
-    // and people to read.
-    bool isPrivate;
-};
-
-constexpr ProgramFolder ProgramFolders[] = {{"Reports", false},
-                                            {"Archive", false},
-                                            {"Logs", true},
-                                            {"Logs/General Logs", true},
-                                            {"Logs/External DataBase Logs", true}};
-
-bool createProgramFolder(const ProgramFolder& folder, QString& failure) {
-    const QString path = platform::programPath(QLatin1String(folder.path));
-    if (!folder.isPrivate)
-        return base::subCreateFolder(path, failure);
-    return platform::makePrivateFolder(path, &failure);
-}
+constexpr const char* ProgramFolders[] = {"Reports", "Archive", "Logs", "Logs/General Logs",
+                                          "Logs/External DataBase Logs"};
 
 struct FirstRunZone {
     const char* daylightSaving;
@@ -188,8 +171,8 @@ bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason) {
             *reason = text;
         return false;
     };
-    for (const ProgramFolder& folder : ProgramFolders) {
-        if (!createProgramFolder(folder, failure))
+    for (const char* folder : ProgramFolders) {
+        if (!platform::makePrivateFolder(platform::programPath(QLatin1String(folder)), &failure))
             return fail(failure);
     }
     checkDesktopProduct(app);

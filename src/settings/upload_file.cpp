@@ -1,7 +1,10 @@
 #include "settings/upload_file.h"
 
+#include <unistd.h>
+
 #include "platform/dialogs.h"
 #include "platform/file_name_case.h"
+#include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
@@ -31,11 +34,26 @@ void resetTable(state::AppContext& app) {
 
 } // namespace
 
+platform::TextReadStatus readUploadFileLines(state::AppContext& app, const QString& path,
+                                             QStringList& lines, QString& failure) {
+    uid_t owner = ::geteuid();
+    const platform::TextReadStatus status =
+        platform::readPlainLatin1Lines(path, lines, failure, owner);
+    // Someone else's file in a shared folder goes to the clocks like the user's own: the user
+    // hears whose it was.
+    if (status == platform::TextReadStatus::Read && owner != ::geteuid())
+        app.reporter.subLogNotice(
+            QStringLiteral("%1 belongs to another user, %2: its lines were read as that user "
+                           "wrote them")
+                .arg(path, platform::userText(owner)));
+    return status;
+}
+
 bool blnLoadFileDetails(state::AppContext& app, const QString& path) {
     app.FileLoadError = 0;
     QStringList lines;
     QString failure;
-    switch (platform::readLatin1Lines(platform::findFileIgnoringCase(path), lines, failure)) {
+    switch (readUploadFileLines(app, platform::findFileIgnoringCase(path), lines, failure)) {
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:

@@ -1,12 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "platform/text_lines.h"
 
 namespace kl::state {
 struct AppContext;
 }
 
 namespace kl::settings {
+
+// Reads an upload file as other programs leave it in the data folder (see
+// platform::readPlainLatin1Lines): never through a symbolic link, and only a plain file. One
+// of another user is read, and the audit log and a command-line run's run log say whose it is.
+platform::TextReadStatus readUploadFileLines(state::AppContext& app, const QString& path,
+                                             QStringList& lines, QString& failure);
 
 // The value FileLoadError holds after a load refused because another program held the file.
 constexpr qint32 FileLockedError = 70;
@@ -24,8 +33,9 @@ constexpr qint32 FileLockedError = 70;
 //   "ERROR: File not found <path>" is written and, unless the program runs unattended or on
 //   its repeat schedule, the box "Loading File ERROR" tells the user;
 // - the file is in use: the table is empty, nothing is reported;
-// - the file cannot be read: the table is empty and the error is reported under
-//   "blnLoadFileDetails(<path>)".
+// - the file cannot be read, or is a symbolic link or no plain file (never read through): the
+//   table is empty and the error is reported under "blnLoadFileDetails(<path>)".
+// A file of another user is read, and says whose it is (readUploadFileLines).
 bool blnLoadFileDetails(state::AppContext& app, const QString& path);
 
 } // namespace kl::settings

@@ -11,6 +11,7 @@
 #include "model/ext_db_settings.h"
 #include "model/settings_record.h"
 #include "platform/file_in_use.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 
 namespace kl::settings_tools {
@@ -47,9 +48,9 @@ QString logFolderPath(const QString& folderName) {
 }
 
 std::optional<QString> logFolderStatus(const QString& folderPath) {
-    QDir folder(folderPath);
-    if (!folder.mkpath(u"."_s))
+    if (!platform::makePrivateFolder(folderPath))
         return std::nullopt;
+    QDir folder(folderPath);
     qint64 count = 0;
     qint64 total = 0;
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {

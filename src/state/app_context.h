@@ -114,6 +114,10 @@ struct AppContext {
     // folder check found. It keeps its text when a later check finds none.
     QString ExportPathWarningText;
 
+    // What the start had to say before the settings were read (a program folder it repaired):
+    // the audit log and a command-line run's run log carry it too.
+    QStringList StartNotices;
+
     // The folder of the user guide every window's help action opens a page of.
     QString HelpFilePath;
     // Set while the dashboard loads when it wrote the first-run settings file; start-up

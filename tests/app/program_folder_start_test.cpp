@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -87,6 +88,54 @@ TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRepairedWithANotice) {
     EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
     EXPECT_TRUE(start.standardError.contains("could be written by other users"))
         << start.standardError.toStdString();
+    EXPECT_EQ(modeOf(home.path()) & 022, 0u);
+}
+
+// An older installation left the program folder and its folders open to the group, and a group
+// member swapped in a settings file of their own: the start takes everyone else's write
+// permission off the whole tree, refuses the settings file and says both where the calling
+// program and the user look, without reading or running anything.
+TEST(ProgramFolderStart, AGroupWritableTreeIsRepairedAndAPlantedSettingsFileRefused) {
+    QTemporaryDir home;
+    const QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home.path());
+    ASSERT_EQ(startProgram("022", env).exitCode, 7);
+    const QString settings = home.filePath("KVDClock.ini");
+    QFile::remove(settings);
+    QFile planted(settings);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("[DATA]\r\nClockImportExportDir0=/tmp/theirs\r\n");
+    planted.close();
+    ASSERT_EQ(::chown(QFile::encodeName(settings).constData(), 12345, 12345), 0);
+    QDirIterator tree(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (tree.hasNext()) {
+        const QString path = tree.next();
+        ::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0775 : 0664);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0775), 0);
+
+    const Start start = startProgram("002", env);
+
+    EXPECT_EQ(start.exitCode, 1) << start.standardError.toStdString();
+    EXPECT_TRUE(
+        start.standardError.contains("Refused " + settings + ": it belongs to another user"))
+        << start.standardError.toStdString();
+    QFile errors(home.filePath("ERROR.TXT"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    const QString said = QString::fromLatin1(errors.readAll());
+    EXPECT_TRUE(said.contains("Refused " + settings + ": it belongs to another user"))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("could be written by other users")) << said.toStdString();
+    EXPECT_FALSE(QFile::exists("/tmp/theirs/ERROR.TXT"));
+    QDirIterator repaired(home.path(),
+                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+    while (repaired.hasNext()) {
+        const QString path = repaired.next();
+        if (path != settings) {
+            EXPECT_EQ(modeOf(path) & 022, 0u) << path.toStdString();
+        }
+    }
     EXPECT_EQ(modeOf(home.path()) & 022, 0u);
 }
 

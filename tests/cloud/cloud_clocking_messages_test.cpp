@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud/cloud_clocking_messages.h"
+#include "export/clocking_line.h"
 #include "support/peak_memory.h"
 
 using namespace Qt::StringLiterals;
@@ -80,7 +81,7 @@ TEST(CloudClockingMessages, SeparatorsInsideValuesNeverMakeAClockingOfAnotherSha
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].split(u',').size(), 12);
     EXPECT_EQ(lines[0].split(u',')[0], u"0001.0002"_s);
-    EXPECT_TRUE(lines[0].contains(kl::cloud::FieldSubstitute));
+    EXPECT_TRUE(lines[0].contains(QChar(kl::exporting::FieldSubstitute)));
     EXPECT_EQ(read.table.at(0).Notes, u"x\ry"_s);
 }
 
@@ -164,11 +165,9 @@ TEST(CloudClockingMessages, QueuedLinesOutsideTheFormAreNotRead) {
 }
 
 TEST(CloudClockingMessages, TheVersion2AcknowledgementTakesOneHundredFromTheFirstIndex) {
-    CloudClockings page(150);
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        page[i].TimeStampId = u"T%1"_s.arg(i);
-        page[i].IsProcessed = true;
-    }
+    QList<QByteArray> page;
+    for (int i = 0; i < 150; ++i)
+        page << "T" + QByteArray::number(i);
     qint32 entries = 0;
     const QByteArray first = kl::cloud::subConstructAPIV2CloudClockingsBody(page, 0, entries);
     EXPECT_EQ(entries, 100);

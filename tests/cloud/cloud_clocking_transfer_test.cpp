@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
+#include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +87,20 @@ protected:
         EXPECT_EQ(cards.size(), count);
     }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
+    // Runs `command` in `connection` and `apiMode` against `caseSim`, started with `scenario`;
+    // false when it failed.
+    bool runAgainst(kl::test::CloudSim& caseSim, const QString& scenario, const QString& connection,
+                    const QString& apiMode, kl::model::CommandCode command) {
+        if (!caseSim.start(scenario.toUtf8())) {
+            ADD_FAILURE() << caseSim.failure().toStdString();
+            return false;
+        }
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = connection;
+        app.ExtDbSettings.APIMode = apiMode;
+        result.clear();
+        return run(command);
+    }
     // The number of requests to `path` the simulator `peer` has logged.
     static qsizetype requestsTo(const kl::test::CloudSim& peer, const QString& path) {
         const QList<kl::test::CloudSimRequest> logged = peer.requests();
@@ -233,6 +249,59 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
     expectEachLineExportedOnce(5);
     EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 6);
     EXPECT_EQ(unprocessedOnSim(), 0);
+}
+
+// Run 1 saves the clockings and their acknowledgement is refused; run 2 is given an empty list
+// once while the service still holds them (and counts them in its status); run 3 is served
+// them again: they are skipped and acknowledged, and every clocking is exported once.
+TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExportedOnce) {
+    QStringList flat;
+    QStringList v1;
+    for (int n = 1; n <= 5; ++n) {
+        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    }
+    struct Case {
+        const char* name;
+        QString clockings;
+        QString list;
+        QString acknowledgement;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"("generateTimeStamps": 5)"_s, u"/APIv2/rest/Timesheets/TimeStamps"_s,
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"("timeStamps": [%1])"_s.arg(flat.join(u',')),
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s,
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"("v1TimeStamps": [%1])"_s.arg(v1.join(u',')),
+         u"/APIv1/rest/Timesheets/GetTimeStamps"_s, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        ASSERT_TRUE(caseSim.start(
+            uR"({%1, "faults": [{"path": "%2", "method": "POST", "times": 1, "status": 500,)"
+            uR"( "body": "[]"}, {"path": "%3", "method": "GET", "after": 1, "times": 1,)"
+            uR"( "status": 200, "body": "[]"}]})"_s.arg(c.clockings, c.acknowledgement, c.list)
+                .toUtf8()));
+        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+        app.ExtDbSettings.ConnectionType = c.connection;
+        app.ExtDbSettings.APIMode = c.apiMode;
+        for (const bool succeeds : {false, true, true}) {
+            result.clear();
+            EXPECT_EQ(run(c.command), succeeds) << result.toStdString();
+        }
+        expectEachLineExportedOnce(5);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
 }
 
 // A service clocked on faster than it is read would serve for ever: the download stops one
@@ -611,6 +680,54 @@ TEST_F(CloudUpload, StopDuringABatchLetsItsAnswerComeThenEndsTheUpload) {
     EXPECT_EQ(requestsTo(sim, rawTimeStamps), 3);
 }
 
+// The program killed at random moments of an upload (the service stores each batch before it
+// answers), each time started again: every clocking reaches the service, each one it holds
+// twice was posted again by a start that said so, and a start leaves no temporary file behind.
+TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
+    const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
+    ASSERT_TRUE(startSim(
+        u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, \"delayMs\": 20}]}"_s.arg(rawTimeStamps)
+            .toUtf8()));
+    folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(800));
+    std::mt19937 random(kl::test::testSeed());
+    const QStringList leftBehind{u"API_Transactions_WIP.txt.*"_s,
+                                 u"API_Transactions_InFlight.txt*"_s};
+    for (int round = 0; round < 6 && QFile::exists(workFile()); ++round) {
+        const qsizetype killAt = requestsTo(sim, rawTimeStamps) + 1 + qsizetype(random() % 2);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            kl::cloud::TempovantCloudApi patient{app,
+                                                 {kl::test::GenerousWait, kl::test::GenerousWait}};
+            QString address;
+            patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);
+            ::_exit(0);
+        }
+        bool ended = false;
+        EXPECT_TRUE(kl::test::waitGenerously([&] {
+            ended = ::waitpid(program, nullptr, WNOHANG) == program;
+            return ended || requestsTo(sim, rawTimeStamps) >= killAt;
+        }));
+        if (!ended) {
+            ::kill(program, SIGKILL);
+            ASSERT_EQ(::waitpid(program, nullptr, 0), program);
+        }
+    }
+    EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(leftBehind), QStringList());
+
+    const QJsonArray uploaded = sim.state()["uploaded"].toArray();
+    QSet<QString> cards;
+    for (const QJsonValue& entry : uploaded)
+        cards.insert(entry.toObject()["CardNumber"].toString());
+    EXPECT_EQ(cards.size(), 800);
+    qsizetype said = 0;
+    const QRegularExpression warning(u"A batch of (\\d+) queued clockings was posted"_s);
+    for (auto match = warning.globalMatch(auditLog()); match.hasNext();)
+        said += match.next().captured(1).toInt();
+    EXPECT_LE(uploaded.size() - cards.size(), said) << auditLog().toStdString();
+}
+
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
     ASSERT_TRUE(startSim());
     folder.writeFile(u"API_Transactions.txt"_s, queueLines(3));
@@ -702,15 +819,106 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;
-        ASSERT_TRUE(caseSim.start(c.scenario.toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
-        app.ExtDbSettings.ConnectionType = c.connection;
-        app.ExtDbSettings.APIMode = c.apiMode;
-        result.clear();
-        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
         EXPECT_EQ(exportedLines().size(), 10);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
         EXPECT_EQ(caseSim.state()["processedCount"].toInt(), 10);
+    }
+}
+
+// A service that lists two clockings under one name (of another card each) gives two
+// clockings: both are exported, the acknowledgement names them once, and the service is left
+// with nothing unprocessed.
+TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
+    const QString stamp = uR"({"TimeStampID": "T1", "CardNumber": "5001", "Direction": "I",)"
+                          uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
+    const QString v1 = uR"({"Id": 1, "CardNumber": "5001", "Direction": "I",)"
+                       uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+        QString acknowledgementPath;
+        QStringList exported;
+    };
+    const QList<Case> cases{
+        {"paged download",
+         uR"({"timeStamps": [{"TimeStampID": "T1", "Direction": "I", "Date": "2025-01-14",)"
+         uR"( "Time": "08:00:00", "Employee": {"EmployeeCardNumber": "5001"}}],)"
+         uR"( "twinInPage": {"T1": {"Employee": {"EmployeeCardNumber": "77"}}}})"_s,
+         u"Tempovant Cloud APIv2"_s,
+         u"0"_s,
+         Command::DownloadClockingsFromCloud,
+         u"/Timesheets/TimeStamps"_s,
+         {u"0001.0002,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0002,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+        {"older version 2",
+         uR"({"timeStamps": [%1], "twinInPage": {"T1": {"CardNumber": "77"}}})"_s.arg(stamp),
+         u"Tempovant Cloud APIv2"_s,
+         u"2"_s,
+         Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s,
+         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+        {"version 1",
+         uR"({"v1TimeStamps": [%1], "twinInPage": {"1": {"CardNumber": "77"}}})"_s.arg(v1),
+         u"Tempovant Cloud APIv1(Pull)"_s,
+         u"0"_s,
+         Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s,
+         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
+          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
+            << result.toStdString();
+        EXPECT_EQ(exportedLines(), c.exported);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+        QStringList acknowledgements;
+        for (const kl::test::CloudSimRequest& request : caseSim.requests()) {
+            if (request.method == u"POST"_s && request.path.endsWith(c.acknowledgementPath))
+                acknowledgements << request.body;
+        }
+        ASSERT_EQ(acknowledgements.size(), 1);
+        EXPECT_EQ(QJsonDocument::fromJson(acknowledgements[0].toUtf8()).array().size(), 1)
+            << acknowledgements[0].toStdString();
+    }
+}
+
+// A clocking saved and not acknowledged before its identity held all it holds is still known
+// by the name the pending record gave it then: it is acknowledged, not exported a second time.
+TEST_F(CloudClockingTransfer, AClockingAPendingRecordNamedByItsIdIsNotSavedAgain) {
+    QStringList flat;
+    for (int n = 1; n <= 2; ++n)
+        flat << uR"({"TimeStampID": "TS%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    const struct {
+        const char* name;
+        QString scenario;
+        QString apiMode;
+        kl::model::CommandCode command;
+    } cases[] = {
+        {"paged download", uR"({"generateTimeStamps": 2})"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"({"timeStamps": [%1]})"_s.arg(flat.join(u',')), u"2"_s,
+         Command::DownloadWithClear},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        folder.writeFile(u"PendingClockings_1-2.txt"_s, "TS1\n");
+        kl::test::CloudSim caseSim;
+        EXPECT_TRUE(
+            runAgainst(caseSim, c.scenario, u"Tempovant Cloud APIv2"_s, c.apiMode, c.command))
+            << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), 1);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }
 
@@ -753,21 +961,24 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
     }
 }
 
-// Clockings that no export file takes are not acknowledged and stay on the service. The
-// archive is a copy: clockings the integration queue took are acknowledged even when no
-// archive copy could be written, and the result says so.
+// Clockings that no export file takes are not acknowledged and stay on the service, and the
+// download fails. The archive is a copy: clockings the integration queue took are acknowledged
+// even when no archive copy could be written, and the result says so.
 TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
     struct Case {
         const char* name;
         bool queued;
+        bool succeeds;
         QString result;
         int unprocessed;
     };
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
     app.settings.TransFileFormat[0] = u"-"_s;
-    for (const Case& c : {Case{"nothing takes them", false, u""_s, 1},
-                          Case{"only the queue takes them", true,
-                               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
+    for (const Case& c :
+         {Case{"nothing takes them", false, false,
+               u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
+          Case{"only the queue takes them", true, true,
+               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;
@@ -776,7 +987,7 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFi
                           R"( "Date": "2025-01-14", "Time": "08:00:00"}]})"));
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
         app.ExtDbSettings.Enabled = c.queued;
-        EXPECT_TRUE(run(Command::DownloadWithClear));
+        EXPECT_EQ(run(Command::DownloadWithClear), c.succeeds);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), c.unprocessed);
         EXPECT_EQ(folder.readFile(u"DB_Transactions.txt"_s).count("\r\n"), c.queued ? 1 : 0);

@@ -101,6 +101,25 @@ TEST_F(CloudCommandLine, ATlsFailureLeavesItsReasonInTheRunLog) {
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 3);
 }
 
+// The service answers the acknowledgement OK but confirms none of it: the download fails,
+// and its reason is what went wrong, not the service's OK.
+TEST_F(CloudCommandLine, ADownloadThatFailsAfterAnOkAnswerSaysWhy) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3, "faults": [{"path":)"
+                         R"( "/APIv2/rest/Timesheets/TimeStamps", "method": "POST",)"
+                         R"( "markOnly": 0}]})"));
+
+    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s));
+
+    EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+    const QStringList reasons = QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
+                                    .split(u"\r\n"_s)
+                                    .filter(u"Clock 0001.0002 Cloud at "_s);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(u"the cloud did not confirm 3 of the 3 clockings"_s))
+        << reasons[0].toStdString();
+    EXPECT_FALSE(reasons[0].endsWith(u"OK"_s)) << reasons[0].toStdString();
+}
+
 TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {
     ASSERT_TRUE(startSim("{}"));
     folder.writeFile(u"Data/EmployeesToCloud.txt"_s,

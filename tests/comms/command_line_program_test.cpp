@@ -6,6 +6,7 @@
 #include <random>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -489,6 +490,96 @@ TEST_F(CommandLineProgramTest, ADataFolderOnAFullDiskIsSaidOnStandardErrorAndThe
         << standardError().toStdString();
     for (const char* name : {"ERROR.TXT", "KTRLNK.TMP", "CMD_STATUS.TXT"})
         EXPECT_FALSE(QFile::exists(QDir(seen).filePath(name))) << name;
+}
+
+// With no byte left on the disk of the program folder the start says so, not that the folder
+// is read-only.
+TEST_F(CommandLineProgramTest, AProgramFolderOnAFullDiskIsSaidAsAFullDisk) {
+    if (!privateMountsAvailable())
+        GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    QTemporaryDir data;
+    site.dataFolder = data.path();
+    ASSERT_TRUE(
+        runWithPrivateMounts(QString("mount -t tmpfs -o size=16k,mode=0700 tmpfs '%1'\n"
+                                     "dd if=/dev/zero of='%1/filler' bs=4096 2>/dev/null || true")
+                                 .arg(folder.path()),
+                             {"STATUS"}));
+    EXPECT_EQ(exitCode, ProgramFolderUnusable);
+    EXPECT_TRUE(standardError().contains("cannot be created in it (the disk is full)"))
+        << standardError().toStdString();
+}
+
+// Everything a first run and a download make in the program folder is the user's alone,
+// whatever the umask; in a data folder the user chose, the files are for other programs to
+// read and the folders to enter, but no one else can change them.
+TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadmeGives) {
+    const QByteArray scenario = R"({"site": "0001", "clock": "0001", "clockings": [
+        "\"0001.0001,I,1001,02/03/2026,08:00:00,,,,,,\"",
+        "\"0001.0001,I,1001,02/03/2026,17:00:00,,,,,,\""]})";
+    for (const mode_t umask : {mode_t(022), mode_t(002)}) {
+        for (const bool chosenDataFolder : {false, true}) {
+            SCOPED_TRACE(QString("umask 0%1, data folder %2")
+                             .arg(umask, 0, 8)
+                             .arg(chosenDataFolder ? "chosen" : "in the program folder")
+                             .toStdString());
+            const mode_t previous = ::umask(umask);
+            QTemporaryDir programHome;
+            QTemporaryDir chosen;
+            home = programHome.path();
+            startWithoutSettings({"NOSUCHKEYWORD"});
+            ASSERT_TRUE(programEnded());
+            ASSERT_EQ(exitCode, UnknownKeyword) << standardError().toStdString();
+
+            // The download's settings, as a person would write them with a private editor.
+            kl::test::LegacyClockSim clock;
+            ASSERT_TRUE(clock.start(scenario)) << clock.errorText().toStdString();
+            const QString data = chosenDataFolder ? chosen.path() : programHome.filePath("Data");
+            QDir().mkpath(data);
+            kl::test::TestSite download;
+            download.dataFolder = data;
+            download.clocks = {tcpClock("1", "Gate", clock.port())};
+            const QString settings = programHome.filePath("KVDClock.ini");
+            QFile::remove(settings);
+            QFile::remove(programHome.filePath("KVDClockKeys.ini"));
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(download.kvdClockIni());
+            file.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0600), 0);
+            startWithoutSettings({"RTVWITHCLEAR"});
+            ASSERT_TRUE(programEnded());
+            ::umask(previous);
+            ASSERT_EQ(exitCode, 0) << standardError().toStdString();
+            ASSERT_TRUE(QFile::exists(data + "/Transactions.txt"));
+
+            const auto expectModes = [](const QString& top, mode_t folderMode, mode_t fileMode,
+                                        const QString& skipped) {
+                QDirIterator made(
+                    top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+                int files = 0;
+                while (made.hasNext()) {
+                    const QString path = made.next();
+                    if (!skipped.isEmpty() && path.startsWith(skipped))
+                        continue;
+                    struct stat state {};
+                    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &state), 0);
+                    if (S_ISSOCK(state.st_mode))
+                        continue;
+                    files += S_ISREG(state.st_mode) ? 1 : 0;
+                    EXPECT_EQ(state.st_mode & 07777, S_ISDIR(state.st_mode) ? folderMode : fileMode)
+                        << path.toStdString();
+                }
+                EXPECT_GT(files, 2) << top.toStdString();
+            };
+            expectModes(programHome.path(), 0700, 0600, chosenDataFolder ? QString() : data);
+            if (chosenDataFolder)
+                expectModes(data, 0755, 0644, QString());
+            else
+                expectModes(data, 0700, 0600, QString());
+        }
+    }
+    home.clear();
 }
 
 // A first run from the command line writes the first-run file, whose only clock is a

@@ -4,6 +4,10 @@
 // lines, whatever became of the upload on it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QJsonArray>
 #include <QMap>
 
@@ -274,6 +278,71 @@ TEST_F(CommandLineUploadTest, ARefusedUploadFailsAndNamesTheClocksNotReached) {
         EXPECT_EQ(messages.value(name), QStringList({notReached, "FAILED!"})) << name;
     EXPECT_TRUE(framesFor("0004", "UED").isEmpty());
     EXPECT_TRUE(dataLines("ERROR.TXT").contains("Clock # 1.4 - " + notReached));
+}
+
+// The data folder is shared (a folder everyone may write in): a link there must not make the
+// program send a file of the user's that it leads to.
+TEST_F(CommandLineUploadTest, ALinkAtTheEmployeeFileIsRefusedAndNothingIsSent) {
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath("Data")).constData(), 0777), 0);
+    const QString employees = folder.filePath("Data/Employee.txt");
+    folder.writeFile("Private.csv", "****.****,9999,Private Person\r\n");
+    ASSERT_TRUE(QFile::link(folder.filePath("Private.csv"), employees));
+
+    EXPECT_EQ(run("UPLOADEMPLOYEES"), CommandFailed);
+    EXPECT_TRUE(framesFor("0001", "UED").isEmpty());
+    const QStringList refused = dataLines("ERROR.TXT").filter("Refused " + employees);
+    ASSERT_FALSE(refused.isEmpty()) << dataLines("ERROR.TXT").join('\n').toStdString();
+    EXPECT_TRUE(refused.first().contains("symbolic link"));
+}
+
+// Another user's plain file there is what another program wrote for the clocks: it is sent,
+// with a word on whose it was.
+TEST_F(CommandLineUploadTest, AnotherUsersEmployeeFileIsSentAndNamedWithItsOwner) {
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath("Data")).constData(), 0777), 0);
+    const QString employees = folder.filePath("Data/Employee.txt");
+    folder.writeFile("Data/Employee.txt", "****.****,1001,Alice Smith\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(employees).constData(), 12345, 12345), 0);
+
+    EXPECT_EQ(run("UPLOADEMPLOYEES"), Done);
+    EXPECT_EQ(framesFor("0001", "UED").size(), 1);
+    EXPECT_TRUE(
+        dataLines("ERROR.TXT")
+            .contains(employees +
+                      " belongs to another user, uid 12345: its lines were read as that user "
+                      "wrote them"))
+        << dataLines("ERROR.TXT").join('\n').toStdString();
+}
+
+// Templates reach a clock only from the user's own files: one planted by another user, or a
+// link to a private file, is refused and named, and the clock is sent nothing of it.
+TEST_F(CommandLineUploadTest, OnlyTheUsersOwnTemplatesAreSentToTheClock) {
+    ASSERT_TRUE(startSim());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath("Data")).constData(), 0777), 0);
+    folder.writeFile("Data/Employee.txt", "****.****,1001,Alice Smith\r\n"
+                                          "****.****,1002,Bob Jones\r\n"
+                                          "****.****,1003,Carol White\r\n");
+    folder.writeFile("Data/BioImages/1001_0.tem", QByteArray(348, char(0x11)));
+    folder.writeFile("Data/BioImages/1002_0.tem", QByteArray(348, char(0x22)));
+    const QString planted = folder.filePath("Data/BioImages/1002_0.tem");
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+    folder.writeFile("Private.bin", QByteArray(348, char(0x33)));
+    const QString linked = folder.filePath("Data/BioImages/1003_0.tem");
+    ASSERT_TRUE(QFile::link(folder.filePath("Private.bin"), linked));
+
+    EXPECT_EQ(run("UPLOAD_BIO_IMAGES"), CommandFailed)
+        << dataLines("CMD_STATUS.TXT").join('\n').toStdString();
+
+    const QStringList sent = framesFor("0001", "UFD");
+    ASSERT_EQ(sent.size(), 1) << sent.join('\n').toStdString();
+    EXPECT_TRUE(sent.first().startsWith("1001:")) << sent.first().toStdString();
+    EXPECT_TRUE(sent.first().contains(QString(696, '1')));
+    const QStringList errors = dataLines("ERROR.TXT");
+    EXPECT_EQ(errors.filter("Refused " + planted + ": it belongs to another user").size(), 1)
+        << errors.join('\n').toStdString();
+    EXPECT_EQ(errors.filter("Refused " + linked + ": it is a symbolic link").size(), 1)
+        << errors.join('\n').toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
+#include "support/unanswered_port.h"
 
 namespace {
 
@@ -185,6 +187,80 @@ TEST_F(DashboardTest, StopWritesTheAbortLinesAndStopsTheRun) {
     EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!**** "));
     EXPECT_TRUE(dashboard->buttons().SettingsExitEnabled);
     EXPECT_TRUE(ended->isEmpty());
+}
+
+// The clock's time-out is far longer than the test: only STOP can end the connect in time for
+// the run to say nothing of a time-out.
+TEST_F(DashboardTest, StopDuringAConnectToAClockThatNeverAnswersEndsTheRunWithoutATimeOut) {
+    const kl::test::UnansweredPort unanswered;
+    ASSERT_NE(unanswered.port(), 0);
+    kl::test::TestClock silent = kl::test::tcpClock("1", "Silent", unanswered.port());
+    silent.timeoutSeconds = 120;
+    site.clocks << silent;
+    writeSite();
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(highlight(kl::model::Command::GetStatus));
+    // The audit line goes out just before the connect begins.
+    QTimer stopDuringTheConnect;
+    QObject::connect(&stopDuringTheConnect, &QTimer::timeout, [&] {
+        if (!auditLog().contains("IP Info:Local IP="))
+            return;
+        stopDuringTheConnect.stop();
+        dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
+    });
+    stopDuringTheConnect.start(10);
+    dashboard->cmdStart_Click();
+
+    EXPECT_FALSE(stopDuringTheConnect.isActive());
+    EXPECT_TRUE(auditLog().contains("**** Aborted via STOP !!!****"));
+    EXPECT_FALSE(auditLog().contains("Timed Out")) << auditLog().toStdString();
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+// A family branch whose work, on a thread of its own, fails with an exception: the wait
+// carries it back to the thread that asked for the work.
+class FailingWorkerBranch final : public kl::model::FamilyBranch {
+public:
+    kl::model::CommandOutcome sendCommand(qint16, kl::model::CommandCode) override {
+        kl::platform::runWhileEventsTurn([] { throw std::runtime_error("the worker failed"); });
+        return {};
+    }
+};
+
+// Every entry that starts a run reports the failure and ends the run; the next start runs.
+TEST_F(DashboardTest, AWorkersFailureIsReportedAtEveryEntryAndTheProgramGoesOn) {
+    site.clocks << kl::test::tcpClock("1", "Front", 9);
+    writeSite();
+    ASSERT_TRUE(load());
+    comms->families().add(kl::model::DeviceFamily::Legacy, std::make_unique<FailingWorkerBranch>());
+    ASSERT_TRUE(highlight(kl::model::Command::GetStatus));
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"Start",
+         [&] {
+             dashboard->cmdStart_Click();
+         }},
+        {"double-click",
+         [&] {
+             dashboard->lstCommand_DblClick();
+         }},
+        {"a window's tool",
+         [&] {
+             comms->engine().subNewStartCommsToClkOnList(0, kl::model::Command::GetStatus, 0);
+         }},
+        {"a repeat sequence",
+         [&] {
+             comms->engine().subStartRepeatComms(0, kl::model::Command::GetStatus);
+         }},
+    };
+    qsizetype reported = 0;
+    for (const auto& [name, start] : entries) {
+        SCOPED_TRACE(name);
+        start();
+        EXPECT_EQ(auditLog().count("The run ended on a failure: the worker failed"), ++reported);
+        EXPECT_FALSE(app.flags.CommsBusy);
+        EXPECT_FALSE(app.runGate.held());
+        EXPECT_TRUE(ended->isEmpty());
+    }
 }
 
 TEST_F(DashboardTest, CtrlQAsksFirstAndNoKeepsTheProgramRunning) {

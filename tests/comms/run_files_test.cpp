@@ -107,6 +107,27 @@ TEST_F(RunFilesTest, ALongRunAppendsItsLinesToTheFilesOfItsFirstLines) {
     EXPECT_TRUE(files.writeFailures().isEmpty());
 }
 
+// Another program takes the file away in the middle of the run (removed, or replaced by a file
+// of its own): the next line brings back every line of the run.
+TEST_F(RunFilesTest, AFileTakenAwayMidRunIsWrittenAnewWithEveryLineAtTheNextLine) {
+    const QString status = folder.filePath("Data/CMD_STATUS.TXT");
+    const QByteArray header = "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n";
+    const QByteArray line = "11032026,07:05:09,,,,Line\r\n";
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        files.setPaths();
+        files.writeStatusHeader();
+        files.writeRunLine("Line");
+        ASSERT_TRUE(QFile::remove(status));
+        if (replaced)
+            folder.writeFile("Data/CMD_STATUS.TXT", "another program's\r\n");
+        files.writeRunLine("Line");
+        EXPECT_EQ(data("CMD_STATUS.TXT"), header + line + line);
+        files.writeRunLine("Line");
+        EXPECT_EQ(data("CMD_STATUS.TXT"), header + line + line + line);
+    }
+}
+
 // A line the disk has no room for does not go on in part: the file ends with the last whole
 // line, and once there is room again the next line follows it.
 TEST_F(RunFilesTest, ALineThatDoesNotFitOnTheDiskLeavesNoPartOfItBehind) {

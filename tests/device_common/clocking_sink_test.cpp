@@ -5,9 +5,11 @@
 #include <memory>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
+#include "platform/clock.h"
 
 namespace kl::device_common {
 namespace {
@@ -37,8 +39,17 @@ class ClockingSinkTest : public test::ExportFixture {
 protected:
     ClockingSinkTest() { useSlot(0, u"TXT"_s); }
 
-    std::unique_ptr<ClockingSink> open(ClockingSink::Options options = {}) {
-        auto sink = std::make_unique<ClockingSink>(app, app.ClockTable[0], std::move(options));
+    // A download's end flushes what its saves left to flush.
+    struct FlushedAtTheEnd {
+        void operator()(ClockingSink* sink) const {
+            sink->flushSaved();
+            delete sink;
+        }
+    };
+    using Download = std::unique_ptr<ClockingSink, FlushedAtTheEnd>;
+
+    Download open(ClockingSink::Options options = {}) {
+        Download sink(new ClockingSink(app, app.ClockTable[0], std::move(options)));
         QString failure;
         EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
         return sink;
@@ -52,6 +63,8 @@ protected:
             return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
         };
     }
+
+    QString pendingPath() const { return PendingRecord(app.ClockTable[0]).path(); }
 
     qsizetype cleared_ = 0;
     bool stoppableDuringClear = true;
@@ -72,8 +85,9 @@ TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
 }
 
 // A clear whose answer was lost, a clock that confirmed a clear and kept its records, a kill
-// between the save and the clear: the next download gets the same records again.
-TEST_F(ClockingSinkTest, RecordsServedAgainByTheNextDownloadAreClearedNotWrittenTwice) {
+// between the save and the clear: the next download gets the same records again, and so may
+// the one after, whatever the downloads between them were told.
+TEST_F(ClockingSinkTest, RecordsServedAgainByALaterDownloadAreClearedNotWrittenTwice) {
     {
         auto first = open();
         const SinkResult result = first->take(clockings({1, 2}), clearing(false));
@@ -82,34 +96,89 @@ TEST_F(ClockingSinkTest, RecordsServedAgainByTheNextDownloadAreClearedNotWritten
         EXPECT_EQ(result.failure, u"no answer"_s);
     }
     {
+        // A clock just restarted, or busy, says once that it holds nothing.
+        auto told = open();
+        EXPECT_TRUE(told->save({}).saved);
+    }
+    {
         auto second = open();
         const SinkResult result = second->take(clockings({1, 2, 3}), clearing());
         EXPECT_EQ(result.written, 1);
         EXPECT_EQ(result.repeated, 2);
         EXPECT_EQ(cleared_, 5);
-        second->finishComplete();
     }
-    // The records stay pending for one more download: a clock that keeps them serves them
-    // once more.
     auto third = open();
     EXPECT_EQ(third->take(clockings({1, 2, 3, 4}), clearing()).written, 1);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3, 4}));
 }
 
-TEST_F(ClockingSinkTest, AFinishedDownloadForgetsWhatTheClockNoLongerServes) {
+// A record its family keeps out goes to the reject file with its reason and the clock's
+// address, in the same save as the lines the export refuses, and is cleared with the block.
+TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
+    QList<SinkRecord> block = clockings({1, 2, 3});
+    block[1].rejectReason = u"the time 05/03/2031 08:30:00, ahead"_s;
+    block[2].line = u"0001.0002,I,3\",05/03/2024,08:30:00,,,,,,"_s;
     {
-        auto first = open();
-        first->take(clockings({1}), clearing());
-        first->finishComplete();
+        auto sink = open();
+        const SinkResult result = sink->take(block, clearing());
+        EXPECT_TRUE(result.saved);
+        EXPECT_TRUE(result.cleared);
+        EXPECT_EQ(result.written, 1);
+        EXPECT_EQ(result.rejected, 2);
+        EXPECT_EQ(cleared_, 3);
     }
-    {
-        auto second = open();
-        second->take(clockings({2}), clearing());
-        second->finishComplete();
-    }
-    auto third = open();
-    EXPECT_EQ(third->take(clockings({1, 2}), clearing()).written, 1);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1}));
+    const QByteArray rejected = dataFile(u"Rejected_Transactions.txt"_s);
+    EXPECT_TRUE(rejected.contains("31/01/2024 08:30:05 - clock 0001.0002 - the time 05/03/2031 "
+                                  "08:30:00, ahead - " +
+                                  clocking(2).line.toLatin1() + "\r\n"))
+        << rejected.constData();
+    EXPECT_TRUE(rejected.contains("0001.0002,I,3\",05/03/2024")) << rejected.constData();
+    EXPECT_EQ(rejected.count("\r\n"), 2);
+
+    // A rerun skips them all: they are in the pending record.
+    auto again = open();
+    EXPECT_EQ(again->take(block, clearing()).repeated, 3);
+}
+
+// Only time takes an identity out of the pending record: a record served again after the
+// window is a new clocking (a clock that starts its IDs again), and the file is rewritten
+// without the identities that passed it.
+TEST_F(ClockingSinkTest, AnIdentityIsForgottenOnceItsWindowHasPassed) {
+    const QDateTime start = platform::Clock::nowUtc();
+    open()->take(clockings({1}), clearing());
+    platform::Clock::advance(std::chrono::days(PendingRecord::RetentionDays - 1));
+    open()->take(clockings({2}), clearing());
+    platform::Clock::advance(std::chrono::days(2));
+    auto sink = open();
+    const SinkResult result = sink->take(clockings({1, 2}), clearing());
+    EXPECT_EQ(result.written, 1);
+    EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 1}));
+    const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
+    EXPECT_EQ(pending.count('\n'), 2) << pending.toStdString();
+    EXPECT_FALSE(pending.contains(QByteArray::number(start.toSecsSinceEpoch()) + " 1\n"));
+}
+
+// A record written before identities carried their save time holds the identity alone: it is
+// taken as saved at the file's last change.
+TEST_F(ClockingSinkTest, ARecordOfIdentitiesAloneCountsFromTheFilesLastChange) {
+    const QDateTime now = platform::Clock::nowUtc();
+    struct Case {
+        qint64 changedDaysAgo;
+        qsizetype written;
+    };
+    for (const Case& test :
+         {Case{PendingRecord::RetentionDays - 1, 0}, Case{PendingRecord::RetentionDays + 1, 2}}) {
+        SCOPED_TRACE(test.changedDaysAgo);
+        folder.writeFile(QFileInfo(pendingPath()).fileName(), "1\n2\n");
+        QFile file(pendingPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(now.addDays(-test.changedDaysAgo), QFileDevice::FileModificationTime));
+        file.close();
+        EXPECT_EQ(open()->take(clockings({1, 2}), clearing()).written, test.written);
+    }
 }
 
 TEST_F(ClockingSinkTest, ABlockOfOnlyWhatThisDownloadTookIsRefusedUncleared) {
@@ -174,16 +243,22 @@ TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) 
 }
 
 TEST_F(ClockingSinkTest, IdentitiesSurviveTheFileWhateverTheyHold) {
-    const QStringList odd{u"a\\nb"_s, u"line\nbreak"_s, u"cr\r"_s, u"ü|1700000000000"_s};
+    const QStringList odd{u"a\\nb"_s, u"line\nbreak"_s, u"cr\r"_s, u"ü|1700000000000"_s,
+                          u"\\@1 x"_s};
     auto sink = open();
     QList<SinkRecord> block;
     for (const QString& identity : odd)
         block << SinkRecord{identity, {}};
     sink->take(block, clearing());
-    QSet<QString> loaded;
+    PendingIdentities loaded;
     QString failure;
-    ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(loaded, failure));
-    EXPECT_EQ(loaded, QSet<QString>(odd.begin(), odd.end()));
+    QString rewriteFailure;
+    ASSERT_TRUE(PendingRecord(app.ClockTable[0])
+                    .load(platform::Clock::nowUtc(), loaded, failure, rewriteFailure));
+    EXPECT_EQ(loaded.size(), odd.size());
+    for (const QString& identity : odd)
+        EXPECT_TRUE(loaded.contains(identity)) << identity.toStdString();
+    EXPECT_FALSE(loaded.contains(u"a\nb"_s));
 }
 
 TEST_F(ClockingSinkTest, ADeviceClaimingMoreThanADownloadTakesIsStopped) {

@@ -96,6 +96,12 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
         {"RITEQ", "Riteq202401310830.txt", "TTIF=1.1\r\n1,40721,SW,20090315083000,,,,\r\n"},
         {"TXT (By Name)", "TransactionsByName.txt", ""},
     };
+    // The by-name layout takes ten or eleven fields: the line of twelve is kept aside.
+    const auto expectedFiles = [](const char* format, const char* name) {
+        return QByteArray(format) == "TXT (By Name)"
+                   ? QStringList({"Rejected_Transactions.txt", name})
+                   : QStringList(name);
+    };
     int slot = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -104,7 +110,7 @@ TEST_F(ArchiveWriterTest, ArchiveNamesAndLayoutsByFormat) {
         useSlot(slot, c.format);
         const QString slotFolder = slot == 0 ? "Primary" : QStringLiteral("Alternate%1").arg(slot);
         EXPECT_TRUE(archiveText("0001.0001,I,40721,15/03/1999,08:30:00,,1,,,,,notes\r\n"));
-        EXPECT_EQ(archiveFiles(slotFolder), QStringList(c.name));
+        EXPECT_EQ(archiveFiles(slotFolder), expectedFiles(c.format, c.name));
         EXPECT_EQ(archived(slotFolder + "/" + c.name), c.content);
         QDir(folder.filePath("Archive/" + slotFolder)).removeRecursively();
         slot = (slot + 1) % kl::model::ExportSlotCount;
@@ -139,6 +145,36 @@ TEST_F(ArchiveWriterTest, ABadLineIsSkippedAndLoggedAndLaterSlotsStillArchive) {
               "0001.0002,I,2,05/03/2024,08:30:00,,\r\n");
     EXPECT_EQ(archived("Alternate1/TRANS.MNT"), "i,0830,05/03/2024,2,002,,0,,,,,,,0,,,,\r\n");
     EXPECT_EQ(logTexts().count("Pruning bad transaction - 0001.0002,I,1,31/02/2024,08:30:00,,"), 2);
+    for (const char* slotFolder : {"Primary", "Alternate1"})
+        EXPECT_TRUE(archived(QString(slotFolder) + "/Rejected_Transactions.txt")
+                        .endsWith(" - a field the layout reads is missing or unreadable - "
+                                  "0001.0002,I,1,31/02/2024,08:30:00,,\r\n"))
+            << slotFolder;
+}
+
+// A quote in the notes does no harm to an export that never writes them, so the export takes
+// the clocking; the plain archive writes every field and refuses it, and keeps it whole with
+// the reason in the reject file of its folder, so the archive accounts for every clocking.
+TEST_F(ArchiveWriterTest, AClockingThePlainArchiveRefusesIsKeptInItsRejectFile) {
+    const QByteArray quoted = "0001.0002,I,40721,05/03/2024,08:30:00,,,,,,,say \"hi\"";
+    const QByteArray plain = "0001.0002,O,40721,05/03/2024,17:00:00,,,,,,,";
+    for (const char* format : {"PayGlobal", "ADP", "TXT"}) {
+        SCOPED_TRACE(format);
+        QDir(folder.filePath("Archive")).removeRecursively();
+        QDir(dataFolder()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        useSlot(0, format);
+        app.settings.NotesEnabled[0] = false;
+        const kl::exporting::ClockingSaveResult saved = saveText(quoted + "\r\n" + plain + "\r\n");
+        ASSERT_TRUE(saved.exported);
+        EXPECT_TRUE(saved.archived);
+        EXPECT_EQ(saved.rejected, 0) << "the export took both";
+        EXPECT_EQ(archived("Primary/Transactions_20240131.txt"), plain + "\r\n");
+        EXPECT_EQ(archived("Primary/Rejected_Transactions.txt"),
+                  "31/01/2024 08:30:05 - " +
+                      folder.filePath("Archive/Primary/Transactions_20240131.txt").toLatin1() +
+                      " - quote or control character - " + quoted + "\r\n");
+    }
 }
 
 TEST_F(ArchiveWriterTest, NumberedAlternatesAddUpWhileFilesAreInUse) {

@@ -46,6 +46,16 @@ TEST(JsonReader, TextThatIsNotJsonIsRefused) {
         EXPECT_FALSE(JsonReader::parse(text).has_value()) << text.toStdString();
 }
 
+TEST(JsonReader, CanonicalTextIsTheSameWhateverTheMembersOrder) {
+    const JsonReader a = read(R"({"time":5,"b":{"y":[2,{"q":1,"p":"\u00e9"}],"x":null},"a":"1"})");
+    const JsonReader b = read(R"({"a":"1","b":{"x":null,"y":[2,{"p":"\u00e9","q":1}]},"time":5})");
+    // Texts come back as they read, not escaped.
+    EXPECT_EQ(a.canonicalText(), R"({"a":"1","b":{"x":null,"y":[2,{"p":"é","q":1}]},"time":5})");
+    EXPECT_EQ(a.canonicalText(), b.canonicalText());
+    EXPECT_EQ(a.canonicalText({"time", "a"}), R"({"b":{"x":null,"y":[2,{"p":"é","q":1}]}})");
+    EXPECT_EQ(JsonReader().canonicalText(), "");
+}
+
 TEST(JsonWriter, KeepsTheOrderSetAndEscapesEveryText) {
     JsonWriter writer;
     EXPECT_EQ(writer.compactText(), "{}");

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
+#include "platform/text_lines.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::platform {
@@ -136,18 +140,40 @@ TEST_F(PrivateFilesTest, APrivateFolderIs0700WhateverTheUmaskAndSoAreTheFoldersI
         EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
 }
 
-TEST_F(PrivateFilesTest, NothingMadeUnderTheProgramsUmaskIsWritableByOthers) {
-    const ScopedUmask groupWrites(002);
-    keepOthersFromWriting();
-    const QString exportFile = m_folder.filePath("Transactions.txt");
-    QString failure;
-    bool created = false;
-    const int fd = openOwnFileToAppend(exportFile, 0666, created, failure);
-    ASSERT_GE(fd, 0) << failure.toStdString();
-    ::close(fd);
-    ASSERT_TRUE(QDir().mkpath(m_folder.filePath("Archive/Primary")));
-    EXPECT_EQ(modeOf(exportFile), 0644u);
-    EXPECT_EQ(modeOf(m_folder.filePath("Archive/Primary")), 0755u);
+// What the program makes in its own folder is the user's alone; in a folder the user chose for
+// other programs to read, it is readable by them but never writable by group or others.
+TEST_F(PrivateFilesTest, NewFilesArePrivateInTheProgramFolderAndReadableElsewhere) {
+    QTemporaryDir chosen;
+    const struct {
+        const char* name;
+        QString folder;
+        mode_t appended;
+        mode_t replaced;
+    } places[] = {
+        {"program folder", m_folder.filePath("Data"), 0600, 0600},
+        {"chosen folder", chosen.path(), 0644, 0644},
+    };
+    for (const mode_t umask : {mode_t(022), mode_t(002)}) {
+        const ScopedUmask processUmask(umask);
+        keepOthersFromWriting();
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(place.name) + " under umask 0" + std::to_string(umask));
+            QDir().mkpath(place.folder);
+            const QString exportFile = place.folder + "/Transactions.txt";
+            const QString runFile = place.folder + "/ERROR.TXT";
+            QFile::remove(exportFile);
+            QFile::remove(runFile);
+            QString failure;
+            bool created = false;
+            const int fd = openOwnFileToAppend(exportFile, 0666, created, failure);
+            ASSERT_GE(fd, 0) << failure.toStdString();
+            ::close(fd);
+            ASSERT_TRUE(replaceFileAtomically(runFile, "Finished\r\n", 0644, failure))
+                << failure.toStdString();
+            EXPECT_EQ(modeOf(exportFile), place.appended);
+            EXPECT_EQ(modeOf(runFile), place.replaced);
+        }
+    }
 }
 
 // A file that others could change is not written back as such.
@@ -175,6 +201,152 @@ TEST_F(PrivateFilesTest, AProgramFolderOthersCanWriteIsRepairedAndAnotherUsersRe
     ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
     EXPECT_EQ(refused.outcome, ProgramFolderCheck::Refused);
     EXPECT_TRUE(refused.text.contains("another user")) << refused.text.toStdString();
+}
+
+// An older installation left the folders below the program folder open to the group too:
+// everything of the user's in it is repaired, even below a top that was already private, and
+// nothing outside it or of another user's is touched.
+TEST_F(PrivateFilesTest, TheRepairReachesEveryFolderAndFileOfTheUsersInTheProgramFolder) {
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath("elsewhere.txt");
+    QFile(outsideFile).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::chmod(QFile::encodeName(outsideFile).constData(), 0666), 0);
+    const QStringList ours = {"Archive",
+                              "Archive/Primary",
+                              "Archive/Primary/Transactions_1.txt",
+                              "Logs",
+                              "Logs/General Logs",
+                              "Reports",
+                              "Transactions.txt"};
+    for (const QString& entry : ours) {
+        if (entry.endsWith(".txt"))
+            m_folder.writeFile(entry, "line\r\n");
+        else
+            QDir().mkpath(m_folder.filePath(entry));
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder.filePath(entry)).constData(),
+                          entry.endsWith(".txt") ? 0664 : 0775),
+                  0);
+    }
+    m_folder.writeFile("Employee.txt", "another user's\r\n");
+    const QByteArray theirs = QFile::encodeName(m_folder.filePath("Employee.txt"));
+    ASSERT_EQ(::chmod(theirs.constData(), 0666), 0);
+    ASSERT_EQ(::chown(theirs.constData(), OtherUser, OtherUser), 0);
+    ASSERT_TRUE(QFile::link(outsideFile, m_folder.filePath("Archive/link.txt")));
+
+    const ProgramFolderCheck repaired = checkProgramFolder(m_folder.path());
+
+    EXPECT_EQ(repaired.outcome, ProgramFolderCheck::Repaired);
+    EXPECT_TRUE(repaired.text.contains(QString::number(ours.size())))
+        << repaired.text.toStdString();
+    for (const QString& entry : ours)
+        EXPECT_EQ(modeOf(m_folder.filePath(entry)) & 022, 0u) << entry.toStdString();
+    EXPECT_EQ(modeOf(m_folder.filePath("Employee.txt")), 0666u);
+    EXPECT_EQ(modeOf(outsideFile), 0666u);
+    EXPECT_EQ(checkProgramFolder(m_folder.path()).outcome, ProgramFolderCheck::Private);
+}
+
+// What a start trusts must be the user's own: a file of another user, a link or a second name,
+// a program folder that is a link or another user's is named; what is missing is no matter.
+TEST_F(PrivateFilesTest, UntrustedEntriesNameWhatIsNotTheUsersOwn) {
+    const QStringList patterns = {"KVDClock.ini", "Pending_*.txt", "Archive", "Archive/*"};
+    const auto encoded = [this](const QString& entry) {
+        return QFile::encodeName(m_folder.filePath(entry));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* named; // empty when nothing is refused
+    } cases[] = {
+        {"own files and folders",
+         [&] {
+             m_folder.writeFile("KVDClock.ini", "[DATA]\r\n");
+             m_folder.writeFile("Archive/Primary/Transactions_1.txt", "x");
+         },
+         ""},
+        {"settings of another uid",
+         [&] {
+             m_folder.writeFile("KVDClock.ini", "[DATA]\r\n");
+             ASSERT_EQ(::chown(encoded("KVDClock.ini").constData(), OtherUser, OtherUser), 0);
+         },
+         "KVDClock.ini: it belongs to another user"},
+        {"settings through a link",
+         [&] {
+             m_folder.writeFile("Mine.ini", "[DATA]\r\n");
+             ASSERT_TRUE(
+                 QFile::link(m_folder.filePath("Mine.ini"), m_folder.filePath("KVDClock.ini")));
+         },
+         "KVDClock.ini: it is a symbolic link"},
+        {"a record with a second name",
+         [&] {
+             m_folder.writeFile("Mine.txt", "x");
+             ASSERT_EQ(
+                 ::link(encoded("Mine.txt").constData(), encoded("PENDING_1-1.TXT").constData()),
+                 0);
+         },
+         "PENDING_1-1.TXT: it has another name"},
+        {"an archive folder that is a link",
+         [&] {
+             QDir().mkpath(m_folder.filePath("Archive"));
+             QDir().mkpath(m_folder.filePath("Theirs"));
+             ASSERT_TRUE(
+                 QFile::link(m_folder.filePath("Theirs"), m_folder.filePath("Archive/Primary")));
+         },
+         "Archive/Primary: it is a symbolic link"},
+        {"an archive folder of another uid",
+         [&] {
+             QDir().mkpath(m_folder.filePath("Archive"));
+             ASSERT_EQ(::chown(encoded("Archive").constData(), OtherUser, OtherUser), 0);
+         },
+         "Archive: the folder belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* entry : {"KVDClock.ini", "Mine.ini", "Mine.txt", "PENDING_1-1.TXT"})
+            QFile::remove(m_folder.filePath(entry));
+        QDir(m_folder.filePath("Archive")).removeRecursively();
+        QDir(m_folder.filePath("Theirs")).removeRecursively();
+        c.plant();
+        const QStringList untrusted = untrustedEntries(m_folder.path(), patterns);
+        if (QByteArray(c.named).isEmpty()) {
+            EXPECT_TRUE(untrusted.isEmpty()) << untrusted.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(untrusted.size(), 1) << untrusted.join('\n').toStdString();
+            EXPECT_TRUE(untrusted.first().contains(m_folder.path() + "/" + c.named))
+                << untrusted.first().toStdString();
+        }
+    }
+}
+
+// A file others put in a folder of ours is read only where it lies: a link, which could lead
+// to any file of this user's, and a pipe, which would hold the reader up, are refused; a plain
+// file of another user is read and its owner told.
+TEST_F(PrivateFilesTest, APlainFileIsReadWithItsOwnerAndALinkOrPipeIsRefused) {
+    m_folder.writeFile("Private.csv", "secret\r\n");
+    m_folder.writeFile("Theirs.txt", "theirs\r\n");
+    ASSERT_EQ(::chown(QFile::encodeName(m_folder.filePath("Theirs.txt")).constData(), OtherUser,
+                      OtherUser),
+              0);
+    ASSERT_TRUE(QFile::link(m_folder.filePath("Private.csv"), m_folder.filePath("Link.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_folder.filePath("Pipe.txt")).constData(), 0600), 0);
+
+    QStringList lines;
+    QString failure;
+    uid_t owner = 0;
+    ASSERT_EQ(readPlainLatin1Lines(m_folder.filePath("Theirs.txt"), lines, failure, owner),
+              TextReadStatus::Read);
+    EXPECT_EQ(lines, QStringList{"theirs"});
+    EXPECT_EQ(owner, OtherUser);
+    for (const auto& [name, why] :
+         {std::pair{"Link.txt", "symbolic link"}, std::pair{"Pipe.txt", "not a plain file"}}) {
+        EXPECT_EQ(readPlainLatin1Lines(m_folder.filePath(name), lines, failure, owner),
+                  TextReadStatus::Unreadable)
+            << name;
+        EXPECT_TRUE(failure.contains(m_folder.filePath(name)) && failure.contains(why))
+            << failure.toStdString();
+        EXPECT_TRUE(lines.isEmpty());
+    }
+    EXPECT_EQ(readPlainLatin1Lines(m_folder.filePath("Gone.txt"), lines, failure, owner),
+              TextReadStatus::Missing);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include <QSignalSpy>
+#include <QTest>
 
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/alarm_texts.h"
 #include "scheduler/mail_fixture.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 namespace {
@@ -92,6 +94,20 @@ TEST_F(Alarms, CappedModeMailsThreeTimesThenReArms) {
     EXPECT_FALSE(app.alarm.AlarmActive);
     EXPECT_FALSE(alarm.reArmRunning());
     EXPECT_EQ(disabled.last(), QVariantList{false});
+}
+
+TEST_F(Alarms, AResendDueInsideHeldWorkIsMailedOnceTheWorkHasEnded) {
+    failedSequence("1");
+    app.settings.EmailReNotifySeconds = 0;
+    {
+        const state::RunGate::Hold work(app.runGate);
+        // The tick comes from one of the work's waits.
+        QTimer::singleShot(0, [this] { alarm.tmrEmailSend_Timer(); });
+        platform::pumpEvents();
+        EXPECT_EQ(subjects(), QStringList{FirstSubject});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
+    EXPECT_EQ(subjects(), QStringList({FirstSubject, Resend1}));
 }
 
 TEST_F(Alarms, AcknowledgeHidesTheButtonAndPictureYetTheReArmMailComes) {
@@ -215,13 +231,16 @@ TEST_F(Watchdog, OtherMethodsStopIt) {
     EXPECT_FALSE(alarm.watchdogRunning());
 }
 
-TEST_F(Watchdog, TickDuringASendGivesTwoMailsInOrderOneConnectionAtATime) {
+// The mail holds the run gate: the tick that comes during it waits until it has ended.
+TEST_F(Watchdog, TickDuringASendMailsAfterItInOrderOneConnectionAtATime) {
     minutes(10);
     app.alarm.AlarmSubject = "First";
     app.alarm.AlarmBody = "x";
     QSignalSpy sending(&alarm, &AlarmNotification::mailSendingShown);
     QTimer::singleShot(0, [this] { minutes(1); });
     alarm.subSendEmailNotification();
+    EXPECT_EQ(subjects(), QStringList({"First"}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return subjects().size() == 2; }, GenerousWaitMs));
     EXPECT_EQ(subjects(), QStringList({"First", FirstSubject}));
     EXPECT_EQ(recorder.connections, 2);
     EXPECT_EQ(recorder.mostAtOnce, 1);

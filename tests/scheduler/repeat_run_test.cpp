@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include "legacy/link/link_services.h"
 #include "scheduler/alarm_mailer.h"
@@ -12,6 +13,7 @@
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
+#include "support/smtp_sink.h"
 
 using namespace std::chrono_literals;
 
@@ -49,10 +51,10 @@ public:
 // simulator, with the clock pinned at 12:59:58.
 class RepeatRunTest : public DashboardFixture {
 protected:
-    bool start(const QStringList& data, const QByteArray& scenario = {}) {
+    bool start(const QStringList& data, const QByteArray& scenario = {}, int clocks = 2) {
         site.repeatEnabled = true;
         site.moreData = data;
-        if (!startSim(scenario, 2))
+        if (!startSim(scenario, clocks))
             return false;
         writeSite();
         if (!load(&later))
@@ -144,6 +146,116 @@ TEST_F(RepeatRunTest, RefusedEmployeeUploadGoesToEveryClockAgainOnTheNextRun) {
     clock.advance(61s);
     ASSERT_TRUE(waitForFinishedRuns(finished, 3));
     EXPECT_EQ(framesByClock("UED"), second);
+}
+
+TEST_F(RepeatRunTest, StopDuringTheFirstClockOfASequenceLeavesTheOtherClocksUnasked) {
+    ASSERT_TRUE(start({"RepeatEvents=13", "RepeatProfileEnabled0=True", "RepeatProfileTime0=13:00"},
+                      R"({"replies": {"STA": [{"silent": true}]}})", 3));
+    std::optional<comms::DashboardButtons> buttonsAtStop;
+    QTimer stopDuringClockOne;
+    QObject::connect(&stopDuringClockOne, &QTimer::timeout, [&] {
+        if (!framesByClock("STA").contains("0001"))
+            return;
+        stopDuringClockOne.stop();
+        buttonsAtStop = dashboard->buttons();
+        dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
+    });
+    stopDuringClockOne.start(10);
+    clock.advance(2s);
+    ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Daily Command Sequence", 1));
+    ASSERT_TRUE(buttonsAtStop);
+    EXPECT_TRUE(buttonsAtStop->StopVisible && buttonsAtStop->StopEnabled);
+    EXPECT_FALSE(buttonsAtStop->StartVisible);
+    EXPECT_EQ(framesByClock("STA").keys(), QByteArrayList({"0001"}));
+    EXPECT_TRUE(dashboard->buttons().StartVisible);
+}
+
+// The watchdog mails at every tick (every clock's countdown is out) to a mail server that takes
+// each mail's text and never answers its end.
+class MailWaitTest : public RepeatRunTest {
+protected:
+    void SetUp() override {
+        QString failure;
+        ASSERT_TRUE(server.start(failure, true)) << failure.toStdString();
+        site.emailNotificationEnabled = true;
+    }
+    void armWatchdog() {
+        app.settings.EmailWatchDogMinutes = 0;
+        alarm.subArmWatchDog();
+    }
+    QStringList mailSettings() const {
+        return {"EmailNotificationMethod=2",
+                "EmailServerName=127.0.0.1",
+                "EmailServerPort=" + QString::number(server.port()),
+                "EmailFrom=alarm@site",
+                "EmailTo0=ops@x",
+                "EmailToEnabled0=True"};
+    }
+    bool mailStopped() const {
+        return auditLog().contains("\" not sent: stopped while waiting for the reply to");
+    }
+
+    SmtpSink server;
+};
+
+// The watchdog's tick comes while a download waits for its next page: its mail waits for the
+// run's end, so STOP ends the run at once and the clock is never told to clear; the mail then
+// goes out and STOP ends its wait too.
+TEST_F(MailWaitTest, StopEndsTheRunAndThenTheAlarmMailHeldBehindIt) {
+    QStringList clockings;
+    for (int minute = 0; minute < 6; ++minute)
+        clockings << QString("\"0001.0001,I,1001,02/03/2026,08:0%1:00,,,,,,\"").arg(minute);
+    ASSERT_TRUE(start(QStringList{"RepeatOptions=7", "RepeatMin=1"} + mailSettings(),
+                      QString(R"({"clockingsPerBlock": 2, "replies": {"NBR": [{"delayMs": 1500}]},
+                                  "clockings": [%1]})")
+                          .arg(clockings.join(','))
+                          .toLatin1(),
+                      1));
+    armWatchdog();
+    int mailsHeldDuringTheRun = -1;
+    bool mailStopPressed = false;
+    QTimer presses;
+    QObject::connect(&presses, &QTimer::timeout, [&] {
+        if (mailsHeldDuringTheRun < 0 && framesByClock("NBR").contains("0001")) {
+            alarm.tmrWatchDogTimer_Timer();
+            dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
+            mailsHeldDuringTheRun = server.heldMails();
+        } else if (mailsHeldDuringTheRun >= 0 && !mailStopPressed && server.heldMails() == 1) {
+            mailStopPressed = true;
+            dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
+        }
+    });
+    presses.start(10);
+    clock.advance(61s);
+    ASSERT_TRUE(waitGenerously([&] { return mailStopped(); })) << auditLog().toStdString();
+    EXPECT_EQ(mailsHeldDuringTheRun, 0);
+    EXPECT_TRUE(mailStopPressed);
+    EXPECT_TRUE(auditLog().contains("*****Finished Repeated Command Sequence"));
+    EXPECT_FALSE(framesByClock("ETP").contains("0001"));
+}
+
+TEST_F(MailWaitTest, NoSequenceStartsWhileAMailWaitsAndTheDueOneRunsAfterIt) {
+    ASSERT_TRUE(start(QStringList{"RepeatOptions=13", "RepeatMin=1"} + mailSettings(), {}, 1));
+    armWatchdog();
+    qsizetype framesDuringTheMail = -1;
+    int systemTicksAtDue = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (systemTicksAtDue < 0 && server.heldMails() == 1) {
+            dashboard->cmdDoPeriodicRepeat_Click();
+            systemTicksAtDue = later.systemTicks;
+        } else if (systemTicksAtDue >= 0 && framesDuringTheMail < 0 &&
+                   later.systemTicks >= systemTicksAtDue + 3) {
+            framesDuringTheMail = sim.frames().size();
+            dashboard->butStdApp_Click(comms::Dashboard::StopButtonIndex);
+        }
+    });
+    watch.start(10);
+    alarm.tmrWatchDogTimer_Timer();
+    EXPECT_TRUE(mailStopped()) << auditLog().toStdString();
+    EXPECT_EQ(framesDuringTheMail, 0);
+    ASSERT_TRUE(waitForFinishedRuns("*****Finished Repeated Command Sequence", 1));
+    EXPECT_EQ(framesByClock("STA"), (QMap<QByteArray, int>{{"0001", 1}}));
 }
 
 TEST_F(RepeatRunTest, ClosingWhileARunIsDueSendsNothingMore) {

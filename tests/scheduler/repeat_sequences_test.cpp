@@ -44,6 +44,9 @@ public:
     void subDisableMainButtons() override { buttons << u"disabled"_s; }
     void subEnableMainButtons() override { buttons << u"enabled"_s; }
     void subResetStopButton() override { buttons << u"stop reset"_s; }
+    void showStopButton(bool shown) override {
+        buttons << (shown ? u"stop shown"_s : u"stop covered"_s);
+    }
     void setFlashTimerRunning(bool running) override { flash << running; }
 
     std::function<void(qint16 clockIndex, CommandCode command)> reply;
@@ -133,8 +136,18 @@ TEST_F(RepeatSequencesTest, HoldDuringTheThirdClockEndsTheWalkAfterItsFollowUps)
     EXPECT_EQ(periodic(u"0,13"_s), QStringList({"0:0", "0:13", "1:0", "1:13", "2:0", "2:f33"}));
     EXPECT_EQ(run.progress, QStringList({"1/4", "2/4", "3/4", "Done"}));
     EXPECT_TRUE(auditLog().contains("*****Finished Repeated Command Sequence"));
-    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop reset"}));
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "stop reset"}));
     EXPECT_EQ(run.flash, QList<bool>({false, true}));
+}
+
+TEST_F(RepeatSequencesTest, StopDuringTheSecondClockAsksNoLaterClockOrElement) {
+    run.reply = [this](qint16 clockIndex, CommandCode command) {
+        if (clockIndex == 1 && command == Command::Poll)
+            app.flags.StopRequested = true;
+    };
+    EXPECT_EQ(periodic(u"0,13"_s), QStringList({"0:0", "0:13", "1:0"}));
+    EXPECT_TRUE(app.flags.StopRequested);
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "stop reset"}));
 }
 
 TEST_F(RepeatSequencesTest, ListWithoutPollRunsNoFollowUps) {
@@ -240,7 +253,7 @@ TEST_F(RepeatSequencesTest, ChangedCloudFileGoesOnceToTheAccount) {
 TEST_F(RepeatSequencesTest, ListElementThatIsNoNumberRunsNothingAndRestoresTheButtons) {
     app.settings.LogGeneralErrors = true;
     EXPECT_EQ(periodic(u"13,x"_s), QStringList());
-    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop reset"}));
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "stop reset"}));
     EXPECT_EQ(run.flash, QList<bool>({false, true}));
     EXPECT_FALSE(run.progress.contains("Done"));
 }
@@ -254,7 +267,7 @@ TEST_F(RepeatSequencesTest, RunTimeFailureIsReportedAndRestoresTheButtons) {
     app.settings.RepeatEvents = u"13"_s;
     sequences.subRunDailySequence();
     EXPECT_EQ(run.commands, QStringList({"0:13", "1:13"}));
-    EXPECT_EQ(run.buttons, QStringList({"disabled", "enabled"}));
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "enabled"}));
     EXPECT_EQ(run.flash, QList<bool>({false, true}));
     EXPECT_FALSE(auditLog().contains("*****Finished Repeated Daily Command Sequence"));
 }
@@ -269,7 +282,7 @@ TEST_F(RepeatSequencesTest, UnconnectedDatabaseIsMailedInImmediateMode) {
     EXPECT_EQ(subjects(), QStringList{"WARNING NOTIFICATION: Kestrelink has detected an ERROR"});
     EXPECT_TRUE(recorder.lines.contains("ODBC Connection: FAILED TO DETECT"));
     EXPECT_FALSE(app.run.RunErrorFlag);
-    EXPECT_EQ(run.buttons, QStringList({"disabled", "enabled"}));
+    EXPECT_EQ(run.buttons, QStringList({"disabled", "stop shown", "stop covered", "enabled"}));
     EXPECT_EQ(run.flash, QList<bool>({true}));
 }
 

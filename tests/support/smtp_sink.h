@@ -15,9 +15,12 @@ public:
     ~SmtpSink() { stopChildProcess(m_process); }
 
     // False, with the server's complaint in `failure`, when it did not start within the generous
-    // bound.
-    bool start(QString& failure) {
-        m_process.start("/usr/bin/python3", {KL_SMTP_SINK_SCRIPT, m_folder.path()});
+    // bound. A silent server takes each mail's text and never answers its end.
+    bool start(QString& failure, bool silent = false) {
+        QStringList arguments{KL_SMTP_SINK_SCRIPT, m_folder.path()};
+        if (silent)
+            arguments << "silent";
+        m_process.start("/usr/bin/python3", arguments);
         if (!m_process.waitForStarted(GenerousWaitMs) ||
             !m_process.waitForReadyRead(GenerousWaitMs)) {
             failure = "aiosmtpd did not start: " + m_process.readAllStandardError();
@@ -38,6 +41,11 @@ public:
                 return all;
             all << file.readAll();
         }
+    }
+
+    // How many mails a silent server holds unanswered.
+    int heldMails() const {
+        return QDir(m_folder.path()).entryList({"held*.txt"}, QDir::Files).size();
     }
 
 private:

@@ -1,7 +1,8 @@
 """A real mail server for the tests: aiosmtpd's SMTP class on 127.0.0.1, a free port.
-Usage: smtp_sink.py <folder>. Prints the port, then writes each mail it takes to
+Usage: smtp_sink.py <folder> [silent]. Prints the port, then writes each mail it takes to
 <folder>/mailN.txt: "MAIL FROM:" and one "RCPT TO:" line per recipient, an empty line,
-then the message as received."""
+then the message as received. "silent": the server takes each mail's text and never answers
+its end; it writes <folder>/heldN.txt for each mail it holds so."""
 
 import asyncio
 import os
@@ -11,12 +12,16 @@ from aiosmtpd.smtp import SMTP
 
 
 class Sink:
-    def __init__(self, folder):
+    def __init__(self, folder, silent):
         self.folder = folder
+        self.silent = silent
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
+        if self.silent:
+            open(os.path.join(self.folder, "held%d.txt" % self.count), "wb").close()
+            await asyncio.Event().wait()
         head = "MAIL FROM:" + envelope.mail_from + "\n"
         head += "".join("RCPT TO:" + rcpt + "\n" for rcpt in envelope.rcpt_tos)
         name = os.path.join(self.folder, "mail%d.txt" % self.count)
@@ -27,7 +32,7 @@ class Sink:
 
 
 async def main():
-    sink = Sink(sys.argv[1])
+    sink = Sink(sys.argv[1], len(sys.argv) > 2 and sys.argv[2] == "silent")
     loop = asyncio.get_running_loop()
     server = await loop.create_server(lambda: SMTP(sink, hostname="sink.test"), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)

@@ -14,4 +14,12 @@ inline std::chrono::nanoseconds threadCpuTime() {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// The processor time every thread of this process has used so far: a benchmark's measure of
+// what the program spends, apart from a simulator that runs as a process of its own.
+inline std::chrono::nanoseconds processCpuTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 } // namespace kl::test

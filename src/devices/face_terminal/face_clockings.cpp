@@ -6,10 +6,13 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
-#include "base/value_helpers.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
+#include "device_common/record_identity.h"
+#include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
@@ -21,6 +24,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
 
@@ -30,17 +35,36 @@ const QString DeleteProcedure = u"blnUface_DeleteClockings"_s;
 const QString CheckProcedure = u"blnUface_CheckIfClockings"_s;
 const QString Stranger = u"STRANGERBABY"_s;
 const QString NotSupported = u"Command not supported"_s;
+const QString NotCleared = u"Clockings saved, but the terminal was not cleared: "_s;
 constexpr qint64 LargestBlock = 50;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
-constexpr qint64 ChangeoverSeconds = 2 * 3600;
 
-QDateTime utcMidnight(const QDate& date) {
-    return QDateTime(date, QTime(0, 0), Qt::UTC);
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
 }
 
-QString withoutSeparators(QString text) {
-    return text.remove(u',').remove(u'\r').remove(u'\n');
+// A field of a comma-separated Latin-1 line cannot hold it as it is.
+bool cannotCarry(QChar c) {
+    return c == u',' || c == u'"' || isControl(c) || c.unicode() > 0xff;
+}
+
+// The person as the line's field: as it is when the line can carry it, else quoted so that
+// every export refuses the line and keeps it whole in its reject file. A control character
+// is shown as "[hh]": a line end inside the value would otherwise start a line of its own.
+QString personField(const QString& person) {
+    if (std::none_of(person.begin(), person.end(), cannotCarry))
+        return person;
+    QString quoted = u"\""_s;
+    for (const QChar c : person) {
+        if (c == u'"')
+            quoted += u"\"\""_s;
+        else if (isControl(c))
+            quoted += u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
+        else
+            quoted += c;
+    }
+    return quoted + u'"';
 }
 
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
@@ -51,7 +75,7 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                .arg(range ? range->end : 0);
 }
 
-bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonReader& element,
+bool readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
                 UfaceClockingRecord& record, QString& failure) {
     bool numeric = false;
     const QString timeText = element.text(u"time"_s);
@@ -65,13 +89,10 @@ bool readRecord(const model::TimeZoneRecord& zone, const platform::json::JsonRea
     record.IsPass = element.flag(u"isPass"_s);
     record.TimeMs = qint64(std::nearbyint(timeMs));
     record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    return ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure);
-}
-
-// One person clocks once at one instant: a record listed again, in its block or a later one,
-// is the same clocking.
-QString recordKey(const UfaceClockingRecord& record) {
-    return QString::number(record.TimeMs) + u'|' + record.PersonId;
+    record.LocalTime = faceLocalTime(rules, record.TimeMs);
+    record.Identity = device_common::recordIdentity(
+        {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
+    return true;
 }
 
 bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
@@ -81,134 +102,197 @@ bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
                           });
 }
 
-QStringList sortedKeys(const QList<UfaceClockingRecord>& records) {
-    QStringList keys;
-    for (const UfaceClockingRecord& record : records)
-        keys << recordKey(record);
-    keys.sort();
-    return keys;
+// From just before the block's earliest record to just after its latest, whatever their
+// order: the terminal's reading of the range's ends cannot cut a record of the block off.
+FaceTimeRange blockTimeRange(const QList<UfaceClockingRecord>& block) {
+    const auto [earliest, latest] = std::minmax_element(
+        block.begin(), block.end(), [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+            return a.TimeMs < b.TimeMs;
+        });
+    return {earliest->TimeMs - 1, latest->TimeMs + 1};
 }
 
-// One download: the terminal, the clock's line address and where its blocks go.
-class Download {
-public:
-    Download(FaceCall& call, bool clear)
-        : m_call(call), m_clear(clear), m_sink(call.app, call.clock,
-                                               {.clears = clear,
-                                                .archive = true,
-                                                .extraWrite = {},
-                                                .timeoutSeconds = call.clock.TimeoutSeconds}) {}
+// Every record of `block` is among `listed`, as often as the block holds it.
+bool listsEvery(const QList<UfaceClockingRecord>& listed, const QList<UfaceClockingRecord>& block) {
+    QHash<QString, qsizetype> unmatched;
+    for (const UfaceClockingRecord& record : listed)
+        ++unmatched[record.Identity];
+    for (const UfaceClockingRecord& record : block) {
+        if (--unmatched[record.Identity] < 0)
+            return false;
+    }
+    return true;
+}
 
-    bool run();
+bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
+    call.app.lamps.subShowClockSendLight();
+    const FaceReply reply =
+        postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
+                 [&](platform::json::JsonWriter& body) {
+                     body.setText(u"personId"_s, u"-1"_s);
+                     body.setText(u"startTime"_s, QString::number(range.start));
+                     body.setText(u"endTime"_s, QString::number(range.end));
+                     body.setText(u"model"_s, u"-1"_s);
+                 },
+                 {true, true});
+    if (reply.status != 200) {
+        if (reply.answered)
+            call.resultText = NotSupported;
+        return false;
+    }
+    call.resultText = reply.json.text(u"msg"_s);
+    call.accepted = true;
+    return true;
+}
+
+// The terminal's side of one download: its blocks, each with every record the terminal lists
+// in the time range its delete takes, and the delete.
+class FaceSource final : public device_common::BlockSource {
+public:
+    FaceSource(FaceCall& call, bool clear, qint64 blockSize, QString clockAddress,
+               QDateTime deadline)
+        : m_call(call), m_clear(clear), m_blockSize(blockSize),
+          m_clockAddress(std::move(clockAddress)), m_deadline(std::move(deadline)) {}
+
+    bool prepare(QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>& block) override;
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        showFaceProgress(m_call, device_common::receivedBlockLine(number, block, result));
+    }
 
 private:
-    enum class Step { NextBlock, Finished, Failed };
     // What the time-range delete may take of a block: the records chosen, or nothing.
     enum class Clearing { Range, Refused, FetchFailed };
-    bool prepare();
-    Step takeBlock();
+    bool listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                   QList<UfaceClockingRecord>& inRange);
+    bool withinCeiling(qsizetype saved, qsizetype listed);
+    void takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing);
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
                            QString& refusal);
-    Step saveBlock(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
-    Step saveUncleared(const QList<UfaceClockingRecord>& block, const QString& refusal);
-    ClearAnswer clearRange(const QList<UfaceClockingRecord>& taken, std::optional<qint64> keepFrom);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
-    Step report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                const QString& unclearedReason = {});
-    bool fail(const QString& reason);
+    Fetched failed(QString& failure) const {
+        failure = m_call.resultText;
+        return Fetched::Failed;
+    }
 
     FaceCall& m_call;
     bool m_clear;
-    device_common::ClockingSink m_sink;
-    qint64 m_blockSize = LargestBlock;
-    qint64 m_blockIndex = 0;
-    qint32 m_blocks = 0;
+    qint64 m_blockSize;
     QString m_clockAddress;
+    QDateTime m_deadline;
+    FaceZoneRules m_rules;
+    qint64 m_blockIndex = 0;
+    // A listing of a range held a record outside it or left out one of the block's: the
+    // terminal's listings of ranges tell nothing, for the rest of the download.
+    bool m_ignoresRanges = false;
+    // The time range the delete of the block fetched last takes, and why no delete may take
+    // it.
+    FaceTimeRange m_range;
+    QString m_refusal;
 };
 
-bool Download::fail(const QString& reason) {
-    m_call.resultText = reason;
+bool FaceSource::prepare(QString& failure) {
+    const model::TimeZoneRecord* zone = faceClockZone(m_call, DownloadProcedure);
+    if (!zone) {
+        failure = m_call.resultText;
+        return false;
+    }
+    if (readFaceZoneRules(*zone, m_rules, failure))
+        return true;
+    reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
     return false;
 }
 
-bool Download::prepare() {
-    const QString setting = m_call.app.settings.PaginationSize.trimmed();
-    bool valid = false;
-    m_blockSize = setting.toLongLong(&valid);
-    if (!valid || m_blockSize < 1 || m_blockSize > LargestBlock)
-        return fail(u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
-            LargestBlock));
-    QString failure;
-    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
-                                      m_clockAddress, failure)) {
-        reportFaceFault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
-        return fail(failure);
-    }
-    if (!m_sink.open(failure))
-        return fail(failure);
-    return faceClockZone(m_call, DownloadProcedure) != nullptr;
-}
-
-bool Download::run() {
-    platform::pumpEvents();
-    if (!prepare())
-        return false;
-    for (;;) {
-        // Checked between blocks: each block saved so far has been cleared.
-        if (m_call.app.flags.stopTakesEffect())
-            return fail(u"Stopped"_s);
-        QString ceiling;
-        if (!m_sink.withinCeiling(ceiling))
-            return fail(ceiling);
-        const Step step = takeBlock();
-        if (step == Step::Failed)
-            return false;
-        if (step == Step::Finished) {
-            m_sink.finishComplete();
-            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
-            return true;
-        }
-    }
-}
-
-Download::Step Download::takeBlock() {
+Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     QList<UfaceClockingRecord> records;
-    if (!blnUface_DownloadClockings(m_call, records, m_blockIndex, m_blockSize))
-        return Step::Failed;
+    if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
+        return failed(failure);
     if (records.isEmpty())
-        return Step::Finished;
+        return Fetched::EndOfList;
     if (!m_clear) {
         ++m_blockIndex;
-        return report(records, m_sink.save(sinkRecords(records)));
+        block.records = sinkRecords(records);
+        return Fetched::Block;
     }
-    const QList<UfaceClockingRecord> block = records;
-    std::optional<qint64> keepFrom;
-    QString refusal;
-    switch (chooseRecords(records, keepFrom, refusal)) {
-    case Clearing::FetchFailed:
-        return Step::Failed;
-    case Clearing::Refused:
-        return saveUncleared(block, refusal);
-    case Clearing::Range:
-        break;
+    m_refusal.clear();
+    if (!m_ignoresRanges) {
+        m_range = blockTimeRange(records);
+        QList<UfaceClockingRecord> inRange;
+        if (!listRange(records, saved, inRange))
+            return failed(failure);
+        // The listing has told whether the terminal keeps to ranges.
+        if (!m_ignoresRanges) {
+            block.records = sinkRecords(inRange);
+            return Fetched::Block;
+        }
     }
-    return saveBlock(records, keepFrom);
+    Clearing clearing = Clearing::Range;
+    takeUpToNextRecord(records, clearing);
+    if (clearing == Clearing::FetchFailed)
+        return failed(failure);
+    block.records = sinkRecords(records);
+    return Fetched::Block;
 }
 
-// The delete takes every record in its time range, saved or not, so the range may hold only
-// the block's records. The first record after the block tells where the next ones begin; it
+// The delete takes every record in its time range, saved or not: the terminal lists the range
+// whole first, and every record it lists there is saved with the block. A listing that strays
+// outside the range, or leaves out a record of the block, is no listing of the range: the
+// terminal ignores ranges.
+bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                           QList<UfaceClockingRecord>& inRange) {
+    FaceRangeListing listing;
+    const auto mayGoOn = [&](qsizetype listed) {
+        return withinCeiling(saved, listed);
+    };
+    if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
+        return false;
+    m_ignoresRanges = !listing.keptToRange || !listsEvery(listing.records, block);
+    inRange = std::move(listing.records);
+    return true;
+}
+
+// A range that keeps on listing is held to the download's own ceilings.
+bool FaceSource::withinCeiling(qsizetype saved, qsizetype listed) {
+    if (saved + listed > device_common::ClockingSink::MaxRecords)
+        m_call.resultText =
+            u"the device kept serving clockings: one time range lists more than the %1 one "
+            u"download takes"_s.arg(device_common::ClockingSink::MaxRecords);
+    else if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline)
+        m_call.resultText =
+            u"the device kept serving clockings: stopped at the time limit listing one time "
+            u"range"_s;
+    else
+        return true;
+    return false;
+}
+
+// A terminal whose range listings tell nothing is cleared as the block and the first record
+// after it show: the block's range up to that record. A block no such range clears alone is
+// saved whole and left on the terminal, and the download ends there.
+void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing) {
+    std::optional<qint64> keepFrom;
+    QList<UfaceClockingRecord> taken = records;
+    clearing = chooseRecords(taken, keepFrom, m_refusal);
+    if (clearing != Clearing::Range)
+        return;
+    records = std::move(taken);
+    m_range = ufaceDeleteRange(records, keepFrom);
+}
+
+// The first record after the block tells where the next ones begin; it
 // is read whatever the block's size, since a terminal that caps its answers sends short blocks
 // that are not the end. When it shares the block's last time, the records at that time are
 // left for the next block. A block out of time order, or one whose records all share the time
 // of the record after it, has no such range: it is refused.
-Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
-                                           std::optional<qint64>& keepFrom, QString& refusal) {
+FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& records,
+                                               std::optional<qint64>& keepFrom, QString& refusal) {
     if (!inTimeOrder(records)) {
         refusal = u"the terminal sent its clockings out of time order"_s;
         return Clearing::Refused;
     }
     QList<UfaceClockingRecord> next;
-    if (!blnUface_DownloadClockings(m_call, next, records.size(), 1))
+    if (!blnUface_DownloadClockings(m_call, m_rules, next, records.size(), 1))
         return Clearing::FetchFailed;
     if (next.isEmpty())
         return Clearing::Range;
@@ -234,77 +318,47 @@ Download::Clearing Download::chooseRecords(QList<UfaceClockingRecord>& records,
     return Clearing::Range;
 }
 
-QList<SinkRecord> Download::sinkRecords(const QList<UfaceClockingRecord>& records) const {
+// Records alike in every field the terminal gives are still told apart by their place among
+// their like, so none is merged into another.
+QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
+    QHash<QString, qsizetype> seen;
     for (const UfaceClockingRecord& record : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
-        block.append({recordKey(record), line});
+        const qsizetype place = seen[record.Identity]++;
+        block.append(
+            {device_common::recordIdentity({record.Identity, QString::number(place)}), line});
     }
     return block;
 }
 
-Download::Step Download::saveBlock(const QList<UfaceClockingRecord>& taken,
-                                   std::optional<qint64> keepFrom) {
-    const SinkResult result = m_sink.take(
-        sinkRecords(taken), [&](const QList<SinkRecord>&) { return clearRange(taken, keepFrom); });
-    return report(taken, result);
-}
-
-// A record out of time order elsewhere in the terminal's store can lie inside the block's time
-// range, where neither the block nor the record after it shows it: the terminal is asked for
-// the range itself, and the delete goes out only when it holds the saved records and no other.
-ClearAnswer Download::clearRange(const QList<UfaceClockingRecord>& taken,
-                                 std::optional<qint64> keepFrom) {
+ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
+    if (!m_refusal.isEmpty())
+        return {false, NotCleared + m_refusal};
     const QString kept = m_call.resultText;
-    QList<UfaceClockingRecord> inRange;
-    if (!blnUface_DownloadClockings(m_call, inRange, 0, taken.size() + 1,
-                                    ufaceDeleteRange(taken, keepFrom)))
-        return {false, u"Failed to clear!"_s};
-    if (sortedKeys(inRange) != sortedKeys(taken))
-        return {false, u"Clockings saved, but the terminal was not cleared: the terminal holds a "
-                       u"record out of time order in the block's time range"_s};
-    if (!blnUface_DeleteClockings(m_call, taken, keepFrom))
+    if (!deleteTimeRange(m_call, m_range))
         return {false, u"Failed to clear!"_s};
     m_call.resultText = kept;
     return {true, {}};
 }
 
-// A block no time range can clear alone is saved and left on the terminal, and the download
-// ends there.
-Download::Step Download::saveUncleared(const QList<UfaceClockingRecord>& block,
-                                       const QString& refusal) {
-    return report(block, m_sink.save(sinkRecords(block)),
-                  u"Clockings saved, but the terminal was not cleared: "_s + refusal);
+bool fail(FaceCall& call, const QString& reason) {
+    call.resultText = reason;
+    return false;
 }
 
-// The block's progress line; the download goes on only when the block was saved and, when
-// clearing, cleared.
-Download::Step Download::report(const QList<UfaceClockingRecord>& block, const SinkResult& result,
-                                const QString& unclearedReason) {
-    ++m_blocks;
-    const qsizetype fresh = block.size() - result.repeated;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
-        fresh == 1 ? u"transaction"_s : u"transactions"_s);
-    QString failure;
-    if (!result.saved) {
-        failure = result.failure;
-        progress += u" > "_s + failure;
-    } else {
-        progress += u" > Saved"_s + device_common::archiveNote(result);
-        if (!unclearedReason.isEmpty())
-            failure = unclearedReason;
-        else if (m_clear && !result.cleared)
-            failure = result.failure;
-        if (!failure.isEmpty())
-            progress += u" > Failed to clear!"_s;
-    }
-    showFaceProgress(m_call, progress);
-    if (failure.isEmpty())
-        return Step::NextBlock;
-    fail(failure);
-    return Step::Failed;
+// The block size the settings give; false, with the reason, when it is no size a block has.
+bool readBlockSize(FaceCall& call, qint64& blockSize) {
+    const QString setting = call.app.settings.PaginationSize.trimmed();
+    bool valid = false;
+    blockSize = setting.toLongLong(&valid);
+    if (valid && blockSize >= 1 && blockSize <= LargestBlock)
+        return true;
+    return fail(call,
+                u"Block size \"%1\" refused: PaginationSize must be 1 to %2"_s.arg(setting).arg(
+                    LargestBlock));
 }
 
 } // namespace
@@ -315,40 +369,13 @@ QString faceDirection(const QString& attendanceId) {
     return letters.value(attendanceId);
 }
 
-bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
-                    QString& failure) {
-    const qint64 seconds = qint64(std::nearbyint(double(timeMs) / 1000.0));
-    QDateTime standard =
-        utcMidnight(QDate(1970, 1, 1)).addSecs(seconds + zone.UtcOffsetMinutes * 60);
-    local = standard;
-    if (!zone.HasDaylightSaving)
-        return true;
-    bool startValid = false;
-    bool endValid = false;
-    const QDate start = base::funcStrToDate(zone.DstStart, startValid).date();
-    QDate end = base::funcStrToDate(zone.DstEnd, endValid).date();
-    if (!startValid || !endValid) {
-        failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
-                  u"dates"_s.arg(zone.DstStart, zone.DstEnd);
-        return false;
-    }
-    // A season that ends before it starts is a southern summer, ending the next year.
-    if (end < start)
-        end = end.addYears(1);
-    const QDateTime opens = utcMidnight(start).addSecs(ChangeoverSeconds);
-    const QDateTime closes = utcMidnight(end).addSecs(ChangeoverSeconds);
-    if (standard > opens && standard < closes)
-        local = standard.addSecs(3600);
-    return true;
-}
-
 QString strUface_BuildTransactionLines(const QString& clockAddress,
                                        const QList<UfaceClockingRecord>& records) {
     QString text;
     for (const UfaceClockingRecord& record : records) {
         if (record.PersonId == Stranger)
             continue;
-        text += clockAddress + u',' + record.Direction + u',' + withoutSeparators(record.PersonId) +
+        text += clockAddress + u',' + record.Direction + u',' + personField(record.PersonId) +
                 u',' + record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
                 record.LocalTime.toString(u"HH:mm:ss"_s) + u",,,,,,\r\n"_s;
     }
@@ -366,6 +393,19 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     const model::TimeZoneRecord* zone = faceClockZone(call, FetchProcedure);
     if (!zone)
         return false;
+    FaceZoneRules rules;
+    QString failure;
+    if (!readFaceZoneRules(*zone, rules, failure)) {
+        reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
+        call.resultText = failure;
+        return false;
+    }
+    return blnUface_DownloadClockings(call, rules, records, index, length, range);
+}
+
+bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
+                                QList<UfaceClockingRecord>& records, qint64 index, qint64 length,
+                                const std::optional<FaceTimeRange>& range) {
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
                                      findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
@@ -388,7 +428,7 @@ bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& reco
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
         QString failure;
-        if (!readRecord(*zone, list.objectAt(i), record, failure)) {
+        if (!readRecord(rules, list.objectAt(i), record, failure)) {
             reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
             call.resultText = failure;
             return false;
@@ -409,25 +449,7 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
         call.resultText = u"No clockings to delete: nothing sent"_s;
         return false;
     }
-    call.app.lamps.subShowClockSendLight();
-    const FaceTimeRange range = ufaceDeleteRange(records, keepFrom);
-    const FaceReply reply =
-        postJson(call, DeleteProcedure, FacePort::Clock, u"/newDeleteRecordsByUnixTime"_s,
-                 [&](platform::json::JsonWriter& body) {
-                     body.setText(u"personId"_s, u"-1"_s);
-                     body.setText(u"startTime"_s, QString::number(range.start));
-                     body.setText(u"endTime"_s, QString::number(range.end));
-                     body.setText(u"model"_s, u"-1"_s);
-                 },
-                 {true, true});
-    if (reply.status != 200) {
-        if (reply.answered)
-            call.resultText = NotSupported;
-        return false;
-    }
-    call.resultText = reply.json.text(u"msg"_s);
-    call.accepted = true;
-    return true;
+    return deleteTimeRange(call, ufaceDeleteRange(records, keepFrom));
 }
 
 bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
@@ -446,7 +468,39 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
 }
 
 bool blnUface_GetClockings(FaceCall& call, bool clear) {
-    return Download(call, clear).run();
+    platform::pumpEvents();
+    qint64 blockSize = LargestBlock;
+    if (!readBlockSize(call, blockSize))
+        return false;
+    QString clockAddress;
+    QString failure;
+    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
+                                      failure)) {
+        reportFaceFault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        return fail(call, failure);
+    }
+    const QDateTime deadline =
+        legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds);
+    FaceSource source(call, clear, blockSize, clockAddress, deadline);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(call.app, call.clock, source,
+                                           {.clears = clear,
+                                            .archive = true,
+                                            .extraWrite = {},
+                                            .savesEmptyList = false,
+                                            .deadline = deadline});
+    call.rejectedClockings = report.rejected;
+    switch (report.ending) {
+    case device_common::DownloadReport::Ending::Complete:
+        call.resultText = exporting::downloadCompleteText(report.saved);
+        return true;
+    case device_common::DownloadReport::Ending::Stopped:
+        // Checked between blocks: each block saved so far has been cleared.
+        return fail(call, u"Stopped"_s);
+    case device_common::DownloadReport::Ending::Failed:
+        break;
+    }
+    return fail(call, report.failure);
 }
 
 } // namespace kl::devices::face_terminal

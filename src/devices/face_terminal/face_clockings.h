@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "devices/face_terminal/face_local_time.h"
 #include "devices/face_terminal/face_request.h"
-#include "model/time_zone_record.h"
 
 namespace kl::devices::face_terminal {
 
@@ -23,22 +23,21 @@ struct UfaceClockingRecord {
     qint64 TimeMs = 0;
     // The clocking's local date and time at the clock, whole seconds.
     QDateTime LocalTime;
+    // What tells this record from another: its person, its time as sent and every other
+    // member the terminal gave, escaped and joined (device_common::recordIdentity).
+    QString Identity;
 };
 
 // The direction letter of the terminal's attendance id "1" to "5"; empty for any other.
 QString faceDirection(const QString& attendanceId);
 
-// The local time at a clock of `zone` of the instant `timeMs`: the whole seconds (a half
-// rounded to the even number) plus the zone's offset, and an hour more strictly inside the
-// daylight-saving window, which opens and closes at 02:00 standard time on the DstStart and
-// DstEnd dates (a DstEnd before DstStart is the next year's). False, with the reason, when the
-// zone's dates do not read.
-bool ufaceLocalTime(const model::TimeZoneRecord& zone, qint64 timeMs, QDateTime& local,
-                    QString& failure);
-
 // The export lines of `records` for the clock at `clockAddress` ("0001.0002"), in their
 // order: address, direction, person, "DD/MM/YYYY", "hh:mm:ss" and six empty job fields, each
-// line ending CR LF. Records of strangers ("STRANGERBABY", exactly) are left out.
+// line ending CR LF. Records of strangers ("STRANGERBABY", exactly) are left out. A person
+// the line cannot carry as it is (a comma, a double quote, a control character or one
+// Latin-1 lacks) is written between double quotes, its quotes doubled and its control
+// characters shown as "[hh]": the export keeps such a line whole in its reject file rather
+// than write another person's clocking.
 QString strUface_BuildTransactionLines(const QString& clockAddress,
                                        const QList<UfaceClockingRecord>& records);
 
@@ -66,6 +65,10 @@ FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length,
                                 const std::optional<FaceTimeRange>& range = std::nullopt);
+// The same with the clock's zone rules already read, as a download reads them once.
+bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
+                                QList<UfaceClockingRecord>& records, qint64 index, qint64 length,
+                                const std::optional<FaceTimeRange>& range = std::nullopt);
 
 // POST /newDeleteRecordsByUnixTime on the clock port for ufaceDeleteRange of `records`. True
 // on status 200 (result text: its "msg"); "Command not supported" for another status. No
@@ -83,12 +86,16 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // time range (with `clear`), and a delete under way is waited for whatever STOP says (STOP ends
 // the download between blocks). True, with "Download Complete", once the terminal holds no
 // more; any fetch, save or delete that fails ends it with False and its reason, leaving on the
-// terminal what was not saved. The delete never takes a record that was not saved: a block out
-// of time order, one whose records all share their time with the record after it, or one whose
-// time range holds any record but the block's (asked of the terminal before the delete), is
-// saved and left on the terminal, and the download ends with False. Records listed twice, or
-// saved before by this or an earlier download (a delete whose answer was lost), are written
-// once. A terminal that keeps serving records is left at the download's ceiling (its record
+// terminal what was not saved. The delete never takes a record that was not saved: the
+// terminal lists the block's time range whole, page by page, before it, and every record it
+// lists there is saved with the block, so a record stored out of time order (the terminal's
+// clock was set back) is downloaded with the block whose range holds it. A terminal that
+// ignores the range of a listing is cleared as blocks in time order allow: by the block's time
+// range up to the first record after it; a block out of time order there, or one whose
+// records all share their time with the record after it, is saved and left on the terminal,
+// and the download ends with False. Records saved before by this or an earlier download (a
+// delete whose answer was lost) are written once; records the terminal lists apart are never
+// merged. A terminal that keeps serving records is left at the download's ceiling (its record
 // count or time limit), with False; each block saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 

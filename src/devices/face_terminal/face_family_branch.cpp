@@ -47,6 +47,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
+    outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }
 

@@ -30,6 +30,8 @@ struct FaceCall {
     bool answered = false;
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
+    // Clockings a download kept in the reject file instead of the export.
+    qsizetype rejectedClockings = 0;
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.

@@ -5,10 +5,14 @@
 #include <QTime>
 
 #include "base/error_numbers.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
+#include "device_common/record_identity.h"
 #include "devices/r7/r7_json.h"
+#include "export/clocking_line.h"
 #include "export/clocking_save.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
@@ -21,23 +25,23 @@ namespace {
 using namespace Qt::StringLiterals;
 
 using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
 
 const QString DownloadProcedure = u"blnR7GetClockingsWithClear"_s;
 
-QString withoutSeparators(QString text) {
-    return text.remove(u',').remove(u'\r').remove(u'\n');
-}
+using exporting::fieldText;
 
 QString dateField(const QString& text) {
     const QDate date = QDate::fromString(text, Qt::ISODate);
-    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : withoutSeparators(text);
+    return date.isValid() ? date.toString(u"dd/MM/yyyy"_s) : fieldText(text);
 }
 
 QString timeField(const QString& text) {
     const QTime time = QTime::fromString(text, Qt::ISODate);
-    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : withoutSeparators(text);
+    return time.isValid() ? time.toString(u"HH:mm:ss"_s) : fieldText(text);
 }
 
 // What ended a download early, in the clock's message line and the audit log.
@@ -79,122 +83,117 @@ bool readPage(R7Call& call, const R7Reply& reply, QList<R7Clocking>& page) {
     return true;
 }
 
-// A clocking as the pending record knows it: its ID and what it holds, since a clock may
-// start its IDs again after a clear.
+// A clocking as the pending record knows it: its ID and everything it holds, since a clock may
+// start its IDs again after a clear, and two clockings it lists apart are two clockings.
 QString identityOf(const R7Clocking& clocking) {
+    return device_common::recordIdentity({clocking.Id, clocking.Direction, clocking.CardId,
+                                          clocking.DateTime, clocking.Levels[0], clocking.Levels[1],
+                                          clocking.Levels[2], clocking.Levels[3]});
+}
+
+// How pending records written before named a clocking: its ID, card and time, unescaped.
+QString formerIdentityOf(const R7Clocking& clocking) {
     return clocking.Id + u'|' + clocking.CardId + u'|' + clocking.DateTime;
 }
 
-// One download: the clock, its line address and where its pages go.
-class Download {
+// The clock's side of one download: its pages, asked for one at a time, and their deletes.
+class R7Source final : public device_common::BlockSource {
 public:
-    Download(R7Call& call, QString& url, bool clear)
-        : m_call(call), m_url(url), m_clear(clear),
-          m_sink(call.app, call.clock,
-                 {.clears = clear,
-                  .archive = true,
-                  .extraWrite = {},
-                  .timeoutSeconds = call.clock.TimeoutSeconds}) {}
+    R7Source(R7Call& call, QString& url, bool clear, qint32 pageSize, QString clockAddress)
+        : m_call(call), m_url(url), m_clear(clear), m_pageSize(pageSize),
+          m_clockAddress(std::move(clockAddress)) {}
 
-    bool run();
+    bool prepare(QString& failure) override;
+    Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
+    ClearAnswer clear(const QList<SinkRecord>& block) override;
+    qint64 claimedCount() const override { return m_reportedCount; }
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
+        showR7Progress(m_call, device_common::receivedBlockLine(number, block, result));
+    }
+
+    // The download ended on a failure this side told (in the result text and the log).
+    bool failed() const { return m_failed; }
 
 private:
-    enum class Step { NextPage, Finished, Failed };
-    Step takePage(qint32 pageNumber);
-    Step endWithoutBody(const R7Reply& reply);
-    Step savePage(const QList<R7Clocking>& page);
-    ClearAnswer clearPage(const QList<R7Clocking>& page);
-    bool readReportedCount();
+    Fetched failed(QString& failure) {
+        m_failed = true;
+        failure = m_call.resultText;
+        return Fetched::Failed;
+    }
+    Fetched endWithoutBody(const R7Reply& reply, QString& failure);
 
     R7Call& m_call;
     QString& m_url;
     bool m_clear;
-    device_common::ClockingSink m_sink;
-    qint32 m_pageSize = LargestPage;
+    qint32 m_pageSize;
     QString m_clockAddress;
-    qint32 m_blocks = 0;
+    qint32 m_pageNumber = 0;
+    // The page fetched last, whose IDs its delete names.
+    QList<R7Clocking> m_page;
+    bool m_failed = false;
     // What the clock's poll said it held: with one page of margin for clockings made during
     // the download, a clock that serves more keeps serving whatever is taken.
     qint64 m_reportedCount = 0;
 };
 
-bool Download::run() {
-    platform::pumpEvents();
-    if (!readPageSize(m_call, m_pageSize))
-        return false;
-    QString failure;
-    if (!settings::formatClockAddress(m_call.clock.SiteNumber, m_call.clock.ClockNumber,
-                                      m_clockAddress, failure)) {
-        reportR7Fault(m_call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
-        return fail(m_call, failure);
-    }
-    if (!m_sink.open(failure))
-        return fail(m_call, failure);
-    if (!readReportedCount())
-        return false;
-    for (qint32 page = 1;; ++page) {
-        // What is saved is cleared from the clock already; the rest stays there for a rerun.
-        if (m_call.app.flags.stopTakesEffect())
-            return fail(m_call, platform::http::HttpStoppedError);
-        QString ceiling;
-        if (!m_sink.withinCeiling(ceiling, m_reportedCount))
-            return fail(m_call, ceiling);
-        const Step step = takePage(page);
-        if (step == Step::Failed)
-            return false;
-        if (step == Step::Finished) {
-            m_sink.finishComplete();
-            m_call.resultText = exporting::downloadCompleteText(m_sink.savedCount());
-            return true;
-        }
-    }
-}
-
-bool Download::readReportedCount() {
+bool R7Source::prepare(QString& failure) {
     const QString url = r7BaseUrl(m_call.clock) + u"/API/Poll"_s;
     logR7(m_call.app, DownloadProcedure + u" >> "_s + url);
     platform::json::JsonReader poll;
     R7Reply answer;
     if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer)) {
         // A refused login is said in the clock's own words, as for every other request.
-        if (loginRefused(m_call.status))
-            return false;
-        if (m_call.app.flags.stopTakesEffect())
-            return fail(m_call, platform::http::HttpStoppedError);
-        return fail(m_call,
-                    u"The clock did not say how many clockings it holds: "_s + m_call.resultText);
+        if (!loginRefused(m_call.status))
+            fail(m_call, m_call.app.flags.stopTakesEffect()
+                             ? platform::http::HttpStoppedError
+                             : u"The clock did not say how many clockings it holds: "_s +
+                                   m_call.resultText);
+        failed(failure);
+        return false;
     }
     bool valid = false;
     m_reportedCount = poll.text(u"numberOfClockings"_s).toLongLong(&valid);
-    if (!valid || m_reportedCount < 0)
-        return fail(m_call, u"The clock did not say how many clockings it holds"_s);
-    return true;
+    if (valid && m_reportedCount >= 0)
+        return true;
+    fail(m_call, u"The clock did not say how many clockings it holds"_s);
+    failed(failure);
+    return false;
 }
 
-Download::Step Download::takePage(qint32 pageNumber) {
+Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     m_url = r7BaseUrl(m_call.clock) + u"/API/Clockings?&Limit="_s + QString::number(m_pageSize);
     if (!m_clear)
-        m_url += u"&Page="_s + QString::number(pageNumber);
+        m_url += u"&Page="_s + QString::number(++m_pageNumber);
     logR7(m_call.app, DownloadProcedure + u" >> "_s + m_url);
     const R7Reply reply = r7Get(m_call, m_url, false);
     logR7(m_call.app, DownloadProcedure + u" << Status code "_s + QString::number(reply.status));
     if (reply.body.isEmpty())
-        return endWithoutBody(reply);
+        return endWithoutBody(reply, failure);
     logR7(m_call.app, DownloadProcedure + u" << "_s, reply.body);
     if (reply.status != 200) {
         fail(m_call, refusalText(reply));
-        return Step::Failed;
+        return failed(failure);
     }
-    QList<R7Clocking> page;
-    if (!readPage(m_call, reply, page))
-        return Step::Failed;
+    m_page.clear();
+    if (!readPage(m_call, reply, m_page))
+        return failed(failure);
     // An empty page is the end of the list as much as a 410: asking again could go on forever.
-    if (page.isEmpty())
-        return Step::Finished;
-    return savePage(page);
+    if (m_page.isEmpty())
+        return Fetched::EndOfList;
+    if (saved >= m_reportedCount + m_pageSize) {
+        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s.arg(saved).arg(
+                         m_reportedCount));
+        return failed(failure);
+    }
+    for (const R7Clocking& clocking : m_page)
+        block.records.append({.identity = identityOf(clocking),
+                              .line = r7ClockingLine(m_clockAddress, clocking,
+                                                     m_call.app.settings.R7LegacyJobCostingEnabled),
+                              .formerIdentity = formerIdentityOf(clocking)});
+    return Fetched::Block;
 }
 
-Download::Step Download::endWithoutBody(const R7Reply& reply) {
+Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
     if (reply.status != 410) {
         logR7Failure(m_call.app, DownloadProcedure, reply);
         if (reply.answered)
@@ -203,60 +202,17 @@ Download::Step Download::endWithoutBody(const R7Reply& reply) {
             fail(m_call, reply.error == platform::http::HttpStoppedError
                              ? reply.error
                              : u"No answer: "_s + reply.error);
-        return Step::Failed;
+        return failed(failure);
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
-    // Nothing to save still makes the export's empty file where the settings ask for one.
-    if (m_blocks == 0) {
-        const SinkResult nothing = m_sink.save({});
-        if (!nothing.saved) {
-            fail(m_call, nothing.failure);
-            return Step::Failed;
-        }
-    }
-    return Step::Finished;
-}
-
-Download::Step Download::savePage(const QList<R7Clocking>& page) {
-    if (m_sink.savedCount() >= m_reportedCount + m_pageSize) {
-        fail(m_call, u"The clock kept serving clockings: %1 saved, it reported %2"_s
-                         .arg(m_sink.savedCount())
-                         .arg(m_reportedCount));
-        return Step::Failed;
-    }
-    QList<SinkRecord> block;
-    for (const R7Clocking& clocking : page)
-        block.append(
-            {identityOf(clocking), r7ClockingLine(m_clockAddress, clocking,
-                                                  m_call.app.settings.R7LegacyJobCostingEnabled)});
-    const SinkResult result =
-        m_clear ? m_sink.take(block, [&](const QList<SinkRecord>&) { return clearPage(page); })
-                : m_sink.save(block);
-    ++m_blocks;
-    const qsizetype fresh = block.size() - result.repeated;
-    QString progress = u" > Received Block %1 (%2 %3)"_s.arg(m_blocks).arg(fresh).arg(
-        fresh == 1 ? u"transaction"_s : u"transactions"_s);
-    QString failure;
-    if (!result.saved)
-        failure = result.failure;
-    else if (m_clear && !result.cleared)
-        failure = u"Failed to clear!"_s;
-    if (result.saved)
-        progress += u" > Saved"_s + device_common::archiveNote(result);
-    if (!failure.isEmpty())
-        progress += u" > "_s + failure;
-    showR7Progress(m_call, progress);
-    if (failure.isEmpty())
-        return Step::NextPage;
-    m_call.resultText = failure;
-    return Step::Failed;
+    return Fetched::EndOfList;
 }
 
 // Deletes every clocking of the page, those saved before too: they are still on the clock.
-ClearAnswer Download::clearPage(const QList<R7Clocking>& page) {
+ClearAnswer R7Source::clear(const QList<SinkRecord>&) {
     QStringList ids;
     QSet<QString> named;
-    for (const R7Clocking& clocking : page) {
+    for (const R7Clocking& clocking : m_page) {
         if (!named.contains(clocking.Id)) {
             named.insert(clocking.Id);
             ids << clocking.Id;
@@ -279,17 +235,52 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
         date = dateField(parts[0]);
         time = timeField(parts[1]);
     }
-    QStringList fields{clockAddress, withoutSeparators(clocking.Direction),
-                       withoutSeparators(clocking.CardId), date, time};
+    QStringList fields{clockAddress, fieldText(clocking.Direction), fieldText(clocking.CardId),
+                       date, time};
     QStringList extras(6);
     const int first = legacyJobCosting ? 0 : 1;
     for (int level = 0; level < 4; ++level)
-        extras[first + level] = withoutSeparators(clocking.Levels[level]);
+        extras[first + level] = fieldText(clocking.Levels[level]);
     return (fields + extras).join(u',');
 }
 
 bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
-    return Download(call, url, clear).run();
+    platform::pumpEvents();
+    qint32 pageSize = LargestPage;
+    if (!readPageSize(call, pageSize))
+        return false;
+    QString clockAddress;
+    QString failure;
+    if (!settings::formatClockAddress(call.clock.SiteNumber, call.clock.ClockNumber, clockAddress,
+                                      failure)) {
+        reportR7Fault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
+        return fail(call, failure);
+    }
+    R7Source source(call, url, clear, pageSize, clockAddress);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        call.app, call.clock, source,
+        {.clears = clear,
+         .archive = true,
+         .extraWrite = {},
+         .savesEmptyList = true,
+         .deadline =
+             legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds)});
+    call.rejectedClockings = report.rejected;
+    switch (report.ending) {
+    case device_common::DownloadReport::Ending::Complete:
+        call.resultText = exporting::downloadCompleteText(report.saved);
+        return true;
+    case device_common::DownloadReport::Ending::Stopped:
+        // What is saved is cleared from the clock already; the rest stays there for a rerun.
+        return fail(call, platform::http::HttpStoppedError);
+    case device_common::DownloadReport::Ending::Failed:
+        break;
+    }
+    if (source.failed())
+        call.resultText = report.failure;
+    else
+        fail(call, report.failure);
+    return false;
 }
 
 bool blnR7DeleteClockings(R7Call& call, const QStringList& ids) {

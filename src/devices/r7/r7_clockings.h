@@ -19,7 +19,9 @@ struct R7Clocking {
 // The export line of `clocking` for the clock at `clockAddress` ("0001.0002"): eleven fields,
 // without a line end, the levels in fields 7 to 10, or 6 to 9 with legacy job costing. The
 // date and time are taken over as "dd/mm/yyyy" and "hh:mm:ss", without any time-zone
-// conversion; commas, CR and LF of the clock's texts are dropped so a line keeps its fields.
+// conversion. A comma, CR or LF inside a clock's text stands as exporting::FieldSubstitute, so
+// the line keeps its fields and the export keeps it in its reject file rather than write a
+// value altered.
 QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
                        bool legacyJobCosting);
 

@@ -240,6 +240,7 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
 model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command,
                                                     bool succeeded) {
     model::CommandOutcome outcome;
+    outcome.rejectedClockings = call.rejectedClockings;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();

@@ -31,6 +31,8 @@ struct R7Call {
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
+    // Clockings a download kept in the reject file instead of the export.
+    qsizetype rejectedClockings = 0;
 };
 
 // One answer to one R7 request.

@@ -2,12 +2,13 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
-#include "device_common/clocking_sink.h"
+#include "device_common/clocking_download.h"
 #include "device_common/comms_failures.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
+#include "legacy/link/transfer_bounds.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -50,6 +51,7 @@ ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;
+    m_rejectedClockings = 0;
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
     m_clock.abandonWhen([&flags = m_app.flags] { return flags.stopTakesEffect(); });
@@ -92,6 +94,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
         show(label() + u" - > Timed Out"_s);
     model::CommandOutcome done;
+    done.rejectedClockings = m_rejectedClockings;
     done.carriedOut = m_carriedOut;
     done.accepted = m_carriedOut;
     return done;
@@ -136,71 +139,97 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::getStatus(qint16 clockIndex) {
     return Outcome::Ended;
 }
 
+// The clock's side of a download: all its records as one block, read while the clock is
+// disabled, and their clear.
+class ZkFamilyBranch::DownloadSource final : public device_common::BlockSource {
+public:
+    DownloadSource(ZkFamilyBranch& branch, qint16 clockIndex)
+        : m_branch(branch), m_clockIndex(clockIndex) {}
+
+    bool prepare(QString& failure) override {
+        Q_UNUSED(failure);
+        return m_branch.connect(m_clockIndex) && m_branch.m_clock.SetClockEnabled(Machine, false);
+    }
+    device_common::Fetched fetch(device_common::FetchedBlock& block, qsizetype,
+                                 QString& failure) override;
+    device_common::ClearAnswer clear(const QList<device_common::SinkRecord>& block) override {
+        return m_branch.clearRecords(qint32(block.size()));
+    }
+
+private:
+    ZkFamilyBranch& m_branch;
+    qint16 m_clockIndex;
+};
+
+device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::FetchedBlock& block,
+                                                             qsizetype, QString& failure) {
+    ZkSdkInterface& clock = m_branch.m_clock;
+    if (!clock.LoadAttendanceRecords(Machine)) {
+        if (clock.lastFailure() == ZkFailure::NoRecords)
+            return device_common::Fetched::EndOfList;
+        failure = clock.lastFailureText();
+        return device_common::Fetched::Failed;
+    }
+    if (!m_branch.collectClockings(m_clockIndex, block.records, failure))
+        return device_common::Fetched::Failed;
+    if (block.records.isEmpty())
+        return device_common::Fetched::EndOfList;
+    m_branch.show(m_branch.label() + u"  - Saving "_s +
+                  exporting::clockingCountText(block.records.size()));
+    block.last = true;
+    return device_common::Fetched::Block;
+}
+
+// Reads the clock's records and hands them to the download driver, which saves them and, for
+// a download with clear, then has the clock cleared.
 ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) {
+    using Stage = device_common::DownloadReport::Stage;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    device_common::ClockingSink sink(m_app, clock,
-                                     {.clears = clear,
-                                      .archive = true,
-                                      .extraWrite = {},
-                                      .timeoutSeconds = clock.TimeoutSeconds});
-    QString failure;
-    if (!sink.open(failure)) {
-        show(label() + u"  - Download failed: "_s + failure);
+    DownloadSource source(*this, clockIndex);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(m_app, clock, source,
+                                           {.clears = clear,
+                                            .archive = true,
+                                            .extraWrite = {},
+                                            .savesEmptyList = false,
+                                            .deadline = legacy::link::downloadDeadline(
+                                                platform::Clock::nowUtc(), clock.TimeoutSeconds)});
+    m_rejectedClockings = report.rejected;
+    if (!report.complete() && report.failedAt == Stage::Opening) {
+        show(label() + u"  - Download failed: "_s + report.failure);
         return Outcome::Said;
     }
-    if (!connect(clockIndex) || !m_clock.SetClockEnabled(Machine, false))
+    // A clock not reached, or not disabled, is left as it is.
+    if (!report.complete() && report.failedAt == Stage::Preparing)
         return Outcome::Ended;
-    QString archiveNote;
-    const QString problem = takeRecords(clockIndex, clear, sink, archiveNote);
+    const QString archiveNote = report.archived ? QString() : u" > Archive copy failed"_s;
+    QString problem;
+    if (report.ending == device_common::DownloadReport::Ending::Stopped)
+        problem = u"  - Download failed: Stopped"_s;
+    else if (!report.complete() && report.failedAt == Stage::Saving)
+        problem = u"  - Clockings not saved: they stay on the clock"_s;
+    else if (!report.complete() && report.failedAt == Stage::Clearing)
+        problem = u"  - Clockings saved, but the clock was not cleared: "_s + report.failure +
+                  archiveNote;
+    else if (!report.complete())
+        problem = u"  - Download failed: "_s + report.failure;
     if (!problem.isEmpty())
         show(label() + problem);
-    const bool done = problem.isEmpty();
-    if (!m_clock.SetClockEnabled(Machine, true) || !done)
-        return done ? Outcome::Ended : Outcome::Said;
-    show(label() + u"  - Download completed"_s + archiveNote);
+    // The clockings are saved (and cleared) before the clock is enabled again: a re-enable
+    // that STOP or a lost answer cuts off is told, but the download did what it was for.
+    const bool enabled = m_clock.SetClockEnabled(Machine, true);
+    if (!report.complete())
+        return Outcome::Said;
+    const QString enableNote =
+        enabled ? QString() : u" > Re-enable not confirmed: "_s + m_clock.lastFailureText();
+    show(label() + u"  - Download completed"_s + archiveNote +
+         exporting::rejectedClockingsNote(report.rejected) + enableNote);
     // The export holds the clockings and the clock let them go, but a failed archive copy is
     // a failure of the command all the same.
     if (!archiveNote.isEmpty())
         return Outcome::Said;
     succeed();
     return Outcome::Ended;
-}
-
-// Reads the clock's records and hands them to `sink`, which saves them and, for a download
-// with clear, then clears the clock. The line that tells why the download did not complete,
-// else nothing; `archiveNote` tells a failed archive copy.
-QString ZkFamilyBranch::takeRecords(qint16 clockIndex, bool clear,
-                                    device_common::ClockingSink& sink, QString& archiveNote) {
-    if (!m_clock.LoadAttendanceRecords(Machine)) {
-        if (m_clock.lastFailure() != ZkFailure::NoRecords)
-            return u"  - Download failed: "_s + m_clock.lastFailureText();
-        sink.finishComplete();
-        return {};
-    }
-    QList<device_common::SinkRecord> block;
-    bool keepOnClock = false;
-    QString failure;
-    if (!collectClockings(clockIndex, block, keepOnClock, failure))
-        return u"  - Download failed: "_s + failure;
-    if (block.isEmpty())
-        return {};
-    show(label() + u"  - Saving "_s + exporting::clockingCountText(block.size()));
-    const bool clears = clear && !keepOnClock;
-    const device_common::SinkResult saved =
-        clears ? sink.take(block,
-                           [this](const QList<device_common::SinkRecord>& all) {
-                               return clearRecords(qint32(all.size()));
-                           })
-               : sink.save(block);
-    if (!saved.saved)
-        return u"  - Clockings not saved: they stay on the clock"_s;
-    archiveNote = device_common::archiveNote(saved);
-    if (clears && !saved.cleared)
-        return u"  - Clockings saved, but the clock was not cleared: "_s + saved.failure +
-               archiveNote;
-    if (clears)
-        sink.finishComplete();
-    return {};
 }
 
 // CMD_CLEAR_ATTLOG clears every record the clock holds, so it goes out only while the clock,
@@ -216,11 +245,13 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     return {true, {}};
 }
 
-// The records as clockings, in the clock's order, each known by its user and time. A record
-// whose enrolment number the export cannot take is logged and left out, and keeps all records
-// on the clock. False, with the reason, when the clock's address makes no clocking line.
+// The records as clockings, in the clock's order, each known by everything the clock gives
+// for it. A record the export cannot take as it is (a user ID it cannot carry, a time no
+// clocking has) goes with its reason, for the reject file: it is not altered, and it does not
+// keep the others on the clock. False, with the reason, when the clock's address makes no
+// clocking line.
 bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                                      bool& keepOnClock, QString& failure) {
+                                      QString& failure) {
     m_app.lamps.subShowClockReceiveLight();
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString address;
@@ -229,24 +260,18 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
                                       QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
+    const ClockTime latest = latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
-        const QString when = clockDateText(d, mo, y) + u" "_s + clockTimeText(h, mi, s);
-        if (!isExportableEnrolmentNumber(record.enrolmentNumber)) {
-            keepOnClock = true;
-            m_app.reporter.subReportError(
-                false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
-                u"A clocking of %1 at %2 has the enrolment number \"%3\", which is not 1 to "
-                u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
-                    label(), when, record.enrolmentNumber.left(40).toHtmlEscaped()));
-            continue;
-        }
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({record.enrolmentNumber + u'|' + when, line});
+        block.append({.identity = zkRecordIdentity(record),
+                      .line = std::move(line),
+                      .rejectReason = recordOddity(record, latest),
+                      .formerIdentity = zkFormerIdentity(record)});
     }
     return true;
 }

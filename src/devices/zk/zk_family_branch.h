@@ -11,7 +11,6 @@ namespace kl::state {
 struct AppContext;
 }
 namespace kl::device_common {
-class ClockingSink;
 struct ClearAnswer;
 struct SinkRecord;
 } // namespace kl::device_common
@@ -58,11 +57,10 @@ private:
     Outcome softReset(qint16 clockIndex);
     Outcome setDaylightSaving(qint16 clockIndex);
     bool connect(qint16 clockIndex);
-    QString takeRecords(qint16 clockIndex, bool clear, device_common::ClockingSink& sink,
-                        QString& archiveNote);
+    class DownloadSource;
     device_common::ClearAnswer clearRecords(qint32 saved);
     bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                          bool& keepOnClock, QString& failure);
+                          QString& failure);
     void succeed();
     void show(const QString& text);
     QString label() const;
@@ -72,6 +70,8 @@ private:
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.
     bool m_carriedOut = false;
+    // Clockings the command's download kept in the reject file instead of the export.
+    qsizetype m_rejectedClockings = 0;
 };
 
 } // namespace kl::devices::zk

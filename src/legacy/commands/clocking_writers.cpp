@@ -10,10 +10,8 @@ ExportClockingWriters::save(state::AppContext& app, const model::ClockRecord& cl
                             const QList<device_common::SinkRecord>& block) {
     m_sink = std::make_unique<device_common::ClockingSink>(
         app, clock,
-        device_common::ClockingSink::Options{.clears = clears,
-                                             .archive = true,
-                                             .extraWrite = {},
-                                             .timeoutSeconds = clock.TimeoutSeconds});
+        device_common::ClockingSink::Options{
+            .clears = clears, .archive = true, .extraWrite = {}, .deadline = {}});
     device_common::SinkResult result;
     if (!m_sink->open(result.failure)) {
         m_sink.reset();
@@ -23,12 +21,6 @@ ExportClockingWriters::save(state::AppContext& app, const model::ClockRecord& cl
     // The sink outlives the save, until the next one: its files are not left locked meanwhile.
     m_sink->flushSaved();
     return result;
-}
-
-void ExportClockingWriters::finishComplete() {
-    if (m_sink)
-        m_sink->finishComplete();
-    m_sink.reset();
 }
 
 device_common::SinkResult NotBuiltClockingWriters::save(state::AppContext& app,

@@ -27,9 +27,6 @@ public:
     virtual device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
                                            bool clears,
                                            const QList<device_common::SinkRecord>& block) = 0;
-    // The clock acknowledged the end transaction of the download saved last: it holds nothing
-    // of it any more.
-    virtual void finishComplete() = 0;
 };
 
 // The clocking sink, one for each download.
@@ -38,7 +35,6 @@ public:
     device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
                                    bool clears,
                                    const QList<device_common::SinkRecord>& block) override;
-    void finishComplete() override;
 
 private:
     std::unique_ptr<device_common::ClockingSink> m_sink;
@@ -51,7 +47,6 @@ public:
     device_common::SinkResult save(state::AppContext& app, const model::ClockRecord& clock,
                                    bool clears,
                                    const QList<device_common::SinkRecord>& block) override;
-    void finishComplete() override {}
 };
 
 } // namespace kl::legacy::commands

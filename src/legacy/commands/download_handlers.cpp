@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include <QHash>
+
 #include "base/dashboard_message_box.h"
+#include "device_common/record_identity.h"
 #include "export/clocking_save.h"
-#include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
-#include "platform/memory_pages.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::commands {
@@ -32,7 +33,6 @@ void resetDownload(legacy::link::ExchangeSession& session) {
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
     session.DownloadLines.clear();
-    session.DownloadCharacters = 0;
     session.DownloadSaved = false;
 }
 
@@ -64,15 +64,25 @@ void takeWholeLines(legacy::link::ExchangeSession& session) {
     session.DownloadBuffer.remove(0, lastEnd + 2);
 }
 
-// The downloaded lines as the sink's block, each known by the line as received. The session
-// keeps none of them: saved or not, the download's text is done with.
+// A downloaded line's identity: the line as received and its place among the equal lines of
+// this download, since a clock may send two equal clockings and its own writer writes both.
+// The first is known by the line alone, as pending records of the earlier form know it.
+QString lineIdentity(const QString& line, qsizetype place) {
+    if (place == 1)
+        return device_common::recordIdentity({line});
+    return device_common::recordIdentity({line, QString::number(place)});
+}
+
+// The downloaded lines as the sink's block, each known by its identity. The session keeps
+// none of them: saved or not, the download's text is done with.
 QList<device_common::SinkRecord> takeClockings(legacy::link::ExchangeSession& session) {
     QList<device_common::SinkRecord> block;
-    platform::reserveMapped(block, session.DownloadLines.size() + 1);
-    for (QString& line : session.DownloadLines)
-        block.append({line, std::move(line)});
+    block.reserve(session.DownloadLines.size() + 1);
     if (!isBlankLine(session.DownloadBuffer))
-        block.append({session.DownloadBuffer, session.DownloadBuffer});
+        session.DownloadLines.append(session.DownloadBuffer);
+    QHash<QString, qsizetype> places;
+    for (QString& line : session.DownloadLines)
+        block.append({lineIdentity(line, ++places[line]), std::move(line)});
     session.DownloadLines.clear();
     session.DownloadBuffer.clear();
     return block;
@@ -93,7 +103,7 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
         return false;
     session.DownloadSaved = true;
     if (clears)
-        app.flags.ClearingSavedBlock = true;
+        session.SavedBlockHold = std::make_shared<model::SavedBlockClearing>(app.flags);
     if (!saved.archived) {
         archiveNote = u"  Archive Copy Failed"_s;
         markRefused(session);
@@ -102,14 +112,6 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
     }
     return true;
-}
-
-// The result line's count of lines the export refused; nothing when there were none.
-QString rejectedNote(qsizetype rejected) {
-    if (rejected == 0)
-        return {};
-    return u"  %1 clocking line(s) rejected, kept in "_s.arg(rejected) +
-           exporting::RejectedTransactionsFile;
 }
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
@@ -131,18 +133,19 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
                                      const QByteArray& reply) {
     const QString payload = replyPayload(reply);
     session.DownloadBuffer += payload;
-    session.DownloadCharacters += payload.size();
     takeWholeLines(session);
-    // The lines stay until the save, a string each.
-    platform::mapHeapGrowth();
     session.ExchangeDone = false;
     ++session.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
+    // A clocking download is bounded by its records, as every family's is, not by its text.
     QString why;
-    if (!downloadLimitReached(session, session.DownloadBlockCount, session.DownloadCharacters, why))
+    if (session.DownloadLines.size() > device_common::ClockingSink::MaxRecords)
+        why = QString::number(device_common::ClockingSink::MaxRecords) + u" records"_s;
+    else if (!downloadLimitReached(session, session.DownloadBlockCount, 0, why))
         return legacy::link::ReplyMeaning::Block;
-    return abandonDownload(session, result,
-                           u"  Download Limit Reached ("_s + why + u"): Terminated Download"_s);
+    const QString limit = u"Download Limit Reached ("_s + why + u")"_s;
+    session.Outcome.reason = limit;
+    return abandonDownload(session, result, u"  "_s + limit + u": Terminated Download"_s);
 }
 
 void adviseClearingDownload(state::AppContext& app) {
@@ -166,13 +169,10 @@ struct Download {
 
 // The clock acknowledged the end transaction: the download is complete.
 legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
-                                            legacy::link::ExchangeSession& session,
-                                            ClockingWriters& writers, QString& result,
+                                            legacy::link::ExchangeSession& session, QString& result,
                                             DownloadKind kind) {
     model::CommsRunState& run = app.run;
     result += u"  Received ACK"_s;
-    if (session.DownloadSaved)
-        writers.finishComplete();
     resetDownload(session);
     result += u"  Download Complete"_s;
     run.ResyncHoldTime = platform::Clock::nowUtc();
@@ -201,9 +201,12 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
     if (saveClockings(app, session, writers, download.handler, clears, archiveNote, saved))
         result += savedText + u"  "_s + exporting::clockingCountText(saved.written) + u" saved"_s +
                   archiveNote;
-    else
+    else {
+        // The clock keeps its clockings; the result says why they were not saved.
+        session.Outcome.reason = saved.failure;
         meaning = abandonDownload(session, result, TransmissionFail);
-    result += rejectedNote(saved.rejected);
+    }
+    result += exporting::rejectedClockingsNote(saved.rejected);
     return meaning;
 }
 
@@ -221,7 +224,7 @@ legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
     if (isBlankReply(reply))
         return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
-        return completeDownload(app, session, writers, result, download.kind);
+        return completeDownload(app, session, result, download.kind);
     if (session.DownloadSaved)
         return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))

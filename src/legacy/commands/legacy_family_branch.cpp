@@ -1,5 +1,7 @@
 #include "legacy/commands/legacy_family_branch.h"
 
+#include <utility>
+
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "device_common/comms_failures.h"
@@ -98,7 +100,7 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
         settings::blnGetEmployeeFile(m_app);
         settings::subCheckEmployeeImages(m_app);
         if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
-            m_templates.subSendAllBioImages(clockIndex);
+            sendAllTemplates(clockIndex);
         else if (m_app.EmployeeTable.empty())
             show(base::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
         else
@@ -169,6 +171,19 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
                               serving.clockText, serving.clockIndex);
     m_outcome = m_exchange.outcome();
     return true;
+}
+
+// The outcome is the last template's unless a template of this clock was not sent (a file
+// refused or gone, a clock that did not answer): then the command was not carried out.
+void LegacyFamilyBranch::sendAllTemplates(qint16 clockIndex) {
+    model::CommsRunState& run = m_app.run;
+    const bool failedBefore = std::exchange(run.BioUploadFailed, false);
+    m_templates.subSendAllBioImages(clockIndex);
+    if (run.BioUploadFailed) {
+        m_outcome.carriedOut = false;
+        m_outcome.reason = u"Not every biometric template was sent"_s;
+    }
+    run.BioUploadFailed = run.BioUploadFailed || failedBefore;
 }
 
 void LegacyFamilyBranch::show(const QString& text) {

@@ -48,6 +48,7 @@ private:
     bool serve(qint16 clockIndex, model::CommandCode command);
 
     bool sendLegacyCommand(const Serving& serving);
+    void sendAllTemplates(qint16 clockIndex);
     void show(const QString& text);
 
     state::AppContext& m_app;

@@ -205,8 +205,12 @@ bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSessio
             false);
         result = user + u':' + QString::number(run.TemplateIndex + 1) + u'-' +
                  QString::number(run.TemplateCount);
-        if (!device_common::blnReadPacketFromBioFile(app, user))
+        // No template, or one that is not the user's own: the clock is sent no frame without
+        // the template it stands for.
+        if (!device_common::blnReadPacketFromBioFile(app, user)) {
+            app.flags.CommsBusy = false;
             return false;
+        }
         result += u',' + run.TemplateText;
         return true;
     }

@@ -46,8 +46,9 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
 } // namespace
 
 void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
+    // STOP stays as the user left it: a stopped run sends no clock its templates, and the
+    // clocks after this one are not asked either.
     const bool partOfRun = m_app.flags.CommsBusy;
-    m_app.flags.StopRequested = false;
     const bool polled = sendTemplates(clockIndex);
     if (polled && partOfRun && !m_app.flags.StopRequested)
         m_app.flags.CommsBusy = true;

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "legacy/commands/record_matching.h"
 #include "platform/file_name_case.h"
+#include "platform/own_file.h"
 #include "settings/data_paths.h"
 #include "settings/employee_converters.h"
 #include "settings/employee_file.h"
@@ -283,6 +287,12 @@ QString uploadFileLoadFailure(const state::AppContext& app, model::CommandCode c
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     if (app.FileLoadError == settings::FileLockedError)
         return u"%1 in %2 is held by another program"_s.arg(name, folder);
+    struct stat state {};
+    if (::lstat(QFile::encodeName(file.filePath()).constData(), &state) == 0) {
+        if (QString refused = platform::notPlainFileReason(file.filePath(), state);
+            !refused.isEmpty())
+            return refused;
+    }
     if (!file.exists())
         return u"%1 was not found in %2"_s.arg(name, folder);
     if (!file.isReadable())

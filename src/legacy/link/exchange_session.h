@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include "model/command_outcome.h"
+#include "model/run_flags.h"
 
 namespace kl::legacy::link {
 
@@ -51,6 +54,9 @@ struct ExchangeSession {
     bool DownloadSaved = false;
     // End transactions sent since the clockings were saved.
     qint16 EtpAttempts = 0;
+    // Held from the save of a clearing download's clockings until the exchange ends: STOP
+    // waits for their end transaction, or the clock would keep clockings already saved.
+    std::shared_ptr<model::SavedBlockClearing> SavedBlockHold;
 
     // The template archive's cursor: the template of the registered user it fetches next,
     // counted from 0, of the count the clock reported.

@@ -39,22 +39,6 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
                        [&](QLatin1StringView other) { return is(code, other); });
 }
 
-// A download's handler holds STOP off from the save of its clockings until their end
-// transaction is answered; the exchange's end is the latest that can be, and gives back the
-// hold the exchange began with.
-class EndOfClearing {
-public:
-    explicit EndOfClearing(model::RunFlags& flags)
-        : m_flags(flags), m_before(flags.ClearingSavedBlock) {}
-    ~EndOfClearing() { m_flags.ClearingSavedBlock = m_before; }
-    EndOfClearing(const EndOfClearing&) = delete;
-    EndOfClearing& operator=(const EndOfClearing&) = delete;
-
-private:
-    model::RunFlags& m_flags;
-    bool m_before;
-};
-
 } // namespace
 
 // The working values of one call.
@@ -89,7 +73,9 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
-    const EndOfClearing endOfClearing(m_app.flags);
+    // A download's hold on STOP ends with the exchange, the latest its end transaction can be
+    // answered.
+    const auto holdReleased = qScopeGuard([this] { m_session.SavedBlockHold.reset(); });
     // The last reply's progress line waits for no further request.
     const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
     Call call;

@@ -167,8 +167,19 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
 
     platform::io::TcpChannel channel;
     quint16 port = 0;
-    if (!remotePort(clock, port) ||
-        !channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)))) {
+    const auto stopped = [this] {
+        return m_app.flags.stopTakesEffect();
+    };
+    const bool connected =
+        remotePort(clock, port) &&
+        channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)),
+                          stopped);
+    if (!connected && stopped()) {
+        // As a reply wait that STOP ends: the attempt is over, with nothing to report.
+        run.SendFinished = true;
+        return;
+    }
+    if (!connected) {
         failTcpAttempt(clockIndex, clock,
                        channel.connectionRefused() ? QStringLiteral(" > Connection refused")
                                                    : QStringLiteral(" > TCP Timed Out"),

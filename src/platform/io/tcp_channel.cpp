@@ -23,7 +23,8 @@ using std::chrono::milliseconds;
 
 // The addresses to try for `host`: itself when it is an address, else what the resolver
 // answers within `wait` (the lookup runs on Qt's resolver thread while events run here).
-QList<QHostAddress> addressesOf(const QString& host, milliseconds wait) {
+QList<QHostAddress> addressesOf(const QString& host, milliseconds wait,
+                                const AbandonableWait& abandoning) {
     if (host.isEmpty())
         return {};
     if (const QHostAddress literal(host); !literal.isNull())
@@ -36,7 +37,7 @@ QList<QHostAddress> addressesOf(const QString& host, milliseconds wait) {
         found = info.addresses();
         answered = true;
     });
-    platform::waitFor([&] { return answered; }, wait);
+    platform::waitFor([&] { return answered || abandoning.abandoned(); }, wait);
     return found;
 }
 
@@ -79,20 +80,23 @@ TcpChannel::~TcpChannel() {
     close();
 }
 
-bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait) {
+bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
+                           std::function<bool()> abandonWhen) {
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
+    const AbandonableWait abandoning(std::move(abandonWhen));
     m_connectionRefused = false;
-    for (const QHostAddress& address : addressesOf(host.trimmed(), wait)) {
-        if (deadline.hasExpired())
+    for (const QHostAddress& address : addressesOf(host.trimmed(), wait, abandoning)) {
+        if (deadline.hasExpired() || abandoning.abandoned())
             break;
         if (!isUnspecified(address) &&
-            connectToAddress(address, port, milliseconds(deadline.remainingTime())))
+            connectToAddress(address, port, milliseconds(deadline.remainingTime()), abandoning))
             return true;
     }
     return false;
 }
 
-bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, milliseconds wait) {
+bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, milliseconds wait,
+                                  const AbandonableWait& abandoning) {
     sockaddr_storage storage;
     socklen_t length = 0;
     if (!socketAddressOf(address, port, storage, length))
@@ -107,7 +111,7 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
     int error = errno;
     if (error == EINPROGRESS) {
         platform::DescriptorWait connecting(m_descriptor, POLLOUT, wait);
-        while (!connecting.hasExpired()) {
+        while (!connecting.hasExpired() && !abandoning.abandoned()) {
             if (!connecting.sleep())
                 continue;
             // Writable without an error or a hang-up is connected; only a failure is asked why.

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include "platform/event_pump.h"
 #include "platform/io/link_channel.h"
 
 namespace kl::platform::io {
@@ -23,8 +24,10 @@ public:
 
     // Connects to `host`, letting events run, within `wait`. An empty or unspecified address
     // (0.0.0.0 reaches this very machine) is never tried; a name is looked up by the system's
-    // resolver and its addresses are tried in turn.
-    bool connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait);
+    // resolver and its addresses are tried in turn. The attempt ends as soon as `abandonWhen`
+    // (or the condition of a wait it runs on top of) answers true.
+    bool connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait,
+                   std::function<bool()> abandonWhen = {});
     // Whether the last connectTo failed because the far end refused the connection (nothing
     // listens on the port), rather than because no answer came in time.
     bool connectionRefused() const { return m_connectionRefused; }
@@ -45,8 +48,8 @@ public:
     int failureCode() const { return m_failureCode; }
 
 private:
-    bool connectToAddress(const QHostAddress& address, quint16 port,
-                          std::chrono::milliseconds wait);
+    bool connectToAddress(const QHostAddress& address, quint16 port, std::chrono::milliseconds wait,
+                          const AbandonableWait& abandoning);
     void fail(int errorNumber);
 
     int m_descriptor = -1;

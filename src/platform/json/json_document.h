@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,9 @@ public:
     qsizetype arraySize(const QString& path = {}) const;
     // Element `index` of this array when it is an object; one that is not present otherwise.
     JsonReader objectAt(qsizetype index) const;
+    // The value as compact JSON with the members of every object in name order, less the
+    // top-level members `leftOut`: the same text however the sender ordered the members.
+    QString canonicalText(std::initializer_list<QString> leftOut = {}) const;
 
 private:
     JsonReader(std::shared_ptr<const nlohmann::ordered_json> root,

@@ -26,6 +26,7 @@
 #include "cloud/tempovant_cloud_api.h"
 #include "model/build_switches.h"
 #include "platform/dialogs.h"
+#include "platform/event_pump.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "settings_tools/cloud_test_address.h"
@@ -392,7 +393,12 @@ void frmTimeClockSettings::imgAddClock_Click() {
         return;
     frmTimeClockWizard wizard(m_app, this);
     wizard.psubFormInit();
-    wizard.exec();
+    {
+        // Its loop lets events run: a start from one of them is one turn deeper than any work
+        // the window was opened from, and so refused while that work holds the run gate.
+        const platform::EventTurn turn;
+        wizard.exec();
+    }
     if (!wizard.pblnSelMade())
         return;
     model::ClockRecord clock = wizard.newClock();
@@ -439,7 +445,10 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
     const qint32 tableIndex = kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex);
     frmDirectionWizard dialog(m_app, m_runCommand, this);
     dialog.psubFormInit(tableIndex);
-    dialog.exec();
+    {
+        const platform::EventTurn turn;
+        dialog.exec();
+    }
     if (const model::ClockRecord* sent = model::findClock(m_app.ClockTable, tableIndex))
         kl::clocks::copyDirectionSettings(*sent, m_workingClocks[size_t(m_editClockIndex)]);
 }
@@ -496,6 +505,8 @@ void frmTimeClockSettings::cmdTestTimeClock_Click() {
     };
     tools.askText = [this](const QString& prompt, const QString& title) {
         bool entered = false;
+        // The test holds the run gate: no start may run from the prompt's own loop.
+        const platform::EventTurn turn;
         const QString text =
             QInputDialog::getText(this, title, prompt, QLineEdit::Normal, {}, &entered);
         return entered ? std::optional(text) : std::nullopt;

@@ -17,6 +17,7 @@
 #include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/event_pump.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "timezone_update/time_zone_update.h"
@@ -290,7 +291,12 @@ void frmTimeZoneSettings::datesChanged() {
 void frmTimeZoneSettings::imgCalender_Click(QDateEdit* picker, bool checkOrder) {
     frmDateSel dialog(m_app.reporter, this);
     dialog.psubFormInit(QLocale::c().toString(picker->date(), u"dd/MM/yyyy"_s));
-    dialog.exec();
+    {
+        // Its loop lets events run: a start from one of them is one turn deeper than any work
+        // the window was opened from, and so refused while that work holds the run gate.
+        const platform::EventTurn turn;
+        dialog.exec();
+    }
     if (dialog.pblnSelMade())
         picker->setDate(dialog.pdateSel().date());
     if (checkOrder)

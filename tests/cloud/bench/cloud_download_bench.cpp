@@ -1,5 +1,6 @@
 // Command 24 taking a large backlog from the cloud simulator through the export writer and the
-// acknowledgements, and command 7 taking one large list; run by hand:
+// acknowledgements, command 24 taking one large page, and command 7 taking one large list; run
+// by hand:
 // build/tests/cloud/cloud_download_bench; SyncsPerCloudPage counts the syncs a page of 50
 // costs (strace). The peak memory of one list size alone:
 // /usr/bin/time -v build/tests/cloud/cloud_download_bench --benchmark_filter='List/750000'
@@ -22,6 +23,7 @@
 #include "model/command_code.h"
 #include "state/app_context.h"
 #include "support/download_benchmarks.h"
+#include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
 
 using namespace Qt::StringLiterals;
@@ -90,17 +92,19 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         // The parts of one page measured apart, without the network and the simulator.
         const QString page = onePage();
         timer.restart();
-        kl::cloud::CloudClockings table;
-        qint32 count = 0;
-        QString lines;
-        kl::cloud::subDeconstructCloudAPIV2Clockings(page.toUtf8(), u"0001.0002"_s, table, count,
-                                                     lines);
+        kl::cloud::TimeStampPage table;
+        kl::cloud::readTimeStampPage(page.toUtf8(), u"0001.0002"_s, table);
         const double parseSeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
-        for (qsizetype first = 0; first < qsizetype(table.size());
-             first += kl::cloud::CloudBatchSize) {
+        QList<QByteArray> names;
+        QString lines;
+        for (const kl::cloud::ServedTimeStamp& stamp : table) {
+            names << stamp.timeStampId;
+            lines += QString::fromUtf8(stamp.line) + u"\r\n"_s;
+        }
+        for (qsizetype first = 0; first < names.size(); first += kl::cloud::CloudBatchSize) {
             qint32 entries = 0;
-            kl::cloud::subConstructAPIV2CloudClockingsBody(table, first, entries);
+            kl::cloud::subConstructAPIV2CloudClockingsBody(names, first, entries);
         }
         const double ackBodySeconds = timer.nsecsElapsed() / 1e9;
         timer.restart();
@@ -121,14 +125,14 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
 }
 BENCHMARK(DownloadClockingsFromCloud)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Command 24 from the simulator holding `pages` pages of 50; `watch` runs around the download
-// alone. Empty when it succeeded, else why not.
-QString downloadPages(int pages, const std::function<void(const std::function<void()>&)>& watch) {
-    constexpr int SmallPage = 50;
+// Command 24 from the simulator holding `clockings` timestamps, `pageSize` a page; `watch` runs
+// around the download alone. Empty when it succeeded, else why not.
+QString downloadTimeStamps(int clockings, int pageSize,
+                           const std::function<void(const std::function<void()>&)>& watch) {
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
-    if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(pages * SmallPage)
-                       .arg(SmallPage)
+    if (!sim.start(u"{\"generateTimeStamps\": %1, \"pageSize\": %2}"_s.arg(clockings)
+                       .arg(pageSize)
                        .toUtf8()))
         return sim.failure();
     kl::state::AppContext app;
@@ -145,12 +149,45 @@ QString downloadPages(int pages, const std::function<void(const std::function<vo
     return done ? QString() : result + u" "_s;
 }
 
+// Command 24 from the simulator holding `pages` pages of 50.
+QString downloadPages(int pages, const std::function<void(const std::function<void()>&)>& watch) {
+    constexpr int SmallPage = 50;
+    return downloadTimeStamps(pages * SmallPage, SmallPage, watch);
+}
+
 // Command 24 under strace, twice, with 20 and 40 pages of 50: the syncs a page costs and the
 // syncs a download costs whatever its length.
 void SyncsPerCloudPage(benchmark::State& state) {
     kl::test::countSyncs(state, "syncs_per_page", 20, downloadPages);
 }
 BENCHMARK(SyncsPerCloudPage)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Command 24 taking one page of state.range(0) timestamps, about 271 bytes each in the reply:
+// 93,000 make a page of 24 MB, 240,000 one of 62 MB, just under the reply cap. peak_rss_mb is
+// the program's own peak during the download (the simulator is a process of its own).
+void DownloadClockingsFromCloudPage(benchmark::State& state) {
+    const auto clockings = int(state.range(0));
+    for (auto _ : state) {
+        qint64 before = 0;
+        const QString failure =
+            downloadTimeStamps(clockings, clockings, [&](const std::function<void()>& run) {
+                kl::test::resetPeak();
+                before = kl::test::peakMiB();
+                run();
+            });
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        state.counters["peak_rss_mb"] = double(kl::test::peakMiB());
+        state.counters["peak_rise_mb"] = double(kl::test::peakMiB() - before);
+    }
+}
+BENCHMARK(DownloadClockingsFromCloudPage)
+    ->Arg(93'000)
+    ->Arg(240'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 double peakResidentMegabytes() {
     rusage usage{};

@@ -1,6 +1,8 @@
 // How well the window keeps answering while a clock of each family (legacy, R7, face terminal,
-// ZKTeco, cloud) downloads from a peer that answers every request only after 5 s, and from one
-// that never answers; and how soon STOP, pressed a second into the run, ends it. Figures, no
+// ZKTeco, cloud) downloads from a peer that answers every request only after 5 s, from one
+// that never answers, and from one that never answers a connection request; how soon STOP
+// ends an alarm mail that a mail server never answers, and a daily repeat sequence over three
+// clocks that never answer; and how soon STOP, pressed a second into the run, ends it. Figures, no
 // verdicts: "longest_turn_ms" is the longest gap between two ticks of a 1 ms timer during the
 // run (the window should answer within 50 ms), "stop_to_end_ms" the time from STOP to the end
 // of the run (within 500 ms), -1 when the run ended before STOP. Run by hand:
@@ -27,6 +29,14 @@
 #include "devices/r7/r7_clock_sim.h"
 #include "devices/zk/vf_series_sim.h"
 #include "model/device_family.h"
+#include "scheduler/alarm_mailer.h"
+#include "scheduler/alarm_notification.h"
+#include "scheduler/engine_repeat_run.h"
+#include "scheduler/quiet_doubles.h"
+#include "scheduler/repeat_sequence_runner.h"
+#include "support/dashboard_fixture.h"
+#include "support/smtp_sink.h"
+#include "support/unanswered_port.h"
 
 namespace {
 
@@ -40,7 +50,7 @@ constexpr auto StopAfter = 1s;
 constexpr auto LongTimeout = 30s;
 
 enum class Family { Legacy, R7, FaceTerminal, ZkTeco, Cloud };
-enum class Peer { Slow, Silent };
+enum class Peer { Slow, Silent, Unanswered };
 
 // The comms engine with the program's family branches, as the comms tests wire it.
 class Rig : public kl::test::CommsFixture {
@@ -119,6 +129,10 @@ Figures measure(kl::state::AppContext& app, const std::function<void()>& run) {
 bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
     Rig rig;
     SilentPeer silent;
+    const kl::test::UnansweredPort unanswered;
+    const auto quietPort = [&] {
+        return peer == Peer::Unanswered ? unanswered.port() : silent.port();
+    };
     const int delayMs = int(std::chrono::milliseconds(ReplyDelay).count());
     const QJsonObject slowHttp{{"delay", delayMs / 1000}};
     std::function<void()> run = [&rig] {
@@ -144,7 +158,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             return false;
         }
         rig.addFamilyClock(kl::model::DeviceFamily::Legacy, "127.0.0.1",
-                           slow ? rig.sim.port() : silent.port());
+                           slow ? rig.sim.port() : quietPort());
         break;
     case Family::R7:
         r7 = std::make_unique<kl::test::R7ClockSim>();
@@ -158,7 +172,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             return false;
         }
         rig.addFamilyClock(kl::model::DeviceFamily::R7, "127.0.0.1",
-                           slow ? r7->port() : silent.port());
+                           slow ? r7->port() : quietPort());
         break;
     case Family::FaceTerminal: {
         face = std::make_unique<kl::test::FaceTerminalSim>();
@@ -172,7 +186,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         rig.app.settings.PaginationSize = "50";
         rig.addFamilyClock(kl::model::DeviceFamily::FaceTerminal,
                            slow ? face->address() : "127.0.0.1",
-                           slow ? face->clockPort() : silent.port());
+                           slow ? face->clockPort() : quietPort());
         break;
     }
     case Family::ZkTeco: {
@@ -206,7 +220,7 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         link.APIMode = "0";
         link.ConsumerKey = "K";
         link.APIEndPointURL =
-            slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(silent.port());
+            slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(quietPort());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
             rig.app, kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout});
         run = [&rig, &cloud] {
@@ -219,6 +233,101 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
     }
     figures = measure(rig.app, run);
     return true;
+}
+
+// An alarm mail to a mail server that takes the mail's text and never answers its end.
+bool runAlarmMail(Figures& figures, QString& failure) {
+    Rig rig;
+    kl::test::SmtpSink server;
+    if (!server.start(failure, true))
+        return false;
+    kl::model::SettingsRecord& settings = rig.app.settings;
+    settings.EmailServerName = "127.0.0.1";
+    settings.EmailServerPort = QString::number(server.port());
+    settings.EmailFrom = "alarm@site";
+    settings.EmailTo[0] = "ops@x";
+    settings.EmailToEnabled[0] = true;
+    kl::test::NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer{rig.app, LongTimeout};
+    kl::scheduler::AlarmNotification alarm{rig.app, mailer, runLog};
+    rig.app.alarm.AlarmSubject = "Alarm";
+    figures = measure(rig.app, [&alarm] { alarm.subSendEmailNotification(); });
+    return true;
+}
+
+// The dashboard with three clocks on a peer that never answers, and the daily sequence "Get
+// Status" over them.
+class SequenceRig : public kl::test::DashboardFixture {
+public:
+    using DashboardFixture::app;
+    using DashboardFixture::comms;
+    using DashboardFixture::dashboard;
+    using DashboardFixture::load;
+    using DashboardFixture::site;
+    using DashboardFixture::writeSite;
+
+    void TestBody() override {}
+};
+
+bool runRepeatSequence(Figures& figures, QString& failure) {
+    SequenceRig rig;
+    SilentPeer silent;
+    if (!silent.listen("127.0.0.1")) {
+        failure = "the silent peer could not listen";
+        return false;
+    }
+    for (int clock = 1; clock <= 3; ++clock) {
+        kl::test::TestClock quiet =
+            kl::test::tcpClock(QString::number(clock), "Quiet", silent.port());
+        quiet.timeoutSeconds = qint16(std::chrono::seconds(LongTimeout).count());
+        rig.site.clocks << quiet;
+    }
+    rig.site.repeatEnabled = true;
+    rig.site.moreData << "RepeatEvents=13";
+    rig.writeSite();
+    if (!rig.load()) {
+        failure = "the dashboard did not load";
+        return false;
+    }
+    kl::scheduler::EngineRepeatRun run(*rig.comms);
+    run.attach(*rig.dashboard);
+    kl::test::NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer{rig.app};
+    kl::scheduler::AlarmNotification alarm{rig.app, mailer, runLog};
+    kl::scheduler::RepeatSequenceRunner sequences(rig.app, run, alarm);
+    figures = measure(rig.app, [&] {
+        const kl::comms::CommsEngine::RunOnStack onStack(rig.comms->engine());
+        sequences.subRunDailySequence();
+    });
+    return true;
+}
+
+void stopWhileASequenceWaits(benchmark::State& state) {
+    Figures figures;
+    for (auto _ : state) {
+        QString failure;
+        if (!runRepeatSequence(figures, failure)) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["longest_turn_ms"] = double(figures.longestTurnNs) / 1e6;
+    state.counters["stop_to_end_ms"] =
+        figures.stopToEndNs < 0 ? -1.0 : double(figures.stopToEndNs) / 1e6;
+}
+
+void stopWhileAMailWaits(benchmark::State& state) {
+    Figures figures;
+    for (auto _ : state) {
+        QString failure;
+        if (!runAlarmMail(figures, failure)) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+    state.counters["longest_turn_ms"] = double(figures.longestTurnNs) / 1e6;
+    state.counters["stop_to_end_ms"] =
+        figures.stopToEndNs < 0 ? -1.0 : double(figures.stopToEndNs) / 1e6;
 }
 
 void windowWhileAPeerWaits(benchmark::State& state, Family family, Peer peer) {
@@ -242,15 +351,27 @@ const bool Registered = [] {
                                                        {Family::FaceTerminal, "face_terminal"},
                                                        {Family::ZkTeco, "ZKTeco"},
                                                        {Family::Cloud, "cloud"}};
+    const std::pair<Peer, const char*> peers[] = {
+        {Peer::Slow, "/slow"}, {Peer::Silent, "/silent"}, {Peer::Unanswered, "/unanswered"}};
     for (const auto& [family, familyName] : families)
-        for (const Peer peer : {Peer::Slow, Peer::Silent})
-            benchmark::RegisterBenchmark(
-                (std::string("Window/") + familyName + (peer == Peer::Slow ? "/slow" : "/silent"))
-                    .c_str(),
-                windowWhileAPeerWaits, family, peer)
+        for (const auto& [peer, peerName] : peers) {
+            // The VF-series clocks listen on a fixed port, which the unanswered port is not.
+            if (family == Family::ZkTeco && peer == Peer::Unanswered)
+                continue;
+            benchmark::RegisterBenchmark((std::string("Window/") + familyName + peerName).c_str(),
+                                         windowWhileAPeerWaits, family, peer)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+        }
+    benchmark::RegisterBenchmark("Window/alarm_mail/unanswered", stopWhileAMailWaits)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Window/repeat_sequence/silent", stopWhileASequenceWaits)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return true;
 }();
 

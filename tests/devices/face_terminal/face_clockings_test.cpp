@@ -56,35 +56,47 @@ TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
         SCOPED_TRACE(c.timeMs);
         model::TimeZoneRecord zone = c.daylight ? summer : model::TimeZoneRecord();
         zone.UtcOffsetMinutes = c.offset;
-        QDateTime local;
+        FaceZoneRules rules;
         QString failure;
-        ASSERT_TRUE(ufaceLocalTime(zone, c.timeMs, local, failure)) << failure.toStdString();
-        EXPECT_EQ(local.toString("dd/MM/yyyy HH:mm:ss"), c.local);
+        ASSERT_TRUE(readFaceZoneRules(zone, rules, failure)) << failure.toStdString();
+        EXPECT_EQ(faceLocalTime(rules, c.timeMs).toString("dd/MM/yyyy HH:mm:ss"), c.local);
     }
+    summer.DstEnd = "April";
+    FaceZoneRules rules;
+    QString failure;
+    EXPECT_FALSE(readFaceZoneRules(summer, rules, failure));
+    EXPECT_TRUE(failure.contains("is not a pair of dates")) << failure.toStdString();
 }
 
-TEST(UfaceTransactionLines, FieldsDirectionsAndStrangers) {
-    model::TimeZoneRecord zone;
-    zone.UtcOffsetMinutes = 600;
+TEST(UfaceTransactionLines, FieldsDirectionsStrangersAndPersonsTheLineCannotCarry) {
+    const FaceZoneRules zone{.offsetSeconds = 600 * 60};
     QList<UfaceClockingRecord> records;
-    for (const auto& [person, attendance] : QList<QPair<QString, QString>>{{"1234", "1"},
-                                                                           {"1234", "6"},
-                                                                           {"STRANGERBABY", "1"},
-                                                                           {"strangerbaby", "2"},
-                                                                           {"12,34", "5"}}) {
+    for (const auto& [person, attendance] :
+         QList<QPair<QString, QString>>{{"1234", "1"},
+                                        {"1234", "6"},
+                                        {"STRANGERBABY", "1"},
+                                        {"strangerbaby", "2"},
+                                        {"407,21", "5"},
+                                        {"12\"3", "1"},
+                                        {"7\r\n0001.0002,I,999", "1"},
+                                        {"K\u00e9", "1"},
+                                        {"K\u20ac", "1"}}) {
         UfaceClockingRecord record;
         record.PersonId = person;
         record.Direction = faceDirection(attendance);
         record.TimeMs = March2022;
-        QString failure;
-        ASSERT_TRUE(ufaceLocalTime(zone, record.TimeMs, record.LocalTime, failure));
+        record.LocalTime = faceLocalTime(zone, record.TimeMs);
         records << record;
     }
     EXPECT_EQ(strUface_BuildTransactionLines("0001.0002", records),
               "0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"
               "0001.0002,,1234,05/03/2022,14:07:09,,,,,,\r\n"
               "0001.0002,O,strangerbaby,05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,T,1234,05/03/2022,14:07:09,,,,,,\r\n");
+              "0001.0002,T,\"407,21\",05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,I,\"12\"\"3\",05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,I,\"7[0d][0a]0001.0002,I,999\",05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,I,K\u00e9,05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,I,\"K\u20ac\",05/03/2022,14:07:09,,,,,,\r\n");
 }
 
 class FaceDownloadTest : public FaceTerminalTest {
@@ -167,7 +179,7 @@ TEST_F(FaceDownloadTest, BlocksAreSavedThenDeletedByTheirTimeRangeInEitherEndTim
         const QString query = "&pass=1234&startTime=0&endTime=0&model=-1&order=1";
         QStringList blocks;
         for (const FaceRequest& request : requests("/newFindRecords"))
-            if (request.path.contains("length=50"))
+            if (request.path.endsWith(query))
                 blocks << request.path;
         EXPECT_EQ(blocks, QStringList(4, "/newFindRecords?personId=-1&length=50&index=0" + query));
         EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 3);
@@ -215,53 +227,132 @@ TEST_F(FaceDownloadTest, ATerminalCappingItsAnswersLosesNoRecordSharingTheEdgeOf
     }
 }
 
-TEST_F(FaceDownloadTest, ABlockNoTimeRangeHoldsAloneIsSavedAndLeftOnTheTerminal) {
+// The terminal lists the clockings in the order it stored them; one stored out of time order
+// (its clock was set back) lies in the time range of a block that does not hold it, where the
+// range delete would take it unsaved. Each is downloaded with the range that holds it.
+TEST_F(FaceDownloadTest, RecordsOutOfTimeOrderAreDownloadedAndTheTerminalEmpties) {
     struct Case {
         const char* name;
         QJsonArray records;
         QString pageSize;
+        int maxLength;
     };
-    // A record stored out of time order, inside block 1 or right after it, with a time inside
-    // block 1's range.
-    const auto outOfOrderAt = [](int position) {
-        QJsonArray records = distinctRecords(60);
-        records.insert(position, record(March2022 + 10'500, "late"));
+    const auto lateAt = [](int count, int position, qint64 timeMs) {
+        QJsonArray records = distinctRecords(count);
+        records.insert(position, record(timeMs, "late"));
         return records;
     };
+    const qint64 insideBlockOne = March2022 + 10'500;
+    const qint64 dayBefore = March2022 - 86'400'000;
     QJsonArray oneInstant;
     for (int n = 0; n < 6; ++n)
         oneInstant.append(record(March2022, QString::number(n)));
+    // After ten clockings the clock was set back a day: seven more follow, earlier than all.
+    QJsonArray setBack = distinctRecords(10);
+    for (int n = 0; n < 7; ++n)
+        setBack.append(record(dayBefore + 1000 * n, QString("back%1").arg(n)));
     const QList<Case> cases{
-        {"inside the block", outOfOrderAt(30), "50"},
-        {"right after the block", outOfOrderAt(50), "50"},
-        {"more at one time than a block holds", oneInstant, "5"},
+        {"inside the block", lateAt(60, 30, insideBlockOne), "50", 50},
+        {"right after the block", lateAt(60, 50, insideBlockOne), "50", 50},
+        {"behind a capped answer", lateAt(60, 60, insideBlockOne), "50", 50},
+        {"far on, blocks of 20", lateAt(90, 45, insideBlockOne), "20", 50},
+        {"far on, answers of 100", lateAt(90, 70, insideBlockOne), "50", 100},
+        {"answers of 20", lateAt(90, 70, insideBlockOne), "50", 20},
+        {"a day before all", lateAt(60, 55, dayBefore), "50", 50},
+        {"the clock set back", setBack, "50", 50},
+        {"more at one time than a block holds", oneInstant, "5", 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         forgetEarlierDownloads();
         app.settings.PaginationSize = c.pageSize;
-        startTerminal({{"records", c.records}, {"storedOrder", true}});
-        EXPECT_FALSE(download());
-        EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
-            << resultText.toStdString();
-        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
-        EXPECT_EQ(sim->records().size(), c.records.size());
+        startTerminal({{"records", c.records}, {"storedOrder", true}, {"maxLength", c.maxLength}});
+        EXPECT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(resultText,
+                  QString("Download Complete, %1 clockings saved").arg(c.records.size()));
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().size(), c.records.size());
         expectNoneLostOrTwice(c.records);
     }
 }
 
-TEST_F(FaceDownloadTest, ARecordListedTwiceInABlockIsSavedOnce) {
+// A terminal that lists every record whatever range it is asked for (here up to 100 an answer)
+// is cleared as far as the record after each block shows; a block that cannot be cleared that
+// way stays on it.
+TEST_F(FaceDownloadTest, ATerminalIgnoringTheRangeOfAListingIsClearedUpToTheRecordAfterABlock) {
+    for (const bool inclusive : {true, false}) {
+        SCOPED_TRACE(inclusive);
+        forgetEarlierDownloads();
+        const QJsonArray records = distinctRecords(120);
+        startTerminal({{"records", records},
+                       {"ignoresRange", true},
+                       {"maxLength", 100},
+                       {"endTimeInclusive", inclusive}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
+        EXPECT_TRUE(sim->records().isEmpty());
+        expectNoneLostOrTwice(records);
+    }
+    forgetEarlierDownloads();
+    QJsonArray records = distinctRecords(60);
+    records.insert(50, record(March2022 + 10'500, "late"));
+    startTerminal(
+        {{"records", records}, {"ignoresRange", true}, {"storedOrder", true}, {"maxLength", 100}});
+    EXPECT_FALSE(download());
+    EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: the terminal sent "
+                          "its clockings out of time order");
+    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+    EXPECT_EQ(sim->records().size(), records.size());
+    expectNoneLostOrTwice(records);
+}
+
+TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     QJsonArray records = distinctRecords(10);
+    // Listed twice: the terminal holds two clockings alike in every field.
     records.append(records[3]);
-    // The same person at the same time with another direction is still the same clocking.
+    // The same person at the same instant clocking out, and with a field only it carries.
     records.append(record(March2022 + 3000, "3", "2"));
+    QJsonObject withMore = record(March2022 + 3000, "3");
+    withMore["isPass"] = false;
+    records.append(withMore);
     startTerminal({{"records", records}});
     ASSERT_TRUE(download()) << resultText.toStdString();
     EXPECT_EQ(progressLines(),
-              QStringList{"Clock # 1.2 > Received Block 1 (10 transactions) > Saved"});
+              QStringList{"Clock # 1.2 > Received Block 1 (13 transactions) > Saved"});
     EXPECT_TRUE(sim->records().isEmpty());
-    expectNoneLostOrTwice(records);
-    EXPECT_EQ(exported().size(), 10);
+    const QStringList lines = exported();
+    EXPECT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.count("0001.0002,I,3,05/03/2022,14:07:12,,,,,,"), 3);
+    EXPECT_EQ(lines.count("0001.0002,O,3,05/03/2022,14:07:12,,,,,,"), 1);
+
+    // Served again after a delete whose answer was lost: nothing is written twice.
+    startTerminal({{"records", records}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 13);
+    EXPECT_TRUE(sim->records().isEmpty());
+}
+
+// A person the export cannot carry (a separator, a quote, a line end, a character Latin-1
+// lacks) is never written as another value: its line is kept whole in the reject file, the
+// rest are saved and the terminal is cleared.
+TEST_F(FaceDownloadTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered) {
+    QJsonArray records = distinctRecords(5);
+    for (const QString person :
+         {"407,21", "40\"7", "7\r\n0001.0002,I,999,05/03/2022,14:07:09,,,,,,", "40\u20ac7"})
+        records.append(record(March2022 + 10'000 + records.size(), person));
+    startTerminal({{"records", records}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+    const QStringList lines = exported();
+    EXPECT_EQ(lines.size(), 5);
+    for (const QString& line : lines)
+        EXPECT_TRUE(QStringList({"0", "1", "2", "3", "4"}).contains(line.section(',', 2, 2)))
+            << line.toStdString();
+    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"407,21",05/03/2022,14:07:19,,,,,,)"));
+    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"40""7",05/03/2022,14:07:19,,,,,,)"));
+    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"7[0d][0a]0001.0002,I,999,05/03/2022,)"));
+    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"40?7",05/03/2022,14:07:19,,,,,,)"));
 }
 
 TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {
@@ -302,12 +393,13 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
     const QList<Case> cases{
         {{{"POST /newDeleteRecordsByUnixTime", refuse}}, "Failed to clear!", 60},
-        // The block's fetch, the record after it, its time range, then the second block.
+        // Block 1, its time range in two pages, then block 2.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
          "Command not supported",
          10},
+        // The end of block 1's time range.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
-         "Failed to clear!",
+         "Command not supported",
          60},
         {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}}, "", 60},
         // A terminal that answers the delete but keeps the records.
@@ -353,29 +445,25 @@ TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
     }
 }
 
-// A record stored out of time order further on in the terminal, with a time inside block 1's
-// range: neither the block nor the record after it shows it, the block's range delete would
-// take it unsaved. The terminal's own find of the range does show it.
-TEST_F(FaceDownloadTest, ARecordOutOfOrderInsideABlocksRangeKeepsTheBlockOnTheTerminal) {
-    struct Case {
-        QString pageSize;
-        int maxLength;
-        int position;
-    };
-    for (const Case& c : {Case{"50", 100, 70}, Case{"20", 50, 45}}) {
-        SCOPED_TRACE(c.position);
-        forgetEarlierDownloads();
-        app.settings.PaginationSize = c.pageSize;
-        QJsonArray records = distinctRecords(90);
-        records.insert(c.position, record(March2022 + 10'500, "late"));
-        startTerminal({{"records", records}, {"storedOrder", true}, {"maxLength", c.maxLength}});
-        EXPECT_FALSE(download());
-        EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
-            << resultText.toStdString();
-        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
-        EXPECT_EQ(sim->records().size(), records.size());
-        expectNoneLostOrTwice(records);
-    }
+// Run 1 saves a block and its delete fails; run 2 finds the terminal listing nothing once (a
+// terminal just restarted, or busy); run 3 is served the saved block again: it is skipped and
+// deleted, and every record is exported once.
+TEST_F(FaceDownloadTest, ASavedBlockServedAgainAfterAnEmptyListingIsExportedOnce) {
+    const QJsonArray records = distinctRecords(70);
+    startTerminal(
+        {{"records", records},
+         {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                 QJsonObject{{"status", 500}, {"body", "{}"}, {"times", 1}}},
+                                {"GET /newFindRecords",
+                                 QJsonObject{{"emptyList", true}, {"from", 4}, {"times", 1}}}}}});
+    EXPECT_FALSE(download());
+    EXPECT_EQ(exported().size(), 50);
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(sim->records().size(), 70);
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+    EXPECT_EQ(exported().size(), 70);
+    expectNoneLostOrTwice(records);
 }
 
 TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothing) {
@@ -396,7 +484,7 @@ TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothi
          {{"body",
            QJsonObject{{"msg", "success"}, {"data", QJsonObject{{"records", record(March2022)}}}}}},
          1},
-        // The record after the first block.
+        // The listing of the first block's time range.
         {"cut short after a block", {{"body", R"({"data":{"records":[)"}}, 2},
     };
     for (const Case& c : cases) {

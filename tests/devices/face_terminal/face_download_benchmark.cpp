@@ -2,8 +2,11 @@
 // and archive, against the simulator holding 100,000 clockings. Every block is on the disk
 // before its time range is deleted, so on a real disk the syncs set the pace; TMPDIR on a
 // tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
-// 2,000 clockings under strace, count the syncs a block. Run by hand:
+// 2,000 clockings under strace, count the syncs a block. A last run prints the processor time
+// the program spends on a clocking of a zone with daylight saving (the simulator, a process of
+// its own, not counted). Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -17,6 +20,7 @@
 #include "state/app_context.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
+#include "support/thread_cpu_time.h"
 
 namespace {
 
@@ -24,17 +28,18 @@ constexpr int Clockings = 100'000;
 constexpr int BlockSize = 50;
 
 // Downloads, with clearing, every clocking of a simulator holding `clockings` in blocks of 50
-// into slot 0 and the archive of a fresh program folder; `measured` runs around the download
-// alone. Empty when the download succeeded, else why not.
+// into slot 0 and the archive of a fresh program folder, for a clock in `zone`; `measured` runs
+// around the download alone. Empty when the download succeeded, else why not.
 QString downloadWithClear(int clockings,
-                          const std::function<void(const std::function<void()>&)>& measured) {
+                          const std::function<void(const std::function<void()>&)>& measured,
+                          const kl::model::TimeZoneRecord& zone = {}) {
     kl::test::TempProgramFolder folder;
     QDir().mkpath(folder.filePath("data"));
     kl::state::AppContext app;
     app.settings.ClockImportExportDir[0] = folder.filePath("data");
     app.settings.TransFileFormat[0] = "TXT";
     app.settings.PaginationSize = QString::number(BlockSize);
-    app.TimeZoneTable.push_back({});
+    app.TimeZoneTable.push_back(zone);
     kl::test::FaceTerminalSim sim;
     if (!sim.start({{"password", ""}, {"generate", clockings}}, 0, false))
         return sim.failure();
@@ -64,5 +69,34 @@ void syncsPerBlock(benchmark::State& state) {
     });
 }
 BENCHMARK(syncsPerBlock)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The processor time of this process a clocking, over a download of 20,000 clockings for a
+// clock whose zone has daylight saving.
+void cpuPerClocking(benchmark::State& state) {
+    constexpr int clockings = 20'000;
+    kl::model::TimeZoneRecord zone;
+    zone.UtcOffsetMinutes = 600;
+    zone.HasDaylightSaving = true;
+    zone.DstStart = "06-Oct-2024";
+    zone.DstEnd = "06-Apr-2025";
+    for (auto _ : state) {
+        std::chrono::nanoseconds cpu{};
+        const QString failure = downloadWithClear(
+            clockings,
+            [&](const std::function<void()>& run) {
+                const auto start = kl::test::processCpuTime();
+                run();
+                cpu = kl::test::processCpuTime() - start;
+            },
+            zone);
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        state.counters["cpu_microseconds_per_clocking"] =
+            std::chrono::duration<double, std::micro>(cpu).count() / clockings;
+    }
+}
+BENCHMARK(cpuPerClocking)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

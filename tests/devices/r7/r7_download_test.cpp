@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <random>
 
 #include <QFile>
@@ -143,6 +145,39 @@ TEST_F(R7DownloadTest, AClockThatKeepsServingEndsPastItsCountAndFails) {
     }
 }
 
+// Run 1 saves a page and its delete fails; run 2 is told once that the list is empty while the
+// poll still counts the clockings (a clock just restarted, or busy); run 3 is served the saved
+// page again: it is skipped and deleted, and every clocking is exported once.
+TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
+    const QJsonObject failedClear{{"status", 500}, {"empty", true}, {"times", 1}};
+    const QJsonObject emptyOnce{{"status", 410}, {"empty", true}, {"from", 2}, {"times", 1}};
+    startClock({{"clockings", numberedClockings(50)},
+                {"faults", QJsonObject{{"DELETE /API/Clockings", failedClear},
+                                       {"GET /API/Clockings", emptyOnce}}}});
+    EXPECT_FALSE(download(true));
+    EXPECT_EQ(resultText, "Failed to clear!");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
+    EXPECT_TRUE(download(true));
+    EXPECT_EQ(exported().size(), 50);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
+// A pending record that cannot be read stops the download before any request for clockings,
+// with its own reason.
+TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
+    startClock({{"clockings", numberedClockings(3)}});
+    const QString pending = device_common::PendingRecord(app.ClockTable[0]).path();
+    QFile file(pending);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.contains(pending)) << resultText.toStdString();
+    EXPECT_TRUE(paths("GET").isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
+}
+
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
     startClock({{"clockings", numberedClockings(3)},
                 {"faults",
@@ -191,7 +226,84 @@ TEST_F(R7DownloadTest, ClockingLinesAndTheBlockLine) {
 
 TEST_F(R7DownloadTest, ClockTextsCannotBreakTheLine) {
     R7Clocking clocking{"a", "I,\r\n", "12,34", "2022-03-05", {"L,1", "", "", ""}};
-    EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I,1234,,,,L1,,,,");
+    EXPECT_EQ(r7ClockingLine("0001.0002", clocking, false), "0001.0002,I\x1A\x1A\x1A,12\x1A"
+                                                            "34,,,,L\x1A"
+                                                            "1,,,,");
+}
+
+// Clockings the clock lists apart are two clockings however their texts are cut: each is
+// exported once and the clock is emptied.
+TEST_F(R7DownloadTest, ClockingsTheClockListsApartAreEachExported) {
+    const auto clocking = [](const QString& id, const QString& direction, const QString& card) {
+        return QJsonObject{{"ID", id},
+                           {"Direction", direction},
+                           {"CardID", card},
+                           {"DateTime", "2022-03-05T14:07:09"}};
+    };
+    struct Case {
+        const char* name;
+        QJsonArray clockings;
+        QStringList lines;
+    };
+    const QList<Case> cases{
+        {"a separator inside an ID",
+         {clocking("77|5001", "I", "X"), clocking("77", "I", "5001|X")},
+         {"0001.0002,I,X,05/03/2022,14:07:09,,,,,,",
+          "0001.0002,I,5001|X,05/03/2022,14:07:09,,,,,,"}},
+        {"one ID with other content",
+         {clocking("7", "I", "1234"), clocking("7", "O", "1234")},
+         {"0001.0002,I,1234,05/03/2022,14:07:09,,,,,,",
+          "0001.0002,O,1234,05/03/2022,14:07:09,,,,,,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startClock({{"clockings", c.clockings}}));
+        forgetEarlierDownloads();
+        EXPECT_TRUE(download(true)) << resultText.toStdString();
+        EXPECT_EQ(exported(), c.lines);
+        EXPECT_EQ(clockingsLeft(), 0);
+    }
+}
+
+// A clocking saved and not cleared before its identity held all it holds is still known by
+// the name the pending record gave it then: it is cleared, not exported a second time.
+TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
+    startClock({{"clockings", numberedClockings(2)}});
+    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("c1|1234|2022-03-05T14:07:09\n");
+    pending.close();
+    ASSERT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
+// A value holding a comma or a line break is never written altered (card 407,21 is not card
+// 40721, another employee's): its clocking is kept in the reject file with the reason, the
+// others are exported, and the clock is emptied.
+TEST_F(R7DownloadTest, AValueTheExportCannotCarryIsKeptInTheRejectFile) {
+    QJsonArray clockings = numberedClockings(3);
+    QJsonObject comma = clockings[0].toObject();
+    comma["CardID"] = "407,21";
+    clockings[0] = comma;
+    QJsonObject lineBreak = clockings[1].toObject();
+    lineBreak["Level2"] = "J\r\n0001.0002,I,999,05/03/2022,14:07:09";
+    clockings[1] = lineBreak;
+    startClock({{"clockings", clockings}, {"generate", 1}});
+    ASSERT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported(), QStringList({"0001.0002,I,1234,05/03/2022,14:07:09,,,,,,",
+                                       "0001.0002,I,1001,05/03/2022,14:00:01,,,,,,"}));
+    const QStringList rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"))
+                                     .split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rejected.size(), 2);
+    EXPECT_TRUE(rejected[0].endsWith(
+        "comma or line break inside a value - 0001.0002,I,407[1A]21,05/03/2022,14:07:09,,,,,,"))
+        << rejected[0].toStdString();
+    EXPECT_TRUE(rejected[1].contains("comma or line break inside a value"))
+        << rejected[1].toStdString();
+    EXPECT_TRUE(rejected[1].contains(",J[1A][1A]0001.0002[1A]I[1A]999"))
+        << rejected[1].toStdString();
+    EXPECT_EQ(clockingsLeft(), 0);
 }
 
 TEST_F(R7DownloadTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {

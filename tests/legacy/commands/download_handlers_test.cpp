@@ -97,9 +97,9 @@ TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
 }
 
 // From the save of a clearing download its end transaction goes out whatever STOP says; the
-// clock's ACK completes the download in the pending record. A download without clear clears
-// nothing, so STOP keeps its effect.
-TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffAndItsAckCompletesIt) {
+// clock's ACK completes the download. A download without clear clears nothing, so STOP keeps
+// its effect.
+TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffUntilItsAck) {
     app.flags.StopRequested = true;
     blocksThenEnd(NoClear, 1);
     EXPECT_TRUE(app.flags.stopTakesEffect());
@@ -107,12 +107,8 @@ TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffAndItsAckCompletesIt)
     blocksThenEnd(WithClear, 2);
     EXPECT_FALSE(app.flags.stopTakesEffect());
     EXPECT_EQ(writers.cleared, (QList<bool>{false, true}));
-    EXPECT_EQ(writers.completed, 1);
     answer(WithClear, "ETP", "ACK");
-    EXPECT_EQ(writers.completed, 2);
-    // An ACK to a download that saved nothing in this exchange completes nothing.
-    answer(WithClear, "DLC", "ACK");
-    EXPECT_EQ(writers.completed, 2);
+    EXPECT_TRUE(session.ExchangeDone);
 }
 
 // The sink gets the lines as received, CR LF apart, blank ones left out.
@@ -224,7 +220,6 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
 // so it keeps its clockings; the clock's result is a failure.
 TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
     using kl::legacy::link::MaxDownloadBlocks;
-    using kl::legacy::link::MaxDownloadCharacters;
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     for (const CommandCode command : {NoClear, WithClear}) {
         SCOPED_TRACE(command);
@@ -242,9 +237,15 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_FALSE(session.Outcome.carriedOut);
 
         answer(command, "DLC", line);
-        EXPECT_EQ(answer(command, "NBR", QByteArray(MaxDownloadCharacters, 'x')),
-                  "Clock # 1.1 -   Received Block 2  Download Limit Reached (16777216 "
-                  "characters): Terminated Download");
+        // The lines held so far share one text: the bound counts records, not characters.
+        session.DownloadLines = QStringList(kl::device_common::ClockingSink::MaxRecords,
+                                            QString::fromLatin1(line.chopped(2)));
+        EXPECT_EQ(answer(command, "NBR", line),
+                  "Clock # 1.1 -   Received Block 2  Download Limit Reached (1000000 records): "
+                  "Terminated Download");
+        EXPECT_EQ(session.Outcome.reason,
+                  QStringLiteral("Download Limit Reached (1000000 records)"));
+        EXPECT_TRUE(session.DownloadLines.isEmpty());
 
         answer(command, "DLC", line);
         pinned.advance(std::chrono::hours(1));

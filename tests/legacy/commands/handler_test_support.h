@@ -53,7 +53,6 @@ public:
         result.written = std::max<qsizetype>(block.size() - rejected, 0);
         return result;
     }
-    void finishComplete() override { ++completed; }
 
     bool exportSucceeds = true;
     bool archiveSucceeds = true;
@@ -61,7 +60,6 @@ public:
     QStringList exported;
     QStringList archived;
     QList<bool> cleared;
-    int completed = 0;
 };
 
 // The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted

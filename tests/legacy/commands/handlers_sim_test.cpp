@@ -2,11 +2,16 @@
 
 #include "handlers_sim_fixture.h"
 
+#include <unistd.h>
+
 #include <random>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "cloud/cloud_data_files.h"
+#include "device_common/pending_record.h"
 #include "settings/data_files_fixture.h"
 #include "support/test_seed.h"
 
@@ -170,6 +175,71 @@ TEST_F(HandlersSimTest, ClockingsOfAnUnansweredEndTransactionAreNotWrittenAgain)
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList({"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
                            "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
+// Two equal lines in one download are two clockings, as the clock's own writer takes them:
+// both are written, and when the clock keeps them for want of the end transaction, the rerun
+// writes neither again.
+TEST_F(HandlersSimTest, TwoEqualLinesOfOneDownloadAreBothWrittenOnce) {
+    const QString twice = "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,";
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 1,
+        "replies": {"ETP": [{"silent": true, "times": 3}, {}]},
+        "clockings": ["%1", "%1", "0001.0002,O,1001,20/09/2024,17:00:00,,,,,,"]})")
+                             .arg(twice)
+                             .toLatin1()));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(7);
+    engine.subStartComms(7);
+
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+    EXPECT_EQ(exported.count(twice.toLatin1() + "\r\n"), 2) << exported.constData();
+}
+
+// Run 1 saves the clockings and the clock never takes the end transaction; run 2 finds the
+// clock answering EOT at once (just restarted, or busy); run 3 is served the saved clockings
+// again: they are left out and cleared, and every clocking is exported once.
+TEST_F(HandlersSimTest, SavedClockingsServedAgainAfterAnEmptyDownloadAreExportedOnce) {
+    ASSERT_TRUE(startSim(clockingsScenario(6, R"({"ETP": [{"payload": "NACK", "times": 3}, {}],)"
+                                              R"( "DLC": [{}, {"holdsNothing": true}, {}]})")));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (int run = 0; run < 3; ++run)
+        engine.subStartComms(7);
+
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6) << exported.constData();
+    for (int minute = 0; minute < 6; ++minute)
+        EXPECT_EQ(exported.count(
+                      QStringLiteral("08:%1:00").arg(minute, 2, 10, QLatin1Char('0')).toLatin1()),
+                  1);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList({"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
+// A pending record that cannot be read stops the download before anything is saved or
+// cleared, and its reason, not a silent clock, is what the run log says.
+TEST_F(HandlersSimTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
+    ASSERT_TRUE(startSim(clockingsScenario(2)));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    const QString pending = kl::device_common::PendingRecord(app.ClockTable[0]).path();
+    folder.writeFile(QFileInfo(pending).fileName(), "");
+    ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
+    engine.subStartComms(7);
+
+    const QStringList reasons = services.calls.filter("not carried out: ");
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(pending)) << reasons[0].toStdString();
+    EXPECT_TRUE(folder.readFile("data/Transactions.txt").isEmpty());
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 }
 
 // STOP at seeded-random instants of a clearing download whose replies take a while, each

@@ -1,5 +1,11 @@
 #include "handler_test_support.h"
 
+#include <unistd.h>
+
+#include <functional>
+
+#include <QFile>
+
 #include "device_common/template_file_reader.h"
 #include "legacy/commands/template_archive.h"
 #include "settings/credential_crypt.h"
@@ -156,6 +162,54 @@ TEST_F(TemplateHandlers, TemplateFileIsFoundByTheBeginningOfItsName) {
     writeTemplate("30_1.TEM.old", "\x12\x34");
     ASSERT_TRUE(blnReadPacketFromBioFile(app, "30"));
     EXPECT_EQ(app.run.TemplateText, "1234");
+}
+
+// The archive lies in the data folder, which others may write in when it is shared: a
+// template that is not the user's own plain file is refused and named, and nothing is sent.
+TEST_F(TemplateHandlers, OnlyTheUsersOwnTemplateFileIsRead) {
+    const QString path = folder.filePath("data/BioImages/30_0.tem");
+    const QByteArray encoded = QFile::encodeName(path);
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* why;
+    } cases[] = {
+        {"another user's",
+         [&] {
+             writeTemplate("30_0.tem", "\x12\x34");
+             ASSERT_EQ(::chown(encoded.constData(), 12345, 12345), 0);
+         },
+         "belongs to another user"},
+        {"a link to a private file",
+         [&] {
+             folder.writeFile("private.csv", "secret");
+             ASSERT_TRUE(QFile::link(folder.filePath("private.csv"), path));
+         },
+         "symbolic link"},
+        {"a second name of a private file",
+         [&] {
+             folder.writeFile("private.csv", "secret");
+             ASSERT_EQ(::link(QFile::encodeName(folder.filePath("private.csv")).constData(),
+                              encoded.constData()),
+                       0);
+         },
+         "hard link"},
+    };
+    app.run.TemplateUserId = 30;
+    app.run.TemplateIndex = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(folder.filePath("private.csv"));
+        app.run.TemplateText = "before";
+        c.plant();
+        EXPECT_FALSE(blnReadPacketFromBioFile(app, "30"));
+        EXPECT_EQ(app.run.TemplateText, "before");
+        const QString audit = QString::fromLatin1(auditLog());
+        EXPECT_TRUE(audit.contains("Refused " + path) && audit.contains(c.why))
+            << audit.toStdString();
+        EXPECT_TRUE(dispatch.strGetExtraDetails(Send).isEmpty());
+    }
 }
 
 TEST_F(TemplateHandlers, ProfileFileFillsTheEmployeeInTransfer) {

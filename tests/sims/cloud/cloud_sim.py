@@ -48,6 +48,10 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           (default: all of them)
   repeatInPage            {"<TimeStampID or Id>": n}: a list request that gives the clocking
                           lists it n times, one after the other
+  twinInPage              {"<TimeStampID or Id>": {members}}: a list request that gives the
+                          clocking lists right after it a second clocking of the same name, the
+                          clocking with these members changed (a service that numbers two
+                          clockings alike); acknowledging the name marks both processed
   refill                  every version-2 list request first adds that many new timestamps
                           made up by the simulator: a service clocked on faster than it is read
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
@@ -196,8 +200,13 @@ class Service:
     def page_of(self, listing):
         size = self.scenario.get("pageSize", len(listing))
         repeats = self.scenario.get("repeatInPage", {})
-        return [stamp for key, stamp in itertools.islice(listing.items(), size)
-                for _ in range(int(repeats.get(str(key), 1)))]
+        twins = self.scenario.get("twinInPage", {})
+        page = []
+        for key, stamp in itertools.islice(listing.items(), size):
+            page += [stamp] * int(repeats.get(str(key), 1))
+            if str(key) in twins:
+                page.append(dict(stamp, **twins[str(key)]))
+        return page
 
     def mark_processed(self, key, listing):
         if self.scenario.get("ignoreAcks") or key not in listing:

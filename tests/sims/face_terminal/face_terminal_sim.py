@@ -26,6 +26,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
+  "ignoresRange"     a find lists every record whatever its startTime and endTime, as a
+                     terminal that reads neither does (default false); the delete still
+                     takes its range
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
                      answers pages of them
   "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
@@ -35,7 +38,8 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "latin1": true (the body text sent in Latin-1, so that "\u00e9" is a
                      byte that is not UTF-8),
                      "code": text (the normal answer, with this "code"), "delay": seconds,
-                     "drop": true, "noopDelete": true, "dropAnswer": true (the request is
+                     "drop": true, "noopDelete": true, "emptyList": true (a listing of no
+                     records, whatever is held), "dropAnswer": true (the request is
                      carried out, then the connection closes without an answer), "from": k
                      (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
@@ -78,6 +82,7 @@ class Terminal:
         self.newest = max(self.times, default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
+        self.ignores_range = bool(scenario.get("ignoresRange", False))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
         self.person_total = scenario.get("personTotal")
         self.person_success = bool(scenario.get("personSuccess", True))
@@ -105,13 +110,23 @@ class Terminal:
     def inside(self, t, start, end):
         return start <= t and (t <= end if self.end_inclusive else t < end)
 
+    def slice_of(self, start, end):
+        """Records in time order: where the range begins and ends in them."""
+        first = bisect.bisect_left(self.times, start)
+        last = (bisect.bisect_right(self.times, end) if self.end_inclusive
+                else bisect.bisect_left(self.times, end))
+        return first, max(first, last)
+
+    def in_range(self, start, end):
+        if self.in_time_order:
+            first, last = self.slice_of(start, end)
+            return self.records[first:last]
+        return [r for r in self.records if self.inside(int(r["time"]), start, end)]
+
     def delete_range(self, start, end):
         if self.in_time_order:
-            # Records in time order: the range is one slice.
-            first = bisect.bisect_left(self.times, start)
-            last = (bisect.bisect_right(self.times, end) if self.end_inclusive
-                    else bisect.bisect_left(self.times, end))
-            kept = self.records[:first] + self.records[max(first, last):]
+            first, last = self.slice_of(start, end)
+            kept = self.records[:first] + self.records[last:]
         else:
             kept = [r for r in self.records if not self.inside(int(r["time"]), start, end)]
         if len(kept) != len(self.records):
@@ -243,7 +258,7 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/device/config":
             return 200, envelope(terminal.config)
         if path == "/newFindRecords":
-            return self.find_records(query)
+            return self.find_records(query, fault)
         if path == "/newDeleteRecordsByUnixTime":
             return self.delete_records(body, fault)
         if path == "/person/findByPage":
@@ -254,7 +269,7 @@ class Handler(BaseHTTPRequestHandler):
             return 200, envelope()
         return 404, {"code": "LAN_EXP-404", "msg": "no such path", "result": 0, "success": False}
 
-    def find_records(self, query):
+    def find_records(self, query, fault):
         terminal = self.server.terminal
         terminal.grow()
         try:
@@ -265,8 +280,11 @@ class Handler(BaseHTTPRequestHandler):
         except (KeyError, ValueError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad query", "result": 0, "success": False}
         listed = terminal.records
-        if start or end:
-            listed = [r for r in listed if terminal.inside(int(r["time"]), start, end)]
+        if (start or end) and not terminal.ignores_range:
+            listed = terminal.in_range(start, end)
+        # A terminal just restarted, or busy, lists nothing while it holds records.
+        if fault.get("emptyList"):
+            listed = []
         chosen = listed[index * length:(index + 1) * length]
         records = []
         for record in chosen:

@@ -22,6 +22,7 @@ ReplyStep readStep(const json& object) {
     if (object.contains("payload"))
         step.payload = latin1(object.at("payload"));
     step.silent = object.value("silent", false);
+    step.holdsNothing = object.value("holdsNothing", false);
     step.close = object.value("close", false);
     step.closeAfterReply = object.value("closeAfterReply", false);
     step.badCrc = object.value("badCrc", false);

@@ -18,6 +18,7 @@ namespace kl::sims::legacy_clock {
 struct ReplyStep {
     std::optional<QByteArray> payload;
     bool silent = false;          // no answer at all
+    bool holdsNothing = false;    // a download answered as by a clock holding no clockings
     bool close = false;           // TCP: close the connection without answering
     bool closeAfterReply = false; // TCP: close the connection right after the reply
     bool badCrc = false;

@@ -48,7 +48,8 @@ ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
         return plan;
     }
     const QByteArray payload =
-        (step.payload ? *step.payload : ownPayload(request)).repeated(step.repeat);
+        (step.payload ? *step.payload : ownPayload(request, step.holdsNothing))
+            .repeated(step.repeat);
     plan.action = ReplyPlan::Action::Send;
     const ReplyHeader header = headerFor(request, step);
     plan.frame = buildReplyFrame(header, payload, {step.badCrc, step.noEtx});
@@ -80,12 +81,12 @@ ReplyStep SimulatedClock::takeStep(const QByteArray& code) {
     return step;
 }
 
-QByteArray SimulatedClock::ownPayload(const RequestFrame& request) {
+QByteArray SimulatedClock::ownPayload(const RequestFrame& request, bool holdsNothing) {
     const QByteArray code = request.code.toUpper();
     if (code == "DLC")
-        return startDownload(request, true);
+        return startDownload(request, true, holdsNothing);
     if (code == "DLR")
-        return startDownload(request, false);
+        return startDownload(request, false, holdsNothing);
     if (code == "NBR")
         return nextBlock(request);
     if (code == "ETP")
@@ -128,11 +129,15 @@ QByteArray SimulatedClock::pollAnswer() const {
     return items.join('~');
 }
 
-QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clearAtEnd) {
+// A clock just restarted, or busy, can answer a download as if it held nothing
+// (`holdsNothing`): it hands over nothing, and so forgets nothing at the end transaction.
+QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clearAtEnd,
+                                         bool holdsNothing) {
     m_clearAtEnd = clearAtEnd;
     m_endReached = false;
+    m_served = holdsNothing ? 0 : m_scenario.clockings.size();
     m_blockStart = 0;
-    m_blockEnd = std::min<qsizetype>(m_scenario.clockingsPerBlock, m_scenario.clockings.size());
+    m_blockEnd = std::min<qsizetype>(m_scenario.clockingsPerBlock, m_served);
     m_blockSequence = request.sequence;
     return currentBlock();
 }
@@ -142,15 +147,14 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
 QByteArray SimulatedClock::nextBlock(const RequestFrame& request) {
     if (request.sequence != m_blockSequence) {
         m_blockStart = m_blockEnd;
-        m_blockEnd = std::min<qsizetype>(m_blockStart + m_scenario.clockingsPerBlock,
-                                         m_scenario.clockings.size());
+        m_blockEnd = std::min<qsizetype>(m_blockStart + m_scenario.clockingsPerBlock, m_served);
         m_blockSequence = request.sequence;
     }
     return currentBlock();
 }
 
 QByteArray SimulatedClock::currentBlock() {
-    if (m_blockStart >= m_scenario.clockings.size()) {
+    if (m_blockStart >= m_served) {
         m_endReached = true;
         return "EOT";
     }
@@ -161,10 +165,10 @@ QByteArray SimulatedClock::currentBlock() {
 }
 
 // The host confirms it has stored every block: after a clearing download the clock forgets
-// its clockings, and only then.
+// the clockings it handed over, and only then.
 QByteArray SimulatedClock::endTransaction() {
     if (m_endReached && m_clearAtEnd)
-        m_scenario.clockings.clear();
+        m_scenario.clockings.remove(0, m_served);
     m_blockStart = 0;
     m_blockEnd = 0;
     m_blockSequence.clear();

@@ -39,8 +39,8 @@ public:
 
 private:
     ReplyStep takeStep(const QByteArray& code);
-    QByteArray ownPayload(const RequestFrame& request);
-    QByteArray startDownload(const RequestFrame& request, bool clearAtEnd);
+    QByteArray ownPayload(const RequestFrame& request, bool holdsNothing);
+    QByteArray startDownload(const RequestFrame& request, bool clearAtEnd, bool holdsNothing);
     QByteArray nextBlock(const RequestFrame& request);
     QByteArray currentBlock();
     QByteArray endTransaction();
@@ -64,6 +64,8 @@ private:
     QByteArray m_blockSequence;
     bool m_clearAtEnd = false;
     bool m_endReached = false;
+    // The clockings the download in hand hands over, the first of those held.
+    qsizetype m_served = 0;
 };
 
 } // namespace kl::sims::legacy_clock

@@ -7,7 +7,8 @@ The scenario file (JSON, --scenario) sets the clock up:
                        an empty body
   "poll", "version", "config"
                        the objects GET /API/Poll, /API/Version and /API/Config answer
-  "clockings"          the clockings held, each an object with a string "ID"
+  "clockings"          the clockings held, each an object with a string "ID"; two may share
+                       one ID (a clock that numbers again), and a clear naming it deletes both
   "generate"           adds that many clockings with IDs "g1", "g2", ...
   "repeatInPage"       {"<ID>": n}: a page that holds the clocking lists it n times, one after
                        the other (a clock that repeats a record in its reply)
@@ -71,14 +72,15 @@ class Clock:
         self.poll = scenario.get("poll", {})
         self.version = scenario.get("version", {})
         self.config = scenario.get("config", {})
-        # By ID, in the order they were clocked.
+        # In the order they were clocked, each under a key of its own; the keys of each ID.
         self.clockings = collections.OrderedDict()
+        self.keys_of = collections.defaultdict(list)
         for clocking in scenario.get("clockings", []):
-            self.clockings[clocking["ID"]] = clocking
+            self.hold(clocking)
         for n in range(1, int(scenario.get("generate", 0)) + 1):
-            self.clockings["g%d" % n] = ({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
-                                   "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
-                                   "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
+            self.hold({"ID": "g%d" % n, "Direction": "I", "CardID": str(1000 + n % 500),
+                       "DateTime": "2022-03-05T14:%02d:%02d" % (n // 60 % 60, n % 60),
+                       "Level1": "", "Level2": "", "Level3": "", "Level4": ""})
         self.employees = collections.OrderedDict()
         for employee in scenario.get("employees", []):
             self.employees[employee["CardID"]] = employee
@@ -98,6 +100,15 @@ class Clock:
         self.faults = scenario.get("faults", {})
         self.counts = {}
         self.lock = threading.Lock()
+
+    def hold(self, clocking):
+        key = object()
+        self.clockings[key] = clocking
+        self.keys_of[clocking["ID"]].append(key)
+
+    def delete(self, clocking_id):
+        for key in self.keys_of.pop(clocking_id, []):
+            del self.clockings[key]
 
     def fault(self, key):
         fault = self.faults.get(key)
@@ -362,8 +373,8 @@ class Handler(BaseHTTPRequestHandler):
         for _ in range(clock.refill):
             clock.refilled += 1
             key = "r%d" % clock.refilled
-            clock.clockings[key] = {"ID": key, "Direction": "I", "CardID": "77",
-                                    "DateTime": "2022-03-06T08:00:00"}
+            clock.hold({"ID": key, "Direction": "I", "CardID": "77",
+                        "DateTime": "2022-03-06T08:00:00"})
         limit = int(query.get("Limit", ["50"])[0])
         page = int(query.get("Page", ["1"])[0])
         chosen = list(itertools.islice(clock.clockings.values(), (page - 1) * limit, page * limit))
@@ -385,7 +396,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         if not fault.get("noopClear"):
             for i in ids:
-                clock.clockings.pop(i, None)
+                clock.delete(i)
         self.answer(200)
 
 

@@ -44,6 +44,13 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
         record.state = quint8(r["state"].toInt(0));
         record.time = readTime(r["time"]);
         record.workCode = quint32(r["workCode"].toInt(0));
+        record.idBytes = QByteArray::fromHex(r["idBytes"].toString().toLatin1());
+        record.spareBytes = QByteArray::fromHex(r["spareBytes"].toString().toLatin1());
+        if ((!record.idBytes.isEmpty() && record.idBytes.size() != 24) ||
+            (!record.spareBytes.isEmpty() && record.spareBytes.size() != 8)) {
+            failure = "a record's idBytes must be 24 bytes and its spareBytes 8, in hex";
+            return false;
+        }
         if (!record.time.isValid()) {
             failure = "a record's time is not yyyy-MM-dd HH:mm:ss";
             return false;
@@ -83,6 +90,8 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
     setup.endlessEmptyData = o["endlessEmptyData"].toBool(false);
     setup.countedRecords = o["countedRecords"].toInt(-1);
     setup.clearKeepsRecords = o["clearKeepsRecords"].toBool(false);
+    setup.zeroCountAt = o["zeroCountAt"].toInt(0);
+    setup.clearFailsAt = o["clearFailsAt"].toInt(0);
     return true;
 }
 
@@ -267,7 +276,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         return reply(AckOk);
     }
     case CmdGetFreeSizes:
-        return reply(AckOk, freeSizes());
+        // A clock just restarted, or busy, can count nothing while it holds records.
+        return reply(AckOk, freeSizes(++m_freeSizesAsked == m_setup.zeroCountAt));
     case CmdPrepareBuffer: {
         if (r.data.size() < 3 || le16(r.data, 1) != CmdAttendanceRead || m_setup.records.isEmpty())
             return reply(AckError);
@@ -301,6 +311,8 @@ QList<QPair<int, QByteArray>> VfClock::answer(Connection* c, const Request& r) {
         c->buffer.clear();
         return reply(AckOk);
     case CmdClearAttendance:
+        if (++m_clearsAsked == m_setup.clearFailsAt)
+            return reply(AckError);
         if (!m_setup.clearKeepsRecords)
             m_setup.records.clear();
         return reply(AckOk);
@@ -372,11 +384,12 @@ QByteArray VfClock::dataSet() const {
             put32(records, r.workCode);
         } else {
             put16(records, r.userSn);
-            records.append(r.user.toLatin1().leftJustified(24, '\0', true));
+            records.append(r.idBytes.isEmpty() ? r.user.toLatin1().leftJustified(24, '\0', true)
+                                               : r.idBytes);
             records.append(char(r.verify));
             put32(records, time);
             records.append(char(r.state));
-            records.append(8, '\0');
+            records.append(r.spareBytes.isEmpty() ? QByteArray(8, '\0') : r.spareBytes);
         }
     }
     QByteArray set;
@@ -384,7 +397,7 @@ QByteArray VfClock::dataSet() const {
     return set + records;
 }
 
-QByteArray VfClock::freeSizes() const {
+QByteArray VfClock::freeSizes(bool countsNoRecords) const {
     QByteArray sizes(80, '\0');
     const auto at = [&sizes](int offset, quint32 value) {
         QByteArray bytes;
@@ -392,8 +405,9 @@ QByteArray VfClock::freeSizes() const {
         sizes.replace(offset, 4, bytes);
     };
     at(16, m_setup.users);
-    at(32, m_setup.countedRecords < 0 ? quint32(m_setup.records.size())
-                                      : quint32(m_setup.countedRecords));
+    at(32, countsNoRecords              ? 0
+           : m_setup.countedRecords < 0 ? quint32(m_setup.records.size())
+                                        : quint32(m_setup.countedRecords));
     at(48, m_setup.admins);
     at(56, 3000);
     at(60, 10000);

@@ -23,6 +23,10 @@ struct Record {
     quint8 state = 0;
     QDateTime time;
     quint32 workCode = 0;
+    // 40-byte layout only: the user ID field's 24 bytes and the 8 unused bytes at its end as
+    // stored, padding included; empty: the user ID padded with NULs, and NULs.
+    QByteArray idBytes;
+    QByteArray spareBytes;
 };
 
 // One clock of the scenario, with its knobs; see README.md.
@@ -53,6 +57,8 @@ struct ClockSetup {
     bool endlessEmptyData = false;
     int countedRecords = -1;        // the record count GET_FREE_SIZES gives; -1: the real one
     bool clearKeepsRecords = false; // CLEAR_ATTLOG is answered ACK_OK and clears nothing
+    int zeroCountAt = 0;            // the n-th GET_FREE_SIZES (1 first) counts no records; 0: none
+    int clearFailsAt = 0;           // the n-th CLEAR_ATTLOG is answered ACK_ERROR; 0: none
 };
 
 bool readClockSetup(const QJsonObject& object, ClockSetup& setup, QString& failure);
@@ -90,7 +96,8 @@ private:
     QList<QPair<int, QByteArray>> transfer(quint16 session, quint16 replyId,
                                            const QByteArray& bytes);
     QByteArray dataSet() const;
-    QByteArray freeSizes() const;
+    // The answer to GET_FREE_SIZES; with `countsNoRecords`, one that counts no records.
+    QByteArray freeSizes(bool countsNoRecords) const;
     void queue(Connection* connection, const QList<QPair<int, QByteArray>>& packets);
     void drain(Connection* connection);
     QList<QPair<int, QByteArray>> floodWithEmptyData(Connection* connection, quint16 replyId,
@@ -105,6 +112,8 @@ private:
     QSet<quint16> m_sessions;
     QMap<QString, QString> m_options;
     bool m_enabled = true;
+    int m_freeSizesAsked = 0;
+    int m_clearsAsked = 0;
     bool m_restartPending = false;
     QDateTime m_downUntil;
     quint16 m_nextSession = 0x45CF;

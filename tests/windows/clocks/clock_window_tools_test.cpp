@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QInputDialog>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTimer>
@@ -141,6 +142,31 @@ TEST_F(ClockWindowToolsTest, ALegacyClockPassesAndItsReportIsNamedAfterItsSerial
     EXPECT_EQ(titles().toStdString(),
               "Clocking Test | Relay Test | time clock PASSED! | Packing Lable(s) | "
               "Clocking Test | Relay Test | time clock PASSED! | Packing Lable(s)");
+}
+
+// The test holds the run gate while it asks for a custom card number: a start from the
+// prompt's own loop is refused.
+TEST_F(ClockWindowToolsTest, ThePromptForACustomCardRefusesAStart) {
+    LegacyClockSim sim;
+    ASSERT_TRUE(sim.start(LegacyScenario)) << sim.errorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", sim.port())));
+    std::optional<bool> refused;
+    QTimer prompt;
+    QObject::connect(&prompt, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input)
+            return;
+        prompt.stop();
+        refused = app.runGate.refusesStart();
+        input->reject();
+    });
+    prompt.start(10);
+    dialogs.queueAnswer(MsgBoxAnswer::Cancel); // a custom card
+    dialogs.queueAnswer(MsgBoxAnswer::No);     // no relay test
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);    // save the report
+    dialogs.queueAnswer(MsgBoxAnswer::No);     // no labels
+    pressTest();
+    EXPECT_EQ(refused, std::optional(true));
 }
 
 // Unsaved edits are asked about first: No tests nothing, Yes saves them and the report shows

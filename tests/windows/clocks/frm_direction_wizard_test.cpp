@@ -1,4 +1,7 @@
+#include <optional>
+
 #include <QCheckBox>
+#include <QDialog>
 
 #include "comms/comms_wiring.h"
 #include "devices/face_terminal/face_terminal_sim.h"
@@ -103,6 +106,26 @@ TEST_F(DirectionWizardTest, ATerminalThatFailsGetsTheCommandBox) {
     EXPECT_TRUE(last.text.startsWith("Sorry Time Clock command failed.\r\nPlease check "))
         << last.text.toStdString();
     EXPECT_EQ(storedDirections(), QStringList({"0", "1", "0", "0", "0", "0"}));
+}
+
+// Opened while work holds the run gate: a start from the dialog's own loop is refused.
+TEST_F(DirectionWizardTest, ItsLoopRefusesAStartWhileWorkHoldsTheGate) {
+    openSite();
+    dialogs.queueAnswer(platform::MsgBoxAnswer::Yes);
+    std::optional<bool> refused;
+    const state::RunGate::Hold work(app.runGate);
+    QTimer dialogOpen;
+    QObject::connect(&dialogOpen, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogOpen.stop();
+        refused = app.runGate.refusesStart();
+        dialog->reject();
+    });
+    dialogOpen.start(10);
+    click("cmdDirectionSettings");
+    EXPECT_EQ(refused, std::optional(true));
 }
 
 TEST_F(DirectionWizardTest, PendingEditsAreSavedFirstOrNothingOpens) {

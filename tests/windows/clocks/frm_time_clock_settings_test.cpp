@@ -1,6 +1,8 @@
 #include <functional>
+#include <optional>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QProcess>
 
@@ -26,6 +28,27 @@ void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name
         QTest::mouseClick(dialog->findChild<QPushButton*>("cmdSetupNext"), Qt::LeftButton);
     });
     fixture.click("imgAddClock");
+}
+
+// The add dialog opened while work holds the run gate: a start from the dialog's own loop is
+// refused, as one from any wait of the work would be.
+TEST_F(FrmTimeClockSettingsTest, TheAddDialogsLoopRefusesAStartWhileWorkHoldsTheGate) {
+    addClocks({"Gate"});
+    open();
+    std::optional<bool> refused;
+    const kl::state::RunGate::Hold work(app.runGate);
+    QTimer dialogOpen;
+    QObject::connect(&dialogOpen, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogOpen.stop();
+        refused = app.runGate.refusesStart();
+        dialog->reject();
+    });
+    dialogOpen.start(10);
+    click("imgAddClock");
+    EXPECT_EQ(refused, std::optional(true));
 }
 
 TEST_F(FrmTimeClockSettingsTest, OpensWithEveryClockListedAndNothingShown) {

@@ -1,12 +1,19 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
@@ -106,6 +113,21 @@ TEST_F(FrmTimeZoneSettingsTest, OpensOnTheLocalZoneWithBothListsInTheSameOrder) 
     EXPECT_EQ(control("lineTimeZone")->x(),
               kl::windows::time_zones::markerPosition(map->width(), 570));
     EXPECT_FALSE(control("frameDLSSettings")->isVisible());
+}
+
+// The date picker opened while work holds the run gate: a start from its own loop is refused.
+TEST_F(FrmTimeZoneSettingsTest, TheDatePickersLoopRefusesAStartWhileWorkHoldsTheGate) {
+    open();
+    std::optional<bool> refused;
+    const kl::state::RunGate::Hold work(app.runGate);
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        refused = app.runGate.refusesStart();
+        picker->reject();
+    });
+    QTest::mouseClick(control<QToolButton>("imgCalenderFrom"), Qt::LeftButton);
+    EXPECT_EQ(refused, std::optional(true));
 }
 
 TEST_F(FrmTimeZoneSettingsTest, SwitchingAwayFromAnEditedProfileAsksAndYesStoresIt) {

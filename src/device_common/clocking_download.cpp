@@ -1,0 +1,176 @@
+#include "device_common/clocking_download.h"
+
+#include <optional>
+
+#include "base/log_writer.h"
+#include "model/clock_record.h"
+#include "model/run_flags.h"
+#include "state/app_context.h"
+
+namespace kl::device_common {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using Ending = DownloadReport::Ending;
+using Stage = DownloadReport::Stage;
+
+class Driver {
+public:
+    Driver(state::AppContext& app, const model::ClockRecord& clock, BlockSource& source,
+           const DownloadOptions& options)
+        : m_app(app), m_source(source), m_options(options),
+          m_sink(app, clock,
+                 {.clears = options.clears,
+                  .archive = options.archive,
+                  .extraWrite = options.extraWrite,
+                  .deadline = options.deadline}) {}
+
+    DownloadReport run();
+
+private:
+    Ending takeBlocks();
+    // Saves the block and, when the download clears block by block, clears it; false when
+    // the download ends there.
+    bool takeBlock(FetchedBlock& block);
+    bool clearAfterLastBlock();
+    void count(const SinkResult& result);
+    Ending fail(const QString& failure, DownloadReport::Stage stage);
+    void logRepeated() const;
+
+    state::AppContext& m_app;
+    BlockSource& m_source;
+    const DownloadOptions& m_options;
+    ClockingSink m_sink;
+    DownloadReport m_report;
+    bool m_failed = false;
+    // Held from the first save of a download that clears after its last block until that
+    // clear is answered: STOP must not come between them.
+    std::optional<model::SavedBlockClearing> m_clearing;
+};
+
+DownloadReport Driver::run() {
+    QString failure;
+    if (!m_sink.open(failure))
+        m_report.ending = fail(failure, Stage::Opening);
+    else if (m_app.flags.stopTakesEffect())
+        m_report.ending = Ending::Stopped;
+    else if (!m_source.prepare(failure))
+        m_report.ending = fail(failure, Stage::Preparing);
+    else
+        m_report.ending = takeBlocks();
+    // Every save is durable in its journal already: the files themselves are flushed once, for
+    // all blocks, before the download reports.
+    m_sink.flushSaved();
+    logRepeated();
+    return m_report;
+}
+
+Ending Driver::takeBlocks() {
+    for (;;) {
+        if (m_app.flags.stopTakesEffect())
+            return Ending::Stopped;
+        QString failure;
+        if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
+            return fail(failure, Stage::Fetching);
+        FetchedBlock block;
+        const Fetched fetched = m_source.fetch(block, m_report.saved, failure);
+        if (fetched == Fetched::Failed)
+            return fail(failure, Stage::Fetching);
+        if (fetched == Fetched::EndOfList || block.records.isEmpty()) {
+            if (m_report.blocks == 0 && m_options.savesEmptyList) {
+                const SinkResult nothing = m_sink.save({});
+                if (!nothing.saved)
+                    return fail(nothing.failure, Stage::Saving);
+            }
+            return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
+        }
+        if (!takeBlock(block))
+            return Ending::Failed;
+        if (block.last)
+            return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
+    }
+}
+
+bool Driver::takeBlock(FetchedBlock& block) {
+    const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
+    const SinkResult result =
+        clearsNow
+            ? m_sink.take(block.records,
+                          [this](const QList<SinkRecord>& saved) { return m_source.clear(saved); })
+            : m_sink.save(block.records);
+    ++m_report.blocks;
+    count(result);
+    if (result.saved && m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
+        m_clearing.emplace(m_app.flags);
+    m_source.blockDone(m_report.blocks, block, result);
+    if (!result.saved) {
+        fail(result.failure, Stage::Saving);
+        // What was saved before this block is cleared all the same.
+        clearAfterLastBlock();
+        return false;
+    }
+    if (clearsNow && !result.cleared) {
+        fail(result.failure, Stage::Clearing);
+        return false;
+    }
+    return true;
+}
+
+// The clear of a device that lets go of a whole download at once, when anything was saved.
+bool Driver::clearAfterLastBlock() {
+    if (!m_clearing)
+        return true;
+    const ClearAnswer answer = m_source.clear({});
+    m_clearing.reset();
+    if (answer.cleared)
+        return true;
+    fail(answer.failure, Stage::Clearing);
+    return false;
+}
+
+void Driver::count(const SinkResult& result) {
+    m_report.saved += result.written + result.rejected;
+    m_report.rejected += result.rejected;
+    m_report.repeated += result.repeated;
+    m_report.archived = m_report.archived && result.archived;
+}
+
+// The first failure is the one the result tells.
+Ending Driver::fail(const QString& failure, Stage stage) {
+    if (!m_failed) {
+        m_failed = true;
+        m_report.failure = failure;
+        m_report.failedAt = stage;
+    }
+    return Ending::Failed;
+}
+
+void Driver::logRepeated() const {
+    if (m_report.repeated == 0)
+        return;
+    m_app.log.subWriteLog(
+        base::GeneralLogsFolder, base::AuditPrefix,
+        u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
+}
+
+} // namespace
+
+DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
+                                   BlockSource& source, const DownloadOptions& options) {
+    return Driver(app, clock, source, options).run();
+}
+
+QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    const qsizetype fresh = block.records.size() - result.repeated;
+    QString line = u" > Received Block %1 (%2 %3)"_s.arg(number).arg(fresh).arg(
+        fresh == 1 ? u"transaction"_s : u"transactions"_s);
+    if (!result.saved)
+        return line + u" > "_s + result.failure;
+    line += u" > Saved"_s + archiveNote(result);
+    if (!result.cleared && !result.failure.isEmpty())
+        line += u" > Failed to clear!"_s;
+    return line;
+}
+
+} // namespace kl::device_common

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "device_common/clocking_sink.h"
+
+namespace kl::state {
+struct AppContext;
+}
+namespace kl::model {
+struct ClockRecord;
+}
+
+namespace kl::device_common {
+
+// What a device's side of a download had when asked for its next block.
+enum class Fetched {
+    // Records to save.
+    Block,
+    // The device holds nothing more (or nothing more this download may take).
+    EndOfList,
+    // The device's answer tells nothing; the reason is given.
+    Failed,
+};
+
+// One block as a device handed it over.
+struct FetchedBlock {
+    QList<SinkRecord> records;
+    // The device holds nothing after this block: the download is complete once it is saved and
+    // cleared.
+    bool last = false;
+};
+
+// A device family's side of one clocking download: the driver asks it for blocks and for
+// their clears, and leaves the device's words and requests to it.
+class BlockSource {
+public:
+    virtual ~BlockSource() = default;
+
+    // Ready for the first block once the pending record is read (a count the device gives, a
+    // connection); false with the reason when the download cannot go on.
+    virtual bool prepare(QString& failure) {
+        Q_UNUSED(failure);
+        return true;
+    }
+    // The device's next block in `block`, each record with its identity and export line; a
+    // family that finds more records during the check its clear needs (in the range the clear
+    // takes) puts them in the same block, so that they are saved before the clear. `saved` is
+    // the download's count of new records saved so far.
+    virtual Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) = 0;
+    // Lets the device forget the block just saved: every record the fetch handed over, those
+    // saved before too (they are still on the device). A source that clears once after its
+    // last block (clearsAfterLastBlock) gets an empty block here, once, after every block
+    // saved.
+    virtual ClearAnswer clear(const QList<SinkRecord>& block) = 0;
+    // The device clears everything saved in one request after the last block, rather than each
+    // block after its save.
+    virtual bool clearsAfterLastBlock() const { return false; }
+    // How many records the device said it holds; 0 when it does not say.
+    virtual qint64 claimedCount() const { return 0; }
+    // Told what became of each block (saved, cleared, refused), for its progress line.
+    virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+        Q_UNUSED(number);
+        Q_UNUSED(block);
+        Q_UNUSED(result);
+    }
+};
+
+struct DownloadOptions {
+    // The download clears what it saves.
+    bool clears = true;
+    // The archive copies are written after the export.
+    bool archive = true;
+    SinkExtraWrite extraWrite;
+    // A download told at once that the list is empty still saves its empty block, which makes
+    // the export's empty file where the settings ask for one.
+    bool savesEmptyList = false;
+    // When the download must end, whatever the device still serves.
+    QDateTime deadline;
+};
+
+// How one download ended, for the family's result words.
+struct DownloadReport {
+    enum class Ending { Complete, Stopped, Failed };
+    // Where a failed download failed: reading the pending record, readying the device (the
+    // source's prepare), fetching a block or at a ceiling, saving a block (the files failed,
+    // or the sink refused it), clearing a saved block.
+    enum class Stage { Opening, Preparing, Fetching, Saving, Clearing };
+    Ending ending = Ending::Failed;
+    Stage failedAt = Stage::Opening;
+    // Why it did not complete (the sink's, the device's or the ceiling's words).
+    QString failure;
+    // New records saved (the export's lines, rejected ones included), of which rejected.
+    qsizetype saved = 0;
+    qsizetype rejected = 0;
+    // Records left out as saved before.
+    qsizetype repeated = 0;
+    qint32 blocks = 0;
+    // Every archive copy was written.
+    bool archived = true;
+
+    bool complete() const { return ending == Ending::Complete; }
+};
+
+// Drives one clocking download from `source` into the export files: reads the clock's pending
+// record, then for every block checks STOP and the download's ceilings, saves the block and
+// has it cleared, and tells the source; ends at the device's end of list or at the first
+// block that was not saved or not cleared. The audit log counts the records left out as saved
+// before.
+DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
+                                   BlockSource& source, const DownloadOptions& options);
+
+// " > Received Block <n> (<new> transaction(s)) > Saved ..." for a block's progress line.
+QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result);
+
+} // namespace kl::device_common

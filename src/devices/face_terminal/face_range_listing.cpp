@@ -1,0 +1,40 @@
+#include "devices/face_terminal/face_range_listing.h"
+
+#include <algorithm>
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+bool allInside(const QList<UfaceClockingRecord>& records, FaceTimeRange range) {
+    return std::all_of(records.begin(), records.end(), [&](const UfaceClockingRecord& record) {
+        return record.TimeMs >= range.start && record.TimeMs <= range.end;
+    });
+}
+
+} // namespace
+
+bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange range,
+                   qint64 firstLength, const std::function<bool(qsizetype listed)>& mayGoOn,
+                   FaceRangeListing& listing) {
+    listing = FaceRangeListing{};
+    qint64 pageLength = firstLength;
+    for (qint64 page = 0;; ++page) {
+        if (page > 0 && !mayGoOn(listing.records.size()))
+            return false;
+        QList<UfaceClockingRecord> found;
+        if (!blnUface_DownloadClockings(call, rules, found, page, pageLength, range))
+            return false;
+        if (!allInside(found, range)) {
+            listing.keptToRange = false;
+            return true;
+        }
+        if (found.isEmpty())
+            return true;
+        if (page == 0)
+            pageLength = found.size();
+        listing.records += found;
+    }
+}
+
+} // namespace kl::devices::face_terminal

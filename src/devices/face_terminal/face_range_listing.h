@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+
+#include "devices/face_terminal/face_clockings.h"
+#include "devices/face_terminal/face_local_time.h"
+
+namespace kl::devices::face_terminal {
+
+// What the terminal listed of one time range.
+struct FaceRangeListing {
+    // The records listed, page after page, in the terminal's order.
+    QList<UfaceClockingRecord> records;
+    // False once a page held a record outside the range: the terminal ignores the range, and
+    // the listing (cut short there) tells nothing of what the range holds.
+    bool keptToRange = true;
+};
+
+// Lists every record the terminal holds in `range`, page after page, until a page comes back
+// empty: a terminal that caps its answers cannot hide a record behind its cap. Page 0 asks for
+// `firstLength` records; every later page for as many as page 0 brought, so that each page
+// starts right after the one before whether the terminal counts its pages in the length asked
+// or in the length it answers. `mayGoOn` is asked before each later page, with the number of
+// records listed so far (the download's ceilings). False, with the call's result text, when a
+// page could not be fetched or `mayGoOn` refused.
+bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange range,
+                   qint64 firstLength, const std::function<bool(qsizetype listed)>& mayGoOn,
+                   FaceRangeListing& listing);
+
+} // namespace kl::devices::face_terminal
