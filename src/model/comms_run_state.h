@@ -46,8 +46,13 @@ struct CommsRunState {
     bool LastResultOk = false;
     // 1 when the clock accepted the command, 0 when it refused.
     qint16 CommandSucceeded = 0;
-    // The clocks of this run that did not carry the command out: failed or passed over.
-    qint32 ClocksNotCarriedOut = 0;
+    // The clocks of this run that did not carry the command out (failed, or not sent to after
+    // an earlier clock ended the run), each as its label and reason ("1.4: Timed Out"). A
+    // clock whose family does not take the command, or that had nothing to send, is not one.
+    QStringList ClocksNotCarriedOut;
+    // The clockings this run's downloads kept out of the payroll file, in
+    // Rejected_Transactions.txt.
+    qsizetype ClockingsKeptAside = 0;
 
     // Legacy exchange.
     bool SendFinished = false;

@@ -84,7 +84,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     default:
         m_clock.abandonWhen({});
         show(label() + u" - Skipped command not supported on "_s + familyName());
-        return {};
+        return model::CommandOutcome::skippedCommand();
     }
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
