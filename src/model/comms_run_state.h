@@ -13,8 +13,9 @@ namespace kl::model {
 // The values through which the run starters, the clock loop, the per-clock dispatch, the
 // legacy exchange, its transports, the reply assemblers and the Details handlers pass a
 // command run's state to each other. One instance lives in the application context for the
-// whole process; nothing guards it, because there is one thread and the waits let timers
-// and clicks change values between two steps of a run.
+// whole process; nothing guards it, because only the window's thread touches it (work handed
+// to another thread takes copies), and the waits let timers and clicks change values between
+// two steps of a run.
 //
 // CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
 // assembler's RxState stays inside the reply assembler, its only reader and writer; the

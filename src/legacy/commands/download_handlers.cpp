@@ -207,6 +207,7 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
         meaning = abandonDownload(session, result, TransmissionFail);
     }
     result += exporting::rejectedClockingsNote(saved.rejected);
+    session.Outcome.rejectedClockings += saved.rejected;
     return meaning;
 }
 

@@ -26,6 +26,7 @@ protected:
         QString url;
         const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
         resultText = downloading.resultText;
+        rejectedClockings = downloading.rejectedClockings;
         return result;
     }
 
@@ -74,6 +75,7 @@ protected:
     }
 
     QString resultText;
+    qsizetype rejectedClockings = 0;
 };
 
 TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
@@ -176,6 +178,20 @@ TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
     EXPECT_TRUE(resultText.contains(pending)) << resultText.toStdString();
     EXPECT_TRUE(paths("GET").isEmpty());
     EXPECT_TRUE(exported().isEmpty());
+}
+
+// A clocking the export cannot carry is kept in the reject file, and the download's count of
+// such clockings reaches the command's outcome.
+TEST_F(R7DownloadTest, ClockingsKeptInTheRejectFileAreCounted) {
+    QJsonArray clockings = numberedClockings(3);
+    QJsonObject quoted = clockings[1].toObject();
+    quoted["CardID"] = "12\"34";
+    clockings[1] = quoted;
+    startClock({{"clockings", clockings}});
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(rejectedClockings, 1);
+    EXPECT_EQ(exported().size(), 2);
+    EXPECT_EQ(clockingsLeft(), 0);
 }
 
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
