@@ -52,6 +52,7 @@ TEST_F(FirstRun, EmptyProgramFolderGetsItsFoldersAndTheDefaultFile) {
 Version=<version>
 Created=11-Dec-2026 00:00:00
 KeyFingerprint=<key fingerprint>
+SetupWizardPending=True
 
 [DATA]
 Commands=<scrambled 1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,F~10,F~11,T~12,F~13,F~14,T~15,F~16,F>
@@ -196,6 +197,27 @@ TEST_F(FirstRun, DesktopProductWithoutAUsableFolderAddsNoLines) {
         EXPECT_EQ(app.settings.DatabaseFolder, c.folder);
         EXPECT_FALSE(writtenLines().contains("LockPrimaryExportToTempovant"));
         EXPECT_FALSE(writtenLines().contains("ClockImportExportDir0"));
+    }
+}
+
+// The wizard stays due while the file says so, whichever start wrote it; a file without the
+// key (an installation set up before it was kept) never asks again.
+TEST_F(FirstRun, TheWizardIsDueWhileTheFileSaysSo) {
+    struct Case {
+        const char* details;
+        bool due;
+    };
+    for (const Case& c : {Case{"SetupWizardPending=True\r\n", true},
+                          Case{"SetupWizardPending=False\r\n", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.details);
+        folder.writeFile("KVDClock.ini", QByteArray("[DETAILS]\r\n") + c.details +
+                                             "[CLOCKS]\r\nClock0=1,1,E,N,3,192.168.1.250,NA,NA,"
+                                             "1,0,0,NA\r\n");
+        app.FirstRunPending = false;
+        ASSERT_TRUE(blnCheckDirectoryExistence(app));
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(app.FirstRunPending, c.due);
+        EXPECT_TRUE(onlyFirstRunClock(app.ClockTable));
     }
 }
 
