@@ -49,7 +49,7 @@ struct CloudCall {
     std::optional<CloudRunError> runError;
     // A clocking download's failure that was not the service's answer, and the clockings it
     // kept in the reject file.
-    QString downloadFailure;
+    QString downloadFailure = {};
     qsizetype rejectedClockings = 0;
 };
 

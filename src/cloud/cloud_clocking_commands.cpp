@@ -81,12 +81,23 @@ void addTerminatedNote(CloudCall& call, const QString& failure) {
     addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
 }
 
+// How pending records written before named a clocking: as its acknowledgement names it, or by
+// its line when the service gave it no name.
+QString formerIdentity(const QString& name, const QString& line) {
+    return name.isEmpty() ? line : name;
+}
+
 // The records of a page for the sink.
 QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
     records.reserve(qsizetype(page.size()));
-    for (const ServedTimeStamp& stamp : page)
-        records.append({QString::fromUtf8(stamp.identity), QString::fromUtf8(stamp.line)});
+    for (const ServedTimeStamp& stamp : page) {
+        const QString line = QString::fromUtf8(stamp.line);
+        records.append(
+            {.identity = QString::fromUtf8(stamp.identity),
+             .line = line,
+             .formerIdentity = formerIdentity(QString::fromUtf8(stamp.timeStampId), line)});
+    }
     return records;
 }
 
@@ -97,7 +108,11 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizety
     records.reserve(count);
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
-        records.append({listedIdentity(clocking, version), QString::fromUtf8(clocking.line)});
+        const QString line = QString::fromUtf8(clocking.line);
+        records.append(
+            {.identity = listedIdentity(clocking, version),
+             .line = line,
+             .formerIdentity = formerIdentity(acknowledgementKey(clocking, version), line)});
     }
     return records;
 }

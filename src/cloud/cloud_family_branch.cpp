@@ -36,14 +36,16 @@ QString familyName() {
 
 } // namespace
 
-// Without the integration the command is not done and says nothing but its result-file line.
+// Without the integration the command is not done, and its reason says so.
 model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode command) {
     model::CommandOutcome outcome;
-    if (!m_app.ExtDbSettings.Enabled)
+    if (!m_app.ExtDbSettings.Enabled) {
+        outcome.reason = u"the integration link to the cloud service is off"_s;
         return outcome;
+    }
     if (!isCloudCommand(command)) {
         show(familyName() + u" - Command not required"_s);
-        return outcome;
+        return model::CommandOutcome::skippedCommand();
     }
     QString extra;
     const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);

@@ -1,12 +1,18 @@
 #include "comms/clock_dispatch.h"
 
+#include "base/clock_message.h"
 #include "base/error_numbers.h"
 #include "comms/dashboard_selection.h"
 #include "device_common/comms_failures.h"
+#include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 #include "legacy/commands/legacy_family_branch.h"
+#include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
+#include "model/device_family.h"
 #include "model/family_branch.h"
 #include "settings/command_names.h"
+#include "settings/data_paths.h"
 #include "state/app_context.h"
 
 namespace kl::comms {
@@ -56,32 +62,94 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
 
     const model::CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
-    if (!outcome.carriedOut)
-        ++run.ClocksNotCarriedOut;
-    if (!outcome.ranToEnd)
+    if (!outcome.ranToEnd) {
+        noteNotCarriedOut(clockIndex, outcome.reason.isEmpty() ? u"the run ended on an error"_s
+                                                               : outcome.reason);
         return outcome;
+    }
     restartWatchdog(clockIndex, outcome);
+    if (outcome.skipped) {
+        sayPassedOver(clockIndex, skippedText(clock.DeviceFamily, command));
+        return outcome;
+    }
+    const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
+    if (!outcome.carriedOut)
+        noteNotCarriedOut(clockIndex, reason, outcome.answered);
+    if (outcome.rejectedClockings > 0)
+        sayKeptAside(clockIndex, outcome.rejectedClockings);
     if (m_app.flags.UnattendedMode) {
         if (!outcome.carriedOut)
-            legacy::link::writeNotCarriedOutReason(
-                m_app, m_peers.resultFiles, clockIndex, settings::strGetCommmandName(command),
-                outcome.reason.isEmpty() ? outcome.resultText : outcome.reason);
+            legacy::link::writeNotCarriedOutReason(m_app, m_peers.resultFiles, clockIndex,
+                                                   settings::strGetCommmandName(command), reason,
+                                                   outcome.answered);
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
     return outcome;
 }
 
+void ClockDispatch::noteNotCarriedOut(qint16 clockIndex, const QString& reason, bool answered) {
+    const model::ClockRecord* clock = model::findClock(m_app.ClockTable, clockIndex);
+    if (!clock)
+        return;
+    m_app.run.ClocksNotCarriedOut << clock->SiteNumber + u'.' + clock->ClockNumber + u": "_s +
+                                         legacy::link::notCarriedOutReason(*clock, reason,
+                                                                           answered);
+}
+
+// In unattended mode a clock that is sent nothing says why, in its result line and in the run
+// log.
+void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
+    if (!m_app.flags.UnattendedMode)
+        return;
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, reason);
+    m_peers.resultFiles.subWriteRunLogLine(
+        base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, reason));
+}
+
+// Clockings a download kept out of the payroll file were cleared from the clock all the same:
+// the person who reads the run's results must hear of them.
+void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
+    m_app.run.ClockingsKeptAside += count;
+    if (!m_app.flags.UnattendedMode)
+        return;
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, keptAsideText(count));
+    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+        clock.SiteNumber + u'.' + clock.ClockNumber,
+        keptAsideText(count) + u": "_s +
+            settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
+            u" holds each with its reason"_s));
+}
+
+QString keptAsideText(qsizetype count) {
+    return exporting::clockingCountText(count) + u" kept out of the payroll file, in "_s +
+           exporting::RejectedTransactionsFile;
+}
+
+QString skippedText(model::DeviceFamily family, model::CommandCode command) {
+    return u"Skipped: %1 clocks do not take %2"_s.arg(model::deviceFamilyText(family),
+                                                      settings::strGetCommmandName(command));
+}
+
+// A clock whose family does not take the command owes nothing: the repeat schedule does not
+// send it again.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
-    run.LastResultOk = outcome.carriedOut;
+    run.LastResultOk = outcome.carriedOut || outcome.skipped;
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;
 }
 
 QString runDoneText(const model::CommsRunState& run) {
-    if (run.ClocksNotCarriedOut == 0)
-        return u"Done"_s;
-    return u"Done, %1 clocks not carried out"_s.arg(run.ClocksNotCarriedOut);
+    QString text = u"Done"_s;
+    const QStringList& clocks = run.ClocksNotCarriedOut;
+    if (!clocks.isEmpty())
+        text += u", %1 %2 not carried out: %3"_s.arg(clocks.size())
+                    .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s));
+    if (run.ClockingsKeptAside > 0)
+        text += (clocks.isEmpty() ? u", "_s : u"; "_s) + keptAsideText(run.ClockingsKeptAside);
+    return text;
 }
 
 model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {

@@ -4,6 +4,7 @@
 
 #include "model/command_code.h"
 #include "model/command_outcome.h"
+#include "model/device_family.h"
 
 namespace kl::state {
 struct AppContext;
@@ -33,13 +34,19 @@ struct DispatchPeers {
 };
 
 // Keeps `outcome` in `run` under the names the command line and the scripts read
-// (LastResultOk, CommandSucceeded) and returns it. The dispatch is the one writer of those
-// names.
+// (LastResultOk, CommandSucceeded) and returns it: a skipped command counts as done. The
+// dispatch is the one writer of those names.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that
-// did not carry the command out when there were any.
+// did not carry the command out and each one's reason when there were any.
 QString runDoneText(const model::CommsRunState& run);
+
+// "<count> clocking(s) kept out of the payroll file, in Rejected_Transactions.txt".
+QString keptAsideText(qsizetype count);
+
+// A clock's result when its family does not take `command`.
+QString skippedText(model::DeviceFamily family, model::CommandCode command);
 
 // Runs one command on one clock of the clock table: decides whether the clock takes part in
 // the run, records which clock is served, writes the audit line, hands the clock to its
@@ -61,8 +68,15 @@ public:
     // runOnClock for the clock loops: false when the outcome ends the run.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
 
+    // Counts the clock at `clockIndex` among the run's clocks that did not carry the command
+    // out, with `reason` (without one, whether it `answered`; see notCarriedOutReason).
+    void noteNotCarriedOut(qint16 clockIndex, const QString& reason, bool answered = false);
+    // In unattended mode, the result line and run-log line of a clock sent nothing.
+    void sayPassedOver(qint16 clockIndex, const QString& reason);
+
 private:
     void resetPollFlagsFor(qint16 clockIndex);
+    void sayKeptAside(qint16 clockIndex, qsizetype count);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 

@@ -34,12 +34,8 @@ const QString FailedText = u"FAILED!"_s;
 const QString NotReachedText = u"Not sent: the upload ended at an earlier clock"_s;
 
 QString nothingToSendText(model::CommandCode command) {
-    return u"Nothing to send: %1 holds no lines for this clock"_s.arg(uploadFileName(command));
-}
-
-QString skippedText(model::DeviceFamily family, model::CommandCode command) {
-    return u"Skipped: %1 clocks do not take %2"_s.arg(deviceFamilyText(family),
-                                                      settings::strGetCommmandName(command));
+    return u"Nothing to send: %1 holds no lines for this clock and none for all clocks"_s.arg(
+        uploadFileName(command));
 }
 
 // A stored site or clock number written with four digits ("1" gives "0001"); a text that is
@@ -150,8 +146,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
         if (!gatherPayload(pass, clockIndex, siteText, clockText, hasLines))
             return false;
         if (!hasLines) {
-            ++m_app.run.ClocksNotCarriedOut;
-            sayPassedOver(clockIndex, nothingToSendText(command));
+            m_dispatch.sayPassedOver(clockIndex, nothingToSendText(command));
         } else if (!sendToClock(pass, clockIndex, siteText, clockText))
             return false;
         if (!m_app.flags.CommsBusy) {
@@ -174,8 +169,8 @@ bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& 
     return fail(base::ErrorNumber::SubscriptOutOfRange, failure);
 }
 
-// Fills CurrentPayload, PacketCount and ClockLabel for the clock; `hasLines` is false for a
-// clock that no line of a file with clock-addressed lines is meant for.
+// Fills CurrentPayload, PacketCount and ClockLabel for the clock: its own lines and the
+// all-clocks lines. `hasLines` is false for a clock that no line of the file is meant for.
 bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, const QString& siteText,
                                        const QString& clockText, bool& hasLines) {
     model::CommsRunState& run = m_app.run;
@@ -228,11 +223,17 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     // not send it the file again.
     keepClockOutcome(run.LastResultOk, outcome.carriedOut || outcome.skipped);
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
-    if (!sent || !outcome.carriedOut)
-        ++run.ClocksNotCarriedOut;
     if (sent && outcome.skipped) {
-        sayPassedOver(clockIndex, skippedText(family, pass.command));
+        m_dispatch.sayPassedOver(clockIndex, skippedText(family, pass.command));
         return true;
+    }
+    if (!sent || !outcome.carriedOut) {
+        m_dispatch.noteNotCarriedOut(clockIndex, outcome.reason, outcome.answered);
+        // A clock that fell silent during its upload says so in the run log too.
+        if (m_app.flags.UnattendedMode)
+            legacy::link::writeNotCarriedOutReason(m_app, m_resultFiles, clockIndex,
+                                                   settings::strGetCommmandName(pass.command),
+                                                   outcome.reason, outcome.answered);
     }
     if (sent) {
         // A clock that refused its lines was reached but is no success.
@@ -251,23 +252,10 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     return true;
 }
 
-// In unattended mode a clock the pass sends nothing to says why, in its result line and in
-// the run log.
-void ClockRecordsSender::sayPassedOver(qint16 clockIndex, const QString& reason) {
-    if (!m_app.flags.UnattendedMode)
-        return;
-    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    writeClockResultLine(m_app, m_resultFiles, clockIndex, reason);
-    m_resultFiles.subWriteRunLogLine(
-        base::clockMessage(clock.SiteNumber + u'.' + clock.ClockNumber, reason));
-}
-
-// Says `reason` for every enabled and chosen clock from `firstIndex` on; `failed` adds the
-// failure line after it.
+// Says `reason` for every enabled and chosen clock from `firstIndex` on; `failed` counts each
+// among the clocks that did not carry the command out and adds the failure line after it.
 void ClockRecordsSender::sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason,
                                          bool failed) {
-    if (!m_app.flags.UnattendedMode)
-        return;
     for (qint16 clockIndex = firstIndex; clockIndex < qint32(m_app.ClockTable.size());
          ++clockIndex) {
         bool chosen = false;
@@ -278,8 +266,11 @@ void ClockRecordsSender::sayToClocksFrom(const Pass& pass, qint16 firstIndex, co
             chosen = false;
         if (!chosen || !m_app.ClockTable[size_t(clockIndex)].Enabled)
             continue;
-        sayPassedOver(clockIndex, reason);
-        if (failed)
+        m_dispatch.sayPassedOver(clockIndex, reason);
+        if (!failed)
+            continue;
+        m_dispatch.noteNotCarriedOut(clockIndex, reason);
+        if (m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_resultFiles, clockIndex, FailedText);
     }
 }

@@ -55,7 +55,6 @@ private:
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
     void keepClockOutcome(bool passOk, bool carriedOut);
-    void sayPassedOver(qint16 clockIndex, const QString& reason);
     void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);
     bool fail(qint64 number, const QString& description);
 

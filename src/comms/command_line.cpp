@@ -90,7 +90,7 @@ QString commandLineUsageText(const QString& helpFolder) {
     for (const CommandLineKeyword& entry : Keywords)
         width = std::max(width, entry.keyword.size());
     for (const CommandLineKeyword& entry : Keywords)
-        lines << u"KESTRELINK "_s + QString(entry.keyword).leftJustified(width + 2) + entry.meaning;
+        lines << u"kestrelink "_s + QString(entry.keyword).leftJustified(width + 2) + entry.meaning;
     lines << QString() << u"[/S] Show Window in unattended mode "_s
           << u"[/?] This Help Screen (also --help or -h); it changes no file"_s
           << u"The user guide: "_s + QDir(helpFolder).filePath(u"index.html"_s);

@@ -6,6 +6,7 @@
 
 #include "comms/command_line.h"
 #include "comms/run_files.h"
+#include "export/clocking_save.h"
 
 namespace kl::comms {
 
@@ -45,6 +46,12 @@ int finishedRunExitCode(const RunFiles& files) {
         sayWriteFailures(files);
         return CommandLineExit::RunFilesIncomplete;
     }
+    const qsizetype keptAside = files.clockingsKeptAside();
+    if (keptAside > 0)
+        sayOnStandardError(
+            QStringLiteral("%1 kept out of the payroll file: %2 holds each with its reason; "
+                           "correct them and add them to the payroll by hand")
+                .arg(exporting::clockingCountText(keptAside), files.keptAsidePath()));
     if (files.commandFailed()) {
         const QString results = files.statusFilePath();
         sayOnStandardError(
@@ -53,7 +60,7 @@ int finishedRunExitCode(const RunFiles& files) {
                                                     QString(RunFiles::FinishedRunLogName))));
         return CommandLineExit::CommandFailed;
     }
-    return CommandLineExit::Done;
+    return keptAside > 0 ? CommandLineExit::ClockingsKeptAside : CommandLineExit::Done;
 }
 
 int unknownKeywordExitCode(const RunFiles& files, const QString& keyword) {

@@ -29,6 +29,9 @@ constexpr int WindowedProgramMissing = 5;
 constexpr int CommandFailed = 6;
 // The first word of the command line is no keyword of the program.
 constexpr int UnknownKeyword = 7;
+// The run went through, but a download kept clockings out of the payroll file, in
+// Rejected_Transactions.txt: a person must look at them.
+constexpr int ClockingsKeptAside = 8;
 } // namespace CommandLineExit
 
 // Writes "kestrelink: " and `text` as one line on standard error.
@@ -45,7 +48,8 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
 
 // The exit code of a run that went through: RunFilesIncomplete with every write failure of
 // the run files said on standard error, else CommandFailed when the command failed on a
-// clock, else Done.
+// clock, else ClockingsKeptAside when a download kept clockings out of the payroll file,
+// else Done. Clockings kept aside are said on standard error whenever the files are whole.
 int finishedRunExitCode(const RunFiles& files);
 
 // The exit code of a run whose first word is no keyword, `keyword`, said on standard error

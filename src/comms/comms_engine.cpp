@@ -251,7 +251,8 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.CurrentCommand = command;
     run.ContinueRun = true;
     run.RecordsFileMode = false;
-    run.ClocksNotCarriedOut = 0;
+    run.ClocksNotCarriedOut.clear();
+    run.ClockingsKeptAside = 0;
 }
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a

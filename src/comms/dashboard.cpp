@@ -44,6 +44,10 @@ const QString DateFormatText =
     u"Your Computer System date format must be 'DD/MM/YYYY', 'D/MM/YYYY' or 'dd-mmm-yy'\r\n"
     u"Please check the date format of your locale (LC_TIME)."_s;
 const QString NoCommandText = u"No commands selected to send to clocks."_s;
+const QString NoClockSetUpText =
+    u": no time clock is set up yet, so no clock was contacted (the only clock is the first "
+    u"start's placeholder, 1.1 at 192.168.1.250): start kestrelink with a display, and its "
+    u"setup wizard adds your clocks"_s;
 const QString AbortedViaStopText = u"**** Aborted via STOP !!!**** "_s;
 const QString AbortedViaSettingsText = u"**** Aborted via Settings !!!**** "_s;
 const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
@@ -236,6 +240,12 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     if (command == Command::UpdateTimeZoneDefinitions) {
         if (!m_ports.timeZoneUpdate.subAutoTimeZoneUpdate())
             notCarriedOut(keyword + u": the time-zone definitions were not updated"_s);
+        return;
+    }
+    // The first-run file's placeholder clock is no clock of the site: asking it would only
+    // time out, and say nothing of what is missing.
+    if (m_app.FirstRunPending && settings::onlyFirstRunClock(m_app.ClockTable)) {
+        notCarriedOut(keyword + NoClockSetUpText);
         return;
     }
     if (!m_comms.engine().selection().CommandHighlighted)

@@ -6,6 +6,7 @@
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
+#include "export/rejected_lines.h"
 #include "platform/file_in_use.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -146,6 +147,14 @@ void RunFiles::lineLost(const QString& failure) {
 void RunFiles::noteWriteFailure(const QString& failure) {
     if (!m_writeFailures.contains(failure))
         m_writeFailures << failure;
+}
+
+qsizetype RunFiles::clockingsKeptAside() const {
+    return m_app.run.ClockingsKeptAside;
+}
+
+QString RunFiles::keptAsidePath() const {
+    return runFilePath(m_folder, exporting::RejectedTransactionsFile);
 }
 
 QString RunFiles::statusFilePath() const {

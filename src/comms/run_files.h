@@ -77,6 +77,11 @@ public:
     bool commandFailed() const { return m_commandFailed; }
     void noteCommandFailed() { m_commandFailed = true; }
 
+    // The clockings this run's downloads kept out of the payroll file, and the file in the
+    // data folder that holds them.
+    qsizetype clockingsKeptAside() const;
+    QString keptAsidePath() const;
+
 private:
     void writeStatusLine(const QString& line);
     bool takeFreeStatusFile(QString& failure);

@@ -93,8 +93,7 @@ Ending Driver::takeBlocks() {
 }
 
 bool Driver::takeBlock(FetchedBlock& block) {
-    const bool clearsNow =
-        m_options.clears && !block.leftOnDevice && !m_source.clearsAfterLastBlock();
+    const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
     const SinkResult result =
         clearsNow
             ? m_sink.take(block.records,

@@ -28,9 +28,6 @@ enum class Fetched {
 // One block as a device handed it over.
 struct FetchedBlock {
     QList<SinkRecord> records;
-    // The block is saved and left on the device on purpose (the family keeps it there), and
-    // the download goes on.
-    bool leftOnDevice = false;
     // The device holds nothing after this block: the download is complete once it is saved and
     // cleared.
     bool last = false;

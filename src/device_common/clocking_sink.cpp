@@ -6,10 +6,12 @@
 
 #include "base/log_writer.h"
 #include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 #include "export/writer_run.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
+#include "settings/clock_names.h"
 #include "state/app_context.h"
 
 namespace kl::device_common {
@@ -20,12 +22,42 @@ using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
 
+// A record the family keeps out of the export: its line goes to the reject file instead.
+bool isKeptOut(const SinkRecord& record) {
+    return !record.rejectReason.isEmpty();
+}
+
+// How the reject file names the clock whose records its family kept out.
+QString rejectDestination(const model::ClockRecord& clock) {
+    QString address;
+    QString failure;
+    if (!settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure))
+        address = u"????.????"_s;
+    return u"clock "_s + address;
+}
+
+// The reject file's records of the block's records at `fresh` that the family kept out.
+exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
+                                        const QList<qsizetype>& fresh, const QString& destination) {
+    exporting::RejectedLines kept(std::size_t(fresh.size()), platform::Clock::now());
+    for (qsizetype at = 0; at < fresh.size(); ++at) {
+        const SinkRecord& record = block[fresh[at]];
+        if (!isKeptOut(record))
+            continue;
+        const QByteArray line = record.line.toLatin1();
+        const QByteArray reason = record.rejectReason.toLatin1();
+        kept.add(std::size_t(at), exporting::ClockingLine(line), destination,
+                 QLatin1StringView(reason));
+    }
+    return kept;
+}
+
 // The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
 // (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
 QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
     qsizetype size = 0;
     for (const qsizetype index : fresh) {
-        if (!block[index].line.isEmpty())
+        if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
             size += block[index].line.size() + 2;
     }
     QByteArray bytes(size, Qt::Uninitialized);
@@ -33,7 +65,7 @@ QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& f
     char* out = bytes.data();
     for (const qsizetype index : fresh) {
         const QString& line = block[index].line;
-        if (line.isEmpty())
+        if (line.isEmpty() || isKeptOut(block[index]))
             continue;
         out = latin1.appendToBuffer(out, line);
         *out++ = '\r';
@@ -60,7 +92,8 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
 } // namespace
 
 ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options)
-    : m_app(app), m_pending(clock), m_options(std::move(options)) {}
+    : m_app(app), m_pending(clock), m_options(std::move(options)),
+      m_rejectDestination(rejectDestination(clock)) {}
 
 void ClockingSink::flushSaved() {
     platform::AppendTransaction(exporting::saveJournal(m_app)).finish();
@@ -138,7 +171,8 @@ QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
     for (qsizetype index = 0; index < block.size(); ++index) {
         const QString& identity = block[index].identity;
-        if (m_earlier.contains(identity)) {
+        const QString& former = block[index].formerIdentity;
+        if (m_earlier.contains(identity) || (!former.isEmpty() && m_earlier.contains(former))) {
             earlierIndexes.append(index);
             continue;
         }
@@ -170,6 +204,10 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizety
             result.failure = u"Failed to save clockings to file! "_s + failure;
             return false;
         }
+        const exporting::RejectedLines keptOut =
+            keptOutRecords(block, freshIndexes, m_rejectDestination);
+        if (keptOut.lineCount() > 0 && !keepOut(unit, keptOut, result))
+            return false;
         if (m_options.extraWrite && !m_options.extraWrite(unit, freshIndexes)) {
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
@@ -181,13 +219,25 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizety
             return false;
         }
         result.written = saved.saved;
-        result.rejected = saved.rejected;
+        result.rejected = saved.rejected + keptOut.lineCount();
         result.archived = saved.archived;
         // The journal holds the block, on the disk: the files' own flush waits for the end of
         // the download, one for all its blocks.
         unit.finishLeavingFlush();
         return true;
     });
+}
+
+bool ClockingSink::keepOut(platform::AppendTransaction& unit,
+                           const exporting::RejectedLines& keptOut, SinkResult& result) const {
+    QString path;
+    QString failure;
+    if (!exporting::rejectedTransactionsPath(m_app.settings, path, failure) ||
+        !unit.append(path, keptOut.records(), failure)) {
+        result.failure = u"Failed to save clockings to file! "_s + failure;
+        return false;
+    }
+    return true;
 }
 
 bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {

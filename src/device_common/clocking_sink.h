@@ -15,6 +15,9 @@ struct AppContext;
 namespace kl::platform {
 class AppendTransaction;
 }
+namespace kl::exporting {
+class RejectedLines;
+}
 
 namespace kl::device_common {
 
@@ -25,6 +28,14 @@ namespace kl::device_common {
 struct SinkRecord {
     QString identity;
     QString line;
+    // Why the family keeps the record out of the export (a value the export cannot carry, a
+    // time no clocking has): its line goes to the reject file with this reason instead, in
+    // the same save, and the record is cleared with the block.
+    QString rejectReason = {};
+    // How the family named the record before its identities held everything the device gives,
+    // when that differs: a pending record written then still keeps such a record from being
+    // saved twice, until its entries age out.
+    QString formerIdentity = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
@@ -44,7 +55,8 @@ struct SinkResult {
     // and cleared, or the block would take the download past its ceiling. Otherwise a block
     // not saved is one the files could not take.
     bool refused = false;
-    // Lines the export files took, and lines they kept in the reject file instead.
+    // Lines the export files took, and lines kept in the reject file instead (by the export
+    // files or by the family).
     qsizetype written = 0;
     qsizetype rejected = 0;
     // Records left out as saved before: by an earlier download (the pending record) or
@@ -122,10 +134,15 @@ private:
     // Saves the records of `block` at `freshIndexes` as one unit.
     bool writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
                    SinkResult& result);
+    // Adds the records the family kept out of the export to the reject file, within `unit`.
+    bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
+                 SinkResult& result) const;
 
     state::AppContext& m_app;
     PendingRecord m_pending;
     Options m_options;
+    // The clock as the reject file names it.
+    QString m_rejectDestination;
     // Saved by an earlier download within the pending record's window, and maybe still on the
     // device.
     PendingIdentities m_earlier;

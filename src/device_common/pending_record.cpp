@@ -93,8 +93,8 @@ PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
     return {rest.sliced(space + 1), valid ? savedAt : fileChanged, true};
 }
 
-// Calls `take` with every line of the file open at `fd`, read from its start a chunk at a
-// time; false, with the reason, when a read fails.
+// Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
+// a chunk at a time; false, with the reason, when a read fails.
 template <typename Take>
 bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     if (::lseek(fd, 0, SEEK_SET) < 0) {
@@ -117,7 +117,8 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
         qsizetype start = 0;
         for (qsizetype end = read.indexOf('\n'); end >= 0; end = read.indexOf('\n', start)) {
             if (carried.isEmpty()) {
-                take(read.sliced(start, end - start));
+                if (end > start)
+                    take(read.sliced(start, end - start));
             } else {
                 carried += read.sliced(start, end - start);
                 take(QByteArrayView(carried));
@@ -212,48 +213,44 @@ bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QS
     }
     const qint64 fileChanged = qint64(state.st_mtim.tv_sec);
     const qint64 oldestKept = now.toSecsSinceEpoch() - RetentionDays * SecondsADay;
-    // The lines are counted first, so that the table is made once at its size.
-    qsizetype lines = 0;
+    // Calls `take` with each line saved within the window and what it holds; counts the rest.
     qsizetype expired = 0;
-    bool read = forEachLine(
-        fd, m_path, [&](QByteArrayView line) { lines += line.isEmpty() ? 0 : 1; }, failure);
-    if (read) {
-        identities.reserve(lines);
-        read = forEachLine(
+    const auto forEachKeptLine = [&](auto&& take) {
+        expired = 0;
+        return forEachLine(
             fd, m_path,
             [&](QByteArrayView line) {
-                if (line.isEmpty())
-                    return;
                 const PendingLine pending = parseLine(line, fileChanged);
-                if (pending.savedAt < oldestKept) {
+                if (pending.savedAt < oldestKept)
                     ++expired;
-                    return;
-                }
-                const QByteArrayView identity = pending.escapedIdentity;
-                identities.insert(PendingIdentities::keyOf(
-                    identity.contains('\\') ? QByteArrayView(unescaped(identity)) : identity));
+                else
+                    take(line, pending);
             },
             failure);
+    };
+    // The lines are counted first, so that the table is made once at its size.
+    qsizetype lines = 0;
+    bool read = forEachLine(
+        fd, m_path, [&](QByteArrayView) { ++lines; }, failure);
+    if (read) {
+        identities.reserve(lines);
+        read = forEachKeptLine([&](QByteArrayView, const PendingLine& pending) {
+            const QByteArrayView identity = pending.escapedIdentity;
+            identities.insert(PendingIdentities::keyOf(
+                identity.contains('\\') ? QByteArrayView(unescaped(identity)) : identity));
+        });
     }
     if (read && expired > 0) {
         QByteArray kept;
-        read = forEachLine(
-            fd, m_path,
-            [&](QByteArrayView line) {
-                if (line.isEmpty())
-                    return;
-                const PendingLine pending = parseLine(line, fileChanged);
-                if (pending.savedAt < oldestKept)
-                    return;
-                if (!pending.stamped) {
-                    kept += Stamp;
-                    kept += QByteArray::number(pending.savedAt);
-                    kept += ' ';
-                }
-                kept += line;
-                kept += '\n';
-            },
-            failure);
+        read = forEachKeptLine([&](QByteArrayView line, const PendingLine& pending) {
+            if (!pending.stamped) {
+                kept += Stamp;
+                kept += QByteArray::number(pending.savedAt);
+                kept += ' ';
+            }
+            kept += line;
+            kept += '\n';
+        });
         if (read && !platform::replacePrivateFileAtomically(m_path, kept, rewriteFailure))
             rewriteFailure = u"%1 keeps clockings saved more than %2 days ago: %3"_s.arg(
                 m_path, QString::number(RetentionDays), rewriteFailure);

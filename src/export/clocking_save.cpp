@@ -2,6 +2,7 @@
 
 #include "export/archive_writer.h"
 #include "export/export_writer.h"
+#include "export/rejected_lines.h"
 #include "export/writer_run.h"
 #include "platform/append_transaction.h"
 
@@ -45,6 +46,13 @@ QString clockingCountText(qsizetype count) {
 QString downloadCompleteText(qsizetype saved) {
     return QStringLiteral("Download Complete, ") + clockingCountText(saved) +
            QStringLiteral(" saved");
+}
+
+QString rejectedClockingsNote(qsizetype rejected) {
+    if (rejected == 0)
+        return {};
+    return QStringLiteral("  %1 clocking line(s) rejected, kept in ").arg(rejected) +
+           RejectedTransactionsFile;
 }
 
 } // namespace kl::exporting

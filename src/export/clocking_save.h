@@ -33,6 +33,10 @@ QString clockingCountText(qsizetype count);
 // saved".
 QString downloadCompleteText(qsizetype saved);
 
+// The result line's note of clockings kept in Rejected_Transactions.txt instead of the export;
+// nothing when there were none.
+QString rejectedClockingsNote(qsizetype rejected);
+
 // Saves a device's clockings as part of `unit`: the export writer then, with `archive`, the
 // archive writer, made durable together with one sync. A failed export leaves the unit for
 // the caller to roll back (not exported); a failed archive takes back only the archive copies,

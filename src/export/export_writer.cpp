@@ -12,7 +12,6 @@
 #include "export/writer_run.h"
 #include "platform/clock.h"
 #include "platform/program_folder.h"
-#include "settings/data_paths.h"
 
 namespace kl::exporting {
 
@@ -75,14 +74,13 @@ bool ExportRun::layOut(LineLayout layout, const QString& path, LayoutContext& co
 bool ExportRun::keepRejectedLines() {
     if (m_rejected.lineCount() == 0)
         return true;
-    const QString folder = settings::strDataFolder(m_app.settings);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return fail(
-            {base::ErrorNumber::PathNotFound,
-             QStringLiteral("No data folder to keep the rejected clockings in: %1").arg(folder)});
+    QString path;
+    QString failure;
+    if (!rejectedTransactionsPath(m_app.settings, path, failure))
+        return fail({base::ErrorNumber::PathNotFound, failure});
     m_body.clear();
     m_body += QByteArrayView(m_rejected.records());
-    return appendRecords(settings::dataFilePath(m_app.settings, RejectedTransactionsFile));
+    return appendRecords(path);
 }
 
 bool ExportRun::writeQueue() {

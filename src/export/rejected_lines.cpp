@@ -1,6 +1,22 @@
 #include "export/rejected_lines.h"
 
+#include <QFileInfo>
+
+#include "settings/data_paths.h"
+
 namespace kl::exporting {
+
+bool rejectedTransactionsPath(const model::SettingsRecord& settings, QString& path,
+                              QString& failure) {
+    const QString folder = settings::strDataFolder(settings);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        failure =
+            QStringLiteral("No data folder to keep the rejected clockings in: %1").arg(folder);
+        return false;
+    }
+    path = settings::dataFilePath(settings, RejectedTransactionsFile);
+    return true;
+}
 
 RejectedLines::RejectedLines(std::size_t lineCount, const QDateTime& at)
     : m_stamp(at.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1()),

@@ -9,6 +9,10 @@
 
 #include "export/clocking_line.h"
 
+namespace kl::model {
+struct SettingsRecord;
+}
+
 namespace kl::exporting {
 
 // The reject file in the data folder: every clocking line an export destination refuses is
@@ -16,6 +20,11 @@ namespace kl::exporting {
 // the save loses none of them while the payroll files stay clean. Each archive folder has one
 // of the same name for the lines its archive copy refuses.
 inline const QString RejectedTransactionsFile = QStringLiteral("Rejected_Transactions.txt");
+
+// The reject file's path in the data folder; false, with the reason, when there is no data
+// folder to keep it in.
+bool rejectedTransactionsPath(const model::SettingsRecord& settings, QString& path,
+                              QString& failure);
 
 // The refused lines of one writer call, as the records of the reject file.
 class RejectedLines {

@@ -17,6 +17,9 @@ struct CommandOutcome {
     QString resultText;
     // Why the command was not carried out, when it was not and the branch knows.
     QString reason;
+    // The clock answered at least one request of the command (legacy clocks): a command that
+    // was not carried out without a reason was then not for want of an answer.
+    bool answered = false;
     // The clock's family does not take the command: nothing went to the clock, and it owes
     // nothing (carriedOut stays false).
     bool skipped = false;
@@ -25,6 +28,13 @@ struct CommandOutcome {
     // Clockings a download kept in Rejected_Transactions.txt instead of the export: the
     // clock was cleared of them, so the person running it must be told.
     qsizetype rejectedClockings = 0;
+
+    // The clock's family does not take the command: nothing was sent.
+    static CommandOutcome skippedCommand() {
+        CommandOutcome outcome;
+        outcome.skipped = true;
+        return outcome;
+    }
 
     static CommandOutcome failedRun() {
         CommandOutcome outcome;

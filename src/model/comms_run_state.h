@@ -13,8 +13,9 @@ namespace kl::model {
 // The values through which the run starters, the clock loop, the per-clock dispatch, the
 // legacy exchange, its transports, the reply assemblers and the Details handlers pass a
 // command run's state to each other. One instance lives in the application context for the
-// whole process; nothing guards it, because there is one thread and the waits let timers
-// and clicks change values between two steps of a run.
+// whole process; nothing guards it, because only the window's thread touches it (work handed
+// to another thread takes copies), and the waits let timers and clicks change values between
+// two steps of a run.
 //
 // CommsBusy, StopRequested and UnattendedMode live in RunFlags beside this record; the TCP
 // assembler's RxState stays inside the reply assembler, its only reader and writer; the
@@ -45,8 +46,13 @@ struct CommsRunState {
     bool LastResultOk = false;
     // 1 when the clock accepted the command, 0 when it refused.
     qint16 CommandSucceeded = 0;
-    // The clocks of this run that did not carry the command out: failed or passed over.
-    qint32 ClocksNotCarriedOut = 0;
+    // The clocks of this run that did not carry the command out (failed, or not sent to after
+    // an earlier clock ended the run), each as its label and reason ("1.4: Timed Out"). A
+    // clock whose family does not take the command, or that had nothing to send, is not one.
+    QStringList ClocksNotCarriedOut;
+    // The clockings this run's downloads kept out of the payroll file, in
+    // Rejected_Transactions.txt.
+    qsizetype ClockingsKeptAside = 0;
 
     // Legacy exchange.
     bool SendFinished = false;

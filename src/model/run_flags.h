@@ -2,7 +2,7 @@
 
 namespace kl::model {
 
-// The flags that keep the single thread's work from re-entering itself. Timer handlers and
+// The flags that keep the window thread's work from re-entering itself. Timer handlers and
 // button clicks can run in the middle of a clock exchange (every wait lets events run), so
 // these are checked instead of locks.
 struct RunFlags {

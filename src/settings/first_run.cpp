@@ -114,6 +114,7 @@ QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledComma
         QStringLiteral("Created=") + QLocale::c().toString(today, QStringLiteral("dd-MMM-yyyy")) +
             QStringLiteral(" 00:00:00"),
         KeyFingerprintName + QLatin1Char('=') + keyFingerprint,
+        SetupWizardPendingName + QStringLiteral("=True"),
         QString(),
         QStringLiteral("[DATA]"),
         QStringLiteral("Commands=") + scrambledCommands,
@@ -149,6 +150,17 @@ QByteArray defaultSettingsFile(const QDate& today, const QString& scrambledComma
           << QStringLiteral("DBAppLogEnabled=0") << QStringLiteral("ConsumerKey=")
           << QStringLiteral("ConsumerSecrete=") << QStringLiteral("APIEndPointURL=");
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
+}
+
+bool onlyFirstRunClock(const std::vector<model::ClockRecord>& clocks) {
+    if (clocks.size() != 1)
+        return false;
+    const model::ClockRecord& clock = clocks.front();
+    return clock.SiteNumber.trimmed() == QStringLiteral("1") &&
+           clock.ClockNumber.trimmed() == QStringLiteral("1") &&
+           clock.IPAddress.trimmed() == QStringLiteral("192.168.1.250") &&
+           clock.ConnectionType.trimmed().compare(QStringLiteral("N"), Qt::CaseInsensitive) == 0 &&
+           clock.DeviceFamily == model::DeviceFamily::Legacy;
 }
 
 bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason) {

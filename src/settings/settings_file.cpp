@@ -9,6 +9,7 @@
 #include "settings/clock_table.h"
 #include "settings/export_keys.h"
 #include "settings/ext_db_keys.h"
+#include "settings/first_run.h"
 #include "settings/ini_access.h"
 #include "settings/key_material.h"
 #include "settings/settings_key_table.h"
@@ -126,6 +127,12 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
         !loadKeyMaterial(app.profiles, app.keys, reason, NewKeyFile::BuiltInKeys,
                          noted.value_or(QString()).trimmed()))
         return failLoad(app, failure, reason);
+    std::optional<QString> wizardDue;
+    if (!app.profiles.readValue(kvdClockIniPath(), DetailsSection, SetupWizardPendingName,
+                                wizardDue, reason))
+        return failLoad(app, failure, reason);
+    if (wizardDue && wizardDue->trimmed().compare(u"True", Qt::CaseInsensitive) == 0)
+        app.FirstRunPending = true;
 
     LoadedSettings loaded{app.settings, app.ExtDbSettings, app.TimeZoneTable};
     SettingsKeyReader in(app);

@@ -87,11 +87,10 @@ protected:
         EXPECT_EQ(cards.size(), count);
     }
     qsizetype unprocessedOnSim() const { return sim.state()["unprocessedCount"].toInt(); }
-    // Runs `command` in `connection` and `apiMode` from nothing saved against `caseSim`, started
-    // with `scenario`; false when it failed.
+    // Runs `command` in `connection` and `apiMode` against `caseSim`, started with `scenario`;
+    // false when it failed.
     bool runAgainst(kl::test::CloudSim& caseSim, const QString& scenario, const QString& connection,
                     const QString& apiMode, kl::model::CommandCode command) {
-        startAfresh();
         if (!caseSim.start(scenario.toUtf8())) {
             ADD_FAILURE() << caseSim.failure().toStdString();
             return false;
@@ -818,6 +817,7 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        startAfresh();
         kl::test::CloudSim caseSim;
         EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
             << result.toStdString();
@@ -874,6 +874,7 @@ TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        startAfresh();
         kl::test::CloudSim caseSim;
         EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
             << result.toStdString();
@@ -887,6 +888,37 @@ TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
         ASSERT_EQ(acknowledgements.size(), 1);
         EXPECT_EQ(QJsonDocument::fromJson(acknowledgements[0].toUtf8()).array().size(), 1)
             << acknowledgements[0].toStdString();
+    }
+}
+
+// A clocking saved and not acknowledged before its identity held all it holds is still known
+// by the name the pending record gave it then: it is acknowledged, not exported a second time.
+TEST_F(CloudClockingTransfer, AClockingAPendingRecordNamedByItsIdIsNotSavedAgain) {
+    QStringList flat;
+    for (int n = 1; n <= 2; ++n)
+        flat << uR"({"TimeStampID": "TS%1", "CardNumber": "%1", "Direction": "I",)"
+                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    const struct {
+        const char* name;
+        QString scenario;
+        QString apiMode;
+        kl::model::CommandCode command;
+    } cases[] = {
+        {"paged download", uR"({"generateTimeStamps": 2})"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"({"timeStamps": [%1]})"_s.arg(flat.join(u',')), u"2"_s,
+         Command::DownloadWithClear},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        folder.writeFile(u"PendingClockings_1-2.txt"_s, "TS1\n");
+        kl::test::CloudSim caseSim;
+        EXPECT_TRUE(
+            runAgainst(caseSim, c.scenario, u"Tempovant Cloud APIv2"_s, c.apiMode, c.command))
+            << result.toStdString();
+        EXPECT_EQ(exportedLines().size(), 1);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }
 

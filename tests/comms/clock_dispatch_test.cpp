@@ -1,6 +1,8 @@
 #include "comms/comms_fixture.h"
 
+#include "comms/clock_dispatch.h"
 #include "model/device_family.h"
+#include "model/family_branch.h"
 
 namespace kl::test {
 namespace {
@@ -24,6 +26,51 @@ protected:
         app.ClockTable.push_back(clock);
     }
 };
+
+// A download that kept clockings out of the payroll file says how many and where: in the
+// clock's result lines, in the run log and at the run's end.
+TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
+    struct KeepingAside final : model::FamilyBranch {
+        model::CommandOutcome sendCommand(qint16, model::CommandCode) override {
+            model::CommandOutcome outcome;
+            outcome.carriedOut = true;
+            outcome.accepted = true;
+            outcome.rejectedClockings = 2;
+            return outcome;
+        }
+    };
+    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>());
+    addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
+    app.settings.ClockImportExportDir[0] = folder.filePath("Data");
+    app.flags.UnattendedMode = true;
+    app.run.ClocksNotCarriedOut.clear();
+    app.run.ClockingsKeptAside = 0;
+    EXPECT_TRUE(dispatch(0, 7));
+
+    const QString keptAside =
+        "2 clockings kept out of the payroll file, in Rejected_Transactions.txt";
+    EXPECT_EQ(resultMessages(), QStringList({keptAside, "Success"}));
+    EXPECT_TRUE(resultFiles.calls.contains("run log: Clock # 1.1 - " + keptAside + ": " +
+                                           folder.filePath("Data/Rejected_Transactions.txt") +
+                                           " holds each with its reason"))
+        << resultFiles.calls.join('|').toStdString();
+    EXPECT_EQ(app.run.ClockingsKeptAside, 2);
+    EXPECT_EQ(comms::runDoneText(app.run), "Done, " + keptAside);
+}
+
+// The run's end names each clock that did not carry the command out, with its reason, in the
+// singular for one.
+TEST(RunDoneText, NamesEachClockNotCarriedOutWithItsReason) {
+    model::CommsRunState run;
+    EXPECT_EQ(comms::runDoneText(run), "Done");
+    run.ClocksNotCarriedOut = {"1.2: Timed Out"};
+    EXPECT_EQ(comms::runDoneText(run), "Done, 1 clock not carried out: 1.2: Timed Out");
+    run.ClocksNotCarriedOut << "1.3: Connection refused";
+    run.ClockingsKeptAside = 1;
+    EXPECT_EQ(comms::runDoneText(run),
+              "Done, 2 clocks not carried out: 1.2: Timed Out; 1.3: Connection refused; 1 "
+              "clocking kept out of the payroll file, in Rejected_Transactions.txt");
+}
 
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {
     ASSERT_TRUE(startSim());
@@ -65,7 +112,8 @@ TEST_F(Dispatch, LegacyClockSkipsCloudCommands) {
     EXPECT_EQ(
         messageLines(),
         QStringList{"Tempovant VQ & R5-Series  - Skipped command (not applicable to this device)"});
-    EXPECT_EQ(resultMessages(), QStringList{"FAILED!"});
+    EXPECT_EQ(resultMessages(), QStringList{"Skipped: Tempovant VQ & R5-Series clocks do not take "
+                                            "Download Employees from Cloud"});
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_TRUE(auditLog().contains("Command to Clock = "));
 }
@@ -145,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   true,
                   {"Tempovant Cloud API - Command not required"},
-                  "FAILED!"},
+                  "Skipped: Tempovant Cloud API clocks do not take Soft Reset"},
         CloudCase{"IntegrationDisabled", false, 0, true, {}, "FAILED!"},
         CloudCase{
             "PollSucceeds", true, 0, true, {"Tempovant Cloud API - Subscription OK"}, "Success"},

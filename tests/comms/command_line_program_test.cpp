@@ -323,7 +323,7 @@ TEST_F(CommandLineProgramTest, TheUsageSwitchesPrintTheUsageAndKeepThePreviousRu
             QString::fromLocal8Bit(standardOutput).split('\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(printed.isEmpty()) << usageSwitch;
         EXPECT_EQ(printed.first(), "Usage: kestrelink KEYWORD [/S]");
-        EXPECT_EQ(printed.filter(QRegularExpression("^KESTRELINK STATUS +asks")).size(), 1);
+        EXPECT_EQ(printed.filter(QRegularExpression("^kestrelink STATUS +asks")).size(), 1);
         EXPECT_EQ(folder.readFile("Data/CMD_STATUS.TXT"), status) << usageSwitch;
         EXPECT_EQ(folder.readFile("Data/ERROR.TXT"), errors) << usageSwitch;
         EXPECT_FALSE(dataFileExists("KTRLNK.TMP"));
@@ -582,26 +582,20 @@ TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadme
     home.clear();
 }
 
-// The lists are built once the first-run file exists, so STATUS runs on its clock; inside
-// the loopback-only namespace of the suite 192.168.1.250 cannot be reached and the clock
-// times out, which the exit code tells.
-TEST_F(CommandLineProgramTest, AFirstRunsStatusRunsOnTheFirstRunClock) {
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        if (interface.flags().testFlag(QNetworkInterface::IsUp) &&
-            !interface.flags().testFlag(QNetworkInterface::IsLoopBack))
-            GTEST_SKIP() << "runs only where no packet can leave the machine: "
-                         << interface.name().toStdString() << " is up";
-    }
+// A first run from the command line writes the first-run file, whose only clock is a
+// placeholder: the run contacts nobody, says that no clock is set up yet and names the
+// window's wizard, which the file keeps due for the first window start.
+TEST_F(CommandLineProgramTest, AFirstRunsStatusSaysNoClockIsSetUpAndKeepsTheWizardDue) {
     startWithoutSettings({"STATUS"});
     ASSERT_TRUE(programEnded());
     EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
     const QStringList results =
         QString::fromLatin1(folder.readFile("CMD_STATUS.TXT")).split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_TRUE(results.filter("No commands selected").isEmpty())
-        << results.join('\n').toStdString();
-    EXPECT_FALSE(results.filter("0001.0001,NA,IP:192.168.1.250,Time out!").isEmpty())
+    EXPECT_TRUE(results.filter("Time out!").isEmpty()) << results.join('\n').toStdString();
+    EXPECT_FALSE(results.filter("STATUS: no time clock is set up yet").isEmpty())
         << results.join('\n').toStdString();
     EXPECT_TRUE(results.last().endsWith("Finished STATUS"));
+    EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("SetupWizardPending=True"));
 }
 
 // Two clocks, each with clockings of its own; each clock is told to clear its clockings only

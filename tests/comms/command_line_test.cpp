@@ -70,7 +70,7 @@ TEST(CommandLineUsage, NamesEveryKeywordWithItsMeaningAndPointsAtTheGuide) {
     const QStringList lines = usage.split("\r\n");
     QStringList keywords;
     for (const QString& line : lines) {
-        if (!line.startsWith("KESTRELINK "))
+        if (!line.startsWith("kestrelink "))
             continue;
         const QStringList words = line.split(' ', Qt::SkipEmptyParts);
         ASSERT_GT(words.size(), 2) << "no meaning: " << line.toStdString();

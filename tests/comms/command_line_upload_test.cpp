@@ -1,14 +1,18 @@
-// Upload keywords from the command line on clocks of three families: a legacy clock (the
-// legacy clock simulator), a ZKTeco VF-series clock (the VF-series simulator) and a cloud
-// clock. Every enabled clock has its result lines, whatever became of the upload on it.
+// Upload keywords from the command line on clocks of every family: legacy clocks (the legacy
+// clock simulator), a ZKTeco VF-series clock (the VF-series simulator), a cloud clock, an
+// R7-series clock and a face terminal (their simulators). Every enabled clock has its result
+// lines, whatever became of the upload on it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QMap>
 
+#include "../devices/face_terminal/face_terminal_sim.h"
+#include "../devices/r7/r7_clock_sim.h"
 #include "../devices/zk/vf_series_sim.h"
 #include "comms/command_line_exit.h"
 #include "support/dashboard_fixture.h"
@@ -56,6 +60,42 @@ protected:
         return messages;
     }
 
+    // Adds an R7-series clock 1.5 "Dock" and a face terminal 1.6 "Lobby", both on their
+    // simulators with an empty login.
+    void addR7AndFaceClocks() {
+        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}}))
+            << r7.failure().toStdString();
+        ASSERT_TRUE(face.start(QJsonObject{{"password", ""},
+                                           {"information", QJsonObject{{"personCount", 0}}},
+                                           {"persons", QJsonArray{}}}))
+            << face.failure().toStdString();
+        kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
+        dock.family = DeviceFamily::R7;
+        kl::test::TestClock lobby = kl::test::tcpClock("6", "Lobby", face.clockPort());
+        lobby.ipAddress = face.address();
+        lobby.family = DeviceFamily::FaceTerminal;
+        site.clocks << dock << lobby;
+    }
+
+    // The bodies of the R7 clock's employee posts and the face terminal's person records.
+    QStringList r7EmployeePosts() const {
+        QStringList bodies;
+        for (const kl::test::R7Request& request : r7.journal()) {
+            if (request.method == "POST" && request.path.startsWith("/API/Employees"))
+                bodies << QString::fromUtf8(request.body);
+        }
+        return bodies;
+    }
+    QStringList facePersonIds() const {
+        QStringList ids;
+        for (const kl::test::FaceRequest& request : face.journal()) {
+            if (request.path.startsWith("/person/create") ||
+                request.path.startsWith("/person/update"))
+                ids << request.nested.value("person").toObject().value("id").toString();
+        }
+        return ids;
+    }
+
     QStringList framesFor(const QByteArray& clock, const QByteArray& code) const {
         QStringList data;
         for (const kl::test::SimFrame& frame : sim.frames()) {
@@ -66,6 +106,8 @@ protected:
     }
 
     kl::test::VfSeriesSim zk;
+    kl::test::R7ClockSim r7;
+    kl::test::FaceTerminalSim face;
 };
 
 // The families that take no employee file say so and owe nothing, so a daily upload from
@@ -100,11 +142,93 @@ TEST_F(CommandLineUploadTest, AClockWithoutLinesInTheFileSaysItHadNothingToSend)
 
     const QMap<QString, QStringList> messages = clockMessages();
     EXPECT_EQ(messages.value("Gate").last(), "Success");
-    const QString nothing = "Nothing to send: Employee.txt holds no lines for this clock";
+    const QString nothing =
+        "Nothing to send: Employee.txt holds no lines for this clock and none for all clocks";
     for (const char* name : {"Door", "Cloud", "Yard"})
         EXPECT_EQ(messages.value(name), QStringList({nothing})) << name;
     EXPECT_TRUE(framesFor("0004", "UED").isEmpty());
     EXPECT_TRUE(dataLines("ERROR.TXT").contains("Clock # 1.4 - " + nothing));
+}
+
+// A file with lines for every clock and lines for one clock: each clock of every family is
+// sent the all-clocks lines, and only the addressee its own.
+TEST_F(CommandLineUploadTest, EveryClockGetsTheAllClocksLinesAndOnlyItsAddresseeTheOthers) {
+    startClocks();
+    addR7AndFaceClocks();
+    folder.writeFile("Data/Employee.txt",
+                     "****.****,1001,Alice Smith\r\n0001.0001,1002,Bob Jones\r\n");
+    EXPECT_EQ(run("UPLOADEMPLOYEES"), Done) << dataLines("ERROR.TXT").join('|').toStdString();
+
+    const QMap<QString, QStringList> messages = clockMessages();
+    for (const char* name : {"Gate", "Yard", "Dock", "Lobby"})
+        EXPECT_EQ(messages.value(name).last(), "Success") << name;
+    const QStringList gate = framesFor("0001", "UED");
+    ASSERT_EQ(gate.size(), 1);
+    EXPECT_TRUE(gate.first().contains("1001,Alice Smith"));
+    EXPECT_TRUE(gate.first().contains("1002,Bob Jones"));
+    const QStringList yard = framesFor("0004", "UED");
+    ASSERT_EQ(yard.size(), 1);
+    EXPECT_TRUE(yard.first().contains("1001,Alice Smith"));
+    EXPECT_FALSE(yard.first().contains("1002"));
+    const QString posted = r7EmployeePosts().join('|');
+    EXPECT_TRUE(posted.contains("1001")) << posted.toStdString();
+    EXPECT_FALSE(posted.contains("1002")) << posted.toStdString();
+    EXPECT_EQ(facePersonIds(), QStringList{"1001"});
+}
+
+// The window counts the same run as the command line does: every clock took its lines, so it
+// is done without a clock not carried out.
+TEST_F(CommandLineUploadTest, TheWindowCountsAMixedFileAsTheCommandLineDoes) {
+    startClocks();
+    addR7AndFaceClocks();
+    folder.writeFile("Data/Employee.txt",
+                     "****.****,1001,Alice Smith\r\n0001.0001,1002,Bob Jones\r\n");
+    writeSite();
+    ASSERT_TRUE(load());
+    comms->engine().subStartComms(kl::model::Command::UploadEmployees);
+    EXPECT_TRUE(app.run.ClocksNotCarriedOut.isEmpty())
+        << app.run.ClocksNotCarriedOut.join('|').toStdString();
+    EXPECT_EQ(facePersonIds(), QStringList{"1001"});
+}
+
+// R7-series clocks and face terminals skip the upload files their family does not take, as
+// the other families do, so a site with every family sends its upload files from cron.
+TEST_F(CommandLineUploadTest, R7ClocksAndFaceTerminalsSkipTheUploadFilesTheyDoNotTake) {
+    startClocks();
+    // The cloud clock would take the jobs through an integration this site does not have.
+    site.clocks[2].enabled = false;
+    addR7AndFaceClocks();
+    struct Case {
+        QString keyword;
+        QString file;
+        QByteArray line;
+        QString command;
+        bool r7Takes;
+    };
+    const QList<Case> cases = {
+        {"SETRELAYS", "Relay.txt", "****.****,0800,0111110,1,M,5", "Set Relay Events", true},
+        {"UPLOADJOBCOSTING", "JobCosting.txt", "****.****,1,Cleaning", "Upload Jobs", true},
+        {"UPLOADFUNCTIONKEYS", "Functionkeys.txt", "****.****,1,IN", "Upload Function Keys", false},
+        {"UPLOAD_LEVEL_MESSAGES", "LevelMessages.txt", "****.****,1,Hello", "Upload Level Messages",
+         false},
+        {"UPLOAD_DEPARTMENTS", "Department.txt", "****.****,1,Sales", "Upload Departments", false},
+    };
+    writeSite();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.keyword.toStdString());
+        folder.writeFile("Data/" + test.file, test.line + "\r\n");
+        ASSERT_TRUE(load());
+        EXPECT_EQ(dashboard->runCommandLine(test.keyword), Done)
+            << dataLines("ERROR.TXT").join('|').toStdString();
+        const QMap<QString, QStringList> messages = clockMessages();
+        const QString faceSkip = "Skipped: Uface Series clocks do not take " + test.command;
+        EXPECT_EQ(messages.value("Lobby").last(), faceSkip);
+        EXPECT_TRUE(dataLines("ERROR.TXT").contains("Clock # 1.6 - " + faceSkip));
+        EXPECT_EQ(messages.value("Dock").last(),
+                  test.r7Takes ? "Success"
+                               : "Skipped: Tempovant R7-Series clocks do not take " + test.command);
+        EXPECT_NE(messages.value("Gate").last(), "FAILED!");
+    }
 }
 
 // A missing upload file fails each of the six upload keywords on every enabled clock, naming

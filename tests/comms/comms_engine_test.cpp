@@ -62,7 +62,8 @@ TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
-    EXPECT_EQ(progressLabels.constLast(), "Done, 1 clocks not carried out");
+    EXPECT_EQ(progressLabels.constLast(),
+              "Done, 1 clock not carried out: 1.2: no answer, or none that says why, within 2 s");
 
     // The next run counts afresh.
     handlers.erase(GetStatus);
@@ -284,11 +285,10 @@ TEST_F(RecordsRun, EachClockGetsTheLinesForAllAndThenItsOwn) {
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(dataSeenBy("0001.0001"), QStringList{"W2\r\nW1\r\nB1\r\n"});
     EXPECT_EQ(dataSeenBy("0001.0002"), QStringList{"W2\r\nW1\r\nA1\r\nA2\r\n"});
-    EXPECT_TRUE(dataSeenBy("0001.0003").isEmpty());
-    // The clock the file has no lines for was passed over, and the end says so.
-    EXPECT_EQ(progressLabels,
-              QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B", "Clock 3 of 3 (1.3)C",
-                           "Done, 1 clocks not carried out"}));
+    // A clock without lines of its own still gets the lines for every clock.
+    EXPECT_EQ(dataSeenBy("0001.0003"), QStringList{"W2\r\nW1\r\n"});
+    EXPECT_EQ(progressLabels, QStringList({"Clock 1 of 3 (1.1)A", "Clock 2 of 3 (1.2)B",
+                                           "Clock 3 of 3 (1.3)C", "Done"}));
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
@@ -367,7 +367,10 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     };
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
-    EXPECT_EQ(progressLabels.constLast(), "Done");
+    // The clocks the upload did not reach are named, each with its reason.
+    EXPECT_EQ(progressLabels.constLast(),
+              "Done, 2 clocks not carried out: 1.2: Not sent: the upload ended at an earlier "
+              "clock; 1.3: Not sent: the upload ended at an earlier clock");
 }
 
 TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
@@ -377,7 +380,8 @@ TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     app.run.LastResultOk = true;
     engine.subStartComms(UploadLevelMessages);
     EXPECT_TRUE(sim.frames().isEmpty());
-    EXPECT_FALSE(app.run.LastResultOk);
+    // A family that does not take the file owes nothing: the schedule does not send it again.
+    EXPECT_TRUE(app.run.LastResultOk);
     EXPECT_TRUE(app.messageLog.text().contains(
         "Clock # 1.1 - Skipped command not supported on Tempovant R7-Series"));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "app/clsSelection.h"
+#include "comms/command_line_exit.h"
 #include "settings/ini_access.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
@@ -55,6 +57,27 @@ TEST_F(DashboardTest, AFirstStartWritesTheDefaultSettingsAndOpensTheWizardAfterT
         kl::test::waitGenerously([&] { return neighbours.calls.contains("subFormStartWizard"); }));
     EXPECT_EQ(app.openForms.OpenFormCount(), 1);
     EXPECT_EQ(app.openForms.OpenFormRegisterTable().first(), "frmComms");
+}
+
+// A command-line run before the first window start writes the first-run file; it contacts
+// no clock, says that none is set up and names the wizard, and the window's first start still
+// opens the wizard.
+TEST_F(DashboardTest, ACommandLineRunBeforeTheFirstWindowStartLeavesTheWizardDue) {
+    ASSERT_TRUE(load());
+    EXPECT_EQ(dashboard->runCommandLine("STATUS"), kl::comms::CommandLineExit::CommandFailed);
+    const QString notSetUp = "STATUS: no time clock is set up yet, so no clock was contacted";
+    // Without a data folder set the run files are in the program folder.
+    const QStringList errors = QString::fromLatin1(folder.readFile("ERROR.TXT")).split("\r\n");
+    EXPECT_TRUE(std::any_of(errors.cbegin(), errors.cend(), [&](const QString& line) {
+        return line.startsWith(notSetUp) && line.contains("setup wizard");
+    })) << errors.join('|').toStdString();
+
+    comms.reset();
+    dashboard.reset();
+    ASSERT_TRUE(load());
+    dashboard->startDashboardMode();
+    EXPECT_TRUE(
+        kl::test::waitGenerously([&] { return neighbours.calls.contains("subFormStartWizard"); }));
 }
 
 TEST_F(DashboardTest, SettingsThatCannotBeSetUpEndTheLoadWithTheInitialisingBox) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "comms/command_line_exit.h"
 #include "comms/run_files.h"
 #include "state/app_context.h"
 #include "support/own_tmpfs.h"
@@ -252,6 +253,18 @@ TEST_F(RunFilesTest, AnEmptyDataFolderNeverWritesIntoTheRootFolder) {
     EXPECT_TRUE(app.run.RunLogPath.isEmpty());
     EXPECT_FALSE(QFile::exists("/CMD_STATUS.TXT"));
     EXPECT_EQ(auditLog().count("No data folder is set"), 2);
+}
+
+// Clockings a download kept out of the payroll file give a code of their own, unless the
+// command also failed somewhere, which wins.
+TEST_F(RunFilesTest, ClockingsKeptAsideGiveTheirOwnExitCodeBelowAFailure) {
+    using namespace kl::comms::CommandLineExit;
+    EXPECT_EQ(kl::comms::finishedRunExitCode(files), Done);
+    app.run.ClockingsKeptAside = 2;
+    EXPECT_EQ(kl::comms::finishedRunExitCode(files), ClockingsKeptAside);
+    EXPECT_EQ(files.keptAsidePath(), folder.filePath("Data/Rejected_Transactions.txt"));
+    files.noteCommandFailed();
+    EXPECT_EQ(kl::comms::finishedRunExitCode(files), CommandFailed);
 }
 
 } // namespace

@@ -112,6 +112,35 @@ TEST_F(ClockingSinkTest, RecordsServedAgainByALaterDownloadAreClearedNotWrittenT
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3, 4}));
 }
 
+// A record its family keeps out goes to the reject file with its reason and the clock's
+// address, in the same save as the lines the export refuses, and is cleared with the block.
+TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
+    QList<SinkRecord> block = clockings({1, 2, 3});
+    block[1].rejectReason = u"the time 05/03/2031 08:30:00, ahead"_s;
+    block[2].line = u"0001.0002,I,3\",05/03/2024,08:30:00,,,,,,"_s;
+    {
+        auto sink = open();
+        const SinkResult result = sink->take(block, clearing());
+        EXPECT_TRUE(result.saved);
+        EXPECT_TRUE(result.cleared);
+        EXPECT_EQ(result.written, 1);
+        EXPECT_EQ(result.rejected, 2);
+        EXPECT_EQ(cleared_, 3);
+    }
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1}));
+    const QByteArray rejected = dataFile(u"Rejected_Transactions.txt"_s);
+    EXPECT_TRUE(rejected.contains("31/01/2024 08:30:05 - clock 0001.0002 - the time 05/03/2031 "
+                                  "08:30:00, ahead - " +
+                                  clocking(2).line.toLatin1() + "\r\n"))
+        << rejected.constData();
+    EXPECT_TRUE(rejected.contains("0001.0002,I,3\",05/03/2024")) << rejected.constData();
+    EXPECT_EQ(rejected.count("\r\n"), 2);
+
+    // A rerun skips them all: they are in the pending record.
+    auto again = open();
+    EXPECT_EQ(again->take(block, clearing()).repeated, 3);
+}
+
 // Only time takes an identity out of the pending record: a record served again after the
 // window is a new clocking (a clock that starts its IDs again), and the file is rewritten
 // without the identities that passed it.

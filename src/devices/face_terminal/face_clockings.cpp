@@ -9,6 +9,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
+#include "export/clocking_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -40,33 +41,6 @@ constexpr qint64 LargestBlock = 50;
 // Milliseconds from 1970 to the end of year 9999: later times are not clockings.
 constexpr double LatestTimeMs = 253'402'300'800'000.0;
 
-bool isControl(QChar c) {
-    return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
-}
-
-// A field of a comma-separated Latin-1 line cannot hold it as it is.
-bool cannotCarry(QChar c) {
-    return c == u',' || c == u'"' || isControl(c) || c.unicode() > 0xff;
-}
-
-// The person as the line's field: as it is when the line can carry it, else quoted so that
-// every export refuses the line and keeps it whole in its reject file. A control character
-// is shown as "[hh]": a line end inside the value would otherwise start a line of its own.
-QString personField(const QString& person) {
-    if (std::none_of(person.begin(), person.end(), cannotCarry))
-        return person;
-    QString quoted = u"\""_s;
-    for (const QChar c : person) {
-        if (c == u'"')
-            quoted += u"\"\""_s;
-        else if (isControl(c))
-            quoted += u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
-        else
-            quoted += c;
-    }
-    return quoted + u'"';
-}
-
 QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                   const std::optional<FaceTimeRange>& range = std::nullopt) {
     return u"/newFindRecords?personId=-1&length=%1&index=%2&"_s.arg(length).arg(index) +
@@ -93,6 +67,11 @@ bool readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& el
     record.Identity = device_common::recordIdentity(
         {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
     return true;
+}
+
+// How pending records written before named a clocking: its time and person, unescaped.
+QString formerIdentityOf(const UfaceClockingRecord& record) {
+    return QString::number(record.TimeMs) + u'|' + record.PersonId;
 }
 
 bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
@@ -183,8 +162,9 @@ private:
     QDateTime m_deadline;
     FaceZoneRules m_rules;
     qint64 m_blockIndex = 0;
-    // A listing of a range held a record outside it or left out one of the block's: the
-    // terminal's listings of ranges tell nothing, for the rest of the download.
+    // A listing of a range told nothing of it (a record outside it, a page repeated) or left
+    // out one of the block's records: the terminal's listings of ranges tell nothing, for the
+    // rest of the download.
     bool m_ignoresRanges = false;
     // The time range the delete of the block fetched last takes, and why no delete may take
     // it.
@@ -236,8 +216,8 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
 }
 
 // The delete takes every record in its time range, saved or not: the terminal lists the range
-// whole first, and every record it lists there is saved with the block. A listing that strays
-// outside the range, or leaves out a record of the block, is no listing of the range: the
+// whole first, and every record it lists there is saved with the block. A listing that tells
+// nothing of the range, or leaves out a record of the block, is no listing of the range: the
 // terminal ignores ranges.
 bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
                            QList<UfaceClockingRecord>& inRange) {
@@ -247,7 +227,7 @@ bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype sa
     };
     if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
         return false;
-    m_ignoresRanges = !listing.keptToRange || !listsEvery(listing.records, block);
+    m_ignoresRanges = !listing.tellsRange || !listsEvery(listing.records, block);
     inRange = std::move(listing.records);
     return true;
 }
@@ -329,7 +309,9 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
         line.chop(2); // the line end: the sink adds its own
         const qsizetype place = seen[record.Identity]++;
         block.append(
-            {device_common::recordIdentity({record.Identity, QString::number(place)}), line});
+            {.identity = device_common::recordIdentity({record.Identity, QString::number(place)}),
+             .line = line,
+             .formerIdentity = formerIdentityOf(record)});
     }
     return block;
 }
@@ -375,8 +357,9 @@ QString strUface_BuildTransactionLines(const QString& clockAddress,
     for (const UfaceClockingRecord& record : records) {
         if (record.PersonId == Stranger)
             continue;
-        text += clockAddress + u',' + record.Direction + u',' + personField(record.PersonId) +
-                u',' + record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
+        text += clockAddress + u',' + record.Direction + u',' +
+                exporting::fieldText(record.PersonId) + u',' +
+                record.LocalTime.toString(u"dd/MM/yyyy"_s) + u',' +
                 record.LocalTime.toString(u"HH:mm:ss"_s) + u",,,,,,\r\n"_s;
     }
     return text;

@@ -33,11 +33,9 @@ QString faceDirection(const QString& attendanceId);
 
 // The export lines of `records` for the clock at `clockAddress` ("0001.0002"), in their
 // order: address, direction, person, "DD/MM/YYYY", "hh:mm:ss" and six empty job fields, each
-// line ending CR LF. Records of strangers ("STRANGERBABY", exactly) are left out. A person
-// the line cannot carry as it is (a comma, a double quote, a control character or one
-// Latin-1 lacks) is written between double quotes, its quotes doubled and its control
-// characters shown as "[hh]": the export keeps such a line whole in its reject file rather
-// than write another person's clocking.
+// line ending CR LF. Records of strangers ("STRANGERBABY", exactly) are left out. A comma or
+// line break in a person stands as exporting::FieldSubstitute, so the export keeps such a line
+// in its reject file rather than write another person's clocking.
 QString strUface_BuildTransactionLines(const QString& clockAddress,
                                        const QList<UfaceClockingRecord>& records);
 

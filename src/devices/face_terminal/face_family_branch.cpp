@@ -40,15 +40,19 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false};
+    bool known = true;
     model::CommandOutcome outcome;
-    outcome.carriedOut = runCommand(call, command, clockIndex);
+    outcome.carriedOut = runCommand(call, command, clockIndex, known);
+    if (!known)
+        return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
     outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }
 
-bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex) {
+bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex,
+                                    bool& known) {
     const QString family = model::deviceFamilyText(model::DeviceFamily::FaceTerminal);
     if (command == Command::UploadEmployees && !m_app.run.RecordsFileMode) {
         showLine(u"> Upload Employees sends the employee upload file's records only: nothing "
@@ -139,6 +143,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
         break;
     default:
         showLine(u"Skipped command not supported on "_s + family);
+        known = false;
         return false;
     }
     if (succeeded)

@@ -29,7 +29,8 @@ public:
 
 private:
     // True when the terminal carried `command` out.
-    bool runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex);
+    // `known` turns false for a command the terminal does not take: nothing is sent.
+    bool runCommand(FaceCall& call, model::CommandCode command, qint16 clockIndex, bool& known);
     // The employees Employee.txt addresses to the terminal, synchronised.
     bool uploadEmployees(FaceCall& call);
     // Command 49: the configuration and access-control defaults (the first that fails ends the

@@ -12,6 +12,13 @@ bool allInside(const QList<UfaceClockingRecord>& records, FaceTimeRange range) {
     });
 }
 
+bool sameRecords(const QList<UfaceClockingRecord>& a, const QList<UfaceClockingRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const UfaceClockingRecord& x, const UfaceClockingRecord& y) {
+                          return x.Identity == y.Identity;
+                      });
+}
+
 } // namespace
 
 bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange range,
@@ -19,21 +26,23 @@ bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange ran
                    FaceRangeListing& listing) {
     listing = FaceRangeListing{};
     qint64 pageLength = firstLength;
+    QList<UfaceClockingRecord> previous;
     for (qint64 page = 0;; ++page) {
         if (page > 0 && !mayGoOn(listing.records.size()))
             return false;
         QList<UfaceClockingRecord> found;
         if (!blnUface_DownloadClockings(call, rules, found, page, pageLength, range))
             return false;
-        if (!allInside(found, range)) {
-            listing.keptToRange = false;
-            return true;
-        }
         if (found.isEmpty())
             return true;
+        if (!allInside(found, range) || (page > 0 && sameRecords(found, previous))) {
+            listing.tellsRange = false;
+            return true;
+        }
         if (page == 0)
             pageLength = found.size();
         listing.records += found;
+        previous = std::move(found);
     }
 }
 

@@ -13,9 +13,10 @@ namespace kl::devices::face_terminal {
 struct FaceRangeListing {
     // The records listed, page after page, in the terminal's order.
     QList<UfaceClockingRecord> records;
-    // False once a page held a record outside the range: the terminal ignores the range, and
-    // the listing (cut short there) tells nothing of what the range holds.
-    bool keptToRange = true;
+    // False once a page held a record outside the range (the terminal ignores the range) or
+    // repeated the page before it (the terminal ignores the index): the listing, cut short
+    // there, tells nothing of what the range holds.
+    bool tellsRange = true;
 };
 
 // Lists every record the terminal holds in `range`, page after page, until a page comes back

@@ -91,6 +91,11 @@ QString identityOf(const R7Clocking& clocking) {
                                           clocking.Levels[2], clocking.Levels[3]});
 }
 
+// How pending records written before named a clocking: its ID, card and time, unescaped.
+QString formerIdentityOf(const R7Clocking& clocking) {
+    return clocking.Id + u'|' + clocking.CardId + u'|' + clocking.DateTime;
+}
+
 // The clock's side of one download: its pages, asked for one at a time, and their deletes.
 class R7Source final : public device_common::BlockSource {
 public:
@@ -181,9 +186,10 @@ Fetched R7Source::fetch(FetchedBlock& block, qsizetype saved, QString& failure) 
         return failed(failure);
     }
     for (const R7Clocking& clocking : m_page)
-        block.records.append(
-            {identityOf(clocking), r7ClockingLine(m_clockAddress, clocking,
-                                                  m_call.app.settings.R7LegacyJobCostingEnabled)});
+        block.records.append({.identity = identityOf(clocking),
+                              .line = r7ClockingLine(m_clockAddress, clocking,
+                                                     m_call.app.settings.R7LegacyJobCostingEnabled),
+                              .formerIdentity = formerIdentityOf(clocking)});
     return Fetched::Block;
 }
 

@@ -51,7 +51,7 @@ model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     if (!known) {
         showLine(u"Skipped command not supported on "_s +
                  model::deviceFamilyText(model::DeviceFamily::R7));
-        return {};
+        return model::CommandOutcome::skippedCommand();
     }
     const model::CommandOutcome outcome = reportOutcome(call, command, succeeded);
     if (succeeded && m_app.flags.UnattendedMode) {

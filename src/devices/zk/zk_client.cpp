@@ -30,9 +30,6 @@ constexpr quint32 MaxAttendanceBytes = 4 + MostRecords * LargestRecordSize;
 // slower than this is broken, however steadily its packets come.
 constexpr quint64 SlowestBytesPerSecond = 1024;
 constexpr int RecordCountOffset = 32;
-// How far a clock's time may run ahead of ours: it keeps the time of its own zone, up to 26
-// hours from ours, and it drifts.
-constexpr qint64 MostClockLeadSeconds = 36 * 3600;
 const QString SdkVersionText = u"1.0 Kestrelink VF-series client"_s;
 const QString StoppedText = u"Stopped"_s;
 
@@ -77,14 +74,6 @@ QString unpackMoment(quint32 packed) {
     };
     return two(packed >> 24) + u"-"_s + two(packed >> 16) + u" "_s + two(packed >> 8) + u":"_s +
            two(packed);
-}
-
-// The latest time a clock's record may carry: a later one is no record the clock stored.
-ClockTime latestRecordTime() {
-    const QDateTime latest = platform::Clock::now().addSecs(MostClockLeadSeconds);
-    const QDate date = latest.date();
-    const QTime time = latest.time();
-    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
 } // namespace
@@ -393,7 +382,8 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
         return false;
     std::vector<AttendanceRecord> records;
     QString failure;
-    if (!parseAttendanceData(dataSet, count, latestRecordTime(), records, failure))
+    if (!parseAttendanceData(dataSet, latestPlausibleTime(platform::Clock::now()), records,
+                             failure))
         return fail(ZkFailure::BrokenReply, failure);
     // The clock said it holds records: an empty data set is a failed read, not an empty clock.
     if (records.empty())

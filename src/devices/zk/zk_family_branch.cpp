@@ -84,7 +84,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     default:
         m_clock.abandonWhen({});
         show(label() + u" - Skipped command not supported on "_s + familyName());
-        return {};
+        return model::CommandOutcome::skippedCommand();
     }
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
@@ -170,14 +170,12 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
         failure = clock.lastFailureText();
         return device_common::Fetched::Failed;
     }
-    bool keepOnClock = false;
-    if (!m_branch.collectClockings(m_clockIndex, block.records, keepOnClock, failure))
+    if (!m_branch.collectClockings(m_clockIndex, block.records, failure))
         return device_common::Fetched::Failed;
     if (block.records.isEmpty())
         return device_common::Fetched::EndOfList;
     m_branch.show(m_branch.label() + u"  - Saving "_s +
                   exporting::clockingCountText(block.records.size()));
-    block.leftOnDevice = keepOnClock;
     block.last = true;
     return device_common::Fetched::Block;
 }
@@ -217,10 +215,15 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
         problem = u"  - Download failed: "_s + report.failure;
     if (!problem.isEmpty())
         show(label() + problem);
-    const bool done = report.complete();
-    if (!m_clock.SetClockEnabled(Machine, true) || !done)
-        return done ? Outcome::Ended : Outcome::Said;
-    show(label() + u"  - Download completed"_s + archiveNote);
+    // The clockings are saved (and cleared) before the clock is enabled again: a re-enable
+    // that STOP or a lost answer cuts off is told, but the download did what it was for.
+    const bool enabled = m_clock.SetClockEnabled(Machine, true);
+    if (!report.complete())
+        return Outcome::Said;
+    const QString enableNote =
+        enabled ? QString() : u" > Re-enable not confirmed: "_s + m_clock.lastFailureText();
+    show(label() + u"  - Download completed"_s + archiveNote +
+         exporting::rejectedClockingsNote(report.rejected) + enableNote);
     // The export holds the clockings and the clock let them go, but a failed archive copy is
     // a failure of the command all the same.
     if (!archiveNote.isEmpty())
@@ -242,11 +245,13 @@ device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     return {true, {}};
 }
 
-// The records as clockings, in the clock's order, each known by its user and time. A record
-// whose enrolment number the export cannot take is logged and left out, and keeps all records
-// on the clock. False, with the reason, when the clock's address makes no clocking line.
+// The records as clockings, in the clock's order, each known by everything the clock gives
+// for it. A record the export cannot take as it is (a user ID it cannot carry, a time no
+// clocking has) goes with its reason, for the reject file: it is not altered, and it does not
+// keep the others on the clock. False, with the reason, when the clock's address makes no
+// clocking line.
 bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                                      bool& keepOnClock, QString& failure) {
+                                      QString& failure) {
     m_app.lamps.subShowClockReceiveLight();
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     QString address;
@@ -255,24 +260,18 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
                                       QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
+    const ClockTime latest = latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,
                                         record.state, y, mo, d, h, mi, s, record.workCode)) {
         record.time = {y, mo, d, h, mi, s};
-        const QString when = clockDateText(d, mo, y) + u" "_s + clockTimeText(h, mi, s);
-        if (!isExportableEnrolmentNumber(record.enrolmentNumber)) {
-            keepOnClock = true;
-            m_app.reporter.subReportError(
-                false, u"frmComms"_s, u"blnSendCommandsToClock()"_s, QString(), 0,
-                u"A clocking of %1 at %2 has the enrolment number \"%3\", which is not 1 to "
-                u"24 letters or digits: it is not exported and the clock is not cleared"_s.arg(
-                    label(), when, record.enrolmentNumber.left(40).toHtmlEscaped()));
-            continue;
-        }
         QString line = zkTransactionLine(address, record);
         line.chop(2);
-        block.append({record.enrolmentNumber + u'|' + when, line});
+        block.append({.identity = zkRecordIdentity(record),
+                      .line = std::move(line),
+                      .rejectReason = recordOddity(record, latest),
+                      .formerIdentity = zkFormerIdentity(record)});
     }
     return true;
 }

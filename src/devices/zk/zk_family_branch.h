@@ -60,7 +60,7 @@ private:
     class DownloadSource;
     device_common::ClearAnswer clearRecords(qint32 saved);
     bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
-                          bool& keepOnClock, QString& failure);
+                          QString& failure);
     void succeed();
     void show(const QString& text);
     QString label() const;

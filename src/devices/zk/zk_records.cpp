@@ -1,9 +1,13 @@
 #include "devices/zk/zk_records.h"
 
 #include <algorithm>
+#include <array>
+
+#include <QStringList>
 
 #include "devices/zk/zk_packet.h"
 #include "devices/zk/zk_transaction_line.h"
+#include "export/clocking_line.h"
 
 namespace kl::devices::zk {
 
@@ -18,6 +22,15 @@ constexpr quint32 HighestUserNumber = 999'999'999;
 constexpr qint32 HighestState = 5;
 // Clocks count from 2000; a record of that year is the counter at rest, not a clocking.
 constexpr qint32 FirstClockingYear = 2001;
+// How far a clock's time may run ahead of ours: it keeps the time of its own zone, up to 26
+// hours from ours, and it drifts by minutes. A record stamped later than this came from a
+// clock whose time ran away.
+constexpr qint64 MostClockLeadSeconds = 36 * 3600;
+// Under the right layout odd records are a few among many; under a wrong one, where times and
+// user IDs are cut from the wrong bytes, they are most. A layout with more odd records than
+// this share (and more than one) does not read plausibly.
+constexpr qsizetype OddRecordsShareDivisor = 4;
+constexpr std::array<quint32, 3> RecordSizes = {8, 16, 40};
 
 AttendanceRecord recordOf8(QByteArrayView bytes) {
     AttendanceRecord record;
@@ -38,6 +51,7 @@ AttendanceRecord recordOf16(QByteArrayView bytes) {
     return record;
 }
 
+// The user ID is the text up to the first NUL; what follows it is padding, whatever it holds.
 AttendanceRecord recordOf40(QByteArrayView bytes) {
     AttendanceRecord record;
     const QByteArrayView text = bytes.sliced(2, 24);
@@ -49,28 +63,41 @@ AttendanceRecord recordOf40(QByteArrayView bytes) {
     return record;
 }
 
-// Why `record` cannot be one a clock stored, in the layout of `size` bytes; empty when it can.
-QString implausibility(const AttendanceRecord& record, quint32 size, const ClockTime& latest) {
+AttendanceRecord recordOf(QByteArrayView bytes, quint32 size) {
+    return size == 8 ? recordOf8(bytes) : size == 16 ? recordOf16(bytes) : recordOf40(bytes);
+}
+
+// Why `record` has no form a clock stores in the layout of `size` bytes; empty when it has.
+QString formFault(const AttendanceRecord& record, quint32 size) {
     const QString& user = record.enrolmentNumber;
     if (size == 40) {
-        const bool printable =
-            !user.isEmpty() && std::all_of(user.begin(), user.end(), [](QChar c) {
-                return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-            });
-        if (!printable)
-            return u"a user ID of other than printable characters"_s;
+        if (user.isEmpty())
+            return u"no user ID"_s;
     } else if (const quint32 number = user.toUInt(); number == 0 || number > HighestUserNumber) {
         return u"the user number %1"_s.arg(user);
     }
-    quint32 time = 0;
-    quint32 limit = 0;
-    const ClockTime& t = record.time;
-    if (t.year < FirstClockingYear || !encodeClockTime(t, time) ||
-        (encodeClockTime(latest, limit) && time > limit))
-        return u"the time %1 %2"_s.arg(clockDateText(t.day, t.month, t.year),
-                                       clockTimeText(t.hour, t.minute, t.second));
     if (record.state < 0 || record.state > HighestState)
         return u"the in/out state %1"_s.arg(record.state);
+    return {};
+}
+
+// Why the records of `bytes` do not read plausibly as records of `size` bytes; empty when
+// they do.
+QString layoutFault(QByteArrayView bytes, quint32 size, const ClockTime& latest) {
+    const qsizetype count = bytes.size() / size;
+    qsizetype odd = 0;
+    QString firstOddity;
+    for (qsizetype index = 0; index < count; ++index) {
+        const AttendanceRecord record = recordOf(bytes.sliced(index * size, size), size);
+        if (const QString fault = formFault(record, size); !fault.isEmpty())
+            return u"record %1 has %2"_s.arg(index + 1).arg(fault);
+        if (const QString oddity = recordOddity(record, latest); !oddity.isEmpty()) {
+            if (odd++ == 0)
+                firstOddity = u"record %1 has %2"_s.arg(index + 1).arg(oddity);
+        }
+    }
+    if (odd > std::max<qsizetype>(1, count / OddRecordsShareDivisor))
+        return u"%1 of its %2 records are odd (%3)"_s.arg(odd).arg(count).arg(firstOddity);
     return {};
 }
 
@@ -103,48 +130,73 @@ ClockTime decodeClockTime(quint32 value) {
     return time;
 }
 
-bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const ClockTime& latest,
+ClockTime latestPlausibleTime(const QDateTime& now) {
+    const QDateTime latest = now.addSecs(MostClockLeadSeconds);
+    const QDate date = latest.date();
+    const QTime time = latest.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+QString recordOddity(const AttendanceRecord& record, const ClockTime& latest) {
+    if (exporting::isUnsafeFieldValue(record.enrolmentNumber.toLatin1()))
+        return u"a user ID with a quote, a comma or a control character, which the export "
+               u"cannot carry"_s;
+    if (record.time.year < FirstClockingYear)
+        return u"the time %1, before %2"_s.arg(clockMomentText(record.time)).arg(FirstClockingYear);
+    if (record.time > latest)
+        return u"the time %1, more than %2 hours ahead of this computer's clock"_s
+            .arg(clockMomentText(record.time))
+            .arg(MostClockLeadSeconds / 3600);
+    return {};
+}
+
+bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
                          std::vector<AttendanceRecord>& records, QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
-        failure = QStringLiteral("the attendance data holds no byte count");
+        failure = u"the attendance data holds no byte count"_s;
         return false;
     }
-    const quint32 bytes = readU32(dataSet, 0);
-    if (bytes != quint32(dataSet.size() - 4)) {
-        failure = QStringLiteral("the attendance data announces %1 bytes but holds %2")
-                      .arg(bytes)
-                      .arg(dataSet.size() - 4);
+    const quint32 byteCount = readU32(dataSet, 0);
+    const QByteArrayView bytes = dataSet.sliced(4);
+    if (byteCount != quint32(bytes.size())) {
+        failure = u"the attendance data announces %1 bytes but holds %2"_s.arg(byteCount).arg(
+            bytes.size());
         return false;
     }
-    quint32 size = 40;
-    if (recordCount > 0 && bytes % recordCount == 0) {
-        const quint32 shared = bytes / recordCount;
-        if (shared == 8 || shared == 16 || shared == 40)
-            size = shared;
-    }
-    if (bytes % size != 0) {
-        failure =
-            QStringLiteral("%1 bytes of attendance data are no whole number of records").arg(bytes);
-        return false;
-    }
-    records.reserve(bytes / size);
-    for (quint32 at = 4; at < bytes + 4; at += size) {
-        const QByteArrayView record = dataSet.sliced(at, size);
-        records.push_back(size == 8    ? recordOf8(record)
-                          : size == 16 ? recordOf16(record)
-                                       : recordOf40(record));
-        const QString why = implausibility(records.back(), size, latest);
-        if (!why.isEmpty()) {
-            failure = u"the %1 bytes of records do not read as %2-byte records: record %3 has "_s
-                          .arg(bytes)
-                          .arg(size)
-                          .arg(records.size()) +
-                      why;
-            records.clear();
-            return false;
+    if (bytes.isEmpty())
+        return true;
+    QStringList plausible;
+    QStringList faults;
+    quint32 taken = 0;
+    for (const quint32 size : RecordSizes) {
+        if (byteCount % size != 0)
+            continue;
+        if (const QString fault = layoutFault(bytes, size, latest); !fault.isEmpty()) {
+            faults << u"as %1-byte records, %2"_s.arg(size).arg(fault);
+            continue;
         }
+        plausible << QString::number(size);
+        taken = size;
     }
+    if (plausible.size() > 1) {
+        failure = u"the %1 bytes of attendance data read plausibly as %2-byte records alike: "
+                  u"which the clock stored cannot be told"_s.arg(byteCount)
+                      .arg(plausible.join(u" and "_s));
+        return false;
+    }
+    if (plausible.isEmpty()) {
+        failure =
+            faults.isEmpty()
+                ? u"%1 bytes of attendance data are no whole number of records"_s.arg(byteCount)
+                : u"the %1 bytes of attendance data read plausibly in no record layout: "_s.arg(
+                      byteCount) +
+                      faults.join(u"; "_s);
+        return false;
+    }
+    records.reserve(byteCount / taken);
+    for (qsizetype at = 0; at < bytes.size(); at += taken)
+        records.push_back(recordOf(bytes.sliced(at, taken), taken));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 
 namespace kl::devices::zk {
@@ -16,6 +17,7 @@ struct ClockTime {
     qint32 minute = 0;
     qint32 second = 0;
     bool operator==(const ClockTime&) const = default;
+    auto operator<=>(const ClockTime&) const = default;
 };
 
 // The clocks' 32-bit time: every month counts 31 days, years 2000 to 2099. False when `time`
@@ -26,7 +28,7 @@ ClockTime decodeClockTime(quint32 value);
 // One attendance record as the clock stored it.
 struct AttendanceRecord {
     QString enrolmentNumber;
-    // The verify method (password, fingerprint, card, face); nothing reads it.
+    // The verify method (password, fingerprint, card, face).
     qint32 verifyMethod = 0;
     // 0 check-in, 1 check-out, 2 to 5 breaks and overtime.
     qint32 state = 0;
@@ -35,15 +37,25 @@ struct AttendanceRecord {
     qint32 workCode = 0;
 };
 
-// Splits the attendance data set (a 32-bit byte count, then the records) into records.
-// `recordCount` is what the clock's counters said; the record size (8, 16 or 40 bytes) is
-// the byte count shared among them, else 40. The layout is taken only when every record it
-// gives could have been stored by a clock: a user ID of printable characters or a number a
-// clock gives, a time after 2000 and not after `latest`, a known in/out state. A clock that
-// miscounts its records would otherwise have its bytes read as other, made-up records. False,
-// with the reason, when the byte count disagrees with the data or is no whole number of
-// records, or when a record contradicts the layout.
-bool parseAttendanceData(QByteArrayView dataSet, quint32 recordCount, const ClockTime& latest,
+// The latest time a record may carry when this computer's clock says `now`: a clock keeps the
+// time of its own zone and drifts, but a record further ahead was stamped by a clock whose
+// time ran away.
+ClockTime latestPlausibleTime(const QDateTime& now);
+
+// Why the export cannot take `record` as the clock stored it: a user ID with a character
+// the export cannot carry (a quote, a comma, a control character), or a time before 2001 or
+// after `latest`. Empty when it can. Such a record is kept in the reject file, not altered.
+QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
+
+// Splits the attendance data set (a 32-bit byte count, then the records) into records. The
+// data set does not say its record size: every layout (8, 16 or 40 bytes) its byte count
+// allows is read, and one reads plausibly when every record it gives has a form a clock
+// stores (a user ID or number, a known in/out state) and few are odd (recordOddity against
+// `latest`). The layout is taken only when it is the only one that reads plausibly: a wrong
+// guess would turn the clock's bytes into made-up clockings and then clear the real ones.
+// False, with the reason, when the byte count disagrees with the data, or when no layout or
+// more than one reads plausibly.
+bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
                          std::vector<AttendanceRecord>& records, QString& failure);
 
 } // namespace kl::devices::zk

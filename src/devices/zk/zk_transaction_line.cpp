@@ -1,5 +1,7 @@
 #include "devices/zk/zk_transaction_line.h"
 
+#include "device_common/record_identity.h"
+
 namespace kl::devices::zk {
 
 namespace {
@@ -21,13 +23,8 @@ QString clockTimeText(qint32 hour, qint32 minute, qint32 second) {
     return twoDigits(hour) + u":"_s + twoDigits(minute) + u":"_s + twoDigits(second);
 }
 
-bool isExportableEnrolmentNumber(const QString& enrolmentNumber) {
-    if (enrolmentNumber.isEmpty() || enrolmentNumber.size() > 24)
-        return false;
-    for (const QChar c : enrolmentNumber)
-        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
-            return false;
-    return true;
+QString clockMomentText(const ClockTime& t) {
+    return clockDateText(t.day, t.month, t.year) + u' ' + clockTimeText(t.hour, t.minute, t.second);
 }
 
 QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& record) {
@@ -37,6 +34,16 @@ QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& r
     return clockAddress + u","_s + direction + u","_s + record.enrolmentNumber + u","_s +
            clockDateText(t.day, t.month, t.year) + u","_s +
            clockTimeText(t.hour, t.minute, t.second) + u",,"_s + workCode + u",,,,\r\n"_s;
+}
+
+QString zkRecordIdentity(const AttendanceRecord& record) {
+    return device_common::recordIdentity(
+        {record.enrolmentNumber, clockMomentText(record.time), QString::number(record.state),
+         QString::number(record.verifyMethod), QString::number(record.workCode)});
+}
+
+QString zkFormerIdentity(const AttendanceRecord& record) {
+    return record.enrolmentNumber + u'|' + clockMomentText(record.time);
 }
 
 } // namespace kl::devices::zk

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QHash>
+
 #include "base/dashboard_message_box.h"
+#include "device_common/record_identity.h"
 #include "export/clocking_save.h"
-#include "export/rejected_lines.h"
 #include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/handler_support.h"
 #include "model/clock_record.h"
@@ -62,15 +64,25 @@ void takeWholeLines(legacy::link::ExchangeSession& session) {
     session.DownloadBuffer.remove(0, lastEnd + 2);
 }
 
-// The downloaded lines as the sink's block, each known by the line as received. The session
-// keeps none of them: saved or not, the download's text is done with.
+// A downloaded line's identity: the line as received and its place among the equal lines of
+// this download, since a clock may send two equal clockings and its own writer writes both.
+// The first is known by the line alone, as pending records of the earlier form know it.
+QString lineIdentity(const QString& line, qsizetype place) {
+    if (place == 1)
+        return device_common::recordIdentity({line});
+    return device_common::recordIdentity({line, QString::number(place)});
+}
+
+// The downloaded lines as the sink's block, each known by its identity. The session keeps
+// none of them: saved or not, the download's text is done with.
 QList<device_common::SinkRecord> takeClockings(legacy::link::ExchangeSession& session) {
     QList<device_common::SinkRecord> block;
     block.reserve(session.DownloadLines.size() + 1);
-    for (QString& line : session.DownloadLines)
-        block.append({line, std::move(line)});
     if (!isBlankLine(session.DownloadBuffer))
-        block.append({session.DownloadBuffer, session.DownloadBuffer});
+        session.DownloadLines.append(session.DownloadBuffer);
+    QHash<QString, qsizetype> places;
+    for (QString& line : session.DownloadLines)
+        block.append({lineIdentity(line, ++places[line]), std::move(line)});
     session.DownloadLines.clear();
     session.DownloadBuffer.clear();
     return block;
@@ -100,14 +112,6 @@ bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& sessio
             u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
     }
     return true;
-}
-
-// The result line's count of lines the export refused; nothing when there were none.
-QString rejectedNote(qsizetype rejected) {
-    if (rejected == 0)
-        return {};
-    return u"  %1 clocking line(s) rejected, kept in "_s.arg(rejected) +
-           exporting::RejectedTransactionsFile;
 }
 
 // After the save only ACK ends the exchange: any other reply is a refused end transaction,
@@ -202,7 +206,8 @@ legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
         session.Outcome.reason = saved.failure;
         meaning = abandonDownload(session, result, TransmissionFail);
     }
-    result += rejectedNote(saved.rejected);
+    result += exporting::rejectedClockingsNote(saved.rejected);
+    session.Outcome.rejectedClockings += saved.rejected;
     return meaning;
 }
 

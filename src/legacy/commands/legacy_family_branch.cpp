@@ -151,6 +151,7 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
         if (!appliesToLegacyClocks(command)) {
             show(model::deviceFamilyText(model::DeviceFamily::Legacy) +
                  u"  - Skipped command (not applicable to this device)"_s);
+            m_outcome = model::CommandOutcome::skippedCommand();
             return true;
         }
         return sendLegacyCommand(serving);

@@ -258,12 +258,11 @@ bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, q
     };
     bool taken = false;
     while (inRange(nextOwn, own) || inRange(nextEvery, everyClock)) {
-        if (inRange(nextOwn, own) && (!inRange(nextEvery, everyClock) || *nextOwn <= *nextEvery)) {
-            taken = true;
+        taken = true;
+        if (inRange(nextOwn, own) && (!inRange(nextEvery, everyClock) || *nextOwn <= *nextEvery))
             appendLine(payload, table[size_t(*nextOwn++)].Payload);
-        } else {
+        else
             appendLine(payload, table[size_t(*nextEvery++)].Payload);
-        }
     }
     return taken;
 }

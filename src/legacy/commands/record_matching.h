@@ -93,7 +93,8 @@ private:
 // Gathers into app.run.CurrentPayload, in table order, the payloads of entries `first` to
 // `last` of app.FileDetailsTable whose key (its first nine characters) is `clockKey` or the
 // all-clocks key, each without its outer blanks and with CR LF. `keys` is the index of the
-// table. True when at least one entry had `clockKey`.
+// table. True when at least one entry was gathered: a clock without lines of its own still
+// takes the all-clocks lines.
 bool blnSearchSpecificCards(state::AppContext& app, const ClockKeyIndex& keys, qint64 first,
                             qint64 last, const QString& clockKey);
 

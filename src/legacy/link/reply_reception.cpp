@@ -143,8 +143,14 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     run.NetworkFailure = false;
     m_replyTaken = true;
     QByteArray reply = body;
-    state::subShowProgressInfo(
-        m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session), false);
+    model::CommandOutcome& outcome = m_session->Outcome;
+    const bool carriedOutBefore = outcome.carriedOut;
+    const QString shown = m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session);
+    outcome.answered = true;
+    // A reply that refused the command is the reason it was not carried out.
+    if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
+        outcome.reason = shown.trimmed();
+    state::subShowProgressInfo(m_app, shown, false);
     run.SendFinished = true;
     return true;
 }

@@ -5,6 +5,9 @@
 namespace kl::state {
 struct AppContext;
 }
+namespace kl::model {
+struct ClockRecord;
+}
 namespace kl::legacy::link {
 class LinkServices;
 }
@@ -17,12 +20,19 @@ namespace kl::legacy::link {
 void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
                           qint32 clockIndex, const QString& message);
 
+// Why `clock` did not carry a command out: the family's `reason`; without one, that the clock
+// answered but did not carry it out when it `answered`, else that it gave no answer that says
+// why within its reply time-out.
+QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reason,
+                            bool answered = false);
+
 // Writes why the clock at `clockIndex` did not carry out `command` to the command-line run
 // log (ERROR.TXT), naming the clock by its address, name and connection text: the result
 // file says only "FAILED!", and a wrong address must not look like a clock that is off.
 // `reason` is the family's; without one, the line says the clock gave none within its reply
 // time-out.
 void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
-                              qint32 clockIndex, const QString& command, const QString& reason);
+                              qint32 clockIndex, const QString& command, const QString& reason,
+                              bool answered = false);
 
 } // namespace kl::legacy::link

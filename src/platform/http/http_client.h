@@ -15,7 +15,7 @@ namespace kl::platform::http {
 using HttpHeader = QPair<QByteArray, QByteArray>;
 
 // How long a transfer may take: to set up the connection, and in all. A dead peer ends the
-// transfer at these bounds, so the one thread it blocks always comes back.
+// transfer at these bounds, so the thread it blocks always comes back.
 struct HttpTimeouts {
     std::chrono::milliseconds connect{std::chrono::seconds(10)};
     std::chrono::milliseconds total{std::chrono::seconds(60)};

@@ -1,5 +1,6 @@
 #include "platform/json/json_document.h"
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,41 @@ bool canWalk(const Json& root, const std::vector<Step>& steps) {
 
 QString fromStd(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// `node` as compact JSON, the members of every object in name order, less the members named
+// in `leftOut` at the top.
+void appendCanonical(const Json& node, const std::vector<std::string>& leftOut, std::string& out) {
+    if (node.is_array()) {
+        out += '[';
+        for (size_t i = 0; i < node.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendCanonical(node[i], {}, out);
+        }
+        out += ']';
+        return;
+    }
+    if (!node.is_object()) {
+        out += node.dump();
+        return;
+    }
+    std::vector<const std::pair<const std::string, Json>*> members;
+    for (const auto& member : node.get_ref<const Json::object_t&>()) {
+        if (std::find(leftOut.begin(), leftOut.end(), member.first) == leftOut.end())
+            members.push_back(&member);
+    }
+    std::sort(members.begin(), members.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    out += '{';
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += Json(members[i]->first).dump();
+        out += ':';
+        appendCanonical(members[i]->second, {}, out);
+    }
+    out += '}';
 }
 
 } // namespace
@@ -200,13 +236,12 @@ JsonReader JsonReader::objectAt(qsizetype index) const {
 QString JsonReader::canonicalText(std::initializer_list<QString> leftOut) const {
     if (!m_node)
         return QString();
-    // The plain json type keeps an object's members in name order.
-    nlohmann::json sorted = nlohmann::json::parse(m_node->dump());
-    if (sorted.is_object()) {
-        for (const QString& name : leftOut)
-            sorted.erase(name.toStdString());
-    }
-    return fromStd(sorted.dump());
+    std::vector<std::string> skipped;
+    for (const QString& name : leftOut)
+        skipped.push_back(name.toStdString());
+    std::string text;
+    appendCanonical(*m_node, skipped, text);
+    return fromStd(text);
 }
 
 JsonWriter::JsonWriter() : m_root(std::make_unique<Json>(Json::object())) {}

@@ -62,7 +62,6 @@ frmApplicationSettings::frmApplicationSettings(state::AppContext& app, Tools too
 
 void frmApplicationSettings::Form_Load() {
     LoadingScope loading(*this);
-    m_tabHelpContext = settings::helpTopicOf(settings::SettingsTab::Files);
     c.txtConfigKey->clear();
     c.txtBioKey->clear();
     subLoadSettings();
@@ -238,8 +237,11 @@ void frmApplicationSettings::subShowAdpFileExample(int slot) {
 }
 
 void frmApplicationSettings::selectTab(settings::SettingsTab tab) {
-    m_tabHelpContext = settings::helpTopicOf(tab);
     c.TabsSettings->setCurrentIndex(int(tab));
+}
+
+int frmApplicationSettings::helpTopic() const {
+    return settings::helpTopicOf(settings::SettingsTab(c.TabsSettings->currentIndex()));
 }
 
 void frmApplicationSettings::cmdSave_Click() {

@@ -43,7 +43,8 @@ public:
                                     QWidget* parent = nullptr);
 
     // The help topic F1 opens: that of the tab validation last brought to the front.
-    int helpTopic() const override { return m_tabHelpContext; }
+    // The page of the tab shown, however it came to be shown.
+    int helpTopic() const override;
 
 private:
     void connectReactions();
@@ -104,7 +105,6 @@ private:
     model::ExtDbSettingsRecord m_extDb;
     // The plain command profile the command boxes were filled from.
     QString m_storedProfile;
-    int m_tabHelpContext = 1185;
     Tools m_tools;
     // New menu keys were made or restored since the window loaded.
     bool m_menuKeysChanged = false;

@@ -18,6 +18,7 @@
 #include "comms/dashboard_neighbours.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "settings/first_run.h"
 #include "settings/ini_access.h"
 #include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
@@ -214,7 +215,10 @@ void frmWizard::psubFormInit(QWidget* caller, app::clsSelection* selection,
     SettingsWindow::psubFormInit(caller);
     m_selection = selection;
     m_freshInstallation = freshInstallation;
-    m_firstPosition = freshInstallation ? 0 : m_app.ClockTable.size();
+    // A command-line run may have written the first-run file before this first window start:
+    // its placeholder clock, still untouched, is replaced as on a fresh installation.
+    const bool placeholderOnly = wizardStillDue() && settings::onlyFirstRunClock(m_app.ClockTable);
+    m_firstPosition = freshInstallation || placeholderOnly ? 0 : m_app.ClockTable.size();
     m_step = 0;
     m_app.settings.ModemType = u"0"_s;
     m_strHostTimeZone.clear();
@@ -251,6 +255,13 @@ WizardAnswers frmWizard::answers() const {
     a.ipAddress = m_txtNewClockIPaddress->text();
     a.hostName = m_txtNewHostname->text();
     return a;
+}
+
+bool frmWizard::wizardStillDue() {
+    return settings::strIniFileRead(m_app, u"DETAILS"_s, settings::SetupWizardPendingName, 0,
+                                    settings::kvdClockIniPath())
+               .trimmed()
+               .compare(u"True"_s, Qt::CaseInsensitive) == 0;
 }
 
 void frmWizard::cmdSetupNext_Click() {
@@ -353,6 +364,8 @@ void frmWizard::carryOut(WizardAction action) {
         ++m_clockIndex;
         break;
     case WizardAction::Done:
+        settings::subWriteIniFileItem(m_app, u"DETAILS"_s, settings::SetupWizardPendingName,
+                                      u"False"_s, settings::kvdClockIniPath());
         if (m_selection)
             m_selection->psubSelMade(true, 0, QString(), QString());
         Form_Unload();

@@ -70,6 +70,8 @@ private:
     QString clockNumberText() const;
 
     void cmdSetupNext_Click();
+    // Whether KVDClock.ini still notes the wizard as due (it was never completed).
+    bool wizardStillDue();
     void cmdSetupBack_Click();
     void cmdExitWizard_Click();
     void cmdTestAPI_Click();

@@ -68,7 +68,7 @@ TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
     EXPECT_TRUE(failure.contains("is not a pair of dates")) << failure.toStdString();
 }
 
-TEST(UfaceTransactionLines, FieldsDirectionsStrangersAndPersonsTheLineCannotCarry) {
+TEST(UfaceTransactionLines, FieldsDirectionsStrangersAndSeparatorsInAPerson) {
     const FaceZoneRules zone{.offsetSeconds = 600 * 60};
     QList<UfaceClockingRecord> records;
     for (const auto& [person, attendance] :
@@ -77,10 +77,7 @@ TEST(UfaceTransactionLines, FieldsDirectionsStrangersAndPersonsTheLineCannotCarr
                                         {"STRANGERBABY", "1"},
                                         {"strangerbaby", "2"},
                                         {"407,21", "5"},
-                                        {"12\"3", "1"},
-                                        {"7\r\n0001.0002,I,999", "1"},
-                                        {"K\u00e9", "1"},
-                                        {"K\u20ac", "1"}}) {
+                                        {"7\r\n0001.0002,I,999", "1"}}) {
         UfaceClockingRecord record;
         record.PersonId = person;
         record.Direction = faceDirection(attendance);
@@ -92,11 +89,11 @@ TEST(UfaceTransactionLines, FieldsDirectionsStrangersAndPersonsTheLineCannotCarr
               "0001.0002,I,1234,05/03/2022,14:07:09,,,,,,\r\n"
               "0001.0002,,1234,05/03/2022,14:07:09,,,,,,\r\n"
               "0001.0002,O,strangerbaby,05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,T,\"407,21\",05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,I,\"12\"\"3\",05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,I,\"7[0d][0a]0001.0002,I,999\",05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,I,K\u00e9,05/03/2022,14:07:09,,,,,,\r\n"
-              "0001.0002,I,\"K\u20ac\",05/03/2022,14:07:09,,,,,,\r\n");
+              "0001.0002,T,407\x1a"
+              "21,05/03/2022,14:07:09,,,,,,\r\n"
+              "0001.0002,I,7\x1a\x1a"
+              "0001.0002\x1aI\x1a"
+              "999,05/03/2022,14:07:09,,,,,,\r\n");
 }
 
 class FaceDownloadTest : public FaceTerminalTest {
@@ -306,6 +303,22 @@ TEST_F(FaceDownloadTest, ATerminalIgnoringTheRangeOfAListingIsClearedUpToTheReco
     expectNoneLostOrTwice(records);
 }
 
+// A terminal that answers every listing from its first record, whatever the index, cannot
+// list a range page by page: the download ends at once with the block saved and nothing
+// deleted, rather than list the same page until its ceilings.
+TEST_F(FaceDownloadTest, ATerminalIgnoringTheIndexOfAListingEndsWithTheBlockSavedAndKept) {
+    const QJsonArray records = distinctRecords(120);
+    startTerminal({{"records", records}, {"ignoresIndex", true}});
+    EXPECT_FALSE(download());
+    EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
+        << resultText.toStdString();
+    EXPECT_LT(requests("/newFindRecords").size(), 10);
+    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+    EXPECT_EQ(sim->records().size(), records.size());
+    EXPECT_EQ(exported().size(), 50);
+    expectNoneLostOrTwice(records);
+}
+
 TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     QJsonArray records = distinctRecords(10);
     // Listed twice: the terminal holds two clockings alike in every field.
@@ -332,13 +345,13 @@ TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     EXPECT_TRUE(sim->records().isEmpty());
 }
 
-// A person the export cannot carry (a separator, a quote, a line end, a character Latin-1
-// lacks) is never written as another value: its line is kept whole in the reject file, the
-// rest are saved and the terminal is cleared.
+// A person holding a separator, a quote or a line break is never written as another value
+// (card 407,21 is not card 40721): its line is kept in the reject file, the rest are saved and
+// the terminal is cleared.
 TEST_F(FaceDownloadTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered) {
     QJsonArray records = distinctRecords(5);
     for (const QString person :
-         {"407,21", "40\"7", "7\r\n0001.0002,I,999,05/03/2022,14:07:09,,,,,,", "40\u20ac7"})
+         {"407,21", "40\"7", "7\r\n0001.0002,I,999,05/03/2022,14:07:09,,,,,,"})
         records.append(record(March2022 + 10'000 + records.size(), person));
     startTerminal({{"records", records}});
     ASSERT_TRUE(download()) << resultText.toStdString();
@@ -349,10 +362,25 @@ TEST_F(FaceDownloadTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered
         EXPECT_TRUE(QStringList({"0", "1", "2", "3", "4"}).contains(line.section(',', 2, 2)))
             << line.toStdString();
     const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
-    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"407,21",05/03/2022,14:07:19,,,,,,)"));
-    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"40""7",05/03/2022,14:07:19,,,,,,)"));
-    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"7[0d][0a]0001.0002,I,999,05/03/2022,)"));
-    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,"40?7",05/03/2022,14:07:19,,,,,,)"));
+    EXPECT_TRUE(rejected.contains("0001.0002,I,407[1A]21,05/03/2022,14:07:19,,,,,,"))
+        << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(R"(0001.0002,I,40"7,05/03/2022,14:07:19,,,,,,)"));
+    EXPECT_TRUE(rejected.contains("0001.0002,I,7[1A][1A]0001.0002[1A]I[1A]999[1A]05/03/2022"));
+}
+
+// A clocking saved and not cleared before its identity held all the terminal gives is still
+// known by the name the pending record gave it then: it is deleted, not exported again.
+TEST_F(FaceDownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
+    const QJsonArray records = distinctRecords(3);
+    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write(QByteArray::number(March2022 + 1000) + "|1\n");
+    pending.close();
+    startTerminal({{"records", records}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(exported(), QStringList({"0001.0002,I,0,05/03/2022,14:07:09,,,,,,",
+                                       "0001.0002,I,2,05/03/2022,14:07:11,,,,,,"}));
+    EXPECT_TRUE(sim->records().isEmpty());
 }
 
 TEST_F(FaceDownloadTest, OneRecordIsDeletedFromJustBeforeToJustAfterIt) {

@@ -26,6 +26,7 @@ protected:
         QString url;
         const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
         resultText = downloading.resultText;
+        rejectedClockings = downloading.rejectedClockings;
         return result;
     }
 
@@ -74,6 +75,7 @@ protected:
     }
 
     QString resultText;
+    qsizetype rejectedClockings = 0;
 };
 
 TEST_F(R7DownloadTest, NothingToDownloadCompletesAndHandsTheWritersNothing) {
@@ -178,6 +180,20 @@ TEST_F(R7DownloadTest, AnUnreadablePendingRecordIsTheDownloadsReason) {
     EXPECT_TRUE(exported().isEmpty());
 }
 
+// A clocking the export cannot carry is kept in the reject file, and the download's count of
+// such clockings reaches the command's outcome.
+TEST_F(R7DownloadTest, ClockingsKeptInTheRejectFileAreCounted) {
+    QJsonArray clockings = numberedClockings(3);
+    QJsonObject quoted = clockings[1].toObject();
+    quoted["CardID"] = "12\"34";
+    clockings[1] = quoted;
+    startClock({{"clockings", clockings}});
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(rejectedClockings, 1);
+    EXPECT_EQ(exported().size(), 2);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 TEST_F(R7DownloadTest, ADownloadNeedsTheCountOfThePoll) {
     startClock({{"clockings", numberedClockings(3)},
                 {"faults",
@@ -263,6 +279,19 @@ TEST_F(R7DownloadTest, ClockingsTheClockListsApartAreEachExported) {
         EXPECT_EQ(exported(), c.lines);
         EXPECT_EQ(clockingsLeft(), 0);
     }
+}
+
+// A clocking saved and not cleared before its identity held all it holds is still known by
+// the name the pending record gave it then: it is cleared, not exported a second time.
+TEST_F(R7DownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
+    startClock({{"clockings", numberedClockings(2)}});
+    QFile pending(device_common::PendingRecord(app.ClockTable[0]).path());
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write("c1|1234|2022-03-05T14:07:09\n");
+    pending.close();
+    ASSERT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_EQ(clockingsLeft(), 0);
 }
 
 // A value holding a comma or a line break is never written altered (card 407,21 is not card

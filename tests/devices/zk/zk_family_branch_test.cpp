@@ -220,11 +220,11 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         {"counts 20, sends 10", R"("generatedRecords": 20, "dataSetRecords": 10)", 10, 20,
          "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 20 "
          "records and 10 were read"},
-        // Its 400 bytes read as 25 records of 16 bytes would be made-up clockings.
-        {"ten 40-byte records counted as 25", R"("generatedRecords": 10, "countedRecords": 25)", 0,
+        // Its 400 bytes read plausibly only as 40-byte records.
+        {"ten 40-byte records counted as 25", R"("generatedRecords": 10, "countedRecords": 25)", 10,
          25,
-         "Clock # 1.1  - Download failed: the 400 bytes of records do not read as 16-byte "
-         "records: record 1 has the time 01/01/2000"},
+         "Clock # 1.1  - Clockings saved, but the clock was not cleared: the clock counts 25 "
+         "records and 10 were read"},
         {"counts 10, sends none", R"("generatedRecords": 10, "dataSetRecords": 0)", 0, 10,
          "Clock # 1.1  - Download failed: the clock counts 10 records and 0 were read"},
         {"clear refused", R"("generatedRecords": 3, "ackError": [15])", 3, 3,
@@ -280,13 +280,15 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         int exportedLines;
         QString line;
         int clearsBeforeRerun;
+        QString result;
     };
     const QList<Case> cases = {
         {"during the transfer", 1503, [this] { return clock.codes().contains(1503); }, 0,
-         "Clock # 1.1  - Download failed: Stopped", 0},
-        // The clock is cleared; only enabling it again is stopped.
+         "Clock # 1.1  - Download failed: Stopped", 0, "FAILED!"},
+        // The clock is cleared; only enabling it again is stopped, and the download did all
+        // it was for.
         {"after the save, before the clear", 50, [this] { return !exported().isEmpty(); }, 3,
-         "Clock # 1.1 - > Timed Out", 1},
+         "Clock # 1.1  - Download completed > Re-enable not confirmed: Stopped", 1, "Success"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +308,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         stop.stop();
         app.flags.StopRequested = false;
         EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
-        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(resultMessages(), QStringList({c.result}));
         EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
         EXPECT_EQ(clock.codes().mid(before).count(15), c.clearsBeforeRerun);
         // The session is ended all the same, without waiting for the clock's answer.
@@ -390,13 +392,115 @@ TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
 }
 
-TEST_F(ZkBranch, ARecordWithAnUnsafeEnrolmentNumberIsKeptOutAndTheClockKeepsAll) {
-    ASSERT_TRUE(
-        startClock(QString(OneRecord) + R"(, {"user": "12,34", "time": "2022-03-05 09:00:00"})"));
+// A record the export cannot take as stored goes to the reject file with its reason and the
+// clock's address; the others are exported, and the clock is cleared of all.
+TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
+    const QString later = QDateTime::currentDateTime().addDays(2).toString("yyyy-MM-dd HH:mm:ss");
+    struct Case {
+        const char* name;
+        QString record;
+        QString kept;
+    };
+    const QList<Case> cases = {
+        {"a quote in the user ID", R"({"user": "12\"34", "time": "2022-03-05 09:00:00"})",
+         "a user ID with a quote, a comma or a control character, which the export cannot "
+         "carry - 0001.0001,I,12\"34,05/03/2022,09:00:00,,,,,,"},
+        {"a comma in the user ID", R"({"user": "12,34", "time": "2022-03-05 09:00:00"})",
+         "0001.0001,I,12,34,05/03/2022,09:00:00,,,,,,"},
+        {"a CR in the user ID", R"({"user": "12\r34", "time": "2022-03-05 09:00:00"})",
+         "0001.0001,I,12[0D]34,05/03/2022,09:00:00,,,,,,"},
+        {"dated 2031", R"({"user": "77", "time": "2031-01-02 09:00:00"})",
+         "the time 02/01/2031 09:00:00, more than 36 hours ahead of this computer's clock - "
+         "0001.0001,I,77,02/01/2031,09:00:00,,,,,,"},
+        {"two days ahead", QString(R"({"user": "77", "time": "%1"})").arg(later),
+         "more than 36 hours ahead of this computer's clock"},
+        {"dated 2000", R"({"user": "77", "time": "2000-06-01 09:00:00"})",
+         "the time 01/06/2000 09:00:00, before 2001 - 0001.0001,I,77,01/06/2000,09:00:00,,,,,,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        QFile::remove(folder.filePath("Data/Rejected_Transactions.txt"));
+        ASSERT_TRUE(startClock(QString(OneRecord) + ", " + c.record));
+        // The packet log goes on from the case before.
+        const qsizetype before = clock.codes().size();
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+        const QString rejected =
+            QString::fromLatin1(folder.readFile("Data/Rejected_Transactions.txt"));
+        EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.toStdString();
+        EXPECT_TRUE(rejected.contains(" - clock 0001.0001 - ")) << rejected.toStdString();
+        EXPECT_TRUE(rejected.contains(c.kept)) << rejected.toStdString();
+        EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed  1 clocking line(s) "
+                                     "rejected, kept in Rejected_Transactions.txt"))
+            << lines().join("|").toStdString();
+        EXPECT_EQ(clock.codes().mid(before).count(15), 1);
+        EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+        // The clock served nothing more; a rerun writes neither file again.
+        EXPECT_TRUE(dispatch(7));
+        EXPECT_EQ(exported().count("\r\n"), 1);
+        EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
+    }
+}
+
+// A user's IN and OUT in the same second are two clockings: both are exported, both cleared,
+// and a clock that keeps them after the clear gets neither written again.
+TEST_F(ZkBranch, InAndOutInTheSameSecondAreTwoClockings) {
+    ASSERT_TRUE(startClock(R"({"user": "55", "state": 0, "time": "2022-03-05 08:00:00"},
+                              {"user": "55", "state": 1, "time": "2022-03-05 08:00:00"})",
+                           R"("clearKeepsRecords": true)"));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
-    EXPECT_TRUE(auditLog().contains("has the enrolment number \"12,34\""));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported(), "0001.0001,I,55,05/03/2022,08:00:00,,,,,,\r\n"
+                          "0001.0001,O,55,05/03/2022,08:00:00,,,,,,\r\n");
+    EXPECT_EQ(clock.codes().count(15), 2);
+}
+
+// A pending record written when identities were a user and a time is still read: what it
+// names is not exported again.
+TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
+    folder.writeFile(QFileInfo(device_common::PendingRecord(app.ClockTable[0]).path()).fileName(),
+                     "1234|05/03/2022 08:01:02\n");
+    ASSERT_TRUE(startClock(OneRecord));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported(), "");
+    EXPECT_EQ(clock.codes().count(15), 1);
+    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+}
+
+// Ten 40-byte records whose padding reads as 25 plausible 16-byte records, on a clock that
+// counts 25: which layout the clock stored cannot be told, so nothing is saved or cleared.
+TEST_F(ZkBranch, ADataSetThatReadsPlausiblyInTwoLayoutsIsNeitherSavedNorCleared) {
+    const QString pair =
+        R"({"userSn": 1, "idBytes": "3131 00e77c2a 0001 000000000000 05000000 bee77c2a 0100",
+            "spareBytes": "06000000 bee77c2a", "verify": 1, "state": 0,
+            "time": "2022-03-05 08:01:02"},
+           {"userSn": 2, "idBytes": "3232 00000000 07000000 bee77c2a 0001 000000000000 0100",
+            "spareBytes": "0000000000000000", "verify": 1, "state": 5,
+            "time": "2022-03-05 07:57:52"})";
+    ASSERT_TRUE(startClock(QStringList(5, pair).join(','), R"("countedRecords": 25)"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download failed: the 400 bytes of attendance "
+                                 "data read plausibly as 16 and 40-byte records alike: which the "
+                                 "clock stored cannot be told"))
+        << lines().join("|").toStdString();
+    EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+}
+
+// A download that saved and cleared everything has done its work when the re-enable is not
+// answered: it says so and succeeds.
+TEST_F(ZkBranch, AnUnansweredReEnableAfterACompleteDownloadIsANote) {
+    ASSERT_TRUE(startClock(OneRecord, R"("noReply": [1002])"));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed > Re-enable not confirmed: "
+                                 "the clock did not answer in time"))
+        << lines().join("|").toStdString();
+    EXPECT_FALSE(lines().join("|").contains("Timed Out"));
+    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    EXPECT_EQ(clock.codes().count(15), 1);
+    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
 }
 
 TEST_F(ZkBranch, NobodyAtTheAddressTimesOut) {

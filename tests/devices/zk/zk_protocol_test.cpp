@@ -127,7 +127,7 @@ TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
         appendU32(set, quint32(c.record.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, Latest, records, failure))
+        ASSERT_TRUE(parseAttendanceData(set + c.record, Latest, records, failure))
             << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, "1234");
@@ -146,7 +146,7 @@ TEST(ZkRecords, ADataSetThatDisagreesWithItselfIsRefused) {
         SCOPED_TRACE(name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(set, 1, Latest, records, failure));
+        EXPECT_FALSE(parseAttendanceData(set, Latest, records, failure));
         EXPECT_FALSE(failure.isEmpty());
     }
 }
@@ -158,44 +158,81 @@ QByteArray worked16With(int at, const QByteArray& bytes) {
     return record;
 }
 
-// A layout whose records a clock cannot have stored is not taken: nothing is read.
-TEST(ZkRecords, ALayoutTheRecordsContradictIsRefused) {
-    QByteArray tenAs40;
-    for (int i = 0; i < 10; ++i)
-        tenAs40 += hex(WorkedRecord40);
-    QByteArray worked40WithTab = hex(WorkedRecord40);
-    worked40WithTab[3] = '\t';
-    QByteArray timeAfterLatest;
-    appendU32(timeAfterLatest, 0x2A7CE7BF);
+// The data set of `records`, its byte count in front.
+QByteArray dataSetOf(const QByteArray& records) {
+    QByteArray set;
+    appendU32(set, quint32(records.size()));
+    return set + records;
+}
+
+// A layout whose records have no form a clock stores, or under which most records are odd,
+// does not read plausibly; with none left, nothing is read.
+TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
     struct Case {
         const char* name;
         QByteArray records;
-        quint32 count;
         const char* reason;
     };
     const QList<Case> cases = {
-        {"ten 40-byte records counted as 25", tenAs40, 25,
-         "do not read as 16-byte records: record 1 has the time 01/01/2000"},
-        {"user number 0", worked16With(0, hex("00 00 00 00")), 1, "has the user number 0"},
-        {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")), 1,
-         "has the user number 1000000000"},
-        {"a time of 2000", worked16With(4, hex("10 00 00 00")), 1,
-         "has the time 01/01/2000 00:00:16"},
-        {"a time after the latest", worked16With(4, timeAfterLatest), 1,
-         "has the time 05/03/2022 08:01:03"},
-        {"unknown in/out state", worked16With(8, hex("06")), 1, "has the in/out state 6"},
-        {"user ID with a control character", worked40WithTab, 1,
-         "has a user ID of other than printable characters"},
+        {"user number 0", worked16With(0, hex("00 00 00 00")),
+         "as 16-byte records, record 1 has the user number 0"},
+        {"user number of ten digits", worked16With(0, hex("00 CA 9A 3B")),
+         "as 16-byte records, record 1 has the user number 1000000000"},
+        {"unknown in/out state", worked16With(8, hex("06")),
+         "as 16-byte records, record 1 has the in/out state 6"},
+        {"both records dated 2000", worked16With(4, hex("10 00 00 00")).repeated(2),
+         "as 16-byte records, 2 of its 2 records are odd (record 1 has the time 01/01/2000 "
+         "00:00:16, before 2001)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray set;
-        appendU32(set, quint32(c.records.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(set + c.records, c.count, Latest, records, failure));
+        EXPECT_FALSE(parseAttendanceData(dataSetOf(c.records), Latest, records, failure));
         EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
         EXPECT_TRUE(records.empty());
+    }
+}
+
+// An odd record does not make its layout implausible: it is read as stored, and its oddity
+// says why the export cannot take it.
+TEST(ZkRecords, AnOddRecordIsReadAsStoredAndSaysWhy) {
+    QByteArray timeAfterLatest;
+    appendU32(timeAfterLatest, 0x2A7CE7BF);
+    const auto worked40WithUser = [](const QByteArray& user) {
+        QByteArray record = hex(WorkedRecord40);
+        record.replace(2, user.size(), user);
+        return record;
+    };
+    struct Case {
+        const char* name;
+        QByteArray records;
+        QString user;
+        const char* oddity;
+    };
+    const QList<Case> cases = {
+        {"a plain record", hex(WorkedRecord40), "1234", ""},
+        {"dated 2000", worked16With(4, hex("10 00 00 00")), "1234",
+         "the time 01/01/2000 00:00:16, before 2001"},
+        {"dated after the latest", worked16With(4, timeAfterLatest), "1234",
+         "the time 05/03/2022 08:01:03, more than 36 hours ahead of this computer's clock"},
+        {"a CR in the user ID", worked40WithUser("12\r4"), "12\r4",
+         "a user ID with a quote, a comma or a control character, which the export cannot "
+         "carry"},
+        {"a quote", worked40WithUser("12\"4"), "12\"4", "a user ID with a quote"},
+        {"a comma", worked40WithUser("12,4"), "12,4", "a user ID with a quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.records), Latest, records, failure))
+            << failure.toStdString();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].enrolmentNumber, c.user);
+        const QString oddity = recordOddity(records[0], Latest);
+        EXPECT_TRUE(QString(c.oddity).isEmpty() ? oddity.isEmpty() : oddity.startsWith(c.oddity))
+            << oddity.toStdString();
     }
 }
 
@@ -215,11 +252,22 @@ TEST(ZkTransactionLine, RecordsBecomeClockingLines) {
     EXPECT_TRUE(devices::zk::zkTransactionLine("0001.0002", record).startsWith("0001.0002,I,"));
 }
 
-TEST(ZkTransactionLine, OnlyOneTo24LettersOrDigitsAreExported) {
-    for (const char* good : {"1", "A12b", "123456789012345678901234"})
-        EXPECT_TRUE(devices::zk::isExportableEnrolmentNumber(good)) << good;
-    for (const char* bad : {"", "12,34", "12\r\n34", "1234567890123456789012345", "é1", "1 2"})
-        EXPECT_FALSE(devices::zk::isExportableEnrolmentNumber(QString::fromUtf8(bad))) << bad;
+// Everything the clock gives tells two records apart: a user's IN and OUT in the same second
+// are two clockings.
+TEST(ZkTransactionLine, IdentitiesTellRecordsApartByEveryField) {
+    AttendanceRecord in;
+    in.enrolmentNumber = "1234";
+    in.time = {2022, 3, 5, 8, 1, 2};
+    QList<AttendanceRecord> others(5, in);
+    others[0].state = 1;
+    others[1].verifyMethod = 2;
+    others[2].workCode = 7;
+    others[3].time.second = 3;
+    others[4].enrolmentNumber = "1234|05/03/2022 08:01:02";
+    for (const AttendanceRecord& other : others)
+        EXPECT_NE(zkRecordIdentity(other), zkRecordIdentity(in));
+    EXPECT_EQ(zkRecordIdentity(in), zkRecordIdentity(AttendanceRecord(in)));
+    EXPECT_EQ(zkFormerIdentity(in), "1234|05/03/2022 08:01:02");
 }
 
 } // namespace

@@ -127,6 +127,7 @@ TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
     EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
               "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved  2 clocking "
               "line(s) rejected, kept in Rejected_Transactions.txt");
+    EXPECT_EQ(session.Outcome.rejectedClockings, 2);
     answer(WithClear, "ETP", "ACK");
     EXPECT_EQ(blocksThenEnd(NoClear, 1).last(),
               "Clock # 1.1 -   Received EOT  0 clockings saved  2 clocking line(s) rejected, kept "

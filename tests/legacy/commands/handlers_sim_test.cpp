@@ -177,6 +177,28 @@ TEST_F(HandlersSimTest, ClockingsOfAnUnansweredEndTransactionAreNotWrittenAgain)
                            "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
 }
 
+// Two equal lines in one download are two clockings, as the clock's own writer takes them:
+// both are written, and when the clock keeps them for want of the end transaction, the rerun
+// writes neither again.
+TEST_F(HandlersSimTest, TwoEqualLinesOfOneDownloadAreBothWrittenOnce) {
+    const QString twice = "0001.0002,I,1001,20/09/2024,08:00:00,,,,,,";
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 1,
+        "replies": {"ETP": [{"silent": true, "times": 3}, {}]},
+        "clockings": ["%1", "%1", "0001.0002,O,1001,20/09/2024,17:00:00,,,,,,"]})")
+                             .arg(twice)
+                             .toLatin1()));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(7);
+    engine.subStartComms(7);
+
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 3) << exported.constData();
+    EXPECT_EQ(exported.count(twice.toLatin1() + "\r\n"), 2) << exported.constData();
+}
+
 // Run 1 saves the clockings and the clock never takes the end transaction; run 2 finds the
 // clock answering EOT at once (just restarted, or busy); run 3 is served the saved clockings
 // again: they are left out and cleared, and every clocking is exported once.

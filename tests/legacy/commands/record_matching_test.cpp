@@ -66,13 +66,22 @@ TEST_F(RecordMatching, MixedFileSortsNumbersAndGathersAsTheExampleShows) {
     EXPECT_EQ(app.run.CurrentPayload, "W2\r\nW1\r\nB1\r\n");
 }
 
-TEST_F(RecordMatching, ClockWithoutOwnLinesTakesNothing) {
+// A clock without lines of its own still takes the lines meant for every clock; only a file
+// with neither gives it nothing.
+TEST_F(RecordMatching, ClockWithoutOwnLinesTakesTheAllClocksLinesOnly) {
     load({"****.****,W1", "0001.0001,B1", "1.2,short key"});
     ASSERT_TRUE(blnSortFileDetails(app));
     ASSERT_TRUE(blnResequenceInputFile(app));
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 3, "0001.0002"));
-    EXPECT_FALSE(blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 3, "1.2"));
+    EXPECT_EQ(app.run.CurrentPayload, "W1\r\n");
+
+    load({"0001.0001,B1"});
+    ASSERT_TRUE(blnSortFileDetails(app));
+    ASSERT_TRUE(blnResequenceInputFile(app));
+    EXPECT_FALSE(
+        blnSearchSpecificCards(app, ClockKeyIndex(app.FileDetailsTable), 0, 1, "0001.0002"));
+    EXPECT_TRUE(app.run.CurrentPayload.isEmpty());
 }
 
 TEST_F(RecordMatching, KeysMatchWithoutRegardToCase) {

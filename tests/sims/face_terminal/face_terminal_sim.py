@@ -29,6 +29,7 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "ignoresRange"     a find lists every record whatever its startTime and endTime, as a
                      terminal that reads neither does (default false); the delete still
                      takes its range
+  "ignoresIndex"     a find answers from the first record whatever its index (default false)
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
                      answers pages of them
   "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
@@ -83,6 +84,7 @@ class Terminal:
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.ignores_range = bool(scenario.get("ignoresRange", False))
+        self.ignores_index = bool(scenario.get("ignoresIndex", False))
         self.persons = [dict(p) for p in scenario.get("persons", [])]
         self.person_total = scenario.get("personTotal")
         self.person_success = bool(scenario.get("personSuccess", True))
@@ -285,7 +287,8 @@ class Handler(BaseHTTPRequestHandler):
         # A terminal just restarted, or busy, lists nothing while it holds records.
         if fault.get("emptyList"):
             listed = []
-        chosen = listed[index * length:(index + 1) * length]
+        first = 0 if terminal.ignores_index else index * length
+        chosen = listed[first:first + length]
         records = []
         for record in chosen:
             entry = {"personId": record.get("personId"), "time": record["time"],

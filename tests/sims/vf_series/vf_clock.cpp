@@ -44,6 +44,13 @@ bool readClockSetup(const QJsonObject& o, ClockSetup& setup, QString& failure) {
         record.state = quint8(r["state"].toInt(0));
         record.time = readTime(r["time"]);
         record.workCode = quint32(r["workCode"].toInt(0));
+        record.idBytes = QByteArray::fromHex(r["idBytes"].toString().toLatin1());
+        record.spareBytes = QByteArray::fromHex(r["spareBytes"].toString().toLatin1());
+        if ((!record.idBytes.isEmpty() && record.idBytes.size() != 24) ||
+            (!record.spareBytes.isEmpty() && record.spareBytes.size() != 8)) {
+            failure = "a record's idBytes must be 24 bytes and its spareBytes 8, in hex";
+            return false;
+        }
         if (!record.time.isValid()) {
             failure = "a record's time is not yyyy-MM-dd HH:mm:ss";
             return false;
@@ -377,11 +384,12 @@ QByteArray VfClock::dataSet() const {
             put32(records, r.workCode);
         } else {
             put16(records, r.userSn);
-            records.append(r.user.toLatin1().leftJustified(24, '\0', true));
+            records.append(r.idBytes.isEmpty() ? r.user.toLatin1().leftJustified(24, '\0', true)
+                                               : r.idBytes);
             records.append(char(r.verify));
             put32(records, time);
             records.append(char(r.state));
-            records.append(8, '\0');
+            records.append(r.spareBytes.isEmpty() ? QByteArray(8, '\0') : r.spareBytes);
         }
     }
     QByteArray set;

@@ -23,6 +23,10 @@ struct Record {
     quint8 state = 0;
     QDateTime time;
     quint32 workCode = 0;
+    // 40-byte layout only: the user ID field's 24 bytes and the 8 unused bytes at its end as
+    // stored, padding included; empty: the user ID padded with NULs, and NULs.
+    QByteArray idBytes;
+    QByteArray spareBytes;
 };
 
 // One clock of the scenario, with its knobs; see README.md.

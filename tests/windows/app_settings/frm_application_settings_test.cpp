@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/help_topics.h"
 #include "settings/scrambler.h"
 #include "support/pinned_clock.h"
 #include "support/scoped_environment.h"
@@ -171,6 +172,20 @@ TEST_F(FrmApplicationSettingsTest, AnExternalDatabaseRuleBringsItsTabAndHelpTopi
     EXPECT_EQ(control<QTabWidget>("TabsSettings")->currentIndex(), 3);
     EXPECT_EQ(window->helpTopic(), 592);
     EXPECT_EQ(app.ExtDbSettings.ConnectionType, "-NOT USED-");
+}
+
+// F1 and "?" open the page of the tab shown, whichever way the user went to it.
+TEST_F(FrmApplicationSettingsTest, HelpOpensThePageOfTheTabShown) {
+    start();
+    open();
+    const QList<QPair<int, QString>> tabs = {{0, "application-settings-files.html"},
+                                             {1, "application-settings-network.html"},
+                                             {2, "application-settings-commands.html"},
+                                             {3, "application-settings-database.html"}};
+    for (const auto& [tab, page] : tabs) {
+        control<QTabWidget>("TabsSettings")->setCurrentIndex(tab);
+        EXPECT_EQ(kl::app::helpPageOf(window->helpTopic(), window->objectName()), page) << tab;
+    }
 }
 
 TEST_F(FrmApplicationSettingsTest, UploadingImagesWarnsWithTheEstimate) {

@@ -156,7 +156,7 @@ TEST(HelpPages, EveryCommandLineKeywordHasItsPage) {
     ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
     const QString index = QString::fromUtf8(contents.readAll());
     for (const QString& line : kl::comms::commandLineUsageText(folder.path()).split("\r\n")) {
-        if (!line.startsWith("KESTRELINK "))
+        if (!line.startsWith("kestrelink "))
             continue;
         const QString page = "keyword-" + line.section(' ', 1, 1).toLower() + ".html";
         EXPECT_TRUE(folder.exists(page)) << page.toStdString();
