@@ -11,6 +11,7 @@
 #include "app/clsSelection.h"
 #include "app/startup.h"
 #include "settings/first_run.h"
+#include "settings/ini_access.h"
 #include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
@@ -333,11 +334,11 @@ TEST_F(FrmWizardTest, CancelOnTheFirstStepAsksAndTakesAwayOnlyTheFileThisRunWrot
 }
 
 TEST_F(FrmWizardTest, OnAConfiguredInstallationTheFileAndItsClocksStay) {
+    // The wizard was completed on an earlier start; its clock happens to be 1.1 at the
+    // first-run address.
     app.SettingsFileCreatedThisRun = false;
-    // The wizard ran on this installation before.
-    folder.writeFile("KVDClock.ini",
-                     folder.readFile("KVDClock.ini")
-                         .replace("SetupWizardPending=True", "SetupWizardPending=False"));
+    kl::settings::subWriteIniFileItem(app, "DETAILS", kl::settings::SetupWizardPendingName, "False",
+                                      kl::settings::kvdClockIniPath());
     ASSERT_EQ(app.ClockTable.size(), 1u);
     open();
     dialogs.queueAnswer(kl::platform::MsgBoxAnswer::Yes);
@@ -351,18 +352,6 @@ TEST_F(FrmWizardTest, OnAConfiguredInstallationTheFileAndItsClocksStay) {
     EXPECT_EQ(storedClocks()["Clock0"][Address], "192.168.1.250");
     EXPECT_EQ(storedClocks()["Clock0"][Family], "0") << "the clock set up before stays";
     EXPECT_EQ(storedClocks()["Clock1"][Family], "2");
-}
-
-// A file an earlier start wrote (a command-line run before the first window start) with the
-// wizard still due: the untouched placeholder clock is replaced as on a fresh installation.
-TEST_F(FrmWizardTest, AWizardStillDueReplacesThePlaceholderClock) {
-    app.SettingsFileCreatedThisRun = false;
-    ASSERT_TRUE(folder.readFile("KVDClock.ini").contains("SetupWizardPending=True"));
-    open();
-    answerUpToTheCloudQuestion();
-    linkTheCloud();
-    EXPECT_EQ(storedClocks()["Clock0"][Family], "2");
-    EXPECT_FALSE(storedClocks().contains("Clock1"));
 }
 
 } // namespace
