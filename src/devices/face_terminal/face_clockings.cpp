@@ -7,6 +7,7 @@
 
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
+#include "device_common/clocking_time_plausibility.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_line.h"
@@ -299,11 +300,14 @@ FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& recor
 }
 
 // Records alike in every field the terminal gives are still told apart by their place among
-// their like, so none is merged into another.
+// their like, so none is merged into another. A record whose local time no clocking shows is
+// kept in the reject file with its reason, and deleted with its block's range like the rest.
 QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
     QHash<QString, qsizetype> seen;
+    const device_common::ClockMoment latest =
+        device_common::latestPlausibleTime(platform::Clock::now());
     for (const UfaceClockingRecord& record : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
@@ -311,6 +315,10 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
         block.append(
             {.identity = device_common::recordIdentity({record.Identity, QString::number(place)}),
              .line = line,
+             .rejectReason = line.isEmpty()
+                                 ? QString()
+                                 : device_common::implausibleTimeReason(
+                                       device_common::clockMomentOf(record.LocalTime), latest),
              .formerIdentity = formerIdentityOf(record)});
     }
     return block;
