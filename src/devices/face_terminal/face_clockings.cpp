@@ -1,6 +1,7 @@
 #include "devices/face_terminal/face_clockings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QHash>
@@ -82,14 +83,45 @@ bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
                           });
 }
 
-// From just before the block's earliest record to just after its latest, whatever their
-// order: the terminal's reading of the range's ends cannot cut a record of the block off.
-FaceTimeRange blockTimeRange(const QList<UfaceClockingRecord>& block) {
-    const auto [earliest, latest] = std::minmax_element(
-        block.begin(), block.end(), [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
-            return a.TimeMs < b.TimeMs;
-        });
+// From just before the earliest of `records` to just after their latest, whatever their
+// order: the terminal's reading of the range's ends cannot cut one of them off.
+FaceTimeRange timeRangeOf(const QList<UfaceClockingRecord>& records) {
+    const auto [earliest, latest] =
+        std::minmax_element(records.begin(), records.end(),
+                            [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+                                return a.TimeMs < b.TimeMs;
+                            });
     return {earliest->TimeMs - 1, latest->TimeMs + 1};
+}
+
+// The time ranges the delete of `block` takes: one for the records whose time a clocking may
+// show, and apart from it one for those stamped before that and one for those stamped after
+// `latest`. A single range from an odd record to the others would span the present, where the
+// terminal stamps the clockings people make while the download runs: the delete would take
+// them unsaved. Ranges that meet are joined, so no record is listed twice.
+QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
+                                     const device_common::ClockMoment& latest) {
+    enum Group { Earlier, Plausible, Later };
+    std::array<QList<UfaceClockingRecord>, 3> groups;
+    for (const UfaceClockingRecord& record : block) {
+        const device_common::ClockMoment moment = device_common::clockMomentOf(record.LocalTime);
+        const Group group = device_common::implausibleTimeReason(moment, latest).isEmpty()
+                                ? Plausible
+                            : moment > latest ? Later
+                                              : Earlier;
+        groups[group].append(record);
+    }
+    QList<FaceTimeRange> ranges;
+    for (const QList<UfaceClockingRecord>& group : groups) {
+        if (group.isEmpty())
+            continue;
+        const FaceTimeRange range = timeRangeOf(group);
+        if (!ranges.isEmpty() && range.start <= ranges.last().end)
+            ranges.last().end = std::max(ranges.last().end, range.end);
+        else
+            ranges.append(range);
+    }
+    return ranges;
 }
 
 // Every record of `block` is among `listed`, as often as the block holds it.
@@ -144,8 +176,8 @@ public:
 private:
     // What the time-range delete may take of a block: the records chosen, or nothing.
     enum class Clearing { Range, Refused, FetchFailed };
-    bool listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                   QList<UfaceClockingRecord>& inRange);
+    bool listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                    QList<UfaceClockingRecord>& inRanges);
     bool withinCeiling(qsizetype saved, qsizetype listed);
     void takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing);
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
@@ -167,9 +199,11 @@ private:
     // out one of the block's records: the terminal's listings of ranges tell nothing, for the
     // rest of the download.
     bool m_ignoresRanges = false;
-    // The time range the delete of the block fetched last takes, and why no delete may take
-    // it.
-    FaceTimeRange m_range;
+    // The time ranges the delete of the block fetched last takes, oldest first, and why no
+    // delete may take them.
+    QList<FaceTimeRange> m_ranges;
+    // The latest time a clocking of the block fetched last may show.
+    device_common::ClockMoment m_latest;
     QString m_refusal;
 };
 
@@ -186,6 +220,7 @@ bool FaceSource::prepare(QString& failure) {
 }
 
 Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    m_latest = device_common::latestPlausibleTime(platform::Clock::now());
     QList<UfaceClockingRecord> records;
     if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
         return failed(failure);
@@ -198,13 +233,13 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     }
     m_refusal.clear();
     if (!m_ignoresRanges) {
-        m_range = blockTimeRange(records);
-        QList<UfaceClockingRecord> inRange;
-        if (!listRange(records, saved, inRange))
+        m_ranges = blockTimeRanges(records, m_latest);
+        QList<UfaceClockingRecord> inRanges;
+        if (!listRanges(records, saved, inRanges))
             return failed(failure);
         // The listing has told whether the terminal keeps to ranges.
         if (!m_ignoresRanges) {
-            block.records = sinkRecords(inRange);
+            block.records = sinkRecords(inRanges);
             return Fetched::Block;
         }
     }
@@ -216,20 +251,27 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     return Fetched::Block;
 }
 
-// The delete takes every record in its time range, saved or not: the terminal lists the range
-// whole first, and every record it lists there is saved with the block. A listing that tells
-// nothing of the range, or leaves out a record of the block, is no listing of the range: the
-// terminal ignores ranges.
-bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                           QList<UfaceClockingRecord>& inRange) {
-    FaceRangeListing listing;
-    const auto mayGoOn = [&](qsizetype listed) {
-        return withinCeiling(saved, listed);
-    };
-    if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
-        return false;
-    m_ignoresRanges = !listing.tellsRange || !listsEvery(listing.records, block);
-    inRange = std::move(listing.records);
+// The delete takes every record in its time ranges, saved or not: the terminal lists each
+// range whole first, and every record it lists there is saved with the block. A listing that
+// tells nothing of its range, or ranges that leave out a record of the block, are no listing
+// of the ranges: the terminal ignores ranges.
+bool FaceSource::listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                            QList<UfaceClockingRecord>& inRanges) {
+    inRanges.clear();
+    bool tellsRanges = true;
+    for (const FaceTimeRange& range : m_ranges) {
+        FaceRangeListing listing;
+        const auto mayGoOn = [&](qsizetype listed) {
+            return withinCeiling(saved, inRanges.size() + listed);
+        };
+        if (!listFaceRange(m_call, m_rules, range, m_blockSize, mayGoOn, listing))
+            return false;
+        inRanges += listing.records;
+        tellsRanges = listing.tellsRange;
+        if (!tellsRanges)
+            break;
+    }
+    m_ignoresRanges = !tellsRanges || !listsEvery(inRanges, block);
     return true;
 }
 
@@ -258,7 +300,7 @@ void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearin
     if (clearing != Clearing::Range)
         return;
     records = std::move(taken);
-    m_range = ufaceDeleteRange(records, keepFrom);
+    m_ranges = {ufaceDeleteRange(records, keepFrom)};
 }
 
 // The first record after the block tells where the next ones begin; it
@@ -306,8 +348,6 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
     QList<SinkRecord> block;
     block.reserve(records.size());
     QHash<QString, qsizetype> seen;
-    const device_common::ClockMoment latest =
-        device_common::latestPlausibleTime(platform::Clock::now());
     for (const UfaceClockingRecord& record : records) {
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
@@ -318,7 +358,7 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
              .rejectReason = line.isEmpty()
                                  ? QString()
                                  : device_common::implausibleTimeReason(
-                                       device_common::clockMomentOf(record.LocalTime), latest),
+                                       device_common::clockMomentOf(record.LocalTime), m_latest),
              .formerIdentity = formerIdentityOf(record)});
     }
     return block;
@@ -328,8 +368,10 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
     if (!m_refusal.isEmpty())
         return {false, NotCleared + m_refusal};
     const QString kept = m_call.resultText;
-    if (!deleteTimeRange(m_call, m_range))
-        return {false, u"Failed to clear!"_s};
+    for (const FaceTimeRange& range : m_ranges) {
+        if (!deleteTimeRange(m_call, range))
+            return {false, u"Failed to clear!"_s};
+    }
     m_call.resultText = kept;
     return {true, {}};
 }

@@ -415,6 +415,35 @@ TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFe
     }
 }
 
+// People clock while a download runs, their records stamped with the terminal's present time.
+// A record stamped long before or far ahead of the others never stretches a delete over the
+// present: every clocking made during the download is saved, once.
+TEST_F(FaceDownloadTest, AnOddTimeNeverStretchesADeleteOverClockingsMadeDuringTheDownload) {
+    const qint64 now = QDateTime(QDate(2024, 9, 20), QTime(9, 0)).toMSecsSinceEpoch();
+    QJsonArray records;
+    for (int n = 0; n < 10; ++n)
+        records.append(record(now - 3'600'000 + 1000 * n, QString::number(n)));
+    records.append(
+        record(QDateTime(QDate(2000, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(), "old"));
+    records.append(record(now + 3 * 86'400'000, "ahead"));
+    for (const bool storedOrder : {false, true}) {
+        SCOPED_TRACE(storedOrder ? "in stored order" : "in time order");
+        forgetEarlierDownloads();
+        startTerminal({{"records", records},
+                       {"storedOrder", storedOrder},
+                       {"clockingsOnDelete", 2},
+                       {"terminalTime", now}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        QStringList persons;
+        for (const QString& line : exported())
+            persons << line.section(',', 2, 2);
+        persons.sort();
+        EXPECT_EQ(persons, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "live-1",
+                                        "live-2"}));
+    }
+}
+
 // A clocking saved and not cleared before its identity held all the terminal gives is still
 // known by the name the pending record gave it then: it is deleted, not exported again.
 TEST_F(FaceDownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {
