@@ -98,7 +98,8 @@ FaceTimeRange timeRangeOf(const QList<UfaceClockingRecord>& records) {
 // show, and apart from it one for those stamped before that and one for those stamped after
 // `latest`. A single range from an odd record to the others would span the present, where the
 // terminal stamps the clockings people make while the download runs: the delete would take
-// them unsaved. Ranges that meet are joined, so no record is listed twice.
+// them unsaved. Ranges that meet are joined, so no record is listed twice; they come oldest
+// first.
 QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
                                      const device_common::ClockMoment& latest) {
     enum Group { Earlier, Plausible, Later };
@@ -111,15 +112,19 @@ QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
                                               : Earlier;
         groups[group].append(record);
     }
-    QList<FaceTimeRange> ranges;
+    QList<FaceTimeRange> spans;
     for (const QList<UfaceClockingRecord>& group : groups) {
-        if (group.isEmpty())
-            continue;
-        const FaceTimeRange range = timeRangeOf(group);
-        if (!ranges.isEmpty() && range.start <= ranges.last().end)
-            ranges.last().end = std::max(ranges.last().end, range.end);
+        if (!group.isEmpty())
+            spans.append(timeRangeOf(group));
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const FaceTimeRange& a, const FaceTimeRange& b) { return a.start < b.start; });
+    QList<FaceTimeRange> ranges;
+    for (const FaceTimeRange& span : spans) {
+        if (!ranges.isEmpty() && span.start <= ranges.last().end)
+            ranges.last().end = std::max(ranges.last().end, span.end);
         else
-            ranges.append(range);
+            ranges.append(span);
     }
     return ranges;
 }
@@ -300,7 +305,10 @@ void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearin
     if (clearing != Clearing::Range)
         return;
     records = std::move(taken);
-    m_ranges = {ufaceDeleteRange(records, keepFrom)};
+    // The block is the terminal's first records in time order, so nothing it holds lies
+    // between the block's ranges: only clockings made since, which the ranges leave alone.
+    m_ranges = blockTimeRanges(records, m_latest);
+    m_ranges.last().end = ufaceDeleteRange(records, keepFrom).end;
 }
 
 // The first record after the block tells where the next ones begin; it

@@ -426,13 +426,19 @@ TEST_F(FaceDownloadTest, AnOddTimeNeverStretchesADeleteOverClockingsMadeDuringTh
     records.append(
         record(QDateTime(QDate(2000, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(), "old"));
     records.append(record(now + 3 * 86'400'000, "ahead"));
-    for (const bool storedOrder : {false, true}) {
-        SCOPED_TRACE(storedOrder ? "in stored order" : "in time order");
+    const QList<QPair<const char*, QJsonObject>> terminals{
+        {"in time order", {}},
+        {"in stored order", {{"storedOrder", true}}},
+        {"ignoring ranges", {{"ignoresRange", true}}},
+    };
+    for (const auto& [name, scenario] : terminals) {
+        SCOPED_TRACE(name);
         forgetEarlierDownloads();
-        startTerminal({{"records", records},
-                       {"storedOrder", storedOrder},
-                       {"clockingsOnDelete", 2},
-                       {"terminalTime", now}});
+        QJsonObject terminal = scenario;
+        terminal["records"] = records;
+        terminal["clockingsOnDelete"] = 2;
+        terminal["terminalTime"] = now;
+        startTerminal(terminal);
         ASSERT_TRUE(download()) << resultText.toStdString();
         EXPECT_TRUE(sim->records().isEmpty());
         QStringList persons;
