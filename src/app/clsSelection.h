@@ -7,7 +7,8 @@ namespace kl::app {
 
 // A one-shot callback between windows: the opener creates it and listens to
 // psubSelCallback; the opened window calls psubSelMade when it is done. The listener's
-// handler runs to its end before psubSelMade returns (direct connection, one thread).
+// handler runs to its end before psubSelMade returns (a direct connection: both windows live on
+// the window's thread).
 class clsSelection final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(clsSelection)

@@ -24,7 +24,7 @@ const QLatin1StringView ContentsPage = "index.html"_L1;
 
 // Topic numbers to pages. A row with a window name serves only that window, so the windows
 // that share a number keep their own pages; the first row of a number serves any other.
-const std::array<HelpPage, 16> Pages = {{
+const std::array<HelpPage, 17> Pages = {{
     {Topic::frmComms, "frmComms"_L1, "dashboard.html"_L1},
     {Topic::frmRegionSettings, "frmRegionSettings"_L1, "region-mapping.html"_L1},
     {Topic::frmTemplateSettings, "frmTemplateSettings"_L1, "template-file.html"_L1},
@@ -34,6 +34,7 @@ const std::array<HelpPage, 16> Pages = {{
     {Topic::frmApplicationSettingsTab1, {}, "application-settings-network.html"_L1},
     {Topic::frmApplicationSettingsTab2, {}, "application-settings-commands.html"_L1},
     {Topic::frmApplicationSettingsTab4, {}, "application-settings-database.html"_L1},
+    {Topic::frmApplicationSettingsOthersTab, {}, "application-settings-others.html"_L1},
     {Topic::frmEventNoticeSettings, {}, "event-notification.html"_L1},
     {Topic::frmRepeatSettings, {}, "repeat-mode.html"_L1},
     {Topic::frmMaintenance, {}, "settings.html"_L1},

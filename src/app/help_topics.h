@@ -14,6 +14,7 @@ constexpr int frmApplicationSettingsTab0 = 1185;
 constexpr int frmApplicationSettingsTab1 = 1281;
 constexpr int frmApplicationSettingsTab2 = 444;
 constexpr int frmApplicationSettingsTab4 = 592;
+constexpr int frmApplicationSettingsOthersTab = 730;
 constexpr int frmEventNoticeSettings = 1045;
 constexpr int frmRepeatSettings = 836;
 constexpr int frmMaintenance = 1900;

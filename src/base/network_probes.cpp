@@ -1,6 +1,7 @@
 #include "base/network_probes.h"
 
 #include "base/error_reporter.h"
+#include "platform/event_pump.h"
 
 namespace kl::base {
 
@@ -13,8 +14,10 @@ QString strDnsLookup(const QString& hostName, const QString& dnsServerList, quin
 
 bool blnPingHost(ErrorReporter& reporter, const QString& address,
                  const platform::net::EchoOptions& options) {
-    const platform::net::EchoResult result =
-        platform::net::probeEcho(address, PingHostMaxHops, options);
+    // The probe blocks for up to its time-out (the ping program's start and exit on top): it
+    // runs on a thread of its own, so the window keeps answering meanwhile.
+    const platform::net::EchoResult result = platform::resultWhileEventsTurn(
+        [address, options] { return platform::net::probeEcho(address, PingHostMaxHops, options); });
     if (result.outcome == platform::net::EchoOutcome::Failed)
         reporter.subReportError(false, QStringLiteral("basThisApp"),
                                 QStringLiteral("blnPingHost(") + address + QLatin1Char(')'),

@@ -22,7 +22,7 @@ QString strDnsLookup(const QString& hostName, const QString& dnsServerList,
 
 // True when the host at the dotted IPv4 `address` answers an echo request within
 // PingHostMaxHops hops. A probe that cannot be made at all is reported without a box and
-// gives false. Blocks until the answer or the time-out, without letting events run.
+// gives false. Waits until the answer or the time-out while pending events keep running.
 bool blnPingHost(ErrorReporter& reporter, const QString& address,
                  const platform::net::EchoOptions& options = {});
 

@@ -10,8 +10,9 @@ struct AppContext;
 
 namespace kl::timezones {
 
-// Plain web downloads and the program-folder files made from them. Both fetches block the
-// thread until the answer arrives or `timeouts` end the transfer; no events run meanwhile.
+// Plain web downloads and the program-folder files made from them. Both fetches wait until the
+// answer arrives or `timeouts` end the transfer, with events running meanwhile (the transfer
+// runs on a worker thread).
 // Their results: `success` only for an answer the caller can use, `notFound` when the server
 // said the page is not there, `response` the body with spaces trimmed from both ends on
 // success and "" otherwise.

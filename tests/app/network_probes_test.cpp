@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include "base/network_probes.h"
 #include "state/app_context.h"
 #include "support/dnsmasq_server.h"
@@ -128,6 +136,40 @@ TEST_F(PingHost, PingThatCannotRunIsReportedWithoutABox) {
                                     "/nonexistent/ping"))
         << auditLog().toStdString();
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(PingHost, EventsKeepRunningWhileTheProbeWaits) {
+    // The ping program answers only once a timer of this thread has written to its pipe: a
+    // probe that held the thread would wait out its time-out and give false.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath("answer");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString program = dir.filePath("ping");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nread -r answer < '" + QFile::encodeName(pipe) + "'\nexit 0\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    QTimer answer;
+    answer.setSingleShot(true);
+    // Until the program has the pipe open the write end cannot be opened: the timer tries again.
+    QObject::connect(&answer, &QTimer::timeout, [&pipe, &answer] {
+        const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (end < 0) {
+            answer.start(1);
+            return;
+        }
+        EXPECT_EQ(::write(end, "x\n", 2), 2);
+        ::close(end);
+    });
+    answer.start(0);
+    kl::platform::net::EchoOptions options;
+    options.systemPingOnly = true;
+    options.pingProgram = program;
+    EXPECT_TRUE(blnPingHost(app.reporter, "127.0.0.1", options));
+    EXPECT_FALSE(answer.isActive());
 }
 
 } // namespace

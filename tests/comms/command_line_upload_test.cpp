@@ -61,9 +61,9 @@ protected:
     }
 
     // Adds an R7-series clock 1.5 "Dock" and a face terminal 1.6 "Lobby", both on their
-    // simulators with an empty login.
-    void addR7AndFaceClocks() {
-        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}}))
+    // simulators with an empty login; the R7 clock answers with `r7Faults`.
+    void addR7AndFaceClocks(const QJsonObject& r7Faults = {}) {
+        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"faults", r7Faults}}))
             << r7.failure().toStdString();
         ASSERT_TRUE(face.start(QJsonObject{{"password", ""},
                                            {"information", QJsonObject{{"personCount", 0}}},
@@ -278,6 +278,59 @@ TEST_F(CommandLineUploadTest, ARefusedUploadFailsAndNamesTheClocksNotReached) {
         EXPECT_EQ(messages.value(name), QStringList({notReached, "FAILED!"})) << name;
     EXPECT_TRUE(framesFor("0004", "UED").isEmpty());
     EXPECT_TRUE(dataLines("ERROR.TXT").contains("Clock # 1.4 - " + notReached));
+}
+
+// Which refusals end an upload, as the keywords' help pages say: a legacy clock's refusal of
+// employees, level messages, departments or jobs ends it, so the clocks after it are not sent
+// the file; its refusal of relay events or function keys does not.
+TEST_F(CommandLineUploadTest, ALegacyRefusalEndsTheUploadOnlyForTheFilesThatSaySo) {
+    struct Case {
+        QString keyword;
+        QString file;
+        QByteArray line;
+        QByteArray code;
+        bool ends;
+    };
+    const QList<Case> cases = {
+        {"UPLOADEMPLOYEES", "Employee.txt", "****.****,1001,Alice Smith", "UED", true},
+        {"UPLOAD_LEVEL_MESSAGES", "LevelMessages.txt", "****.****,1,Hello", "ULM", true},
+        {"UPLOAD_DEPARTMENTS", "Department.txt", "****.****,1,Sales", "UDC", true},
+        {"UPLOADJOBCOSTING", "JobCosting.txt", "****.****,1,Cleaning", "UJC", true},
+        {"SETRELAYS", "Relay.txt", "****.****,0800,0111110,1,M,5", "SRE", false},
+        {"UPLOADFUNCTIONKEYS", "Functionkeys.txt", "****.****,1,IN", "UFK", false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.keyword.toStdString());
+        // Only the first request of the command is refused: the first clock's. ("NACK" would
+        // be a partial acceptance of level messages.)
+        const QByteArray scenario =
+            R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}], ")" + test.code +
+            R"(": [{"payload": "ERR"}, {"payload": "ACK"}]}})";
+        sim.stop();
+        ASSERT_TRUE(sim.start(scenario)) << sim.errorText().toStdString();
+        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()),
+                       kl::test::tcpClock("4", "Yard", sim.port())};
+        folder.writeFile("Data/" + test.file, test.line + "\r\n");
+        EXPECT_EQ(run(test.keyword), CommandFailed);
+        EXPECT_EQ(clockMessages().value("Gate").last(), "FAILED!");
+        EXPECT_EQ(framesFor("0004", test.code).isEmpty(), test.ends);
+        EXPECT_EQ(clockMessages().value("Yard").last(), test.ends ? "FAILED!" : "Success");
+    }
+}
+
+// An R7-series clock's refusal fails that clock only: the clocks after it are still sent the
+// file.
+TEST_F(CommandLineUploadTest, AnR7ClocksRefusalLeavesTheClocksAfterItSent) {
+    startClocks();
+    site.clocks[2].enabled = false;
+    addR7AndFaceClocks({{"POST /API/Employees", QJsonObject{{"status", 400}}}});
+    folder.writeFile("Data/Employee.txt", "****.****,1001,Alice Smith\r\n");
+    EXPECT_EQ(run("UPLOADEMPLOYEES"), CommandFailed);
+
+    const QMap<QString, QStringList> messages = clockMessages();
+    EXPECT_EQ(messages.value("Dock").last(), "FAILED!");
+    EXPECT_EQ(messages.value("Lobby").last(), "Success");
+    EXPECT_EQ(facePersonIds(), QStringList{"1001"});
 }
 
 // The data folder is shared (a folder everyone may write in): a link there must not make the

@@ -52,6 +52,7 @@ TEST_F(FirstRun, EmptyProgramFolderGetsItsFoldersAndTheDefaultFile) {
 Version=<version>
 Created=11-Dec-2026 00:00:00
 KeyFingerprint=<key fingerprint>
+SetupWizardPending=True
 
 [DATA]
 Commands=<scrambled 1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,F~10,F~11,T~12,F~13,F~14,T~15,F~16,F>

@@ -181,7 +181,8 @@ TEST_F(FrmApplicationSettingsTest, HelpOpensThePageOfTheTabShown) {
     const QList<QPair<int, QString>> tabs = {{0, "application-settings-files.html"},
                                              {1, "application-settings-network.html"},
                                              {2, "application-settings-commands.html"},
-                                             {3, "application-settings-database.html"}};
+                                             {3, "application-settings-database.html"},
+                                             {4, "application-settings-others.html"}};
     for (const auto& [tab, page] : tabs) {
         control<QTabWidget>("TabsSettings")->setCurrentIndex(tab);
         EXPECT_EQ(kl::app::helpPageOf(window->helpTopic(), window->objectName()), page) << tab;

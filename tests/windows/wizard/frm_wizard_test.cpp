@@ -11,6 +11,7 @@
 #include "app/clsSelection.h"
 #include "app/startup.h"
 #include "settings/first_run.h"
+#include "settings/ini_access.h"
 #include "settings/scrambler.h"
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
@@ -333,7 +334,11 @@ TEST_F(FrmWizardTest, CancelOnTheFirstStepAsksAndTakesAwayOnlyTheFileThisRunWrot
 }
 
 TEST_F(FrmWizardTest, OnAConfiguredInstallationTheFileAndItsClocksStay) {
+    // The wizard was completed on an earlier start; its clock happens to be 1.1 at the
+    // first-run address.
     app.SettingsFileCreatedThisRun = false;
+    kl::settings::subWriteIniFileItem(app, "DETAILS", kl::settings::SetupWizardPendingName, "False",
+                                      kl::settings::kvdClockIniPath());
     ASSERT_EQ(app.ClockTable.size(), 1u);
     open();
     dialogs.queueAnswer(kl::platform::MsgBoxAnswer::Yes);
