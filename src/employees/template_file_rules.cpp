@@ -9,6 +9,7 @@
 #include "base/file_helpers.h"
 #include "base/value_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/own_file.h"
 #include "settings/data_paths.h"
 
 namespace kl::employees {
@@ -156,12 +157,10 @@ bool blnReadPacketFromBioFile(const QString& folder, const QString& cardId, Temp
         failure = QStringLiteral("No template 0 for card ") + cardId;
         return false;
     }
-    QFile source(folder + QLatin1Char('/') + name);
-    if (!source.open(QIODevice::ReadOnly)) {
-        failure = name + QStringLiteral(": ") + source.errorString();
+    const QString path = folder + QLatin1Char('/') + name;
+    QByteArray bytes;
+    if (!platform::readWholeFile(path, platform::FileTrust::OwnFile, bytes, failure))
         return false;
-    }
-    const QByteArray bytes = source.readAll();
     const std::optional<TemplateUserSettings> settings = readTemplateUserSettings(bytes);
     if (!settings) {
         failure = name + QStringLiteral(": too short for a template");
@@ -169,7 +168,7 @@ bool blnReadPacketFromBioFile(const QString& folder, const QString& cardId, Temp
     }
     file.fileName = name;
     file.length = bytes.size();
-    file.modified = base::strGeneralDateTime(QFileInfo(source).lastModified());
+    file.modified = base::strGeneralDateTime(QFileInfo(path).lastModified());
     file.settings = *settings;
     return true;
 }
@@ -181,13 +180,10 @@ bool blnSaveChangesToBioFile(const QString& folder, const QString& cardId, const
         return false;
     for (const QString& name : plainTemplateNames(folderFiles(folder), cardId)) {
         const QString path = folder + QLatin1Char('/') + name;
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly)) {
-            failure = name + QStringLiteral(": ") + source.errorString();
+        // Rewritten, someone else's template would become the user's own and be sent as such.
+        QByteArray bytes;
+        if (!platform::readWholeFile(path, platform::FileTrust::OwnFile, bytes, failure))
             return false;
-        }
-        QByteArray bytes = source.readAll();
-        source.close();
         if (!patchTemplate(bytes, edit))
             continue;
         QString reason;

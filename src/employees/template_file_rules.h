@@ -85,13 +85,14 @@ struct TemplateZeroFile {
 
 // Reads the user's template 0 from `folder`. False, with `failure` set, when the card id is
 // not a card file prefix, the folder cannot be created, there is no template 0, or it cannot
-// be read or is too short.
+// be read, is not the user's own plain file with a single name, or is too short.
 bool blnReadPacketFromBioFile(const QString& folder, const QString& cardId, TemplateZeroFile& file,
                               QString& failure);
 
 // Writes `edit` into every plain template file of the user in `folder` whose length is 348
 // or 2488 bytes; each file is replaced whole through a temporary file, so a failure leaves it
-// as it was. Stops at the first failure with false and the file and reason in `failure`.
+// as it was. Stops at the first failure with false and the file and reason in `failure`; a
+// file that is not the user's own plain file with a single name is such a failure.
 // `written` counts the files replaced.
 bool blnSaveChangesToBioFile(const QString& folder, const QString& cardId, const TemplateEdit& edit,
                              qsizetype& written, QString& failure);

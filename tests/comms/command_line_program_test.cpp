@@ -514,8 +514,8 @@ TEST_F(CommandLineProgramTest, AProgramFolderOnAFullDiskIsSaidAsAFullDisk) {
 // read and the folders to enter, but no one else can change them.
 TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadmeGives) {
     const QByteArray scenario = R"({"site": "0001", "clock": "0001", "clockings": [
-        "\"0001.0001,I,1001,02/03/2026,08:00:00,,,,,,\"",
-        "\"0001.0001,I,1001,02/03/2026,17:00:00,,,,,,\""]})";
+        "0001.0001,I,1001,02/03/2026,08:00:00,,,,,,",
+        "0001.0001,I,1001,02/03/2026,17:00:00,,,,,,"]})";
     for (const mode_t umask : {mode_t(022), mode_t(002)}) {
         for (const bool chosenDataFolder : {false, true}) {
             SCOPED_TRACE(QString("umask 0%1, data folder %2")

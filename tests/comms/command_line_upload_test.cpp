@@ -1,4 +1,5 @@
-// Upload keywords from the command line on clocks of every family: legacy clocks (the legacy
+// Upload keywords (and a download that keeps clockings aside) from the command line on clocks
+// of every family: legacy clocks (the legacy
 // clock simulator), a ZKTeco VF-series clock (the VF-series simulator), a cloud clock, an
 // R7-series clock and a face terminal (their simulators). Every enabled clock has its result
 // lines, whatever became of the upload on it.
@@ -396,6 +397,35 @@ TEST_F(CommandLineUploadTest, OnlyTheUsersOwnTemplatesAreSentToTheClock) {
         << errors.join('\n').toStdString();
     EXPECT_EQ(errors.filter("Refused " + linked + ": it is a symbolic link").size(), 1)
         << errors.join('\n').toStdString();
+}
+
+// A download that kept a clocking out of the payroll file names the count and the file in the
+// clock's result lines and in ERROR.TXT, and ends with the exit code that makes cron mail it.
+TEST_F(CommandLineUploadTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExitCode) {
+    QJsonArray clockings;
+    for (const char* card : {"1001", "40\"7"})
+        clockings.append(QJsonObject{{"ID", QString("c") + card},
+                                     {"Direction", "I"},
+                                     {"CardID", card},
+                                     {"DateTime", "2022-03-05T14:07:09"}});
+    ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+        << r7.failure().toStdString();
+    kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
+    dock.family = DeviceFamily::R7;
+    site.clocks = {dock};
+
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
+    const QString keptAside =
+        "1 clocking kept out of the payroll file, in Rejected_Transactions.txt";
+    EXPECT_TRUE(clockMessages().value("Dock").contains(keptAside))
+        << clockMessages().value("Dock").join('|').toStdString();
+    EXPECT_EQ(clockMessages().value("Dock").last(), "Success");
+    EXPECT_TRUE(dataLines("ERROR.TXT")
+                    .contains("Clock # 1.5 - " + keptAside + ": " +
+                              folder.filePath("Data/Rejected_Transactions.txt") +
+                              " holds each with its reason"))
+        << dataLines("ERROR.TXT").join('|').toStdString();
+    EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 1);
 }
 
 } // namespace

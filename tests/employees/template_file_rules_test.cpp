@@ -191,6 +191,27 @@ TEST_F(TemplateFolder, SaveReportsAFileItCannotReplace) {
     EXPECT_EQ(read("7_0.tem"), templateBytes(348));
 }
 
+// A template someone else put in a shared folder is neither shown nor edited: written back, it
+// would become the user's own and go to the clocks as the employee's.
+TEST_F(TemplateFolder, AnotherUsersTemplateIsNeitherReadNorRewritten) {
+    write("9_0.tem", templateBytes(348));
+    const QByteArray path = QFile::encodeName(folder() + "/9_0.tem");
+    ASSERT_EQ(chown(path.constData(), 12345, 12345), 0);
+
+    tf::TemplateZeroFile file;
+    QString failure;
+    EXPECT_FALSE(tf::blnReadPacketFromBioFile(folder(), "9", file, failure));
+    EXPECT_TRUE(failure.contains("belongs to another user")) << failure.toStdString();
+    qsizetype written = 0;
+    EXPECT_FALSE(
+        tf::blnSaveChangesToBioFile(folder(), "9", TemplateEdit{1234, 0, 3}, written, failure));
+    EXPECT_EQ(written, 0);
+    struct stat state {};
+    ASSERT_EQ(::stat(path.constData(), &state), 0);
+    EXPECT_EQ(state.st_uid, 12345u);
+    EXPECT_EQ(read("9_0.tem"), templateBytes(348));
+}
+
 TEST_F(TemplateFolder, ReadTakesThePlainTemplateZero) {
     QByteArray ansi = templateBytes(348);
     ansi[0] = 9;

@@ -7,6 +7,7 @@
 
 #include "employees/user_command_runs.h"
 #include "employees/user_list_rules.h"
+#include "settings/credential_crypt.h"
 
 namespace {
 
@@ -113,6 +114,11 @@ protected:
     }
     void writeBioFile(const QString& name, const QByteArray& bytes = QByteArray(348, 'a')) const {
         folder.writeFile("data/BioImages/" + name, bytes);
+    }
+    // A profile file as the program stores one: the profile's JSON, encrypted, on one line.
+    QByteArray profileFile(const QString& json) {
+        return kl::settings::strProfileEncryption(app.keys, app.reporter, json, true).toLatin1() +
+               "\r\n";
     }
 
     RecordingProgress progress;
@@ -299,8 +305,8 @@ TEST_F(UserCommandRunsTest, GetOnAnR7ClockFetchesTheProfileOnlyWhenThereIsOne) {
 // it took count.
 TEST_F(UserCommandRunsTest, SendOfProfilesCountsTheSendsTheClockTook) {
     addOtherClock("R7", DeviceFamily::R7);
-    writeBioFile("12_ANSI378+.tem", "profile");
-    writeBioFile("30_ANSI378+.tem", "profile");
+    writeBioFile("12_ANSI378+.tem", profileFile(R"({"CardID":"12"})"));
+    writeBioFile("30_ANSI378+.tem", profileFile(R"({"CardID":"30"})"));
     writeBioFile("40_0.tem");
     loadUsers("****.****,12,Ann Lee\r\n****.****,30,Bo Chan\r\n****.****,40,Cy\r\n",
               {"12", "30", "40"});

@@ -200,6 +200,27 @@ TEST_F(FirstRun, DesktopProductWithoutAUsableFolderAddsNoLines) {
     }
 }
 
+// The wizard stays due while the file says so, whichever start wrote it; a file without the
+// key (an installation set up before it was kept) never asks again.
+TEST_F(FirstRun, TheWizardIsDueWhileTheFileSaysSo) {
+    struct Case {
+        const char* details;
+        bool due;
+    };
+    for (const Case& c : {Case{"SetupWizardPending=True\r\n", true},
+                          Case{"SetupWizardPending=False\r\n", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.details);
+        folder.writeFile("KVDClock.ini", QByteArray("[DETAILS]\r\n") + c.details +
+                                             "[CLOCKS]\r\nClock0=1,1,E,N,3,192.168.1.250,NA,NA,"
+                                             "1,0,0,NA\r\n");
+        app.FirstRunPending = false;
+        ASSERT_TRUE(blnCheckDirectoryExistence(app));
+        ASSERT_TRUE(load()) << lastFailure.toStdString();
+        EXPECT_EQ(app.FirstRunPending, c.due);
+        EXPECT_TRUE(onlyFirstRunClock(app.ClockTable));
+    }
+}
+
 TEST_F(FirstRun, ExistingFileIsLeftAlone) {
     folder.writeFile("KVDClock.ini", "[DATA]\r\nRepeatMin=45\r\n");
     ASSERT_TRUE(blnCheckDirectoryExistence(app));

@@ -60,8 +60,9 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::GetStatus, "Clock # 1.2 - MODEL=Uface FWV=1.4", true, 1},
         {Command::SoftReset, "Clock # 1.2 - > Timed Out", false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete, 2 clockings saved", true, 1},
+        // A command the terminal does not take owes nothing: the schedule does not send it again.
         {Command::WriteSettings, "Clock # 1.2 - Skipped command not supported on Uface Series",
-         false, 0},
+         true, 0},
         {Command::DeleteStoredClockings, "Clock # 1.2 - > No clockings to delete: nothing sent",
          false, 0},
         {Command::UploadEmployees,

@@ -123,7 +123,8 @@ TEST_F(ZkBranch, AnUnsupportedCommandIsSkippedWithoutAPacket) {
               QStringList({"Clock # 1.1  - Connecting, please wait....",
                            "Clock # 1.1 - Skipped command not supported on ZKTeco VF-Series"}));
     EXPECT_TRUE(clock.codes().isEmpty());
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"Skipped: ZKTeco VF-Series clocks do not take Upload Level Messages"}));
 }
 
 TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
@@ -435,7 +436,9 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
                                      "rejected, kept in Rejected_Transactions.txt"))
             << lines().join("|").toStdString();
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
-        EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+        EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file, in "
+                                                 "Rejected_Transactions.txt",
+                                                 "Success"}));
         // The clock served nothing more; a rerun writes neither file again.
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported().count("\r\n"), 1);

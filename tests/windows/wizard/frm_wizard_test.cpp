@@ -354,4 +354,16 @@ TEST_F(FrmWizardTest, OnAConfiguredInstallationTheFileAndItsClocksStay) {
     EXPECT_EQ(storedClocks()["Clock1"][Family], "2");
 }
 
+// A file an earlier start wrote (a command-line run before the first window start) with the
+// wizard still due: the untouched placeholder clock is replaced as on a fresh installation.
+TEST_F(FrmWizardTest, AWizardStillDueReplacesThePlaceholderClock) {
+    app.SettingsFileCreatedThisRun = false;
+    ASSERT_TRUE(folder.readFile("KVDClock.ini").contains("SetupWizardPending=True"));
+    open();
+    answerUpToTheCloudQuestion();
+    linkTheCloud();
+    EXPECT_EQ(storedClocks()["Clock0"][Family], "2");
+    EXPECT_FALSE(storedClocks().contains("Clock1"));
+}
+
 } // namespace
