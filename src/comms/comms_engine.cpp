@@ -283,8 +283,8 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
     }
     run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
     // A builder that could not make the payload (a missing or held upload file) ends the run
-    // by clearing CommsBusy. No clock may then get the command without its payload, nor a
-    // result line that says it succeeded.
+    // (the handlers' dispatch clears CommsBusy). No clock may then get the command without its
+    // payload, nor a result line that says it succeeded.
     if (!m_app.flags.CommsBusy) {
         endRun();
         return false;
