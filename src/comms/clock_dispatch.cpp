@@ -62,6 +62,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
 
     const model::CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
+    if (outcome.endsRun)
+        m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
         noteNotCarriedOut(clockIndex, outcome.reason.isEmpty() ? u"the run ended on an error"_s
                                                                : outcome.reason);

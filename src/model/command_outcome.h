@@ -26,6 +26,9 @@ struct CommandOutcome {
     // The run passed the clock over (disabled, or not chosen in the clock selector): nothing
     // went to it, and it owes nothing.
     bool passedOver = false;
+    // The command could not be made for this clock (its data is missing): the run ends after
+    // it, so no clock after it is sent the command either.
+    bool endsRun = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
     // Clockings a download kept in Rejected_Transactions.txt instead of the export: the

@@ -98,7 +98,6 @@ bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex) {
         settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     }
     if (address.isEmpty()) {
-        app.flags.CommsBusy = false;
         return handlerFailure(app, u"blnDetailsClkWriteSets"_s, base::ErrorNumber::TypeMismatch,
                               failure);
     }
@@ -106,7 +105,6 @@ bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex) {
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
     if (blnLoadFileDetailsFromAllFile(app, path))
         return true;
-    app.flags.CommsBusy = false;
     return false;
 }
 

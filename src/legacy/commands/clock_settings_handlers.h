@@ -27,8 +27,8 @@ bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession
 // Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
 // settings write sends to that clock. False when there is no file (a box says so unless the
 // program runs unattended or on its repeat schedule), when it cannot be read, or when the
-// clock's site or clock number is not a number (reported); the run then ends (CommsBusy is
-// cleared) and ClockReplyText is empty, so no clock is sent another clock's settings.
+// clock's site or clock number is not a number (reported); the caller then ends the run, and
+// ClockReplyText is empty, so no clock is sent another clock's settings.
 bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex);
 
 // Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF.

@@ -108,8 +108,10 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
-        if (!blnLoadClockSettingsFor(m_app, clockIndex))
+        if (!blnLoadClockSettingsFor(m_app, clockIndex)) {
+            m_outcome.endsRun = true;
             return true;
+        }
         return sendLegacyCommand(serving);
     case Command::ChangeSiteClock:
         siteClockChangeAddress(m_app.ClockTable[size_t(clockIndex)], run.SiteClockBeforeChange,

@@ -76,7 +76,6 @@ TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIs
     app.run.ClockReplyText = "another clock's settings";
     EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
     EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
-    EXPECT_FALSE(app.flags.CommsBusy);
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "LoadEmployeeFileDetails");
     EXPECT_EQ(dialogs.asked()[0].text,
@@ -91,7 +90,6 @@ TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIs
 TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
     app.ClockTable[0].SiteNumber = "one";
     EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
-    EXPECT_FALSE(app.flags.CommsBusy);
     EXPECT_TRUE(auditLog().contains("blnDetailsClkWriteSets()"));
 }
 

@@ -387,6 +387,18 @@ TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
     EXPECT_EQ(received(), QStringList{"0001.0002 RCS "});
 }
 
+// No clock may be sent another clock's settings, nor the run go on without its data.
+TEST_F(HandlersSimTest, ClockWithoutItsSettingsFileEndsTheSettingsWrite) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\r\n");
+    app.settings.RepeatEnabled = true;
+    engine.subStartComms(8);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
 TEST_F(HandlersSimTest, SettingsWriteSendsEachClockItsOwnFile) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
