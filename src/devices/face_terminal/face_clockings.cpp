@@ -1,12 +1,14 @@
 #include "devices/face_terminal/face_clockings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <QHash>
 
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
+#include "device_common/clocking_time_plausibility.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_line.h"
@@ -81,14 +83,50 @@ bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
                           });
 }
 
-// From just before the block's earliest record to just after its latest, whatever their
-// order: the terminal's reading of the range's ends cannot cut a record of the block off.
-FaceTimeRange blockTimeRange(const QList<UfaceClockingRecord>& block) {
-    const auto [earliest, latest] = std::minmax_element(
-        block.begin(), block.end(), [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
-            return a.TimeMs < b.TimeMs;
-        });
+// From just before the earliest of `records` to just after their latest, whatever their
+// order: the terminal's reading of the range's ends cannot cut one of them off.
+FaceTimeRange timeRangeOf(const QList<UfaceClockingRecord>& records) {
+    const auto [earliest, latest] =
+        std::minmax_element(records.begin(), records.end(),
+                            [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
+                                return a.TimeMs < b.TimeMs;
+                            });
     return {earliest->TimeMs - 1, latest->TimeMs + 1};
+}
+
+// The time ranges the delete of `block` takes: one for the records whose time a clocking may
+// show, and apart from it one for those stamped before that and one for those stamped after
+// `latest`. A single range from an odd record to the others would span the present, where the
+// terminal stamps the clockings people make while the download runs: the delete would take
+// them unsaved. Ranges that meet are joined, so no record is listed twice; they come oldest
+// first.
+QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
+                                     const device_common::ClockMoment& latest) {
+    enum Group { Earlier, Plausible, Later };
+    std::array<QList<UfaceClockingRecord>, 3> groups;
+    for (const UfaceClockingRecord& record : block) {
+        const device_common::ClockMoment moment = device_common::clockMomentOf(record.LocalTime);
+        const Group group = device_common::implausibleTimeReason(moment, latest).isEmpty()
+                                ? Plausible
+                            : moment > latest ? Later
+                                              : Earlier;
+        groups[group].append(record);
+    }
+    QList<FaceTimeRange> spans;
+    for (const QList<UfaceClockingRecord>& group : groups) {
+        if (!group.isEmpty())
+            spans.append(timeRangeOf(group));
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const FaceTimeRange& a, const FaceTimeRange& b) { return a.start < b.start; });
+    QList<FaceTimeRange> ranges;
+    for (const FaceTimeRange& span : spans) {
+        if (!ranges.isEmpty() && span.start <= ranges.last().end)
+            ranges.last().end = std::max(ranges.last().end, span.end);
+        else
+            ranges.append(span);
+    }
+    return ranges;
 }
 
 // Every record of `block` is among `listed`, as often as the block holds it.
@@ -143,8 +181,8 @@ public:
 private:
     // What the time-range delete may take of a block: the records chosen, or nothing.
     enum class Clearing { Range, Refused, FetchFailed };
-    bool listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                   QList<UfaceClockingRecord>& inRange);
+    bool listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                    QList<UfaceClockingRecord>& inRanges);
     bool withinCeiling(qsizetype saved, qsizetype listed);
     void takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing);
     Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
@@ -166,9 +204,11 @@ private:
     // out one of the block's records: the terminal's listings of ranges tell nothing, for the
     // rest of the download.
     bool m_ignoresRanges = false;
-    // The time range the delete of the block fetched last takes, and why no delete may take
-    // it.
-    FaceTimeRange m_range;
+    // The time ranges the delete of the block fetched last takes, oldest first, and why no
+    // delete may take them.
+    QList<FaceTimeRange> m_ranges;
+    // The latest time a clocking of the block fetched last may show.
+    device_common::ClockMoment m_latest;
     QString m_refusal;
 };
 
@@ -185,6 +225,7 @@ bool FaceSource::prepare(QString& failure) {
 }
 
 Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    m_latest = device_common::latestPlausibleTime(platform::Clock::now());
     QList<UfaceClockingRecord> records;
     if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
         return failed(failure);
@@ -197,13 +238,13 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     }
     m_refusal.clear();
     if (!m_ignoresRanges) {
-        m_range = blockTimeRange(records);
-        QList<UfaceClockingRecord> inRange;
-        if (!listRange(records, saved, inRange))
+        m_ranges = blockTimeRanges(records, m_latest);
+        QList<UfaceClockingRecord> inRanges;
+        if (!listRanges(records, saved, inRanges))
             return failed(failure);
         // The listing has told whether the terminal keeps to ranges.
         if (!m_ignoresRanges) {
-            block.records = sinkRecords(inRange);
+            block.records = sinkRecords(inRanges);
             return Fetched::Block;
         }
     }
@@ -215,20 +256,27 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     return Fetched::Block;
 }
 
-// The delete takes every record in its time range, saved or not: the terminal lists the range
-// whole first, and every record it lists there is saved with the block. A listing that tells
-// nothing of the range, or leaves out a record of the block, is no listing of the range: the
-// terminal ignores ranges.
-bool FaceSource::listRange(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                           QList<UfaceClockingRecord>& inRange) {
-    FaceRangeListing listing;
-    const auto mayGoOn = [&](qsizetype listed) {
-        return withinCeiling(saved, listed);
-    };
-    if (!listFaceRange(m_call, m_rules, m_range, m_blockSize, mayGoOn, listing))
-        return false;
-    m_ignoresRanges = !listing.tellsRange || !listsEvery(listing.records, block);
-    inRange = std::move(listing.records);
+// The delete takes every record in its time ranges, saved or not: the terminal lists each
+// range whole first, and every record it lists there is saved with the block. A listing that
+// tells nothing of its range, or ranges that leave out a record of the block, are no listing
+// of the ranges: the terminal ignores ranges.
+bool FaceSource::listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
+                            QList<UfaceClockingRecord>& inRanges) {
+    inRanges.clear();
+    bool tellsRanges = true;
+    for (const FaceTimeRange& range : m_ranges) {
+        FaceRangeListing listing;
+        const auto mayGoOn = [&](qsizetype listed) {
+            return withinCeiling(saved, inRanges.size() + listed);
+        };
+        if (!listFaceRange(m_call, m_rules, range, m_blockSize, mayGoOn, listing))
+            return false;
+        inRanges += listing.records;
+        tellsRanges = listing.tellsRange;
+        if (!tellsRanges)
+            break;
+    }
+    m_ignoresRanges = !tellsRanges || !listsEvery(inRanges, block);
     return true;
 }
 
@@ -257,7 +305,10 @@ void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearin
     if (clearing != Clearing::Range)
         return;
     records = std::move(taken);
-    m_range = ufaceDeleteRange(records, keepFrom);
+    // The block is the terminal's first records in time order, so nothing it holds lies
+    // between the block's ranges: only clockings made since, which the ranges leave alone.
+    m_ranges = blockTimeRanges(records, m_latest);
+    m_ranges.last().end = ufaceDeleteRange(records, keepFrom).end;
 }
 
 // The first record after the block tells where the next ones begin; it
@@ -299,7 +350,8 @@ FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& recor
 }
 
 // Records alike in every field the terminal gives are still told apart by their place among
-// their like, so none is merged into another.
+// their like, so none is merged into another. A record whose local time no clocking shows is
+// kept in the reject file with its reason, and deleted with its block's range like the rest.
 QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
@@ -311,6 +363,10 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
         block.append(
             {.identity = device_common::recordIdentity({record.Identity, QString::number(place)}),
              .line = line,
+             .rejectReason = line.isEmpty()
+                                 ? QString()
+                                 : device_common::implausibleTimeReason(
+                                       device_common::clockMomentOf(record.LocalTime), m_latest),
              .formerIdentity = formerIdentityOf(record)});
     }
     return block;
@@ -320,8 +376,10 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
     if (!m_refusal.isEmpty())
         return {false, NotCleared + m_refusal};
     const QString kept = m_call.resultText;
-    if (!deleteTimeRange(m_call, m_range))
-        return {false, u"Failed to clear!"_s};
+    for (const FaceTimeRange& range : m_ranges) {
+        if (!deleteTimeRange(m_call, range))
+            return {false, u"Failed to clear!"_s};
+    }
     m_call.resultText = kept;
     return {true, {}};
 }

@@ -93,8 +93,12 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // records all share their time with the record after it, is saved and left on the terminal,
 // and the download ends with False. Records saved before by this or an earlier download (a
 // delete whose answer was lost) are written once; records the terminal lists apart are never
-// merged. A terminal that keeps serving records is left at the download's ceiling (its record
-// count or time limit), with False; each block saved by then has been cleared.
+// merged. A record whose local time is before 2001 or further ahead than a clock's zone and
+// drift allow is kept in the reject file with its reason and the clock's address, and deleted
+// with its block by a time range apart from the others', so that no delete spans the present,
+// where the terminal stamps the clockings made while the download runs. A terminal that keeps
+// serving records is left at the download's ceiling (its record count or time limit), with False;
+// each block saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

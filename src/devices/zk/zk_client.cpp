@@ -382,8 +382,8 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
         return false;
     std::vector<AttendanceRecord> records;
     QString failure;
-    if (!parseAttendanceData(dataSet, latestPlausibleTime(platform::Clock::now()), records,
-                             failure))
+    if (!parseAttendanceData(dataSet, device_common::latestPlausibleTime(platform::Clock::now()),
+                             records, failure))
         return fail(ZkFailure::BrokenReply, failure);
     // The clock said it holds records: an empty data set is a failed read, not an empty clock.
     if (records.empty())

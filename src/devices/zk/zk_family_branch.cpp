@@ -260,7 +260,7 @@ bool ZkFamilyBranch::collectClockings(qint16 clockIndex, QList<device_common::Si
                                       QString(), base::ErrorNumber::TypeMismatch, failure);
         return false;
     }
-    const ClockTime latest = latestPlausibleTime(platform::Clock::now());
+    const ClockTime latest = device_common::latestPlausibleTime(platform::Clock::now());
     AttendanceRecord record;
     qint32 y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     while (m_clock.NextAttendanceRecord(Machine, record.enrolmentNumber, record.verifyMethod,

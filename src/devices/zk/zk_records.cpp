@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include "devices/zk/zk_packet.h"
-#include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_line.h"
 
 namespace kl::devices::zk {
@@ -20,12 +19,6 @@ constexpr quint32 SecondsPerDay = 86400;
 constexpr quint32 HighestUserNumber = 999'999'999;
 // The in/out states a clock stores: check-in, check-out, break out and in, overtime in and out.
 constexpr qint32 HighestState = 5;
-// Clocks count from 2000; a record of that year is the counter at rest, not a clocking.
-constexpr qint32 FirstClockingYear = 2001;
-// How far a clock's time may run ahead of ours: it keeps the time of its own zone, up to 26
-// hours from ours, and it drifts by minutes. A record stamped later than this came from a
-// clock whose time ran away.
-constexpr qint64 MostClockLeadSeconds = 36 * 3600;
 // Under the right layout odd records are a few among many; under a wrong one, where times and
 // user IDs are cut from the wrong bytes, they are most. A layout with more odd records than
 // this share (and more than one) does not read plausibly.
@@ -130,24 +123,11 @@ ClockTime decodeClockTime(quint32 value) {
     return time;
 }
 
-ClockTime latestPlausibleTime(const QDateTime& now) {
-    const QDateTime latest = now.addSecs(MostClockLeadSeconds);
-    const QDate date = latest.date();
-    const QTime time = latest.time();
-    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
-}
-
 QString recordOddity(const AttendanceRecord& record, const ClockTime& latest) {
     if (exporting::isUnsafeFieldValue(record.enrolmentNumber.toLatin1()))
         return u"a user ID with a quote, a comma or a control character, which the export "
                u"cannot carry"_s;
-    if (record.time.year < FirstClockingYear)
-        return u"the time %1, before %2"_s.arg(clockMomentText(record.time)).arg(FirstClockingYear);
-    if (record.time > latest)
-        return u"the time %1, more than %2 hours ahead of this computer's clock"_s
-            .arg(clockMomentText(record.time))
-            .arg(MostClockLeadSeconds / 3600);
-    return {};
+    return device_common::implausibleTimeReason(record.time, latest);
 }
 
 bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,

@@ -3,22 +3,14 @@
 #include <vector>
 
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QString>
+
+#include "device_common/clocking_time_plausibility.h"
 
 namespace kl::devices::zk {
 
 // A moment as the clocks count it: calendar parts, no time zone.
-struct ClockTime {
-    qint32 year = 2000;
-    qint32 month = 1;
-    qint32 day = 1;
-    qint32 hour = 0;
-    qint32 minute = 0;
-    qint32 second = 0;
-    bool operator==(const ClockTime&) const = default;
-    auto operator<=>(const ClockTime&) const = default;
-};
+using ClockTime = device_common::ClockMoment;
 
 // The clocks' 32-bit time: every month counts 31 days, years 2000 to 2099. False when `time`
 // lies outside what it can hold.
@@ -37,14 +29,10 @@ struct AttendanceRecord {
     qint32 workCode = 0;
 };
 
-// The latest time a record may carry when this computer's clock says `now`: a clock keeps the
-// time of its own zone and drifts, but a record further ahead was stamped by a clock whose
-// time ran away.
-ClockTime latestPlausibleTime(const QDateTime& now);
-
 // Why the export cannot take `record` as the clock stored it: a user ID with a character
-// the export cannot carry (a quote, a comma, a control character), or a time before 2001 or
-// after `latest`. Empty when it can. Such a record is kept in the reject file, not altered.
+// the export cannot carry (a quote, a comma, a control character), or a time no clocking shows
+// (device_common::implausibleTimeReason against `latest`). Empty when it can. Such a record is kept
+// in the reject file, not altered.
 QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records. The

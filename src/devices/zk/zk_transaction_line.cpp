@@ -23,10 +23,6 @@ QString clockTimeText(qint32 hour, qint32 minute, qint32 second) {
     return twoDigits(hour) + u":"_s + twoDigits(minute) + u":"_s + twoDigits(second);
 }
 
-QString clockMomentText(const ClockTime& t) {
-    return clockDateText(t.day, t.month, t.year) + u' ' + clockTimeText(t.hour, t.minute, t.second);
-}
-
 QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& record) {
     const QString direction = record.state == 0 ? u"I"_s : record.state == 1 ? u"O"_s : QString();
     const QString workCode = record.workCode > 0 ? QString::number(record.workCode) : QString();
@@ -38,12 +34,13 @@ QString zkTransactionLine(const QString& clockAddress, const AttendanceRecord& r
 
 QString zkRecordIdentity(const AttendanceRecord& record) {
     return device_common::recordIdentity(
-        {record.enrolmentNumber, clockMomentText(record.time), QString::number(record.state),
-         QString::number(record.verifyMethod), QString::number(record.workCode)});
+        {record.enrolmentNumber, device_common::clockMomentText(record.time),
+         QString::number(record.state), QString::number(record.verifyMethod),
+         QString::number(record.workCode)});
 }
 
 QString zkFormerIdentity(const AttendanceRecord& record) {
-    return record.enrolmentNumber + u'|' + clockMomentText(record.time);
+    return record.enrolmentNumber + u'|' + device_common::clockMomentText(record.time);
 }
 
 } // namespace kl::devices::zk

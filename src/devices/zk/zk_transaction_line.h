@@ -9,8 +9,6 @@ namespace kl::devices::zk {
 // A clock's date as "dd/MM/yyyy" and time as "HH:mm:ss", as lines and messages show them.
 QString clockDateText(qint32 day, qint32 month, qint32 year);
 QString clockTimeText(qint32 hour, qint32 minute, qint32 second);
-// Both: "dd/MM/yyyy HH:mm:ss".
-QString clockMomentText(const ClockTime& time);
 
 // One attendance record as a clocking line of 11 fields with its CR LF: the ClockAddress
 // `clockAddress`, "I" for state 0, "O" for state 1, else nothing, the enrolment number,

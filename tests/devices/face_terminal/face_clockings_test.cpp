@@ -368,6 +368,88 @@ TEST_F(FaceDownloadTest, APersonTheExportCannotCarryGoesToTheRejectFileUnaltered
     EXPECT_TRUE(rejected.contains("0001.0002,I,7[1A][1A]0001.0002[1A]I[1A]999[1A]05/03/2022"));
 }
 
+// A record whose time no clocking shows (before 2001, or further ahead of this computer's clock
+// than a zone and drift allow) is kept in the reject file with the clock's address and its
+// reason; the rest are saved and the terminal is emptied, whether it lists in time order, in
+// the order it stored, or ignores the range of a listing. The clock is in GMT+10.
+TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFeedGoesOn) {
+    const auto at = [](QDate date, QTime time) {
+        return QDateTime(date, time, Qt::UTC).addSecs(-10 * 3600).toMSecsSinceEpoch();
+    };
+    const QJsonArray records{
+        record(at(QDate(2024, 9, 20), QTime(8, 0)), "normal"),
+        record(at(QDate(2000, 6, 1), QTime(10, 0)), "old"),
+        record(at(QDate(2024, 9, 22), QTime(9, 0)), "ahead"),
+        record(at(QDate(2024, 9, 21), QTime(9, 0)), "drifted"),
+    };
+    const QStringList rejectedLines{
+        "0001.0002,I,old,01/06/2000,10:00:00,,,,,,",
+        "the time 01/06/2000 10:00:00, before 2001",
+        "0001.0002,I,ahead,22/09/2024,09:00:00,,,,,,",
+        "the time 22/09/2024 09:00:00, more than 36 hours ahead of this computer's clock",
+    };
+    const QList<QPair<const char*, QJsonObject>> terminals{
+        {"in time order", {}},
+        {"in stored order", {{"storedOrder", true}}},
+        {"ignoring ranges", {{"ignoresRange", true}}},
+    };
+    for (const auto& [name, scenario] : terminals) {
+        SCOPED_TRACE(name);
+        forgetEarlierDownloads();
+        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QJsonObject withRecords = scenario;
+        withRecords["records"] = records;
+        startTerminal(withRecords);
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        QStringList exportedLines = exported();
+        exportedLines.sort();
+        EXPECT_EQ(exportedLines, QStringList({"0001.0002,I,drifted,21/09/2024,09:00:00,,,,,,",
+                                              "0001.0002,I,normal,20/09/2024,08:00:00,,,,,,"}));
+        const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+        EXPECT_TRUE(rejected.contains("clock 0001.0002")) << rejected.toStdString();
+        for (const QString& expected : rejectedLines)
+            EXPECT_TRUE(rejected.contains(expected)) << expected.toStdString();
+        EXPECT_FALSE(rejected.contains("normal"));
+        EXPECT_FALSE(rejected.contains("drifted"));
+    }
+}
+
+// People clock while a download runs, their records stamped with the terminal's present time.
+// A record stamped long before or far ahead of the others never stretches a delete over the
+// present: every clocking made during the download is saved, once.
+TEST_F(FaceDownloadTest, AnOddTimeNeverStretchesADeleteOverClockingsMadeDuringTheDownload) {
+    const qint64 now = QDateTime(QDate(2024, 9, 20), QTime(9, 0)).toMSecsSinceEpoch();
+    QJsonArray records;
+    for (int n = 0; n < 10; ++n)
+        records.append(record(now - 3'600'000 + 1000 * n, QString::number(n)));
+    records.append(
+        record(QDateTime(QDate(2000, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(), "old"));
+    records.append(record(now + 3 * 86'400'000, "ahead"));
+    const QList<QPair<const char*, QJsonObject>> terminals{
+        {"in time order", {}},
+        {"in stored order", {{"storedOrder", true}}},
+        {"ignoring ranges", {{"ignoresRange", true}}},
+    };
+    for (const auto& [name, scenario] : terminals) {
+        SCOPED_TRACE(name);
+        forgetEarlierDownloads();
+        QJsonObject terminal = scenario;
+        terminal["records"] = records;
+        terminal["clockingsOnDelete"] = 2;
+        terminal["terminalTime"] = now;
+        startTerminal(terminal);
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        QStringList persons;
+        for (const QString& line : exported())
+            persons << line.section(',', 2, 2);
+        persons.sort();
+        EXPECT_EQ(persons, QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "live-1",
+                                        "live-2"}));
+    }
+}
+
 // A clocking saved and not cleared before its identity held all the terminal gives is still
 // known by the name the pending record gave it then: it is deleted, not exported again.
 TEST_F(FaceDownloadTest, AClockingAPendingRecordNamedTheOldWayIsNotSavedAgain) {

@@ -23,6 +23,11 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "maxLength"        the most records one /newFindRecords answers (default 50)
   "growEveryFetch"   adds that many records of person "1234", attendanceId "1", each a second
                      after the newest ever held, before answering every /newFindRecords
+  "clockingsOnDelete" that many persons ("live-1", "live-2", ...) clock at the terminal, one
+                     just before each of the first time-range deletes is carried out, as
+                     people clock while a download runs; each is stamped with the
+                     terminal's own time ("terminalTime" ms, default 1646453229000), which
+                     runs on a second a clocking
   "endTimeInclusive" whether the time-range delete removes, and a find with a time range
                      lists, a record at exactly endTime (default true); startTime is always
                      inclusive. A find whose startTime and endTime are both 0 lists every record
@@ -80,6 +85,9 @@ class Terminal:
             self.records.sort(key=lambda r: int(r["time"]))
         self.times = [int(r["time"]) for r in self.records]
         self.grow_every_fetch = int(scenario.get("growEveryFetch", 0))
+        self.clockings_on_delete = int(scenario.get("clockingsOnDelete", 0))
+        self.live_clockings = 0
+        self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
         self.newest = max(self.times, default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
@@ -108,6 +116,20 @@ class Terminal:
             self.times.append(self.newest)
         if self.grow_every_fetch:
             self.save_state()
+
+    def clock_live(self):
+        """A person clocks now: the record is stamped with the terminal's own time."""
+        if self.live_clockings >= self.clockings_on_delete:
+            return
+        self.live_clockings += 1
+        record = {"time": self.terminal_time, "personId": "live-%d" % self.live_clockings,
+                  "attendanceId": "1", "isPass": True}
+        self.terminal_time += 1000
+        place = (bisect.bisect_right(self.times, record["time"]) if self.in_time_order
+                 else len(self.records))
+        self.records.insert(place, record)
+        self.times.insert(place, record["time"])
+        self.save_state()
 
     def inside(self, t, start, end):
         return start <= t and (t <= end if self.end_inclusive else t < end)
@@ -340,6 +362,7 @@ class Handler(BaseHTTPRequestHandler):
             end = int(body["endTime"])
         except (KeyError, ValueError, TypeError):
             return 200, {"code": "LAN_EXP-2001", "msg": "bad range", "result": 0, "success": False}
+        terminal.clock_live()
         if not fault.get("noopDelete"):
             terminal.delete_range(start, end)
         return 200, envelope(msg="delete success")
