@@ -5,7 +5,6 @@
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
 #include "platform/atomic_file.h"
-#include "platform/http/url_text.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
 #include "state/app_context.h"
@@ -44,15 +43,6 @@ void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QStr
                       QString& response) {
     success = false;
     response.clear();
-    // The request carries the account's key and secret: over https or not at all.
-    if (!platform::http::isHttpsUrl(baseUrl)) {
-        app.reporter.subReportError(false, Module, QStringLiteral("subGetAPIResonce"), QString(),
-                                    base::ErrorNumber::WebRequestFailed,
-                                    QStringLiteral("the address \"%1\" is not an https address "
-                                                   "with a host")
-                                        .arg(baseUrl));
-        return;
-    }
     const QString url = baseUrl + request;
     const platform::http::HttpResponse answer = get(url, timeouts);
     if (answer.answered && answer.status == 404) {
