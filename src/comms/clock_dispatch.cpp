@@ -40,7 +40,7 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     if (!m_selection.isChosen(clockIndex, chosen, failure))
         return reportedFailure(base::ErrorNumber::SubscriptOutOfRange, failure);
     if (!m_app.ClockTable[size_t(clockIndex)].Enabled || !chosen)
-        return {};
+        return model::CommandOutcome::passedOverClock();
 
     // Every clock's site and clock numbers must read as a frame address, whatever its family.
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];

@@ -58,8 +58,8 @@ public:
     ClockDispatch& operator=(const ClockDispatch&) = delete;
 
     // Serves the clock at `clockIndex` with `command` when it is enabled and chosen in the
-    // dashboard's clock selector; otherwise does nothing and returns a command not carried
-    // out. Returns the command's outcome and keeps it in the run state (LastResultOk,
+    // dashboard's clock selector; otherwise does nothing and returns the clock passed over.
+    // Returns the command's outcome and keeps it in the run state (LastResultOk,
     // CommandSucceeded); in unattended mode writes the clock's result-file line from it. The
     // outcome ends the run only after a failure reported here (module "frmComms": a clock or
     // selector entry that does not exist, a site or clock number that is not a number) or by

@@ -91,6 +91,10 @@ struct ClockRecordsSender::Pass {
     bool allClocksFile = false;
     QString allClocksData;
     std::optional<ClockKeyIndex> keys;
+    // What the pass came to so far, from what its caller started the run with: in unattended
+    // mode the last clock's own outcome, otherwise false once any clock did not carry its
+    // lines out.
+    bool ok = true;
 };
 
 ClockRecordsSender::ClockRecordsSender(state::AppContext& app, const DashboardSelection& selection,
@@ -105,6 +109,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
     Pass pass;
     pass.command = command;
     pass.onlyClock = onlyClock;
+    pass.ok = m_app.run.LastResultOk;
     pass.allClocks = !onlyClock && m_selection.allClocks();
     if (pass.allClocks)
         pass.total = qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
@@ -201,11 +206,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     model::CommsRunState& run = m_app.run;
     const model::DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
-        // The dispatch leaves this clock's own outcome in LastResultOk, in place of what the
-        // clocks before it gave the pass.
-        const bool passOk = run.LastResultOk;
-        const bool dispatched = m_dispatch.blnSendCommandsToClock(clockIndex, pass.command);
-        keepClockOutcome(passOk, dispatched && run.LastResultOk);
+        keepClockOutcome(pass, m_dispatch.runOnClock(clockIndex, pass.command).owesNothing());
         // Their request builders load the upload file again, in file order; the clocks after
         // them take their lines from that table.
         pass.keys.emplace(m_app.FileDetailsTable);
@@ -221,7 +222,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     const model::CommandOutcome& outcome = m_legacyExchange.outcome();
     // A clock whose family does not take the command owes nothing: the repeat schedule does
     // not send it the file again.
-    keepClockOutcome(run.LastResultOk, outcome.carriedOut || outcome.skipped);
+    keepClockOutcome(pass, outcome.carriedOut || outcome.skipped);
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     if (sent && outcome.skipped) {
         m_dispatch.sayPassedOver(clockIndex, skippedText(family, pass.command));
@@ -239,7 +240,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                 run.LastResultOk ? u"Success"_s : FailedText);
+                                 pass.ok ? u"Success"_s : FailedText);
         return true;
     }
     if (m_app.flags.UnattendedMode)
@@ -283,8 +284,9 @@ bool ClockRecordsSender::fail(qint64 number, const QString& description) {
 
 // In unattended mode each clock's lines have an outcome of their own; otherwise a clock that
 // did not carry its lines out leaves the whole pass failed.
-void ClockRecordsSender::keepClockOutcome(bool passOk, bool carriedOut) {
-    m_app.run.LastResultOk = m_app.flags.UnattendedMode ? carriedOut : passOk && carriedOut;
+void ClockRecordsSender::keepClockOutcome(Pass& pass, bool carriedOut) {
+    pass.ok = m_app.flags.UnattendedMode ? carriedOut : pass.ok && carriedOut;
+    m_app.run.LastResultOk = pass.ok;
 }
 
 } // namespace kl::comms

@@ -54,7 +54,7 @@ private:
                        const QString& clockText, bool& hasLines);
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
-    void keepClockOutcome(bool passOk, bool carriedOut);
+    void keepClockOutcome(Pass& pass, bool carriedOut);
     void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);
     bool fail(qint64 number, const QString& description);
 

@@ -95,15 +95,17 @@ model::CommandOutcome CommsEngine::subStartRepeatComms(qint16 clockIndex,
                                                        model::CommandCode command) {
     model::CommsRunState& run = m_app.run;
     // The schedule sends a changed upload file again until every clock took it: a start that
-    // sends nothing is no success, and the exchange clears the result on any failure.
+    // sends nothing is no success.
     run.LastResultOk = false;
     if (startRefused())
         return {};
     const RunOnStack onStack(*this);
     model::CommandOutcome outcome;
-    if (!runReportingFailure(u"subStartRepeatComms"_s,
-                             [&] { outcome = startRepeatComms(clockIndex, command); }))
-        run.LastResultOk = false;
+    if (runReportingFailure(u"subStartRepeatComms"_s,
+                            [&] { outcome = startRepeatComms(clockIndex, command); }))
+        run.LastResultOk = outcome.owesNothing();
+    else
+        outcome = model::CommandOutcome::failedRun();
     return outcome;
 }
 
@@ -116,28 +118,34 @@ model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::Co
     resetRunState(command);
     if (!buildPayload(Entry::Repeat, command, u"subStartRepeatComms"_s))
         return {};
-    run.LastResultOk = true;
 
+    model::CommandOutcome outcome;
     if (run.RecordsFileMode) {
         // The schedule calls once per clock, so the lines go to this clock alone; going over
         // every clock here would send each of them the file once per clock of the schedule.
-        if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex)) {
-            run.LastResultOk = false;
+        outcome = sendRecordsToClock(clockIndex, command);
+        if (!outcome.ranToEnd)
             showStartBox(RecordsFailedText);
-        }
     } else if (run.ContinueRun) {
         run.PacketCount = 1;
-        if (!m_dispatch.blnSendCommandsToClock(clockIndex, command)) {
-            run.LastResultOk = false;
+        outcome = m_dispatch.runOnClock(clockIndex, command);
+        if (!outcome.ranToEnd)
             showStartBox(ListFailedText);
-        }
     } else {
-        run.LastResultOk = false;
         showStartBox(CancelledText);
     }
     endRun();
-    // The dispatch and the upload-file pass keep the clock's outcome in the run state; a clock
-    // the run passes over (not chosen) keeps what the start gave it.
+    return outcome;
+}
+
+// The upload-file pass keeps the clock's outcome in the run state, with a clock it sends
+// nothing (no line is meant for it) counted as done.
+model::CommandOutcome CommsEngine::sendRecordsToClock(qint16 clockIndex,
+                                                      model::CommandCode command) {
+    model::CommsRunState& run = m_app.run;
+    run.LastResultOk = true;
+    if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex))
+        return model::CommandOutcome::failedRun();
     model::CommandOutcome outcome;
     outcome.carriedOut = run.LastResultOk;
     outcome.accepted = run.CommandSucceeded == 1;
@@ -275,8 +283,8 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
     }
     run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
     // A builder that could not make the payload (a missing or held upload file) ends the run
-    // by clearing CommsBusy. No clock may then get the command without its payload, nor a
-    // result line that says it succeeded.
+    // (the handlers' dispatch clears CommsBusy). No clock may then get the command without its
+    // payload, nor a result line that says it succeeded.
     if (!m_app.flags.CommsBusy) {
         endRun();
         return false;

@@ -23,16 +23,31 @@ struct CommandOutcome {
     // The clock's family does not take the command: nothing went to the clock, and it owes
     // nothing (carriedOut stays false).
     bool skipped = false;
+    // The run passed the clock over (disabled, or not chosen in the clock selector): nothing
+    // went to it, and it owes nothing.
+    bool passedOver = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
     // Clockings a download kept in Rejected_Transactions.txt instead of the export: the
     // clock was cleared of them, so the person running it must be told.
     qsizetype rejectedClockings = 0;
 
+    // The clock owes the command nothing more: it carried it out, its family does not take
+    // it, or the run passed it over; a run that ended on a failure leaves it owing. A schedule that
+    // sends a command until every clock took it sends it again only to a clock for which this is
+    // false.
+    bool owesNothing() const { return ranToEnd && (carriedOut || skipped || passedOver); }
+
     // The clock's family does not take the command: nothing was sent.
     static CommandOutcome skippedCommand() {
         CommandOutcome outcome;
         outcome.skipped = true;
+        return outcome;
+    }
+
+    static CommandOutcome passedOverClock() {
+        CommandOutcome outcome;
+        outcome.passedOver = true;
         return outcome;
     }
 

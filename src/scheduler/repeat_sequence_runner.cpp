@@ -273,7 +273,7 @@ void RepeatSequenceRunner::uploadIfChanged(qint16 clockIndex, const UploadRow& r
     if (forTheCloud && m_cloudUploads[row.command])
         return;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, row.audit);
-    const bool taken = m_port.subStartRepeatComms(clockIndex, row.command).carriedOut;
+    const bool taken = m_port.subStartRepeatComms(clockIndex, row.command).owesNothing();
     if (forTheCloud)
         m_cloudUploads[row.command] = taken;
     else if (!taken)

@@ -17,6 +17,14 @@ public:
     model::CommandOutcome sendCommand(qint16, model::CommandCode) override { return {}; }
 };
 
+// A clock of a family that does not take any command.
+class SkippingBranch final : public model::FamilyBranch {
+public:
+    model::CommandOutcome sendCommand(qint16, model::CommandCode) override {
+        return model::CommandOutcome::skippedCommand();
+    }
+};
+
 class OutcomeOfACommand : public CommsFixture {
 protected:
     // The windows' entry, as the service buttons, the users window and the clock test use it.
@@ -45,6 +53,32 @@ TEST_F(OutcomeOfACommand, ATemplateRequestTheClockAcknowledgedIsCarriedOutAndAcc
     EXPECT_EQ(app.run.TemplateAvailable, 1);
     EXPECT_TRUE(app.run.LastResultOk);
     EXPECT_EQ(app.run.CommandSucceeded, 1);
+}
+
+// The repeat schedule sends a command again to each clock that still owes it: a clock whose
+// family does not take it, or that the run passes over, owes nothing; a silent clock does.
+TEST_F(OutcomeOfACommand, TheRepeatEntryReturnsWhetherTheClockStillOwesTheCommand) {
+    ASSERT_TRUE(startSim());
+    families.add(DeviceFamily::R7, std::make_unique<SilentBranch>());
+    families.add(DeviceFamily::FaceTerminal, std::make_unique<SkippingBranch>());
+    addClock("1", "1", "Answers");
+    addClock("1", "2", "Silent").DeviceFamily = DeviceFamily::R7;
+    addClock("1", "3", "Skips").DeviceFamily = DeviceFamily::FaceTerminal;
+    addClock("1", "4", "Disabled", false);
+    const struct {
+        const char* clock;
+        qint16 index;
+        bool owesNothing;
+    } cases[] = {
+        {"answers", 0, true}, {"silent", 1, false}, {"skips", 2, true}, {"disabled", 3, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.clock);
+        const model::CommandOutcome outcome =
+            engine.subStartRepeatComms(row.index, Command::GetStatus);
+        EXPECT_EQ(outcome.owesNothing(), row.owesNothing);
+        EXPECT_EQ(app.run.LastResultOk, row.owesNothing);
+    }
+    EXPECT_EQ(codesSeen(), QStringList{"STA"});
 }
 
 // A clock that gives no answer to request 35 has no template; an answer from an earlier

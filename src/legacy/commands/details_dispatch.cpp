@@ -5,6 +5,8 @@
 #include "model/command_code.h"
 #include "state/app_context.h"
 
+#include <utility>
+
 namespace kl::legacy::commands {
 
 namespace Command = model::Command;
@@ -56,6 +58,7 @@ legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode comma
     if (row != m_table.end()) {
         const legacy::link::ReplyMeaning meaning =
             row->second(m_app, session, result, reply, direction);
+        endRunWhenAsked(session);
         if (meaning != legacy::link::ReplyMeaning::Failed)
             return meaning;
     }
@@ -64,6 +67,13 @@ legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode comma
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
                                   problem);
     return legacy::link::ReplyMeaning::Failed;
+}
+
+// The run ends as soon as a handler asks, so the exchange sends nothing more to this clock
+// nor the command to the clocks after it.
+void DetailsDispatch::endRunWhenAsked(legacy::link::ExchangeSession& session) {
+    if (std::exchange(session.EndsRun, false))
+        m_app.flags.CommsBusy = false;
 }
 
 } // namespace kl::legacy::commands

@@ -37,6 +37,7 @@ private:
     legacy::link::ReplyMeaning callHandler(model::CommandCode command,
                                            legacy::link::ExchangeSession& session, QString& result,
                                            QByteArray& reply, DetailsDirection direction);
+    void endRunWhenAsked(legacy::link::ExchangeSession& session);
 
     state::AppContext& m_app;
     DetailsTable m_table;

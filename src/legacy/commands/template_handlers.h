@@ -6,7 +6,8 @@ namespace kl::legacy::commands {
 
 // The Details handlers of the single-request biometric template commands. The user, the
 // template index and count are the run's TemplateUserId, TemplateIndex and TemplateCount,
-// set by the caller before the run; a refusal ends the run (CommsBusy cleared).
+// set by the caller before the run; a refusal ends the run (the handler sets the session's
+// EndsRun).
 
 // DET: delete the user's templates on the clock.
 bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,

@@ -125,12 +125,13 @@ void refuseLinesWithControlCharacters(state::AppContext& app, const UploadFile& 
     table.erase(refused, table.end());
 }
 
-bool loadUploadFile(state::AppContext& app, const UploadFile& file, const QString& path) {
+bool loadUploadFile(state::AppContext& app, ExchangeSession& session, const UploadFile& file,
+                    const QString& path) {
     if (!settings::blnLoadFileDetails(app, path)) {
         if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
             state::subShowProgressInfo(
                 app, file.fileName + u" file has been locked by other application"_s, false);
-        app.flags.CommsBusy = false;
+        session.EndsRun = true;
         // A held file is a failure whatever the command: nothing of it may reach a clock.
         return app.FileLoadError == settings::FileLockedError ? false : file.resultWhenMissing;
     }
@@ -153,7 +154,7 @@ bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAn
     const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
-        app.flags.CommsBusy = false;
+        session.EndsRun = true;
         markRefused(session);
         return true;
     }
@@ -174,7 +175,7 @@ bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAn
     markRefused(session);
     if (answers.refusalBoxTitle.isEmpty())
         return true;
-    app.flags.CommsBusy = false;
+    session.EndsRun = true;
     askBox(app, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
     return true;
 }
@@ -270,7 +271,8 @@ bool uploadHandler(state::AppContext& app, ExchangeSession& session, const Uploa
                    const UploadAnswers& answers, QString& result, const QByteArray& reply,
                    DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(app, file, settings::dataFilePath(app.settings, file.fileName));
+        return loadUploadFile(app, session, file,
+                              settings::dataFilePath(app.settings, file.fileName));
     return readAnswer(app, session, answers, result, reply);
 }
 
@@ -327,7 +329,7 @@ bool blnDetailsSetRelay(state::AppContext& app, legacy::link::ExchangeSession& s
 bool blnDetailsUploadEmp(state::AppContext& app, legacy::link::ExchangeSession& session,
                          QString& result, QByteArray& reply, DetailsDirection direction) {
     if (direction == DetailsDirection::Out)
-        return loadUploadFile(app, EmployeeFile, settings::employeeUploadSource(app));
+        return loadUploadFile(app, session, EmployeeFile, settings::employeeUploadSource(app));
     return readAnswer(app, session, EmployeeAnswers, result, reply);
 }
 
@@ -354,7 +356,7 @@ bool blnDetailsUploadJobCosting(state::AppContext& app, legacy::link::ExchangeSe
     if (direction == DetailsDirection::In)
         return readAnswer(app, session, JobsAnswers, result, reply);
     const QString path = settings::dataFilePath(app.settings, JobsFile.fileName);
-    if (!loadUploadFile(app, JobsFile, path))
+    if (!loadUploadFile(app, session, JobsFile, path))
         return false;
     return !app.run.RecordsFileMode || copyJobs(app, JobsFile.handler);
 }

@@ -75,6 +75,9 @@ struct ExchangeSession {
     // What the replies said of the command: carried out until a request failed or the clock
     // refused, accepted once the clock acknowledged it.
     model::CommandOutcome Outcome;
+    // Set by a reply handler whose clock's answer ends the run (or whose request could not be
+    // made): the handlers' dispatch ends the run at once and clears it.
+    bool EndsRun = false;
 };
 
 } // namespace kl::legacy::link
