@@ -1,5 +1,6 @@
 #include "clock_service/backoffice_tools.h"
 
+#include "base/error_numbers.h"
 #include "cloud/backoffice_asset_api.h"
 #include "platform/dialogs.h"
 #include "platform/http/url_text.h"
@@ -54,6 +55,15 @@ void cmdSetAssetInfo_Click(cloud::BackofficeAssetApi& backoffice, const QString&
 
 bool blnValidateTCD_SerialNumber_Click(state::AppContext& app, const QString& serialNumber,
                                        const platform::http::HttpTimeouts& timeouts) {
+    // The lookup carries the tenant's key and secret: over https or not at all.
+    if (!platform::http::isHttpsUrl(app.ExtDbSettings.APIEndPointURL)) {
+        app.reporter.subReportError(
+            false, u"basBackoffice"_s, u"blnValidateTCD_SerialNumber_Click"_s, QString(),
+            base::ErrorNumber::WebRequestFailed,
+            u"the cloud address \"%1\" is not an https address with a host"_s.arg(
+                app.ExtDbSettings.APIEndPointURL));
+        return false;
+    }
     base::ProgressWindow& progress = app.progressWindow();
     progress.subFormStartProgress(u"Validating Time Clock Serial#"_s, u"Please wait...."_s, {},
                                   true, false, u"SMALL"_s);

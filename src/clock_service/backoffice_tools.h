@@ -25,7 +25,8 @@ void cmdSetAssetInfo_Click(cloud::BackofficeAssetApi& backoffice, const QString&
 
 // Asks the cloud service whether it knows the clock serial number `serialNumber` (the
 // GetTCDSummary.aspx page with the tenant's key and secret), under the progress window. True
-// when the service gave an answer that is not blank and holds no "Not Found".
+// when the service gave an answer that is not blank and holds no "Not Found"; false, with
+// nothing sent, when the cloud address is not https.
 bool blnValidateTCD_SerialNumber_Click(state::AppContext& app, const QString& serialNumber,
                                        const platform::http::HttpTimeouts& timeouts = {});
 

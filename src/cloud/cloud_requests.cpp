@@ -45,6 +45,18 @@ QString CloudRequests::lastError() const {
     return error;
 }
 
+QString CloudRequests::lastFailure() const {
+    const platform::http::HttpResponse& last = m_connection.lastResponse();
+    if (!last.answered)
+        return lastError();
+    if (last.status == 200)
+        return {};
+    QString failure = QStringLiteral("HTTP status %1").arg(last.status);
+    if (!last.reason.isEmpty())
+        failure += QLatin1Char(' ') + QString::fromLatin1(last.reason);
+    return failure;
+}
+
 void CloudRequests::logFailure(const QByteArray& method, const QString& url) {
     m_log.subWriteLog(
         base::GeneralLogsFolder, base::AuditPrefix,

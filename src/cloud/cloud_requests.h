@@ -54,6 +54,9 @@ public:
     long lastStatus() const { return m_connection.lastStatus(); }
     // Why the last request brought no answer, the key masked; empty after an answer.
     QString lastError() const;
+    // Why the last request failed: `lastError()` when no answer came, the status and its
+    // reason phrase when the answer was not 200; empty after a 200 or before any request.
+    QString lastFailure() const;
     // libcurl's reason number when the last request could not even connect; else 0.
     int connectFailure() const { return m_connection.lastResponse().connectFailure; }
 

@@ -17,7 +17,7 @@ QString strCloudStatusText(qint16 status) {
     case 503:
         return QStringLiteral("Error Code503 Organisation Offline");
     default:
-        return QStringLiteral("-Unknown-");
+        return UnknownCloudStatusText;
     }
 }
 

@@ -11,8 +11,10 @@ struct ApiStatusRecord {
     QString Information;     // from the service's own status object; empty when none was read
 };
 
+inline const QString UnknownCloudStatusText = QStringLiteral("-Unknown-");
+
 // The dashboard's text for a cloud status: "OK" for 200, an explanation for 400, 401, 403,
-// 413 and 503, and "-Unknown-" for every other status.
+// 413 and 503, and UnknownCloudStatusText for every other status.
 QString strCloudStatusText(qint16 status);
 
 } // namespace kl::cloud

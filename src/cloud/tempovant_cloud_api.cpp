@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "platform/http/url_text.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -54,16 +55,26 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
     platform::pumpEvents();
     m_status.StatusCode = 400;
     m_downloadFailure.clear();
+    m_callFailure.clear();
     m_rejectedClockings = 0;
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
-    if (version) {
+    // The account key goes with every request: it goes over https or not at all.
+    const bool ownAddress = command == CheckSubscription && !address.isEmpty();
+    if (version && !ownAddress && !platform::http::isHttpsUrl(m_app.ExtDbSettings.APIEndPointURL)) {
+        m_callFailure =
+            u"the cloud address \"%1\" is not an https address with a host, and the "
+            u"account key is sent over https only"_s.arg(m_app.ExtDbSettings.APIEndPointURL);
+    } else if (version) {
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [&flags = m_app.flags] { return flags.stopTakesEffect(); });
         CloudCall call{m_app,    requests,       *version, result, address,
                        m_status, m_organisation, m_tables, {}};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
+        if (!requests.answered() ||
+            strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
+            m_callFailure = requests.lastFailure();
         m_rejectedClockings = call.rejectedClockings;
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),
@@ -129,7 +140,9 @@ QString TempovantCloudApi::lastStatusText() {
 }
 
 QString TempovantCloudApi::lastFailureReason() {
-    return m_downloadFailure.isEmpty() ? lastStatusText() : m_downloadFailure;
+    if (!m_downloadFailure.isEmpty())
+        return m_downloadFailure;
+    return m_callFailure.isEmpty() ? lastStatusText() : m_callFailure;
 }
 
 void TempovantCloudApi::subTestCloudAPI(QString& address) {

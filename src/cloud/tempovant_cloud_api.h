@@ -59,6 +59,10 @@ private:
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;
     QString m_downloadFailure;
+    // Why the call failed when the status text cannot say it: its address was refused, or its
+    // last request brought no answer (refused, certificate not trusted, answer too long ...) or
+    // a status the text has no words for.
+    QString m_callFailure;
     qsizetype m_rejectedClockings = 0;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;

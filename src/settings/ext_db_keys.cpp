@@ -4,7 +4,6 @@
 
 #include "base/value_helpers.h"
 #include "platform/clock.h"
-#include "platform/http/url_text.h"
 #include "settings/settings_key_rules.h"
 
 namespace kl::settings {
@@ -30,10 +29,12 @@ QString storedDateOrMonthAgo(const QString& stored) {
     return isDate ? stored.trimmed() : monthAgo();
 }
 
-// Only an https address with a host is kept: the letters "https" somewhere in the text do
-// not make an address safe to send the account key to.
-QString httpsEndpoint(const QString& stored) {
-    return platform::http::isHttpsUrl(stored) ? stored.trimmed() : DefaultCloudApiEndpoint;
+// An address the user wrote is kept as written, an http:// one too: the cloud calls refuse an
+// address that is not https with a host and say why, where putting the built-in address in
+// its place would send the site's clockings to another service without a word.
+QString endpointOrDefault(const QString& stored) {
+    const QString address = stored.trimmed();
+    return address.isEmpty() ? DefaultCloudApiEndpoint : address;
 }
 
 std::vector<K::Key> buildExtDbSettingsKeys() {
@@ -72,7 +73,7 @@ std::vector<K::Key> buildExtDbSettingsKeys() {
                                 K::scrambled(x, "ConsumerSecrete", &E::ConsumerSecrete,
                                              "!Value Required!", ScrambledDefault::WhenStoredEmpty),
                                 K::text(x, "APIEndPointURL", &E::APIEndPointURL,
-                                        DefaultCloudApiEndpoint, httpsEndpoint),
+                                        DefaultCloudApiEndpoint, endpointOrDefault),
                                 K::then(AfterKeyWrite::PumpEvents,
                                         K::text(x, "APIMode", &E::APIMode, "0", trimmedText)),
                             });

@@ -94,5 +94,15 @@ TEST_F(BackofficeTools, TheSerialLookupKnowsOnlyTheServicesSerials) {
     EXPECT_EQ(requests[2].param, "SN2&Param=SN1");
 }
 
+// The key and secret travel in the lookup's query: an http:// address is refused, not asked.
+TEST_F(BackofficeTools, TheSerialLookupIsNotSentToAnHttpAddress) {
+    app.ExtDbSettings.ConsumerKey = "CK";
+    app.ExtDbSettings.ConsumerSecrete = "CS";
+    ASSERT_TRUE(startSim(R"({"tcdSerials": ["SN1"]})"));
+    app.ExtDbSettings.APIEndPointURL = "http://127.0.0.1:" + QString::number(sim.port()) + "/";
+    EXPECT_FALSE(blnValidateTCD_SerialNumber_Click(app, "SN1"));
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
 } // namespace
 } // namespace kl::test

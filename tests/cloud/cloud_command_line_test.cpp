@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -14,12 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString AccountKey = u"Kx7-test-account-key"_s;
+
 // The program started with a command line, as a calling program would start it, for a cloud
 // clock served by the cloud simulator, in Desktop Mode.
 class CloudCommandLine : public ::testing::Test {
 protected:
-    bool startSim(const QByteArray& scenario) {
-        if (!sim.start(scenario)) {
+    // APIEndPointURL is `address` with the simulator's port for "%1"; the simulator's
+    // certificate is made out to 127.0.0.1.
+    bool startSim(const QByteArray& scenario, const QString& address = u"https://127.0.0.1:%1"_s) {
+        // A key as long as a real one: failure texts are searched for it to mask it, and a
+        // one-letter key would mask letters of their words.
+        QJsonObject withKey = QJsonDocument::fromJson(scenario).object();
+        withKey[u"keys"_s] = QJsonArray{AccountKey};
+        if (!sim.start(QJsonDocument(withKey).toJson(QJsonDocument::Compact))) {
             ADD_FAILURE() << sim.failure().toStdString();
             return false;
         }
@@ -36,11 +45,11 @@ protected:
                              u"Enabled=True"_s,
                              u"ConnectionType=Tempovant Cloud APIv2"_s,
                              u"APIMode=0"_s,
-                             u"APIEndPointURL="_s + sim.baseUrl(),
+                             u"APIEndPointURL="_s + address.arg(sim.port()),
                              u"ConsumerKey="_s +
                                  kl::settings::strEncryptXOR(scrambling.reporter,
                                                              kl::model::KeyMaterial{}.ScramblerKey,
-                                                             u"K"_s)};
+                                                             AccountKey)};
         folder.writeFile(u"KVDClock.ini"_s, site.kvdClockIni());
         return true;
     }
@@ -84,12 +93,28 @@ TEST_F(CloudCommandLine, DownloadClockingsFromCloudLeavesTheRunFilesAsForAnyCloc
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 0);
 }
 
-// The service's certificate cannot be verified: the TLS handshake fails, and the calling
-// program finds why in ERROR.TXT, not only in the audit log (which is off).
-TEST_F(CloudCommandLine, ATlsFailureLeavesItsReasonInTheRunLog) {
-    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
+// A download the service's connection or answer ends: the calling program finds the true
+// reason in ERROR.TXT (not only in the audit log, which is off), and no clocking is cleared.
+struct RequestFailureCase {
+    const char* name;
+    QByteArray scenario;
+    QString address;
+    bool trustingTheTestCa;
+    QStringList reasonHolds;
+};
 
-    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s, false));
+void PrintTo(const RequestFailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
+class CloudRequestFailure : public CloudCommandLine,
+                            public ::testing::WithParamInterface<RequestFailureCase> {};
+
+TEST_P(CloudRequestFailure, LeavesItsReasonInTheRunLog) {
+    const RequestFailureCase& failure = GetParam();
+    ASSERT_TRUE(startSim(failure.scenario, failure.address));
+
+    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s, failure.trustingTheTestCa));
 
     EXPECT_EQ(exitCode, 6);
     EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
@@ -97,8 +122,62 @@ TEST_F(CloudCommandLine, ATlsFailureLeavesItsReasonInTheRunLog) {
         QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s)).split(u"\r\n"_s);
     const QStringList reasons = notices.filter(u"Clock 0001.0002 Cloud at "_s);
     ASSERT_EQ(reasons.size(), 1) << notices.join(u'\n').toStdString();
-    EXPECT_GT(reasons[0].section(u"not carried out: "_s, 1).size(), 3) << reasons[0].toStdString();
+    for (const QString& words : failure.reasonHolds)
+        EXPECT_TRUE(reasons[0].contains(words)) << reasons[0].toStdString();
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 3);
+}
+
+const QString RefusedCertificate = u"not carried out: SSL peer certificate or SSH remote key "
+                                   u"was not OK: "_s;
+const QByteArray TimeStampsGetFault = R"({"generateTimeStamps": 3, "faults": [{"path":)"
+                                      R"( "/APIv2/rest/Timesheets/TimeStamps", "method": "GET",)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloudRequestFailure,
+    ::testing::Values(
+        RequestFailureCase{"CertificateOfAnUntrustedCa",
+                           R"({"generateTimeStamps": 3})",
+                           u"https://127.0.0.1:%1"_s,
+                           false,
+                           {RefusedCertificate, u"certificate"_s}},
+        RequestFailureCase{"CertificateForAnotherHostName",
+                           R"({"generateTimeStamps": 3})",
+                           u"https://localhost:%1"_s,
+                           true,
+                           {RefusedCertificate, u"localhost"_s}},
+        RequestFailureCase{"StatusWithoutWordsOfItsOwn",
+                           TimeStampsGetFault + R"( "status": 500}]})",
+                           u"https://127.0.0.1:%1"_s,
+                           true,
+                           {u"not carried out: HTTP status 500 Internal Server Error"_s}},
+        // One byte over the 64 MiB an answer may take in memory.
+        RequestFailureCase{"PageLongerThanAnAnswerMayBe",
+                           TimeStampsGetFault + R"( "bodyBytes": 67108865}]})",
+                           u"https://127.0.0.1:%1"_s,
+                           true,
+                           {u"not carried out: "_s, u"longer than 67108864 bytes"_s}}),
+    [](const ::testing::TestParamInfo<RequestFailureCase>& info) { return info.param.name; });
+
+// An http:// address is refused with its reason, before anything is sent, and stays in
+// KVDClock.ini as the user wrote it: it is not replaced by the built-in address.
+TEST_F(CloudCommandLine, AnHttpAddressIsRefusedAndKept) {
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})", u"http://127.0.0.1:%1"_s));
+    const QString address = u"http://127.0.0.1:%1"_s.arg(sim.port());
+
+    EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s));
+
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+    const QStringList reasons = QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
+                                    .split(u"\r\n"_s)
+                                    .filter(u"Clock 0001.0002 Cloud at "_s);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(u"not carried out: the cloud address \""_s + address +
+                                    u"\" is not an https address"_s))
+        << reasons[0].toStdString();
+    EXPECT_TRUE(sim.requests().isEmpty());
+    EXPECT_TRUE(QString::fromLatin1(folder.readFile(u"KVDClock.ini"_s))
+                    .contains(u"APIEndPointURL="_s + address + u"\r\n"_s));
 }
 
 // The service answers the acknowledgement OK but confirms none of it: the download fails,

@@ -244,14 +244,14 @@ TEST_F(Dispatch, AFaceTerminalIsServedByItsOwnBranch) {
     clock.SiteNumber = "1";
     clock.ClockNumber = "4";
     clock.DeviceFamily = model::DeviceFamily::FaceTerminal;
-    // Nothing listens there: the terminal does not answer.
+    // Nothing listens there: the terminal's address refuses the connection.
     clock.IPAddress = "127.0.0.1";
     clock.TimeoutSeconds = 1;
     app.ClockTable.push_back(clock);
     // A command that stops early still ends with its outcome in the result file.
     EXPECT_TRUE(dispatch(0, 52));
     EXPECT_EQ(resultMessages(), QStringList({"Set direction mode", "Processing...", "FAILED!"}));
-    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.4 - > Timed Out"))
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.4 - > Connection refused"))
         << app.messageLog.text().toStdString();
 }
 

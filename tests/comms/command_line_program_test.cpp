@@ -255,6 +255,17 @@ TEST_F(CommandLineProgramTest, TheWindowSwitchRunsInTheWindowedProgramWithTheSam
     EXPECT_EQ(headlessExitCode, CommandFailed);
     EXPECT_EQ(headlessResults.filter("Gate,IP:127.0.0.1,Success").size(), 1)
         << headlessResults.join('\n').toStdString();
+    // The offline clock's refusal is said once, as its result and its reason: it is no
+    // time-out, and asking again would only be refused again.
+    EXPECT_TRUE(headlessResults.filter("Time out!").isEmpty())
+        << headlessResults.join('\n').toStdString();
+    EXPECT_EQ(headlessResults.filter("Office,IP:127.0.0.1,Connection refused").size(), 1)
+        << headlessResults.join('\n').toStdString();
+    const QStringList refusals = headlessErrors.filter("Connection refused");
+    ASSERT_EQ(refusals.size(), 1) << headlessErrors.join('\n').toStdString();
+    EXPECT_TRUE(refusals[0].contains("Office at IP:127.0.0.1"));
+    EXPECT_TRUE(refusals[0].endsWith("Get Status not carried out: Connection refused"))
+        << refusals[0].toStdString();
 
     startProgram({"STATUS", "/S"});
     ASSERT_TRUE(sim.waitForFrames(2));

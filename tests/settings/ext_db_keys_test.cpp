@@ -65,20 +65,31 @@ TEST_F(ExtDbKeys, StoredValuesReadAsThePartSays) {
     EXPECT_EQ(e.LastModifiedTimeStamp, "01/12/2026 10:00:00");
 }
 
-TEST_F(ExtDbKeys, AddressWithoutHttpsAndATimeStampThatIsNoDateTakeTheirDefaults) {
-    loadFile("[EXTERNAL_DATABASE_DETAILS]\r\nAPIEndPointURL=http://api.site.invalid\r\n"
-             "LastModifiedTimeStamp=yesterday\r\n");
-    EXPECT_EQ(app.ExtDbSettings.APIEndPointURL, "https://cloud.kestrelink.invalid");
+TEST_F(ExtDbKeys, ATimeStampThatIsNoDateTakesItsDefault) {
+    loadFile("[EXTERNAL_DATABASE_DETAILS]\r\nLastModifiedTimeStamp=yesterday\r\n");
     EXPECT_EQ(app.ExtDbSettings.LastModifiedTimeStamp, "11/11/2026 09:30:00");
 }
 
-// The key goes wherever the address leads, so "https" elsewhere in the text is not enough.
-TEST_F(ExtDbKeys, AnAddressIsKeptOnlyWithTheHttpsSchemeAndAHost) {
-    for (const char* address : {"http://https.site.invalid", "ftp://x.invalid/https", "https://",
-                                "https:/api.site.invalid"}) {
-        SCOPED_TRACE(address);
-        loadFile(QByteArray("[EXTERNAL_DATABASE_DETAILS]\r\nAPIEndPointURL=") + address + "\r\n");
-        EXPECT_EQ(app.ExtDbSettings.APIEndPointURL, "https://cloud.kestrelink.invalid");
+// An address that is no https address is kept as the user wrote it, in the settings and in
+// the file saved after them: the cloud calls refuse it with their reason. Only an empty one
+// takes the built-in address.
+TEST_F(ExtDbKeys, TheCloudAddressIsKeptAsWritten) {
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"http://api.site.invalid", "http://api.site.invalid"},
+        {"ftp://x.invalid/https", "ftp://x.invalid/https"},
+        {"  https://api.site.invalid:8443  ", "https://api.site.invalid:8443"},
+        {"", "https://cloud.kestrelink.invalid"},
+    };
+    for (const auto& address : cases) {
+        SCOPED_TRACE(address.stored);
+        loadFile(QByteArray("[EXTERNAL_DATABASE_DETAILS]\r\nAPIEndPointURL=") + address.stored +
+                 "\r\n");
+        EXPECT_EQ(app.ExtDbSettings.APIEndPointURL, address.read);
+        ASSERT_TRUE(save()) << lastFailure.toStdString();
+        EXPECT_EQ(detail("EXTERNAL_DATABASE_DETAILS", "APIEndPointURL"), address.read);
     }
 }
 

@@ -31,6 +31,11 @@ QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
 }
 
+// What a step that got no words from the terminal says: refused, or not answered in time.
+QString unansweredText(const FaceCall& call) {
+    return call.connectionRefused ? u"Connection refused"_s : u"Timed Out"_s;
+}
+
 } // namespace
 
 model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
@@ -47,6 +52,8 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
+    if (!outcome.carriedOut && call.resultText.isEmpty() && call.connectionRefused)
+        outcome.reason = unansweredText(call);
     outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }
@@ -197,7 +204,7 @@ bool FaceTerminalBranch::writeDefaults(FaceCall& call) {
 
 bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
     if (!blnUface_SetConfig_Value(call, u"recModeCardIntf"_s, u"5"_s)) {
-        showLine(u"> Timed Out"_s);
+        showLine(u"> "_s + unansweredText(call));
         return false;
     }
     showLine(call.resultText);
@@ -223,7 +230,8 @@ bool FaceTerminalBranch::setExternalProximityReader(FaceCall& call) {
 
 void FaceTerminalBranch::failedBox(const FaceCall& call) {
     // A step that got no words from the terminal must not leave a blank line behind.
-    const QString text = call.resultText.isEmpty() ? u"> Timed Out"_s : call.resultText;
+    const QString text =
+        call.resultText.isEmpty() ? u"> "_s + unansweredText(call) : call.resultText;
     const QString line = base::clockMessage(m_app.run.ClockLabel, text);
     showLine(text);
     base::MsgBox(m_app.flags, line, platform::MsgBoxStyle::Information, u"Failed"_s);
@@ -234,7 +242,7 @@ void FaceTerminalBranch::succeed(const FaceCall& call) {
 }
 
 void FaceTerminalBranch::failed(const FaceCall& call) {
-    showLine(call.resultText.isEmpty() ? u"> Timed Out"_s : u"> "_s + call.resultText);
+    showLine(u"> "_s + (call.resultText.isEmpty() ? unansweredText(call) : call.resultText));
 }
 
 void FaceTerminalBranch::showLine(const QString& text) {

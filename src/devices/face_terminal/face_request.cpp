@@ -42,6 +42,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
             reply.json = *parsed;
     } else {
         reply.error = response.error;
+        call.connectionRefused = call.connectionRefused || response.connectionRefused;
     }
     return reply;
 }

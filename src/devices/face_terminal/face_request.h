@@ -30,6 +30,8 @@ struct FaceCall {
     bool answered = false;
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
+    // The terminal's address refused a connection of the call: a failure is then no time-out.
+    bool connectionRefused = false;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
 };

@@ -147,7 +147,8 @@ bool R7Source::prepare(QString& failure) {
             fail(m_call, m_call.app.flags.stopTakesEffect()
                              ? platform::http::HttpStoppedError
                              : u"The clock did not say how many clockings it holds: "_s +
-                                   m_call.resultText);
+                                   (m_call.resultText.isEmpty() ? unansweredText(m_call, answer)
+                                                                : m_call.resultText));
         failed(failure);
         return false;
     }

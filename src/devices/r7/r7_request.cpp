@@ -48,6 +48,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
         reply.error = u"HTTP %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason));
     } else {
         reply.error = response.error;
+        call.connectionRefused = call.connectionRefused || response.connectionRefused;
     }
     return reply;
 }
@@ -154,6 +155,10 @@ QString refusalText(const R7Reply& reply) {
     return u"Refused: status %1 %2"_s.arg(reply.status)
         .arg(QString::fromLatin1(reply.reason))
         .trimmed();
+}
+
+QString unansweredText(const R7Call& call, const R7Reply& reply) {
+    return call.connectionRefused ? u"Connection refused"_s : reply.error;
 }
 
 bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure) {

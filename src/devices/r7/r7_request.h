@@ -31,6 +31,8 @@ struct R7Call {
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
+    // The clock's address refused a connection of the call: a failure is then no time-out.
+    bool connectionRefused = false;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
 };
@@ -99,6 +101,10 @@ QString withLoginAdvice(const QString& text, qint16 status);
 // The refusal text: "Forbidden, credentials missmatch" for 403, else
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);
+
+// Why a request of `call` brought no answer, for a person: "Connection refused" when nothing
+// listens on the clock's port, else the transfer's own words.
+QString unansweredText(const R7Call& call, const R7Reply& reply);
 
 // The largest page the clocks take.
 constexpr qint32 LargestPage = 50;

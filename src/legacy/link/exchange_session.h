@@ -63,6 +63,10 @@ struct ExchangeSession {
     qint16 ArchiveTemplateIndex = 0;
     qint16 ArchiveTemplateCount = 0;
 
+    // The clock's address refused the connection: nothing listens on its port, so the same
+    // request again would only be refused again.
+    bool ConnectionRefused = false;
+
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;
     // Nothing more is asked of the clock: the reply wait in hand is the exchange's last.

@@ -255,8 +255,8 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     return chooseNextRequest(call);
 }
 
-// Up to three attempts with the same frame. Next when a reply was accepted or STOP ended the
-// wait.
+// Up to three attempts with the same frame, one only when the connection was refused. Next
+// when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
     model::CommsRunState& run = m_app.run;
     for (qint16 attempts = 1;; ++attempts) {
@@ -271,7 +271,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             return Step::Failed;
         if (m_app.flags.stopTakesEffect())
             return Step::Next;
-        if (run.NetworkFailure && attempts >= MaxAttempts)
+        if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectionRefused))
             return requestFailed(call);
         if (!m_app.flags.CommsBusy)
             return Step::EndPass;

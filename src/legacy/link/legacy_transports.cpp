@@ -179,11 +179,14 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
         run.SendFinished = true;
         return;
     }
+    if (!connected && channel.connectionRefused()) {
+        refuseTcpAttempt(clockIndex, clock);
+        platform::pumpEvents();
+        run.SendFinished = true;
+        return;
+    }
     if (!connected) {
-        failTcpAttempt(clockIndex, clock,
-                       channel.connectionRefused() ? QStringLiteral(" > Connection refused")
-                                                   : QStringLiteral(" > TCP Timed Out"),
-                       true);
+        failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
         platform::pumpEvents();
         run.SendFinished = true;
         return;
@@ -288,11 +291,29 @@ void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecor
                              QStringLiteral("Time out!"));
     }
     state::subShowProgressInfo(m_app, line, false);
+    endTcpAttemptWithoutReply();
+}
+
+void LegacyTransports::endTcpAttemptWithoutReply() {
     model::CommsRunState& run = m_app.run;
     run.TcpReplyDone = true;
     run.TcpReplyRejected = true;
     run.SendFinished = true;
     m_session->ExchangeDone = true;
+}
+
+// A refused connection is said as such, as the clock's result and as the command's reason,
+// which the run log gets with the clock's address and the command: the attempt's own line
+// there would only say it a second time.
+void LegacyTransports::refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock) {
+    const QString refused = QStringLiteral("Connection refused");
+    writeProcessingLine();
+    if (m_app.flags.UnattendedMode)
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, refused);
+    state::subShowProgressInfo(m_app, clockMessage(QStringLiteral(" > ") + refused), false);
+    m_session->ConnectionRefused = true;
+    m_session->Outcome.reason = refused;
+    endTcpAttemptWithoutReply();
 }
 
 // An attempt that could not be made ends as a time-out would: without a reply, and with the

@@ -67,6 +67,8 @@ private:
     void waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                          const model::ClockRecord& clock);
     void takeTcpReply(platform::io::TcpChannel& channel);
+    void refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock);
+    void endTcpAttemptWithoutReply();
     void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& message,
                         bool writeRunFiles);
     void endAttemptWithoutReply();

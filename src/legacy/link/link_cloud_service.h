@@ -18,8 +18,9 @@ public:
                                       QString& address) = 0;
     // strCloudStatusText of the status code of the last cloud reply.
     virtual QString lastStatusText() = 0;
-    // Why the last command failed when the cause was not the service's answer (a clocking
-    // download's pending record or export files, a ceiling), else lastStatusText().
+    // Why the last command failed when the cause was not a status the service answered with
+    // (a clocking download's pending record or export files, a ceiling, a request that brought
+    // no answer or a status lastStatusText() has no words for), else lastStatusText().
     virtual QString lastFailureReason() { return lastStatusText(); }
     // Clockings the last command's download kept in the reject file instead of the export.
     virtual qsizetype lastRejectedClockings() const { return 0; }

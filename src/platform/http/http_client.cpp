@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -154,6 +155,19 @@ bool connectionMade(CURL* curl, const QString& url) {
     return connectMicroseconds > 0;
 }
 
+// libcurl's words for `result`, then the detail its error buffer gave ("SSL peer certificate or
+// SSH remote key was not OK: SSL: no alternative certificate subject name matches ..."): the
+// words alone do not say which check failed, the detail alone does not say what kind of failure.
+QString curlFailureText(CURLcode result, const char* detail) {
+    const QString words = QString::fromUtf8(libcurl().easyStrerror(result));
+    const QString more = QString::fromUtf8(detail).trimmed();
+    if (more.isEmpty())
+        return words;
+    if (more.contains(words))
+        return more;
+    return words + QStringLiteral(": ") + more;
+}
+
 // libcurl copies every text option it is given, so the texts here need not outlive the call.
 void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     libcurl().easySetopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
@@ -237,9 +251,14 @@ HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
             abandoning.abandoned() ? HttpStoppedError
             : transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
-                : QString::fromUtf8(errorText[0] ? errorText : libcurl().easyStrerror(result));
-        if (!connectionMade(curl, request.url))
+                : curlFailureText(result, errorText);
+        if (!connectionMade(curl, request.url)) {
             transfer.response.connectFailure = int(result);
+            long systemError = 0;
+            libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
+            transfer.response.connectionRefused =
+                result == CURLE_COULDNT_CONNECT && systemError == ECONNREFUSED;
+        }
     }
     libcurl().slistFreeAll(headers);
     libcurl().easyCleanup(curl);

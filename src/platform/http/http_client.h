@@ -42,8 +42,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     // True when the whole answer arrived; otherwise `error` says what went wrong (refused,
-    // timed out, certificate not trusted, body too long ...), and `status` is the one the
-    // peer sent before that, or 0.
+    // timed out, certificate not trusted, body too long ...), in libcurl's words followed by
+    // its detail, and `status` is the one the peer sent before that, or 0.
     bool answered = false;
     long status = 0;
     QByteArray reason;         // the status line's reason phrase, such as "Forbidden"
@@ -53,6 +53,9 @@ struct HttpResponse {
     // When no connection to the peer could be set up (name not resolved, refused, TLS
     // handshake or certificate refused, connect time-out): libcurl's reason number; else 0.
     int connectFailure = 0;
+    // The peer's address refused the connection: nothing listens on its port, and asking
+    // again would only be refused again.
+    bool connectionRefused = false;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;

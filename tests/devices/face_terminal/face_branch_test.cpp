@@ -84,6 +84,21 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
     EXPECT_EQ(deletes, 1);
 }
 
+// Nothing listens on the terminal's ports: the reason is the refusal, not a time-out.
+TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
+    app.ClockTable[0].IPAddress = "127.77.1.9";
+    app.ClockTable[0].RemotePort = "1";
+    for (const model::CommandCode command : {Command::GetStatus, Command::DownloadWithClear}) {
+        SCOPED_TRACE(command);
+        app.messageLog.clear();
+        const model::CommandOutcome outcome = branch.sendCommand(0, command);
+        EXPECT_EQ(app.messageLog.text().section("\r\n", 0, 0).section(' ', 1),
+                  "Clock # 1.2 - > Connection refused");
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_EQ(outcome.reason, "Connection refused");
+    }
+}
+
 TEST_F(FaceBranchTest, ATerminalThatDidNotDoTheCommandLeavesItFailed) {
     struct Case {
         model::CommandCode command;
@@ -135,7 +150,7 @@ TEST_F(FaceBranchTest, ADeviceKeyThatDidNotComeLeavesNoOldKey) {
     send(Command::ReadDeviceKey);
     EXPECT_EQ(branch.reads().UfaceKey.DeviceKey, "84E0F42A");
     sim.reset();
-    EXPECT_EQ(send(Command::ReadDeviceKey), "Clock # 1.2 - > Timed Out");
+    EXPECT_EQ(send(Command::ReadDeviceKey), "Clock # 1.2 - > Connection refused");
     EXPECT_EQ(branch.reads().UfaceKey.DeviceKey, "");
 }
 

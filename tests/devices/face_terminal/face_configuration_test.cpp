@@ -209,7 +209,8 @@ TEST_F(FaceConfigurationTest, ProximityReaderGoesOnPastAFailedRestart) {
     EXPECT_TRUE(app.run.LastResultOk);
 
     sim.reset();
-    EXPECT_EQ(run(Command::SetExternalProximityReader), QStringList({"Clock # 1.2 - > Timed Out"}));
+    EXPECT_EQ(run(Command::SetExternalProximityReader),
+              QStringList({"Clock # 1.2 - > Connection refused"}));
 }
 
 TEST_F(FaceConfigurationTest, DirectionModeAndDealerCommands) {

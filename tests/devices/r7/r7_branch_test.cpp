@@ -104,6 +104,25 @@ TEST_F(R7BranchTest, ARefusalIsShownAsSuchNotAsATimeOut) {
     }
 }
 
+// Nothing listens on the clock's port: the reason is the refusal, not a time-out.
+TEST_F(R7BranchTest, ARefusedConnectionIsSaidAsSuch) {
+    app.ClockTable[0].RemotePort = "1";
+    const struct {
+        model::CommandCode command;
+        std::string reason;
+    } cases[] = {
+        {Command::GetVersion, "Connection refused"},
+        {Command::DownloadWithClear,
+         "The clock did not say how many clockings it holds: Connection refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(send(c.command).toStdString(), "Clock # 1.2 - > " + c.reason);
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_EQ(outcome.reason.toStdString(), c.reason);
+    }
+}
+
 TEST_F(R7BranchTest, UnattendedResultLinesHoldNoCommaOrLineBreakOfTheClock) {
     startClock(
         {{"version", QJsonObject{{"Firmware", "2,1"}, {"BuildDate", "x\r\ny"}, {"Dealer", "Acme"}}},

@@ -173,8 +173,11 @@ TEST_F(Transports, ARefusedConnectionIsSaidAsSuch) {
     app.ClockTable[0].RemotePort = QString::number(closed.serverPort());
     closed.close();
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > Connection refused"), 3);
+    // Nothing listens there: asking again would only be refused again.
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > Connection refused"), 1);
     EXPECT_FALSE(app.messageLog.text().contains("TCP Timed Out"));
+    EXPECT_FALSE(exchange().outcome().carriedOut);
+    EXPECT_EQ(exchange().outcome().reason, "Connection refused");
 }
 
 // A request over TCP writes its "Processing..." line once it is on its way; an attempt that
@@ -195,10 +198,8 @@ TEST_F(Transports, EveryUnattendedAttemptSaysItIsProcessingBeforeItsOutcome) {
         QStringList messages;
         for (const QString& call : services.calls.filter("result: "))
             messages << call.section(',', -1);
-        const QStringList failedAttempt = {"Processing...", "Time out!"};
-        EXPECT_EQ(messages, refused
-                                ? QStringList{""} + failedAttempt + failedAttempt + failedAttempt
-                                : QStringList({"", "Processing..."}));
+        EXPECT_EQ(messages, refused ? QStringList({"", "Processing...", "Connection refused"})
+                                    : QStringList({"", "Processing..."}));
     }
 }
 

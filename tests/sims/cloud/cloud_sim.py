@@ -82,7 +82,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           "after" such requests (default 0) and for the next "times" requests
                           (every request when absent):
                           "status" and "body" (a fixed answer), "emptyBody" (the status with
-                          no body), "close" (close without any answer), "delayMs" (wait
+                          no body), "bodyBytes" (the status, 200 when absent, with a body of
+                          that many bytes of JSON white space, sent until the client hangs up), "close" (close without any answer), "delayMs" (wait
                           before answering, then answer as usual);
                           "apply" (the service carries the request out first; "delayMs" and
                           "close" then hold back or drop the answer to a request applied);
@@ -450,6 +451,18 @@ def handler_class(service):
             self.end_headers()
             self.wfile.write(body)
 
+        def send_filler(self, status, size):
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            chunk = b" " * 65536
+            try:
+                for start in range(0, size, len(chunk)):
+                    self.wfile.write(chunk[:min(len(chunk), size - start)])
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                self.close_connection = True
+
         def handle_any(self):
             url = urllib.parse.urlsplit(self.path)
             length = int(self.headers.get("Content-Length", "0") or "0")
@@ -482,6 +495,9 @@ def handler_class(service):
                 time.sleep(fault["delayMs"] / 1000.0)
             if fault and fault.get("close"):
                 self.close_connection = True
+                return
+            if fault and "bodyBytes" in fault:
+                self.send_filler(fault.get("status", 200), fault["bodyBytes"])
                 return
             if fault and fault.get("emptyBody"):
                 self.send(fault.get("status", 200), b"")
