@@ -4,13 +4,13 @@
 // build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
 
-#include <QDir>
 #include <QFile>
 
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
+#include "support/download_benchmarks.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
 
@@ -23,18 +23,6 @@ constexpr int Downloaded = 120;
 
 QString identity(int n) {
     return u"%1|%2|2024-03-05T08:30:00"_s.arg(n).arg(100'000 + n % 5'000);
-}
-
-void prepare(kl::state::AppContext& app, const QString& dataFolder) {
-    QDir().mkpath(dataFolder);
-    for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot)
-        app.settings.TransFileFormat[slot] = u"-"_s;
-    app.settings.ClockImportExportDir[0] = dataFolder;
-    app.settings.TransFileFormat[0] = u"TXT"_s;
-    kl::model::ClockRecord clock;
-    clock.SiteNumber = u"1"_s;
-    clock.ClockNumber = u"2"_s;
-    app.ClockTable.push_back(clock);
 }
 
 void writePendingRecord(const kl::model::ClockRecord& clock) {
@@ -50,7 +38,7 @@ void writePendingRecord(const kl::model::ClockRecord& clock) {
 void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     kl::test::TempProgramFolder folder;
     kl::state::AppContext app;
-    prepare(app, folder.filePath(u"data"_s));
+    kl::test::exportToTxtFromOneClock(app, folder.filePath(u"data"_s));
     writePendingRecord(app.ClockTable[0]);
     QList<kl::device_common::SinkRecord> block;
     // Half of the block was saved before, half is new.

@@ -4,11 +4,27 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QString>
 
+#include "model/clock_record.h"
+#include "state/app_context.h"
 #include "support/sync_calls.h"
 
 namespace kl::test {
+
+// Clockings exported to one TXT file in `dataFolder` (made here), from one clock, 1.2.
+inline void exportToTxtFromOneClock(state::AppContext& app, const QString& dataFolder) {
+    QDir().mkpath(dataFolder);
+    for (int slot = 0; slot < model::ExportSlotCount; ++slot)
+        app.settings.TransFileFormat[slot] = QStringLiteral("-");
+    app.settings.ClockImportExportDir[0] = dataFolder;
+    app.settings.TransFileFormat[0] = QStringLiteral("TXT");
+    model::ClockRecord clock;
+    clock.SiteNumber = QStringLiteral("1");
+    clock.ClockNumber = QStringLiteral("2");
+    app.ClockTable.push_back(clock);
+}
 
 // Times each iteration's download of `clockings` alone and reports "clockings_per_second":
 // `download` sets up, runs the download inside the watch it is given, and says why it failed

@@ -12,7 +12,6 @@
 
 #include <utility>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 
@@ -34,15 +33,7 @@ constexpr int Clockings = 100'000;
 constexpr int PageSize = 1'000;
 
 void prepare(kl::state::AppContext& app, const QString& dataFolder) {
-    QDir().mkpath(dataFolder);
-    for (int slot = 0; slot < kl::model::ExportSlotCount; ++slot)
-        app.settings.TransFileFormat[slot] = u"-"_s;
-    app.settings.ClockImportExportDir[0] = dataFolder;
-    app.settings.TransFileFormat[0] = u"TXT"_s;
-    kl::model::ClockRecord clock;
-    clock.SiteNumber = u"1"_s;
-    clock.ClockNumber = u"2"_s;
-    app.ClockTable.push_back(clock);
+    kl::test::exportToTxtFromOneClock(app, dataFolder);
     app.ExtDbSettings.Enabled = true;
     app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv2"_s;
     app.ExtDbSettings.APIMode = u"0"_s;
