@@ -27,6 +27,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Clockings 1 to `count` of card n at one time, as the older version-2 list names them (by
+// time stamp "T<n>") and as version 1 does (by Id n).
+QStringList versionTwoClockings(int count) {
+    QStringList clockings;
+    for (int n = 1; n <= count; ++n)
+        clockings << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
+                     uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    return clockings;
+}
+
+QStringList versionOneClockings(int count) {
+    QStringList clockings;
+    for (int n = 1; n <= count; ++n)
+        clockings << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
+                     uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    return clockings;
+}
+
 namespace Command = kl::model::Command;
 
 // The cloud dispatcher with an export slot ("TXT" into the data folder) and the served clock
@@ -255,14 +273,8 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
 // once while the service still holds them (and counts them in its status); run 3 is served
 // them again: they are skipped and acknowledged, and every clocking is exported once.
 TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExportedOnce) {
-    QStringList flat;
-    QStringList v1;
-    for (int n = 1; n <= 5; ++n) {
-        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
-                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
-        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
-              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
-    }
+    const QStringList flat = versionTwoClockings(5);
+    const QStringList v1 = versionOneClockings(5);
     struct Case {
         const char* name;
         QString clockings;
@@ -417,10 +429,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementAppliedAndNotAnsweredKeepsTheSave
 // the others stay saved and pending, the run fails, and after the rerun every clocking the
 // service marked is in the export once. An echo of clockings never sent confirms nothing.
 TEST_F(CloudClockingTransfer, AnEchoIsMatchedByClockingAndTheSaveStays) {
-    QStringList v1;
-    for (int n = 1; n <= 100; ++n)
-        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
-              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
+    const QStringList v1 = versionOneClockings(100);
     struct Download {
         const char* name;
         QString scenario;
@@ -791,14 +800,8 @@ TEST_F(CloudClockingTransfer, TheOlderVersion2DownloadAcknowledgesByTimeStampId)
 // acknowledged once: by time stamp in the paged download and in the older version-2 one, by
 // Id in version 1.
 TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
-    QStringList flat;
-    QStringList v1;
-    for (int n = 1; n <= 10; ++n) {
-        flat << uR"({"TimeStampID": "T%1", "CardNumber": "%1", "Direction": "I",)"
-                uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
-        v1 << uR"({"Id": %1, "CardNumber": "%1", "Direction": "I",)"
-              uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s.arg(n);
-    }
+    const QStringList flat = versionTwoClockings(10);
+    const QStringList v1 = versionOneClockings(10);
     struct Case {
         const char* name;
         QString scenario;
