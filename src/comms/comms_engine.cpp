@@ -192,6 +192,18 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
     return outcome;
 }
 
+model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
+                                                          model::CommandCode command,
+                                                          qint32 employeeIndex) {
+    const bool runInHand = m_app.flags.CommsBusy;
+    m_app.flags.CommsBusy = false;
+    const model::CommandOutcome outcome =
+        subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
+    if (runInHand && !m_app.flags.StopRequested)
+        m_app.flags.CommsBusy = true;
+    return outcome;
+}
+
 model::CommandOutcome CommsEngine::startCommsToClkOnList(qint16 clockIndex,
                                                          model::CommandCode command,
                                                          qint32 employeeIndex) {

@@ -59,6 +59,13 @@ public:
     model::CommandOutcome subNewStartCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                                       qint32 employeeIndex);
 
+    // subNewStartCommsToClkOnList for work inside a run (the template push of one clock of a run
+    // over several clocks): the run in hand lends the nested run its busy state, which that entry
+    // would otherwise take for a run under way, and takes it back afterwards unless STOP was
+    // pressed, so it goes on to its next clock. Outside a run it is subNewStartCommsToClkOnList.
+    model::CommandOutcome subStartCommsWithinRun(qint16 clockIndex, model::CommandCode command,
+                                                 qint32 employeeIndex);
+
     // The per-clock dispatch and the upload-file pass, for the run's own layers.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
     bool blnFindNextClockRecsAndSend(model::CommandCode command);

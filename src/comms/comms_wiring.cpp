@@ -14,8 +14,7 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
       m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
-                      return m_engine->subNewStartCommsToClkOnList(clockIndex, command,
-                                                                   employeeIndex);
+                      return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
                   }),
       m_neighbours(app.reporter),
       m_engine(std::make_unique<CommsEngine>(

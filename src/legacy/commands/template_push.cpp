@@ -46,47 +46,39 @@ const qint32 model::EmployeeRecord::*countFieldFor(const QString& templateType) 
 } // namespace
 
 void LegacyTemplatePush::subSendAllBioImages(qint16 clockIndex) {
-    // STOP stays as the user left it: a stopped run sends no clock its templates, and the
-    // clocks after this one are not asked either.
-    const bool partOfRun = m_app.flags.CommsBusy;
-    const bool polled = sendTemplates(clockIndex);
-    if (polled && partOfRun && !m_app.flags.StopRequested)
-        m_app.flags.CommsBusy = true;
-}
-
-// True once the clock was polled, however the push ended.
-bool LegacyTemplatePush::sendTemplates(qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
-    if (!model::isClockIndex(m_app.ClockTable, clockIndex))
-        return fail(base::ErrorNumber::SubscriptOutOfRange,
-                    u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
+    if (!model::isClockIndex(m_app.ClockTable, clockIndex)) {
+        fail(base::ErrorNumber::SubscriptOutOfRange,
+             u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
+        return;
+    }
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     if (!markEmployeesOf(clock))
-        return false;
+        return;
     QString failure;
-    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure))
-        return fail(base::ErrorNumber::PathFileAccess, failure);
+    if (!base::subCreateFolder(settings::bioImagesFolder(m_app.settings), failure)) {
+        fail(base::ErrorNumber::PathFileAccess, failure);
+        return;
+    }
     if (!clock.Enabled)
-        return false;
+        return;
 
-    m_app.flags.CommsBusy = false;
     run.PollAnswered = false;
     m_runCommand(clockIndex, Command::Poll, 0);
     if (!run.PollAnswered) {
         run.BioUploadFailed = true;
-        return true;
+        return;
     }
     const auto countField = countFieldFor(run.TemplateType);
     if (!countField)
-        return true;
+        return;
     for (size_t e = 0; e < m_app.EmployeeTable.size(); ++e) {
         const model::EmployeeRecord& employee = m_app.EmployeeTable[e];
         const qint32 count = employee.*countField;
         if (count > 0 && employee.Selected && !employee.MarkedForClock &&
             !sendEmployeeTemplates(clockIndex, e, count))
-            return true;
+            return;
     }
-    return true;
 }
 
 bool LegacyTemplatePush::markEmployeesOf(const model::ClockRecord& clock) {

@@ -56,13 +56,11 @@ public:
     LegacyTemplatePush(state::AppContext& app, SingleCommandRun runCommand)
         : m_app(app), m_runCommand(std::move(runCommand)) {}
 
-    // When the push is one clock of a run over several clocks, the run goes on to the next
-    // clock afterwards (unless STOP was pressed): the nested runs end the run's busy state,
-    // and it is given back.
+    // Each poll and template is a run of its own, made through `runCommand`; inside a run over
+    // several clocks, that runner lends them the run's busy state.
     void subSendAllBioImages(qint16 clockIndex) override;
 
 private:
-    bool sendTemplates(qint16 clockIndex);
     bool markEmployeesOf(const model::ClockRecord& clock);
     bool sendEmployeeTemplates(qint16 clockIndex, size_t employee, qint32 count);
     bool fail(qint64 number, const QString& description);

@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {
-            return enginePointer->subNewStartCommsToClkOnList(clockIndex, command, employee);
+            return enginePointer->subStartCommsWithinRun(clockIndex, command, employee);
         }};
     comms::CommsEngine& engine =
         *(enginePointer = std::make_unique<comms::CommsEngine>(

@@ -42,7 +42,6 @@ protected:
             } else {
                 app.run.PollAnswered = !refused.contains(runs.size() - 1);
             }
-            app.flags.CommsBusy = false;
             return kl::model::CommandOutcome();
         }};
     QStringList runs;
@@ -98,17 +97,6 @@ TEST_F(TemplatePushRuns, CardThatIsNoNumberEndsThePushWithAReport) {
     push.subSendAllBioImages(0);
     EXPECT_EQ(runs, QStringList{"0 0 0:1-0"});
     EXPECT_TRUE(auditLog().contains("subSendAllBioImages()"));
-}
-
-TEST_F(TemplatePushRuns, RunOverSeveralClocksGoesOnAfterThePush) {
-    addEmployee("****.****", "30", "Ann Lee", 1);
-    app.flags.CommsBusy = true;
-    push.subSendAllBioImages(0);
-    EXPECT_TRUE(app.flags.CommsBusy);
-
-    app.flags.CommsBusy = false;
-    push.subSendAllBioImages(0);
-    EXPECT_FALSE(app.flags.CommsBusy);
 }
 
 } // namespace
