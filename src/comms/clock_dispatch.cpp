@@ -135,10 +135,10 @@ QString skippedText(model::DeviceFamily family, model::CommandCode command) {
                                                       settings::strGetCommmandName(command));
 }
 
-// A clock whose family does not take the command owes nothing: the repeat schedule does not
-// send it again.
+// A clock whose family does not take the command, or that the run passed over, owes nothing:
+// the repeat schedule does not send it again.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome) {
-    run.LastResultOk = outcome.carriedOut || outcome.skipped;
+    run.LastResultOk = outcome.owesNothing();
     run.CommandSucceeded = outcome.accepted ? 1 : 0;
     return outcome;
 }

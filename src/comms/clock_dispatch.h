@@ -34,8 +34,9 @@ struct DispatchPeers {
 };
 
 // Keeps `outcome` in `run` under the names the command line and the scripts read
-// (LastResultOk, CommandSucceeded) and returns it: a skipped command counts as done. The
-// dispatch is the one writer of those names.
+// (LastResultOk, CommandSucceeded) and returns it: a command the clock owes nothing more of
+// (skipped, or the clock passed over) counts as done. The dispatch and, for the upload-file
+// pass, the comms engine are the only writers of those names.
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that

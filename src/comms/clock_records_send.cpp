@@ -91,10 +91,9 @@ struct ClockRecordsSender::Pass {
     bool allClocksFile = false;
     QString allClocksData;
     std::optional<ClockKeyIndex> keys;
-    // What the pass came to so far, from what its caller started the run with: in unattended
-    // mode the last clock's own outcome, otherwise false once any clock did not carry its
-    // lines out.
-    bool ok = true;
+    // What the pass came to so far: the clocks passed over until one is sent its lines, then
+    // the first that still owes them, else the last one's.
+    model::CommandOutcome outcome = model::CommandOutcome::passedOverClock();
 };
 
 ClockRecordsSender::ClockRecordsSender(state::AppContext& app, const DashboardSelection& selection,
@@ -104,12 +103,12 @@ ClockRecordsSender::ClockRecordsSender(state::AppContext& app, const DashboardSe
     : m_app(app), m_selection(selection), m_progress(progress), m_dispatch(dispatch),
       m_legacyExchange(legacyExchange), m_resultFiles(resultFiles) {}
 
-bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
-                                                     std::optional<qint16> onlyClock) {
+model::CommandOutcome
+ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
+                                                std::optional<qint16> onlyClock) {
     Pass pass;
     pass.command = command;
     pass.onlyClock = onlyClock;
-    pass.ok = m_app.run.LastResultOk;
     pass.allClocks = !onlyClock && m_selection.allClocks();
     if (pass.allClocks)
         pass.total = qint32(std::count_if(m_app.ClockTable.cbegin(), m_app.ClockTable.cend(),
@@ -117,7 +116,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
     pass.upper = qint64(m_app.FileDetailsTable.size()) - 1;
     if (pass.upper <= 0) {
         sayToClocksFrom(pass, 0, nothingToSendText(command), false);
-        return true;
+        return pass.outcome;
     }
 
     bool found = false;
@@ -132,7 +131,7 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
     for (qint16 clockIndex = 0; clockIndex < qint32(m_app.ClockTable.size()); ++clockIndex) {
         bool chosen = false;
         if (!chooseClock(pass, clockIndex, chosen))
-            return false;
+            return model::CommandOutcome::failedRun();
         const bool enabled = m_app.ClockTable[size_t(clockIndex)].Enabled;
         if (pass.allClocks) {
             if (enabled)
@@ -149,18 +148,18 @@ bool ClockRecordsSender::blnFindNextClockRecsAndSend(model::CommandCode command,
         const QString clockText = fourDigits(clock.ClockNumber);
         bool hasLines = false;
         if (!gatherPayload(pass, clockIndex, siteText, clockText, hasLines))
-            return false;
+            return model::CommandOutcome::failedRun();
         if (!hasLines) {
             m_dispatch.sayPassedOver(clockIndex, nothingToSendText(command));
         } else if (!sendToClock(pass, clockIndex, siteText, clockText))
-            return false;
+            return model::CommandOutcome::failedRun();
         if (!m_app.flags.CommsBusy) {
             sayToClocksFrom(pass, clockIndex + 1, NotReachedText, true);
             break;
         }
     }
     m_progress.subUpdateProgress(runDoneText(m_app.run), 1, pass.number, pass.total);
-    return true;
+    return pass.outcome;
 }
 
 bool ClockRecordsSender::chooseClock(const Pass& pass, qint16 clockIndex, bool& chosen) {
@@ -191,11 +190,8 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
     if (!shortAddress(siteText, clockText, run.ClockLabel, failure))
         return fail(base::ErrorNumber::TypeMismatch, failure);
     run.PacketCount = lngFindNoOfPacketsToSend(run.CurrentPayload);
-    if (m_app.flags.UnattendedMode) {
-        if (pass.allClocksFile)
-            writeClockResultLine(m_app, m_resultFiles, clockIndex, run.CommandLineCommandName);
-        run.LastResultOk = true;
-    }
+    if (m_app.flags.UnattendedMode && pass.allClocksFile)
+        writeClockResultLine(m_app, m_resultFiles, clockIndex, run.CommandLineCommandName);
     return true;
 }
 
@@ -203,10 +199,9 @@ bool ClockRecordsSender::gatherPayload(const Pass& pass, qint16 clockIndex, cons
 // every other clock is sent the gathered lines in the legacy frame protocol.
 bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                                      const QString& clockText) {
-    model::CommsRunState& run = m_app.run;
     const model::DeviceFamily family = m_app.ClockTable[size_t(clockIndex)].DeviceFamily;
     if (deviceFamilyFacts(family).buildsOwnUploadRequests) {
-        keepClockOutcome(pass, m_dispatch.runOnClock(clockIndex, pass.command).owesNothing());
+        keepClockOutcome(pass, m_dispatch.runOnClock(clockIndex, pass.command));
         // Their request builders load the upload file again, in file order; the clocks after
         // them take their lines from that table.
         pass.keys.emplace(m_app.FileDetailsTable);
@@ -219,11 +214,8 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
                         pass.command));
     const bool sent = m_legacyExchange.blnSendCommand(
         row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
-    const model::CommandOutcome& outcome = m_legacyExchange.outcome();
-    // A clock whose family does not take the command owes nothing: the repeat schedule does
-    // not send it the file again.
-    keepClockOutcome(pass, outcome.carriedOut || outcome.skipped);
-    run.CommandSucceeded = outcome.accepted ? 1 : 0;
+    const model::CommandOutcome outcome = m_legacyExchange.outcome();
+    keepClockOutcome(pass, outcome);
     if (sent && outcome.skipped) {
         m_dispatch.sayPassedOver(clockIndex, skippedText(family, pass.command));
         return true;
@@ -240,7 +232,7 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         // A clock that refused its lines was reached but is no success.
         if (m_app.flags.UnattendedMode)
             writeClockResultLine(m_app, m_resultFiles, clockIndex,
-                                 pass.ok ? u"Success"_s : FailedText);
+                                 outcome.carriedOut ? u"Success"_s : FailedText);
         return true;
     }
     if (m_app.flags.UnattendedMode)
@@ -282,11 +274,13 @@ bool ClockRecordsSender::fail(qint64 number, const QString& description) {
     return false;
 }
 
-// In unattended mode each clock's lines have an outcome of their own; otherwise a clock that
-// did not carry its lines out leaves the whole pass failed.
-void ClockRecordsSender::keepClockOutcome(Pass& pass, bool carriedOut) {
-    pass.ok = m_app.flags.UnattendedMode ? carriedOut : pass.ok && carriedOut;
-    m_app.run.LastResultOk = pass.ok;
+// A clock that did not carry its lines out leaves the whole pass failed, whatever the clocks
+// after it came to. A failure reported for one clock fails the pass but does not end it.
+void ClockRecordsSender::keepClockOutcome(Pass& pass, const model::CommandOutcome& clock) {
+    if (!pass.outcome.owesNothing())
+        return;
+    pass.outcome = clock;
+    pass.outcome.ranToEnd = true;
 }
 
 } // namespace kl::comms

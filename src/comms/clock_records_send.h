@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "model/command_code.h"
+#include "model/command_outcome.h"
 
 namespace kl::state {
 struct AppContext;
@@ -38,13 +39,15 @@ public:
     // given. The clocks of families that build their own upload requests go through the
     // per-clock dispatch; every other clock gets its lines as the payload of a legacy
     // exchange, counted into packets. Ends early when CommsBusy is cleared (a refused upload,
-    // STOP). A file without lines sends nothing and returns true at once. False after a
-    // failure it has reported; a failed send only shows its box and the run goes on. In
+    // STOP). Returns what the pass came to: the first clock sent its lines that still owes
+    // them, else the last one's; the clocks passed over when no clock was sent any (a file
+    // without lines sends nothing at once). It does not run to its end after a failure it
+    // has reported; a failed send only shows its box and the run goes on. In
     // unattended mode every chosen enabled clock gets its result lines: those it sends to, a
     // clock no line is meant for ("Nothing to send"), one whose family does not take the
     // command ("Skipped") and, after the pass ended early, each clock not reached ("FAILED!").
-    bool blnFindNextClockRecsAndSend(model::CommandCode command,
-                                     std::optional<qint16> onlyClock = {});
+    model::CommandOutcome blnFindNextClockRecsAndSend(model::CommandCode command,
+                                                      std::optional<qint16> onlyClock = {});
 
 private:
     struct Pass;
@@ -54,7 +57,7 @@ private:
                        const QString& clockText, bool& hasLines);
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
-    void keepClockOutcome(Pass& pass, bool carriedOut);
+    void keepClockOutcome(Pass& pass, const model::CommandOutcome& clock);
     void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);
     bool fail(qint64 number, const QString& description);
 

@@ -80,7 +80,9 @@ void CommsEngine::startComms(model::CommandCode command) {
     const bool quiet = m_app.flags.UnattendedMode || m_app.settings.RepeatEnabled;
     model::CommsRunState& run = m_app.run;
     if (run.RecordsFileMode) {
-        if (!m_records.blnFindNextClockRecsAndSend(command) && !quiet)
+        const model::CommandOutcome outcome =
+            keptOutcome(run, m_records.blnFindNextClockRecsAndSend(command));
+        if (!outcome.ranToEnd && !quiet)
             showStartBox(RecordsFailedText);
     } else if (run.ContinueRun) {
         if (!blnSendCommandsToClockList(command) && !quiet)
@@ -123,7 +125,7 @@ model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::Co
     if (run.RecordsFileMode) {
         // The schedule calls once per clock, so the lines go to this clock alone; going over
         // every clock here would send each of them the file once per clock of the schedule.
-        outcome = sendRecordsToClock(clockIndex, command);
+        outcome = keptOutcome(run, m_records.blnFindNextClockRecsAndSend(command, clockIndex));
         if (!outcome.ranToEnd)
             showStartBox(RecordsFailedText);
     } else if (run.ContinueRun) {
@@ -135,20 +137,6 @@ model::CommandOutcome CommsEngine::startRepeatComms(qint16 clockIndex, model::Co
         showStartBox(CancelledText);
     }
     endRun();
-    return outcome;
-}
-
-// The upload-file pass keeps the clock's outcome in the run state, with a clock it sends
-// nothing (no line is meant for it) counted as done.
-model::CommandOutcome CommsEngine::sendRecordsToClock(qint16 clockIndex,
-                                                      model::CommandCode command) {
-    model::CommsRunState& run = m_app.run;
-    run.LastResultOk = true;
-    if (!m_records.blnFindNextClockRecsAndSend(command, clockIndex))
-        return model::CommandOutcome::failedRun();
-    model::CommandOutcome outcome;
-    outcome.carriedOut = run.LastResultOk;
-    outcome.accepted = run.CommandSucceeded == 1;
     return outcome;
 }
 
@@ -257,7 +245,7 @@ bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode c
 }
 
 bool CommsEngine::blnFindNextClockRecsAndSend(model::CommandCode command) {
-    return m_records.blnFindNextClockRecsAndSend(command);
+    return keptOutcome(m_app.run, m_records.blnFindNextClockRecsAndSend(command)).ranToEnd;
 }
 
 // The archive exchange of new templates leaves its state behind when it ends; every entry

@@ -99,7 +99,6 @@ private:
     // The entries' runs, once the gate is held.
     void startComms(model::CommandCode command);
     model::CommandOutcome startRepeatComms(qint16 clockIndex, model::CommandCode command);
-    model::CommandOutcome sendRecordsToClock(qint16 clockIndex, model::CommandCode command);
     model::CommandOutcome startCommsToClkOnList(qint16 clockIndex, model::CommandCode command,
                                                 qint32 employeeIndex);
     bool runReportingFailure(const QString& procedure, const std::function<void()>& run);

@@ -377,7 +377,8 @@ TEST_F(RecordsRun, ClockServedThroughItsFamilyKeepsItsOwnOutcome) {
     ASSERT_TRUE(startSim());
     addClock("1", "1", "A").DeviceFamily = model::DeviceFamily::R7;
     useUploadFile({"****.****,W1"});
-    app.run.LastResultOk = true;
+    // What the run before it came to does not count.
+    app.run.LastResultOk = false;
     engine.subStartComms(UploadLevelMessages);
     EXPECT_TRUE(sim.frames().isEmpty());
     // A family that does not take the file owes nothing: the schedule does not send it again.
