@@ -420,7 +420,7 @@ bool runDownloadClockings(CloudCall& call) {
     call.rejectedClockings = report.rejected;
     if (source.failed())
         return false;
-    if (!report.complete() && report.failedAt == device_common::DownloadReport::Stage::Opening) {
+    if (report.failed(device_common::DownloadReport::Stage::Opening)) {
         call.downloadFailure = report.failure;
         addTerminatedNote(call, report.failure);
         return false;

@@ -1,7 +1,6 @@
 #include "comms/comms_wiring.h"
 
 #include "base/error_numbers.h"
-#include "legacy/commands/details_table.h"
 #include "legacy/link/serial_ports_file.h"
 #include "settings/ini_access.h"
 #include "state/app_context.h"
@@ -9,8 +8,7 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app, legacy::commands::legacyDetailsTable(m_writers)), m_cloud(app),
-      m_runFiles(app), m_families(app),
+    : m_details(app), m_cloud(app), m_runFiles(app), m_families(app),
       m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {

@@ -5,15 +5,14 @@
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
 #include "comms/run_files.h"
-#include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/legacy_link.h"
 
 namespace kl::comms {
 
-// The comms engine as the program runs it: the legacy link with its Details handlers, whose
-// downloads go to the export writers, the command-line run files, the template push, the
+// The comms engine as the program runs it: the legacy link with its Details handlers, the
+// command-line run files, the template push, the
 // family registry with every family's branch, the cloud command dispatcher, and stand-ins for
 // the dashboard's neighbours that are not built yet. One per process; the dashboard drives it.
 class CommsWiring {
@@ -35,7 +34,6 @@ public:
     DashboardPorts neighbours() { return {m_neighbours, m_neighbours, m_neighbours, m_neighbours}; }
 
 private:
-    legacy::commands::ExportClockingWriters m_writers;
     legacy::commands::DetailsDispatch m_details;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;

@@ -1,6 +1,7 @@
 #include "device_common/clocking_download.h"
 
 #include <optional>
+#include <utility>
 
 #include "base/log_writer.h"
 #include "model/clock_record.h"
@@ -33,6 +34,7 @@ private:
     // Saves the block and, when the download clears block by block, clears it; false when
     // the download ends there.
     bool takeBlock(FetchedBlock& block);
+    void markEndDue();
     bool clearAfterLastBlock();
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
@@ -44,6 +46,8 @@ private:
     ClockingSink m_sink;
     DownloadReport m_report;
     bool m_failed = false;
+    // Something is saved that the source's request after its last block must follow.
+    bool m_endDue = false;
     // Held from the first save of a download that clears after its last block until that
     // clear is answered: STOP must not come between them.
     std::optional<model::SavedBlockClearing> m_clearing;
@@ -75,13 +79,18 @@ Ending Driver::takeBlocks() {
             return fail(failure, Stage::Fetching);
         FetchedBlock block;
         const Fetched fetched = m_source.fetch(block, m_report.saved, failure);
-        if (fetched == Fetched::Failed)
+        if (fetched == Fetched::Failed) {
+            // What STOP broke off is no failure of the device's.
+            if (m_app.flags.stopTakesEffect())
+                return Ending::Stopped;
             return fail(failure, Stage::Fetching);
+        }
         if (fetched == Fetched::EndOfList || block.records.isEmpty()) {
             if (m_report.blocks == 0 && m_options.savesEmptyList) {
                 const SinkResult nothing = m_sink.save({});
                 if (!nothing.saved)
                     return fail(nothing.failure, Stage::Saving);
+                markEndDue();
             }
             return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
         }
@@ -101,8 +110,8 @@ bool Driver::takeBlock(FetchedBlock& block) {
             : m_sink.save(block.records);
     ++m_report.blocks;
     count(result);
-    if (result.saved && m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
-        m_clearing.emplace(m_app.flags);
+    if (result.saved)
+        markEndDue();
     m_source.blockDone(m_report.blocks, block, result);
     if (!result.saved) {
         fail(result.failure, Stage::Saving);
@@ -117,9 +126,17 @@ bool Driver::takeBlock(FetchedBlock& block) {
     return true;
 }
 
-// The clear of a device that lets go of a whole download at once, when anything was saved.
+void Driver::markEndDue() {
+    if (!m_source.clearsAfterLastBlock())
+        return;
+    m_endDue = true;
+    if (m_options.clears && !m_clearing)
+        m_clearing.emplace(m_app.flags);
+}
+
+// The request of a device that lets go of a whole download at once, when anything was saved.
 bool Driver::clearAfterLastBlock() {
-    if (!m_clearing)
+    if (!std::exchange(m_endDue, false))
         return true;
     const ClearAnswer answer = m_source.clear({});
     m_clearing.reset();

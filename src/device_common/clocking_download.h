@@ -56,7 +56,9 @@ public:
     // saved.
     virtual ClearAnswer clear(const QList<SinkRecord>& block) = 0;
     // The device clears everything saved in one request after the last block, rather than each
-    // block after its save.
+    // block after its save. That request goes once anything is saved (the empty list of a
+    // download that saves one too), also from a download that does not clear: it then only
+    // ends the device's transfer.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
@@ -102,6 +104,8 @@ struct DownloadReport {
     bool archived = true;
 
     bool complete() const { return ending == Ending::Complete; }
+    // The download failed, at `stage`.
+    bool failed(Stage stage) const { return ending == Ending::Failed && failedAt == stage; }
 };
 
 // Drives one clocking download from `source` into the export files: reads the clock's pending

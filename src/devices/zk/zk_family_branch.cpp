@@ -195,20 +195,20 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
                                             .deadline = legacy::link::downloadDeadline(
                                                 platform::Clock::nowUtc(), clock.TimeoutSeconds)});
     m_rejectedClockings = report.rejected;
-    if (!report.complete() && report.failedAt == Stage::Opening) {
+    if (report.failed(Stage::Opening)) {
         show(label() + u"  - Download failed: "_s + report.failure);
         return Outcome::Said;
     }
     // A clock not reached, or not disabled, is left as it is.
-    if (!report.complete() && report.failedAt == Stage::Preparing)
+    if (report.failed(Stage::Preparing))
         return Outcome::Ended;
     const QString archiveNote = report.archived ? QString() : u" > Archive copy failed"_s;
     QString problem;
     if (report.ending == device_common::DownloadReport::Ending::Stopped)
         problem = u"  - Download failed: Stopped"_s;
-    else if (!report.complete() && report.failedAt == Stage::Saving)
+    else if (report.failed(Stage::Saving))
         problem = u"  - Clockings not saved: they stay on the clock"_s;
-    else if (!report.complete() && report.failedAt == Stage::Clearing)
+    else if (report.failed(Stage::Clearing))
         problem = u"  - Clockings saved, but the clock was not cleared: "_s + report.failure +
                   archiveNote;
     else if (!report.complete())

@@ -30,11 +30,13 @@ QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QB
     QString line;
     session.LastReply =
         callHandler(routedCommand(command, session), session, text, reply, DetailsDirection::In);
-    // A reply that cannot be read is no success, whatever came before it.
-    if (session.LastReply != legacy::link::ReplyMeaning::Failed)
-        line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
-    else
+    // A reply that cannot be read is no success, whatever came before it. The end of a
+    // transfer that says nothing yet gets its line once what it ends is done with (a
+    // download's EOT, with the save).
+    if (session.LastReply == legacy::link::ReplyMeaning::Failed)
         markRefused(session);
+    else if (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End)
+        line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     emit replyReceived();
     return line;
 }

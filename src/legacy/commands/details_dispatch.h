@@ -21,7 +21,8 @@ public:
     // handler failed.
     QString strGetExtraDetails(model::CommandCode command);
 
-    // "Clock # <ClockLabel> - " and the handler's text for one reply, or empty with a report.
+    // "Clock # <ClockLabel> - " and the handler's text for one reply; empty for the end of a
+    // transfer whose handler gave no text, or with a report.
     // While the exchange has put a version or daylight-saving request ahead of the command,
     // the reply answers that request and goes to its handler.
     QString strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,

@@ -2,7 +2,6 @@
 
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/clock_state_handlers.h"
-#include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/download_handlers.h"
 #include "legacy/commands/template_archive.h"
 #include "legacy/commands/template_handlers.h"
@@ -10,25 +9,9 @@
 
 namespace kl::legacy::commands {
 
-namespace {
-
 namespace Command = model::Command;
 
-using DownloadHandler = legacy::link::ReplyMeaning (*)(state::AppContext&,
-                                                       legacy::link::ExchangeSession&,
-                                                       ClockingWriters&, QString&, QByteArray&,
-                                                       DetailsDirection);
-
-DetailsHandler withWriters(DownloadHandler handler, ClockingWriters& writers) {
-    return [handler, &writers](state::AppContext& app, legacy::link::ExchangeSession& session,
-                               QString& result, QByteArray& reply, DetailsDirection direction) {
-        return handler(app, session, writers, result, reply, direction);
-    };
-}
-
-} // namespace
-
-DetailsTable legacyDetailsTable(ClockingWriters& writers) {
+DetailsTable legacyDetailsTable() {
     return {
         {Command::Poll, plainHandler(blnDetailsHowYouGoing)},
         {Command::SetTime, plainHandler(blnDetailsSetDate)},
@@ -36,8 +19,8 @@ DetailsTable legacyDetailsTable(ClockingWriters& writers) {
         {Command::GetVersion, plainHandler(blnDetailsGetVer)},
         {Command::SetRelayEvents, plainHandler(blnDetailsSetRelay)},
         {Command::SoftReset, plainHandler(blnDetailsResetClock)},
-        {Command::DownloadNoClear, withWriters(blnDetailsDwnReq, writers)},
-        {Command::DownloadWithClear, withWriters(blnDetailsDownClr, writers)},
+        {Command::DownloadNoClear, blnDetailsDwnReq},
+        {Command::DownloadWithClear, blnDetailsDownClr},
         {Command::WriteSettings, plainHandler(blnDetailsClkWriteSets)},
         {Command::ReadSettings, plainHandler(blnDetailsClkReadSets)},
         {Command::UploadEmployees, plainHandler(blnDetailsUploadEmp)},
@@ -60,11 +43,6 @@ DetailsTable legacyDetailsTable(ClockingWriters& writers) {
         {Command::ChangeSiteClock, plainHandler(blnDetailsChangeSiteClock)},
         {Command::WriteMenuAccessKeys, plainHandler(blnDetailsClkMenuKeys)},
     };
-}
-
-DetailsTable legacyDetailsTable() {
-    static NotBuiltClockingWriters notWired;
-    return legacyDetailsTable(notWired);
 }
 
 } // namespace kl::legacy::commands

@@ -4,14 +4,7 @@
 
 namespace kl::legacy::commands {
 
-class ClockingWriters;
-
-// One handler per legacy command of the catalogue; the clocking downloads hand what they
-// collect to `writers`.
-DetailsTable legacyDetailsTable(ClockingWriters& writers);
-
-// The same table with writers that are not wired: every download fails at its save, so no
-// clock is ever told to clear clockings that were not written.
+// One handler per legacy command of the catalogue.
 DetailsTable legacyDetailsTable();
 
 } // namespace kl::legacy::commands

@@ -1,15 +1,11 @@
 #include "legacy/commands/download_handlers.h"
 
 #include <algorithm>
-
-#include <QHash>
+#include <utility>
 
 #include "base/dashboard_message_box.h"
-#include "device_common/record_identity.h"
-#include "export/clocking_save.h"
-#include "legacy/commands/clocking_writers.h"
+#include "device_common/clocking_sink.h"
 #include "legacy/commands/handler_support.h"
-#include "model/clock_record.h"
 #include "platform/clock.h"
 #include "state/app_context.h"
 
@@ -33,7 +29,7 @@ void resetDownload(legacy::link::ExchangeSession& session) {
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
     session.DownloadLines.clear();
-    session.DownloadSaved = false;
+    session.EndTransactionSent = false;
 }
 
 // The download ends without the end transaction, so the clock keeps its clockings.
@@ -64,58 +60,9 @@ void takeWholeLines(legacy::link::ExchangeSession& session) {
     session.DownloadBuffer.remove(0, lastEnd + 2);
 }
 
-// A downloaded line's identity: the line as received and its place among the equal lines of
-// this download, since a clock may send two equal clockings and its own writer writes both.
-// The first is known by the line alone, as pending records of the earlier form know it.
-QString lineIdentity(const QString& line, qsizetype place) {
-    if (place == 1)
-        return device_common::recordIdentity({line});
-    return device_common::recordIdentity({line, QString::number(place)});
-}
-
-// The downloaded lines as the sink's block, each known by its identity. The session keeps
-// none of them: saved or not, the download's text is done with.
-QList<device_common::SinkRecord> takeClockings(legacy::link::ExchangeSession& session) {
-    QList<device_common::SinkRecord> block;
-    block.reserve(session.DownloadLines.size() + 1);
-    if (!isBlankLine(session.DownloadBuffer))
-        session.DownloadLines.append(session.DownloadBuffer);
-    QHash<QString, qsizetype> places;
-    for (QString& line : session.DownloadLines)
-        block.append({lineIdentity(line, ++places[line]), std::move(line)});
-    session.DownloadLines.clear();
-    session.DownloadBuffer.clear();
-    return block;
-}
-
-// The export holds the clockings, so the clock may forget them: the end transaction follows,
-// whatever STOP says, since a clock left holding saved clockings would hand them over again.
-// A failed archive copy is told, but the export stays the record. Nothing of this exchange is
-// written again.
-bool saveClockings(state::AppContext& app, legacy::link::ExchangeSession& session,
-                   ClockingWriters& writers, const QString& handler, bool clears,
-                   QString& archiveNote, device_common::SinkResult& saved) {
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, app.run.ExportClockIndex);
-    if (!clock)
-        return false;
-    saved = writers.save(app, *clock, clears, takeClockings(session));
-    if (!saved.saved)
-        return false;
-    session.DownloadSaved = true;
-    if (clears)
-        session.SavedBlockHold = std::make_shared<model::SavedBlockClearing>(app.flags);
-    if (!saved.archived) {
-        archiveNote = u"  Archive Copy Failed"_s;
-        markRefused(session);
-        app.reporter.subReportError(
-            false, u"frmComms"_s, handler + u"()"_s, QString(), 0,
-            u"The archive copy of the downloaded clockings failed; the export files hold them"_s);
-    }
-    return true;
-}
-
-// After the save only ACK ends the exchange: any other reply is a refused end transaction,
-// which the exchange sends again (within its limit) without anything being written again.
+// Once the end transaction has gone only ACK ends the exchange: any other reply is a refused
+// end transaction, which the exchange sends again (within its limit); nothing of it is a
+// clocking.
 legacy::link::ReplyMeaning takeUnacknowledgedEnd(legacy::link::ExchangeSession& session,
                                                  QString& result, const QByteArray& reply) {
     if (hasResultWord(reply, "EOT"_L1))
@@ -162,11 +109,6 @@ void adviseClearingDownload(state::AppContext& app) {
 
 enum class DownloadKind { KeepsClockings, ClearsClockings };
 
-struct Download {
-    QString handler;
-    DownloadKind kind;
-};
-
 // The clock acknowledged the end transaction: the download is complete.
 legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
                                             legacy::link::ExchangeSession& session, QString& result,
@@ -183,41 +125,23 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
     return legacy::link::ReplyMeaning::Ack;
 }
 
-// The clock has sent its last block: the clockings go to the export. Once they are saved the
-// exchange asks the clock, by the end transaction, to let them go.
-legacy::link::ReplyMeaning takeEndOfDownload(state::AppContext& app,
-                                             legacy::link::ExchangeSession& session,
-                                             ClockingWriters& writers, QString& result,
-                                             const Download& download) {
-    const bool clears = download.kind == DownloadKind::ClearsClockings;
-    if (!clears)
-        result += u"  Received EOT"_s;
+// The clock has sent its last block: the exchange ends here with the download's lines, which
+// are saved before the end transaction goes. The reply's line is shown with the save.
+legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& session) {
+    QString rest = std::exchange(session.DownloadBuffer, {});
+    if (!isBlankLine(rest))
+        session.DownloadLines.append(std::move(rest));
     session.EtpAttempts = 0;
-    session.ExchangeDone = false;
-    const QString savedText = clears ? u"  Received EOT: Clock Memory Cleared"_s : QString();
-    QString archiveNote;
-    device_common::SinkResult saved;
-    legacy::link::ReplyMeaning meaning = legacy::link::ReplyMeaning::End;
-    if (saveClockings(app, session, writers, download.handler, clears, archiveNote, saved))
-        result += savedText + u"  "_s + exporting::clockingCountText(saved.written) + u" saved"_s +
-                  archiveNote;
-    else {
-        // The clock keeps its clockings; the result says why they were not saved.
-        session.Outcome.reason = saved.failure;
-        meaning = abandonDownload(session, result, TransmissionFail);
-    }
-    result += exporting::rejectedClockingsNote(saved.rejected);
-    session.Outcome.rejectedClockings += saved.rejected;
-    return meaning;
+    session.ExchangeDone = true;
+    return legacy::link::ReplyMeaning::End;
 }
 
 // Both downloads read the clock's replies alike; only the download that keeps the clockings
 // watches for a slow download, and only the one that clears them counts as a success.
 legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
                                              legacy::link::ExchangeSession& session,
-                                             ClockingWriters& writers, QString& result,
-                                             const QByteArray& reply, DetailsDirection direction,
-                                             const Download& download) {
+                                             QString& result, const QByteArray& reply,
+                                             DetailsDirection direction, DownloadKind kind) {
     model::CommsRunState& run = app.run;
     if (direction == DetailsDirection::Out)
         return legacy::link::ReplyMeaning::Answer;
@@ -225,16 +149,15 @@ legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
     if (isBlankReply(reply))
         return abandonDownload(session, result, TransmissionFail);
     if (hasResultWord(reply, "ACK"_L1))
-        return completeDownload(app, session, result, download.kind);
-    if (session.DownloadSaved)
+        return completeDownload(app, session, result, kind);
+    if (session.EndTransactionSent)
         return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))
-        return takeEndOfDownload(app, session, writers, result, download);
+        return takeEndOfDownload(session);
     if (isNackReply(reply))
         return abandonDownload(session, result, u"  Received NACK"_s);
     const legacy::link::ReplyMeaning meaning = takeBlock(session, result, reply);
-    if (meaning == legacy::link::ReplyMeaning::Block &&
-        download.kind == DownloadKind::KeepsClockings &&
+    if (meaning == legacy::link::ReplyMeaning::Block && kind == DownloadKind::KeepsClockings &&
         session.DownloadBlockCount > SlowDownloadBlocks)
         run.SlowDownloadFlag = true;
     return meaning;
@@ -255,19 +178,16 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
 }
 
 legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
-                                            legacy::link::ExchangeSession& session,
-                                            ClockingWriters& writers, QString& result,
+                                            legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(app, session, writers, result, reply, direction,
-                             {u"blnDetailsDwnReq"_s, DownloadKind::KeepsClockings});
+    return takeDownloadReply(app, session, result, reply, direction, DownloadKind::KeepsClockings);
 }
 
 legacy::link::ReplyMeaning blnDetailsDownClr(state::AppContext& app,
                                              legacy::link::ExchangeSession& session,
-                                             ClockingWriters& writers, QString& result,
-                                             QByteArray& reply, DetailsDirection direction) {
-    return takeDownloadReply(app, session, writers, result, reply, direction,
-                             {u"blnDetailsDownClr"_s, DownloadKind::ClearsClockings});
+                                             QString& result, QByteArray& reply,
+                                             DetailsDirection direction) {
+    return takeDownloadReply(app, session, result, reply, direction, DownloadKind::ClearsClockings);
 }
 
 } // namespace kl::legacy::commands

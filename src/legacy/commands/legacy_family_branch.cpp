@@ -7,6 +7,7 @@
 #include "device_common/comms_failures.h"
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/handler_support.h"
+#include "legacy/commands/legacy_clockings.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_time_payloads.h"
 #include "legacy/link/command_catalogue.h"
@@ -169,8 +170,15 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
             m_app, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                 serving.command));
-    m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, serving.siteText,
-                              serving.clockText, serving.clockIndex);
+    const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
+    if (serving.command == Command::DownloadNoClear ||
+        serving.command == Command::DownloadWithClear) {
+        m_outcome = downloadLegacyClockings(m_app, m_exchange, request,
+                                            serving.command == Command::DownloadWithClear);
+        return true;
+    }
+    m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, request.siteText,
+                              request.clockText, request.clockIndex);
     m_outcome = m_exchange.outcome();
     return true;
 }

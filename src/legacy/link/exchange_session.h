@@ -1,13 +1,10 @@
 #pragma once
 
-#include <memory>
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include "model/command_outcome.h"
-#include "model/run_flags.h"
 
 namespace kl::legacy::link {
 
@@ -49,14 +46,11 @@ struct ExchangeSession {
     qint64 DownloadCharacters = 0;
     // When the download (or the template archive) must end.
     QDateTime DownloadDeadline;
-    // The clockings of this exchange are in the export files: nothing of it is saved again,
-    // and the end transaction may ask the clock to let them go.
-    bool DownloadSaved = false;
-    // End transactions sent since the clockings were saved.
+    // The download's clockings are saved and its end transaction has gone: the replies answer
+    // the end transaction, and nothing of them is a clocking.
+    bool EndTransactionSent = false;
+    // End transactions sent for the download.
     qint16 EtpAttempts = 0;
-    // Held from the save of a clearing download's clockings until the exchange ends: STOP
-    // waits for their end transaction, or the clock would keep clockings already saved.
-    std::shared_ptr<model::SavedBlockClearing> SavedBlockHold;
 
     // The template archive's cursor: the template of the registered user it fetches next,
     // counted from 0, of the count the clock reported.

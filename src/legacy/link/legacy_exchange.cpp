@@ -2,6 +2,7 @@
 #include "legacy/link/transfer_bounds.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QScopeGuard>
 
@@ -43,6 +44,9 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
 
 // The working values of one call.
 struct LegacyExchange::Call {
+    Call(const QString& site, const QString& clock, qint16 index)
+        : siteText(site.toLatin1()), clockText(clock.toLatin1()), clockIndex(index) {}
+
     QString direction;
     QString code;
     QString followOn;
@@ -73,18 +77,10 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
-    // A download's hold on STOP ends with the exchange, the latest its end transaction can be
-    // answered.
-    const auto holdReleased = qScopeGuard([this] { m_session.SavedBlockHold.reset(); });
-    // The last reply's progress line waits for no further request.
-    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
-    Call call;
+    Call call(siteText, clockText, clockIndex);
     call.direction = direction;
     call.code = requestCode;
     call.followOn = followOnCode;
-    call.siteText = siteText.toLatin1();
-    call.clockText = clockText.toLatin1();
-    call.clockIndex = clockIndex;
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
@@ -102,12 +98,43 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
         return false;
 
     m_session.ExchangeDone = false;
-    call.morePasses = true;
     clock = clockOf(call);
     if (!clock)
         return false;
     applyFamilyRules(call, *clock);
+    return runPasses(call);
+}
 
+bool LegacyExchange::downloadReachedEnd() const {
+    return m_session.LastReply == ReplyMeaning::End;
+}
+
+QStringList LegacyExchange::takeDownloadedLines() {
+    return std::exchange(m_session.DownloadLines, {});
+}
+
+// The end transaction is one more request of the download's session: its replies go to the
+// download's handler, which counts nothing of them as clockings.
+bool LegacyExchange::sendEndTransaction(const QString& siteText, const QString& clockText,
+                                        qint16 clockIndex) {
+    Call call(siteText, clockText, clockIndex);
+    call.direction = u"I"_s;
+    call.code = u"ETP"_s;
+    m_app.run.CurrentPayload.clear();
+    m_app.run.PacketCount = 1;
+    m_session.EndTransactionSent = true;
+    m_session.EtpAttempts = 1;
+    m_session.ExchangeDone = false;
+    return runPasses(call) && m_session.LastReply == ReplyMeaning::Ack;
+}
+
+// Sends the call's requests, pass after pass, until the exchange is done, the run ends or a
+// request fails.
+bool LegacyExchange::runPasses(Call& call) {
+    model::CommsRunState& run = m_app.run;
+    // The last reply's progress line waits for no further request.
+    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
+    const model::ClockRecord* clock = nullptr;
     while (!m_session.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
         if (is(call.code, "DLS"_L1)) {
             clock = clockOf(call);
@@ -388,13 +415,10 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
     return Step::Next;
 }
 
-// The end transaction asks the clock to let go of clockings that are in the export files: it
-// goes only once the save has reported them saved, after the clock's last block and again
-// after each reply that did not acknowledge it. A timed-out end transaction is sent again by
-// the attempts of its request.
+// The end transaction goes again after each reply that did not acknowledge it. A timed-out
+// end transaction is sent again by the attempts of its request.
 bool LegacyExchange::endTransactionDue() const {
-    return m_session.DownloadSaved &&
-           (m_session.LastReply == ReplyMeaning::End || m_session.LastReply == ReplyMeaning::Nack);
+    return m_session.EndTransactionSent && m_session.LastReply == ReplyMeaning::Nack;
 }
 
 void LegacyExchange::chooseEndTransaction(Call& call) {
@@ -403,9 +427,6 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
     if (++m_session.EtpAttempts <= MaxEtpAttempts)
         return;
     m_session.EtpAttempts = 0;
-    m_session.DownloadBuffer.clear();
-    m_session.DownloadLines.clear();
-    m_session.DownloadBlockCount = 0;
     m_session.ExchangeDone = true;
     // The clockings are saved, but whether the clock let them go is not known.
     m_session.Outcome.carriedOut = false;

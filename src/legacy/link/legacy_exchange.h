@@ -52,7 +52,16 @@ public:
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex);
-    // What the replies of the latest call said of its command.
+    // After a clocking download's blnSendCommand: whether the clock sent its last block, and
+    // the lines it sent, blank ones left out, taken out of the exchange.
+    bool downloadReachedEnd() const;
+    QStringList takeDownloadedLines();
+    // Ends the clocking download of the latest blnSendCommand by the end transaction ETP, sent
+    // again after a reply that does not acknowledge it, three times at most; a clearing download's
+    // clock then lets go of what it sent. True once the clock acknowledged it.
+    bool sendEndTransaction(const QString& siteText, const QString& clockText, qint16 clockIndex);
+    // What the replies of the latest call said of its command; the end transaction's replies
+    // add to its download's.
     const model::CommandOutcome& outcome() const { return m_session.Outcome; }
 
 private:
@@ -61,6 +70,7 @@ private:
     enum class Step { Next, EndPass, Failed };
 
     void startSession(const model::ClockRecord& clock);
+    bool runPasses(Call& call);
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock);
     const model::TimeZoneRecord* zoneOf(const model::ClockRecord& clock) const;

@@ -275,9 +275,12 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
               auditReceivedText(reply, run.ReplyMnemonic));
     if (run.TcpReplyRejected)
         return;
-    if (!m_app.flags.stopTakesEffect())
-        state::deferProgressInfo(
-            m_app, m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session));
+    if (!m_app.flags.stopTakesEffect()) {
+        const QString shown =
+            m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session);
+        if (!shown.isEmpty())
+            state::deferProgressInfo(m_app, shown);
+    }
     run.NetworkFailure = false;
 }
 

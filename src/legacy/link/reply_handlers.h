@@ -15,9 +15,9 @@ public:
     virtual ~ReplyHandlers() = default;
 
     // "Clock # <ClockLabel> - " and the handler's text for one reply to `command` in the
-    // exchange `session`, or empty when no handler took the reply (the failure is reported by
-    // then). What the reply meant is left in the session's LastReply. The handler may change
-    // `reply` as it reads it.
+    // exchange `session`; empty when the handler has nothing to show of it yet, or when no
+    // handler took it (the failure is reported by then). What the reply meant is left in the
+    // session's LastReply. The handler may change `reply` as it reads it.
     virtual QString strFormatIncomingDetails(model::CommandCode command, QByteArray& reply,
                                              ExchangeSession& session) = 0;
 };

@@ -150,7 +150,8 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     // A reply that refused the command is the reason it was not carried out.
     if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
         outcome.reason = shown.trimmed();
-    state::subShowProgressInfo(m_app, shown, false);
+    if (!shown.isEmpty())
+        state::subShowProgressInfo(m_app, shown, false);
     run.SendFinished = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "handler_test_support.h"
 
+#include "device_common/clocking_sink.h"
 #include "legacy/commands/download_handlers.h"
 
 namespace {
@@ -32,12 +33,18 @@ protected:
         lines << answer(command, "NBR", "EOT");
         return lines;
     }
+    // The download's lines saved, the exchange sends the end transaction.
+    void endTransactionSent() {
+        session.DownloadLines.clear();
+        session.EndTransactionSent = true;
+        session.ExchangeDone = false;
+    }
 
-    QString clockings(int blocks) {
-        QString text;
+    QStringList clockings(int blocks) {
+        QStringList lines;
         for (int block = 1; block <= blocks; ++block)
-            text += "A" + QString::number(block) + "\r\n";
-        return text;
+            lines << "A" + QString::number(block);
+        return lines;
     }
 };
 
@@ -52,8 +59,8 @@ TEST_F(DownloadHandlers, BlocksAreJoinedInArrivalOrder) {
 TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
     const QStringList lines = blocksThenEnd(NoClear, 51);
     EXPECT_EQ(lines[50], "Clock # 1.1 -   Received Block 51");
-    EXPECT_EQ(lines[51], "Clock # 1.1 -   Received EOT  51 clockings saved");
-    EXPECT_EQ(writers.exported, QStringList{clockings(51)});
+    EXPECT_TRUE(app.run.SlowDownloadFlag);
+    endTransactionSent();
     EXPECT_TRUE(dialogs.asked().empty());
 
     EXPECT_EQ(answer(NoClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
@@ -69,123 +76,57 @@ TEST_F(DownloadHandlers, SlowDownloadWithoutClearIsAdvisedOnceAfterItsEnd) {
 
 TEST_F(DownloadHandlers, FiftyBlocksOrTheRepeatScheduleGiveNoAdvice) {
     blocksThenEnd(NoClear, 50);
+    endTransactionSent();
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
 
     app.settings.RepeatEnabled = true;
     blocksThenEnd(NoClear, 60);
+    endTransactionSent();
     answer(NoClear, "ETP", "ACK");
     EXPECT_TRUE(dialogs.asked().empty());
     EXPECT_TRUE(app.run.SlowDownloadFlag);
 }
 
-TEST_F(DownloadHandlers, SavedClockingsLetTheEndTransactionFollow) {
+// At the clock's EOT the exchange ends with the download's lines, and the EOT's line waits
+// for their save; only the acknowledged end transaction completes the download.
+TEST_F(DownloadHandlers, TheClocksEotEndsTheExchangeWithItsLines) {
     const QStringList lines = blocksThenEnd(WithClear, 2);
-    EXPECT_EQ(lines.last(),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  2 clockings saved");
-    EXPECT_EQ(writers.exported, QStringList{clockings(2)});
-    EXPECT_EQ(writers.archived, QStringList{clockings(2)});
+    EXPECT_EQ(lines.last(), QString());
+    EXPECT_EQ(session.DownloadLines, clockings(2));
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
-    EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(session.ExchangeDone);
+    EXPECT_TRUE(session.ExchangeDone);
+    EXPECT_FALSE(session.Outcome.accepted);
 
+    endTransactionSent();
     EXPECT_EQ(answer(WithClear, "ETP", "ACK"), "Clock # 1.1 -   Received ACK  Download Complete");
     EXPECT_TRUE(session.ExchangeDone);
     EXPECT_EQ(session.LastReply, ReplyMeaning::Ack);
-    EXPECT_FALSE(session.DownloadSaved);
+    EXPECT_FALSE(session.EndTransactionSent);
     EXPECT_TRUE(session.Outcome.accepted);
 }
 
-// From the save of a clearing download its end transaction goes out whatever STOP says; the
-// clock's ACK completes the download. A download without clear clears nothing, so STOP keeps
-// its effect.
-TEST_F(DownloadHandlers, ASavedClearingDownloadHoldsStopOffUntilItsAck) {
-    app.flags.StopRequested = true;
-    blocksThenEnd(NoClear, 1);
-    EXPECT_TRUE(app.flags.stopTakesEffect());
-    answer(NoClear, "ETP", "ACK");
-    blocksThenEnd(WithClear, 2);
-    EXPECT_FALSE(app.flags.stopTakesEffect());
-    EXPECT_EQ(writers.cleared, (QList<bool>{false, true}));
-    answer(WithClear, "ETP", "ACK");
-    EXPECT_TRUE(session.ExchangeDone);
-}
-
-// The sink gets the lines as received, CR LF apart, blank ones left out.
-// A line, or its CR LF, may run on into the next block.
-TEST_F(DownloadHandlers, TheBlockHoldsEachLineAsReceived) {
+// The lines as received, CR LF apart, blank ones left out. A line, or its CR LF, may run on
+// into the next block; the last may end without one.
+TEST_F(DownloadHandlers, TheDownloadHoldsEachLineAsReceived) {
     answer(WithClear, "DLC", "A1\r\n  \r\nA2");
     answer(WithClear, "NBR", "\r\nA3\r");
     answer(WithClear, "NBR", "\nA");
     answer(WithClear, "NBR", "4\r\n\r\nA5");
     answer(WithClear, "NBR", "EOT");
-    EXPECT_EQ(writers.exported, QStringList{"A1\r\nA2\r\nA3\r\nA4\r\nA5\r\n"});
+    EXPECT_EQ(session.DownloadLines, clockings(5));
+    EXPECT_TRUE(session.DownloadBuffer.isEmpty());
 }
 
-TEST_F(DownloadHandlers, TheResultLineCountsTheLinesTheExportRejected) {
-    writers.rejected = 2;
-    EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved  2 clocking "
-              "line(s) rejected, kept in Rejected_Transactions.txt");
-    EXPECT_EQ(session.Outcome.rejectedClockings, 2);
-    answer(WithClear, "ETP", "ACK");
-    EXPECT_EQ(blocksThenEnd(NoClear, 1).last(),
-              "Clock # 1.1 -   Received EOT  0 clockings saved  2 clocking line(s) rejected, kept "
-              "in Rejected_Transactions.txt");
-}
-
-TEST_F(DownloadHandlers, ClockWithoutClockingsHandsOverAnEmptyText) {
-    EXPECT_EQ(answer(WithClear, "DLC", "EOT"),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  0 clockings saved");
-    EXPECT_EQ(writers.exported, QStringList{QString()});
+TEST_F(DownloadHandlers, ClockWithoutClockingsEndsWithNoLines) {
+    EXPECT_EQ(answer(WithClear, "DLC", "EOT"), QString());
+    EXPECT_TRUE(session.DownloadLines.isEmpty());
     EXPECT_EQ(session.LastReply, ReplyMeaning::End);
-    EXPECT_TRUE(session.DownloadSaved);
 }
 
-TEST_F(DownloadHandlers, UnexportedClockingsEndTheDownloadWithoutEndTransaction) {
-    const struct {
-        const char* name;
-        CommandCode command;
-        QString line;
-    } cases[] = {
-        {"Clear", WithClear, TransmissionFail},
-        {"NoClear", NoClear,
-         "Clock # 1.1 -   Received EOT  Transmission Fail: Terminated Download"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writers.exportSucceeds = false;
-        session.Outcome.accepted = false;
-        session.Outcome.carriedOut = true;
-        EXPECT_EQ(blocksThenEnd(c.command, 1).last(), c.line);
-        EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
-        EXPECT_FALSE(session.DownloadSaved);
-        EXPECT_TRUE(session.ExchangeDone);
-        EXPECT_TRUE(session.DownloadBuffer.isEmpty());
-        EXPECT_FALSE(session.Outcome.accepted);
-        EXPECT_FALSE(session.Outcome.carriedOut);
-    }
-}
-
-// The export is the record: a failed archive copy is told and fails the clock's result, but
-// the end transaction still follows, or every later download would export them again.
-TEST_F(DownloadHandlers, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
-    writers.archiveSucceeds = false;
-    session.Outcome.carriedOut = true;
-    EXPECT_EQ(blocksThenEnd(WithClear, 1).last(),
-              "Clock # 1.1 -   Received EOT: Clock Memory Cleared  1 clocking saved  Archive Copy "
-              "Failed");
-    EXPECT_EQ(session.LastReply, ReplyMeaning::End);
-    EXPECT_TRUE(session.DownloadSaved);
-    EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_FALSE(session.Outcome.carriedOut);
-    EXPECT_EQ(writers.exported, QStringList{clockings(1)});
-    EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
-}
-
-// After the save, any reply to the end transaction but ACK is a refused end transaction:
-// it goes again (the exchange counts the attempts) and nothing is written a second time.
-TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
+// Once the end transaction has gone, any reply but ACK is a refused end transaction: it goes
+// again (the exchange counts the attempts) and nothing of it is a clocking.
+TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckAreNoClockings) {
     const struct {
         const char* reply;
         const char* line;
@@ -195,21 +136,19 @@ TEST_F(DownloadHandlers, RepliesToTheEndTransactionButAckSaveNothingAgain) {
     for (const CommandCode command : {NoClear, WithClear}) {
         for (const auto& r : replies) {
             SCOPED_TRACE(std::to_string(command) + r.reply);
-            writers.exported.clear();
-            session.DownloadSaved = false;
             blocksThenEnd(command, 2);
+            endTransactionSent();
             session.EtpAttempts = 1;
 
             EXPECT_EQ(answer(command, "ETP", r.reply), "Clock # 1.1 - " + QString(r.line));
             // Even a reply to a block request after the save is no new download.
             answer(command, "NBR", "EOT");
 
-            EXPECT_EQ(writers.exported, QStringList{clockings(2)});
+            EXPECT_TRUE(session.DownloadLines.isEmpty());
+            EXPECT_TRUE(session.DownloadBuffer.isEmpty());
             EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
-            EXPECT_TRUE(session.DownloadSaved);
             EXPECT_FALSE(session.ExchangeDone);
             EXPECT_EQ(session.EtpAttempts, 1);
-            EXPECT_TRUE(session.DownloadBuffer.isEmpty());
             EXPECT_EQ(answer(command, "ETP", "ACK"),
                       "Clock # 1.1 -   Received ACK  Download Complete");
             EXPECT_TRUE(session.ExchangeDone);
@@ -234,7 +173,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
                   "blocks): Terminated Download");
         EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
-        EXPECT_FALSE(session.DownloadSaved);
+        EXPECT_TRUE(session.DownloadLines.isEmpty());
         EXPECT_FALSE(session.Outcome.carriedOut);
 
         answer(command, "DLC", line);
@@ -255,7 +194,7 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 3  Download Limit Reached (time): Terminated "
                   "Download");
-        EXPECT_TRUE(writers.exported.isEmpty());
+        EXPECT_TRUE(session.DownloadLines.isEmpty());
     }
     const QDateTime now = kl::platform::Clock::now();
     EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 0), now.addSecs(3600));
@@ -269,14 +208,13 @@ TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {
     EXPECT_TRUE(session.ExchangeDone);
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
     EXPECT_FALSE(session.Outcome.carriedOut);
-    EXPECT_TRUE(writers.exported.isEmpty());
+    EXPECT_TRUE(session.DownloadLines.isEmpty());
 
     blocksThenEnd(NoClear, 1);
+    endTransactionSent();
     EXPECT_EQ(answer(NoClear, "ETP", "NACK"), "Clock # 1.1 -   Received NACK");
     EXPECT_EQ(session.LastReply, ReplyMeaning::Nack);
-    EXPECT_TRUE(session.DownloadSaved);
     EXPECT_FALSE(session.ExchangeDone);
-    EXPECT_EQ(writers.exported.size(), 1);
 }
 
 TEST_F(DownloadHandlers, EmptyReplyEndsTheDownloadAndDropsItsBlocks) {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 
-#include "legacy/commands/clocking_writers.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/details_table.h"
 #include "state/app_context.h"
@@ -32,35 +31,6 @@ inline QByteArray clockReply(const QByteArray& payload, const QByteArray& site =
            "\x03"
            "1234";
 }
-
-// Writers that keep what they were handed, as the text of its lines, and answer as told.
-class RecordingWriters final : public legacy::commands::ClockingWriters {
-public:
-    device_common::SinkResult save(state::AppContext&, const model::ClockRecord&, bool clears,
-                                   const QList<device_common::SinkRecord>& block) override {
-        QString text;
-        for (const device_common::SinkRecord& record : block)
-            text += record.line + "\r\n";
-        exported << text;
-        cleared << clears;
-        if (!exportSucceeds)
-            return {};
-        archived << text;
-        device_common::SinkResult result;
-        result.saved = true;
-        result.archived = archiveSucceeds;
-        result.rejected = rejected;
-        result.written = std::max<qsizetype>(block.size() - rejected, 0);
-        return result;
-    }
-
-    bool exportSucceeds = true;
-    bool archiveSucceeds = true;
-    qsizetype rejected = 0;
-    QStringList exported;
-    QStringList archived;
-    QList<bool> cleared;
-};
 
 // The handlers behind the Details dispatch, for clock "1.1", with an audit log and scripted
 // boxes in a program folder of their own, whose "data" folder is export destination 0; the
@@ -92,10 +62,9 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
     state::AppContext app;
-    RecordingWriters writers;
     // The session of the exchange the replies come in.
     legacy::link::ExchangeSession session;
-    legacy::commands::DetailsDispatch dispatch{app, legacy::commands::legacyDetailsTable(writers)};
+    legacy::commands::DetailsDispatch dispatch{app};
 };
 
 } // namespace kl::test

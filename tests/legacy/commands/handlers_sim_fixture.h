@@ -86,8 +86,7 @@ protected:
     LegacyClockSim sim;
     QStringList lines;
 
-    legacy::commands::ExportClockingWriters writers;
-    legacy::commands::DetailsDispatch details{app, legacy::commands::legacyDetailsTable(writers)};
+    legacy::commands::DetailsDispatch details{app};
     cloud::TempovantCloudApi cloud{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};

@@ -221,7 +221,7 @@ TEST_F(Exchange, RelayRequestCarriesAtMost210Characters) {
 
 TEST_F(Exchange, ManualDownloadFirstSetsTheDaylightSavingChanges) {
     ASSERT_TRUE(startSim());
-    EXPECT_TRUE(run(7));
+    EXPECT_TRUE(download(7));
     const QList<SimFrame> frames = framesAfter(3);
     EXPECT_EQ(codesOf(frames), (QList<QByteArray>{"DLS", "DLC", "ETP"}));
     ASSERT_EQ(frames.size(), 3);
@@ -242,11 +242,11 @@ TEST_F(Exchange, ClockWithoutAZoneIsToldTodayWithoutAChange) {
 TEST_F(Exchange, NoDaylightSavingRequestOnAChangeDayOrInRepeatMode) {
     ASSERT_TRUE(startSim());
     kl::platform::Clock::pin(QDateTime(QDate(2024, 10, 6), QTime(9, 0)));
-    EXPECT_TRUE(run(7));
+    EXPECT_TRUE(download(7));
     EXPECT_TRUE(app.messageLog.text().contains("Prune automatic DLS command..."));
     kl::platform::Clock::pin(QDateTime(QDate(2024, 9, 20), QTime(9, 0)));
     app.settings.RepeatEnabled = true;
-    EXPECT_TRUE(run(7));
+    EXPECT_TRUE(download(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "DLC", "ETP"}));
 }
 
@@ -261,7 +261,7 @@ TEST_F(Exchange, DaylightSavingCommandSendsNothingOnAChangeDay) {
 TEST_F(Exchange, EndTransactionThatIsNotAcknowledgedGoesThreeTimesAtMostAndFails) {
     app.settings.RepeatEnabled = true;
     ASSERT_TRUE(startSim(R"({"replies": {"ETP": [{"payload": "NACK"}]}})"));
-    EXPECT_TRUE(run(7));
+    EXPECT_FALSE(download(7));
     EXPECT_EQ(codesOf(framesAfter(4)), (QList<QByteArray>{"DLC", "ETP", "ETP", "ETP"}));
     EXPECT_FALSE(exchange().outcome().carriedOut);
     EXPECT_TRUE(

@@ -31,8 +31,8 @@ inline QString replyPayload(const QByteArray& reply) {
 
 // Stand-ins for the Details handlers of the commands these tests run: the result line is the
 // reply's payload. The version handler also keeps the firmware version ("FWV:" item); the
-// download handler takes every block as the last one and saved, so the end transaction
-// follows, and an acknowledged end transaction ends the exchange; the archive handler takes
+// download handler takes every block as the last one, so the end transaction may follow, and
+// an acknowledged end transaction ends the exchange; the archive handler takes
 // the template count request as the end of the registrations.
 inline legacy::commands::DetailsTable payloadEchoHandlers() {
     using legacy::commands::DetailsDirection;
@@ -56,12 +56,11 @@ inline legacy::commands::DetailsTable payloadEchoHandlers() {
                   QByteArray& reply, DetailsDirection) {
         result = replyPayload(reply);
         if (app.run.ReplyMnemonic != "ETP") {
-            session.DownloadSaved = true;
+            session.ExchangeDone = true;
             return ReplyMeaning::End;
         }
         if (result != "ACK")
             return ReplyMeaning::Nack;
-        session.DownloadSaved = false;
         session.ExchangeDone = true;
         return ReplyMeaning::Ack;
     };
@@ -154,6 +153,12 @@ protected:
         app.run.PacketCount = packets;
         return exchange().blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, "0001",
                                          "0002", 0);
+    }
+    // Runs a clocking download (catalogue row `command`) on clock 0 as far as the clock's last
+    // block, then its end transaction.
+    bool download(model::CommandCode command) {
+        return run(command) && exchange().downloadReachedEnd() &&
+               exchange().sendEndTransaction("0001", "0002", 0);
     }
 
     QList<SimFrame> framesAfter(qsizetype count) {

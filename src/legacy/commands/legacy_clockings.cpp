@@ -1,0 +1,152 @@
+#include "legacy/commands/legacy_clockings.h"
+
+#include <QHash>
+
+#include "base/clock_message.h"
+#include "device_common/clocking_download.h"
+#include "device_common/record_identity.h"
+#include "export/clocking_save.h"
+#include "legacy/link/command_catalogue.h"
+#include "legacy/link/legacy_exchange.h"
+#include "legacy/link/transfer_bounds.h"
+#include "model/clock_record.h"
+#include "platform/clock.h"
+#include "state/app_context.h"
+
+namespace kl::legacy::commands {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using device_common::ClearAnswer;
+using device_common::Fetched;
+using device_common::FetchedBlock;
+using device_common::SinkRecord;
+using device_common::SinkResult;
+
+const QString ArchiveCopyFailed =
+    u"The archive copy of the downloaded clockings failed; the export files hold them"_s;
+
+// A downloaded line's identity: the line as received and its place among the equal lines of
+// this download, since a clock may send two equal clockings and its own writer writes both.
+// The first is known by the line alone, as pending records of the earlier form know it.
+QString lineIdentity(const QString& line, qsizetype place) {
+    if (place == 1)
+        return device_common::recordIdentity({line});
+    return device_common::recordIdentity({line, QString::number(place)});
+}
+
+QList<SinkRecord> identifiedClockings(QStringList lines) {
+    QList<SinkRecord> block;
+    block.reserve(lines.size());
+    QHash<QString, qsizetype> places;
+    for (QString& line : lines)
+        block.append({.identity = lineIdentity(line, ++places[line]), .line = std::move(line)});
+    return block;
+}
+
+// The legacy clock's side of the download: one block, everything the clock sent up to its
+// EOT, and the end transaction after its save.
+class LegacyClockingSource final : public device_common::BlockSource {
+public:
+    LegacyClockingSource(state::AppContext& app, legacy::link::LegacyExchange& exchange,
+                         const LegacyRequest& request, bool clears)
+        : m_app(app), m_exchange(exchange), m_request(request), m_clears(clears) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
+        const legacy::link::CatalogueRow& row = m_request.row;
+        m_exchanged = true;
+        m_exchange.blnSendCommand(row.Direction, row.WireCode, row.FollowOnCode, m_request.siteText,
+                                  m_request.clockText, m_request.clockIndex);
+        if (!m_exchange.downloadReachedEnd()) {
+            failure = m_exchange.outcome().reason;
+            return Fetched::Failed;
+        }
+        block.records = identifiedClockings(m_exchange.takeDownloadedLines());
+        block.last = true;
+        return Fetched::Block;
+    }
+    bool clearsAfterLastBlock() const override { return true; }
+    void blockDone(qint32, const FetchedBlock&, const SinkResult& result) override {
+        m_saved = result;
+    }
+    // The clock's EOT is told with the save, before the end transaction goes.
+    ClearAnswer clear(const QList<SinkRecord>&) override {
+        show(savedText());
+        if (m_exchange.sendEndTransaction(m_request.siteText, m_request.clockText,
+                                          m_request.clockIndex))
+            return {true, {}};
+        return {false, u"End Transaction Not Acknowledged"_s};
+    }
+
+    // The exchange ran, so its outcome is this command's.
+    bool exchanged() const { return m_exchanged; }
+    void show(const QString& text) {
+        state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
+    }
+
+private:
+    QString savedText() const {
+        QString text = m_clears ? u"  Received EOT: Clock Memory Cleared"_s : u"  Received EOT"_s;
+        text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
+        if (!m_saved.archived) {
+            text += u"  Archive Copy Failed"_s;
+            m_app.reporter.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
+                                          QString(), 0, ArchiveCopyFailed);
+        }
+        return text + exporting::rejectedClockingsNote(m_saved.rejected);
+    }
+
+    state::AppContext& m_app;
+    legacy::link::LegacyExchange& m_exchange;
+    const LegacyRequest& m_request;
+    bool m_clears;
+    bool m_exchanged = false;
+    // What the save of the block made; an empty download saves nothing and fails nothing.
+    SinkResult m_saved;
+};
+
+// The line of a download whose clockings were not saved: the clock keeps them, as no end
+// transaction went.
+QString unsavedText(const device_common::DownloadReport& report, bool clears) {
+    if (report.failedAt == device_common::DownloadReport::Stage::Opening)
+        return u"  Clockings not downloaded: "_s + report.failure;
+    const QString fail = u"  Transmission Fail: Terminated Download"_s;
+    return clears ? fail : u"  Received EOT"_s + fail;
+}
+
+} // namespace
+
+model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              legacy::link::LegacyExchange& exchange,
+                                              const LegacyRequest& request, bool clears) {
+    const model::ClockRecord* clock = model::findClock(app.ClockTable, request.clockIndex);
+    if (!clock)
+        return {};
+    LegacyClockingSource source(app, exchange, request, clears);
+    const device_common::DownloadReport report =
+        device_common::runClockingDownload(app, *clock, source,
+                                           {.clears = clears,
+                                            .archive = true,
+                                            .extraWrite = {},
+                                            .savesEmptyList = true,
+                                            .deadline = legacy::link::downloadDeadline(
+                                                platform::Clock::nowUtc(), clock->TimeoutSeconds)});
+    model::CommandOutcome outcome =
+        source.exchanged() ? exchange.outcome() : model::CommandOutcome{};
+    outcome.rejectedClockings = report.rejected;
+    using Stage = device_common::DownloadReport::Stage;
+    if (report.ending == device_common::DownloadReport::Ending::Failed) {
+        if (report.failed(Stage::Opening) || report.failed(Stage::Saving))
+            source.show(unsavedText(report, clears));
+        outcome.carriedOut = false;
+        if (outcome.reason.isEmpty())
+            outcome.reason = report.failure;
+    } else if (!report.archived) {
+        outcome.carriedOut = false;
+        outcome.reason = ArchiveCopyFailed;
+    }
+    return outcome;
+}
+
+} // namespace kl::legacy::commands

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "model/command_outcome.h"
+
+namespace kl::state {
+struct AppContext;
+}
+namespace kl::legacy::link {
+class LegacyExchange;
+struct CatalogueRow;
+} // namespace kl::legacy::link
+
+namespace kl::legacy::commands {
+
+// A legacy command as it goes to one clock: its catalogue row and the frame's address texts.
+struct LegacyRequest {
+    const legacy::link::CatalogueRow& row;
+    QString siteText;
+    QString clockText;
+    qint16 clockIndex = 0;
+};
+
+// A legacy clock's clocking download, "Download Clockings" (DLC) when `clears`, else "Download
+// Clockings (No clear)" (DLR), through the one download driver: the exchange collects the
+// clock's blocks up to its EOT, the driver saves them as one block with the clock's pending
+// record, and only then does the end transaction ETP go, after which a DLC clock lets them go.
+// What the exchange said of the command, with what became of the save.
+model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              legacy::link::LegacyExchange& exchange,
+                                              const LegacyRequest& request, bool clears);
+
+} // namespace kl::legacy::commands

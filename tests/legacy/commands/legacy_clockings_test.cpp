@@ -1,0 +1,112 @@
+// A legacy clock's clocking download through the download driver, against the legacy clock
+// simulator: what the message log says of the save, and whether the end transaction follows.
+
+#include "handlers_sim_fixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+using kl::test::HandlersSimTest;
+
+constexpr kl::model::CommandCode NoClear = 6;
+constexpr kl::model::CommandCode WithClear = 7;
+
+// A clocking of card 1001 at 08:<minute>.
+QString clocking(int minute) {
+    return QString("0001.0002,I,1001,20/09/2024,08:%1:00,,,,,,").arg(minute, 2, 10, QChar('0'));
+}
+const QString Clocking = clocking(0);
+const QString Quoted = "0001.0002,I,\"1002,20/09/2024,08:01:00,,,,,,";
+
+QByteArray scenario(const QStringList& clockings) {
+    QStringList quoted;
+    for (QString line : clockings)
+        quoted << '"' + line.replace("\"", "\\\"") + '"';
+    return QString(R"({"clockingsPerBlock": 1, "clockings": [%1]})")
+        .arg(quoted.join(','))
+        .toLatin1();
+}
+
+// The save is told with the clock's EOT, after it and before the end transaction: how many
+// clockings it saved, how many it kept aside, and for a clearing download that the clock's
+// memory is cleared by the end transaction that follows.
+TEST_F(HandlersSimTest, TheSaveIsToldWithTheClocksEot) {
+    const struct {
+        const char* name;
+        kl::model::CommandCode command;
+        QStringList clockings;
+        QString saved;
+    } cases[] = {
+        {"clearing",
+         WithClear,
+         {Clocking},
+         "Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 clocking saved"},
+        {"keeping", NoClear, {clocking(2)}, "Clock # 1.2 -   Received EOT  1 clocking saved"},
+        {"nothing held",
+         WithClear,
+         {},
+         "Clock # 1.2 -   Received EOT: Clock Memory Cleared  0 clockings saved"},
+        {"one kept aside",
+         WithClear,
+         {clocking(3), Quoted},
+         "Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 clocking saved  1 clocking "
+         "line(s) rejected, kept in Rejected_Transactions.txt"},
+    };
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim(scenario(c.clockings)));
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        lines.clear();
+        const qsizetype before = received().size();
+        engine.subStartComms(c.command);
+
+        const QStringList shown = clockLines();
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(shown[shown.size() - 2], c.saved);
+        EXPECT_EQ(shown.last(), "Clock # 1.2 -   Received ACK  Download Complete");
+        EXPECT_EQ(received().mid(before).filter(" ETP "), QStringList{"0001.0002 ETP "});
+        EXPECT_EQ(received().last(), "0001.0002 ETP ");
+        sim.stop();
+    }
+}
+
+// A download whose save fails ends without the end transaction, so the clock keeps its
+// clockings, and says so in the line of the clock's EOT.
+TEST_F(HandlersSimTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
+    ASSERT_TRUE(startSim(scenario({Clocking})));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.settings.ClockImportExportDir[0] = folder.filePath("no such folder");
+    engine.subStartComms(NoClear);
+
+    EXPECT_EQ(clockLines().last(),
+              "Clock # 1.2 -   Received EOT  Transmission Fail: Terminated Download");
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+}
+
+// The export is the record: a failed archive copy is told and fails the clock's result, but
+// the end transaction still follows, or every later download would export them again.
+TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
+    ASSERT_TRUE(startSim(scenario({Clocking})));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    // A file where the archive's folder belongs: no archive copy can be written.
+    folder.writeFile("Archive", "");
+    engine.subStartComms(WithClear);
+
+    EXPECT_TRUE(clockLines().contains("Clock # 1.2 -   Received EOT: Clock Memory Cleared  1 "
+                                      "clocking saved  Archive Copy Failed"))
+        << clockLines().join('\n').toStdString();
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+    EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);
+    EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+} // namespace
