@@ -216,6 +216,9 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
     const model::CommandOutcome outcome = m_legacyExchange.outcome();
     keepClockOutcome(pass, outcome);
+    // The clock's answer ended the run: no clock after it is sent the lines.
+    if (outcome.endsRun)
+        m_app.flags.CommsBusy = false;
     if (sent && outcome.skipped) {
         m_dispatch.sayPassedOver(clockIndex, skippedText(family, pass.command));
         return true;

@@ -281,11 +281,13 @@ bool CommsEngine::buildPayload(Entry entry, model::CommandCode command, const QS
         else if (entry == Entry::Window)
             build = listed(WindowUnattendedPayloads, command);
     }
-    run.CurrentPayload = build ? m_details.strGetExtraDetails(run.CurrentCommand) : QString();
-    // A builder that could not make the payload (a missing or held upload file) ends the run
-    // (the handlers' dispatch clears CommsBusy). No clock may then get the command without its
-    // payload, nor a result line that says it succeeded.
-    if (!m_app.flags.CommsBusy) {
+    bool endsRun = false;
+    run.CurrentPayload =
+        build ? m_details.strGetExtraDetails(run.CurrentCommand, &endsRun) : QString();
+    // A builder that could not make the payload (a missing or held upload file) ends the run.
+    // No clock may then get the command without its payload, nor a result line that says it
+    // succeeded.
+    if (endsRun || !m_app.flags.CommsBusy) {
         endRun();
         return false;
     }

@@ -358,13 +358,14 @@ TEST_F(RecordsRun, ClockThatRefusesTheUploadEndsTheRun) {
     addThreeClocks();
     useUploadFile({"****.****,W1"});
     auto load = handlers[UploadLevelMessages];
-    handlers[UploadLevelMessages] = [load](state::AppContext& context, QString& result,
-                                           QByteArray& reply, DetailsDirection direction) {
-        const bool ok = load(context, result, reply, direction);
-        if (direction == DetailsDirection::In && result == "NACK")
-            context.flags.CommsBusy = false;
-        return ok;
-    };
+    sessionHandlers[UploadLevelMessages] =
+        [load](state::AppContext& context, legacy::link::ExchangeSession& session, QString& result,
+               QByteArray& reply, DetailsDirection direction) {
+            const bool ok = load(context, result, reply, direction);
+            if (direction == DetailsDirection::In && result == "NACK")
+                session.Outcome.endsRun = true;
+            return ok;
+        };
     engine.subStartComms(UploadLevelMessages);
     EXPECT_EQ(addressesSeen(), QStringList{"0001.0001"});
     // The clocks the upload did not reach are named, each with its reason.

@@ -285,7 +285,7 @@ bool blnDetailsChangeSiteClock(state::AppContext& app, legacy::link::ExchangeSes
     }
     session.Outcome.accepted = false;
     result = u"Set New Site.Clock not Available -"_s + run.ReplyMnemonic;
-    session.EndsRun = true;
+    session.Outcome.endsRun = true;
     markRefused(session);
     return true;
 }

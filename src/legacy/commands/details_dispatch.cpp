@@ -14,12 +14,15 @@ namespace Command = model::Command;
 DetailsDispatch::DetailsDispatch(state::AppContext& app, DetailsTable table)
     : m_app(app), m_table(std::move(table)) {}
 
-QString DetailsDispatch::strGetExtraDetails(model::CommandCode command) {
+QString DetailsDispatch::strGetExtraDetails(model::CommandCode command, bool* endsRun) {
     QString payload;
     QByteArray noReply;
     legacy::link::ExchangeSession noExchange;
-    if (callHandler(command, noExchange, payload, noReply, DetailsDirection::Out) ==
-        legacy::link::ReplyMeaning::Failed)
+    const legacy::link::ReplyMeaning meaning =
+        callHandler(command, noExchange, payload, noReply, DetailsDirection::Out);
+    if (endsRun)
+        *endsRun = noExchange.Outcome.endsRun;
+    if (meaning == legacy::link::ReplyMeaning::Failed)
         return QString();
     return payload;
 }
@@ -60,7 +63,6 @@ legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode comma
     if (row != m_table.end()) {
         const legacy::link::ReplyMeaning meaning =
             row->second(m_app, session, result, reply, direction);
-        endRunWhenAsked(session);
         if (meaning != legacy::link::ReplyMeaning::Failed)
             return meaning;
     }
@@ -69,13 +71,6 @@ legacy::link::ReplyMeaning DetailsDispatch::callHandler(model::CommandCode comma
     m_app.reporter.subReportError(false, QStringLiteral("frmComms"), problem, QString(), 0,
                                   problem);
     return legacy::link::ReplyMeaning::Failed;
-}
-
-// The run ends as soon as a handler asks, so the exchange sends nothing more to this clock
-// nor the command to the clocks after it.
-void DetailsDispatch::endRunWhenAsked(legacy::link::ExchangeSession& session) {
-    if (std::exchange(session.EndsRun, false))
-        m_app.flags.CommsBusy = false;
 }
 
 } // namespace kl::legacy::commands

@@ -18,8 +18,10 @@ public:
     explicit DetailsDispatch(state::AppContext& app, DetailsTable table = legacyDetailsTable());
 
     // The payload of `command`; empty, with a report, when the command has no handler or its
-    // handler failed.
-    QString strGetExtraDetails(model::CommandCode command);
+    // handler failed. `endsRun`, when given, tells whether the handler ended the run (a
+    // missing or held upload file, a template without its file): no clock may then be sent
+    // the command.
+    QString strGetExtraDetails(model::CommandCode command, bool* endsRun = nullptr);
 
     // "Clock # <ClockLabel> - " and the handler's text for one reply; empty for the end of a
     // transfer whose handler gave no text, or with a report.
@@ -38,7 +40,6 @@ private:
     legacy::link::ReplyMeaning callHandler(model::CommandCode command,
                                            legacy::link::ExchangeSession& session, QString& result,
                                            QByteArray& reply, DetailsDirection direction);
-    void endRunWhenAsked(legacy::link::ExchangeSession& session);
 
     state::AppContext& m_app;
     DetailsTable m_table;

@@ -36,7 +36,7 @@ bool readAcknowledgement(state::AppContext& app, ExchangeSession& session,
         return true;
     }
     result = texts.refused + run.ReplyMnemonic;
-    session.EndsRun = true;
+    session.Outcome.endsRun = true;
     markRefused(session);
     return true;
 }
@@ -208,7 +208,7 @@ bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSessio
         // No template, or one that is not the user's own: the clock is sent no frame without
         // the template it stands for.
         if (!device_common::blnReadPacketFromBioFile(app, user)) {
-            session.EndsRun = true;
+            session.Outcome.endsRun = true;
             return false;
         }
         result += u',' + run.TemplateText;
@@ -221,7 +221,7 @@ bool blnDetailsSendBioImage(state::AppContext& app, legacy::link::ExchangeSessio
         return true;
     }
     result = u"Sending Biometric Template (ID#"_s + user + u") failed -"_s + run.ReplyMnemonic;
-    session.EndsRun = true;
+    session.Outcome.endsRun = true;
     markRefused(session);
     return true;
 }

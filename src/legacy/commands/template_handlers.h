@@ -6,8 +6,8 @@ namespace kl::legacy::commands {
 
 // The Details handlers of the single-request biometric template commands. The user, the
 // template index and count are the run's TemplateUserId, TemplateIndex and TemplateCount,
-// set by the caller before the run; a refusal ends the run (the handler sets the session's
-// EndsRun).
+// set by the caller before the run; a refusal ends the run (the handler says so in the
+// session's outcome).
 
 // DET: delete the user's templates on the clock.
 bool blnDetailsDeleteBioImage(state::AppContext& app, legacy::link::ExchangeSession& session,

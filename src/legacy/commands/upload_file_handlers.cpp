@@ -131,7 +131,7 @@ bool loadUploadFile(state::AppContext& app, ExchangeSession& session, const Uplo
         if (app.FileLoadError == settings::FileLockedError && file.namesHeldFile)
             state::subShowProgressInfo(
                 app, file.fileName + u" file has been locked by other application"_s, false);
-        session.EndsRun = true;
+        session.Outcome.endsRun = true;
         // A held file is a failure whatever the command: nothing of it may reach a clock.
         return app.FileLoadError == settings::FileLockedError ? false : file.resultWhenMissing;
     }
@@ -154,7 +154,7 @@ bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAn
     const QString mnemonic = answers.withMnemonic ? app.run.ReplyMnemonic : QString();
     if (reply.isEmpty() && answers.emptyReply == EmptyReply::EndsRun) {
         result = u"  Transmission Fail: Terminated Download"_s;
-        session.EndsRun = true;
+        session.Outcome.endsRun = true;
         markRefused(session);
         return true;
     }
@@ -175,7 +175,7 @@ bool readAnswer(state::AppContext& app, ExchangeSession& session, const UploadAn
     markRefused(session);
     if (answers.refusalBoxTitle.isEmpty())
         return true;
-    session.EndsRun = true;
+    session.Outcome.endsRun = true;
     askBox(app, Boxes::Attended, answers.refusalBox, answers.refusalBoxTitle);
     return true;
 }

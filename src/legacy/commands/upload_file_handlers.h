@@ -10,7 +10,7 @@ namespace kl::legacy::commands {
 //
 // Out, once per run, they build no payload: they load the file into app.FileDetailsTable,
 // sort and number it and set RecordsFileMode, so the run sends each clock its own lines. A
-// file that is missing or held by another program ends the run (the session's EndsRun) and is
+// file that is missing or held by another program ends the run (the session's outcome) and is
 // never sent: a held file is named in a progress line and the handler fails. The job upload
 // also fills app.JobTable for the cloud clocks.
 //

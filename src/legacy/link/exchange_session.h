@@ -67,11 +67,10 @@ struct ExchangeSession {
     bool ExchangeDone = false;
 
     // What the replies said of the command: carried out until a request failed or the clock
-    // refused, accepted once the clock acknowledged it.
+    // refused, accepted once the clock acknowledged it. A handler whose clock's answer ends the
+    // run (or whose request could not be made) sets its endsRun: the exchange then asks nothing
+    // more of the clock, and the run ends when the outcome reaches comms.
     model::CommandOutcome Outcome;
-    // Set by a reply handler whose clock's answer ends the run (or whose request could not be
-    // made): the handlers' dispatch ends the run at once and clears it.
-    bool EndsRun = false;
 };
 
 } // namespace kl::legacy::link

@@ -300,6 +300,11 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             return Step::Next;
         if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectionRefused))
             return requestFailed(call);
+        if (m_session.Outcome.endsRun) {
+            // The clock's answer ends the run: nothing more is asked of it.
+            m_session.ExchangeDone = true;
+            return Step::EndPass;
+        }
         if (!m_app.flags.CommsBusy)
             return Step::EndPass;
         if (!run.NetworkFailure)

@@ -194,9 +194,9 @@ TEST_F(ClockStateHandlers, RefusedSiteAndClockChangeEndsTheRun) {
     app.run.ReplyMnemonic = "CSC";
     EXPECT_EQ(dispatch.strGetExtraDetails(36), "00020003");
     EXPECT_EQ(reply(36, "ACK"), "Clock # 1.1 - Set New Site.Clock - CSC");
-    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_FALSE(session.Outcome.endsRun);
     EXPECT_EQ(reply(36, "NACK"), "Clock # 1.1 - Set New Site.Clock not Available -CSC");
-    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(session.Outcome.endsRun);
     EXPECT_FALSE(session.Outcome.accepted);
 }
 

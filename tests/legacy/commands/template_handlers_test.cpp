@@ -69,14 +69,14 @@ TEST_F(TemplateHandlers, SingleRequestsCarryTheUserAndEndTheRunWhenRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(dispatch.strGetExtraDetails(c.command), c.payload);
-        app.flags.CommsBusy = true;
+        session = {};
         app.run.TemplateAvailable = 0;
         EXPECT_EQ(answer(c.command, c.code, "ACK"), "Clock # 1.1 - " + c.accepted);
         EXPECT_EQ(app.run.TemplateAvailable, c.availableWhenAccepted);
-        EXPECT_TRUE(app.flags.CommsBusy);
+        EXPECT_FALSE(session.Outcome.endsRun);
         EXPECT_EQ(answer(c.command, c.code, "NACK"), "Clock # 1.1 - " + c.refused);
         EXPECT_EQ(app.run.TemplateAvailable, 0);
-        EXPECT_FALSE(app.flags.CommsBusy);
+        EXPECT_TRUE(session.Outcome.endsRun);
     }
 }
 
@@ -146,14 +146,16 @@ TEST_F(TemplateHandlers, SentTemplateCarriesTheFileAsHexDigits) {
     EXPECT_EQ(reply(Send, "ACK"), "Clock # 1.1 - Sent Biometric Template (ID#30) OK - UFD");
     EXPECT_TRUE(app.run.PollAnswered);
     EXPECT_EQ(reply(Send, "NACK"), "Clock # 1.1 - Sending Biometric Template (ID#30) failed -UFD");
-    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(session.Outcome.endsRun);
 }
 
 TEST_F(TemplateHandlers, TemplateWithoutItsFileIsNotSent) {
     app.run.TemplateUserId = 30;
     app.run.TemplateType = "ANSI378";
     writeTemplate("30_1_ANSI378.tem", "\x01");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(Send).isEmpty());
+    bool endsRun = false;
+    EXPECT_TRUE(dispatch.strGetExtraDetails(Send, &endsRun).isEmpty());
+    EXPECT_TRUE(endsRun);
     EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
 }
 

@@ -17,9 +17,10 @@ using UploadFileHandlers = kl::test::HandlerTest;
 
 TEST_F(UploadFileHandlers, FileIsSortedNumberedAndSentClockByClock) {
     writeData("LevelMessages.txt", "0001.0002,Hello\r\n****.****,Welcome\r\n0001.0002,Bye\r\n");
-    EXPECT_TRUE(dispatch.strGetExtraDetails(LevelMessages).isEmpty());
+    bool endsRun = true;
+    EXPECT_TRUE(dispatch.strGetExtraDetails(LevelMessages, &endsRun).isEmpty());
     EXPECT_TRUE(app.run.RecordsFileMode);
-    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_FALSE(endsRun);
     QStringList keys;
     for (const auto& record : app.FileDetailsTable)
         keys << record.Key;
@@ -76,10 +77,10 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
         SCOPED_TRACE(c.file);
         writeData(c.file, "****.****,line one\r\n");
         const kl::test::HeldLock lock(folder.filePath(QStringLiteral("data/") + c.file));
-        app.flags.CommsBusy = true;
         app.messageLog.clear();
-        EXPECT_TRUE(dispatch.strGetExtraDetails(c.command).isEmpty());
-        EXPECT_FALSE(app.flags.CommsBusy);
+        bool endsRun = false;
+        EXPECT_TRUE(dispatch.strGetExtraDetails(c.command, &endsRun).isEmpty());
+        EXPECT_TRUE(endsRun);
         EXPECT_FALSE(app.run.RecordsFileMode);
         EXPECT_EQ(app.messageLog.text().contains(QString(c.file) +
                                                  " file has been locked by other application"),
@@ -89,8 +90,9 @@ TEST_F(UploadFileHandlers, HeldFileEndsTheRunWithoutAPayload) {
 
 TEST_F(UploadFileHandlers, MissingFunctionKeysFileEndsTheRunSilently) {
     app.settings.RepeatEnabled = true;
-    EXPECT_TRUE(dispatch.strGetExtraDetails(FunctionKeys).isEmpty());
-    EXPECT_FALSE(app.flags.CommsBusy);
+    bool endsRun = false;
+    EXPECT_TRUE(dispatch.strGetExtraDetails(FunctionKeys, &endsRun).isEmpty());
+    EXPECT_TRUE(endsRun);
     EXPECT_TRUE(app.messageLog.text().isEmpty());
     EXPECT_TRUE(auditLog().contains("Formating problem in setting extra command details"));
 }
@@ -133,11 +135,13 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
-        app.flags.CommsBusy = true;
+        session = {};
         const size_t boxes = dialogs.asked().size();
         app.run.ReplyMnemonic = c.code;
         EXPECT_EQ(reply(c.command, c.payload), "Clock # 1.1 - " + c.line);
-        EXPECT_EQ(app.flags.CommsBusy, c.runGoesOn);
+        // The handler asks for the run's end in the outcome; ending it is the run's own step.
+        EXPECT_EQ(!session.Outcome.endsRun, c.runGoesOn);
+        EXPECT_TRUE(app.flags.CommsBusy);
         if (*c.box) {
             ASSERT_EQ(dialogs.asked().size(), boxes + 1);
             EXPECT_EQ(dialogs.asked().back().title, c.box);
@@ -150,12 +154,12 @@ TEST_F(UploadFileHandlers, AnswersToAPacket) {
 TEST_F(UploadFileHandlers, EmptyAnswerEndsOnlyTheEmployeeUpload) {
     app.run.ReplyMnemonic = "AED";
     EXPECT_EQ(rawReply(Employees, {}), "Clock # 1.1 -   Transmission Fail: Terminated Download");
-    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(session.Outcome.endsRun);
 
-    app.flags.CommsBusy = true;
+    session = {};
     app.run.ReplyMnemonic = "ULM";
     EXPECT_EQ(rawReply(LevelMessages, {}), "Clock # 1.1 - Level Messages Upload Fail - ULM");
-    EXPECT_TRUE(app.flags.CommsBusy);
+    EXPECT_FALSE(session.Outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
@@ -163,7 +167,7 @@ TEST_F(UploadFileHandlers, RefusalBoxesWaitForNobodyOnTheRepeatSchedule) {
     app.settings.RepeatEnabled = true;
     app.run.ReplyMnemonic = "UED";
     reply(Employees, "NACK");
-    EXPECT_FALSE(app.flags.CommsBusy);
+    EXPECT_TRUE(session.Outcome.endsRun);
     EXPECT_TRUE(dialogs.asked().empty());
 }
 
