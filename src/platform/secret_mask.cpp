@@ -1,5 +1,6 @@
 #include "platform/secret_mask.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QRegularExpression>
@@ -8,14 +9,35 @@ namespace kl::platform {
 
 namespace {
 
-// Every secret's line holds one of these names (any case). Most lines hold none, and this
-// spares them the expressions, which cost far more.
+constexpr std::array<QLatin1StringView, 4> SecretNames{
+    QLatin1StringView("key"), QLatin1StringView("pass"), QLatin1StringView("pwd"),
+    QLatin1StringView("authorization")};
+
+bool startsWithSecretName(QStringView text) {
+    for (const QLatin1StringView name : SecretNames) {
+        if (text.startsWith(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Every secret's line holds one of the names (any case). Most lines hold none, and this
+// spares them the expressions, which cost far more. A line of ASCII (a download's audit lines
+// are) is looked through once, stopping only at the names' first letters; any other line is
+// searched as Unicode folds its case.
 bool mayHoldSecret(const QString& text) {
-    static constexpr std::array<QLatin1StringView, 4> Names{
-        QLatin1StringView("key"), QLatin1StringView("pass"), QLatin1StringView("pwd"),
-        QLatin1StringView("authorization")};
-    for (const QLatin1StringView name : Names) {
-        if (text.contains(name, Qt::CaseInsensitive))
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        return std::any_of(SecretNames.begin(), SecretNames.end(), [&](QLatin1StringView name) {
+            return text.contains(name, Qt::CaseInsensitive);
+        });
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Only the letters 'K', 'P' and 'A' of either case become 'k', 'p' or 'a' here.
+        const char16_t lower = text[i].unicode() | 0x20;
+        if ((lower == u'k' || lower == u'p' || lower == u'a') &&
+            startsWithSecretName(QStringView(text).sliced(i)))
             return true;
     }
     return false;

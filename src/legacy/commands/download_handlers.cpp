@@ -47,17 +47,21 @@ bool isBlankLine(QStringView line) {
 }
 
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
-// line end, which the next block continues. Lines are separated by CR LF.
+// line end, which the next block continues. Lines are separated by CR LF; a LF without its CR
+// is part of a line. The line ends are found by their LF, a single character, as the search
+// for the pair cost a tenth of a long download's time.
 void takeWholeLines(legacy::link::ExchangeSession& session) {
-    const qsizetype lastEnd = session.DownloadBuffer.lastIndexOf(u"\r\n"_s);
-    if (lastEnd < 0)
-        return;
-    const QStringView whole = QStringView(session.DownloadBuffer).first(lastEnd);
-    for (const QStringView line : whole.tokenize(u"\r\n"_s)) {
+    const QString& text = session.DownloadBuffer;
+    qsizetype start = 0;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
+        if (lf == start || text[lf - 1] != u'\r')
+            continue;
+        const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
         if (!isBlankLine(line))
             session.DownloadLines.append(line.toString());
+        start = lf + 1;
     }
-    session.DownloadBuffer.remove(0, lastEnd + 2);
+    session.DownloadBuffer.remove(0, start);
 }
 
 // Once the end transaction has gone only ACK ends the exchange: any other reply is a refused

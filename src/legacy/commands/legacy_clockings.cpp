@@ -45,6 +45,10 @@ QList<SinkRecord> identifiedClockings(QStringList lines) {
     return block;
 }
 
+void showClockLine(state::AppContext& app, const QString& text) {
+    state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
+}
+
 // The legacy clock's side of the download: one block, everything the clock sent up to its
 // EOT, and the end transaction after its save.
 class LegacyClockingSource final : public device_common::BlockSource {
@@ -72,7 +76,7 @@ public:
     }
     // The clock's EOT is told with the save, before the end transaction goes.
     ClearAnswer clear(const QList<SinkRecord>&) override {
-        show(savedText());
+        tellSave();
         if (m_exchange.sendEndTransaction(m_request.siteText, m_request.clockText,
                                           m_request.clockIndex))
             return {true, {}};
@@ -81,12 +85,9 @@ public:
 
     // The exchange ran, so its outcome is this command's.
     bool exchanged() const { return m_exchanged; }
-    void show(const QString& text) {
-        state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
-    }
 
 private:
-    QString savedText() const {
+    void tellSave() {
         QString text = m_clears ? u"  Received EOT: Clock Memory Cleared"_s : u"  Received EOT"_s;
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
         if (!m_saved.archived) {
@@ -94,7 +95,7 @@ private:
             m_app.reporter.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
                                           QString(), 0, ArchiveCopyFailed);
         }
-        return text + exporting::rejectedClockingsNote(m_saved.rejected);
+        showClockLine(m_app, text + exporting::rejectedClockingsNote(m_saved.rejected));
     }
 
     state::AppContext& m_app;
@@ -109,7 +110,7 @@ private:
 // The line of a download whose clockings were not saved: the clock keeps them, as no end
 // transaction went.
 QString unsavedText(const device_common::DownloadReport& report, bool clears) {
-    if (report.failedAt == device_common::DownloadReport::Stage::Opening)
+    if (report.failed(device_common::DownloadReport::Stage::Opening))
         return u"  Clockings not downloaded: "_s + report.failure;
     const QString fail = u"  Transmission Fail: Terminated Download"_s;
     return clears ? fail : u"  Received EOT"_s + fail;
@@ -138,7 +139,7 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
     using Stage = device_common::DownloadReport::Stage;
     if (report.ending == device_common::DownloadReport::Ending::Failed) {
         if (report.failed(Stage::Opening) || report.failed(Stage::Saving))
-            source.show(unsavedText(report, clears));
+            showClockLine(app, unsavedText(report, clears));
         outcome.carriedOut = false;
         if (outcome.reason.isEmpty())
             outcome.reason = report.failure;
