@@ -87,10 +87,9 @@ bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession
     return true;
 }
 
-bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex) {
+bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString& failure) {
     app.run.ClockReplyText.clear();
     QString address;
-    QString failure;
     if (!model::isClockIndex(app.ClockTable, clockIndex)) {
         failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
     } else {
@@ -103,16 +102,15 @@ bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex) {
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;
-    if (blnLoadFileDetailsFromAllFile(app, path))
-        return true;
-    return false;
+    return blnLoadFileDetailsFromAllFile(app, path, failure);
 }
 
-bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path) {
+bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, QString& failure) {
     model::CommsRunState& run = app.run;
     app.FileLoadError = 0;
     run.ClockReplyText.clear();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        failure = u"No Clock Settings data file was found at "_s + path;
         if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
             base::MsgBox(app.flags,
                          u"No Clock Settings data files were found.  The file path it was "
@@ -122,7 +120,6 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path) 
         return false;
     }
     QStringList lines;
-    QString failure;
     const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
     if (status != platform::TextReadStatus::Read) {
         if (status == platform::TextReadStatus::InUse)

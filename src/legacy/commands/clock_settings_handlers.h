@@ -25,13 +25,14 @@ bool blnDetailsClkMenuKeys(state::AppContext& app, legacy::link::ExchangeSession
                            QString& result, QByteArray& reply, DetailsDirection direction);
 
 // Loads the settings file of the clock at `clockIndex` into ClockReplyText, the data the
-// settings write sends to that clock. False when there is no file (a box says so unless the
-// program runs unattended or on its repeat schedule), when it cannot be read, or when the
-// clock's site or clock number is not a number (reported); the caller then ends the run, and
-// ClockReplyText is empty, so no clock is sent another clock's settings.
-bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex);
+// settings write sends to that clock. False, with `failure` saying why, when there is no file
+// (a box says so unless the program runs unattended or on its repeat schedule), when it cannot
+// be read, or when the clock's site or clock number is not a number (reported); the caller
+// then ends the run, and ClockReplyText is empty, so no clock is sent another clock's settings.
+bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString& failure);
 
-// Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF.
-bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path);
+// Reads the whole text file at `path` into ClockReplyText, each line followed by CR LF. False,
+// with `failure` naming the file and why, when it is missing or cannot be read.
+bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, QString& failure);
 
 } // namespace kl::legacy::commands

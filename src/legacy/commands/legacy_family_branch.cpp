@@ -100,16 +100,17 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
     case Command::UploadTemplates:
         settings::blnGetEmployeeFile(m_app);
         settings::subCheckEmployeeImages(m_app);
-        if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty())
+        if (!m_app.EmployeeTable.empty() && !m_app.BioFileNames.isEmpty()) {
             sendAllTemplates(clockIndex);
-        else if (m_app.EmployeeTable.empty())
-            show(base::clockMessage(run.ClockLabel, u"No employees in file to send"_s));
-        else
-            show(base::clockMessage(run.ClockLabel, u"No biometric images to send"_s));
+            return true;
+        }
+        m_outcome.reason = m_app.EmployeeTable.empty() ? u"No employees in file to send"_s
+                                                       : u"No biometric images to send"_s;
+        show(base::clockMessage(run.ClockLabel, m_outcome.reason));
         return true;
     case Command::WriteSettings:
         // Each clock is sent its own settings file; without one the run ends here.
-        if (!blnLoadClockSettingsFor(m_app, clockIndex)) {
+        if (!blnLoadClockSettingsFor(m_app, clockIndex, m_outcome.reason)) {
             m_outcome.endsRun = true;
             return true;
         }

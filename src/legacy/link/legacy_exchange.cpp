@@ -497,6 +497,9 @@ bool LegacyExchange::fail(Call& call, qint64 number, const QString& description)
     m_app.reporter.subReportError(false, u"frmComms"_s, u"blnSendCommand()"_s, QString(), number,
                                   description);
     call.result = false;
+    // Whatever was sent before it, a command whose exchange failed was not carried out.
+    m_session.Outcome.carriedOut = false;
+    m_session.Outcome.reason = description;
     return false;
 }
 

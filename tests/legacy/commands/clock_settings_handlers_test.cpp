@@ -67,14 +67,17 @@ TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     EXPECT_TRUE(dispatch.strGetExtraDetails(WriteSettings).isEmpty());
     EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
 
-    EXPECT_TRUE(blnLoadClockSettingsFor(app, 0));
+    QString failure;
+    EXPECT_TRUE(blnLoadClockSettingsFor(app, 0, failure));
     EXPECT_EQ(app.run.ClockReplyText, "A=1\r\nB=2\r\n");
     EXPECT_TRUE(app.flags.CommsBusy);
 }
 
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {
     app.run.ClockReplyText = "another clock's settings";
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    QString failure;
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_EQ(failure, "No Clock Settings data file was found at " + folder.filePath(SettingsFile));
     EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].title, "LoadEmployeeFileDetails");
@@ -83,13 +86,15 @@ TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIs
                   folder.filePath(SettingsFile));
 
     app.settings.RepeatEnabled = true;
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
     EXPECT_EQ(dialogs.asked().size(), 1u);
 }
 
 TEST_F(ClockSettingsHandlers, ClockWhoseNumbersAreNoNumbersGetsNoSettings) {
     app.ClockTable[0].SiteNumber = "one";
-    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0));
+    QString failure;
+    EXPECT_FALSE(blnLoadClockSettingsFor(app, 0, failure));
+    EXPECT_FALSE(failure.isEmpty());
     EXPECT_TRUE(auditLog().contains("blnDetailsClkWriteSets()"));
 }
 

@@ -399,6 +399,22 @@ TEST_F(HandlersSimTest, ClockWithoutItsSettingsFileEndsTheSettingsWrite) {
     EXPECT_FALSE(app.flags.CommsBusy);
 }
 
+// The command line's run log names the missing file, not a silence of the clock: nothing was
+// sent to it.
+TEST_F(HandlersSimTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(8);
+    EXPECT_TRUE(received().isEmpty());
+    const QStringList runLog = services.calls.filter("run log: ");
+    ASSERT_EQ(runLog.size(), 1) << services.calls.join('|').toStdString();
+    EXPECT_TRUE(runLog[0].endsWith("not carried out: No Clock Settings data file was found at " +
+                                   folder.filePath("Time Clock Settings/Clock0001-0002.ini")))
+        << runLog[0].toStdString();
+    EXPECT_TRUE(services.calls.constLast().endsWith(",FAILED!"));
+}
+
 TEST_F(HandlersSimTest, SettingsWriteSendsEachClockItsOwnFile) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
