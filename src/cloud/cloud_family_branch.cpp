@@ -63,8 +63,8 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
     return outcome;
 }
 
-model::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
-                                                                       const QString& requestCode) {
+model::FamilyBranch::Takeover
+CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString& failure) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
         show(familyName() + u" - Skipped command (not applicable to this device)"_s);
         return Takeover::Skipped;
@@ -78,6 +78,7 @@ model::FamilyBranch::Takeover CloudFamilyBranch::takeOverLegacyRequest(qint16,
         return Takeover::Served;
     }
     show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
+    failure = failureReason(result);
     return Takeover::Failed;
 }
 

@@ -23,7 +23,8 @@ public:
         : m_app(app), m_cloud(cloud) {}
 
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
-    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
+                                   QString& failure) override;
 
 private:
     // Why a command failed, given its result text.

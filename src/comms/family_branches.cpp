@@ -7,18 +7,16 @@
 namespace kl::comms {
 
 model::CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, model::CommandCode command) {
-    const QString family = deviceFamilyText(m_family);
-    state::subShowProgressInfo(
-        m_app,
-        base::clockMessage(m_app.run.ClockLabel,
-                           family + QStringLiteral(" is not served yet: command ") +
-                               QString::number(command) + QStringLiteral(" not done")),
-        false);
-    return {};
+    model::CommandOutcome outcome;
+    outcome.reason = deviceFamilyText(m_family) + QStringLiteral(" is not served yet: command ") +
+                     QString::number(command) + QStringLiteral(" not done");
+    state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, outcome.reason),
+                               false);
+    return outcome;
 }
 
 model::FamilyBranch::Takeover
-NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode) {
+NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString&) {
     if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;
     state::subShowProgressInfo(

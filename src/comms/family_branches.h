@@ -22,7 +22,8 @@ public:
                          QStringList unsupportedRequests = {})
         : m_app(app), m_family(family), m_unsupportedRequests(std::move(unsupportedRequests)) {}
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
-    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
+                                   QString& failure) override;
 
 private:
     state::AppContext& m_app;

@@ -37,10 +37,13 @@ public:
 
     // Upload requests reach the legacy exchange for clocks of the families without an upload
     // path of their own. Whether this family takes the request with `requestCode` over for
-    // the clock at `clockIndex`; a taken request has its message line written.
-    virtual Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) {
+    // the clock at `clockIndex`; a taken request has its message line written, and one that
+    // Failed says why in `failure`.
+    virtual Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
+                                           QString& failure) {
         Q_UNUSED(clockIndex);
         Q_UNUSED(requestCode);
+        Q_UNUSED(failure);
         return Takeover::NotTaken;
     }
 };

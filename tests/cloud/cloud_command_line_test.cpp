@@ -73,6 +73,12 @@ protected:
     QString status() const {
         return QString::fromLatin1(folder.readFile(u"Data/CMD_STATUS.TXT"_s));
     }
+    // The run log's (ERROR.TXT) lines about the cloud clock.
+    QStringList clockRunLogLines() const {
+        return QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
+            .split(u"\r\n"_s)
+            .filter(u"Clock 0001.0002 Cloud at "_s);
+    }
 
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
@@ -168,9 +174,7 @@ TEST_F(CloudCommandLine, AnHttpAddressIsRefusedAndKept) {
 
     EXPECT_EQ(exitCode, 6);
     EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
-    const QStringList reasons = QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
-                                    .split(u"\r\n"_s)
-                                    .filter(u"Clock 0001.0002 Cloud at "_s);
+    const QStringList reasons = clockRunLogLines();
     ASSERT_EQ(reasons.size(), 1);
     EXPECT_TRUE(reasons[0].contains(u"not carried out: the cloud address \""_s + address +
                                     u"\" is not an https address"_s))
@@ -190,13 +194,27 @@ TEST_F(CloudCommandLine, ADownloadThatFailsAfterAnOkAnswerSaysWhy) {
     EXPECT_FALSE(runProgram(u"RTV_CLOCKINGS_FROM_CLOUD"_s));
 
     EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
-    const QStringList reasons = QString::fromLatin1(folder.readFile(u"Data/ERROR.TXT"_s))
-                                    .split(u"\r\n"_s)
-                                    .filter(u"Clock 0001.0002 Cloud at "_s);
+    const QStringList reasons = clockRunLogLines();
     ASSERT_EQ(reasons.size(), 1);
     EXPECT_TRUE(reasons[0].contains(u"the cloud did not confirm 3 of the 3 clockings"_s))
         << reasons[0].toStdString();
     EXPECT_FALSE(reasons[0].endsWith(u"OK"_s)) << reasons[0].toStdString();
+}
+
+// The job upload reaches a cloud clock through the upload file's pass: a refusal of the
+// service is the reason in ERROR.TXT, not a clock that gave no answer.
+TEST_F(CloudCommandLine, ARefusedJobUploadSaysWhyInTheRunLog) {
+    ASSERT_TRUE(startSim(R"({"faults": [{"path": "/APIv2/rest/JobCostings/UpdateJobs",)"
+                         R"( "method": "POST", "status": 500}]})"));
+    folder.writeFile(u"Data/JobCosting.txt"_s, "****.****,7,Paint\r\n");
+
+    EXPECT_FALSE(runProgram(u"UPLOADJOBCOSTING"_s));
+
+    EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+    const QStringList reasons = clockRunLogLines();
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].contains(u"500"_s)) << reasons[0].toStdString();
+    EXPECT_FALSE(reasons[0].contains(u"no answer"_s)) << reasons[0].toStdString();
 }
 
 TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {

@@ -80,8 +80,8 @@ TEST(EmptyRegistry, ReportsAClockAsNotServed) {
         families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13);
     EXPECT_TRUE(outcome.ranToEnd);
     EXPECT_FALSE(outcome.carriedOut);
-    EXPECT_TRUE(app.messageLog.text().contains(
-        "Clock # 1.1 - Tempovant VQ & R5-Series is not served yet: command 13 not done"));
+    EXPECT_EQ(outcome.reason, "Tempovant VQ & R5-Series is not served yet: command 13 not done");
+    EXPECT_TRUE(app.messageLog.text().contains("Clock # 1.1 - " + outcome.reason));
 }
 
 } // namespace

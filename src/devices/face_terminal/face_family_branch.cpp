@@ -62,8 +62,9 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
                                     bool& known) {
     const QString family = model::deviceFamilyText(model::DeviceFamily::FaceTerminal);
     if (command == Command::UploadEmployees && !m_app.run.RecordsFileMode) {
-        showLine(u"> Upload Employees sends the employee upload file's records only: nothing "
-                 u"sent"_s);
+        call.resultText =
+            u"Upload Employees sends the employee upload file's records only: nothing sent"_s;
+        showLine(u"> "_s + call.resultText);
         return false;
     }
     bool succeeded = false;

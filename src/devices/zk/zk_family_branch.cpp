@@ -100,8 +100,8 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
     return done;
 }
 
-model::FamilyBranch::Takeover ZkFamilyBranch::takeOverLegacyRequest(qint16,
-                                                                    const QString& requestCode) {
+model::FamilyBranch::Takeover
+ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString&) {
     static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
     if (!unsupported.contains(requestCode, Qt::CaseInsensitive))

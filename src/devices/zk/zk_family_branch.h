@@ -41,7 +41,8 @@ public:
     // reported failure: a time zone missing for the set-time command.
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
     // The upload requests these clocks do not take are skipped with a message line.
-    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode) override;
+    Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
+                                   QString& failure) override;
 
 private:
     // What a command's sequence ended with.

@@ -236,8 +236,9 @@ bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
 // matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
     using Takeover = model::FamilyBranch::Takeover;
-    const Takeover takeover =
-        m_families.branchOf(clock.DeviceFamily).takeOverLegacyRequest(call.clockIndex, call.code);
+    QString failure;
+    const Takeover takeover = m_families.branchOf(clock.DeviceFamily)
+                                  .takeOverLegacyRequest(call.clockIndex, call.code, failure);
     if (takeover == Takeover::NotTaken)
         return;
     m_session.ExchangeDone = true;
@@ -245,6 +246,7 @@ void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& cloc
         return;
     m_session.Outcome.carriedOut = false;
     m_session.Outcome.skipped = takeover == Takeover::Skipped;
+    m_session.Outcome.reason = failure;
 }
 
 LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
