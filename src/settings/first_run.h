@@ -18,8 +18,9 @@ inline const QString DefaultCommandProfile =
     QStringLiteral("1,T~2,T~3,T~4,T~5,T~6,F~7,F~8,T~9,F~10,F~11,T~12,F~13,F~14,T~15,F~16,F");
 
 // The [DETAILS] key of KVDClock.ini that keeps the setup wizard due until it has been
-// completed in the window: "True" in the first-run file, "False" once the wizard is done.
-// Command-line runs read the file too, so the first start with a window still offers it.
+// completed or dismissed in the window: "True" in the first-run file, "False" once the wizard
+// is done or was left on its first step. Command-line runs read the file too, so the first
+// start with a window still offers it.
 inline const QString SetupWizardPendingName = QStringLiteral("SetupWizardPending");
 
 // Whether `clocks` is only the first-run file's own clock (1.1 at 192.168.1.250 over TCP),

@@ -285,14 +285,21 @@ void frmWizard::cmdSetupBack_Click() {
 
 // Leaving at the first step ends the program. A settings file that this run wrote for the
 // wizard goes with it, so the next start asks again; an installation that was set up before
-// keeps its file.
+// keeps its file. A file that a command-line run wrote before this first window start stays
+// too (the runs from cron read it), and leaving the wizard dismisses it for good: otherwise
+// every later start would offer it again.
 void frmWizard::cmdExitWizard_Click() {
     if (platform::dialogs().messageBox(u"Leave the setup wizard and close Kestrelink?"_s,
                                        Style::YesNo | Style::Question | Style::DefaultButton2,
                                        u"Kestrelink Wizard"_s) != platform::MsgBoxAnswer::Yes)
         return;
-    if (m_freshInstallation && QFile::exists(settings::kvdClockIniPath()))
-        QFile::remove(settings::kvdClockIniPath());
+    if (m_freshInstallation) {
+        if (QFile::exists(settings::kvdClockIniPath()))
+            QFile::remove(settings::kvdClockIniPath());
+    } else if (wizardStillDue()) {
+        settings::subWriteIniFileItem(m_app, u"DETAILS"_s, settings::SetupWizardPendingName,
+                                      u"False"_s, settings::kvdClockIniPath());
+    }
     m_endProgram();
 }
 

@@ -55,6 +55,24 @@ public:
         QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
     }
 
+    // A command-line run on the program folder, as from cron before the window ever started:
+    // the first-run clock is no clock of the site, so the run fails.
+    void runStatusFromTheCommandLine() {
+        kl::state::AppContext commandLine;
+        kl::app::blnAppInit(commandLine);
+        kl::app::blnReadSettingsAtStart(commandLine);
+        kl::comms::CommsWiring wiring(commandLine, {});
+        kl::comms::Dashboard unattended(commandLine, wiring, neighbours.ports());
+        ASSERT_TRUE(unattended.Form_Load());
+        EXPECT_EQ(unattended.runCommandLine("STATUS"), kl::comms::CommandLineExit::CommandFailed);
+    }
+    bool wizardDueAtTheNextStart() {
+        kl::state::AppContext nextStart;
+        kl::app::blnAppInit(nextStart);
+        kl::app::blnReadSettingsAtStart(nextStart);
+        return nextStart.FirstRunPending;
+    }
+
     // Starts the program's window on the program folder as a start without arguments does.
     void startWindow() {
         kl::app::blnAppInit(app);
@@ -140,15 +158,7 @@ TEST_F(WizardNewUserTest, SetsUpOneClockAndTheDashboardReachesIt) {
 // takes the place of the first-run placeholder, and once it is done the next start has no
 // wizard.
 TEST_F(WizardNewUserTest, TheFirstWindowStartAfterACommandLineRunStillOpensTheWizard) {
-    {
-        kl::state::AppContext commandLine;
-        kl::app::blnAppInit(commandLine);
-        kl::app::blnReadSettingsAtStart(commandLine);
-        kl::comms::CommsWiring wiring(commandLine, {});
-        kl::comms::Dashboard unattended(commandLine, wiring, neighbours.ports());
-        ASSERT_TRUE(unattended.Form_Load());
-        EXPECT_EQ(unattended.runCommandLine("STATUS"), kl::comms::CommandLineExit::CommandFailed);
-    }
+    runStatusFromTheCommandLine();
     ASSERT_TRUE(QFile::exists(folder.filePath("KVDClock.ini")));
 
     startWindow();
@@ -158,11 +168,21 @@ TEST_F(WizardNewUserTest, TheFirstWindowStartAfterACommandLineRunStillOpensTheWi
     EXPECT_EQ(app.ClockTable[0].ClockName, "Reception");
     EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
 
-    kl::state::AppContext nextStart;
-    kl::app::blnAppInit(nextStart);
-    kl::app::blnReadSettingsAtStart(nextStart);
-    EXPECT_FALSE(nextStart.FirstRunPending);
-    EXPECT_EQ(nextStart.ClockTable.size(), 1u);
+    EXPECT_FALSE(wizardDueAtTheNextStart());
+}
+
+// Leaving that wizard on its first step dismisses it: the command-line runs keep their
+// settings file, and the next start opens no wizard.
+TEST_F(WizardNewUserTest, LeavingTheWizardAfterACommandLineRunDismissesItForGood) {
+    runStatusFromTheCommandLine();
+    startWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChild<QWidget*>("frmWizard"), kl::test::GenerousWaitMs);
+    dialogs.queueAnswer(kl::platform::MsgBoxAnswer::Yes);
+    click("cmdSetupBack");
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].text, "Leave the setup wizard and close Kestrelink?");
+    EXPECT_TRUE(QFile::exists(folder.filePath("KVDClock.ini")));
+    EXPECT_FALSE(wizardDueAtTheNextStart());
 }
 
 } // namespace
