@@ -183,10 +183,17 @@ model::CommandOutcome CommsEngine::subNewStartCommsToClkOnList(qint16 clockIndex
 model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
                                                           model::CommandCode command,
                                                           qint32 employeeIndex) {
+    model::CommsRunState& run = m_app.run;
     const bool runInHand = m_app.flags.CommsBusy;
+    // The nested run counts for itself; the run in hand keeps what it counted so far, and
+    // takes the nested run's outcome through its own clock's.
+    const QStringList notCarriedOut = run.ClocksNotCarriedOut;
+    const qsizetype keptAside = run.ClockingsKeptAside;
     m_app.flags.CommsBusy = false;
     const model::CommandOutcome outcome =
         subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
+    run.ClocksNotCarriedOut = notCarriedOut;
+    run.ClockingsKeptAside = keptAside;
     if (runInHand && !m_app.flags.StopRequested)
         m_app.flags.CommsBusy = true;
     return outcome;

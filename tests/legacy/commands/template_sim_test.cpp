@@ -106,6 +106,19 @@ TEST_F(TemplatePushTest, RefusedTemplateFailsThePushButNotTheRest) {
     expectNoTemplateInTheAuditLog();
 }
 
+// The templates go to each clock by runs of their own: a clock before them that failed is
+// still counted by the run in hand.
+TEST_F(TemplatePushTest, AClockThatFailedIsStillCountedAfterTheNextClocksTemplates) {
+    ASSERT_TRUE(startSim(R"({"replies": {"UFD": [{}, {"payload": "NACK"}, {}]}})"));
+    addClock("2");
+    addClock("9");
+    engine.subStartComms(25);
+
+    EXPECT_FALSE(received().filter("0001.0009 UFD").isEmpty());
+    EXPECT_EQ(app.run.ClocksNotCarriedOut,
+              QStringList{"1.2: Not every biometric template was sent"});
+}
+
 TEST_F(TemplatePushTest, EveryClockOfTheRunGetsItsEmployeesTemplates) {
     ASSERT_TRUE(startSim("{}"));
     addClock("2");
