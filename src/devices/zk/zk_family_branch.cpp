@@ -51,6 +51,7 @@ ZkFamilyBranch::~ZkFamilyBranch() = default;
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;
+    m_failure.clear();
     m_rejectedClockings = 0;
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
@@ -86,18 +87,35 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         show(label() + u" - Skipped command not supported on "_s + familyName());
         return model::CommandOutcome::skippedCommand();
     }
+    model::CommandOutcome done;
+    done.rejectedClockings = m_rejectedClockings;
+    done.carriedOut = m_carriedOut;
+    done.accepted = m_carriedOut;
+    if (!m_carriedOut)
+        done.reason = failureReason();
+    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
+        showNotAnswered();
     // A session left open keeps some clocks locked and a requested restart pending.
     m_clock.Disconnect();
     m_clock.abandonWhen({});
     if (outcome == Outcome::ReportedError)
         return model::CommandOutcome::failedRun();
-    if (outcome == Outcome::Ended && reportsTimeOut(command) && !m_carriedOut)
-        show(label() + u" - > Timed Out"_s);
-    model::CommandOutcome done;
-    done.rejectedClockings = m_rejectedClockings;
-    done.carriedOut = m_carriedOut;
-    done.accepted = m_carriedOut;
     return done;
+}
+
+QString ZkFamilyBranch::failureReason() const {
+    if (!m_failure.isEmpty())
+        return m_failure;
+    return m_clock.lastFailure() == ZkFailure::None ? QString() : m_clock.lastFailureText();
+}
+
+// "> Timed Out" for a clock that did not answer in time; a clock refused or broken off is told
+// by its reason.
+void ZkFamilyBranch::showNotAnswered() {
+    const QString reason = failureReason();
+    show(label() + u" - > "_s +
+         (reason.isEmpty() || m_clock.lastFailure() == ZkFailure::TimedOut ? u"Timed Out"_s
+                                                                           : reason));
 }
 
 model::FamilyBranch::Takeover
@@ -117,7 +135,7 @@ bool ZkFamilyBranch::connect(qint16 clockIndex) {
 
 ZkFamilyBranch::Outcome ZkFamilyBranch::activateRelay(qint16 clockIndex) {
     if (!connect(clockIndex)) {
-        show(label() + u" - > Timed Out"_s);
+        showNotAnswered();
         return Outcome::Said;
     }
     bool numeric = false;
@@ -195,6 +213,12 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
                                             .deadline = legacy::link::downloadDeadline(
                                                 platform::Clock::nowUtc(), clock.TimeoutSeconds)});
     m_rejectedClockings = report.rejected;
+    if (report.ending == device_common::DownloadReport::Ending::Stopped)
+        m_failure = u"Stopped"_s;
+    else if (!report.complete())
+        m_failure = report.failure;
+    else if (!report.archived)
+        m_failure = u"the archive copy of the downloaded clockings failed"_s;
     if (report.failed(Stage::Opening)) {
         show(label() + u"  - Download failed: "_s + report.failure);
         return Outcome::Said;

@@ -63,6 +63,8 @@ private:
     bool collectClockings(qint16 clockIndex, QList<device_common::SinkRecord>& block,
                           QString& failure);
     void succeed();
+    QString failureReason() const;
+    void showNotAnswered();
     void show(const QString& text);
     QString label() const;
 
@@ -71,6 +73,9 @@ private:
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.
     bool m_carriedOut = false;
+    // Why the command in hand's download was not carried out; other commands are told by the
+    // clock's last failure.
+    QString m_failure;
     // Clockings the command's download kept in the reject file instead of the export.
     qsizetype m_rejectedClockings = 0;
 };

@@ -170,19 +170,23 @@ TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
         QString knobs;
         bool holdExport;
         QString line;
+        // The reason the run log gives.
+        QString reason;
     };
     const QList<Case> cases = {
         {"export file held with lockout on",
          OneRecord,
          {},
          true,
-         "Clock # 1.1  - Clockings not saved: they stay on the clock"},
+         "Clock # 1.1  - Clockings not saved: they stay on the clock",
+         "Failed to save clockings to file!"},
         {"transfer breaks off",
          {},
          R"("generatedRecords": 30, "dropLastData": true)",
          false,
          "Clock # 1.1  - Download failed: the clock sent 1024 of 1204 bytes at 0: the transfer "
-         "ended early"},
+         "ended early",
+         "the clock sent 1024 of 1204 bytes at 0: the transfer ended early"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,6 +205,8 @@ TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
         EXPECT_FALSE(clock.codes().contains(15));
         EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
         EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(resultFiles.calls.filter("not carried out: " + c.reason).size(), 1)
+            << resultFiles.calls.join('\n').toStdString();
     }
 }
 
@@ -506,11 +512,16 @@ TEST_F(ZkBranch, AnUnansweredReEnableAfterACompleteDownloadIsANote) {
     EXPECT_EQ(resultMessages(), QStringList({"Success"}));
 }
 
-TEST_F(ZkBranch, NobodyAtTheAddressTimesOut) {
+// A refused connection is told as what it is, in the window and in the run log.
+TEST_F(ZkBranch, NobodyAtTheAddressIsARefusedConnection) {
     EXPECT_TRUE(dispatch(7));
+    const QString refused =
+        "no connection to " + app.ClockTable[0].IPAddress + ":4370: Connection refused";
     EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
-                                    "Clock # 1.1 - > Timed Out"}));
+                                    "Clock # 1.1 - > " + refused}));
     EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    EXPECT_EQ(resultFiles.calls.filter("not carried out: " + refused).size(), 1)
+        << resultFiles.calls.join('\n').toStdString();
 }
 
 TEST_F(ZkBranch, RelayResetAndDaylightSaving) {
