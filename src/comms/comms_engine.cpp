@@ -251,10 +251,6 @@ bool CommsEngine::blnSendCommandsToClock(qint16 clockIndex, model::CommandCode c
     return m_dispatch.blnSendCommandsToClock(clockIndex, command);
 }
 
-bool CommsEngine::blnFindNextClockRecsAndSend(model::CommandCode command) {
-    return keptOutcome(m_app.run, m_records.blnFindNextClockRecsAndSend(command)).ranToEnd;
-}
-
 // The archive exchange of new templates leaves its state behind when it ends; every entry
 // starts it afresh, so a later command's exchange is never steered by an old archive (or,
 // before any dashboard run, sent round without end).

@@ -66,9 +66,8 @@ public:
     model::CommandOutcome subStartCommsWithinRun(qint16 clockIndex, model::CommandCode command,
                                                  qint32 employeeIndex);
 
-    // The per-clock dispatch and the upload-file pass, for the run's own layers.
+    // The per-clock dispatch, for the run's own layers.
     bool blnSendCommandsToClock(qint16 clockIndex, model::CommandCode command);
-    bool blnFindNextClockRecsAndSend(model::CommandCode command);
 
     // True when a start made now would land in the middle of a run or a worker step that waits
     // below it: every start asks this first and, refused, does nothing.
