@@ -137,7 +137,11 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
         source.exchanged() ? exchange.outcome() : model::CommandOutcome{};
     outcome.rejectedClockings = report.rejected;
     using Stage = device_common::DownloadReport::Stage;
-    if (report.ending == device_common::DownloadReport::Ending::Failed) {
+    if (report.ending == device_common::DownloadReport::Ending::Stopped) {
+        // What the clock sent is not saved, and it keeps it: the command was not carried out.
+        outcome.carriedOut = false;
+        outcome.reason = u"Stopped"_s;
+    } else if (report.ending == device_common::DownloadReport::Ending::Failed) {
         if (report.failed(Stage::Opening) || report.failed(Stage::Saving))
             showClockLine(app, unsavedText(report, clears));
         outcome.carriedOut = false;

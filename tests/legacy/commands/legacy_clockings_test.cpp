@@ -88,6 +88,25 @@ TEST_F(HandlersSimTest, AnUnsavedDownloadWithoutClearSendsNoEndTransaction) {
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
 }
 
+// STOP between two blocks ends the download before its save: the clock keeps its clockings,
+// and its result is a failure, not a success.
+TEST_F(HandlersSimTest, AStoppedDownloadIsNotCarriedOut) {
+    ASSERT_TRUE(startSim(scenario({clocking(4), clocking(5)})));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    QObject::connect(&app.messageLog, &kl::base::MessageLog::changed, [this](const QString& text) {
+        if (text.contains("Received Block 1"))
+            app.flags.StopRequested = true;
+    });
+    engine.subStartComms(WithClear);
+
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
 // The export is the record: a failed archive copy is told and fails the clock's result, but
 // the end transaction still follows, or every later download would export them again.
 TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
