@@ -25,6 +25,16 @@ QJsonObject record(qint64 timeMs, const QString& personId = "1234",
     return {{"time", timeMs}, {"personId", personId}, {"attendanceId", attendanceId}};
 }
 
+// A terminal of each way of listing a time range: in time order, in the order it stored its
+// records, and ignoring the range asked for.
+QList<QPair<const char*, QJsonObject>> terminalsOfEveryListing() {
+    return {
+        {"in time order", {}},
+        {"in stored order", {{"storedOrder", true}}},
+        {"ignoring ranges", {{"ignoresRange", true}}},
+    };
+}
+
 TEST(UfaceLocalTime, OffsetsRoundingAndTheDaylightWindow) {
     model::TimeZoneRecord summer;
     summer.HasDaylightSaving = true;
@@ -388,12 +398,7 @@ TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFe
         "0001.0002,I,ahead,22/09/2024,09:00:00,,,,,,",
         "the time 22/09/2024 09:00:00, more than 36 hours ahead of this computer's clock",
     };
-    const QList<QPair<const char*, QJsonObject>> terminals{
-        {"in time order", {}},
-        {"in stored order", {{"storedOrder", true}}},
-        {"ignoring ranges", {{"ignoresRange", true}}},
-    };
-    for (const auto& [name, scenario] : terminals) {
+    for (const auto& [name, scenario] : terminalsOfEveryListing()) {
         SCOPED_TRACE(name);
         forgetEarlierDownloads();
         QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
@@ -426,12 +431,7 @@ TEST_F(FaceDownloadTest, AnOddTimeNeverStretchesADeleteOverClockingsMadeDuringTh
     records.append(
         record(QDateTime(QDate(2000, 6, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(), "old"));
     records.append(record(now + 3 * 86'400'000, "ahead"));
-    const QList<QPair<const char*, QJsonObject>> terminals{
-        {"in time order", {}},
-        {"in stored order", {{"storedOrder", true}}},
-        {"ignoring ranges", {{"ignoresRange", true}}},
-    };
-    for (const auto& [name, scenario] : terminals) {
+    for (const auto& [name, scenario] : terminalsOfEveryListing()) {
         SCOPED_TRACE(name);
         forgetEarlierDownloads();
         QJsonObject terminal = scenario;
