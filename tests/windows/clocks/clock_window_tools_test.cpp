@@ -11,6 +11,7 @@
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "platform/clock.h"
 #include "support/legacy_clock_sim.h"
+#include "support/modal_gate_probe.h"
 #include "windows/clocks/clock_window_fixture.h"
 
 namespace kl::test {
@@ -150,23 +151,12 @@ TEST_F(ClockWindowToolsTest, ThePromptForACustomCardRefusesAStart) {
     LegacyClockSim sim;
     ASSERT_TRUE(sim.start(LegacyScenario)) << sim.errorText().toStdString();
     ASSERT_NO_FATAL_FAILURE(openTill(tcpClock("1", "", sim.port())));
-    std::optional<bool> refused;
-    QTimer prompt;
-    QObject::connect(&prompt, &QTimer::timeout, [&] {
-        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!input)
-            return;
-        prompt.stop();
-        refused = app.runGate.refusesStart();
-        input->reject();
-    });
-    prompt.start(10);
     dialogs.queueAnswer(MsgBoxAnswer::Cancel); // a custom card
     dialogs.queueAnswer(MsgBoxAnswer::No);     // no relay test
     dialogs.queueAnswer(MsgBoxAnswer::Yes);    // save the report
     dialogs.queueAnswer(MsgBoxAnswer::No);     // no labels
-    pressTest();
-    EXPECT_EQ(refused, std::optional(true));
+    EXPECT_EQ(refusesStartInModalLoop<QInputDialog>(app.runGate, [&] { pressTest(); }),
+              std::optional(true));
 }
 
 // Unsaved edits are asked about first: No tests nothing, Yes saves them and the report shows

@@ -5,6 +5,7 @@
 
 #include "comms/comms_wiring.h"
 #include "devices/face_terminal/face_terminal_sim.h"
+#include "support/modal_gate_probe.h"
 #include "windows/clocks/clock_window_fixture.h"
 
 namespace kl::test {
@@ -112,20 +113,9 @@ TEST_F(DirectionWizardTest, ATerminalThatFailsGetsTheCommandBox) {
 TEST_F(DirectionWizardTest, ItsLoopRefusesAStartWhileWorkHoldsTheGate) {
     openSite();
     dialogs.queueAnswer(platform::MsgBoxAnswer::Yes);
-    std::optional<bool> refused;
     const state::RunGate::Hold work(app.runGate);
-    QTimer dialogOpen;
-    QObject::connect(&dialogOpen, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialogOpen.stop();
-        refused = app.runGate.refusesStart();
-        dialog->reject();
-    });
-    dialogOpen.start(10);
-    click("cmdDirectionSettings");
-    EXPECT_EQ(refused, std::optional(true));
+    EXPECT_EQ(refusesStartInModalLoop(app.runGate, [&] { click("cmdDirectionSettings"); }),
+              std::optional(true));
 }
 
 TEST_F(DirectionWizardTest, PendingEditsAreSavedFirstOrNothingOpens) {

@@ -8,6 +8,7 @@
 
 #include "support/legacy_clock_sim.h"
 
+#include "support/modal_gate_probe.h"
 #include "windows/clocks/clock_window_fixture.h"
 
 namespace {
@@ -35,20 +36,9 @@ void addThroughDialog(kl::test::ClockWindowFixture& fixture, const QString& name
 TEST_F(FrmTimeClockSettingsTest, TheAddDialogsLoopRefusesAStartWhileWorkHoldsTheGate) {
     addClocks({"Gate"});
     open();
-    std::optional<bool> refused;
     const kl::state::RunGate::Hold work(app.runGate);
-    QTimer dialogOpen;
-    QObject::connect(&dialogOpen, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialogOpen.stop();
-        refused = app.runGate.refusesStart();
-        dialog->reject();
-    });
-    dialogOpen.start(10);
-    click("imgAddClock");
-    EXPECT_EQ(refused, std::optional(true));
+    EXPECT_EQ(kl::test::refusesStartInModalLoop(app.runGate, [&] { click("imgAddClock"); }),
+              std::optional(true));
 }
 
 TEST_F(FrmTimeClockSettingsTest, OpensWithEveryClockListedAndNothingShown) {

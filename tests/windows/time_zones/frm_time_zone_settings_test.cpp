@@ -18,6 +18,7 @@
 #include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "support/http_test_server.h"
+#include "support/modal_gate_probe.h"
 #include "support/pinned_clock.h"
 #include "support/recording_neighbours.h"
 #include "support/scripted_dialogs.h"
@@ -118,16 +119,12 @@ TEST_F(FrmTimeZoneSettingsTest, OpensOnTheLocalZoneWithBothListsInTheSameOrder) 
 // The date picker opened while work holds the run gate: a start from its own loop is refused.
 TEST_F(FrmTimeZoneSettingsTest, TheDatePickersLoopRefusesAStartWhileWorkHoldsTheGate) {
     open();
-    std::optional<bool> refused;
     const kl::state::RunGate::Hold work(app.runGate);
-    QTimer::singleShot(0, [&] {
-        auto* picker = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(picker, nullptr);
-        refused = app.runGate.refusesStart();
-        picker->reject();
-    });
-    QTest::mouseClick(control<QToolButton>("imgCalenderFrom"), Qt::LeftButton);
-    EXPECT_EQ(refused, std::optional(true));
+    EXPECT_EQ(
+        kl::test::refusesStartInModalLoop(
+            app.runGate,
+            [&] { QTest::mouseClick(control<QToolButton>("imgCalenderFrom"), Qt::LeftButton); }),
+        std::optional(true));
 }
 
 TEST_F(FrmTimeZoneSettingsTest, SwitchingAwayFromAnEditedProfileAsksAndYesStoresIt) {
