@@ -35,6 +35,7 @@ private:
     // the download ends there.
     bool takeBlock(FetchedBlock& block);
     void markEndDue();
+    void holdStopForClear();
     bool clearAfterLastBlock();
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
@@ -48,8 +49,9 @@ private:
     bool m_failed = false;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
-    // Held from the first save of a download that clears after its last block until that
-    // clear is answered: STOP must not come between them.
+    // Held from the save of the last block of a download that clears after its last block
+    // until that clear is answered: STOP must not come between them. Between earlier blocks
+    // STOP ends the download uncleared, and the pending record knows what was saved.
     std::optional<model::SavedBlockClearing> m_clearing;
 };
 
@@ -103,6 +105,8 @@ Ending Driver::takeBlocks() {
 
 bool Driver::takeBlock(FetchedBlock& block) {
     const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
+    if (block.last)
+        holdStopForClear();
     const SinkResult result =
         clearsNow
             ? m_sink.take(block.records,
@@ -127,10 +131,12 @@ bool Driver::takeBlock(FetchedBlock& block) {
 }
 
 void Driver::markEndDue() {
-    if (!m_source.clearsAfterLastBlock())
-        return;
-    m_endDue = true;
-    if (m_options.clears && !m_clearing)
+    if (m_source.clearsAfterLastBlock())
+        m_endDue = true;
+}
+
+void Driver::holdStopForClear() {
+    if (m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
         m_clearing.emplace(m_app.flags);
 }
 
@@ -138,6 +144,7 @@ void Driver::markEndDue() {
 bool Driver::clearAfterLastBlock() {
     if (!std::exchange(m_endDue, false))
         return true;
+    holdStopForClear();
     const ClearAnswer answer = m_source.clear({});
     m_clearing.reset();
     if (answer.cleared)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "device_common/pending_record.h"
+#include "device_common/record_identity.h"
 
 namespace kl::state {
 struct AppContext;
@@ -146,8 +147,9 @@ private:
     // Saved by an earlier download within the pending record's window, and maybe still on the
     // device.
     PendingIdentities m_earlier;
-    // Saved, or met again and cleared, in this download.
-    QSet<QString> m_thisDownload;
+    // Saved, or met again and cleared, in this download, as keys: a download of a million
+    // records keeps sixteen bytes of each.
+    QSet<IdentityKey> m_thisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
 };
