@@ -7,6 +7,7 @@
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "platform/dialogs.h"
+#include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "platform/uncaught_failures.h"
@@ -68,6 +69,7 @@ int refuseUntrustedFiles(const QStringList& notices, const QStringList& untruste
 // The program with its windows: the dashboard, or a command-line run that a person at a
 // display may watch.
 int main(int argc, char* argv[]) {
+    kl::platform::tuneHeap();
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;

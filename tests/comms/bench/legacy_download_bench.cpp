@@ -6,7 +6,8 @@
 // it) and on, the program's peak memory and page faults, and the peak memory of a download of
 // 1,000,000 clockings, with the machine's load while it ran. Run by hand, on an idle machine:
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
-// `--quick` measures 100,000 clockings only.
+// `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
+// audit log off, such as 0 for the cost of the program's start.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -161,9 +162,13 @@ double loadAverage() {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const bool quick = application.arguments().contains("--quick");
+    const QStringList arguments = application.arguments();
+    const bool quick = arguments.contains("--quick");
+    const qsizetype single = arguments.indexOf("--clockings");
     std::vector<Case> cases = {{100'000, false, 3, true}, {100'000, true, 3, true}};
-    if (!quick) {
+    if (single > 0 && single + 1 < arguments.size()) {
+        cases = {{arguments[single + 1].toInt(), false, 1, true}};
+    } else if (!quick) {
         cases.push_back({300'000, false, 2, true});
         cases.push_back({300'000, true, 2, true});
         cases.push_back({1'000'000, false, 1, false});
