@@ -193,6 +193,8 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
     if (reply.status != 200) {
         if (reply.answered)
             call.resultText = NotSupported;
+        else if (reply.error == platform::http::HttpStoppedError)
+            call.resultText = reply.error;
         return false;
     }
     call.resultText = reply.json.text(u"msg"_s);
@@ -318,25 +320,27 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
 // Records left on the terminal from the block before (they shared its latest time) are all an
 // answer shows once the terminal holds nothing else there: they are saved, and the delete of
 // their time, left over from that block, is carried out before the terminal is listed again.
+// Should the terminal show them again after that, the block handed over holds nothing new, and
+// the download ends there.
 bool FaceSource::clearHeldBack(QList<UfaceClockingRecord>& records) {
-    while (!records.isEmpty() && wholeAnswer(records)) {
-        const QList<SinkRecord> shown = sinkRecords(records);
-        const bool handedBefore =
-            std::all_of(shown.begin(), shown.end(), [&](const SinkRecord& record) {
-                return m_handed.contains(record.identity);
-            });
-        const QList<qint64> times = distinctTimes(records);
-        if (!handedBefore || times.isEmpty())
-            return true;
-        for (const FaceTimeRange& range : rangesAroundEach(times)) {
-            if (!deleteTimeRange(m_call, range))
-                return false;
-        }
-        records.clear();
-        if (!listBlock(records))
+    if (records.isEmpty() || !wholeAnswer(records))
+        return true;
+    const QList<SinkRecord> shown = sinkRecords(records);
+    const bool handedBefore =
+        std::all_of(shown.begin(), shown.end(),
+                    [&](const SinkRecord& record) { return m_handed.contains(record.identity); });
+    const QList<qint64> times = distinctTimes(records);
+    if (!handedBefore || times.isEmpty())
+        return true;
+    for (const FaceTimeRange& range : rangesAroundEach(times)) {
+        if (!deleteTimeRange(m_call, range)) {
+            if (m_call.resultText != platform::http::HttpStoppedError)
+                m_call.resultText = u"Failed to clear!"_s;
             return false;
+        }
     }
-    return true;
+    records.clear();
+    return listBlock(records);
 }
 
 // The answer holds fewer records than asked and than an answer before it: the terminal did not

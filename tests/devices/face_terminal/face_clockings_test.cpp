@@ -365,6 +365,22 @@ TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock)
     expectNoneLostOrTwice(records);
 }
 
+// A terminal read at its first records alone that answers the delete of the time left for the
+// next block but keeps its record ends the download with that reason, at once.
+TEST_F(FaceDownloadTest, ATerminalKeepingTheRecordLeftForTheNextBlockEndsTheDownload) {
+    const QJsonArray records = distinctRecords(6);
+    startTerminal({{"records", records},
+                   {"index", "ignored"},
+                   {"ignoresRange", true},
+                   {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                           QJsonObject{{"noopDelete", true}, {"from", 6}}}}}});
+    EXPECT_FALSE(download());
+    EXPECT_EQ(resultText, "the device served again what this download saved and cleared");
+    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 6);
+    EXPECT_EQ(sim->records().size(), 1);
+    expectNoneLostOrTwice(records);
+}
+
 TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     QJsonArray records = distinctRecords(10);
     // Listed twice: the terminal holds two clockings alike in every field.
