@@ -155,8 +155,9 @@ TEST_F(ClockingSinkTest, AnIdentityIsForgottenOnceItsWindowHasPassed) {
     EXPECT_EQ(result.written, 1);
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 1}));
+    // 1 saved anew, and 2 renewed, as it was met again.
     const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
-    EXPECT_EQ(pending.count('\n'), 2) << pending.toStdString();
+    EXPECT_EQ(pending.count('\n'), 3) << pending.toStdString();
     EXPECT_FALSE(pending.contains(QByteArray::number(start.toSecsSinceEpoch()) + " 1\n"));
 }
 
