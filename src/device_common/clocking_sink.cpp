@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include <QStringEncoder>
-
 #include "base/log_writer.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
@@ -48,34 +46,22 @@ exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
         const SinkRecord& record = block[fresh[at]];
         if (!isKeptOut(record))
             continue;
-        const QByteArray line = record.line.toLatin1();
         const QByteArray reason = record.rejectReason.toLatin1();
-        kept.add(std::size_t(at), exporting::ClockingLine(line), destination,
+        kept.add(std::size_t(at), exporting::lineForLog(record.line), destination,
                  QLatin1StringView(reason));
     }
     return kept;
 }
 
-// The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
-// (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
-QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
-    qsizetype size = 0;
+// The export lines of the block's records at `fresh`, but those the family keeps out.
+QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    QStringList lines;
+    lines.reserve(fresh.size());
     for (const qsizetype index : fresh) {
         if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
-            size += block[index].line.size() + 2;
+            lines.append(block[index].line);
     }
-    QByteArray bytes(size, Qt::Uninitialized);
-    QStringEncoder latin1(QStringEncoder::Latin1);
-    char* out = bytes.data();
-    for (const qsizetype index : fresh) {
-        const QString& line = block[index].line;
-        if (line.isEmpty() || isKeptOut(block[index]))
-            continue;
-        out = latin1.appendToBuffer(out, line);
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return bytes;
+    return lines;
 }
 
 // The pending record's lines for the block's records at `indexes`, saved now.
@@ -229,7 +215,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         const QByteArray pending = m_options.clears ? pendingLines(block, sorted.fresh) +
                                                           pendingLines(block, sorted.renewed)
                                                     : QByteArray();
-        const exporting::ClockingText text(exportBytes(block, sorted.fresh));
+        const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.

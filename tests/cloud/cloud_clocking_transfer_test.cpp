@@ -21,6 +21,7 @@
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
@@ -917,13 +918,13 @@ TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExport
          u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
          Command::DownloadClockingsFromCloud},
         {"older version 2",
-         uR"("timeStamps": [%1], "editAfterListing": {"T3": %2, "T7": %2})"_s.arg(
-             flat.join(u','), edit),
+         uR"("timeStamps": [%1], "editAfterListing": {"T3": %2, "T7": %2})"_s.arg(flat.join(u','),
+                                                                                  edit),
          u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"2"_s,
          Command::DownloadWithClear},
         {"version 1",
-         uR"("v1TimeStamps": [%1], "editAfterListing": {"3": %2, "7": %2})"_s.arg(
-             v1.join(u','), edit),
+         uR"("v1TimeStamps": [%1], "editAfterListing": {"3": %2, "7": %2})"_s.arg(v1.join(u','),
+                                                                                  edit),
          u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s, u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s,
          Command::DownloadWithClear},
     };
@@ -932,11 +933,11 @@ TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExport
         startAfresh();
         QFile::remove(dataFolder() + u"/Rejected_Transactions.txt"_s);
         kl::test::CloudSim caseSim;
-        EXPECT_FALSE(runAgainst(caseSim,
-                                uR"({%1, "faults": [{"path": "%2", "method": "POST", "times": 1,)"
-                                uR"( "status": 500, "body": "[]"}]})"_s.arg(c.scenario,
-                                                                           c.acknowledgement),
-                                c.connection, c.apiMode, c.command));
+        EXPECT_FALSE(
+            runAgainst(caseSim,
+                       uR"({%1, "faults": [{"path": "%2", "method": "POST", "times": 1,)"
+                       uR"( "status": 500, "body": "[]"}]})"_s.arg(c.scenario, c.acknowledgement),
+                       c.connection, c.apiMode, c.command));
         result.clear();
         EXPECT_TRUE(run(c.command)) << result.toStdString();
         EXPECT_TRUE(result.contains(u"2 clocking(s) changed at the service after they were "
@@ -951,6 +952,45 @@ TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExport
         if (c.command == Command::DownloadClockingsFromCloud)
             EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 21);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// A service that answers every acknowledgement and marks nothing processed lists its clockings
+// on every run: met again on day 30 and on day 46, each is still known as saved, so each is
+// exported once.
+TEST_F(CloudClockingTransfer,
+       ClockingsServedAgainOnDays30And46AfterLostAcknowledgementsAreExportedOnce) {
+    kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    const QStringList flat = versionTwoClockings(5);
+    const QStringList v1 = versionOneClockings(5);
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"({"generateTimeStamps": 5, "ignoreAcks": true})"_s,
+         u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"({"timeStamps": [%1], "ignoreAcks": true})"_s.arg(flat.join(u',')),
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"({"v1TimeStamps": [%1], "ignoreAcks": true})"_s.arg(v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command);
+        expectEachLineExportedOnce(5);
+        for (const int day : {30, 46}) {
+            SCOPED_TRACE(day);
+            pinned.advance(std::chrono::days(day == 30 ? 30 : 16));
+            result.clear();
+            run(c.command);
+            expectEachLineExportedOnce(5);
+        }
     }
 }
 
