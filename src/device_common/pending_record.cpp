@@ -308,7 +308,7 @@ bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QS
         if (read && !platform::replacePrivateFileAtomically(m_path, kept, rewriteFailure))
             rewriteFailure = u"%1 keeps lines of clockings saved more than %2 days ago, or "
                              u"saved again since: %3"_s.arg(m_path, QString::number(RetentionDays),
-                                                           rewriteFailure);
+                                                            rewriteFailure);
     }
     ::close(fd);
     if (!read)

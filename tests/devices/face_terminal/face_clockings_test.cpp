@@ -588,8 +588,9 @@ TEST_F(FaceDownloadTest, RecordsServedAgainOnDays30And46AfterFailedDeletesAreExp
         day = next;
         SCOPED_TRACE(day);
         download();
-        EXPECT_EQ(exported().size(), 30);
-        EXPECT_EQ(QSet<QString>(exported().begin(), exported().end()).size(), 30);
+        const QStringList lines = exported();
+        EXPECT_EQ(lines.size(), 30);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 30);
     }
 }
 
