@@ -42,7 +42,7 @@ public:
     QString pingHost() const;
     // Puts `serialNumber` in the Serial# field; a new number counts as an edit.
     void setSerialNumber(const QString& serialNumber);
-    // Hides "Change" after the clock took its new site and clock number.
+    // Hides "Change" once the clock was sent its new numbers, whatever it answered.
     void hideChangeSiteClock();
 
 signals:
