@@ -16,7 +16,7 @@
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
-#include "platform/file_in_use.h"
+#include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -42,7 +42,7 @@ QString savedRowsPath() {
     return platform::programPath(u"TempTransactionsRS.adtg"_s);
 }
 
-bool subRenameTransactionFile() {
+bool subRenameTransactionFile(QStringList* refusals) {
     const QString work = workFilePath();
     if (QFile::exists(work))
         return false;
@@ -65,14 +65,22 @@ bool subRenameTransactionFile() {
         order << name;
     order << base;
     for (const QString& name : order) {
-        const QString path = folder.filePath(name);
-        if (!QFile::exists(path))
-            continue;
+        QString failure;
+        switch (platform::claimOwnFile(folder.filePath(name), work, failure)) {
+        case platform::FileClaim::Claimed:
+            return true;
+        case platform::FileClaim::Missing:
+            break;
         // An export appending to it holds its lock until its save has ended: the file is taken
         // at a later tick, never with half a save in it.
-        if (platform::isFileInUse(path))
+        case platform::FileClaim::InUse:
             return false;
-        return QFile::rename(path, work);
+        // Another user's file, or a link, is no clocking of this program's: it stays, said.
+        case platform::FileClaim::Refused:
+            if (refusals)
+                *refusals << failure;
+            break;
+        }
     }
     return false;
 }
