@@ -55,7 +55,9 @@ bool subRenameTransactionFile(QStringList* refusals) {
                                       QRegularExpression::escape(base.mid(dot)) + u"$"_s);
     std::map<qint64, QString> candidates;
     const QDir folder(platform::programFolder());
-    for (const QString& name : folder.entryList(QDir::Files)) {
+    // Every entry, so that one that is no plain file is refused by name rather than passed over.
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = numbered.match(name);
         if (match.hasMatch())
             candidates.emplace(match.captured(1).toLongLong(), name);

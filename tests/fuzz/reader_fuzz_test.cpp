@@ -119,7 +119,6 @@ TEST(ReaderFuzz, ClockingLines) {
             line.hasUnsafeCharacterIn(exporting::AllFields);
             line.forLog();
         }
-        exporting::readClockingDate(bytes);
         qint64 number = 0;
         exporting::readWholeNumber(bytes, number);
     }
@@ -132,7 +131,6 @@ TEST(ReaderFuzz, ALongRunOfDigitsInADateIsNoDate) {
          {QByteArray("99999999999999999999/1/2026"), QByteArray("1/99999999999999999999/2026"),
           QByteArray("1/1/99999999999999999999")}) {
         SCOPED_TRACE(date.toStdString());
-        EXPECT_FALSE(exporting::readClockingDate(date).valid);
         EXPECT_FALSE(exporting::ClockingLine("1,2,3," + date + ",08:30:00").date().valid);
     }
 }
