@@ -528,7 +528,8 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }
-        subClaimAPITransactionsWIP();
+        for (const QString& refusal : subClaimAPITransactionsWIP())
+            call.app.reporter.subLogNotice(refusal);
         if (!QFile::exists(workFile)) {
             call.result += u"Upload Complete"_s;
             return true;

@@ -168,6 +168,7 @@ Ending Driver::fail(const QString& failure, Stage stage) {
 void Driver::logRepeated() const {
     if (m_report.repeated == 0)
         return;
+    m_app.run.ClockingsLeftOutAsSaved += m_report.repeated;
     m_app.log.subWriteLog(
         base::GeneralLogsFolder, base::AuditPrefix,
         u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));

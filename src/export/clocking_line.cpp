@@ -27,12 +27,15 @@ bool isBlankLine(QByteArrayView line) {
     return true;
 }
 
-// Reads 1 to `maxDigits` digits from `pos`; false when there are none or too many.
+// Reads 1 to `maxDigits` (at most 9) digits from `pos`; false when there are none or too
+// many. Only the first `maxDigits` count towards `value`, so a long run of digits cannot
+// overflow it.
 bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) {
     const qsizetype start = pos;
     value = 0;
     while (pos < text.size() && isDigit(text[pos])) {
-        value = value * 10 + (text[pos] - '0');
+        if (pos - start < maxDigits)
+            value = value * 10 + (text[pos] - '0');
         ++pos;
     }
     const qsizetype digits = pos - start;

@@ -22,6 +22,7 @@
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
 #include "support/pinned_clock.h"
+#include "support/planted_files.h"
 #include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
@@ -761,6 +762,26 @@ TEST(CloudUploadClaim, AWorkFileIsSentBeforeAnyQueueFileIsClaimed) {
     kl::cloud::subClaimAPITransactionsWIP();
     EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), "new1");
     EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), "new");
+}
+
+// A queue file someone else put there (another user's clockings for the cloud), a link, a
+// pipe or a folder is never taken as the user's queue: it stays, named, and the next is taken.
+TEST(CloudUploadClaim, AQueueFileThatIsNotTheUsersOwnIsNeverClaimed) {
+    kl::test::TempProgramFolder folder;
+    const QString planted = folder.filePath(u"API_Transactions1.txt"_s);
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.filePath(u"API_Transactions_WIP.txt"_s));
+        folder.writeFile(u"API_Transactions.txt"_s, "own");
+        kl::test::plant(c.kind, planted, folder.filePath(u"private.csv"_s), "theirs");
+        QStringList refusals;
+        kl::test::readsPromptly(planted,
+                                [&] { refusals = kl::cloud::subClaimAPITransactionsWIP(); });
+        EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), "own");
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals.first().startsWith(u"Refused "_s + planted + u": "_s))
+            << refusals.first().toStdString();
+    }
 }
 
 TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
