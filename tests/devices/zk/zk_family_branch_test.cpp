@@ -369,7 +369,8 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTw
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported().count("\r\n"), 10);
     EXPECT_EQ(clock.codes().count(15), 2);
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "FAILED!"}));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"FAILED!", "10 clockings left out as saved before", "FAILED!"}));
     EXPECT_EQ(lines().filter("Clockings saved, but the clock was not cleared: " + reason).size(), 2)
         << lines().join("|").toStdString();
     EXPECT_EQ(resultFiles.calls.filter("not carried out: " + reason).size(), 2)
@@ -399,7 +400,8 @@ TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success", "Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success",
+                                             "10 clockings left out as saved before", "Success"}));
     QStringList lines = exported().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 10);
     lines.removeDuplicates();
@@ -515,7 +517,7 @@ TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported(), "");
     EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking left out as saved before", "Success"}));
 }
 
 // Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
