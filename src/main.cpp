@@ -45,8 +45,10 @@ int main(int argc, char* argv[]) {
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
         notices << folderCheck.text;
-    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
-        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(folderCheck);
+        !untrusted.isEmpty())
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine,
+                                                 kl::program::settingsFileTrusted(folderCheck));
 
     kl::state::AppContext app;
     app.StartNotices = notices;

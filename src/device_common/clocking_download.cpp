@@ -23,6 +23,7 @@ public:
         : m_app(app), m_source(source), m_options(options),
           m_sink(app, clock,
                  {.clears = options.clears,
+                  .named = options.named,
                   .archive = options.archive,
                   .extraWrite = options.extraWrite,
                   .deadline = options.deadline}) {}
@@ -157,6 +158,7 @@ void Driver::count(const SinkResult& result) {
     m_report.saved += result.written + result.rejected;
     m_report.rejected += result.rejected;
     m_report.repeated += result.repeated;
+    m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
 }
 
@@ -173,6 +175,7 @@ Ending Driver::fail(const QString& failure, Stage stage) {
 void Driver::logRepeated() const {
     if (m_report.repeated == 0)
         return;
+    m_app.run.ClockingsLeftOutAsSaved += m_report.repeated;
     m_app.log.subWriteLog(
         base::GeneralLogsFolder, base::AuditPrefix,
         u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
