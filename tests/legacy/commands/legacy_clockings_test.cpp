@@ -231,6 +231,8 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
         EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
                   QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
         sim.stop();
+    }
+}
 
 // A clock that refuses every end transaction keeps its clockings and serves them on every
 // run: met again on day 30 and on day 46, each is still known as saved, so each is exported
