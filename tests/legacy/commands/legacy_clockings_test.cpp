@@ -234,6 +234,33 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
     }
 }
 
+// A clock that goes round its clockings again and never sends its EOT announces no count, so
+// it is told from a clock holding many clockings only once it sent more than any clock may
+// hold; it ends there, at once, with that reason. Its repeats wait for an EOT that never
+// comes: each of its clockings is saved once, and the clock is not cleared.
+TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "neverEnds": true,
+                                     "clockings": [%1]})")
+                             .arg(numberedClockings(20))
+                             .toLatin1()));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+
+    EXPECT_EQ(clockLines().last(),
+              "Clock # 1.2 -   Received Block 3334  Clock Kept Sending Without Ending The "
+              "Transfer (more than 1000000 records): Terminated Download");
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 20);
+    for (int card = 10000; card < 10020; ++card)
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
 // A clock that refuses every end transaction keeps its clockings and serves them on every
 // run: met again on day 30 and on day 46, each is still known as saved, so each is exported
 // once.
