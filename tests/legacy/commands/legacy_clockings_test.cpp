@@ -172,6 +172,35 @@ TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
 }
 
+// A clock that holds its clockings twice over and stops answering halfway: what it sent first
+// is saved as it came, its repeats wait for its EOT; the rerun saves each repeat once, after
+// the EOT, and nothing twice.
+TEST_F(HandlersSimTest, RepeatedLinesAreSavedOnceTheClocksEotCame) {
+    const QString twice = numberedClockings(3'000) + ',' + numberedClockings(3'000);
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"NBR": [{"times": 13}, {"close": true, "times": 3}, {}]}})")
+                             .arg(twice)
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+
+    // Fourteen blocks made a batch of 3,000 first lines and 1,200 repeats.
+    EXPECT_EQ(exportedLines(folder), 3'000);
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+
+    engine.subStartComms(WithClear);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    for (int card : {10000, 11199, 11200, 12999})
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 2) << card;
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              (QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
 // Equal lines are told apart by their place in the whole download, whatever batch they come
 // in: a clock that kept them after a lost end transaction has none of them written twice.
 TEST_F(HandlersSimTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
