@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -53,6 +55,9 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
+    // What the download of the clock being served saved, for its result line; none when the
+    // command downloaded nothing.
+    std::optional<qsizetype> ClockingsSaved;
 
     // Legacy exchange.
     bool SendFinished = false;
