@@ -66,10 +66,12 @@ DownloadReport Driver::run() {
         m_report.ending = fail(failure, Stage::Preparing);
     else
         m_report.ending = takeBlocks();
+    m_report.claimed = m_source.claimedCount();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();
     logRepeated();
+    m_app.run.ClockingsSaved = m_report.saved;
     return m_report;
 }
 
@@ -97,6 +99,7 @@ Ending Driver::takeBlocks() {
             }
             return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
         }
+        m_report.served += block.records.size();
         if (!takeBlock(block))
             return Ending::Failed;
         if (block.last)

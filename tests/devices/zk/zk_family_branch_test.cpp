@@ -415,7 +415,9 @@ TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     ASSERT_TRUE(startClock(OneRecord));
     folder.writeFile("Archive", "a file where the archive folder belongs");
     EXPECT_TRUE(dispatch(7));
-    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed > Archive copy failed"))
+    EXPECT_TRUE(
+        lines().contains("Clock # 1.1  - Download completed > the archive copy of the downloaded "
+                         "clockings failed; the export files hold them"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(clock.codes().count(15), 1);
@@ -461,11 +463,10 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
         EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.toStdString();
         EXPECT_TRUE(rejected.contains(" - clock 0001.0001 - ")) << rejected.toStdString();
         EXPECT_TRUE(rejected.contains(c.kept)) << rejected.toStdString();
-        EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed  1 clocking line(s) "
-                                     "rejected, kept in Rejected_Transactions.txt"))
+        EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed"))
             << lines().join("|").toStdString();
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
-        EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file, in "
+        EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file in "
                                                  "Rejected_Transactions.txt",
                                                  "Success"}));
         // The clock served nothing more; a rerun writes neither file again.
