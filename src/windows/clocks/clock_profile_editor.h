@@ -68,6 +68,7 @@ private:
     void connectEdits();
 
     void cmbModel_Click();
+    void followFamilyPort();
     void cmbNetworkType_Click();
     void txtName_LostFocus();
 
@@ -93,6 +94,8 @@ private:
     QPushButton* m_cmdPing = nullptr;
     QLabel* m_lblRemotePort = nullptr;
     QLineEdit* m_txtRemoteIpPort = nullptr;
+    // The user typed the remote port since the clock was shown: a model change keeps it.
+    bool m_remotePortTyped = false;
     QWidget* m_frmCredentials = nullptr;
     QLabel* m_lblUsername = nullptr;
     QLineEdit* m_txtUsername = nullptr;
