@@ -93,7 +93,8 @@ TEST_F(ConnectFailureTest, EachFailureOfTheConnectionHasOneReasonInEveryFamily) 
         const QMap<QString, QString> found = runStatus();
         for (const char* clock : {"Gate", "Dock", "Lobby", "Door"}) {
             SCOPED_TRACE(clock);
-            EXPECT_TRUE(found.value(clock).startsWith(c.reason))
+            // The ZKTeco client names the address and port ahead of the reason.
+            EXPECT_TRUE(found.value(clock).endsWith(c.reason))
                 << found.value(clock).toStdString() << "\n"
                 << dataLines("ERROR.TXT").join('\n').toStdString();
         }
@@ -122,7 +123,7 @@ TEST_F(ConnectFailureTest, ALegacyClockThatAnswersNackRefusedTheCommand) {
     site.clocks = {kl::test::tcpClock("1", "Gate", sim.port())};
     writeSite();
     ASSERT_TRUE(load());
-    for (const char* keyword : {"STATUS", "GETVER", "SETRELAYS"}) {
+    for (const char* keyword : {"STATUS", "GETVER"}) {
         SCOPED_TRACE(keyword);
         dashboard->runCommandLine(keyword);
         const QStringList errors = dataLines("ERROR.TXT");

@@ -162,8 +162,7 @@ TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
     app.ClockTable[0].IPAddress = "0.0.0.0";
     EXPECT_TRUE(run(13));
     // Said once as what it is: no attempt could fare better.
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"),
-              1)
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
         << app.messageLog.text().toStdString();
     EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
     EXPECT_TRUE(sim.frames().isEmpty());
@@ -246,9 +245,9 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
     EXPECT_TRUE(run(13));
     EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
     // A typing error in the name is said as one, once, not as three time-outs.
-    EXPECT_EQ(app.messageLog.text().count(
-                  "Clock # 1.2 -  > the host name \"gone.test\" was not found"),
-              1)
+    EXPECT_EQ(
+        app.messageLog.text().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"),
+        1)
         << app.messageLog.text().toStdString();
     EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
