@@ -23,6 +23,7 @@ public:
         : m_app(app), m_source(source), m_options(options),
           m_sink(app, clock,
                  {.clears = options.clears,
+                  .named = options.named,
                   .archive = options.archive,
                   .extraWrite = options.extraWrite,
                   .deadline = options.deadline}) {}
@@ -150,6 +151,7 @@ void Driver::count(const SinkResult& result) {
     m_report.saved += result.written + result.rejected;
     m_report.rejected += result.rejected;
     m_report.repeated += result.repeated;
+    m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
 }
 

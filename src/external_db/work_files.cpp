@@ -95,9 +95,8 @@ namespace {
 QByteArray rejectRecords(const std::vector<RefusedLine>& lines) {
     exporting::RejectedLines records(lines.size(), platform::Clock::now());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].line.toLatin1();
         const QByteArray reason = lines[i].reason.toLatin1();
-        records.add(i, exporting::ClockingLine(line), RejectingDestination,
+        records.add(i, exporting::lineForLog(lines[i].line), RejectingDestination,
                     QLatin1StringView(reason));
     }
     return records.records();

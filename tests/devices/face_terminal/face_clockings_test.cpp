@@ -11,6 +11,7 @@
 #include "device_common/pending_record.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 
 namespace kl::test {
@@ -552,6 +553,44 @@ TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
         EXPECT_TRUE(sim->records().isEmpty());
         EXPECT_EQ(exported().size(), 70);
         expectNoneLostOrTwice(records);
+    }
+}
+
+// Persons of characters the export's code page lacks are not exported as "??", which would
+// make two persons one: each record goes to the reject file with its reason, shown as it came,
+// and is deleted with its block.
+TEST_F(FaceDownloadTest, APersonOutsideTheExportsCodePageGoesToTheRejectFile) {
+    forgetEarlierDownloads();
+    startTerminal({{"records", QJsonArray{record(March2022, QStringLiteral("\u20AC\u4E2D")),
+                                          record(March2022 + 1000, QStringLiteral("\u20AC\u6587")),
+                                          record(March2022 + 2000, "77")}}});
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_FALSE(exported().join('\n').contains('?'));
+    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+    EXPECT_EQ(rejected.count("a character the export's code page cannot carry"), 2);
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+4E2D],")) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+6587],")) << rejected.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+}
+
+// A terminal that answers every delete and carries none out serves its records on every run:
+// met again on day 30 and on day 46, each is still known as saved, so each is exported once.
+TEST_F(FaceDownloadTest, RecordsServedAgainOnDays30And46AfterFailedDeletesAreExportedOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    forgetEarlierDownloads();
+    startTerminal({{"records", distinctRecords(30)},
+                   {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                           QJsonObject{{"noopDelete", true}}}}}});
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        download();
+        const QStringList lines = exported();
+        EXPECT_EQ(lines.size(), 30);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 30);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "devices/zk/zk_family_branch.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 #include "vf_series_sim.h"
 
@@ -368,6 +369,21 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutWritesNothingTwice) {
     EXPECT_EQ(exported().count("\r\n"), 10);
     EXPECT_EQ(clock.codes().count(15), 2);
     EXPECT_EQ(resultMessages(), QStringList({"Success", "Success"}));
+}
+
+// A clock that answers the clear and keeps its records serves them on every run: met again on
+// day 30 and on day 46, each is still known as saved, so each is exported once.
+TEST_F(ZkBranch, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        dispatch(7);
+        EXPECT_EQ(exported().count("\r\n"), 10);
+    }
 }
 
 // Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a

@@ -2,6 +2,7 @@
 // simulator: what the message log says of the save, and whether the end transaction follows.
 
 #include "handlers_sim_fixture.h"
+#include "support/pinned_clock.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -126,6 +127,28 @@ TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// A clock that refuses every end transaction keeps its clockings and serves them on every
+// run: met again on day 30 and on day 46, each is still known as saved, so each is exported
+// once.
+TEST_F(HandlersSimTest, ClockingsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+    kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    QByteArray kept = scenario({clocking(6), clocking(7), clocking(8)});
+    kept.chop(1);
+    kept += R"(, "replies": {"ETP": [{"payload": "NACK"}]}})";
+    ASSERT_TRUE(startSim(kept));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        engine.subStartComms(WithClear);
+        EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+    }
 }
 
 } // namespace
