@@ -201,9 +201,8 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
         if (reply.answered)
             fail(m_call, refusalText(reply));
         else
-            fail(m_call, reply.error == platform::http::HttpStoppedError
-                             ? reply.error
-                             : u"No answer: "_s + reply.error);
+            fail(m_call, reply.error == platform::http::HttpStoppedError ? reply.error
+                                                                         : noAnswerText(reply));
         return failed(failure);
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
