@@ -26,13 +26,14 @@ DownloadVerdict downloadVerdict(const DownloadReport& report) {
     QStringList reasons;
     if (report.ending == Ending::Stopped)
         reasons << DownloadStopped;
-    else if (report.ending == Ending::Failed)
-        reasons << (report.failure.isEmpty() ? u"the download failed"_s : report.failure);
+    // A failure without words is one the family says itself (the clock not reached, say).
+    else if (report.ending == Ending::Failed && !report.failure.isEmpty())
+        reasons << report.failure;
     if (!report.archived)
         reasons << ArchiveCopyFailed;
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
-    verdict.carriedOut = reasons.isEmpty();
+    verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     return verdict;
 }

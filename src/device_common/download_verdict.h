@@ -12,7 +12,8 @@ struct DownloadVerdict {
     // Every clocking the device served is saved (and cleared, where the download clears), the
     // archive holds them, and the device served what it claimed to hold.
     bool carriedOut = false;
-    // Why not, when it was not: the events that kept it from being carried out, joined.
+    // Why not, when it was not: the events that kept it from being carried out, joined; empty
+    // for a failure the family says in its own words.
     QString reason;
     // New clockings the export took (rejected ones included), and of them those kept aside in
     // the reject file.

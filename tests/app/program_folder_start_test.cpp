@@ -127,9 +127,9 @@ TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
     const QStringList removed = {
         home.filePath("PendingClockings_1-1.txt.Ab3dE9"), home.filePath("KVDClock.ini.q1W2e3"),
         data.filePath("KTRLNK.TMP.x7Y8z9"), data.filePath("CMD_STATUS.TXT.aaaaaa")};
-    const QStringList kept = {home.filePath("PendingClockings_1-1.txt.Ab3d"),
-                              home.filePath("Notes.txt.Ab3dE9"),
-                              data.filePath("payroll.csv.Ab3dE9"), data.filePath("KTRLNK.TMP")};
+    const QStringList kept = {
+        home.filePath("PendingClockings_1-1.txt.Ab3d"), home.filePath("Notes.txt.Ab3dE9"),
+        data.filePath("payroll.csv.Ab3dE9"), data.filePath("KTRLNK.TMP.x7Y8")};
     for (const QString& path : removed + kept)
         plant(path);
     const QString outside = elsewhere.filePath("target");

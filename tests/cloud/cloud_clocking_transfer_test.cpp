@@ -273,7 +273,8 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
 
 // Run 1 saves the clockings and their acknowledgement is refused; run 2 is given an empty list
 // once while the service still holds them (and counts them in its status); run 3 is served
-// them again: they are skipped and acknowledged, and every clocking is exported once.
+// them again: they are skipped and acknowledged, and every clocking is exported once. Where the
+// status counted what the list left out, run 2 says so and does not succeed.
 TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExportedOnce) {
     const QStringList flat = versionTwoClockings(5);
     const QStringList v1 = versionOneClockings(5);
@@ -285,17 +286,18 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
         QString connection;
         QString apiMode;
         kl::model::CommandCode command;
+        bool countsWhatItLeavesOut;
     };
     const QList<Case> cases{
         {"paged download", uR"("generateTimeStamps": 5)"_s, u"/APIv2/rest/Timesheets/TimeStamps"_s,
          u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
-         Command::DownloadClockingsFromCloud},
+         Command::DownloadClockingsFromCloud, true},
         {"older version 2", uR"("timeStamps": [%1])"_s.arg(flat.join(u',')),
          u"/APIv2/rest/Timesheets/TimeStamps"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s,
-         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear, false},
         {"version 1", uR"("v1TimeStamps": [%1])"_s.arg(v1.join(u',')),
          u"/APIv1/rest/Timesheets/GetTimeStamps"_s, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
-         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,9 +311,13 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
         app.ExtDbSettings.ConnectionType = c.connection;
         app.ExtDbSettings.APIMode = c.apiMode;
-        for (const bool succeeds : {false, true, true}) {
+        for (const int runNumber : {1, 2, 3}) {
             result.clear();
+            const bool succeeds = runNumber == 3 || (runNumber == 2 && !c.countsWhatItLeavesOut);
             EXPECT_EQ(run(c.command), succeeds) << result.toStdString();
+            if (runNumber == 2 && c.countsWhatItLeavesOut)
+                EXPECT_TRUE(result.contains(u"the device said it holds 5 clockings and served 0"_s))
+                    << result.toStdString();
         }
         expectEachLineExportedOnce(5);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);

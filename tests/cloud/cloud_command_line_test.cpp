@@ -134,8 +134,9 @@ TEST_P(CloudRequestFailure, LeavesItsReasonInTheRunLog) {
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 3);
 }
 
-const QString RefusedCertificate = u"not carried out: SSL peer certificate or SSH remote key "
-                                   u"was not OK: "_s;
+const QString RefusedCertificate =
+    u"not carried out: the secure connection (TLS) was refused: SSL peer "
+    u"certificate or SSH remote key was not OK: "_s;
 const QByteArray TimeStampsGetFault = R"({"generateTimeStamps": 3, "faults": [{"path":)"
                                       R"( "/APIv2/rest/Timesheets/TimeStamps", "method": "GET",)";
 

@@ -53,8 +53,10 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
-    if (!outcome.carriedOut && call.resultText.isEmpty() && !call.unansweredReason.isEmpty())
-        outcome.reason = unansweredText(call);
+    if (!outcome.carriedOut && !call.resultText.isEmpty())
+        outcome.reason = call.resultText;
+    else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
+        outcome.reason = call.unansweredReason;
     outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }
