@@ -134,7 +134,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     // not let it go, and taking it again would go round for ever.
     const bool servedAgain =
         !block.isEmpty() && std::all_of(block.begin(), block.end(), [&](const SinkRecord& record) {
-            return m_thisDownload.contains(record.identity);
+            return m_thisDownload.contains(PendingIdentities::keyOfText(record.identity));
         });
     if (servedAgain) {
         result.repeated = block.size();
@@ -157,7 +157,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
         return result;
     }
     for (const qsizetype index : earlierIndexes)
-        m_thisDownload.insert(block[index].identity);
+        m_thisDownload.insert(PendingIdentities::keyOfText(block[index].identity));
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.saved = true;
@@ -179,7 +179,7 @@ QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
         // One look-up: the set grows only for a record it did not hold, which also finds a
         // record the block lists twice.
         const qsizetype known = m_thisDownload.size();
-        m_thisDownload.insert(identity);
+        m_thisDownload.insert(PendingIdentities::keyOfText(identity));
         if (m_thisDownload.size() > known)
             freshIndexes.append(index);
     }
@@ -188,7 +188,7 @@ QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
 
 void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
-        m_thisDownload.remove(block[index].identity);
+        m_thisDownload.remove(PendingIdentities::keyOfText(block[index].identity));
 }
 
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,

@@ -146,8 +146,9 @@ private:
     // Saved by an earlier download within the pending record's window, and maybe still on the
     // device.
     PendingIdentities m_earlier;
-    // Saved, or met again and cleared, in this download.
-    QSet<QString> m_thisDownload;
+    // Saved, or met again and cleared, in this download, keyed as the pending record keys
+    // them: a download of a million clockings does not hold every identity's text.
+    QSet<PendingIdentities::Key> m_thisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
 };

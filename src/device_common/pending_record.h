@@ -18,18 +18,24 @@ namespace kl::device_common {
 // themselves: a record of two million identities then takes a few tens of megabytes.
 class PendingIdentities {
 public:
-    bool contains(const QString& identity) const;
-    qsizetype size() const { return m_count; }
-
-private:
-    friend class PendingRecord;
+    // The 128-bit key of an identity, by which the pending record knows it.
     struct Key {
         quint64 high = 0;
         quint64 low = 0;
         bool isEmpty() const { return high == 0 && low == 0; }
         bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) noexcept {
+            return size_t(key.low) ^ seed;
+        }
     };
     static Key keyOf(QByteArrayView utf8);
+    static Key keyOfText(const QString& identity) { return keyOf(identity.toUtf8()); }
+
+    bool contains(const QString& identity) const;
+    qsizetype size() const { return m_count; }
+
+private:
+    friend class PendingRecord;
     // Makes room for `count` identities; the table never grows after.
     void reserve(qsizetype count);
     void insert(const Key& key);
