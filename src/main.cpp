@@ -3,6 +3,7 @@
 #include "app/single_instance.h"
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
+#include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "platform/uncaught_failures.h"
@@ -14,6 +15,7 @@
 // window system's libraries. The dashboard, the usage text for a person at a display and a
 // run asked to show its window go on in the windowed program next to this one.
 int main(int argc, char* argv[]) {
+    kl::platform::tuneHeap();
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     if (kl::program::needsWindowSystem(argc, commandLine)) {
@@ -43,8 +45,10 @@ int main(int argc, char* argv[]) {
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
         notices << folderCheck.text;
-    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
-        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(folderCheck);
+        !untrusted.isEmpty())
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine,
+                                                 kl::program::settingsFileTrusted(folderCheck));
 
     kl::state::AppContext app;
     app.StartNotices = notices;

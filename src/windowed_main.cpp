@@ -7,6 +7,7 @@
 #include "comms/command_line.h"
 #include "comms/command_line_exit.h"
 #include "platform/dialogs.h"
+#include "platform/heap_tuning.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "platform/uncaught_failures.h"
@@ -54,9 +55,9 @@ int refuseStart(kl::app::SingleInstance::Claim claim, const QString& failure, bo
 // Files in the program folder that are not the user's own stop the start: a command-line run
 // says so in the run files, the window in a box.
 int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
-                         bool commandLineMode, const QString& commandLine) {
+                         bool settingsTrusted, bool commandLineMode, const QString& commandLine) {
     if (commandLineMode)
-        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine);
+        return kl::program::refuseUntrustedFiles(notices, untrusted, commandLine, settingsTrusted);
     for (const QString& reason : untrusted)
         kl::comms::sayOnStandardError(reason);
     showToPerson(untrusted.join(QStringLiteral("\n")), true);
@@ -68,6 +69,7 @@ int refuseUntrustedFiles(const QStringList& notices, const QStringList& untruste
 // The program with its windows: the dashboard, or a command-line run that a person at a
 // display may watch.
 int main(int argc, char* argv[]) {
+    kl::platform::tuneHeap();
     kl::platform::keepOthersFromWriting();
     const QString commandLine = kl::program::commandLineOf(argc, argv);
     const bool commandLineMode = argc > 1;
@@ -84,7 +86,9 @@ int main(int argc, char* argv[]) {
     }
 
     const kl::platform::ProgramFolderCheck folderCheck = kl::program::checkProgramFolderAtStart();
-    if (folderCheck.outcome != kl::platform::ProgramFolderCheck::Private)
+    // What others could have written is shown with the refusal below.
+    if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired ||
+        folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
         showToPerson(folderCheck.text,
                      folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused);
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Refused)
@@ -103,8 +107,11 @@ int main(int argc, char* argv[]) {
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
         notices << folderCheck.text;
-    if (const QStringList untrusted = kl::program::untrustedProgramFiles(); !untrusted.isEmpty())
-        return refuseUntrustedFiles(notices, untrusted, commandLineMode, commandLine);
+    if (const QStringList untrusted = kl::program::untrustedProgramFiles(folderCheck);
+        !untrusted.isEmpty())
+        return refuseUntrustedFiles(notices, untrusted,
+                                    kl::program::settingsFileTrusted(folderCheck), commandLineMode,
+                                    commandLine);
 
     kl::state::AppContext app;
     app.StartNotices = notices;

@@ -50,10 +50,11 @@ bool blnRemoveAdminsConfirmed() {
                u"Time Clock Configuration"_s) == platform::MsgBoxAnswer::Yes;
 }
 
-void showConfigurationOutcome(bool changed) {
-    platform::dialogs().messageBox(changed ? u"Time Clock configuration has changed."_s
-                                           : u"Couldn't change Time Clock configuration.\r\n"
-                                             u"Please try again, Time Clock my have been in use."_s,
+void showConfigurationOutcome(bool changed, const QString& more) {
+    const QString outcome = changed ? u"Time Clock configuration has changed."_s
+                                    : u"Couldn't change Time Clock configuration.\r\n"
+                                      u"Please try again, Time Clock my have been in use."_s;
+    platform::dialogs().messageBox(more.isEmpty() ? outcome : outcome + u"\r\n\r\n"_s + more,
                                    Box::OkOnly | Box::Information, u"Time Clock Configuration"_s);
 }
 

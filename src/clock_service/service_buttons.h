@@ -78,8 +78,9 @@ bool blnFactoryQuestion(const QString& question);
 bool blnRemoveAdminsConfirmed();
 
 // The box that ends a change of the clock's configuration (title "Time Clock Configuration"):
-// "Time Clock configuration has changed." or the "Couldn't change" text.
-void showConfigurationOutcome(bool changed);
+// "Time Clock configuration has changed." or the "Couldn't change" text, then after an empty
+// line `more` when it is not empty.
+void showConfigurationOutcome(bool changed, const QString& more = {});
 
 // The progress line of an administrator removal: "Clock # ", `label` and `ending`.
 QString adminRemovalLine(const QString& label, const QString& ending);

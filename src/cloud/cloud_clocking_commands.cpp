@@ -12,6 +12,7 @@
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
 #include "device_common/clocking_download.h"
+#include "export/rejected_lines.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
@@ -70,6 +71,7 @@ const model::ClockRecord* servedClock(CloudCall& call) {
 
 device_common::DownloadOptions downloadOptions(const model::ClockRecord& clock) {
     device_common::DownloadOptions options;
+    options.named = true;
     options.deadline =
         legacy::link::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
     return options;
@@ -81,23 +83,34 @@ void addTerminatedNote(CloudCall& call, const QString& failure) {
     addNote(call.result, u"Error: "_s + failure + u", download terminated!"_s);
 }
 
-// How pending records written before named a clocking: as its acknowledgement names it, or by
-// its line when the service gave it no name.
-QString formerIdentity(const QString& name, const QString& line) {
-    return name.isEmpty() ? line : name;
+// A clocking for the sink: known by its identity, and by the name the service acknowledges it
+// by, so a clocking saved before is never exported again, whatever the service changed in it
+// since. Pending records written before identities held everything named it by that name, or
+// by its line when the service gave it none.
+SinkRecord sinkRecord(const QString& identity, const QString& name, const QString& line) {
+    return {.identity = identity,
+            .line = line,
+            .formerIdentity = name.isEmpty() ? line : name,
+            .name = name};
+}
+
+// Says how many clockings the service changed after they were saved: kept in the reject file,
+// not exported a second time.
+void noteChanged(CloudCall& call, const device_common::DownloadReport& report) {
+    if (report.changed > 0)
+        addNote(call.result, u"%1 clocking(s) changed at the service after they were saved, "
+                             u"kept in %2 and not exported again"_s.arg(report.changed)
+                                 .arg(exporting::RejectedTransactionsFile));
 }
 
 // The records of a page for the sink.
 QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
     QList<SinkRecord> records;
     records.reserve(qsizetype(page.size()));
-    for (const ServedTimeStamp& stamp : page) {
-        const QString line = QString::fromUtf8(stamp.line);
-        records.append(
-            {.identity = QString::fromUtf8(stamp.identity),
-             .line = line,
-             .formerIdentity = formerIdentity(QString::fromUtf8(stamp.timeStampId), line)});
-    }
+    for (const ServedTimeStamp& stamp : page)
+        records.append(sinkRecord(QString::fromUtf8(stamp.identity),
+                                  QString::fromUtf8(stamp.timeStampId),
+                                  QString::fromUtf8(stamp.line)));
     return records;
 }
 
@@ -108,11 +121,9 @@ QList<SinkRecord> sinkRecords(const ClockingList& list, qsizetype first, qsizety
     records.reserve(count);
     for (qsizetype k = first; k < first + count; ++k) {
         const ListedClocking& clocking = list[std::size_t(k)];
-        const QString line = QString::fromUtf8(clocking.line);
-        records.append(
-            {.identity = listedIdentity(clocking, version),
-             .line = line,
-             .formerIdentity = formerIdentity(acknowledgementKey(clocking, version), line)});
+        records.append(sinkRecord(listedIdentity(clocking, version),
+                                  acknowledgementKey(clocking, version),
+                                  QString::fromUtf8(clocking.line)));
     }
     return records;
 }
@@ -426,6 +437,7 @@ bool runDownloadClockings(CloudCall& call) {
     const device_common::DownloadReport report =
         device_common::runClockingDownload(call.app, *clock, source, downloadOptions(*clock));
     call.rejectedClockings = report.rejected;
+    noteChanged(call, report);
     if (source.failed())
         return false;
     if (report.failed(device_common::DownloadReport::Stage::Opening)) {
@@ -464,6 +476,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     const device_common::DownloadReport report =
         device_common::runClockingDownload(call.app, *clock, source, options);
     call.rejectedClockings = report.rejected;
+    noteChanged(call, report);
     switch (report.ending) {
     case device_common::DownloadReport::Ending::Complete:
         addNote(call.result,
@@ -523,7 +536,8 @@ bool runUploadClockingsToCloud(CloudCall& call) {
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }
-        subClaimAPITransactionsWIP();
+        for (const QString& refusal : subClaimAPITransactionsWIP())
+            call.app.reporter.subLogNotice(refusal);
         if (!QFile::exists(workFile)) {
             call.result += u"Upload Complete"_s;
             return true;

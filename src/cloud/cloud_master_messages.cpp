@@ -6,7 +6,6 @@
 #include <optional>
 #include <type_traits>
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,6 +13,7 @@
 #include "cloud/cloud_data_files.h"
 #include "platform/json/json_document.h"
 #include "settings/data_paths.h"
+#include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -130,13 +130,18 @@ std::optional<qint16> leadingLevel(const QString& field) {
 // returning false.
 void readExchangeFile(state::AppContext& app, const QString& fileName, const QStringList& columns,
                       const std::function<bool(const QStringList&)>& store) {
-    QFile file(settings::dataFilePath(app.settings, fileName));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QStringList lines;
+    QString failure;
+    // Payroll programs leave these files, perhaps as another user: that user is named; a link
+    // or a pipe in a file's place is refused with its name.
+    const platform::TextReadStatus status = settings::readUploadFileLines(
+        app, settings::dataFilePath(app.settings, fileName), lines, failure);
+    if (status == platform::TextReadStatus::Unreadable)
+        app.reporter.subLogNotice(failure);
+    if (status != platform::TextReadStatus::Read)
         return;
-    const QString text = QString::fromLatin1(file.readAll());
-    static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
     QList<qsizetype> positions(columns.size(), -1);
-    for (const QString& line : text.split(lineEnd, Qt::SkipEmptyParts)) {
+    for (const QString& line : std::as_const(lines)) {
         const QStringList fields = line.split(u',');
         if (fields.size() < ExchangeColumns)
             continue;

@@ -8,7 +8,7 @@
 #include "export/integration_queue.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
-#include "platform/file_in_use.h"
+#include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -29,10 +29,23 @@ const QString TransactionsFromCloudHeader =
     u"TimeStampID,EmployeeID,Direction,Date,Time,JobCostingID1,JobCostingID2,JobCostingID3,"
     u"JobCostingID4,JobCostingID5,GPSLocation,IsProcessed,LastModifiedUTC,Notes"_s;
 
-bool claim(const QString& queueName) {
-    const QString path = platform::programPath(queueName);
-    return QFile::exists(path) && !platform::isFileInUse(path) &&
-           QFile::rename(path, uploadWorkFilePath());
+// Whether the claim of `queueName` ends the search: a file taken, or one in use (taken at a
+// later claim). Another user's file or a link is no clocking of this program's: it stays,
+// its reason in `refusals`.
+bool claimEnds(const QString& queueName, QStringList& refusals) {
+    QString failure;
+    switch (
+        platform::claimOwnFile(platform::programPath(queueName), uploadWorkFilePath(), failure)) {
+    case platform::FileClaim::Claimed:
+    case platform::FileClaim::InUse:
+        return true;
+    case platform::FileClaim::Refused:
+        refusals << failure;
+        break;
+    case platform::FileClaim::Missing:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -75,16 +88,18 @@ qsizetype takeUnsettledBatch() {
     return stillQueued ? batch.size() : 0;
 }
 
-void subClaimAPITransactionsWIP() {
+QStringList subClaimAPITransactionsWIP() {
+    QStringList refusals;
     if (QFile::exists(uploadWorkFilePath()))
-        return;
+        return refusals;
     // The numbered files were written while the plain one was in use; the writer numbers on
     // as far as exporting::MaxNumberedAlternates, so every one of them is claimed in turn.
     for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter) {
-        if (claim(exporting::queueFileName(QueueMode, counter)))
-            return;
+        if (claimEnds(exporting::queueFileName(QueueMode, counter), refusals))
+            return refusals;
     }
-    claim(exporting::queueFileName(QueueMode, 0));
+    claimEnds(exporting::queueFileName(QueueMode, 0), refusals);
+    return refusals;
 }
 
 bool blnLoadAPITransactions(state::AppContext& app, const QString& path, CloudClockings& queue) {

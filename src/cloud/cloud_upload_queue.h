@@ -41,8 +41,10 @@ qsizetype takeUnsettledBatch();
 // Hands a queue file to the upload: when there is no work file, renames the first queue file
 // that exists and is not in use (API_Transactions1.txt, 2 and on, then API_Transactions.txt)
 // to the work file's name. A rename never replaces a file; a refused one leaves the queue
-// file for a later claim.
-void subClaimAPITransactionsWIP();
+// file for a later claim. Only the program's own file is taken (platform::claimOwnFile): one
+// that is not (a link, another user's file) stays where it is and the next is tried; the
+// reasons are returned, one a file.
+QStringList subClaimAPITransactionsWIP();
 
 // Reads the work file at `path` into `queue`, one record per line of at least 10 characters
 // (RawLine only). False, `queue` empty, when the file is missing (logged), in use, or cannot

@@ -60,8 +60,11 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         command == model::Command::TemplateInformation)
         run.TemplateAvailable = 0;
 
+    const qsizetype leftOutBefore = run.ClockingsLeftOutAsSaved;
     const model::CommandOutcome outcome = keptOutcome(
         run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
+    if (run.ClockingsLeftOutAsSaved > leftOutBefore)
+        sayLeftOutAsSaved(clockIndex, run.ClockingsLeftOutAsSaved - leftOutBefore);
     if (outcome.endsRun)
         m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
@@ -123,6 +126,20 @@ void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
         keptAsideText(count) + u": "_s +
             settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
             u" holds each with its reason"_s));
+}
+
+// Clockings the clock's pending record held as saved before were cleared without a new line:
+// right when the clock served them again, but a record line that wrongly matches drops one, so
+// the person who reads the run's results hears the count, not only the audit log.
+void ClockDispatch::sayLeftOutAsSaved(qint16 clockIndex, qsizetype count) {
+    if (!m_app.flags.UnattendedMode)
+        return;
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const QString text = exporting::clockingCountText(count) + u" left out as saved before"_s;
+    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, text);
+    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+        clock.SiteNumber + u'.' + clock.ClockNumber,
+        text + u": the clock's pending record in the program folder holds them as saved"_s));
 }
 
 QString keptAsideText(qsizetype count) {

@@ -78,6 +78,7 @@ public:
 private:
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, qsizetype count);
+    void sayLeftOutAsSaved(qint16 clockIndex, qsizetype count);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 

@@ -23,6 +23,7 @@ public:
         : m_app(app), m_source(source), m_options(options),
           m_sink(app, clock,
                  {.clears = options.clears,
+                  .named = options.named,
                   .archive = options.archive,
                   .extraWrite = options.extraWrite,
                   .deadline = options.deadline}) {}
@@ -35,6 +36,7 @@ private:
     // the download ends there.
     bool takeBlock(FetchedBlock& block);
     void markEndDue();
+    void holdStopForClear();
     bool clearAfterLastBlock();
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
@@ -48,8 +50,9 @@ private:
     bool m_failed = false;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
-    // Held from the first save of a download that clears after its last block until that
-    // clear is answered: STOP must not come between them.
+    // Held from the save of the last block of a download that clears after its last block
+    // until that clear is answered: STOP must not come between them. Between earlier blocks
+    // STOP ends the download uncleared, and the pending record knows what was saved.
     std::optional<model::SavedBlockClearing> m_clearing;
 };
 
@@ -103,6 +106,8 @@ Ending Driver::takeBlocks() {
 
 bool Driver::takeBlock(FetchedBlock& block) {
     const bool clearsNow = m_options.clears && !m_source.clearsAfterLastBlock();
+    if (block.last)
+        holdStopForClear();
     const SinkResult result =
         clearsNow
             ? m_sink.take(block.records,
@@ -127,10 +132,12 @@ bool Driver::takeBlock(FetchedBlock& block) {
 }
 
 void Driver::markEndDue() {
-    if (!m_source.clearsAfterLastBlock())
-        return;
-    m_endDue = true;
-    if (m_options.clears && !m_clearing)
+    if (m_source.clearsAfterLastBlock())
+        m_endDue = true;
+}
+
+void Driver::holdStopForClear() {
+    if (m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
         m_clearing.emplace(m_app.flags);
 }
 
@@ -138,6 +145,7 @@ void Driver::markEndDue() {
 bool Driver::clearAfterLastBlock() {
     if (!std::exchange(m_endDue, false))
         return true;
+    holdStopForClear();
     const ClearAnswer answer = m_source.clear({});
     m_clearing.reset();
     if (answer.cleared)
@@ -150,6 +158,7 @@ void Driver::count(const SinkResult& result) {
     m_report.saved += result.written + result.rejected;
     m_report.rejected += result.rejected;
     m_report.repeated += result.repeated;
+    m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
 }
 
@@ -166,6 +175,7 @@ Ending Driver::fail(const QString& failure, Stage stage) {
 void Driver::logRepeated() const {
     if (m_report.repeated == 0)
         return;
+    m_app.run.ClockingsLeftOutAsSaved += m_report.repeated;
     m_app.log.subWriteLog(
         base::GeneralLogsFolder, base::AuditPrefix,
         u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));

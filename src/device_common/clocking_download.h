@@ -73,6 +73,8 @@ public:
 struct DownloadOptions {
     // The download clears what it saves.
     bool clears = true;
+    // The records carry the names the device acknowledges them by (SinkRecord::name).
+    bool named = false;
     // The archive copies are written after the export.
     bool archive = true;
     SinkExtraWrite extraWrite;
@@ -99,6 +101,8 @@ struct DownloadReport {
     qsizetype rejected = 0;
     // Records left out as saved before.
     qsizetype repeated = 0;
+    // Of the rejected: named records saved before with other content.
+    qsizetype changed = 0;
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;

@@ -1,10 +1,10 @@
 #include "device_common/clocking_sink.h"
 
 #include <algorithm>
-
-#include <QStringEncoder>
+#include <iterator>
 
 #include "base/log_writer.h"
+#include "device_common/record_identity.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
@@ -21,6 +21,9 @@ namespace {
 using namespace Qt::StringLiterals;
 
 const QString SaveProcedure = u"blnWritePacketToEmpRecsFile"_s;
+
+// Why a named record saved before with other content is kept out of the export.
+const QString ChangedAfterSave = u"changed at the service after it was saved"_s;
 
 // A record the family keeps out of the export: its line goes to the reject file instead.
 bool isKeptOut(const SinkRecord& record) {
@@ -44,49 +47,53 @@ exporting::RejectedLines keptOutRecords(const QList<SinkRecord>& block,
         const SinkRecord& record = block[fresh[at]];
         if (!isKeptOut(record))
             continue;
-        const QByteArray line = record.line.toLatin1();
         const QByteArray reason = record.rejectReason.toLatin1();
-        kept.add(std::size_t(at), exporting::ClockingLine(line), destination,
+        kept.add(std::size_t(at), exporting::lineForLog(record.line), destination,
                  QLatin1StringView(reason));
     }
     return kept;
 }
 
-// The export lines of the block's records at `fresh`, as Latin-1 text with CR LF line ends
-// (a character Latin-1 lacks becomes "?"), encoded straight into one buffer.
-QByteArray exportBytes(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
-    qsizetype size = 0;
+// The export lines of the block's records at `fresh`, but those the family keeps out.
+QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+    QStringList lines;
+    lines.reserve(fresh.size());
     for (const qsizetype index : fresh) {
         if (!block[index].line.isEmpty() && !isKeptOut(block[index]))
-            size += block[index].line.size() + 2;
+            lines.append(block[index].line);
     }
-    QByteArray bytes(size, Qt::Uninitialized);
-    QStringEncoder latin1(QStringEncoder::Latin1);
-    char* out = bytes.data();
-    for (const qsizetype index : fresh) {
-        const QString& line = block[index].line;
-        if (line.isEmpty() || isKeptOut(block[index]))
-            continue;
-        out = latin1.appendToBuffer(out, line);
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return bytes;
+    return lines;
 }
 
-// The pending record's lines for the block's records at `fresh`.
-QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& fresh) {
+// The pending record's lines for the block's records at `indexes`, saved now.
+QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes) {
     // The identity with its save time: "\\@" and up to 19 digits and a space.
     constexpr qsizetype Stamped = 24;
     qsizetype size = 0;
-    for (const qsizetype index : fresh)
+    for (const qsizetype index : indexes)
         size += block[index].identity.size() + Stamped;
     QByteArray lines;
     lines.reserve(size);
     const QDateTime savedAt = platform::Clock::nowUtc();
-    for (const qsizetype index : fresh)
+    for (const qsizetype index : indexes)
         PendingRecord::appendLine(lines, block[index].identity, savedAt);
     return lines;
+}
+
+// `block` with the records at `changed` kept out as changed since their save.
+QList<SinkRecord> markedChanged(const QList<SinkRecord>& block, const QList<qsizetype>& changed) {
+    QList<SinkRecord> marked = block;
+    for (const qsizetype index : changed)
+        marked[index].rejectReason = ChangedAfterSave;
+    return marked;
+}
+
+// `indexes` without those in `left` (both in block order).
+QList<qsizetype> without(const QList<qsizetype>& indexes, const QList<qsizetype>& left) {
+    QList<qsizetype> rest;
+    std::set_difference(indexes.begin(), indexes.end(), left.begin(), left.end(),
+                        std::back_inserter(rest));
+    return rest;
 }
 
 } // namespace
@@ -103,8 +110,8 @@ bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
         return true;
     QString rewriteFailure;
-    const bool loaded =
-        m_pending.load(platform::Clock::nowUtc(), m_earlier, failure, rewriteFailure);
+    const bool loaded = m_pending.load(platform::Clock::nowUtc(), m_earlier, failure,
+                                       rewriteFailure, m_options.named);
     if (!rewriteFailure.isEmpty())
         m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, rewriteFailure);
     if (loaded)
@@ -134,7 +141,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     // not let it go, and taking it again would go round for ever.
     const bool servedAgain =
         !block.isEmpty() && std::all_of(block.begin(), block.end(), [&](const SinkRecord& record) {
-            return m_thisDownload.contains(PendingIdentities::keyOfText(record.identity));
+            return m_thisDownload.contains(identityKey(record.identity));
         });
     if (servedAgain) {
         result.repeated = block.size();
@@ -142,73 +149,88 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
-    QList<qsizetype> earlierIndexes;
-    const QList<qsizetype> freshIndexes = takeFresh(block, earlierIndexes);
-    result.repeated = block.size() - freshIndexes.size();
+    const Sorted sorted = sort(block);
+    result.repeated = block.size() - sorted.fresh.size();
     if (m_taken + block.size() > MaxRecords) {
-        forget(block, freshIndexes);
+        forget(block, sorted.fresh);
         result.refused = true;
         result.failure =
             u"the device kept serving clockings: more than %1 in one download"_s.arg(MaxRecords);
         return result;
     }
-    if (!writeUnit(block, freshIndexes, result)) {
-        forget(block, freshIndexes);
+    const bool written = sorted.changed.isEmpty()
+                             ? writeUnit(block, sorted, result)
+                             : writeUnit(markedChanged(block, sorted.changed), sorted, result);
+    if (!written) {
+        forget(block, sorted.fresh);
         return result;
     }
-    for (const qsizetype index : earlierIndexes)
-        m_thisDownload.insert(PendingIdentities::keyOfText(block[index].identity));
+    for (const qsizetype index : sorted.earlier)
+        m_thisDownload.insert(identityKey(block[index].identity));
     m_taken += block.size();
     m_saved += result.written + result.rejected;
+    result.changed = sorted.changed.size();
     result.saved = true;
     return result;
 }
 
-QList<qsizetype> ClockingSink::takeFresh(const QList<SinkRecord>& block,
-                                         QList<qsizetype>& earlierIndexes) {
-    QList<qsizetype> freshIndexes;
-    freshIndexes.reserve(block.size());
+ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
+    Sorted sorted;
+    sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
+    const QDateTime now = platform::Clock::nowUtc();
     for (qsizetype index = 0; index < block.size(); ++index) {
-        const QString& identity = block[index].identity;
-        const QString& former = block[index].formerIdentity;
-        if (m_earlier.contains(identity) || (!former.isEmpty() && m_earlier.contains(former))) {
-            earlierIndexes.append(index);
+        const SinkRecord& record = block[index];
+        const qint64 lastSaved = m_earlier.lastSaved(record.identity);
+        if (lastSaved >= 0 ||
+            (!record.formerIdentity.isEmpty() && m_earlier.contains(record.formerIdentity))) {
+            sorted.earlier.append(index);
+            // Met again: the record is still on the device, so its window starts anew (once
+            // a download, and for a record in the older form, in today's).
+            if (m_options.clears && !m_thisDownload.contains(identityKey(record.identity)) &&
+                PendingRecord::renewalDue(lastSaved, now))
+                sorted.renewed.append(index);
             continue;
         }
         // One look-up: the set grows only for a record it did not hold, which also finds a
         // record the block lists twice.
         const qsizetype known = m_thisDownload.size();
-        m_thisDownload.insert(PendingIdentities::keyOfText(identity));
-        if (m_thisDownload.size() > known)
-            freshIndexes.append(index);
+        m_thisDownload.insert(identityKey(record.identity));
+        if (m_thisDownload.size() == known)
+            continue;
+        sorted.fresh.append(index);
+        if (!record.name.isEmpty() && m_earlier.holdsName(record.name))
+            sorted.changed.append(index);
     }
-    return freshIndexes;
+    return sorted;
 }
 
 void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
     for (const qsizetype index : freshIndexes)
-        m_thisDownload.remove(PendingIdentities::keyOfText(block[index].identity));
+        m_thisDownload.remove(identityKey(block[index].identity));
 }
 
-bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
+bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
-        const bool keepsPending = m_options.clears && !freshIndexes.isEmpty();
-        const exporting::ClockingText text(exportBytes(block, freshIndexes));
+        const QByteArray pending = m_options.clears ? pendingLines(block, sorted.fresh) +
+                                                          pendingLines(block, sorted.renewed)
+                                                    : QByteArray();
+        const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.
-        if (keepsPending &&
-            !unit.append(m_pending.path(), pendingLines(block, freshIndexes), failure)) {
+        if (!pending.isEmpty() && !unit.append(m_pending.path(), pending, failure)) {
             result.failure = u"Failed to save clockings to file! "_s + failure;
             return false;
         }
         const exporting::RejectedLines keptOut =
-            keptOutRecords(block, freshIndexes, m_rejectDestination);
+            keptOutRecords(block, sorted.fresh, m_rejectDestination);
         if (keptOut.lineCount() > 0 && !keepOut(unit, keptOut, result))
             return false;
-        if (m_options.extraWrite && !m_options.extraWrite(unit, freshIndexes)) {
+        // The copy of what the device served takes no record a second time either.
+        if (m_options.extraWrite &&
+            !m_options.extraWrite(unit, without(sorted.fresh, sorted.changed))) {
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
         }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "device_common/pending_record.h"
+#include "device_common/record_identity.h"
 
 namespace kl::state {
 struct AppContext;
@@ -36,6 +37,12 @@ struct SinkRecord {
     // when that differs: a pending record written then still keeps such a record from being
     // saved twice, until its entries age out.
     QString formerIdentity = {};
+    // How the device acknowledges the record when it acknowledges by a name alone (the cloud
+    // service's TimeStampID): the first field of its identity; empty for a record without
+    // one. A named record whose identity is new while an earlier download saved its name is
+    // the same record changed at the device since: it goes to the reject file, never to the
+    // export a second time.
+    QString name = {};
 };
 
 // What the device answered to the clear or acknowledgement of a saved block.
@@ -62,6 +69,8 @@ struct SinkResult {
     // Records left out as saved before: by an earlier download (the pending record) or
     // listed twice in the block.
     qsizetype repeated = 0;
+    // Of the rejected: named records an earlier download saved with other content.
+    qsizetype changed = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
     bool archived = true;
     // The clear went out and the device confirmed it.
@@ -86,6 +95,8 @@ public:
     struct Options {
         // The download clears what it saves; one that does not keeps no pending record.
         bool clears = true;
+        // The records carry names (SinkRecord::name): the pending record is read with them.
+        bool named = false;
         // The archive copies are written after the export.
         bool archive = true;
         SinkExtraWrite extraWrite;
@@ -126,14 +137,22 @@ public:
     qsizetype savedCount() const { return m_saved; }
 
 private:
-    // The places in `block` of the records new to this download, which join it at once; the
-    // places of those an earlier download saved go to `earlierIndexes`.
-    QList<qsizetype> takeFresh(const QList<SinkRecord>& block, QList<qsizetype>& earlierIndexes);
+    // Where the records of a block stand.
+    struct Sorted {
+        // The places of the records new to this download, which join it at once.
+        QList<qsizetype> fresh;
+        // Of those, the named records an earlier download saved with other content.
+        QList<qsizetype> changed;
+        // The places of the records an earlier download saved.
+        QList<qsizetype> earlier;
+        // Of those, the ones whose pending line is renewed with this save.
+        QList<qsizetype> renewed;
+    };
+    Sorted sort(const QList<SinkRecord>& block);
     // Takes the records at `freshIndexes` out of this download's again: their save failed.
     void forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes);
-    // Saves the records of `block` at `freshIndexes` as one unit.
-    bool writeUnit(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes,
-                   SinkResult& result);
+    // Saves the new records of `block` as one unit, with the renewed pending lines.
+    bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
     bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
                  SinkResult& result) const;
@@ -146,9 +165,9 @@ private:
     // Saved by an earlier download within the pending record's window, and maybe still on the
     // device.
     PendingIdentities m_earlier;
-    // Saved, or met again and cleared, in this download, keyed as the pending record keys
-    // them: a download of a million clockings does not hold every identity's text.
-    QSet<PendingIdentities::Key> m_thisDownload;
+    // Saved, or met again and cleared, in this download, as keys: a download of a million
+    // records keeps sixteen bytes of each.
+    QSet<IdentityKey> m_thisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
 };

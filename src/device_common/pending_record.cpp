@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
 
+#include "device_common/record_identity.h"
 #include "model/clock_record.h"
 #include "platform/atomic_file.h"
 #include "platform/own_file.h"
@@ -133,6 +135,23 @@ bool forEachLine(int fd, const QString& path, Take&& take, QString& failure) {
     return true;
 }
 
+// The first field of an identity (device_common's recordIdentity): up to its first "|" that
+// is not escaped, escapes kept.
+QByteArrayView firstField(QByteArrayView identity) {
+    for (qsizetype at = 0; at < identity.size(); ++at) {
+        if (identity[at] == '\\')
+            ++at;
+        else if (identity[at] == '|')
+            return identity.first(at);
+    }
+    return identity;
+}
+
+// A save time as the table keeps it: seconds since 1970 in 32 bits, which last until 2106.
+quint32 heldTime(qint64 seconds) {
+    return quint32(std::clamp<qint64>(seconds, 0, std::numeric_limits<quint32>::max()));
+}
+
 std::pair<size_t, size_t> keySeeds() {
     static const std::pair<size_t, size_t> seeds{
         size_t(QRandomGenerator::system()->generate64()) | 1,
@@ -144,46 +163,58 @@ std::pair<size_t, size_t> keySeeds() {
 
 PendingIdentities::Key PendingIdentities::keyOf(QByteArrayView utf8) {
     const auto [first, second] = keySeeds();
-    Key key{quint64(qHash(utf8, first)), quint64(qHash(utf8, second))};
+    Key key{quint64(qHash(utf8, first)), quint32(qHash(utf8, second)), 0};
     // The empty key marks a free slot.
     if (key.isEmpty())
         key.low = 1;
     return key;
 }
 
-void PendingIdentities::reserve(qsizetype count) {
+void PendingIdentities::KeyTable::reserve(qsizetype count) {
     // A quarter of the slots stays free, so a look-up meets a free slot within a few steps.
     m_slots.assign(std::size_t(std::max<qsizetype>(8, count + count / 3 + 1)), Key{});
     m_count = 0;
 }
 
-qsizetype PendingIdentities::slotOf(const Key& key) const {
+qsizetype PendingIdentities::KeyTable::startOf(const Key& key) const {
     // The key is a hash already: its high bits scaled to the table pick the slot.
     return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
 }
 
-void PendingIdentities::insert(const Key& key) {
-    for (std::size_t at = std::size_t(slotOf(key));; at = (at + 1) % m_slots.size()) {
-        if (m_slots[at] == key)
-            return;
-        if (m_slots[at].isEmpty()) {
-            m_slots[at] = key;
+bool PendingIdentities::KeyTable::insert(Key key, quint32 savedAt) {
+    for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
+        Key& slot = m_slots[at];
+        if (slot.sameAs(key)) {
+            slot.savedAt = std::max(slot.savedAt, savedAt);
+            return true;
+        }
+        if (slot.isEmpty()) {
+            key.savedAt = savedAt;
+            slot = key;
             ++m_count;
-            return;
+            return false;
         }
     }
 }
 
-bool PendingIdentities::contains(const QString& identity) const {
+qsizetype PendingIdentities::KeyTable::find(const Key& key) const {
     if (m_count == 0)
-        return false;
-    const Key key = keyOf(identity.toUtf8());
-    for (std::size_t at = std::size_t(slotOf(key));; at = (at + 1) % m_slots.size()) {
-        if (m_slots[at] == key)
-            return true;
+        return -1;
+    for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
+        if (m_slots[at].sameAs(key))
+            return qsizetype(at);
         if (m_slots[at].isEmpty())
-            return false;
+            return -1;
     }
+}
+
+qint64 PendingIdentities::lastSaved(const QString& identity) const {
+    const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
+    return slot < 0 ? -1 : qint64(m_identities.at(slot).savedAt);
+}
+
+bool PendingIdentities::holdsName(const QString& name) const {
+    return m_names.find(keyOf(recordIdentity({name}).toUtf8())) >= 0;
 }
 
 PendingRecord::PendingRecord(const model::ClockRecord& clock)
@@ -191,7 +222,7 @@ PendingRecord::PendingRecord(const model::ClockRecord& clock)
           namePart(clock.SiteNumber), namePart(clock.ClockNumber)))) {}
 
 bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QString& failure,
-                         QString& rewriteFailure) const {
+                         QString& rewriteFailure, bool withNames) const {
     identities = {};
     const int fd = ::open(QFile::encodeName(m_path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -228,21 +259,44 @@ bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QS
             },
             failure);
     };
-    // The lines are counted first, so that the table is made once at its size.
+    // The identity of a line, its escapes of the file undone.
+    QByteArray unescapedBytes;
+    const auto identityOf = [&](const PendingLine& pending) {
+        const QByteArrayView identity = pending.escapedIdentity;
+        if (!identity.contains('\\'))
+            return identity;
+        unescapedBytes = unescaped(identity);
+        return QByteArrayView(unescapedBytes);
+    };
+    // The lines are counted first, so that the tables are made once at their size.
     qsizetype lines = 0;
     bool read = forEachLine(
         fd, m_path, [&](QByteArrayView) { ++lines; }, failure);
+    // Lines of an identity that a later line renewed.
+    qsizetype renewed = 0;
     if (read) {
-        identities.reserve(lines);
+        identities.m_identities.reserve(lines);
+        if (withNames)
+            identities.m_names.reserve(lines);
         read = forEachKeptLine([&](QByteArrayView, const PendingLine& pending) {
-            const QByteArrayView identity = pending.escapedIdentity;
-            identities.insert(PendingIdentities::keyOf(
-                identity.contains('\\') ? QByteArrayView(unescaped(identity)) : identity));
+            const QByteArrayView identity = identityOf(pending);
+            const quint32 savedAt = heldTime(pending.savedAt);
+            renewed += identities.m_identities.insert(PendingIdentities::keyOf(identity), savedAt);
+            if (withNames)
+                identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)), savedAt);
         });
     }
-    if (read && expired > 0) {
+    if (read && (expired > 0 || renewed > 0)) {
+        // Each identity keeps its latest line alone.
+        std::vector<bool> written(std::size_t(identities.m_identities.slotCount()));
         QByteArray kept;
         read = forEachKeptLine([&](QByteArrayView line, const PendingLine& pending) {
+            const qsizetype slot =
+                identities.m_identities.find(PendingIdentities::keyOf(identityOf(pending)));
+            if (slot < 0 || written[std::size_t(slot)] ||
+                heldTime(pending.savedAt) < identities.m_identities.at(slot).savedAt)
+                return;
+            written[std::size_t(slot)] = true;
             if (!pending.stamped) {
                 kept += Stamp;
                 kept += QByteArray::number(pending.savedAt);
@@ -252,13 +306,18 @@ bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QS
             kept += '\n';
         });
         if (read && !platform::replacePrivateFileAtomically(m_path, kept, rewriteFailure))
-            rewriteFailure = u"%1 keeps clockings saved more than %2 days ago: %3"_s.arg(
-                m_path, QString::number(RetentionDays), rewriteFailure);
+            rewriteFailure = u"%1 keeps lines of clockings saved more than %2 days ago, or "
+                             u"saved again since: %3"_s.arg(m_path, QString::number(RetentionDays),
+                                                            rewriteFailure);
     }
     ::close(fd);
     if (!read)
         identities = {};
     return read;
+}
+
+bool PendingRecord::renewalDue(qint64 lastSaved, const QDateTime& now) {
+    return lastSaved < now.toSecsSinceEpoch() - RenewedAfterDays * SecondsADay;
 }
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,

@@ -1,5 +1,7 @@
 #include "device_common/record_identity.h"
 
+#include <QRandomGenerator>
+
 namespace kl::device_common {
 
 QString recordIdentity(std::initializer_list<QStringView> fields) {
@@ -20,6 +22,12 @@ QString recordIdentity(std::initializer_list<QStringView> fields) {
         }
     }
     return identity;
+}
+
+IdentityKey identityKey(QStringView identity) {
+    static const size_t first = size_t(QRandomGenerator::system()->generate64()) | 1;
+    static const size_t second = size_t(QRandomGenerator::system()->generate64()) | 1;
+    return {quint64(qHash(identity, first)), quint64(qHash(identity, second))};
 }
 
 } // namespace kl::device_common

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 
@@ -11,5 +12,20 @@ namespace kl::device_common {
 // fixed order, joined with "|". A "\" or "|" inside a field is escaped with "\", so two
 // records the device tells apart never share an identity however their fields are cut.
 QString recordIdentity(std::initializer_list<QStringView> fields);
+
+// An identity as a 128-bit key (two hashes seeded afresh in every process), for the sets of a
+// download that may hold a million identities: sixteen bytes each rather than the identity's
+// text. Two identities share a key with a chance of one in 2^128.
+struct IdentityKey {
+    quint64 high = 0;
+    quint64 low = 0;
+    bool operator==(const IdentityKey&) const = default;
+};
+IdentityKey identityKey(QStringView identity);
+
+// The key is a hash already.
+inline size_t qHash(const IdentityKey& key, size_t seed = 0) noexcept {
+    return size_t(key.high) ^ seed;
+}
 
 } // namespace kl::device_common

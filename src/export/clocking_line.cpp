@@ -27,12 +27,15 @@ bool isBlankLine(QByteArrayView line) {
     return true;
 }
 
-// Reads 1 to `maxDigits` digits from `pos`; false when there are none or too many.
+// Reads 1 to `maxDigits` (at most 9) digits from `pos`; false when there are none or too
+// many. Only the first `maxDigits` count towards `value`, so a long run of digits cannot
+// overflow it.
 bool readDigits(QByteArrayView text, qsizetype& pos, int maxDigits, int& value) {
     const qsizetype start = pos;
     value = 0;
     while (pos < text.size() && isDigit(text[pos])) {
-        value = value * 10 + (text[pos] - '0');
+        if (pos - start < maxDigits)
+            value = value * 10 + (text[pos] - '0');
         ++pos;
     }
     const qsizetype digits = pos - start;
@@ -171,15 +174,96 @@ QString ClockingLine::forLog() const {
     return shown;
 }
 
-ClockingText::ClockingText(const QString& text) : ClockingText(text.toLatin1()) {}
+ClockingText::ClockingText(const QString& text) {
+    m_bytes.reserve(text.size());
+    appendInCodePage(text);
+    readText();
+}
+
+ClockingText::ClockingText(const QStringList& lines) {
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 2;
+    m_bytes.reserve(size);
+    for (const QString& line : lines) {
+        appendInCodePage(line);
+        m_bytes += "\r\n";
+    }
+    readText();
+}
 
 ClockingText::ClockingText(QByteArray latin1) : m_bytes(std::move(latin1)) {
+    readText();
+}
+
+void ClockingText::appendInCodePage(QStringView text) {
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + text.size());
+    char* out = m_bytes.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit > 0xFF) {
+            m_uncarried.push_back({at + i, unit});
+            out[i] = FieldSubstitute;
+        } else {
+            out[i] = char(unit);
+        }
+    }
+}
+
+void ClockingText::readText() {
     const char* const begin = m_bytes.constData();
     const char* const end = begin + m_bytes.size();
     m_lines.reserve(std::size_t(m_bytes.count('\n') + 1));
     // A big download's text takes longer to read than the window may wait.
     platform::EventTurns turns;
     readLines(begin, end, end, m_lines, &turns);
+    // Rare: the lines that held a character the code page lacks learn which fields held it.
+    auto line = m_lines.begin();
+    for (const Uncarried& character : m_uncarried) {
+        const char* const place = begin + character.at;
+        while (line != m_lines.end() && line->m_text.data() + line->m_text.size() <= place)
+            ++line;
+        if (line == m_lines.end() || place < line->m_text.data())
+            continue;
+        const QByteArrayView before = line->m_text.first(place - line->m_text.data());
+        line->m_uncarriedFields |= fieldBit(before.count(',') + 1);
+    }
+}
+
+QString ClockingText::forLog(std::size_t index) const {
+    const ClockingLine& line = m_lines[index];
+    if (line.m_uncarriedFields == 0)
+        return line.forLog();
+    // The line as it came: its bytes with the units the code page lacks put back.
+    const qsizetype start = line.m_text.data() - m_bytes.constData();
+    QString text = QString::fromLatin1(line.m_text);
+    const auto first = std::lower_bound(
+        m_uncarried.begin(), m_uncarried.end(), start,
+        [](const Uncarried& character, qsizetype at) { return character.at < at; });
+    for (auto character = first;
+         character != m_uncarried.end() && character->at < start + text.size(); ++character)
+        text[character->at - start] = QChar(character->unit);
+    return lineForLog(text);
+}
+
+QString lineForLog(QStringView line) {
+    QString shown;
+    shown.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t unit = line[i].unicode();
+        if (unit > 0xFF) {
+            char32_t code = unit;
+            if (QChar::isHighSurrogate(unit) && i + 1 < line.size() && line[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(unit, line[++i].unicode());
+            shown += QStringLiteral("[U+%1]").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+        } else if (isControl(uchar(unit))) {
+            shown += QStringLiteral("[%1]").arg(uint(unit), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            shown += QChar(unit);
+        }
+    }
+    return shown;
 }
 
 QString fieldText(QString value) {

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 
 namespace kl::exporting {
@@ -77,40 +78,71 @@ public:
     // One of `fields` holds a double quote or a control character (C0, DEL, C1), which would
     // break a comma-separated line or the line structure of a file that writes the field.
     bool hasUnsafeCharacterIn(FieldSet fields) const { return (m_unsafeFields & fields) != 0; }
+    // One of `fields` held a character the export's code page lacks (the line shows
+    // FieldSubstitute in its place): a file that writes the field would alter the value.
+    bool hasUncarriedCharacterIn(FieldSet fields) const {
+        return (m_uncarriedFields & fields) != 0;
+    }
 
     // The line for a log line: Latin-1, with every control character shown as "[hh]" so a
     // line end inside a clocking cannot forge log lines.
     QString forLog() const;
 
 private:
+    friend class ClockingText;
+
     QByteArrayView m_text;
     // Where each field starts, and one past the end of the line as the last entry.
     QVarLengthArray<qint32, 14> m_fieldStarts;
     ClockingDate m_date;
     TimeShape m_timeShape = TimeShape::Other;
     FieldSet m_unsafeFields = 0;
+    FieldSet m_uncarriedFields = 0;
 };
 
 // The non-blank lines of a clocking text (blank: empty or only blanks), read once. Lines are
 // separated by CR LF only: a lone CR or LF stays inside its field, where the character check
 // refuses it in every file that writes that field, so a line end smuggled into a card or a
 // note cannot start a clocking of its own.
+//
+// The export's code page is Latin-1. A text given as Unicode is put into it here, once for
+// every destination: a character it lacks is written as FieldSubstitute, so every file that
+// writes that field refuses the line and keeps it in its reject file, where the character is
+// shown as it came ("[U+20AC]"); no value reaches a payroll file altered.
 class ClockingText {
 public:
     explicit ClockingText(const QString& text);
+    // The lines given, each followed by CR LF.
+    explicit ClockingText(const QStringList& lines);
     // The same text as Latin-1 bytes.
     explicit ClockingText(QByteArray latin1);
 
     const std::vector<ClockingLine>& lines() const { return m_lines; }
+    // Line `index` for a log or the reject file, as lineForLog shows it, with the characters
+    // the code page lacks as they came.
+    QString forLog(std::size_t index) const;
     // The text was empty (not merely blank).
     bool isEmpty() const { return m_bytes.isEmpty(); }
     // The bytes of the whole text, for sizing output.
     qsizetype byteCount() const { return m_bytes.size(); }
 
 private:
+    // A UTF-16 unit the code page lacks, and where its FieldSubstitute stands in the bytes.
+    struct Uncarried {
+        qsizetype at = 0;
+        char16_t unit = 0;
+    };
+    void appendInCodePage(QStringView text);
+    void readText();
+
     QByteArray m_bytes;
     std::vector<ClockingLine> m_lines;
+    std::vector<Uncarried> m_uncarried;
 };
+
+// `line` for a log or the reject file: control characters as "[hh]" and characters outside
+// Latin-1 as "[U+hhhh]", so neither a line end nor a character the file cannot hold alters it.
+QString lineForLog(QStringView line);
 
 // Stands in for a comma or a line break inside a device's value in a clocking line: the line
 // keeps its fields and lines, and the control character makes every destination that writes

@@ -29,13 +29,12 @@ const model::EmployeeRecord* EmployeeCardIndex::findFirst(const QString& card) c
     return index < 0 ? nullptr : &(*m_employees)[size_t(index)];
 }
 
-bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app) {
+bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app, QString& failure) {
     for (model::EmployeeRecord& employee : app.EmployeeTable) {
         employee.PayrollId.clear();
         employee.SiteClockMask.clear();
     }
     QStringList lines;
-    QString failure;
     const QString path = settings::dataFilePath(app.settings, EmployeeMappingFileName);
     if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
         return false;

@@ -37,7 +37,10 @@ private:
 // employee's PayrollId and SiteClockMask are cleared first; then each line of exactly three
 // fields (and at least 4 characters) gives its payroll ID and site value to the first
 // employee with that card, a later line for the same card overwriting an earlier one. Values
-// are kept as they stand. False when the file does not exist or cannot be read.
-bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app);
+// are kept as they stand. The file moves hours between payroll IDs, so it is read only as the
+// user's own (platform::readLatin1Lines): never through a link, and never another user's.
+// False, with `failure` naming the file and saying why, when it does not exist or was refused
+// or cannot be read.
+bool blnGetRiteqEmployeeMappingDetails(state::AppContext& app, QString& failure);
 
 } // namespace kl::exporting

@@ -23,7 +23,9 @@ LineVerdict LayoutContext::refuse(const ClockingLine& line, QLatin1StringView re
 bool LayoutContext::refusesUnsafe(const ClockingLine& line, FieldSet read) {
     if (!line.hasUnsafeCharacterIn(read))
         return false;
-    refuse(line, line.text().contains(FieldSubstitute) ? SeparatorInValue : UnsafeCharacter);
+    refuse(line, line.hasUncarriedCharacterIn(read)      ? OutsideCodePage
+                 : line.text().contains(FieldSubstitute) ? SeparatorInValue
+                                                         : UnsafeCharacter);
     return true;
 }
 
@@ -53,14 +55,16 @@ bool layOutText(const ClockingText& text, LineLayout layout, LayoutContext& cont
             continue;
         case LineVerdict::Refused:
             if (context.rejected)
-                context.rejected->add(index, line, context.destination, context.refusal);
+                context.rejected->add(index, text.forLog(index), context.destination,
+                                      context.refusal);
             break;
         case LineVerdict::Unreadable:
             if (unreadable == UnreadableLine::StopsWriter)
                 return false;
             context.writeLog(QStringLiteral("Pruning bad transaction - ") + line.forLog());
             if (context.rejected)
-                context.rejected->add(index, line, context.destination, UnreadableField);
+                context.rejected->add(index, text.forLog(index), context.destination,
+                                      UnreadableField);
             break;
         }
         out.truncate(before);

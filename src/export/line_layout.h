@@ -130,6 +130,9 @@ inline constexpr QLatin1StringView NoDateAfterYearRule("no such date after addin
 inline constexpr QLatin1StringView UnsafeCharacter("quote or control character");
 // A device's value held a comma or a line break, which the line shows as FieldSubstitute.
 inline constexpr QLatin1StringView SeparatorInValue("comma or line break inside a value");
+// A value held a character the export's code page cannot carry (shown as FieldSubstitute).
+inline constexpr QLatin1StringView
+    OutsideCodePage("a character the export's code page cannot carry");
 // A field the layout reads is missing or cannot be read (the archive skips such a line).
 inline constexpr QLatin1StringView
     UnreadableField("a field the layout reads is missing or unreadable");

@@ -34,9 +34,8 @@ public:
 
     // Keeps line `index` of the text, refused by `destination` for `reason`: one record
     // "dd/mm/yyyy hh:mm:ss - <destination> - <reason> - <line>" (the destination is the file
-    // with its folder), control characters shown as
-    // "[hh]" so the line cannot break the file's lines.
-    void add(std::size_t index, const ClockingLine& line, const QString& destination,
+    // with its folder), the line as lineForLog shows it, so it cannot break the file's lines.
+    void add(std::size_t index, const QString& shownLine, const QString& destination,
              QLatin1StringView reason);
 
     // The lines refused by at least one destination.

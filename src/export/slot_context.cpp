@@ -9,8 +9,9 @@ namespace kl::exporting {
 
 namespace {
 
-bool loadEmployees(state::AppContext& app) {
-    return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app);
+// False with `failure` saying why the mapping was not read (empty when Employee.txt was not).
+bool loadEmployees(state::AppContext& app, QString& failure) {
+    return settings::blnGetEmployeeFile(app) && blnGetRiteqEmployeeMappingDetails(app, failure);
 }
 
 } // namespace
@@ -52,13 +53,18 @@ bool prepareSlotContext(state::AppContext& app, const ExportFormat& format, int 
         context.clockName = FieldReplacement(clockNameOrAddress(*clock));
     }
     if (format.needsEmployees) {
-        if (!loadEmployees(app)) {
+        QString mappingFailure;
+        if (!loadEmployees(app, mappingFailure)) {
             context.writeLog(QStringLiteral("Error Employee.txt doesn't exist!"));
+            if (!mappingFailure.isEmpty())
+                context.writeLog(mappingFailure);
             if (!text.lines().empty()) {
-                context.failure = {base::ErrorNumber::PathNotFound,
-                                   QStringLiteral("Employee.txt or employee_mapping.txt is "
-                                                  "missing for the RITEQ v2 export of slot %1")
-                                       .arg(slot)};
+                QString why = QStringLiteral("Employee.txt or employee_mapping.txt is missing "
+                                             "for the RITEQ v2 export of slot %1")
+                                  .arg(slot);
+                if (!mappingFailure.isEmpty())
+                    why += QStringLiteral(": ") + mappingFailure;
+                context.failure = {base::ErrorNumber::PathNotFound, why};
                 return false;
             }
         }

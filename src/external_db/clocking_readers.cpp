@@ -4,9 +4,11 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include "external_db/clocking_fields.h"
+#include "platform/atomic_file.h"
+#include "platform/own_file.h"
+#include "platform/private_folder.h"
 #include "platform/text_lines.h"
 
 namespace kl::external_db {
@@ -85,29 +87,25 @@ bool subReadClockings(const QString& workFilePath, const QString& savedRowsPath,
     forEachRow(lines, [&rows](const QString&, const QStringList& fields, qint32 lastIndex) {
         rows.append(fields.mid(0, lastIndex + 1));
     });
-    QSaveFile file(savedRowsPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        failure = file.errorString();
-        return false;
-    }
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out << SavedRowsVersion << rows;
-    if (out.status() != QDataStream::Ok || !file.commit()) {
+    if (out.status() != QDataStream::Ok) {
         failure = u"the rows could not be saved to "_s + savedRowsPath;
         return false;
     }
-    return true;
+    // Written like every file of the program folder: in one step, with its modes.
+    return platform::replaceFileAtomically(savedRowsPath, bytes, platform::PrivateFileMode,
+                                           failure);
 }
 
 bool funcSortClockings(const QString& savedRowsPath, std::vector<ExtDbBulkRecord>& bulk,
                        QString& failure) {
     bulk.clear();
-    QFile file(savedRowsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = file.errorString();
+    QByteArray bytes;
+    if (!platform::readWholeFile(savedRowsPath, platform::FileTrust::OwnFile, bytes, failure))
         return false;
-    }
-    QDataStream in(&file);
+    QDataStream in(bytes);
     quint32 version = 0;
     QList<QStringList> rows;
     in >> version >> rows;

@@ -153,7 +153,10 @@ void LoadClockingsMachine::lookForClockings() {
         m_state = GlngLCS_REQUIRES_SHUT_DOWN;
         return;
     }
-    subRenameTransactionFile();
+    QStringList refusals;
+    subRenameTransactionFile(&refusals);
+    for (const QString& refusal : std::as_const(refusals))
+        m_logs.loadClockingsAudit(refusal);
     m_state = GlngLCS_CHECK_CONNECTION;
 }
 

@@ -16,7 +16,7 @@
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
-#include "platform/file_in_use.h"
+#include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
@@ -42,7 +42,7 @@ QString savedRowsPath() {
     return platform::programPath(u"TempTransactionsRS.adtg"_s);
 }
 
-bool subRenameTransactionFile() {
+bool subRenameTransactionFile(QStringList* refusals) {
     const QString work = workFilePath();
     if (QFile::exists(work))
         return false;
@@ -55,7 +55,9 @@ bool subRenameTransactionFile() {
                                       QRegularExpression::escape(base.mid(dot)) + u"$"_s);
     std::map<qint64, QString> candidates;
     const QDir folder(platform::programFolder());
-    for (const QString& name : folder.entryList(QDir::Files)) {
+    // Every entry, so that one that is no plain file is refused by name rather than passed over.
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QRegularExpressionMatch match = numbered.match(name);
         if (match.hasMatch())
             candidates.emplace(match.captured(1).toLongLong(), name);
@@ -65,14 +67,22 @@ bool subRenameTransactionFile() {
         order << name;
     order << base;
     for (const QString& name : order) {
-        const QString path = folder.filePath(name);
-        if (!QFile::exists(path))
-            continue;
+        QString failure;
+        switch (platform::claimOwnFile(folder.filePath(name), work, failure)) {
+        case platform::FileClaim::Claimed:
+            return true;
+        case platform::FileClaim::Missing:
+            break;
         // An export appending to it holds its lock until its save has ended: the file is taken
         // at a later tick, never with half a save in it.
-        if (platform::isFileInUse(path))
+        case platform::FileClaim::InUse:
             return false;
-        return QFile::rename(path, work);
+        // Another user's file, or a link, is no clocking of this program's: it stays, said.
+        case platform::FileClaim::Refused:
+            if (refusals)
+                *refusals << failure;
+            break;
+        }
     }
     return false;
 }
@@ -95,9 +105,8 @@ namespace {
 QByteArray rejectRecords(const std::vector<RefusedLine>& lines) {
     exporting::RejectedLines records(lines.size(), platform::Clock::now());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].line.toLatin1();
         const QByteArray reason = lines[i].reason.toLatin1();
-        records.add(i, exporting::ClockingLine(line), RejectingDestination,
+        records.add(i, exporting::lineForLog(lines[i].line), RejectingDestination,
                     QLatin1StringView(reason));
     }
     return records.records();

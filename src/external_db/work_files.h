@@ -22,8 +22,10 @@ QString savedRowsPath();
 // Takes the next queue file over as the work file: DB_Transactions1.txt, 2.txt and on in
 // number order, then DB_Transactions.txt. Nothing is renamed while a work file exists or while
 // the next file is in use (an export's save is appending to it), and a rename never replaces a
-// file. True when a file was taken over.
-bool subRenameTransactionFile();
+// file. Only the program's own file is taken (platform::claimOwnFile): one that is refused (a
+// link, another user's file) stays where it is, its reason added to `refusals` when given, and
+// the next is tried. True when a file was taken over.
+bool subRenameTransactionFile(QStringList* refusals = nullptr);
 
 // Replaces the work file with `lines`, ended by CR LF, so that a crash leaves either the old
 // file or the new one. False with `failure` when it was not replaced.

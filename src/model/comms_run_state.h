@@ -53,6 +53,9 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
+    // The clockings downloads left out, since the program started, because a clock's pending
+    // record holds them as saved before (device_common::runClockingDownload counts them).
+    qsizetype ClockingsLeftOutAsSaved = 0;
 
     // Legacy exchange.
     bool SendFinished = false;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -141,6 +142,36 @@ bool readWholeFile(const QString& path, FileTrust trust, QByteArray& bytes, QStr
         return true;
     failure = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
     return false;
+}
+
+FileClaim claimOwnFile(const QString& from, const QString& to, QString& failure) {
+    FileToRead opened = openFileToRead(from, FileTrust::OwnFile);
+    if (opened.fd < 0) {
+        failure = opened.failure;
+        return opened.missing ? FileClaim::Missing : FileClaim::Refused;
+    }
+    // A writer appending to the file holds its lock until its save has ended; the lock held
+    // here ends with the descriptor.
+    FileClaim claim = FileClaim::Claimed;
+    const QByteArray fromName = QFile::encodeName(from);
+    const QByteArray toName = QFile::encodeName(to);
+    struct stat taken {};
+    if (::flock(opened.fd, LOCK_EX | LOCK_NB) != 0) {
+        failure = QStringLiteral("The file %1 is in use by another program").arg(from);
+        claim = FileClaim::InUse;
+    } else if (::rename(fromName.constData(), toName.constData()) != 0) {
+        failure = QStringLiteral("Cannot rename %1 to %2: %3")
+                      .arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+        claim = FileClaim::Refused;
+    } else if (::lstat(toName.constData(), &taken) != 0 || taken.st_dev != opened.state.st_dev ||
+               taken.st_ino != opened.state.st_ino) {
+        ::rename(toName.constData(), fromName.constData());
+        failure = refusal(from, QStringLiteral("another file was put in its place while it "
+                                               "was being taken"));
+        claim = FileClaim::Refused;
+    }
+    ::close(opened.fd);
+    return claim;
 }
 
 QString userText(uid_t uid) {

@@ -53,6 +53,21 @@ FileToRead openFileToRead(const QString& path, FileTrust trust);
 // Reads the whole of the file at `path` as openFileToRead opens it; false with `failure` set.
 bool readWholeFile(const QString& path, FileTrust trust, QByteArray& bytes, QString& failure);
 
+// How claimOwnFile ended.
+enum class FileClaim {
+    Claimed, // the file is at `to` now
+    Missing, // there is no file at `from`
+    InUse,   // another program holds a lock on it: it stays, for a later try
+    Refused, // not the program's own file, or it could not be taken: `failure` says why
+};
+
+// Takes the program's own file at `from` by renaming it to `to`, as a queue is taken for
+// sending. Another user may put a file in the place of one of ours, so the file is opened
+// first as openFileToRead opens the program's own files (FileTrust::OwnFile) and locked, and
+// the rename stands only when `to` is then the very file that was opened: a file swapped in
+// between is renamed back and refused.
+FileClaim claimOwnFile(const QString& from, const QString& to, QString& failure);
+
 // The user `uid` for a person to read: "klsec2 (uid 1002)", or "uid 12345" for a uid that
 // names no user.
 QString userText(uid_t uid);

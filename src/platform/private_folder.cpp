@@ -126,9 +126,140 @@ bool isFolderOfThisUser(const struct stat& state) {
     return S_ISDIR(state.st_mode) && state.st_uid == ::geteuid();
 }
 
+QString shellQuoted(const QString& path) {
+    return QLatin1Char('\'') + QString(path).replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
+// Why the folder `path` above the program folder, whose state is `state`, lets another user
+// rename what it holds; empty when it does not.
+QString folderAboveReason(const QString& path, const struct stat& state) {
+    if (state.st_uid != ::geteuid() && state.st_uid != 0)
+        return QStringLiteral("Refused the folder %1 above the program folder: it belongs to "
+                              "another user (%2), who can rename or replace what it holds. Keep "
+                              "the program folder under folders of your own (KESTRELINK_HOME "
+                              "names it).")
+            .arg(path, userText(state.st_uid));
+    if ((state.st_mode & OthersWrite) != 0 && (state.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("Refused the folder %1 above the program folder: group or others "
+                              "can write in it (mode %2), so they can rename or replace what "
+                              "it holds. Make it yours alone with: chmod go-w %3")
+            .arg(path, modeText(state.st_mode), shellQuoted(path));
+    return {};
+}
+
+// The folders a walk from "/" to `path` passes, `path` itself not among them.
+QStringList foldersOnTheWay(const QString& path) {
+    QStringList folders;
+    QString above = QFileInfo(path).path();
+    while (true) {
+        folders.prepend(above);
+        const QString next = QFileInfo(above).path();
+        if (next == above)
+            break;
+        above = next;
+    }
+    return folders;
+}
+
+// Checks each folder above `resolved`, a path without links, opening each from the one above
+// it without following a link, so that the folders checked are those the path leads through.
+void checkResolvedFoldersAbove(const QString& resolved, QStringList& reasons) {
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QString walked;
+    const QStringList parts = resolved.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; fd >= 0 && i < parts.size(); ++i) {
+        struct stat state {};
+        if (::fstat(fd, &state) == 0) {
+            if (QString why =
+                    folderAboveReason(walked.isEmpty() ? QStringLiteral("/") : walked, state);
+                !why.isEmpty())
+                reasons << why;
+        }
+        if (i == parts.size() - 1)
+            break;
+        walked += QLatin1Char('/') + parts[i];
+        const int next = ::openat(fd, QFile::encodeName(parts[i]).constData(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        if (fd < 0 && errno == ELOOP)
+            reasons << QStringLiteral("Refused the folder %1 above the program folder: it "
+                                      "became a symbolic link while it was checked")
+                           .arg(walked);
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Each trusted entry others could write: the folder itself (someone may have put files in
+// it or renamed them) and each of `trustedFiles` in it.
+QStringList writableTrustedEntries(const QString& folder, const struct stat& top,
+                                   const QStringList& trustedFiles) {
+    QStringList reasons;
+    const QString fix = QStringLiteral(
+        "Check what it holds (the export, data and archive folders in the settings above all), "
+        "then make it yours alone with: chmod go-w %1");
+    if ((top.st_mode & OthersWrite) != 0)
+        reasons << QStringLiteral("Refused the program folder %1: group or others can write in "
+                                  "it (mode %2), so the settings and keys in it may not be "
+                                  "yours. ")
+                           .arg(folder, modeText(top.st_mode)) +
+                       fix.arg(shellQuoted(folder));
+    for (const QString& name : trustedFiles) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat state {};
+        if (::lstat(QFile::encodeName(path).constData(), &state) == 0 && S_ISREG(state.st_mode) &&
+            (state.st_mode & OthersWrite) != 0)
+            reasons << QStringLiteral("Refused %1: group or others can write it (mode %2), so "
+                                      "it may not say what you set. ")
+                               .arg(path, modeText(state.st_mode)) +
+                           fix.arg(shellQuoted(path));
+    }
+    return reasons;
+}
+
 } // namespace
 
-ProgramFolderCheck checkProgramFolder(const QString& folder) {
+QStringList foldersAboveUntrusted(const QString& folder) {
+    QStringList reasons;
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString resolved = QFileInfo(absolute).canonicalFilePath();
+    checkResolvedFoldersAbove(resolved.isEmpty() ? absolute : resolved, reasons);
+    // A link on the way as the path is written lies in a folder of its own, which can swap it.
+    if (!resolved.isEmpty() && resolved != absolute) {
+        for (const QString& above : foldersOnTheWay(absolute)) {
+            struct stat state {};
+            if (::stat(QFile::encodeName(above).constData(), &state) == 0)
+                if (QString why = folderAboveReason(above, state);
+                    !why.isEmpty() && !reasons.contains(why))
+                    reasons << why;
+        }
+    }
+    return reasons;
+}
+
+QStringList keepOthersFromWritingFolders(const QStringList& folders) {
+    QStringList repaired;
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat state {};
+        if (::fstat(fd, &state) == 0 && isFolderOfThisUser(state) &&
+            (state.st_mode & OthersWrite) != 0 &&
+            ::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
+            repaired << QStringLiteral("The folder %1 above the program folder could be written "
+                                       "by other users (mode %2); it is now mode %3.")
+                            .arg(folder, modeText(state.st_mode),
+                                 modeText(state.st_mode & ~OthersWrite));
+        ::close(fd);
+    }
+    return repaired;
+}
+
+ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles) {
     struct stat state {};
     // A folder that is missing or cannot be looked at is for the lock to say.
     if (::stat(QFile::encodeName(folder).constData(), &state) != 0 || !S_ISDIR(state.st_mode))
@@ -142,6 +273,12 @@ ProgramFolderCheck checkProgramFolder(const QString& folder) {
                     .arg(folder)
                     .arg(quint64(state.st_uid))};
     }
+    // What someone else may have written is not repaired into the user's own: the user
+    // checks it and makes it private.
+    const QStringList untrusted =
+        foldersAboveUntrusted(folder) + writableTrustedEntries(folder, state, trustedFiles);
+    if (!untrusted.isEmpty())
+        return {ProgramFolderCheck::Untrusted, untrusted.join(QLatin1Char(' ')), untrusted};
     // The top is repaired, and what it holds, whichever of them others could write.
     int repaired = 0;
     QStringList failures;

@@ -38,11 +38,37 @@ struct ProgramFolderCheck {
         Repaired,
         // Another user's, or one that could not be repaired; `text` says why.
         Refused,
+        // The user's, but what it holds may have been changed by someone else: the folder,
+        // or one of the files it was asked to trust, could be written by group or others, or a
+        // folder above it lets another user rename what it holds. Nothing was changed; each
+        // of `untrusted` names one and says how to set it right.
+        Untrusted,
     };
     Outcome outcome = Private;
     QString text;
+    QStringList untrusted;
 };
-ProgramFolderCheck checkProgramFolder(const QString& folder);
+
+// Checks the program folder `folder` before anything in it is read. `trustedFiles` name the
+// files in it (settings, keys) whose content a start takes as the user's word: as an SSH
+// server's strict modes do, they are refused while they or the folder could be written by
+// group or others, and left as they are for the user to check and then make private; so is a
+// folder whose folders above let another user rename what it holds (foldersAboveUntrusted).
+// Otherwise group's and others' write permission is taken off everything of the user's in it.
+ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles = {});
+
+// Each folder above `folder` that lets another user rename what it holds, and so swap the
+// program folder or a folder on the way to it: one that group or others may write without the
+// sticky bit, or that belongs to another user than this one and root (root's sticky /tmp is
+// safe). One text each, naming the folder and how to set it right; empty when there is none.
+// The folders are walked from "/" down, each opened from the one above it without following a
+// link, so what is checked is what the path leads to.
+QStringList foldersAboveUntrusted(const QString& folder);
+
+// Takes group's and others' write permission off each of `folders` that is a folder of this
+// user's (not a link): the folders the program made above its folder, which an older version
+// made with the umask's modes. The folders repaired, one text each.
+QStringList keepOthersFromWritingFolders(const QStringList& folders);
 
 // The entries of `folder` a start trusts that are not the user's own, one text each naming
 // it; empty when there is none. `patterns` name them relative to the folder, "/" between

@@ -60,6 +60,18 @@ QString programFolder() {
     return place.path;
 }
 
+QStringList foldersMadeAboveProgramFolder() {
+    const FolderPlace place = programFolderPlace();
+    if (!place.madeWhenMissing)
+        return {};
+    const QString home = QDir::cleanPath(QDir::homePath());
+    QStringList folders;
+    for (QString above = QFileInfo(place.path).path(); above.startsWith(home + QLatin1Char('/'));
+         above = QFileInfo(above).path())
+        folders.prepend(above);
+    return folders;
+}
+
 bool isInProgramFolder(const QString& path) {
     const QString folder = resolvedPath(programFolderPlace().path);
     const QString resolved = resolvedPath(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform {
 
@@ -10,6 +11,11 @@ namespace kl::platform {
 // by default), made (mode 0700, like each folder above it that was missing) when missing.
 // Read on every call, so a test can point each case at its own temporary folder.
 QString programFolder();
+
+// The folders above the program folder that the program makes when they are missing: with the
+// default place, those below the user's home folder (~/.local and ~/.local/share); none for a
+// folder KESTRELINK_HOME or the executable's folder gives.
+QStringList foldersMadeAboveProgramFolder();
 
 // A path inside the program folder; `relative` uses "/" between its parts.
 QString programPath(const QString& relative);

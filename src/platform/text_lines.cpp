@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "platform/own_file.h"
 
@@ -58,24 +57,13 @@ TextReadStatus readLockedLines(QFile& file, const QString& path, QStringList& li
 
 } // namespace
 
-TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString& failure) {
-    lines.clear();
-    if (!QFileInfo::exists(path)) {
-        failure = QStringLiteral("The file %1 does not exist").arg(path);
-        return TextReadStatus::Missing;
-    }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        failure = QStringLiteral("Cannot open the file %1: %2").arg(path, file.errorString());
-        return TextReadStatus::Unreadable;
-    }
-    return readLockedLines(file, path, lines, failure);
-}
+namespace {
 
-TextReadStatus readPlainLatin1Lines(const QString& path, QStringList& lines, QString& failure,
-                                    uid_t& owner) {
+// Opens the file at `path` as openFileToRead does for `trust` and reads it whole.
+TextReadStatus readLinesOf(const QString& path, FileTrust trust, QStringList& lines,
+                           QString& failure, uid_t& owner) {
     lines.clear();
-    const FileToRead opened = openFileToRead(path, FileTrust::AnyOwner);
+    const FileToRead opened = openFileToRead(path, trust);
     if (opened.missing) {
         failure = QStringLiteral("The file %1 does not exist").arg(path);
         return TextReadStatus::Missing;
@@ -92,6 +80,18 @@ TextReadStatus readPlainLatin1Lines(const QString& path, QStringList& lines, QSt
         return TextReadStatus::Unreadable;
     }
     return readLockedLines(file, path, lines, failure);
+}
+
+} // namespace
+
+TextReadStatus readLatin1Lines(const QString& path, QStringList& lines, QString& failure) {
+    uid_t owner = 0;
+    return readLinesOf(path, FileTrust::OwnFile, lines, failure, owner);
+}
+
+TextReadStatus readPlainLatin1Lines(const QString& path, QStringList& lines, QString& failure,
+                                    uid_t& owner) {
+    return readLinesOf(path, FileTrust::AnyOwner, lines, failure, owner);
 }
 
 QStringList latin1Lines(const QByteArray& bytes) {

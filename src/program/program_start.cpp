@@ -74,29 +74,67 @@ QString commandLineOf(int argc, char* argv[]) {
     return words.join(QLatin1Char(' '));
 }
 
+namespace {
+
+// The files whose content a start takes as the user's word.
+const QStringList TrustedSettingsFiles = {QStringLiteral("KVDClock.ini"),
+                                          QStringLiteral("KVDClockKeys.ini")};
+
+} // namespace
+
 platform::ProgramFolderCheck checkProgramFolderAtStart() {
-    const platform::ProgramFolderCheck check =
-        platform::checkProgramFolder(platform::programFolder());
-    if (check.outcome != platform::ProgramFolderCheck::Private)
+    const QString folder = platform::programFolder();
+    // An older version made the folders above with the umask's modes.
+    const QStringList closed =
+        platform::keepOthersFromWritingFolders(platform::foldersMadeAboveProgramFolder());
+    platform::ProgramFolderCheck check = platform::checkProgramFolder(folder, TrustedSettingsFiles);
+    if (!closed.isEmpty() && (check.outcome == platform::ProgramFolderCheck::Private ||
+                              check.outcome == platform::ProgramFolderCheck::Repaired)) {
+        check.text = (closed + QStringList{check.text}).join(QLatin1Char(' ')).trimmed();
+        check.outcome = platform::ProgramFolderCheck::Repaired;
+    } else {
+        for (const QString& notice : closed)
+            comms::sayOnStandardError(notice);
+    }
+    // What is untrusted is said with the refusal that follows.
+    if (check.outcome == platform::ProgramFolderCheck::Repaired ||
+        check.outcome == platform::ProgramFolderCheck::Refused)
         comms::sayOnStandardError(check.text);
     return check;
 }
 
-QStringList untrustedProgramFiles() {
-    return platform::untrustedEntries(
-        platform::programFolder(),
-        {QStringLiteral("KVDClock.ini"), QStringLiteral("KVDClockKeys.ini"),
-         QStringLiteral("PendingClockings_*.txt"), QStringLiteral("*.journal"),
-         QStringLiteral("Archive"), QStringLiteral("Archive/*"), QStringLiteral("Logs"),
-         QStringLiteral("Logs/*"), QStringLiteral("Reports")});
+QStringList untrustedProgramFiles(const platform::ProgramFolderCheck& check) {
+    return check.untrusted +
+           platform::untrustedEntries(
+               platform::programFolder(),
+               TrustedSettingsFiles +
+                   QStringList{QStringLiteral("PendingClockings_*.txt"),
+                               QStringLiteral("*.journal"), QStringLiteral("Archive"),
+                               QStringLiteral("Archive/*"), QStringLiteral("Logs"),
+                               QStringLiteral("Logs/*"), QStringLiteral("Reports"),
+                               QStringLiteral("Time Clock Settings"),
+                               QStringLiteral("Time Clock Settings/*"),
+                               QStringLiteral("API_Transactions*.txt"),
+                               QStringLiteral("DB_Transactions*.txt"),
+                               QStringLiteral("TempTransactions*")});
+}
+
+bool settingsFileTrusted(const platform::ProgramFolderCheck& check) {
+    return check.outcome != platform::ProgramFolderCheck::Untrusted &&
+           platform::untrustedEntries(platform::programFolder(), {TrustedSettingsFiles.first()})
+               .isEmpty();
 }
 
 int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
-                         const QString& commandLine) {
+                         const QString& commandLine, bool settingsTrusted) {
     state::AppContext app;
     comms::RunFiles files(app);
+    // Settings the user could have written alone name the data folder, whose run files the
+    // calling program reads: they say the refusal rather than the last run's result.
+    const QString runFilesFolder =
+        settingsTrusted ? settings::rawDataFolder(app) : platform::programFolder();
     return comms::refuseCommandLineRun(
-        files, platform::programFolder(), commandLine,
+        files, runFilesFolder, commandLine,
         notices + untrusted +
             QStringList{QStringLiteral("Nothing was read or run: remove these or make them "
                                        "your own, after checking what they hold.")},

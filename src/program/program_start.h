@@ -41,23 +41,31 @@ QString printUsage();
 QString commandLineOf(int argc, char* argv[]);
 
 // Checks the program folder before anything in it is read or written (see
-// platform::checkProgramFolder), saying a repair or a refusal on standard error; the start
-// keeps a repair's notice for the audit log and the run log (AppContext::StartNotices). A refused
-// folder is never written: not even the run files go there, as its settings name the data
-// folder.
+// platform::checkProgramFolder, KVDClock.ini and KVDClockKeys.ini the files it trusts), after
+// taking others' write permission off the folders the program made above it; says a repair or
+// a refusal on standard error. The start keeps a repair's notice for the audit log and the
+// run log (AppContext::StartNotices). A refused folder is never written: not even the run
+// files go there, as its settings name the data folder. An untrusted one is refused with what
+// untrustedProgramFiles gives.
 platform::ProgramFolderCheck checkProgramFolderAtStart();
 
-// What in the program folder a start would take as the user's own but is not (a settings or
-// key file, a pending record or journal, an archive or log folder that is a link or another
-// user's), one text each naming it; empty when all of it is the user's. Someone who could
-// write in the folder before its repair may have put them there.
-QStringList untrustedProgramFiles();
+// What in the program folder a start would take as the user's own but is not: what `check`
+// found others could have written, and each settings or key file, pending record or journal,
+// queue file, archive, log or clock settings folder that is a link or another user's, one text
+// each naming it; empty when all of it is the user's. Someone who could write in the folder
+// before its repair may have put them there.
+QStringList untrustedProgramFiles(const platform::ProgramFolderCheck& check);
 
-// A command-line run refused because of `untrusted` says so in the run files in the program
-// folder (the settings, which name the data folder, are not trusted) and on standard error,
-// after `notices`; returns exit code SettingsRefused.
+// Whether KVDClock.ini may be believed about where the data folder is: the user's own, and
+// neither it nor the program folder could be written by someone else (`check`).
+bool settingsFileTrusted(const platform::ProgramFolderCheck& check);
+
+// A command-line run refused because of `untrusted` says so on standard error, after
+// `notices`, and in the run files: in the data folder when `settingsTrusted` (see
+// settingsFileTrusted), so that the calling program never reads the last run's result as this
+// one's; else in the program folder. Returns exit code SettingsRefused.
 int refuseUntrustedFiles(const QStringList& notices, const QStringList& untrusted,
-                         const QString& commandLine);
+                         const QString& commandLine, bool settingsTrusted);
 
 // Why the program folder cannot be ours, for the person or the calling program.
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTime>
 
+#include "base/time_of_day.h"
 #include "base/value_helpers.h"
 
 using namespace Qt::StringLiterals;
@@ -13,14 +14,11 @@ namespace kl::scheduler {
 
 namespace {
 
-// Slot times come as "HH:NN" from the schedule window and as "09:00:00 AM" from the worker.
+// Slot times are "HH:NN" as the settings hold them; a clock time in another form counts too.
 QTime readSlotTime(const QString& text) {
+    if (const std::optional<QTime> time = base::timeOfDayFromText(text))
+        return *time;
     const QString trimmed = base::trimBlanks(text);
-    for (const QString& format : {u"h:mm:ss AP"_s, u"h:mm AP"_s, u"H:mm:ss"_s}) {
-        const QTime time = QLocale::c().toTime(trimmed, format);
-        if (time.isValid())
-            return time;
-    }
     bool valid = false;
     qint32 minutes = 0;
     base::subTimeValidate(trimmed, true, false, valid, minutes);

@@ -13,6 +13,7 @@
 #include "settings/employee_file.h"
 #include "settings/reference_lists.h"
 #include "settings/template_files.h"
+#include "settings/upload_file.h"
 #include "state/app_context.h"
 
 namespace kl::settings {
@@ -131,8 +132,11 @@ model::EmployeeRecord contactRow(const QStringList& fields, const ColumnPosition
 bool blnConvertKronosToEmployeeTxt(state::AppContext& app) {
     QStringList lines;
     QString failure;
-    if (platform::readLatin1Lines(dataFilePath(app.settings, QStringLiteral("TC-Employees.txt")),
-                                  lines, failure) != platform::TextReadStatus::Read)
+    const platform::TextReadStatus status = readUploadFileLines(
+        app, dataFilePath(app.settings, QStringLiteral("TC-Employees.txt")), lines, failure);
+    if (status == platform::TextReadStatus::Unreadable)
+        app.reporter.subLogNotice(failure);
+    if (status != platform::TextReadStatus::Read)
         return false;
 
     std::vector<model::EmployeeRecord> employees;
@@ -162,7 +166,7 @@ bool blnConvertShiftharborToEmployeeTxt(state::AppContext& app) {
 
     QStringList lines;
     QString failure;
-    switch (platform::readLatin1Lines(contactsPath, lines, failure)) {
+    switch (readUploadFileLines(app, contactsPath, lines, failure)) {
     case platform::TextReadStatus::Read:
         break;
     case platform::TextReadStatus::Missing:
@@ -171,7 +175,11 @@ bool blnConvertShiftharborToEmployeeTxt(state::AppContext& app) {
                                        ContactsFileName + QStringLiteral(") not found"),
                                    false);
         return true;
-    default:
+    case platform::TextReadStatus::Unreadable:
+        importAudit(app, failure);
+        app.reporter.subLogNotice(failure);
+        return false;
+    case platform::TextReadStatus::InUse:
         return false;
     }
 

@@ -65,7 +65,7 @@ std::vector<K::Key> buildExtDbSettingsKeys() {
         keys.push_back(K::flag(x, slotKey("ReadProfileEnabled", i),
                                K::slot(&E::ReadProfileEnabled, i), false));
         keys.push_back(K::text(x, slotKey("ReadProfileTime", i), K::slot(&E::ReadProfileTime, i),
-                               "09:00:00 AM", beforeFirstBlank));
+                               "09:00", storedTimeOfDay));
     }
     keys.back().afterWrite = AfterKeyWrite::PumpEvents;
     keys.insert(keys.end(), {

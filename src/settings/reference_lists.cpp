@@ -11,11 +11,20 @@ namespace {
 
 constexpr qsizetype MinimumPairLine = 4;
 
-bool loadPairs(const QString& path, std::vector<model::NamePair>& table) {
+// Reads the program's own list at `path`; one refused (a link, a pipe, another user's file) is
+// said in the audit log and the run log.
+platform::TextReadStatus readList(state::AppContext& app, const QString& path, QStringList& lines) {
+    QString failure;
+    const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
+    if (status == platform::TextReadStatus::Unreadable)
+        app.reporter.subLogNotice(failure);
+    return status;
+}
+
+bool loadPairs(state::AppContext& app, const QString& path, std::vector<model::NamePair>& table) {
     table.clear();
     QStringList lines;
-    QString failure;
-    if (platform::readLatin1Lines(path, lines, failure) != platform::TextReadStatus::Read)
+    if (readList(app, path, lines) != platform::TextReadStatus::Read)
         return false;
     for (const QString& line : lines) {
         if (line.size() < MinimumPairLine)
@@ -32,8 +41,7 @@ bool loadPairs(const QString& path, std::vector<model::NamePair>& table) {
 bool blnLoadRegions(state::AppContext& app) {
     const QString path = programFilePath(QStringLiteral("Regions.txt"));
     QStringList lines;
-    QString failure;
-    const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
+    const platform::TextReadStatus status = readList(app, path, lines);
     if (status == platform::TextReadStatus::Missing)
         return true;
     app.RegionTable.clear();
@@ -53,11 +61,11 @@ bool blnLoadRegions(state::AppContext& app) {
 }
 
 bool blnGetModelDetails(state::AppContext& app) {
-    return loadPairs(dataFilePath(app.settings, QStringLiteral("models.txt")), app.ModelTable);
+    return loadPairs(app, dataFilePath(app.settings, QStringLiteral("models.txt")), app.ModelTable);
 }
 
 bool blnGetDocumentDetails(state::AppContext& app) {
-    return loadPairs(dataFilePath(app.settings, QStringLiteral("documents.txt")),
+    return loadPairs(app, dataFilePath(app.settings, QStringLiteral("documents.txt")),
                      app.DocumentTable);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/settings_key_rules.h"
 
+#include "base/time_of_day.h"
+#include "base/value_helpers.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "settings/legacy_state_codes.h"
@@ -36,7 +38,7 @@ QString localZoneFromLegacyState(SettingsKeyReader& in) {
 namespace {
 
 QString legacyRepeatTime(SettingsKeyReader& in) {
-    return beforeFirstBlank(in.text(DataSection, QStringLiteral("RepeatTime")));
+    return storedTimeOfDay(in.text(DataSection, QStringLiteral("RepeatTime")));
 }
 
 } // namespace
@@ -56,6 +58,12 @@ QString trimmedText(const QString& stored) {
 
 QString beforeFirstBlank(const QString& stored) {
     return stored.section(QLatin1Char(' '), 0, 0);
+}
+
+QString storedTimeOfDay(const QString& stored) {
+    if (const std::optional<QTime> time = base::timeOfDayFromText(stored))
+        return time->toString(QStringLiteral("HH:mm"));
+    return beforeFirstBlank(stored);
 }
 
 QString currentAppUpdateUrl(const QString& stored) {

@@ -21,13 +21,17 @@ bool clocksAddressedBeyondOneDotOne(SettingsKeyReader& in);
 // LocalTimeZone from the older LocalState key: a state code becomes its zone position, a
 // number is not taken (empty text), any other text passes unchanged.
 QString localZoneFromLegacyState(SettingsKeyReader& in);
-// The older single daily time (RepeatTime up to its first blank) stands in for the first
+// The older single daily time (RepeatTime, read as storedTimeOfDay) stands in for the first
 // daily slot: it switches the slot on and gives its time; without it the slot is off at 09:00.
 bool legacyRepeatSlotEnabled(SettingsKeyReader& in);
 QString firstRepeatSlotTime(SettingsKeyReader& in);
 
 QString trimmedText(const QString& stored);
 QString beforeFirstBlank(const QString& stored);
+// A stored clock time as "HH:NN" of its time of day, whether it was written that way, with
+// seconds or on the 12-hour clock ("02:30:00 PM" reads as "14:30"); a text that is no time is
+// kept up to its first blank.
+QString storedTimeOfDay(const QString& stored);
 // The stored update location, the former web host's moved to the update host.
 QString currentAppUpdateUrl(const QString& stored);
 

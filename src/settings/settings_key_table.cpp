@@ -58,7 +58,7 @@ void addRepeatSlots(std::vector<K::Key>& keys) {
                                K::slot(&S::RepeatProfileTime, n),
                                n == 0 ? KeyDefault<QString>(firstRepeatSlotTime)
                                       : KeyDefault<QString>(QStringLiteral("09:0%1").arg(n)),
-                               beforeFirstBlank));
+                               storedTimeOfDay));
     }
     keys.back().afterWrite = AfterKeyWrite::TimeZoneTable;
 }

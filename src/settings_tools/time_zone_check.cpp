@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "base/log_writer.h"
 #include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -21,26 +22,32 @@ namespace {
 const QString Caption = u"Checking for Updates"_s;
 const QString Topic = u"Please wait...."_s;
 const QString ProfileTitle = u"Time Zone Profile Information"_s;
+// The reason a file was not installed quotes the line at fault, which came from the server.
+constexpr qsizetype MaxReasonCharacters = 300;
 
 void showStep(state::AppContext& app, const QString& info, qint32 value) {
     app.progressWindow().subFormProgressUpdate(Caption, Topic, info, true, true, 3, value);
 }
 
-void showFailure(state::AppContext& app) {
-    const QString text = u"Failed to connect to version server...\r\n\r\n"
-                         u"Check Internet connection or try again later."_s;
+// A server that answered that the file is not there was reached: the address is what to
+// check, not the connection.
+void showFailure(state::AppContext& app, const QString& address, bool notFound) {
+    const QString text = notFound ? u"%1 was not found at %2\r\n\r\nCheck the Server URL."_s.arg(
+                                        timezones::TimeZoneDetailsFile, address)
+                                  : u"Failed to connect to version server...\r\n\r\n"
+                                    u"Check Internet connection or try again later."_s;
     showStep(app, text, 3);
     platform::dialogs().messageBox(text, Style::OkOnly | Style::Information,
                                    u"Time Zones Profile Information"_s);
 }
 
 // Installs the fetched file's zones; false (the settings read back from KVDClock.ini) when
-// they did not load.
-bool install(state::AppContext& app, const QString& available) {
+// they did not load, with the reason in `failure`.
+bool install(state::AppContext& app, const QString& available, QString& failure) {
     const QString installed = app.settings.VersionLastTimeZoneDetails;
     app.settings.VersionLastTimeZoneDetails = available;
     if (timezone_update::subApplyWaitingTimeZoneUpdate(
-            app, timezone_update::WaitingUpdateSave::WriteAndReadBack))
+            app, timezone_update::WaitingUpdateSave::WriteAndReadBack, &failure))
         return true;
     app.settings.VersionLastTimeZoneDetails = installed;
     settings::blnReadIniFiles(app);
@@ -70,9 +77,14 @@ void offerUpdate(state::AppContext& app) {
         Style::YesNoCancel | Style::Information, ProfileTitle);
     if (answer != platform::MsgBoxAnswer::Yes || app.progressWindow().pblnCancelSelMade())
         return;
-    if (install(app, available))
+    QString failure;
+    if (install(app, available, failure))
         platform::dialogs().messageBox(u"Time Zone Profiles Updated."_s,
                                        Style::OkOnly | Style::Information, ProfileTitle);
+    else
+        platform::dialogs().messageBox(u"The Time Zone profiles were not updated.\r\n\r\n%1"_s.arg(
+                                           base::textForLog(failure, MaxReasonCharacters)),
+                                       Style::OkOnly | Style::Critical, ProfileTitle);
 }
 
 } // namespace
@@ -92,7 +104,7 @@ void checkTimeZoneDefinitions(state::AppContext& app, const QString& updateUrl,
     if (progress.pblnCancelSelMade())
         return;
     if (!success || !reply.contains(u"[DETAILS]"_s, Qt::CaseInsensitive)) {
-        showFailure(app);
+        showFailure(app, u"http://"_s + updateUrl, notFound);
         return;
     }
     showStep(app, u"Time Zone information retrieved."_s, 2);

@@ -14,9 +14,10 @@ namespace kl::settings_tools {
 // "http://" + `updateUrl` (the update address: host and folder, no scheme) under the "Checking for
 // Updates" progress window, compares its version with the one installed and, when they differ and
 // the user says Yes, installs the fetched file's zones (checked line by line) into the table and
-// KVDClock.ini. Every way out leaves no TimeZoneDetails.txt behind; Cancel on the progress window
-// ends the check once the fetch returns, without asking or installing. TimeZoneUpdateDone is set in
-// memory whenever a file was fetched and written.
+// KVDClock.ini. A file the server says is not there is named with the address it was asked at;
+// a file whose zones are refused says why in a box. Every way out leaves no TimeZoneDetails.txt
+// behind; Cancel on the progress window ends the check once the fetch returns, without asking or
+// installing. TimeZoneUpdateDone is set in memory whenever a file was fetched and written.
 void checkTimeZoneDefinitions(state::AppContext& app, const QString& updateUrl,
                               const platform::http::HttpTimeouts& timeouts = {});
 

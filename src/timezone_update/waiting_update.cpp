@@ -7,25 +7,32 @@
 
 namespace kl::timezone_update {
 
-bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save) {
+bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save,
+                                   QString* failure) {
+    const auto fail = [failure](const QString& reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
     if (!timezones::blnCheckTimezoneUpdateExistence())
-        return false;
-    QString failure;
-    if (!timezones::blnReadInUpdatedTimezoneInfo(app, &failure)) {
-        app.reporter.subReportError(
-            false, QStringLiteral("basThisApp"), QStringLiteral("blnReadInUpdatedTimezoneInfo()"),
-            QString(), base::ErrorNumber::TypeMismatch,
-            base::textForLog(timezones::TimeZoneDetailsFile + QStringLiteral(" was not applied: ") +
-                             failure));
+        return fail(timezones::TimeZoneDetailsFile +
+                    QStringLiteral(" is not in the program folder"));
+    QString badLine;
+    if (!timezones::blnReadInUpdatedTimezoneInfo(app, &badLine)) {
+        const QString reason =
+            timezones::TimeZoneDetailsFile + QStringLiteral(" was not applied: ") + badLine;
+        app.reporter.subReportError(false, QStringLiteral("basThisApp"),
+                                    QStringLiteral("blnReadInUpdatedTimezoneInfo()"), QString(),
+                                    base::ErrorNumber::TypeMismatch, base::textForLog(reason));
         timezones::subDeleteTimeZoneUpdateTxt();
-        return false;
+        return fail(reason);
     }
     const bool saved = save == WaitingUpdateSave::WriteOnly
                            ? settings::blnWriteOutIniFile(app)
                            : settings::subWriteIniAndReadBackIn(app);
     if (!saved) {
         settings::blnReadIniFiles(app);
-        return false;
+        return fail(QStringLiteral("KVDClock.ini could not be saved; the audit log tells why"));
     }
     timezones::subDeleteTimeZoneUpdateTxt();
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace kl::state {
 struct AppContext;
 }
@@ -16,7 +18,9 @@ enum class WaitingUpdateSave { WriteAndReadBack, WriteOnly };
 // deleted. A file with a bad line changes nothing, is reported (logged only) naming the line,
 // and is deleted, so it is not tried again and again. When the save fails the settings are
 // read back from KVDClock.ini and the file stays for the next caller. True when the file's
-// zones were saved; false when there was no file or they were not.
-bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save);
+// zones were saved; false when there was no file or they were not, with the reason in
+// `failure` when given.
+bool subApplyWaitingTimeZoneUpdate(state::AppContext& app, WaitingUpdateSave save,
+                                   QString* failure = nullptr);
 
 } // namespace kl::timezone_update

@@ -85,15 +85,25 @@ void subDrawButton(QAbstractButton* button, const QString& styleName) {
     applyButtonLook(button, frmInvisible::get().buttonLookFor(styleName));
 }
 
+// A disabled button of any look takes the plain button face with greyed text, so that it
+// does not look as if it could be clicked.
 void applyButtonLook(QAbstractButton* button, const ButtonLook& look) {
-    const QString border = look.buttonType == TabButtonType
-                               ? QStringLiteral("1px solid %1").arg(look.back.darker(160).name())
-                               : QStringLiteral("2px outset %1").arg(look.back.name());
+    const auto borderOf = [&look](const QColor& back) {
+        return look.buttonType == TabButtonType
+                   ? QStringLiteral("1px solid %1").arg(back.darker(160).name())
+                   : QStringLiteral("2px outset %1").arg(back.name());
+    };
+    const QColor disabledBack = buttonFaceColour();
+    const QColor disabledFore =
+        QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
     button->setStyleSheet(
         QStringLiteral("QAbstractButton { background-color: %1; color: %2; "
                        "border: %3; padding: 3px 8px; }"
-                       "QAbstractButton:hover { background-color: %4; }")
-            .arg(look.back.name(), look.fore.name(), border, look.hoverBack.name()));
+                       "QAbstractButton:hover { background-color: %4; }"
+                       "QAbstractButton:disabled { background-color: %5; color: %6; "
+                       "border: %7; }")
+            .arg(look.back.name(), look.fore.name(), borderOf(look.back), look.hoverBack.name(),
+                 disabledBack.name(), disabledFore.name(), borderOf(disabledBack)));
     QFont font = button->font();
     font.setFamily(look.fontFace);
     button->setFont(font);

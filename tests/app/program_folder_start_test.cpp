@@ -81,20 +81,31 @@ TEST(ProgramFolderStart, AProgramFolderOfAnotherUserIsRefusedAndLeftAlone) {
     ::chown(QFile::encodeName(home.path()).constData(), ::geteuid(), ::getegid());
 }
 
-TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRepairedWithANotice) {
+// A program folder others can write may hold settings they put there: the start refuses it,
+// naming the folder and the fix, and changes nothing until the user has made it private;
+// then the next start goes on.
+TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRefusedUntilTheUserMakesItPrivate) {
     QTemporaryDir home;
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+    const QByteArray encoded = QFile::encodeName(home.path());
+    ASSERT_EQ(::chmod(encoded.constData(), 0777), 0);
+    const Start refused = startProgram("022", environmentWith("KESTRELINK_HOME", home.path()));
+    EXPECT_EQ(refused.exitCode, 1) << refused.standardError.toStdString();
+    EXPECT_TRUE(refused.standardError.contains("Refused the program folder " + home.path() +
+                                               ": group or others can write in it (mode 0777)") &&
+                refused.standardError.contains("chmod go-w '" + home.path() + "'"))
+        << refused.standardError.toStdString();
+    EXPECT_EQ(modeOf(home.path()), 0777u);
+    EXPECT_FALSE(QFile::exists(home.filePath("KVDClock.ini")));
+
+    ASSERT_EQ(::chmod(encoded.constData(), 0755), 0);
     const Start start = startProgram("022", environmentWith("KESTRELINK_HOME", home.path()));
     EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
-    EXPECT_TRUE(start.standardError.contains("could be written by other users"))
-        << start.standardError.toStdString();
-    EXPECT_EQ(modeOf(home.path()) & 022, 0u);
 }
 
-// An older installation left the program folder and its folders open to the group, and a group
-// member swapped in a settings file of their own: the start takes everyone else's write
-// permission off the whole tree, refuses the settings file and says both where the calling
-// program and the user look, without reading or running anything.
+// An older installation left the folders in the program folder open to the group, the
+// program folder and its keys private: the start takes everyone else's write permission off the
+// whole tree, refuses a settings file a group member swapped in and says both where the
+// calling program and the user look, without reading or running anything.
 TEST(ProgramFolderStart, AGroupWritableTreeIsRepairedAndAPlantedSettingsFileRefused) {
     QTemporaryDir home;
     const QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home.path());
@@ -110,9 +121,9 @@ TEST(ProgramFolderStart, AGroupWritableTreeIsRepairedAndAPlantedSettingsFileRefu
                       QDirIterator::Subdirectories);
     while (tree.hasNext()) {
         const QString path = tree.next();
-        ::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0775 : 0664);
+        if (path != settings && !path.endsWith("/KVDClockKeys.ini"))
+            ::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0775 : 0664);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0775), 0);
 
     const Start start = startProgram("002", env);
 

@@ -21,6 +21,8 @@
 #include "support/generous_wait.h"
 #include "support/held_file.h"
 #include "support/own_tmpfs.h"
+#include "support/pinned_clock.h"
+#include "support/planted_files.h"
 #include "support/test_seed.h"
 
 using namespace Qt::StringLiterals;
@@ -762,6 +764,26 @@ TEST(CloudUploadClaim, AWorkFileIsSentBeforeAnyQueueFileIsClaimed) {
     EXPECT_EQ(folder.readFile(u"API_Transactions.txt"_s), "new");
 }
 
+// A queue file someone else put there (another user's clockings for the cloud), a link, a
+// pipe or a folder is never taken as the user's queue: it stays, named, and the next is taken.
+TEST(CloudUploadClaim, AQueueFileThatIsNotTheUsersOwnIsNeverClaimed) {
+    kl::test::TempProgramFolder folder;
+    const QString planted = folder.filePath(u"API_Transactions1.txt"_s);
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.filePath(u"API_Transactions_WIP.txt"_s));
+        folder.writeFile(u"API_Transactions.txt"_s, "own");
+        kl::test::plant(c.kind, planted, folder.filePath(u"private.csv"_s), "theirs");
+        QStringList refusals;
+        kl::test::readsPromptly(planted,
+                                [&] { refusals = kl::cloud::subClaimAPITransactionsWIP(); });
+        EXPECT_EQ(folder.readFile(u"API_Transactions_WIP.txt"_s), "own");
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals.first().startsWith(u"Refused "_s + planted + u": "_s))
+            << refusals.first().toStdString();
+    }
+}
+
 TEST_F(CloudClockingTransfer, Version1ClockingsAreSavedThenAcknowledged) {
     ASSERT_TRUE(
         startSim(R"({"v1TimeStamps": [{"Id": 17, "CardNumber": "55", "Direction": "I",)"
@@ -891,6 +913,105 @@ TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
         ASSERT_EQ(acknowledgements.size(), 1);
         EXPECT_EQ(QJsonDocument::fromJson(acknowledgements[0].toUtf8()).array().size(), 1)
             << acknowledgements[0].toStdString();
+    }
+}
+
+// Run 1 saves 20 clockings and their acknowledgement is lost; a supervisor then corrects two
+// of them at the service. Run 2 lists all 20 again: the service acknowledges by name alone, so
+// the two are the clockings saved already, not new ones. They are not exported again (nor
+// copied again into TransactionsFromCloud.txt): their new content goes to the reject file
+// with its reason, the run says so, and all 20 are acknowledged.
+TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExportedAgain) {
+    const QStringList flat = versionTwoClockings(20);
+    const QStringList v1 = versionOneClockings(20);
+    const QString edit = uR"({"Time": "23:59:00"})"_s;
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString acknowledgement;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download",
+         uR"("generateTimeStamps": 20, "editAfterListing": {"TS3": %1, "TS7": %1})"_s.arg(edit),
+         u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
+         Command::DownloadClockingsFromCloud},
+        {"older version 2",
+         uR"("timeStamps": [%1], "editAfterListing": {"T3": %2, "T7": %2})"_s.arg(flat.join(u','),
+                                                                                  edit),
+         u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"2"_s,
+         Command::DownloadWithClear},
+        {"version 1",
+         uR"("v1TimeStamps": [%1], "editAfterListing": {"3": %2, "7": %2})"_s.arg(v1.join(u','),
+                                                                                  edit),
+         u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s, u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s,
+         Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        QFile::remove(dataFolder() + u"/Rejected_Transactions.txt"_s);
+        kl::test::CloudSim caseSim;
+        EXPECT_FALSE(
+            runAgainst(caseSim,
+                       uR"({%1, "faults": [{"path": "%2", "method": "POST", "times": 1,)"
+                       uR"( "status": 500, "body": "[]"}]})"_s.arg(c.scenario, c.acknowledgement),
+                       c.connection, c.apiMode, c.command));
+        result.clear();
+        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        EXPECT_TRUE(result.contains(u"2 clocking(s) changed at the service after they were "
+                                    u"saved, kept in Rejected_Transactions.txt"_s))
+            << result.toStdString();
+        expectEachLineExportedOnce(20);
+        EXPECT_FALSE(exportedLines().join(u'\n').contains(u"23:59:00"_s));
+        const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+        EXPECT_EQ(rejected.count(u"changed at the service after it was saved"_s), 2)
+            << rejected.toStdString();
+        EXPECT_EQ(rejected.count(u"23:59:00"_s), 2) << rejected.toStdString();
+        if (c.command == Command::DownloadClockingsFromCloud)
+            EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 21);
+        EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
+    }
+}
+
+// A service that answers every acknowledgement and marks nothing processed lists its clockings
+// on every run: met again on day 30 and on day 46, each is still known as saved, so each is
+// exported once.
+TEST_F(CloudClockingTransfer,
+       ClockingsServedAgainOnDays30And46AfterLostAcknowledgementsAreExportedOnce) {
+    kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    const QStringList flat = versionTwoClockings(5);
+    const QStringList v1 = versionOneClockings(5);
+    struct Case {
+        const char* name;
+        QString scenario;
+        QString connection;
+        QString apiMode;
+        kl::model::CommandCode command;
+    };
+    const QList<Case> cases{
+        {"paged download", uR"({"generateTimeStamps": 5, "ignoreAcks": true})"_s,
+         u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud},
+        {"older version 2", uR"({"timeStamps": [%1], "ignoreAcks": true})"_s.arg(flat.join(u',')),
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+        {"version 1", uR"({"v1TimeStamps": [%1], "ignoreAcks": true})"_s.arg(v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        kl::test::CloudSim caseSim;
+        runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command);
+        expectEachLineExportedOnce(5);
+        for (const int day : {30, 46}) {
+            SCOPED_TRACE(day);
+            pinned.advance(std::chrono::days(day == 30 ? 30 : 16));
+            result.clear();
+            run(c.command);
+            expectEachLineExportedOnce(5);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "cloud/cloud_fixture.h"
 #include "cloud/cloud_master_messages.h"
 #include "model/command_code.h"
+#include "support/planted_files.h"
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +128,36 @@ TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkSucceedsWithoutARequest) 
     EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
     EXPECT_EQ(result, "No employees in file (EmployeesToCloud.txt)");
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// EmployeesToCloud.txt is left by a payroll program, maybe as another user: that user's plain
+// file goes up and its owner is said; a link, a pipe (which once held the run, and the program
+// folder with it) or a folder is refused at once and named, and nothing of a private file a
+// link leads to reaches the cloud or a log.
+TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsersIsSaid) {
+    ASSERT_TRUE(startSim());
+    app.settings.AuditLogEnabled = true;
+    const QString path = folder.filePath(u"data/EmployeesToCloud.txt"_s);
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        kl::test::plant(c.kind, path, folder.filePath(u"private.csv"_s),
+                        "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
+                        "EmployeeStatus\r\n,Their,Employee,7001,Active\r\n");
+        kl::test::readsPromptly(path, [&] { run(Command::UploadEmployeesToCloud); });
+        const QString audit = QString::fromLatin1(folder.auditLog());
+        const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
+        if (c.kind == kl::test::Planted::OtherUsersFile) {
+            ASSERT_EQ(posts.size(), 1);
+            EXPECT_TRUE(posts[0].body.contains(u"Their"_s));
+            EXPECT_TRUE(audit.contains(path + u" belongs to another user"_s))
+                << audit.toStdString();
+        } else {
+            EXPECT_TRUE(audit.contains(u"Refused "_s + path + u": "_s)) << audit.toStdString();
+        }
+        for (const kl::test::CloudSimRequest& request : sim.requests())
+            EXPECT_FALSE(request.body.contains(QLatin1String(kl::test::PrivateText)));
+        EXPECT_FALSE(audit.contains(QLatin1String(kl::test::PrivateText)));
+    }
 }
 
 TEST_F(CloudMasterTransfer, AFailedEmployeeBatchFailsTheCommandAndWritesNoFromCloudFile) {

@@ -61,7 +61,13 @@ protected:
     }
     void setEnvironment(QProcess& process) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("KESTRELINK_HOME", home.isEmpty() ? folder.path() : home);
+        if (userHome.isEmpty()) {
+            environment.insert("KESTRELINK_HOME", home.isEmpty() ? folder.path() : home);
+        } else {
+            environment.remove("KESTRELINK_HOME");
+            environment.remove("XDG_DATA_HOME");
+            environment.insert("HOME", userHome);
+        }
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
             environment.insert(it.key(), it.value());
@@ -126,6 +132,8 @@ protected:
     QMap<QString, QString> extraEnvironment;
     // KESTRELINK_HOME when not the fixture's folder.
     QString home;
+    // When set, the user's home folder, and the program folder is the default one below it.
+    QString userHome;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
     QByteArray standardOutput;
@@ -459,6 +467,69 @@ TEST_F(CommandLineProgramTest, SettingsThatCannotBeSetUpEndTheRunSayingWhy) {
     }
 }
 
+// A start refused for a file in the program folder that is not the user's, with settings only
+// the user could have written, says so in the data folder's run files: the calling program
+// never reads the last run's success as this run's.
+TEST_F(CommandLineProgramTest, AStartRefusedForAnotherUsersFileSaysSoInTheDataFolder) {
+    folder.writeFile("PendingClockings_1-1.txt", "planted\r\n");
+    const QString planted = folder.filePath("PendingClockings_1-1.txt");
+    ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    folder.writeFile("Data/ERROR.TXT", "an earlier run\r\nFinished\r\n");
+    folder.writeFile("Data/CMD_STATUS.TXT", "an earlier run\r\n");
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+
+    EXPECT_EQ(exitCode, SettingsRefused);
+    expectRefusedRun(*this, folder.filePath("Data"),
+                     "Refused " + planted + ": it belongs to another user");
+}
+
+// An installation an older version left group-writable, the folders above its program folder
+// too, and a group member pointed the export at a folder of theirs: the start refuses the
+// settings, naming them and the fix, so no clocking goes to that folder and no clock is
+// cleared (the clock hears nothing); the folders the program made above its folder are no
+// longer the group's, and what the user must check is left as it was.
+TEST_F(CommandLineProgramTest, AGroupMembersEditOfGroupWritableSettingsSendsNoClockingAnywhere) {
+    ASSERT_TRUE(startSim());
+    userHome = folder.filePath("user");
+    const QString programFolder = userHome + "/.local/share/kestrelink";
+    const QString theirs = folder.filePath("Theirs");
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    site.dataFolder = theirs;
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QString ini = programFolder + "/KVDClock.ini";
+    QFile edited(ini);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(site.kvdClockIni());
+    edited.close();
+    const QStringList above = {userHome + "/.local", userHome + "/.local/share"};
+    for (const QString& path : above + QStringList{programFolder})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0664), 0);
+
+    startWithoutSettings({"RTVWITHCLEAR"});
+    ASSERT_TRUE(programEnded());
+
+    EXPECT_EQ(exitCode, SettingsRefused) << standardError().toStdString();
+    for (const QString& said :
+         {"Refused the program folder " + programFolder + ": group or others can write",
+          "Refused " + ini + ": group or others can write it (mode 0664)",
+          "chmod go-w '" + ini + "'"})
+        EXPECT_TRUE(standardError().contains(said)) << standardError().toStdString();
+    EXPECT_TRUE(sim.frames().isEmpty());
+    EXPECT_TRUE(QDir(theirs).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    for (const QString& path : above) {
+        struct stat state {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &state), 0);
+        EXPECT_EQ(state.st_mode & 022, 0u) << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(ini).permissions().testFlag(QFileDevice::WriteGroup));
+    QFile errors(programFolder + "/ERROR.TXT");
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(errors.readAll().contains(("Refused " + ini).toLatin1()));
+}
+
 TEST_F(CommandLineProgramTest, ARunWhileTheDashboardIsOpenRunsNothingAndSaysSo) {
     ASSERT_TRUE(startSim());
     site.clocks = {tcpClock("1", "Gate", sim.port())};
@@ -742,6 +813,33 @@ TEST_F(CommandLineProgramTest, AClearingDownloadPastAnOfflineClockEndsAndExports
     EXPECT_EQ(resultMessages().filter("Success").size(), 1)
         << resultMessages().join('\n').toStdString();
     EXPECT_EQ(resultMessages().filter("FAILED!").size(), 1);
+}
+
+// A clock that serves its clockings again after they were saved has them left out as its
+// pending record says; a record line that wrongly matched would drop a clocking the same way,
+// so the clock's result line and ERROR.TXT give the count, not only the audit log.
+TEST_F(CommandLineProgramTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheRunFiles) {
+    const QByteArray scenario = R"({"site": "0001", "clock": "0002", "clockings": [
+        "0001.0002,I,2002,02/03/2026,08:00:00,,,,,,",
+        "0001.0002,I,2002,02/03/2026,08:01:00,,,,,,",
+        "0001.0002,O,2002,02/03/2026,17:00:00,,,,,,"]})";
+    ASSERT_TRUE(sim.start(scenario)) << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    ASSERT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_TRUE(resultMessages().filter("left out as saved before").isEmpty());
+
+    kl::test::LegacyClockSim again;
+    ASSERT_TRUE(again.start(scenario)) << again.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", again.port())};
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("2002"), 3);
+    EXPECT_EQ(resultMessages().filter("3 clockings left out as saved before").size(), 1)
+        << resultMessages().join('\n').toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").filter("3 clockings left out as saved before").size(), 1)
+        << dataLines("ERROR.TXT").join('\n').toStdString();
 }
 
 // kill -9 at seeded-random moments of a clearing download, each followed by a rerun to its

@@ -155,9 +155,30 @@ TEST_F(ClockingSinkTest, AnIdentityIsForgottenOnceItsWindowHasPassed) {
     EXPECT_EQ(result.written, 1);
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 1}));
+    // 1 saved anew, and 2 renewed, as it was met again.
     const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
-    EXPECT_EQ(pending.count('\n'), 2) << pending.toStdString();
+    EXPECT_EQ(pending.count('\n'), 3) << pending.toStdString();
     EXPECT_FALSE(pending.contains(QByteArray::number(start.toSecsSinceEpoch()) + " 1\n"));
+}
+
+// A device that never lets its records go serves them on every run, for as long as it likes:
+// each meeting more than a day after the last renews the record, so it is never new again, and
+// the file keeps the latest line of each record alone, growing with the records, not the runs.
+TEST_F(ClockingSinkTest, ARecordServedOnEveryRunIsRenewedAtMostDailyAndKeptOnce) {
+    const auto pendingLineCount = [this] {
+        return folder.readFile(QFileInfo(pendingPath()).fileName()).count('\n');
+    };
+    EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).written, 2);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).repeated, 2);
+    EXPECT_EQ(pendingLineCount(), 2) << "met again the same day: nothing renewed";
+    for (int day = 1; day <= 2 * PendingRecord::RetentionDays; ++day) {
+        platform::Clock::advance(std::chrono::hours(25));
+        SCOPED_TRACE(day);
+        EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).repeated, 2);
+        EXPECT_LE(pendingLineCount(), 4);
+    }
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
 }
 
 // A record written before identities carried their save time holds the identity alone: it is

@@ -243,6 +243,25 @@ TEST_F(ExportWriterTest, QuotesOrControlCharactersAreRefusedWhereTheirFieldIsWri
               3);
 }
 
+// A character the export's code page lacks is never written as "?", which would make two
+// cards one: the line is refused where that field is written and kept in the reject file with
+// its reason, the characters shown as they came; where the field is not written, the line
+// goes out unaltered.
+TEST_F(ExportWriterTest, ACharacterOutsideTheCodePageIsRefusedWhereItsFieldIsWritten) {
+    useSlot(0, "TXT");
+    const QString text = QStringLiteral("0001.0002,I,\u20AC\u4E2D,05/03/2024,08:30:00,,,,,,\r\n"
+                                        "0001.0002,I,\u20AC\u6587,05/03/2024,08:31:00,,,,,,\r\n"
+                                        "0001.0002,O,1234,05/03/2024,17:45:00,,,,,,,bus "
+                                        "\U0001F68C\r\n");
+    EXPECT_TRUE(kl::exporting::blnWritePacketToEmpRecsFile(app, text));
+    EXPECT_EQ(dataFile("Transactions.txt"), "0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n");
+    const QByteArray kept = "31/01/2024 08:30:05 - " + dataPath("Transactions.txt").toLatin1() +
+                            " - a character the export's code page cannot carry - ";
+    EXPECT_EQ(dataFile("Rejected_Transactions.txt"),
+              kept + "0001.0002,I,[U+20AC][U+4E2D],05/03/2024,08:30:00,,,,,,\r\n" + kept +
+                  "0001.0002,I,[U+20AC][U+6587],05/03/2024,08:31:00,,,,,,\r\n");
+}
+
 // Lines the export refuses stay out of the payroll file but are kept whole, with the file, its
 // folder and the reason, in the reject file; the plain archive copy refuses them as well.
 TEST_F(ExportWriterTest, RefusedLinesAreKeptInTheRejectFileAndTheArchive) {

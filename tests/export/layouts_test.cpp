@@ -10,6 +10,7 @@
 #include "export_fixture.h"
 #include "model/employee_record.h"
 #include "settings/employee_file.h"
+#include "support/planted_files.h"
 
 using namespace kl::exporting;
 
@@ -302,7 +303,7 @@ protected:
         if (mapping)
             folder.writeFile("data/" + fileName, *mapping);
         EXPECT_TRUE(kl::settings::blnGetEmployeeFile(app));
-        const bool loaded = blnGetRiteqEmployeeMappingDetails(app);
+        const bool loaded = blnGetRiteqEmployeeMappingDetails(app, mappingFailure);
         index.build(app.EmployeeTable);
         return loaded;
     }
@@ -314,6 +315,7 @@ protected:
 
     EmployeeCardIndex index;
     LayoutContext context{app.log};
+    QString mappingFailure;
 };
 
 TEST_F(RiteqV2Test, WritesTheMappedSiteAndPayrollId) {
@@ -339,6 +341,25 @@ TEST_F(RiteqV2Test, AnEmployeeWithoutMappingHasEmptyFirstFieldsAndAStrangerIsSki
     EXPECT_EQ(layOut("0001.0002,I,999,05/03/2024,08:30:00,,2,,,,"), "");
     EXPECT_EQ(logTexts(),
               QStringList({"Problem record skipped 0001.0002,I,999,05/03/2024,08:30:00,,2,,,,"}));
+}
+
+// The mapping moves hours between payroll IDs, so only the user's own file is read: a link
+// (which would put a private file's text into the export), another user's copy, a pipe and a
+// folder are refused at once, named, and no line takes anything from them.
+TEST_F(RiteqV2Test, AMappingThatIsNotTheUsersOwnFileIsRefused) {
+    const QString path = folder.filePath("data/employee_mapping.txt");
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        kl::test::plant(c.kind, path, folder.filePath("private.csv"), "1234,THEIRS,SYD\r\n");
+        bool loaded = true;
+        kl::test::readsPromptly(path, [&] { loaded = loadMapping(std::nullopt); });
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(mappingFailure.startsWith("Refused " + path + ": "))
+            << mappingFailure.toStdString();
+        const QByteArray line = layOut("0001.0002,I,1234,05/03/2024,08:30:00,,1,,,,");
+        EXPECT_FALSE(line.contains("THEIRS") || line.contains(kl::test::PrivateText))
+            << line.data();
+    }
 }
 
 TEST_F(RiteqV2Test, MappingLinesOfAnotherShapeAreIgnoredAndCardsMatchWithoutCase) {

@@ -9,6 +9,7 @@
 #include "external_db/work_files.h"
 #include "platform/append_transaction.h"
 #include "platform/program_folder.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::external_db {
@@ -157,6 +158,29 @@ TEST(QueueClaim, TakesNumberedFilesInOrderAndNeverReplacesTheWorkFile) {
         QFile::remove(workFilePath());
     }
     EXPECT_EQ(taken, (QStringList{u"two"_s, u"ten"_s, u"plain"_s}));
+}
+
+// Only the program's own queue file is taken: a link, another user's file (a way to put
+// clockings into the database), a pipe or a folder in a queue file's place stays there, named,
+// and the next queue file is taken.
+TEST(QueueClaim, AQueueFileThatIsNotTheUsersOwnIsNeverTaken) {
+    test::TempProgramFolder folder;
+    const QString planted = platform::programPath(u"DB_Transactions1.txt"_s);
+    for (const test::PlantedCase& c : test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(workFilePath());
+        folder.writeFile(u"DB_Transactions.txt"_s, "own\r\n");
+        test::plant(c.kind, planted, folder.filePath(u"private.csv"_s),
+                    "0001.0001,I,99,05/03/2024,07:05\r\n");
+        QStringList refusals;
+        bool renamed = false;
+        test::readsPromptly(planted, [&] { renamed = subRenameTransactionFile(&refusals); });
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(folder.readFile(u"TempTransactions.txt"_s), "own\r\n");
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals.first().startsWith(u"Refused "_s + planted + u": "_s))
+            << refusals.first().toStdString();
+    }
 }
 
 // An export's save holds the queue file from its first append to its end: the worker takes the

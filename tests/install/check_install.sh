@@ -30,11 +30,15 @@ env -i HOME="$scratch" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen \
 guide=$(sed -n 's/^The user guide: //p' "$scratch/usage")
 test "$guide" = "$prefix/share/doc/kestrelink/help/index.html"
 
+# The user's data folder lies in a temporary folder: a start refuses a program folder whose
+# folders above let another user rename it, as the build folder's may on a shared machine.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
 status=0
-env -u KESTRELINK_HOME XDG_DATA_HOME="$scratch/data" QT_QPA_PLATFORM=offscreen \
+env -u KESTRELINK_HOME XDG_DATA_HOME="$data" QT_QPA_PLATFORM=offscreen \
     "$prefix/bin/kestrelink" FOO 2>"$scratch/stderr" || status=$?
 test "$status" -eq 7
 grep -q 'Unknown keyword FOO: kestrelink /? lists them' "$scratch/stderr"
-test -f "$scratch/data/kestrelink/KVDClock.ini"
+test -f "$data/kestrelink/KVDClock.ini"
 test ! -e "$prefix/bin/KVDClock.ini"
 echo "install layout, menu entry and first start as expected"

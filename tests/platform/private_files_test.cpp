@@ -2,12 +2,14 @@
 
 #include <functional>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/append_transaction.h"
@@ -15,13 +17,13 @@
 #include "platform/own_file.h"
 #include "platform/private_folder.h"
 #include "platform/text_lines.h"
+#include "support/planted_files.h"
 #include "support/temp_program_folder.h"
 
 namespace kl::platform {
 namespace {
 
-// Tests run as root: another user is shown by a file given to uid 65534.
-constexpr uid_t OtherUser = 65534;
+using test::OtherUser;
 
 mode_t modeOf(const QString& path) {
     struct stat state {};
@@ -186,21 +188,128 @@ TEST_F(PrivateFilesTest, AReplacedFileLosesGroupAndOtherWrite) {
     EXPECT_EQ(modeOf(m_folder.filePath("Regions.txt")), 0644u);
 }
 
-TEST_F(PrivateFilesTest, AProgramFolderOthersCanWriteIsRepairedAndAnotherUsersRefused) {
+// A program folder others could write, or settings and keys they could write, may hold what
+// they put there: as an SSH server's strict modes, the start refuses them, naming each and
+// the fix, and changes nothing, so the refusal stands until the user has checked and made
+// them private. Another user's folder is refused outright.
+TEST_F(PrivateFilesTest, SettingsOthersCouldWriteAreRefusedUntilTheUserMakesThemPrivate) {
     const QByteArray folder = QFile::encodeName(m_folder.path());
-    ASSERT_EQ(::chmod(folder.constData(), 0775), 0);
-    const ProgramFolderCheck repaired = checkProgramFolder(m_folder.path());
-    EXPECT_EQ(repaired.outcome, ProgramFolderCheck::Repaired);
-    EXPECT_TRUE(repaired.text.contains("0775") && repaired.text.contains("0755"))
-        << repaired.text.toStdString();
-    EXPECT_EQ(modeOf(m_folder.path()), 0755u);
-    EXPECT_EQ(checkProgramFolder(m_folder.path()).outcome, ProgramFolderCheck::Private);
+    const QStringList trusted = {"KVDClock.ini", "KVDClockKeys.ini"};
+    m_folder.writeFile("KVDClock.ini", "[DATA]\r\n");
+    m_folder.writeFile("KVDClockKeys.ini", "[Keys]\r\n");
+    m_folder.writeFile("Logs/Audit.log", "line\r\n");
+    const struct {
+        const char* name;
+        const char* entry;
+        mode_t mode;
+    } cases[] = {
+        {"the program folder", "", 0775},
+        {"the program folder, written by others", "", 0757},
+        {"the settings", "KVDClock.ini", 0664},
+        {"the keys", "KVDClockKeys.ini", 0606},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            QByteArray(c.entry).isEmpty() ? m_folder.path() : m_folder.filePath(c.entry);
+        const mode_t before = modeOf(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(m_folder.filePath("Logs/Audit.log")).constData(), 0664),
+                  0);
+
+        const ProgramFolderCheck refused = checkProgramFolder(m_folder.path(), trusted);
+        EXPECT_EQ(refused.outcome, ProgramFolderCheck::Untrusted);
+        ASSERT_EQ(refused.untrusted.size(), 1) << refused.text.toStdString();
+        EXPECT_TRUE(refused.text.contains(path + ":") &&
+                    refused.text.contains(QString::number(c.mode, 8)) &&
+                    refused.text.contains("chmod go-w '" + path + "'"))
+            << refused.text.toStdString();
+        EXPECT_EQ(modeOf(path), c.mode) << "the refusal stands until the user acts";
+        EXPECT_EQ(modeOf(m_folder.filePath("Logs/Audit.log")), 0664u);
+        EXPECT_EQ(checkProgramFolder(m_folder.path(), trusted).outcome,
+                  ProgramFolderCheck::Untrusted);
+
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), before), 0);
+        EXPECT_EQ(checkProgramFolder(m_folder.path(), trusted).outcome,
+                  ProgramFolderCheck::Repaired);
+    }
 
     ASSERT_EQ(::chown(folder.constData(), OtherUser, OtherUser), 0);
-    const ProgramFolderCheck refused = checkProgramFolder(m_folder.path());
+    const ProgramFolderCheck refused = checkProgramFolder(m_folder.path(), trusted);
     ASSERT_EQ(::chown(folder.constData(), ::geteuid(), ::getegid()), 0);
     EXPECT_EQ(refused.outcome, ProgramFolderCheck::Refused);
     EXPECT_TRUE(refused.text.contains("another user")) << refused.text.toStdString();
+}
+
+// A folder above the program folder that lets another user rename what it holds could swap
+// the program folder: it is named with the fix. Root's sticky /tmp and the user's own
+// folders are safe; a link on the way is judged by the folders it lies in and leads to.
+TEST_F(PrivateFilesTest, FoldersAboveThatLetOthersRenameTheProgramFolderAreNamed) {
+    QTemporaryDir top;
+    const QString parent = top.filePath("parent");
+    const QString program = parent + "/kestrelink";
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QByteArray encodedParent = QFile::encodeName(parent);
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* named; // empty when safe
+    } cases[] = {
+        {"the user's private folder", 0755, ::geteuid(), ""},
+        {"writable by the group", 0775, ::geteuid(), "group or others can write in it (mode 0775)"},
+        {"writable by all, sticky", 01777, ::geteuid(), ""},
+        {"writable by all, sticky, another user's", 01777, OtherUser, "belongs to another user"},
+        {"another user's, private", 0755, OtherUser, "belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(encodedParent.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(encodedParent.constData(), c.mode), 0);
+        const QStringList named = foldersAboveUntrusted(program);
+        if (QByteArray(c.named).isEmpty()) {
+            EXPECT_TRUE(named.isEmpty()) << named.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(named.size(), 1) << named.join('\n').toStdString();
+        EXPECT_TRUE(named.first().contains("Refused the folder " + parent + " above") &&
+                    named.first().contains(c.named))
+            << named.first().toStdString();
+    }
+    ASSERT_EQ(::chown(encodedParent.constData(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(encodedParent.constData(), 0755), 0);
+
+    // A link in a folder others may write can be swapped, wherever it leads.
+    const QString open = top.filePath("open");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(parent, open + "/link"));
+    const QStringList named = foldersAboveUntrusted(open + "/link/kestrelink");
+    ASSERT_EQ(named.size(), 1) << named.join('\n').toStdString();
+    EXPECT_TRUE(named.first().contains(open + " above")) << named.first().toStdString();
+    EXPECT_TRUE(foldersAboveUntrusted(m_folder.path()).isEmpty()) << "/tmp is safe";
+}
+
+// The folders an older version made above the program folder with a group-writable umask
+// lose group's and others' write; a link or another user's folder is left alone.
+TEST_F(PrivateFilesTest, FoldersMadeAboveLoseOthersWrite) {
+    QTemporaryDir top;
+    const QString ours = top.filePath("ours");
+    const QString theirs = top.filePath("theirs");
+    const QString link = top.filePath("link");
+    for (const QString& folder : {ours, theirs}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser, OtherUser), 0);
+    ASSERT_TRUE(QFile::link(theirs, link));
+
+    const QStringList repaired = keepOthersFromWritingFolders({ours, theirs, link});
+
+    ASSERT_EQ(repaired.size(), 1) << repaired.join('\n').toStdString();
+    EXPECT_TRUE(repaired.first().contains(ours)) << repaired.first().toStdString();
+    EXPECT_EQ(modeOf(ours), 0755u);
+    EXPECT_EQ(modeOf(theirs), 0775u);
 }
 
 // An older installation left the folders below the program folder open to the group too:
@@ -347,6 +456,54 @@ TEST_F(PrivateFilesTest, APlainFileIsReadWithItsOwnerAndALinkOrPipeIsRefused) {
     }
     EXPECT_EQ(readPlainLatin1Lines(m_folder.filePath("Gone.txt"), lines, failure, owner),
               TextReadStatus::Missing);
+}
+
+// Every reader of the program's own files refuses what another user may have put in a file's
+// place, at once and with its name, and shows nothing of a file a link leads to.
+TEST_F(PrivateFilesTest, TheOwnFileReaderRefusesALinkAnotherUsersFileAPipeAndAFolder) {
+    const QString path = m_folder.filePath("Data/employee_mapping.txt");
+    for (const test::PlantedCase& c : test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        test::plant(c.kind, path, m_folder.filePath("Private.csv"), "1001,P1,SYD\r\n");
+        QStringList lines;
+        QString failure;
+        TextReadStatus status = TextReadStatus::Read;
+        test::readsPromptly(path, [&] { status = readLatin1Lines(path, lines, failure); });
+        EXPECT_EQ(status, TextReadStatus::Unreadable);
+        EXPECT_TRUE(lines.isEmpty());
+        EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
+        EXPECT_FALSE(failure.contains(test::PrivateText));
+    }
+}
+
+// A queue file is taken only when it is the program's own: a link, another user's file, a
+// pipe or a folder stays where it is, named, and what a link leads to is never moved.
+TEST_F(PrivateFilesTest, AQueueFileIsClaimedOnlyWhenItIsTheUsersOwn) {
+    const QString queue = m_folder.filePath("API_Transactions.txt");
+    const QString work = m_folder.filePath("API_Transactions_WIP.txt");
+    for (const test::PlantedCase& c : test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        test::plant(c.kind, queue, m_folder.filePath("Private.csv"), "planted clocking line\r\n");
+        QString failure;
+        FileClaim claim = FileClaim::Claimed;
+        test::readsPromptly(queue, [&] { claim = claimOwnFile(queue, work, failure); });
+        EXPECT_EQ(claim, FileClaim::Refused);
+        EXPECT_TRUE(failure.startsWith("Refused " + queue + ": ")) << failure.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_TRUE(QFileInfo(queue).isSymLink() || QFileInfo::exists(queue));
+    }
+    ASSERT_TRUE(QDir(queue).removeRecursively());
+    QString failure;
+    EXPECT_EQ(claimOwnFile(queue, work, failure), FileClaim::Missing);
+    m_folder.writeFile("API_Transactions.txt", "own clocking line\r\n");
+    {
+        QFile held(queue);
+        ASSERT_TRUE(held.open(QIODevice::ReadWrite));
+        ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+        EXPECT_EQ(claimOwnFile(queue, work, failure), FileClaim::InUse);
+    }
+    EXPECT_EQ(claimOwnFile(queue, work, failure), FileClaim::Claimed) << failure.toStdString();
+    EXPECT_EQ(m_folder.readFile("API_Transactions_WIP.txt"), "own clocking line\r\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data_files_fixture.h"
 #include "settings/employee_converters.h"
 #include "settings/reference_lists.h"
+#include "support/planted_files.h"
 
 using namespace kl::model;
 using namespace kl::settings;
@@ -59,6 +60,31 @@ TEST_F(EmployeeConverters, KronosPrunesBadLines) {
     ASSERT_TRUE(blnConvertKronosToEmployeeTxt(app));
     EXPECT_EQ(programEmployeeFile(), "0001.0002,14,Good One\r\n");
     EXPECT_EQ(auditLog().count("Pruning bad TC-Employees.txt transaction"), 3);
+}
+
+// TC-Employees.txt is left by a payroll program, maybe as another user: that user's plain file
+// is read and its owner said; a link, a pipe or a folder is refused at once, named, and nothing
+// of a private file a link leads to reaches the employee file or a log.
+TEST_F(EmployeeConverters, KronosReadsOnlyAPlainFileAndSaysWhoseItIs) {
+    const QString path = dataPath("TC-Employees.txt");
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        kl::test::plant(c.kind, path, folder.filePath("private.csv"),
+                        "Number,First,Last,Region\r\n14,Their,One,North\r\n");
+        bool converted = false;
+        kl::test::readsPromptly(path, [&] { converted = blnConvertKronosToEmployeeTxt(app); });
+        const QString audit = auditLog();
+        if (c.kind == kl::test::Planted::OtherUsersFile) {
+            EXPECT_TRUE(converted);
+            EXPECT_TRUE(audit.contains(path + " belongs to another user")) << audit.toStdString();
+            EXPECT_EQ(programEmployeeFile(), "0001.0002,14,Their One\r\n");
+        } else {
+            EXPECT_FALSE(converted);
+            EXPECT_TRUE(audit.contains("Refused " + path + ": ")) << audit.toStdString();
+        }
+        EXPECT_FALSE(audit.contains(kl::test::PrivateText));
+        EXPECT_FALSE(programEmployeeFile().contains(kl::test::PrivateText));
+    }
 }
 
 TEST_F(EmployeeConverters, KronosWithoutItsFileChangesNothing) {

@@ -39,7 +39,7 @@ TEST_F(ExtDbKeys, EmptySectionGivesEveryDefault) {
     EXPECT_EQ(e.APIMode, "0");
     for (int i = 0; i < 6; ++i) {
         EXPECT_FALSE(e.ReadProfileEnabled[i]);
-        EXPECT_EQ(e.ReadProfileTime[i], "09:00:00 AM");
+        EXPECT_EQ(e.ReadProfileTime[i], "09:00");
     }
     EXPECT_EQ(e.LastModifiedTimeStamp, "11/11/2026 09:30:00");
     EXPECT_FALSE(app.settings.RegionMappingEnabled);
@@ -58,7 +58,7 @@ TEST_F(ExtDbKeys, StoredValuesReadAsThePartSays) {
     EXPECT_EQ(e.ConnectionType, "Tempovant Cloud APIv2");
     EXPECT_EQ(e.APIEndPointURL, "HTTPS://api.site.invalid");
     EXPECT_EQ(e.ReadProfileTime[0], "14:30");
-    EXPECT_EQ(e.ReadProfileTime[1], "09:15:00");
+    EXPECT_EQ(e.ReadProfileTime[1], "21:15");
     EXPECT_TRUE(e.ReadProfileEnabled[1]);
     EXPECT_EQ(e.APIMode, "1");
     EXPECT_EQ(e.GetClockersTickSize, 32767);

@@ -84,7 +84,7 @@ TEST_F(MailRepeatKeys, RepeatKeysTakeTheirDefaultsAndKeepTheirTexts) {
     EXPECT_EQ(s.RepeatProfileTime[0], "09:00");
     EXPECT_EQ(s.RepeatProfileTime[1], "10:15");
     EXPECT_TRUE(s.RepeatProfileEnabled[1]);
-    EXPECT_EQ(s.RepeatProfileTime[2], "06:45");
+    EXPECT_EQ(s.RepeatProfileTime[2], "18:45");
     EXPECT_EQ(s.RepeatProfileTime[3], "09:03");
     EXPECT_EQ(s.RepeatProfileTime[5], "09:05");
     EXPECT_FALSE(s.RepeatProfileEnabled[3]);
@@ -97,13 +97,13 @@ TEST_F(MailRepeatKeys, RepeatKeysTakeTheirDefaultsAndKeepTheirTexts) {
 }
 
 TEST_F(MailRepeatKeys, OldSingleRepeatTimeFillsSlotZeroUntilTheSlotKeysExist) {
-    loadFile("[DATA]\r\nRepeatTime=07:30 AM\r\n");
-    EXPECT_EQ(app.settings.RepeatProfileTime[0], "07:30");
+    loadFile("[DATA]\r\nRepeatTime=07:30 PM\r\n");
+    EXPECT_EQ(app.settings.RepeatProfileTime[0], "19:30");
     EXPECT_TRUE(app.settings.RepeatProfileEnabled[0]);
     EXPECT_EQ(app.settings.RepeatProfileTime[1], "09:01");
     ASSERT_TRUE(save()) << lastFailure.toStdString();
     EXPECT_EQ(detail("DATA", "RepeatTime"), "");
-    EXPECT_EQ(detail("DATA", "RepeatProfileTime0"), "07:30");
+    EXPECT_EQ(detail("DATA", "RepeatProfileTime0"), "19:30");
     EXPECT_EQ(detail("DATA", "RepeatProfileEnabled0"), "True");
 
     loadFile("[DATA]\r\nRepeatTime=07:30\r\nRepeatProfileTime0=08:00\r\n"

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data_files_fixture.h"
 #include "settings/reference_lists.h"
+#include "support/planted_files.h"
 
 using namespace kl::model;
 using namespace kl::settings;
@@ -63,6 +66,40 @@ TEST_F(ReferenceLists, ModelsAndDocumentsKeepExactlyTwoFieldLinesOfFourCharacter
     EXPECT_EQ(pairs(app.ModelTable), QStringList({"VQ500=Standard clock", "ab=c", " x = y "}));
     ASSERT_TRUE(blnGetDocumentDetails(app));
     EXPECT_EQ(pairs(app.DocumentTable), QStringList({"Manual=/srv/docs/manual.pdf"}));
+}
+
+// The lists are read only as the user's own files: a link, another user's file, a pipe and a
+// folder are refused at once, said in the audit log, and fill no table.
+TEST_F(ReferenceLists, AListThatIsNotTheUsersOwnFileIsRefusedAndSaid) {
+    const struct {
+        const char* name;
+        QString path;
+        std::function<bool()> load;
+        std::function<bool()> empty;
+    } readers[] = {
+        {"models", dataPath("models.txt"), [this] { return blnGetModelDetails(app); },
+         [this] {
+             return app.ModelTable.empty();
+         }},
+        {"regions", folder.filePath("Regions.txt"), [this] { return blnLoadRegions(app); },
+         [this] {
+             return app.RegionTable.empty();
+         }},
+    };
+    for (const auto& reader : readers) {
+        for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+            SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
+            kl::test::plant(c.kind, reader.path, folder.filePath("private.csv"),
+                            "Header,Line\r\nTheirs,0001.0002\r\n");
+            bool loaded = true;
+            kl::test::readsPromptly(reader.path, [&] { loaded = reader.load(); });
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(reader.empty());
+            const QString audit = auditLog();
+            EXPECT_TRUE(audit.contains("Refused " + reader.path + ": ")) << audit.toStdString();
+            EXPECT_FALSE(audit.contains(kl::test::PrivateText));
+        }
+    }
 }
 
 TEST_F(ReferenceLists, MissingModelsGiveAnEmptyTable) {

@@ -2,6 +2,7 @@
 
 #include "data_files_fixture.h"
 #include "settings/upload_file.h"
+#include "support/planted_files.h"
 
 using namespace kl::model;
 using namespace kl::settings;
@@ -85,6 +86,33 @@ TEST_F(UploadFile, LockedFileSetsTheLockError) {
     EXPECT_EQ(app.FileLoadError, 0);
     EXPECT_EQ(app.FileDetailsCount, 1);
     EXPECT_TRUE(dialogs.asked().empty());
+}
+
+// An upload file is what other programs leave, maybe as another user: that user's plain file
+// is read and its owner said; a link, a pipe or a folder is refused at once and named, and no
+// record or log holds anything of a private file a link leads to.
+TEST_F(UploadFile, OnlyAPlainFileIsReadAndAnotherUsersIsSaid) {
+    app.settings.LogGeneralErrors = true;
+    app.flags.UnattendedMode = true;
+    const QString path = dataPath("Employee.txt");
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        kl::test::plant(c.kind, path, folder.filePath("private.csv"), "****.****,1,Their Name\r\n");
+        bool loaded = false;
+        kl::test::readsPromptly(path, [&] { loaded = load("Employee.txt"); });
+        const QString audit = auditLog();
+        if (c.kind == kl::test::Planted::OtherUsersFile) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(records(), QStringList({"****.****|1,Their Name", "|"}));
+            EXPECT_TRUE(audit.contains(path + " belongs to another user")) << audit.toStdString();
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(app.FileDetailsCount, 0);
+            EXPECT_TRUE(audit.contains("Refused " + path + ": ")) << audit.toStdString();
+        }
+        EXPECT_FALSE(records().join('\n').contains(kl::test::PrivateText));
+        EXPECT_FALSE(audit.contains(kl::test::PrivateText));
+    }
 }
 
 } // namespace

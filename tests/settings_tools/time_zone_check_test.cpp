@@ -77,8 +77,18 @@ TEST_F(TimeZoneCheck, EqualVersionsNeedNoUpdate) {
     EXPECT_FALSE(detailsFileLeft());
 }
 
-TEST_F(TimeZoneCheck, AMissingFileIsAFailureToConnect) {
+TEST_F(TimeZoneCheck, AMissingFileIsNamedWithItsAddress) {
     ASSERT_TRUE(server.serveFiles());
+    app.settings.AppUpdateURL = server.hostAndPath();
+    check();
+    EXPECT_EQ(boxes(), QStringList{"Time Zones Profile Information: TimeZoneDetails.txt was not "
+                                   "found at http://" +
+                                   server.hostAndPath() + "\r\n\r\nCheck the Server URL."});
+    EXPECT_FALSE(detailsFileLeft());
+}
+
+TEST_F(TimeZoneCheck, AServerThatIsNotThereIsAFailureToConnect) {
+    ASSERT_TRUE(server.answerAlways(500, "down"));
     app.settings.AppUpdateURL = server.hostAndPath();
     check();
     EXPECT_EQ(boxes(), QStringList{"Time Zones Profile Information: Failed to connect to version "

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include <QHash>
+#include <QSet>
 
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
@@ -51,24 +53,25 @@ QString findQuery(const FaceCall& call, qint64 length, qint64 index,
                .arg(range ? range->end : 0);
 }
 
-bool readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
-                UfaceClockingRecord& record, QString& failure) {
+// A record whose time is no number of milliseconds is read all the same, with the reason its
+// time cannot be used: it is kept in the reject file, and no time range is built from it.
+void readRecord(const FaceZoneRules& rules, const platform::json::JsonReader& element,
+                UfaceClockingRecord& record) {
     bool numeric = false;
     const QString timeText = element.text(u"time"_s);
     const double timeMs = timeText.toDouble(&numeric);
-    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
-        failure = u"Type mismatch: the clocking time \"%1\" is not a time in milliseconds"_s.arg(
-            timeText);
-        return false;
-    }
     record.PersonId = element.text(u"personId"_s);
     record.IsPass = element.flag(u"isPass"_s);
-    record.TimeMs = qint64(std::nearbyint(timeMs));
     record.Direction = faceDirection(element.text(u"attendance.attendanceId"_s));
-    record.LocalTime = faceLocalTime(rules, record.TimeMs);
     record.Identity = device_common::recordIdentity(
         {record.PersonId, timeText, element.canonicalText({u"personId"_s, u"time"_s})});
-    return true;
+    if (!numeric || !std::isfinite(timeMs) || std::fabs(timeMs) > LatestTimeMs) {
+        record.TimeFault =
+            u"the clocking time \"%1\" is not a time in milliseconds"_s.arg(timeText);
+        return;
+    }
+    record.TimeMs = qint64(std::nearbyint(timeMs));
+    record.LocalTime = faceLocalTime(rules, record.TimeMs);
 }
 
 // How pending records written before named a clocking: its time and person, unescaped.
@@ -76,11 +79,45 @@ QString formerIdentityOf(const UfaceClockingRecord& record) {
     return QString::number(record.TimeMs) + u'|' + record.PersonId;
 }
 
-bool inTimeOrder(const QList<UfaceClockingRecord>& records) {
-    return std::is_sorted(records.begin(), records.end(),
-                          [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
-                              return a.TimeMs < b.TimeMs;
-                          });
+// `spans` oldest first, those that meet joined, so that no record is listed or deleted twice.
+QList<FaceTimeRange> joinedRanges(QList<FaceTimeRange> spans) {
+    std::sort(spans.begin(), spans.end(),
+              [](const FaceTimeRange& a, const FaceTimeRange& b) { return a.start < b.start; });
+    QList<FaceTimeRange> ranges;
+    for (const FaceTimeRange& span : spans) {
+        if (!ranges.isEmpty() && span.start <= ranges.last().end)
+            ranges.last().end = std::max(ranges.last().end, span.end);
+        else
+            ranges.append(span);
+    }
+    return ranges;
+}
+
+QList<UfaceClockingRecord> withTime(const QList<UfaceClockingRecord>& records, bool timed) {
+    QList<UfaceClockingRecord> chosen;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(chosen),
+                 [&](const UfaceClockingRecord& record) { return record.hasTime() == timed; });
+    return chosen;
+}
+
+QList<UfaceClockingRecord> timedOf(const QList<UfaceClockingRecord>& records) {
+    return withTime(records, true);
+}
+
+QList<UfaceClockingRecord> untimedOf(const QList<UfaceClockingRecord>& records) {
+    return withTime(records, false);
+}
+
+// The times of `records` that have one, each once, oldest first.
+QList<qint64> distinctTimes(const QList<UfaceClockingRecord>& records) {
+    QList<qint64> times;
+    for (const UfaceClockingRecord& record : records) {
+        if (record.hasTime())
+            times.append(record.TimeMs);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
 }
 
 // From just before the earliest of `records` to just after their latest, whatever their
@@ -98,8 +135,7 @@ FaceTimeRange timeRangeOf(const QList<UfaceClockingRecord>& records) {
 // show, and apart from it one for those stamped before that and one for those stamped after
 // `latest`. A single range from an odd record to the others would span the present, where the
 // terminal stamps the clockings people make while the download runs: the delete would take
-// them unsaved. Ranges that meet are joined, so no record is listed twice; they come oldest
-// first.
+// them unsaved. They come oldest first.
 QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
                                      const device_common::ClockMoment& latest) {
     enum Group { Earlier, Plausible, Later };
@@ -117,16 +153,18 @@ QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
         if (!group.isEmpty())
             spans.append(timeRangeOf(group));
     }
-    std::sort(spans.begin(), spans.end(),
-              [](const FaceTimeRange& a, const FaceTimeRange& b) { return a.start < b.start; });
-    QList<FaceTimeRange> ranges;
-    for (const FaceTimeRange& span : spans) {
-        if (!ranges.isEmpty() && span.start <= ranges.last().end)
-            ranges.last().end = std::max(ranges.last().end, span.end);
-        else
-            ranges.append(span);
-    }
-    return ranges;
+    return joinedRanges(std::move(spans));
+}
+
+// The time ranges a terminal that lists no ranges is cleared by: one from just before to just
+// after each time of `times`, so that a record it has not listed yet (stored later, out of time
+// order) lies in none of them unless it shares a listed record's millisecond or the next one.
+QList<FaceTimeRange> rangesAroundEach(const QList<qint64>& times) {
+    QList<FaceTimeRange> spans;
+    spans.reserve(times.size());
+    for (const qint64 time : times)
+        spans.append({time - 1, time + 1});
+    return joinedRanges(std::move(spans));
 }
 
 // Every record of `block` is among `listed`, as often as the block holds it.
@@ -155,6 +193,8 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
     if (reply.status != 200) {
         if (reply.answered)
             call.resultText = NotSupported;
+        else if (reply.error == platform::http::HttpStoppedError)
+            call.resultText = reply.error;
         return false;
     }
     call.resultText = reply.json.text(u"msg"_s);
@@ -163,7 +203,7 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
 }
 
 // The terminal's side of one download: its blocks, each with every record the terminal lists
-// in the time range its delete takes, and the delete.
+// in the time ranges its delete takes, and the delete.
 class FaceSource final : public device_common::BlockSource {
 public:
     FaceSource(FaceCall& call, bool clear, qint64 blockSize, QString clockAddress,
@@ -174,19 +214,16 @@ public:
     bool prepare(QString& failure) override;
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
-    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
-        showFaceProgress(m_call, device_common::receivedBlockLine(number, block, result));
-    }
+    void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
 
 private:
-    // What the time-range delete may take of a block: the records chosen, or nothing.
-    enum class Clearing { Range, Refused, FetchFailed };
+    bool listBlock(QList<UfaceClockingRecord>& records);
     bool listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
                     QList<UfaceClockingRecord>& inRanges);
     bool withinCeiling(qsizetype saved, qsizetype listed);
-    void takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing);
-    Clearing chooseRecords(QList<UfaceClockingRecord>& records, std::optional<qint64>& keepFrom,
-                           QString& refusal);
+    bool clearHeldBack(QList<UfaceClockingRecord>& records);
+    bool wholeAnswer(const QList<UfaceClockingRecord>& answer) const;
+    void chooseTimesToDelete(const QList<UfaceClockingRecord>& listed);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
     Fetched failed(QString& failure) const {
         failure = m_call.resultText;
@@ -200,9 +237,12 @@ private:
     QDateTime m_deadline;
     FaceZoneRules m_rules;
     qint64 m_blockIndex = 0;
-    // A listing of a range told nothing of it (a record outside it, a page repeated) or left
-    // out one of the block's records: the terminal's listings of ranges tell nothing, for the
-    // rest of the download.
+    // The most records one answer of the terminal held this download: it answers at least so
+    // many when it holds them, so an answer of fewer than that and than asked is all it holds.
+    qsizetype m_largestAnswer = 0;
+    // A listing of a range told nothing of it (a record outside it, a record of an earlier page
+    // again) or left out one of the block's records: the terminal's listings of ranges tell
+    // nothing, for the rest of the download, and only its first records are listed.
     bool m_ignoresRanges = false;
     // The time ranges the delete of the block fetched last takes, oldest first, and why no
     // delete may take them.
@@ -210,6 +250,13 @@ private:
     // The latest time a clocking of the block fetched last may show.
     device_common::ClockMoment m_latest;
     QString m_refusal;
+    // Records whose time is no time, which no delete can name: those this download handed
+    // over and said (an answer of nothing else then ends it), and how many of the block fetched
+    // last are said with it.
+    QSet<QString> m_untimedSaid;
+    qsizetype m_untimedToSay = 0;
+    // The identities of every record handed over this download.
+    QSet<QString> m_handed;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -224,36 +271,82 @@ bool FaceSource::prepare(QString& failure) {
     return false;
 }
 
+// The terminal's first records (its block index 0 once a delete brought the next ones to the
+// front; the next index without clearing).
+bool FaceSource::listBlock(QList<UfaceClockingRecord>& records) {
+    if (!blnUface_DownloadClockings(m_call, m_rules, records, m_clear ? 0 : m_blockIndex,
+                                    m_blockSize))
+        return false;
+    m_largestAnswer = std::max(m_largestAnswer, records.size());
+    return true;
+}
+
 Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
     m_latest = device_common::latestPlausibleTime(platform::Clock::now());
-    QList<UfaceClockingRecord> records;
-    if (!blnUface_DownloadClockings(m_call, m_rules, records, m_blockIndex, m_blockSize))
-        return failed(failure);
-    if (records.isEmpty())
-        return Fetched::EndOfList;
-    if (!m_clear) {
-        ++m_blockIndex;
-        block.records = sinkRecords(records);
-        return Fetched::Block;
-    }
     m_refusal.clear();
-    if (!m_ignoresRanges) {
-        m_ranges = blockTimeRanges(records, m_latest);
-        QList<UfaceClockingRecord> inRanges;
-        if (!listRanges(records, saved, inRanges))
-            return failed(failure);
-        // The listing has told whether the terminal keeps to ranges.
-        if (!m_ignoresRanges) {
-            block.records = sinkRecords(inRanges);
-            return Fetched::Block;
+    m_ranges.clear();
+    QList<UfaceClockingRecord> records;
+    if (!listBlock(records) || (m_clear && m_ignoresRanges && !clearHeldBack(records)))
+        return failed(failure);
+    const QList<UfaceClockingRecord> timed = timedOf(records);
+    if (records.isEmpty() || (timed.isEmpty() && !m_untimedSaid.isEmpty()))
+        return Fetched::EndOfList;
+    m_untimedToSay = 0;
+    for (const UfaceClockingRecord& record : untimedOf(records)) {
+        if (!m_untimedSaid.contains(record.Identity)) {
+            m_untimedSaid.insert(record.Identity);
+            ++m_untimedToSay;
         }
     }
-    Clearing clearing = Clearing::Range;
-    takeUpToNextRecord(records, clearing);
-    if (clearing == Clearing::FetchFailed)
-        return failed(failure);
+    if (!m_clear) {
+        ++m_blockIndex;
+    } else if (!timed.isEmpty() && !m_ignoresRanges) {
+        m_ranges = blockTimeRanges(timed, m_latest);
+        QList<UfaceClockingRecord> inRanges;
+        if (!listRanges(timed, saved, inRanges))
+            return failed(failure);
+        // The listing has told whether the terminal keeps to ranges.
+        if (!m_ignoresRanges)
+            records = inRanges + untimedOf(records);
+    }
+    if (m_clear && m_ignoresRanges)
+        chooseTimesToDelete(records);
     block.records = sinkRecords(records);
+    for (const SinkRecord& record : std::as_const(block.records))
+        m_handed.insert(record.identity);
     return Fetched::Block;
+}
+
+// Records left on the terminal from the block before (they shared its latest time) are all an
+// answer shows once the terminal holds nothing else there: they are saved, and the delete of
+// their time, left over from that block, is carried out before the terminal is listed again.
+// Should the terminal show them again after that, the block handed over holds nothing new, and
+// the download ends there.
+bool FaceSource::clearHeldBack(QList<UfaceClockingRecord>& records) {
+    if (records.isEmpty() || !wholeAnswer(records))
+        return true;
+    const QList<SinkRecord> shown = sinkRecords(records);
+    const bool handedBefore =
+        std::all_of(shown.begin(), shown.end(),
+                    [&](const SinkRecord& record) { return m_handed.contains(record.identity); });
+    const QList<qint64> times = distinctTimes(records);
+    if (!handedBefore || times.isEmpty())
+        return true;
+    for (const FaceTimeRange& range : rangesAroundEach(times)) {
+        if (!deleteTimeRange(m_call, range)) {
+            if (m_call.resultText != platform::http::HttpStoppedError)
+                m_call.resultText = u"Failed to clear!"_s;
+            return false;
+        }
+    }
+    records.clear();
+    return listBlock(records);
+}
+
+// The answer holds fewer records than asked and than an answer before it: the terminal did not
+// cut it short, so it holds no more than these.
+bool FaceSource::wholeAnswer(const QList<UfaceClockingRecord>& answer) const {
+    return answer.size() < m_blockSize && answer.size() < m_largestAnswer;
 }
 
 // The delete takes every record in its time ranges, saved or not: the terminal lists each
@@ -271,6 +364,7 @@ bool FaceSource::listRanges(const QList<UfaceClockingRecord>& block, qsizetype s
         };
         if (!listFaceRange(m_call, m_rules, range, m_blockSize, mayGoOn, listing))
             return false;
+        m_largestAnswer = std::max(m_largestAnswer, listing.largestPage);
         inRanges += listing.records;
         tellsRanges = listing.tellsRange;
         if (!tellsRanges)
@@ -295,63 +389,31 @@ bool FaceSource::withinCeiling(qsizetype saved, qsizetype listed) {
     return false;
 }
 
-// A terminal whose range listings tell nothing is cleared as the block and the first record
-// after it show: the block's range up to that record. A block no such range clears alone is
-// saved whole and left on the terminal, and the download ends there.
-void FaceSource::takeUpToNextRecord(QList<UfaceClockingRecord>& records, Clearing& clearing) {
-    std::optional<qint64> keepFrom;
-    QList<UfaceClockingRecord> taken = records;
-    clearing = chooseRecords(taken, keepFrom, m_refusal);
-    if (clearing != Clearing::Range)
+// A terminal whose listings tell nothing of a range shows only its first records; the block is
+// all of them, and the delete takes each of their times apart, so that a record it has not shown
+// yet, whatever its place in time, stays. Records at the block's latest time may go on past the
+// end of an answer the terminal cut short: they are left for the next block, unless the answer
+// holds fewer records than asked and than an answer before it (so it was not cut short), or
+// they are all the answer holds and it holds fewer than asked. A block of nothing else that
+// fills the answer is saved and left on the terminal, and the download ends there.
+void FaceSource::chooseTimesToDelete(const QList<UfaceClockingRecord>& listed) {
+    QList<qint64> times = distinctTimes(listed);
+    if (times.isEmpty())
         return;
-    records = std::move(taken);
-    // The block is the terminal's first records in time order, so nothing it holds lies
-    // between the block's ranges: only clockings made since, which the ranges leave alone.
-    m_ranges = blockTimeRanges(records, m_latest);
-    m_ranges.last().end = ufaceDeleteRange(records, keepFrom).end;
-}
-
-// The first record after the block tells where the next ones begin; it
-// is read whatever the block's size, since a terminal that caps its answers sends short blocks
-// that are not the end. When it shares the block's last time, the records at that time are
-// left for the next block. A block out of time order, or one whose records all share the time
-// of the record after it, has no such range: it is refused.
-FaceSource::Clearing FaceSource::chooseRecords(QList<UfaceClockingRecord>& records,
-                                               std::optional<qint64>& keepFrom, QString& refusal) {
-    if (!inTimeOrder(records)) {
-        refusal = u"the terminal sent its clockings out of time order"_s;
-        return Clearing::Refused;
+    const bool shortAnswer = listed.size() < m_blockSize;
+    if (times.size() > 1 && !wholeAnswer(listed))
+        times.removeLast();
+    else if (!shortAnswer) {
+        m_refusal = u"more clockings share one time than a block holds"_s;
+        return;
     }
-    QList<UfaceClockingRecord> next;
-    if (!blnUface_DownloadClockings(m_call, m_rules, next, records.size(), 1))
-        return Clearing::FetchFailed;
-    if (next.isEmpty())
-        return Clearing::Range;
-    const qint64 lastTime = records.last().TimeMs;
-    const qint64 nextTime = next.first().TimeMs;
-    if (nextTime < lastTime) {
-        refusal = u"the terminal sent its clockings out of time order"_s;
-        return Clearing::Refused;
-    }
-    if (nextTime > lastTime) {
-        keepFrom = nextTime;
-        return Clearing::Range;
-    }
-    qsizetype kept = records.size();
-    while (kept > 0 && records[kept - 1].TimeMs == lastTime)
-        --kept;
-    if (kept == 0) {
-        refusal = u"more clockings share one time than a block holds"_s;
-        return Clearing::Refused;
-    }
-    records.resize(kept);
-    keepFrom = lastTime;
-    return Clearing::Range;
+    m_ranges = rangesAroundEach(times);
 }
 
 // Records alike in every field the terminal gives are still told apart by their place among
 // their like, so none is merged into another. A record whose local time no clocking shows is
-// kept in the reject file with its reason, and deleted with its block's range like the rest.
+// kept in the reject file with its reason, and deleted with its block's range like the rest; a
+// record whose time is no time is kept there too, and stays on the terminal.
 QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& records) const {
     QList<SinkRecord> block;
     block.reserve(records.size());
@@ -360,13 +422,16 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
         QString line = strUface_BuildTransactionLines(m_clockAddress, {record});
         line.chop(2); // the line end: the sink adds its own
         const qsizetype place = seen[record.Identity]++;
+        QString reason;
+        if (!line.isEmpty())
+            reason = record.hasTime()
+                         ? device_common::implausibleTimeReason(
+                               device_common::clockMomentOf(record.LocalTime), m_latest)
+                         : record.TimeFault;
         block.append(
             {.identity = device_common::recordIdentity({record.Identity, QString::number(place)}),
              .line = line,
-             .rejectReason = line.isEmpty()
-                                 ? QString()
-                                 : device_common::implausibleTimeReason(
-                                       device_common::clockMomentOf(record.LocalTime), m_latest),
+             .rejectReason = reason,
              .formerIdentity = formerIdentityOf(record)});
     }
     return block;
@@ -382,6 +447,16 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
     }
     m_call.resultText = kept;
     return {true, {}};
+}
+
+// A record whose time is no time is said on every download that meets it: no delete can take
+// it, so it stays on the terminal until someone removes it there.
+void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    QString line = device_common::receivedBlockLine(number, block, result);
+    if (m_untimedToSay > 0)
+        line += u" > %1 without a usable time, left on the terminal"_s.arg(
+            exporting::clockingCountText(m_untimedToSay));
+    showFaceProgress(m_call, line);
 }
 
 bool fail(FaceCall& call, const QString& reason) {
@@ -465,19 +540,13 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
                         u"Type mismatch: "_s + call.resultText);
         return false;
     }
-    QList<UfaceClockingRecord> read;
+    records.reserve(records.size() + list.arraySize());
     for (qsizetype i = 0; i < list.arraySize(); ++i) {
         UfaceClockingRecord record;
-        QString failure;
-        if (!readRecord(rules, list.objectAt(i), record, failure)) {
-            reportFaceFault(call.app, FetchProcedure, base::ErrorNumber::TypeMismatch, failure);
-            call.resultText = failure;
-            return false;
-        }
-        read.append(record);
+        readRecord(rules, list.objectAt(i), record);
+        records.append(std::move(record));
     }
     call.resultText = reply.json.text(u"msg"_s);
-    records += read;
     call.accepted = true;
     return true;
 }

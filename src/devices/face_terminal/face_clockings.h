@@ -23,9 +23,14 @@ struct UfaceClockingRecord {
     qint64 TimeMs = 0;
     // The clocking's local date and time at the clock, whole seconds.
     QDateTime LocalTime;
+    // Why the terminal's time for the record is no time (not a number of milliseconds within
+    // years 1 to 9999); empty when TimeMs and LocalTime hold it.
+    QString TimeFault;
     // What tells this record from another: its person, its time as sent and every other
     // member the terminal gave, escaped and joined (device_common::recordIdentity).
     QString Identity;
+
+    bool hasTime() const { return TimeFault.isEmpty(); }
 };
 
 // The direction letter of the terminal's attendance id "1" to "5"; empty for any other.
@@ -54,12 +59,11 @@ FaceTimeRange ufaceDeleteRange(const QList<UfaceClockingRecord>& records,
 
 // GET /newFindRecords on the clock port: `length` records from block `index`, oldest first,
 // of all the terminal holds or, with `range`, of those whose time lies in it, appended to
-// `records`. True on a 200 reply whose records all read (result text: its "msg").
-// False otherwise: "Command not supported" for another status, "Stopped" for a request STOP
-// abandoned; an answer that is not a JSON
-// object (cut short, not UTF-8) or whose "data.records" is there but no list, and a record
-// whose time is not a number of milliseconds within years 1 to 9999, are faults, reported, with
-// `records` unchanged. No "data.records" at all is no records.
+// `records`. True on a 200 reply that reads (result text: its "msg"); a record whose time is not
+// a number of milliseconds within years 1 to 9999 is listed with its TimeFault. False otherwise:
+// "Command not supported" for another status, "Stopped" for a request STOP abandoned; an answer
+// that is not a JSON object (cut short, not UTF-8) or whose "data.records" is there but no list
+// is a fault, reported, with `records` unchanged. No "data.records" at all is no records.
 bool blnUface_DownloadClockings(FaceCall& call, QList<UfaceClockingRecord>& records, qint64 index,
                                 qint64 length,
                                 const std::optional<FaceTimeRange>& range = std::nullopt);
@@ -87,18 +91,21 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 // terminal what was not saved. The delete never takes a record that was not saved: the
 // terminal lists the block's time range whole, page by page, before it, and every record it
 // lists there is saved with the block, so a record stored out of time order (the terminal's
-// clock was set back) is downloaded with the block whose range holds it. A terminal that
-// ignores the range of a listing is cleared as blocks in time order allow: by the block's time
-// range up to the first record after it; a block out of time order there, or one whose
-// records all share their time with the record after it, is saved and left on the terminal,
-// and the download ends with False. Records saved before by this or an earlier download (a
-// delete whose answer was lost) are written once; records the terminal lists apart are never
-// merged. A record whose local time is before 2001 or further ahead than a clock's zone and
-// drift allow is kept in the reject file with its reason and the clock's address, and deleted
-// with its block by a time range apart from the others', so that no delete spans the present,
-// where the terminal stamps the clockings made while the download runs. A terminal that keeps
-// serving records is left at the download's ceiling (its record count or time limit), with False;
-// each block saved by then has been cleared.
+// clock was set back) is downloaded with the block whose range holds it. A terminal whose
+// listing of a range holds a record outside it, lists a record of an earlier page again (its
+// index counts records, or is ignored) or leaves out a record of the block lists no ranges:
+// from then on each block is its first records, listed at index 0 alone, and the delete takes
+// each of their times apart, leaving the block's latest time for the next block unless the
+// answer shows it holds no more there. Records saved before by this or an earlier download (a
+// delete whose answer was lost) are written once; records alike in every field are two
+// clockings where one answer lists both. A record whose local time is before 2001 or further
+// ahead than a clock's zone and drift allow is kept in the reject file with its reason and the
+// clock's address, and deleted with its block by a time range apart from the others', so that
+// no delete spans the present, where the terminal stamps the clockings made while the download
+// runs. A record whose time is no time is kept in the reject file and, since no time range
+// names it, left on the terminal; each download says so. A terminal that keeps serving records
+// is left at the download's ceiling (its record count or time limit), with False; each block
+// saved by then has been cleared.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

@@ -1,6 +1,9 @@
 #include "devices/face_terminal/face_range_listing.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <QSet>
 
 namespace kl::devices::face_terminal {
 
@@ -12,11 +15,12 @@ bool allInside(const QList<UfaceClockingRecord>& records, FaceTimeRange range) {
     });
 }
 
-bool sameRecords(const QList<UfaceClockingRecord>& a, const QList<UfaceClockingRecord>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const UfaceClockingRecord& x, const UfaceClockingRecord& y) {
-                          return x.Identity == y.Identity;
-                      });
+// A record of `page` is one an earlier page held: records alike in every field are two
+// clockings only where one page lists both.
+bool repeatsEarlierPage(const QList<UfaceClockingRecord>& page, const QSet<QString>& earlier) {
+    return std::any_of(page.begin(), page.end(), [&](const UfaceClockingRecord& record) {
+        return earlier.contains(record.Identity);
+    });
 }
 
 } // namespace
@@ -26,23 +30,28 @@ bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange ran
                    FaceRangeListing& listing) {
     listing = FaceRangeListing{};
     qint64 pageLength = firstLength;
-    QList<UfaceClockingRecord> previous;
+    QSet<QString> earlier;
     for (qint64 page = 0;; ++page) {
         if (page > 0 && !mayGoOn(listing.records.size()))
             return false;
-        QList<UfaceClockingRecord> found;
-        if (!blnUface_DownloadClockings(call, rules, found, page, pageLength, range))
+        QList<UfaceClockingRecord> answer;
+        if (!blnUface_DownloadClockings(call, rules, answer, page, pageLength, range))
             return false;
+        listing.largestPage = std::max(listing.largestPage, answer.size());
+        QList<UfaceClockingRecord> found;
+        std::copy_if(answer.begin(), answer.end(), std::back_inserter(found),
+                     [](const UfaceClockingRecord& record) { return record.hasTime(); });
         if (found.isEmpty())
             return true;
-        if (!allInside(found, range) || (page > 0 && sameRecords(found, previous))) {
+        if (!allInside(found, range) || repeatsEarlierPage(found, earlier)) {
             listing.tellsRange = false;
             return true;
         }
         if (page == 0)
-            pageLength = found.size();
+            pageLength = answer.size();
+        for (const UfaceClockingRecord& record : found)
+            earlier.insert(record.Identity);
         listing.records += found;
-        previous = std::move(found);
     }
 }
 

@@ -11,12 +11,15 @@ namespace kl::devices::face_terminal {
 
 // What the terminal listed of one time range.
 struct FaceRangeListing {
-    // The records listed, page after page, in the terminal's order.
+    // The records listed, page after page, in the terminal's order; records whose time is no
+    // time are left out (no range holds them).
     QList<UfaceClockingRecord> records;
-    // False once a page held a record outside the range (the terminal ignores the range) or
-    // repeated the page before it (the terminal ignores the index): the listing, cut short
-    // there, tells nothing of what the range holds.
+    // False once a page held a record outside the range (the terminal ignores the range) or a
+    // record an earlier page held (the terminal's index counts records, or is ignored): the
+    // listing, cut short there, tells nothing of what the range holds.
     bool tellsRange = true;
+    // The most records one page held.
+    qsizetype largestPage = 0;
 };
 
 // Lists every record the terminal holds in `range`, page after page, until a page comes back

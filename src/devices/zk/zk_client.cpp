@@ -1,6 +1,5 @@
 #include "devices/zk/zk_client.h"
 
-#include "platform/clock.h"
 #include "platform/event_pump.h"
 
 #include <QDeadlineTimer>
@@ -382,8 +381,7 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
         return false;
     std::vector<AttendanceRecord> records;
     QString failure;
-    if (!parseAttendanceData(dataSet, device_common::latestPlausibleTime(platform::Clock::now()),
-                             records, failure))
+    if (!parseAttendanceData(dataSet, records, failure))
         return fail(ZkFailure::BrokenReply, failure);
     // The clock said it holds records: an empty data set is a failed read, not an empty clock.
     if (records.empty())

@@ -257,15 +257,19 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
 }
 
 // CMD_CLEAR_ATTLOG clears every record the clock holds, so it goes out only while the clock,
-// still disabled, counts exactly the records saved.
+// still disabled, counts exactly the records saved. An acknowledged clear is done only when the
+// clock counts none afterwards: one that keeps its records would serve them again on every run.
 device_common::ClearAnswer ZkFamilyBranch::clearRecords(qint32 saved) {
     qint32 counted = 0;
     if (!m_clock.ReadAttendanceCount(Machine, counted))
         return {false, m_clock.lastFailureText()};
     if (counted != saved)
         return {false, u"the clock counts %1 records and %2 were read"_s.arg(counted).arg(saved)};
-    if (!m_clock.ClearAttendanceRecords(Machine))
+    if (!m_clock.ClearAttendanceRecords(Machine) || !m_clock.ReadAttendanceCount(Machine, counted))
         return {false, m_clock.lastFailureText()};
+    if (counted != 0)
+        return {false,
+                u"the clock acknowledged the clear but still counts %1 records"_s.arg(counted)};
     return {true, {}};
 }
 

@@ -19,10 +19,9 @@ constexpr quint32 SecondsPerDay = 86400;
 constexpr quint32 HighestUserNumber = 999'999'999;
 // The in/out states a clock stores: check-in, check-out, break out and in, overtime in and out.
 constexpr qint32 HighestState = 5;
-// Under the right layout odd records are a few among many; under a wrong one, where times and
-// user IDs are cut from the wrong bytes, they are most. A layout with more odd records than
-// this share (and more than one) does not read plausibly.
-constexpr qsizetype OddRecordsShareDivisor = 4;
+// The verify methods a clock stores (password, fingerprint, card, face and their combinations)
+// lie below this; under a wrong layout the byte read there is often a character of a user ID.
+constexpr qint32 VerifyMethodsBelow = 32;
 constexpr std::array<quint32, 3> RecordSizes = {8, 16, 40};
 
 AttendanceRecord recordOf8(QByteArrayView bytes) {
@@ -44,7 +43,7 @@ AttendanceRecord recordOf16(QByteArrayView bytes) {
     return record;
 }
 
-// The user ID is the text up to the first NUL; what follows it is padding, whatever it holds.
+// The user ID is the text up to the first NUL; what follows it is padding.
 AttendanceRecord recordOf40(QByteArrayView bytes) {
     AttendanceRecord record;
     const QByteArrayView text = bytes.sliced(2, 24);
@@ -60,7 +59,11 @@ AttendanceRecord recordOf(QByteArrayView bytes, quint32 size) {
     return size == 8 ? recordOf8(bytes) : size == 16 ? recordOf16(bytes) : recordOf40(bytes);
 }
 
-// Why `record` has no form a clock stores in the layout of `size` bytes; empty when it has.
+// Why `record` has no form a clock stores in the layout of `size` bytes; empty when it has. Only
+// the record's structure counts (a user number or ID, a known in/out state and verify method,
+// and, with paddingFault, zeros where the layout pads):
+// what a clock stores in those fields, a time or user ID the export cannot take (a clock whose
+// own clock jumped, a user ID with a quote) included, is a record of the layout all the same.
 QString formFault(const AttendanceRecord& record, quint32 size) {
     const QString& user = record.enrolmentNumber;
     if (size == 40) {
@@ -71,26 +74,37 @@ QString formFault(const AttendanceRecord& record, quint32 size) {
     }
     if (record.state < 0 || record.state > HighestState)
         return u"the in/out state %1"_s.arg(record.state);
+    if (record.verifyMethod < 0 || record.verifyMethod >= VerifyMethodsBelow)
+        return u"the verify method %1"_s.arg(record.verifyMethod);
     return {};
 }
 
-// Why the records of `bytes` do not read plausibly as records of `size` bytes; empty when
-// they do.
-QString layoutFault(QByteArrayView bytes, quint32 size, const ClockTime& latest) {
-    const qsizetype count = bytes.size() / size;
-    qsizetype odd = 0;
-    QString firstOddity;
-    for (qsizetype index = 0; index < count; ++index) {
-        const AttendanceRecord record = recordOf(bytes.sliced(index * size, size), size);
-        if (const QString fault = formFault(record, size); !fault.isEmpty())
-            return u"record %1 has %2"_s.arg(index + 1).arg(fault);
-        if (const QString oddity = recordOddity(record, latest); !oddity.isEmpty()) {
-            if (odd++ == 0)
-                firstOddity = u"record %1 has %2"_s.arg(index + 1).arg(oddity);
-        }
+// Why the padding of a record of `size` bytes holds something: the reserved bytes of a 16-byte
+// record, the bytes after the end of a 40-byte record's user ID. Empty when it holds zeros.
+QString paddingFault(QByteArrayView bytes, quint32 size) {
+    QByteArrayView padding;
+    if (size == 16) {
+        padding = bytes.sliced(10, 2);
+    } else if (size == 40) {
+        const QByteArrayView text = bytes.sliced(2, 24);
+        const qsizetype end = text.indexOf('\0');
+        padding = end < 0 ? QByteArrayView() : text.sliced(end);
     }
-    if (odd > std::max<qsizetype>(1, count / OddRecordsShareDivisor))
-        return u"%1 of its %2 records are odd (%3)"_s.arg(odd).arg(count).arg(firstOddity);
+    const bool zeros = std::all_of(padding.begin(), padding.end(), [](char c) { return c == 0; });
+    return zeros ? QString() : u"bytes other than zero in its padding"_s;
+}
+
+// Why the records of `bytes` do not read as records of `size` bytes; empty when they do.
+QString layoutFault(QByteArrayView bytes, quint32 size) {
+    const qsizetype count = bytes.size() / size;
+    for (qsizetype index = 0; index < count; ++index) {
+        const QByteArrayView stored = bytes.sliced(index * size, size);
+        QString fault = formFault(recordOf(stored, size), size);
+        if (fault.isEmpty())
+            fault = paddingFault(stored, size);
+        if (!fault.isEmpty())
+            return u"record %1 has %2"_s.arg(index + 1).arg(fault);
+    }
     return {};
 }
 
@@ -130,8 +144,8 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest) {
     return device_common::implausibleTimeReason(record.time, latest);
 }
 
-bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
-                         std::vector<AttendanceRecord>& records, QString& failure) {
+bool parseAttendanceData(QByteArrayView dataSet, std::vector<AttendanceRecord>& records,
+                         QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
         failure = u"the attendance data holds no byte count"_s;
@@ -152,7 +166,7 @@ bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
     for (const quint32 size : RecordSizes) {
         if (byteCount % size != 0)
             continue;
-        if (const QString fault = layoutFault(bytes, size, latest); !fault.isEmpty()) {
+        if (const QString fault = layoutFault(bytes, size); !fault.isEmpty()) {
             faults << u"as %1-byte records, %2"_s.arg(size).arg(fault);
             continue;
         }

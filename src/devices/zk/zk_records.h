@@ -37,13 +37,14 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records. The
 // data set does not say its record size: every layout (8, 16 or 40 bytes) its byte count
-// allows is read, and one reads plausibly when every record it gives has a form a clock
-// stores (a user ID or number, a known in/out state) and few are odd (recordOddity against
-// `latest`). The layout is taken only when it is the only one that reads plausibly: a wrong
-// guess would turn the clock's bytes into made-up clockings and then clear the real ones.
-// False, with the reason, when the byte count disagrees with the data, or when no layout or
-// more than one reads plausibly.
-bool parseAttendanceData(QByteArrayView dataSet, const ClockTime& latest,
-                         std::vector<AttendanceRecord>& records, QString& failure);
+// allows is read, and one reads plausibly when every record it gives has the structure a clock
+// stores (a user number or ID, a known in/out state and verify method, zeros in its padding),
+// whatever its time or
+// the characters of its user ID (recordOddity tells those, one record at a time). The layout is
+// taken only when it is the only one that reads plausibly: a wrong guess would turn the clock's
+// bytes into made-up clockings and then clear the real ones. False, with the reason, when the
+// byte count disagrees with the data, or when no layout or more than one reads plausibly.
+bool parseAttendanceData(QByteArrayView dataSet, std::vector<AttendanceRecord>& records,
+                         QString& failure);
 
 } // namespace kl::devices::zk

@@ -1,7 +1,5 @@
 #include "legacy/commands/clock_settings_handlers.h"
 
-#include <QFileInfo>
-
 #include "base/dashboard_message_box.h"
 #include "legacy/commands/handler_support.h"
 #include "platform/text_lines.h"
@@ -109,7 +107,13 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, 
     model::CommsRunState& run = app.run;
     app.FileLoadError = 0;
     run.ClockReplyText.clear();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    QStringList lines;
+    // The program's own file, written by the settings download: never read through a link,
+    // a pipe or another user's file put in its place.
+    const platform::TextReadStatus status = path.isEmpty()
+                                                ? platform::TextReadStatus::Missing
+                                                : platform::readLatin1Lines(path, lines, failure);
+    if (status == platform::TextReadStatus::Missing) {
         failure = u"No Clock Settings data file was found at "_s + path;
         if (!app.flags.UnattendedMode && !app.settings.RepeatEnabled)
             base::MsgBox(app.flags,
@@ -119,8 +123,6 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, 
                          platform::MsgBoxStyle::Information, u"LoadEmployeeFileDetails"_s);
         return false;
     }
-    QStringList lines;
-    const platform::TextReadStatus status = platform::readLatin1Lines(path, lines, failure);
     if (status != platform::TextReadStatus::Read) {
         if (status == platform::TextReadStatus::InUse)
             app.FileLoadError = settings::FileLockedError;

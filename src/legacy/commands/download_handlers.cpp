@@ -29,6 +29,8 @@ void resetDownload(legacy::link::ExchangeSession& session) {
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
     session.DownloadLines.clear();
+    session.DownloadBatchReady = false;
+    session.DownloadLineCount = 0;
     session.EndTransactionSent = false;
 }
 
@@ -41,27 +43,67 @@ legacy::link::ReplyMeaning abandonDownload(legacy::link::ExchangeSession& sessio
     return legacy::link::ReplyMeaning::Refusal;
 }
 
+// The download ends without the end transaction, told by `reason`, which is also the
+// command's.
+legacy::link::ReplyMeaning failDownload(legacy::link::ExchangeSession& session, QString& result,
+                                        const QString& reason) {
+    session.Outcome.reason = reason;
+    return abandonDownload(session, result, u"  "_s + reason + u": Terminated Download"_s);
+}
+
 // A line of nothing but blanks is no clocking, as the export writer reads the lines.
 bool isBlankLine(QStringView line) {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' '; });
 }
 
+QString tooLongWithoutLineEnd() {
+    return u"more than "_s + QString::number(legacy::link::MaxClockingLineCharacters) +
+           u" characters without a line end"_s;
+}
+
+// Why `line` cannot be one clocking, or nothing: it is longer than any clocking line, or has
+// more fields than one (12), as the clock's lines run together without their line ends do. A
+// line of too few fields is one odd clocking, which the export keeps in its reject file.
+QString whyNoClockingLine(QStringView line) {
+    constexpr qsizetype MostCommas = 11;
+    if (line.size() > legacy::link::MaxClockingLineCharacters)
+        return tooLongWithoutLineEnd();
+    if (line.count(u',') > MostCommas)
+        return u"a line of more fields than a clocking has"_s;
+    return {};
+}
+
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
-// line end, which the next block continues. Lines are separated by CR LF; a LF without its CR
-// is part of a line. The line ends are found by their LF, a single character, as the search
-// for the pair cost a tenth of a long download's time.
-void takeWholeLines(legacy::link::ExchangeSession& session) {
+// line end, which the next block continues. Lines are separated by CR LF. False, with `why`,
+// once the text cannot be clocking lines: a LF without its CR (the clock ran its lines
+// together), a line that is no clocking, or more text without a line end than any clocking
+// line holds. The line ends are
+// found by their LF, a single character, as the search for the pair cost a tenth of a long
+// download's time.
+bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
     const QString& text = session.DownloadBuffer;
     qsizetype start = 0;
     for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1)) {
-        if (lf == start || text[lf - 1] != u'\r')
-            continue;
+        if (lf == start || text[lf - 1] != u'\r') {
+            why = u"a line feed without its carriage return"_s;
+            return false;
+        }
         const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
-        if (!isBlankLine(line))
+        why = whyNoClockingLine(line);
+        if (!why.isEmpty())
+            return false;
+        if (!isBlankLine(line)) {
             session.DownloadLines.append(line.toString());
+            ++session.DownloadLineCount;
+        }
         start = lf + 1;
     }
     session.DownloadBuffer.remove(0, start);
+    if (session.DownloadBuffer.size() > legacy::link::MaxClockingLineCharacters) {
+        why = tooLongWithoutLineEnd();
+        return false;
+    }
+    return true;
 }
 
 // Once the end transaction has gone only ACK ends the exchange: any other reply is a refused
@@ -82,21 +124,23 @@ legacy::link::ReplyMeaning takeUnacknowledgedEnd(legacy::link::ExchangeSession& 
 // Refusal when the block took the download past one of its bounds; it then ends, told.
 legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QString& result,
                                      const QByteArray& reply) {
-    const QString payload = replyPayload(reply);
-    session.DownloadBuffer += payload;
-    takeWholeLines(session);
-    session.ExchangeDone = false;
+    session.DownloadBuffer += replyPayload(reply);
     ++session.DownloadBlockCount;
     result += u"  Received Block "_s + QString::number(session.DownloadBlockCount);
-    // A clocking download is bounded by its records, as every family's is, not by its text.
     QString why;
-    if (session.DownloadLines.size() > device_common::ClockingSink::MaxRecords)
+    if (!takeWholeLines(session, why))
+        return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
+    session.ExchangeDone = false;
+    // A clocking download is bounded by its records, as every family's is; its text held is
+    // bounded by a batch of lines and one unfinished line.
+    if (session.DownloadLineCount > device_common::ClockingSink::MaxRecords)
         why = QString::number(device_common::ClockingSink::MaxRecords) + u" records"_s;
-    else if (!downloadLimitReached(session, session.DownloadBlockCount, 0, why))
+    else if (!downloadLimitReached(session, session.DownloadBlockCount, 0, why)) {
+        session.DownloadBatchReady =
+            session.DownloadLines.size() >= legacy::link::DownloadBatchLines;
         return legacy::link::ReplyMeaning::Block;
-    const QString limit = u"Download Limit Reached ("_s + why + u")"_s;
-    session.Outcome.reason = limit;
-    return abandonDownload(session, result, u"  "_s + limit + u": Terminated Download"_s);
+    }
+    return failDownload(session, result, u"Download Limit Reached ("_s + why + u")"_s);
 }
 
 void adviseClearingDownload(state::AppContext& app) {
@@ -129,12 +173,19 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
     return legacy::link::ReplyMeaning::Ack;
 }
 
-// The clock has sent its last block: the exchange ends here with the download's lines, which
-// are saved before the end transaction goes. The reply's line is shown with the save.
-legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& session) {
+// The clock has sent its last block: the exchange ends here with the download's last lines
+// (what followed the last line end is a line too), which are saved before the end
+// transaction goes. The reply's line is shown with the save.
+legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& session,
+                                             QString& result) {
     QString rest = std::exchange(session.DownloadBuffer, {});
-    if (!isBlankLine(rest))
+    const QString why = whyNoClockingLine(rest);
+    if (!why.isEmpty())
+        return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
+    if (!isBlankLine(rest)) {
         session.DownloadLines.append(std::move(rest));
+        ++session.DownloadLineCount;
+    }
     session.EtpAttempts = 0;
     session.ExchangeDone = true;
     return legacy::link::ReplyMeaning::End;
@@ -157,7 +208,7 @@ legacy::link::ReplyMeaning takeDownloadReply(state::AppContext& app,
     if (session.EndTransactionSent)
         return takeUnacknowledgedEnd(session, result, reply);
     if (hasResultWord(reply, "EOT"_L1))
-        return takeEndOfDownload(session);
+        return takeEndOfDownload(session, result);
     if (isNackReply(reply))
         return abandonDownload(session, result, u"  Received NACK"_s);
     const legacy::link::ReplyMeaning meaning = takeBlock(session, result, reply);

@@ -11,13 +11,15 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
                           qint64 characters, QString& why);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
-// and "Download Clockings" (DLC). They collect the blocks the clock sends into the session's
-// DownloadLines (what follows the last line end waits in DownloadBuffer) and end the exchange
-// at the clock's EOT with the End of the download: its lines are saved then, before the end
+// and "Download Clockings" (DLC). They collect the whole lines of the blocks the clock sends
+// into the session's DownloadLines (what follows the last line end waits in DownloadBuffer),
+// mark a batch of them ready for the exchange to hand over, and end the exchange at the
+// clock's EOT with the End of the download: its last lines are saved then, before the end
 // transaction ETP goes, after which a DLC clock clears its clockings. Once the end
 // transaction has gone, only ACK completes the download; any other reply is a Nack of it (the
 // exchange gives up after its third) and nothing of it is a clocking. A download that passes
-// one of the bounds above ends as a Refusal, so the clock keeps its clockings.
+// one of the bounds above, or whose text cannot be clocking lines, ends as a Refusal with its
+// reason, so the clock keeps its clockings.
 legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction);

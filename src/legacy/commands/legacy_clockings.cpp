@@ -1,5 +1,7 @@
 #include "legacy/commands/legacy_clockings.h"
 
+#include <utility>
+
 #include <QHash>
 
 #include "base/clock_message.h"
@@ -29,28 +31,40 @@ const QString ArchiveCopyFailed =
 
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
-// The first is known by the line alone, as pending records of the earlier form know it.
-QString lineIdentity(const QString& line, qsizetype place) {
-    if (place == 1)
+// The first is known by the line alone, as pending records of the earlier form know it; a
+// line without a character to escape is its own identity, shared rather than copied.
+QString lineIdentity(const QString& line, quint32 place) {
+    if (place == 1) {
+        if (!line.contains(u'\\') && !line.contains(u'|'))
+            return line;
         return device_common::recordIdentity({line});
+    }
     return device_common::recordIdentity({line, QString::number(place)});
 }
 
-QList<SinkRecord> identifiedClockings(QStringList lines) {
-    QList<SinkRecord> block;
-    block.reserve(lines.size());
-    QHash<QString, qsizetype> places;
-    for (QString& line : lines)
-        block.append({.identity = lineIdentity(line, ++places[line]), .line = std::move(line)});
-    return block;
-}
+// Counts the equal lines of one download, over all its batches: each line is kept as its key,
+// not as its text, so that a million lines cost tens of megabytes.
+class LinePlaces {
+public:
+    // `lines` as records with their identities, appended to `records`.
+    void identify(QStringList lines, QList<SinkRecord>& records) {
+        records.reserve(records.size() + lines.size());
+        for (QString& line : lines) {
+            const quint32 place = ++m_seen[device_common::identityKey(line)];
+            records.append({.identity = lineIdentity(line, place), .line = std::move(line)});
+        }
+    }
+
+private:
+    QHash<device_common::IdentityKey, quint32> m_seen;
+};
 
 void showClockLine(state::AppContext& app, const QString& text) {
     state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
 }
 
-// The legacy clock's side of the download: one block, everything the clock sent up to its
-// EOT, and the end transaction after its save.
+// The legacy clock's side of the download: the lines the clock sends, a batch at a time as
+// they arrive, the last batch at its EOT, and the end transaction after every batch is saved.
 class LegacyClockingSource final : public device_common::BlockSource {
 public:
     LegacyClockingSource(state::AppContext& app, legacy::link::LegacyExchange& exchange,
@@ -58,24 +72,29 @@ public:
         : m_app(app), m_exchange(exchange), m_request(request), m_clears(clears) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
-        const legacy::link::CatalogueRow& row = m_request.row;
-        m_exchanged = true;
-        m_exchange.blnSendCommand(row.Direction, row.WireCode, row.FollowOnCode, m_request.siteText,
-                                  m_request.clockText, m_request.clockIndex);
-        if (!m_exchange.downloadReachedEnd()) {
+        exchangeOn();
+        const bool end = m_exchange.downloadReachedEnd();
+        if (!end && !m_exchange.downloadBatchReady()) {
             failure = m_exchange.outcome().reason;
             return Fetched::Failed;
         }
-        block.records = identifiedClockings(m_exchange.takeDownloadedLines());
-        block.last = true;
-        return Fetched::Block;
+        m_places.identify(m_exchange.takeDownloadedLines(), block.records);
+        block.last = end;
+        return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
     }
     bool clearsAfterLastBlock() const override { return true; }
     void blockDone(qint32, const FetchedBlock&, const SinkResult& result) override {
-        m_saved = result;
+        m_saved.written += result.written;
+        m_saved.rejected += result.rejected;
+        m_saved.archived = m_saved.archived && result.archived;
+        m_everyBatchSaved = m_everyBatchSaved && result.saved;
     }
-    // The clock's EOT is told with the save, before the end transaction goes.
+    // The clock's EOT is told with the save, before the end transaction goes. The end
+    // transaction lets the clock forget everything it sent, so it goes only after its EOT and
+    // with every batch saved: never after a batch whose save failed.
     ClearAnswer clear(const QList<SinkRecord>&) override {
+        if (!m_exchange.downloadReachedEnd() || !m_everyBatchSaved)
+            return {false, u"Not every clocking the clock sent is saved"_s};
         tellSave();
         if (m_exchange.sendEndTransaction(m_request.siteText, m_request.clockText,
                                           m_request.clockIndex))
@@ -87,6 +106,17 @@ public:
     bool exchanged() const { return m_exchanged; }
 
 private:
+    // Starts the download's exchange, or goes on with it after the batch it paused with.
+    void exchangeOn() {
+        if (std::exchange(m_exchanged, true)) {
+            m_exchange.continueDownload();
+            return;
+        }
+        const legacy::link::CatalogueRow& row = m_request.row;
+        m_exchange.blnSendCommand(row.Direction, row.WireCode, row.FollowOnCode, m_request.siteText,
+                                  m_request.clockText, m_request.clockIndex);
+    }
+
     void tellSave() {
         QString text = m_clears ? u"  Received EOT: Clock Memory Cleared"_s : u"  Received EOT"_s;
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
@@ -103,7 +133,9 @@ private:
     const LegacyRequest& m_request;
     bool m_clears;
     bool m_exchanged = false;
-    // What the save of the block made; an empty download saves nothing and fails nothing.
+    LinePlaces m_places;
+    bool m_everyBatchSaved = true;
+    // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;
 };
 

@@ -24,8 +24,9 @@ struct LegacyRequest {
 
 // A legacy clock's clocking download, "Download Clockings" (DLC) when `clears`, else "Download
 // Clockings (No clear)" (DLR), through the one download driver: the exchange collects the
-// clock's blocks up to its EOT, the driver saves them as one block with the clock's pending
-// record, and only then does the end transaction ETP go, after which a DLC clock lets them go.
+// lines of the clock's blocks and pauses at each batch of them, which the driver saves with
+// the clock's pending record as it comes; only once the clock's EOT ended the download and its
+// last batch is saved does the end transaction ETP go, after which a DLC clock lets them go.
 // What the exchange said of the command, with what became of the save.
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
                                               legacy::link::LegacyExchange& exchange,

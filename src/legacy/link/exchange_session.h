@@ -38,9 +38,15 @@ struct ExchangeSession {
     // The blocks of a clocking download (or the template of a template transfer) received; of
     // a clocking download, only what follows the last line end so far.
     QString DownloadBuffer;
-    // The whole lines of a clocking download received so far, blank ones left out: a large
-    // download is kept line by line as it arrives instead of as one growing text.
+    // The whole lines of a clocking download received and not yet handed over, blank ones
+    // left out: the download hands them over a batch at a time, so that its memory is bounded
+    // by a batch, not by the clock's memory.
     QStringList DownloadLines;
+    // The lines in hand make a batch: the exchange pauses before its next request until they
+    // are taken (LegacyExchange::continueDownload).
+    bool DownloadBatchReady = false;
+    // Whole lines of the clocking download received so far, handed over or not.
+    qint64 DownloadLineCount = 0;
     qint32 DownloadBlockCount = 0;
     // Characters received by a clocking download or by the template archive exchange.
     qint64 DownloadCharacters = 0;

@@ -58,7 +58,7 @@ struct LegacyExchange::Call {
     QString pendingFollowOn;
     QString pendingPayload;
     qsizetype packetStart = 0;
-    // Requests still to be sent in this pass.
+    // Requests still to be sent in this pass; none when the next request starts a pass.
     qint32 requestsLeft = 0;
     bool morePasses = true;
     bool firmwareRead = false;
@@ -73,11 +73,14 @@ LegacyExchange::LegacyExchange(state::AppContext& app, LinkClockTable& clocks,
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
 
+LegacyExchange::~LegacyExchange() = default;
+
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
     model::CommsRunState& run = m_app.run;
-    Call call(siteText, clockText, clockIndex);
+    m_call = std::make_unique<Call>(siteText, clockText, clockIndex);
+    Call& call = *m_call;
     call.direction = direction;
     call.code = requestCode;
     call.followOn = followOnCode;
@@ -109,8 +112,19 @@ bool LegacyExchange::downloadReachedEnd() const {
     return m_session.LastReply == ReplyMeaning::End;
 }
 
+bool LegacyExchange::downloadBatchReady() const {
+    return m_session.DownloadBatchReady;
+}
+
 QStringList LegacyExchange::takeDownloadedLines() {
+    m_session.DownloadBatchReady = false;
     return std::exchange(m_session.DownloadLines, {});
+}
+
+bool LegacyExchange::continueDownload() {
+    if (!m_call || m_session.DownloadBatchReady)
+        return false;
+    return runPasses(*m_call);
 }
 
 // The end transaction is one more request of the download's session: its replies go to the
@@ -129,39 +143,51 @@ bool LegacyExchange::sendEndTransaction(const QString& siteText, const QString& 
 }
 
 // Sends the call's requests, pass after pass, until the exchange is done, the run ends or a
-// request fails.
+// request fails, or pauses with a clocking download's batch in hand: the next call goes on
+// where it paused.
 bool LegacyExchange::runPasses(Call& call) {
-    model::CommsRunState& run = m_app.run;
     // The last reply's progress line waits for no further request.
     const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
-    const model::ClockRecord* clock = nullptr;
     while (!m_session.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
-        if (is(call.code, "DLS"_L1)) {
-            clock = clockOf(call);
-            if (!clock)
-                return false;
-            if (isChangeDayOfZone(*clock)) {
-                show(u"Sorry DLS command is disable today..."_s);
-                return call.result;
-            }
-        }
-        if (!is(call.direction, "I"_L1))
-            call.morePasses = false;
-        run.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
-                           m_session.InsertedDlsForDownload + run.ArchivePending;
+        if (call.requestsLeft == 0 && !startPass(call))
+            return call.result;
         // Changes made during the pass count from the next pass on; only reformatted
         // upload data, which needs fewer packets, shortens the pass in hand. A pass ends
         // once the exchange is done, so nothing is asked of a clock after its last reply.
-        for (call.requestsLeft = run.PacketCount; call.requestsLeft > 0;) {
+        while (call.requestsLeft > 0) {
             --call.requestsLeft;
             const Step step = sendRequest(call);
             if (step == Step::Failed)
                 return false;
-            if (step == Step::EndPass || m_session.ExchangeDone)
+            if (step == Step::EndPass || m_session.ExchangeDone) {
+                call.requestsLeft = 0;
                 break;
+            }
+            if (m_session.DownloadBatchReady)
+                return call.result;
         }
     }
     return call.result;
+}
+
+// Readies the call's next pass; false when the call ends before it, with its result.
+bool LegacyExchange::startPass(Call& call) {
+    model::CommsRunState& run = m_app.run;
+    if (is(call.code, "DLS"_L1)) {
+        const model::ClockRecord* clock = clockOf(call);
+        if (!clock)
+            return false;
+        if (isChangeDayOfZone(*clock)) {
+            show(u"Sorry DLS command is disable today..."_s);
+            return false;
+        }
+    }
+    if (!is(call.direction, "I"_L1))
+        call.morePasses = false;
+    run.PacketCount += m_session.InsertedVerForRelay + m_session.InsertedVerForEmployees +
+                       m_session.InsertedDlsForDownload + run.ArchivePending;
+    call.requestsLeft = run.PacketCount;
+    return true;
 }
 
 // Every exchange starts a session of its own: nothing a download or template archive of an

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "legacy/link/exchange_session.h"
@@ -39,6 +41,7 @@ public:
     LegacyExchange(state::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                    LegacyTransports& transports, ReplyTimeout& timeout,
                    model::FamilyBranches& families);
+    ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
 
@@ -48,14 +51,20 @@ public:
     // label, and CommsBusy is set. False after a reported failure, and in unattended mode
     // after a request failed three times; true otherwise, also when the command was skipped,
     // refused or ended by STOP. The command's own outcome is in outcome(), the message log and
-    // the alarm error list.
+    // the alarm error list. A clocking download returns early too, with a batch of its lines
+    // in hand (downloadBatchReady), and goes on by continueDownload.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex);
-    // After a clocking download's blnSendCommand: whether the clock sent its last block, and
-    // the lines it sent, blank ones left out, taken out of the exchange.
+    // After a clocking download's blnSendCommand or continueDownload: whether the clock sent
+    // its last block, whether the exchange paused with a batch of lines in hand, and the lines
+    // received since the last take, blank ones left out, taken out of the exchange.
     bool downloadReachedEnd() const;
+    bool downloadBatchReady() const;
     QStringList takeDownloadedLines();
+    // Goes on with a clocking download paused with its batch taken, until the next batch, the
+    // clock's last block or the exchange's end; as blnSendCommand returns.
+    bool continueDownload();
     // Ends the clocking download of the latest blnSendCommand by the end transaction ETP, sent
     // again after a reply that does not acknowledge it, three times at most; a clearing download's
     // clock then lets go of what it sent. True once the clock acknowledged it.
@@ -71,6 +80,7 @@ private:
 
     void startSession(const model::ClockRecord& clock);
     bool runPasses(Call& call);
+    bool startPass(Call& call);
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock);
     const model::TimeZoneRecord* zoneOf(const model::ClockRecord& clock) const;
@@ -102,6 +112,8 @@ private:
     // The state of the call under way; kept here, not in the call, as a serial reply may still
     // arrive after the call returned.
     ExchangeSession m_session;
+    // The working values of the latest blnSendCommand, which a paused download goes on with.
+    std::unique_ptr<Call> m_call;
 };
 
 } // namespace kl::legacy::link

@@ -12,6 +12,13 @@ namespace kl::legacy::link {
 constexpr qint32 MaxDownloadBlocks = 100'000;
 constexpr qint64 MaxDownloadCharacters = 16 * 1024 * 1024;
 constexpr qint64 DownloadSecondsPerTimeoutSecond = 3'600;
+// A clocking line is a dozen short fields, some tens of characters: text without a line end
+// past this length is no clocking, whatever follows it.
+constexpr qsizetype MaxClockingLineCharacters = 1'024;
+// A clocking download hands its lines over in batches of this many: few enough that a batch
+// takes about a megabyte, many enough that a download of a hundred thousand clockings makes
+// a few dozen saves, each with its one sync.
+constexpr qsizetype DownloadBatchLines = 4'096;
 
 // The moment a download (or template archive) that starts at `start` must end, for a clock
 // whose reply time-out is `timeoutSeconds` (below one second counts as one).

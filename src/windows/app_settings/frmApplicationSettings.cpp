@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "base/time_of_day.h"
 #include "base/value_helpers.h"
 #include "model/build_switches.h"
 #include "platform/net/local_address.h"
@@ -113,7 +114,7 @@ void frmApplicationSettings::subLoadSettings() {
     for (int i = 0; i < model::ReadProfileSlotCount; ++i) {
         tick(c.chbGetClockersAt[size_t(i)], e.ReadProfileEnabled[size_t(i)]);
         c.dteGetClockersTime[size_t(i)]->setTime(
-            QTime::fromString(e.ReadProfileTime[size_t(i)], u"HH:mm"_s));
+            base::timeOfDayFromText(e.ReadProfileTime[size_t(i)]).value_or(QTime(0, 0)));
     }
     tick(c.chbDBDebugMode, e.DevMode);
     tick(c.chbExtenalDBEnabled, e.Enabled);

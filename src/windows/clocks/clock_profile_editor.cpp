@@ -258,13 +258,15 @@ void ClockProfileEditor::connectEdits() {
             &ClockProfileEditor::cmbNetworkType_Click);
     connect(m_txtName, &QLineEdit::editingFinished, this, &ClockProfileEditor::txtName_LostFocus);
     for (QLineEdit* box : {m_txtSite, m_txtClock})
-        connect(box, &QLineEdit::textEdited, m_cmdChangeSiteClock, &QWidget::show);
+        connect(box, &QLineEdit::textEdited, this, &ClockProfileEditor::siteClockEdited);
     // The cloud rows stand in for the legacy addressing rows, which are out of sight then.
     connect(m_txtCloudSite, &QLineEdit::textEdited, m_txtSite, &QLineEdit::setText);
     connect(m_txtCloudClock, &QLineEdit::textEdited, m_txtClock, &QLineEdit::setText);
 }
 
-void ClockProfileEditor::showEntries(const kl::clocks::ProfileEntries& e) {
+void ClockProfileEditor::showEntries(const kl::clocks::ProfileEntries& e, Visit visit) {
+    if (visit == Visit::New)
+        m_siteClockEdited = false;
     m_txtName->setText(e.name);
     m_chbEnabled->setChecked(e.enabled);
     m_txtSerialNumber->setText(e.serialNumber);
@@ -313,7 +315,18 @@ QString ClockProfileEditor::pingHost() const {
 }
 
 void ClockProfileEditor::hideChangeSiteClock() {
+    m_siteClockEdited = false;
     m_cmdChangeSiteClock->hide();
+}
+
+void ClockProfileEditor::siteClockEdited() {
+    m_siteClockEdited = true;
+    showChangeSiteClockWhenItApplies();
+}
+
+void ClockProfileEditor::showChangeSiteClockWhenItApplies() {
+    m_cmdChangeSiteClock->setVisible(m_siteClockEdited &&
+                                     familyOfRow(m_cmbModel) == DeviceFamily::Legacy);
 }
 
 void ClockProfileEditor::focusField(const QString& objectName) {
@@ -367,6 +380,7 @@ void ClockProfileEditor::cmbModel_Click() {
     m_cmdRemoveR7SeriesAdmin->setVisible(r7);
     m_cmdTestFTP->setVisible(r7 && legacyAddressing);
     m_cmdRemoveZKAdmin->setVisible(family == DeviceFamily::ZkTeco && legacyAddressing);
+    showChangeSiteClockWhenItApplies();
     cmbNetworkType_Click();
     emit familyShown(family);
 }

@@ -27,8 +27,12 @@ class ClockProfileEditor final : public QGroupBox {
 public:
     ClockProfileEditor(state::AppContext& app, QWidget* parent = nullptr);
 
-    // Fills the fields from `entries` and lays them out; this is never taken for an edit.
-    void showEntries(const kl::clocks::ProfileEntries& entries);
+    // Whether entries shown are another clock's (or the same clock's afresh) or the fields of
+    // the clock on view filled again with their own edits.
+    enum class Visit { New, Continued };
+    // Fills the fields from `entries` and lays them out; this is never taken for an edit. A new
+    // visit offers no "Change" until its Site# or Clock# is edited.
+    void showEntries(const kl::clocks::ProfileEntries& entries, Visit visit = Visit::New);
     // The entries as the fields hold them now.
     kl::clocks::ProfileEntries entries() const;
     // Moves the focus to the field named `objectName`, first showing the group that hides it.
@@ -38,7 +42,7 @@ public:
     QString pingHost() const;
     // Puts `serialNumber` in the Serial# field; a new number counts as an edit.
     void setSerialNumber(const QString& serialNumber);
-    // Hides "Change" after the clock took its new site and clock number.
+    // Hides "Change" once the clock was sent its new numbers, whatever it answered.
     void hideChangeSiteClock();
 
 signals:
@@ -68,6 +72,10 @@ private:
     void connectEdits();
 
     void cmbModel_Click();
+    void siteClockEdited();
+    // "Change" shows once Site# or Clock# was edited in this visit, for the legacy clocks, the
+    // one family that takes a new site and clock number from the host.
+    void showChangeSiteClockWhenItApplies();
     void cmbNetworkType_Click();
     void txtName_LostFocus();
 
@@ -102,6 +110,7 @@ private:
     QLineEdit* m_txtSite = nullptr;
     QLineEdit* m_txtClock = nullptr;
     QPushButton* m_cmdChangeSiteClock = nullptr;
+    bool m_siteClockEdited = false;
     QPushButton* m_cmdTestFTP = nullptr;
     QPushButton* m_cmdDirectionSettings = nullptr;
     QPushButton* m_cmdFirmwareUpload = nullptr;

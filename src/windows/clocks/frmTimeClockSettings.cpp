@@ -280,6 +280,8 @@ void frmTimeClockSettings::subFillTimeClocks() {
     const bool shown = m_lstTimeClocks->currentRow() >= 0;
     if (shown)
         showClock(m_editClockIndex);
+    else
+        m_shownClockPosition = -1;
     m_profileArea->setVisible(shown);
     m_imgDelClock->setVisible(shown);
     m_lblDelClock->setVisible(shown);
@@ -297,7 +299,10 @@ void frmTimeClockSettings::selectListRow(qint32 position) {
 void frmTimeClockSettings::showClock(qint32 position) {
     // The profile shows the web credentials, so they are opened.
     kl::settings::openWebCredentials(m_app, m_workingClocks[size_t(position)]);
-    m_editor->showEntries(kl::clocks::profileEntriesOf(m_workingClocks[size_t(position)]));
+    const auto visit = position == m_shownClockPosition ? ClockProfileEditor::Visit::Continued
+                                                        : ClockProfileEditor::Visit::New;
+    m_shownClockPosition = position;
+    m_editor->showEntries(kl::clocks::profileEntriesOf(m_workingClocks[size_t(position)]), visit);
 }
 
 void frmTimeClockSettings::markChanged() {
@@ -335,7 +340,7 @@ void frmTimeClockSettings::cboDisplayOrder_Click() {
     const kl::clocks::ProfileEntries shown = m_editor->entries();
     subFillTimeClocks();
     if (m_editClockIndex >= 0)
-        m_editor->showEntries(shown);
+        m_editor->showEntries(shown, ClockProfileEditor::Visit::Continued);
 }
 
 // The rows always stand in the order of their text: the choice is only stored by Save. It

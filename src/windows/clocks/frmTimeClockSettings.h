@@ -120,6 +120,9 @@ private:
     std::vector<model::ClockRecord> m_workingClocks;
     // Position in the working copy of the clock shown; -1 when none.
     qint32 m_editClockIndex = -1;
+    // Position of the clock whose fields the profile holds, so that filling them again for
+    // the same clock is told from showing another; -1 when none.
+    qint32 m_shownClockPosition = -1;
     // The window holds changes that are not saved.
     bool m_changed = false;
     // Set while the window fills its own list, so the fill is not taken for a user's choice.

@@ -88,14 +88,25 @@ void frmTimeClockSettings::cmdGetSerialNumber_Click() {
 }
 
 // The new numbers are sent only once they are saved, so the clock and the file never
-// disagree about them.
+// disagree about them; when the clock keeps its old numbers, the window shows them again.
 void frmTimeClockSettings::cmdChangeSiteClock_Click() {
     if (m_editClockIndex < 0)
         return;
-    if (service::cmdChangeSiteClock(m_app, m_runCommand,
-                                    kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex),
-                                    [this] { return saveForService(); }))
-        m_editor->hideChangeSiteClock();
+    const service::SiteClockChange outcome = service::cmdChangeSiteClock(
+        m_app, m_runCommand, kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex),
+        [this] { return saveForService(); });
+    if (outcome == service::SiteClockChange::NotSent)
+        return;
+    m_editor->hideChangeSiteClock();
+    if (outcome != service::SiteClockChange::Refused)
+        return;
+    model::ClockRecord& shown = m_workingClocks[size_t(m_editClockIndex)];
+    if (const model::ClockRecord* stored = model::findClock(
+            m_app.ClockTable, kl::clocks::clockTableIndex(m_workingClocks, m_editClockIndex))) {
+        shown.SiteNumber = stored->SiteNumber;
+        shown.ClockNumber = stored->ClockNumber;
+    }
+    showClock(m_editClockIndex);
 }
 
 std::optional<qint16> frmTimeClockSettings::saveForService() {

@@ -1,31 +1,82 @@
 // A clearing download of legacy clockings by the program as a calling program starts it
 // (`kestrelink RTVWITHCLEAR`), against a bare client making the same requests to the same
 // simulator over the same loopback, 20 clockings a block, one connection per request as the
-// clocks take them. Prints the wall times, the program's time against the bare client's, and
-// how its cost grows from 10,000 clockings to 100,000, with the audit log off (as a site has it
-// unless it asks for it) and on. Run by hand, on an idle machine:
+// clocks take them. Prints, side by side, the wall times of the program and the bare client
+// at 100,000 and 300,000 clockings with the audit log off (as a site has it unless it asks for
+// it) and on, the program's peak memory and page faults, and the peak memory of a download of
+// 1,000,000 clockings, with the machine's load while it ran. Run by hand, on an idle machine:
 //   unshare -n -- bash -c 'ip link set lo up && build/tests/comms/legacy_download_bench'
+// `--quick` measures 100,000 clockings only; `--clockings <n>` one download of n with the
+// audit log off, such as 0 for the cost of the program's start.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QThread>
 
 #include "support/bare_legacy_client.h"
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/temp_program_folder.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int ClockingsPerBlock = 20;
-constexpr int Rounds = 3;
 
-// Seconds the program took to download every clocking the simulator at `port` holds into a
-// fresh program folder; negative when the run failed or saved fewer lines than `count`.
-double programSeconds(quint16 port, int count, bool audit) {
+// One run of the program: its wall time and what the kernel counted of it.
+struct ProgramRun {
+    double seconds = -1;
+    long peakKb = 0;
+    long minorFaults = 0;
+    long majorFaults = 0;
+};
+
+// Starts the program with `command` and `home` as its folder, and waits for it with its own
+// resource use (not that of the simulator, another child of this process).
+ProgramRun runProgram(const QString& home, const char* command) {
+    ProgramRun run;
+    const QByteArray homeSetting = "KESTRELINK_HOME=" + home.toLocal8Bit();
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (qstrncmp(*entry, "KESTRELINK_HOME=", 16) != 0 &&
+            qstrncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0)
+            environment.push_back(*entry);
+    }
+    environment.push_back(const_cast<char*>(homeSetting.constData()));
+    environment.push_back(const_cast<char*>("QT_QPA_PLATFORM=offscreen"));
+    environment.push_back(nullptr);
+    char* const arguments[] = {const_cast<char*>(KL_KESTRELINK_PATH), const_cast<char*>(command),
+                               nullptr};
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, KL_KESTRELINK_PATH, nullptr, nullptr, arguments, environment.data()) !=
+        0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return run;
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.peakKb = usage.ru_maxrss;
+    run.minorFaults = usage.ru_minflt;
+    run.majorFaults = usage.ru_majflt;
+    return run;
+}
+
+// The program's download of every clocking the simulator at `port` holds into a fresh program
+// folder; seconds negative when the run failed or saved other than `count` lines.
+ProgramRun programDownload(quint16 port, int count, bool audit) {
     kl::test::TempProgramFolder folder;
     QDir().mkpath(folder.filePath("Data"));
     kl::test::TestSite site;
@@ -33,24 +84,15 @@ double programSeconds(quint16 port, int count, bool audit) {
     site.auditLogEnabled = audit;
     site.clocks << kl::test::tcpClock("2", "Door 2", port);
     folder.writeFile("KVDClock.ini", site.kvdClockIni());
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KESTRELINK_HOME", folder.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    QElapsedTimer timer;
-    timer.start();
-    program.start(KL_KESTRELINK_PATH, {"RTVWITHCLEAR"});
-    if (!program.waitForFinished(600'000) || program.exitCode() != 0)
-        return -1;
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    ProgramRun run = runProgram(folder.path(), "RTVWITHCLEAR");
+    if (run.seconds < 0)
+        return run;
     const qsizetype saved = folder.readFile("Data/Transactions.txt").count("\r\n");
     if (saved != count) {
         std::fprintf(stderr, "the program saved %lld of %d clockings\n", qlonglong(saved), count);
-        return -1;
+        run.seconds = -1;
     }
-    return seconds;
+    return run;
 }
 
 double bareSeconds(quint16 port) {
@@ -61,56 +103,94 @@ double bareSeconds(quint16 port) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct Timing {
-    double program = 1e9;
+struct Case {
+    int clockings;
+    bool audit;
+    // Runs of each (the fastest counts), and whether the bare client runs too.
+    int rounds;
+    bool withBare;
+    ProgramRun best{};
     double bare = 1e9;
 };
 
-// The best of `Rounds` runs of each, each against a freshly started simulator holding `count`
-// clockings, the two alternating so that both meet the same load.
-bool measure(int count, bool audit, Timing& timing) {
-    const QByteArray scenario = kl::test::downloadScenario(count, ClockingsPerBlock);
-    for (int round = 0; round < Rounds; ++round) {
-        for (const bool bare : {true, false}) {
+bool startSim(kl::test::LegacyClockSim& sim, const QByteArray& scenario) {
+    if (sim.start(scenario, kl::test::fastSimLinks(), std::chrono::seconds(120)))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(sim.errorText()));
+    return false;
+}
+
+// Each run against a freshly started simulator, the program and the bare client alternating so
+// that both meet the same load.
+bool measure(Case& measured) {
+    const QByteArray scenario = kl::test::downloadScenario(measured.clockings, ClockingsPerBlock);
+    measured.best.seconds = 1e9;
+    for (int round = 0; round < measured.rounds; ++round) {
+        if (measured.withBare) {
             kl::test::LegacyClockSim sim;
-            if (!sim.start(scenario, kl::test::fastSimLinks(), std::chrono::seconds(60))) {
-                std::fprintf(stderr, "%s\n", qPrintable(sim.errorText()));
+            if (!startSim(sim, scenario))
                 return false;
-            }
-            const double seconds =
-                bare ? bareSeconds(sim.port()) : programSeconds(sim.port(), count, audit);
+            const double seconds = bareSeconds(sim.port());
             if (seconds < 0) {
-                std::fprintf(stderr, "the %s download of %d clockings failed\n",
-                             bare ? "bare" : "program's", count);
+                std::fprintf(stderr, "the bare download of %d clockings failed\n",
+                             measured.clockings);
                 return false;
             }
-            double& best = bare ? timing.bare : timing.program;
-            best = std::min(best, seconds);
+            measured.bare = std::min(measured.bare, seconds);
         }
+        kl::test::LegacyClockSim sim;
+        if (!startSim(sim, scenario))
+            return false;
+        const ProgramRun run = programDownload(sim.port(), measured.clockings, measured.audit);
+        if (run.seconds < 0) {
+            std::fprintf(stderr, "the program's download of %d clockings failed\n",
+                         measured.clockings);
+            return false;
+        }
+        if (run.seconds < measured.best.seconds)
+            measured.best = run;
     }
     return true;
+}
+
+double loadAverage() {
+    double load = 0;
+    return ::getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    struct Case {
-        int clockings;
-        bool audit;
-        Timing timing;
-    };
-    Case cases[] = {{10'000, false, {}}, {100'000, false, {}}, {100'000, true, {}}};
+    const QStringList arguments = application.arguments();
+    const bool quick = arguments.contains("--quick");
+    const qsizetype single = arguments.indexOf("--clockings");
+    std::vector<Case> cases = {{100'000, false, 3, true}, {100'000, true, 3, true}};
+    if (single > 0 && single + 1 < arguments.size()) {
+        cases = {{arguments[single + 1].toInt(), false, 1, true}};
+    } else if (!quick) {
+        cases.push_back({300'000, false, 2, true});
+        cases.push_back({300'000, true, 2, true});
+        cases.push_back({1'000'000, false, 1, false});
+    }
+    const double loadBefore = loadAverage();
     for (Case& measured : cases) {
-        if (!measure(measured.clockings, measured.audit, measured.timing))
+        if (!measure(measured))
             return 1;
     }
-    std::printf("%-10s %-6s %10s %10s %8s\n", "clockings", "audit", "program_s", "bare_s", "ratio");
-    for (const Case& measured : cases)
-        std::printf("%-10d %-6s %10.3f %10.3f %8.2f\n", measured.clockings,
-                    measured.audit ? "on" : "off", measured.timing.program, measured.timing.bare,
-                    measured.timing.program / measured.timing.bare);
-    std::printf("program's cost, 100,000 against 10,000 clockings (audit off): %.2fx\n",
-                cases[1].timing.program / cases[0].timing.program);
+    std::printf("%-10s %-6s %10s %10s %7s %9s %13s %12s\n", "clockings", "audit", "program_s",
+                "bare_s", "ratio", "peak_MB", "minor_faults", "major_faults");
+    for (const Case& measured : cases) {
+        std::printf("%-10d %-6s %10.3f ", measured.clockings, measured.audit ? "on" : "off",
+                    measured.best.seconds);
+        if (measured.withBare)
+            std::printf("%10.3f %7.2f ", measured.bare, measured.best.seconds / measured.bare);
+        else
+            std::printf("%10s %7s ", "-", "-");
+        std::printf("%9.1f %13ld %12ld\n", double(measured.best.peakKb) / 1024,
+                    measured.best.minorFaults, measured.best.majorFaults);
+    }
+    std::printf("load average (1 min) before: %.1f, after: %.1f, on %d cores\n", loadBefore,
+                loadAverage(), QThread::idealThreadCount());
     return 0;
 }

@@ -5,12 +5,14 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 
 #include "device_common/pending_record.h"
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 
 namespace kl::test {
@@ -283,49 +285,100 @@ TEST_F(FaceDownloadTest, RecordsOutOfTimeOrderAreDownloadedAndTheTerminalEmpties
     }
 }
 
-// A terminal that lists every record whatever range it is asked for (here up to 100 an answer)
-// is cleared as far as the record after each block shows; a block that cannot be cleared that
-// way stays on it.
-TEST_F(FaceDownloadTest, ATerminalIgnoringTheRangeOfAListingIsClearedUpToTheRecordAfterABlock) {
-    for (const bool inclusive : {true, false}) {
-        SCOPED_TRACE(inclusive);
-        forgetEarlierDownloads();
-        const QJsonArray records = distinctRecords(120);
-        startTerminal({{"records", records},
-                       {"ignoresRange", true},
-                       {"maxLength", 100},
-                       {"endTimeInclusive", inclusive}});
-        ASSERT_TRUE(download()) << resultText.toStdString();
-        EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
-        EXPECT_TRUE(sim->records().isEmpty());
-        expectNoneLostOrTwice(records);
+// Whatever a terminal's listings leave open (what the index counts, how many records one answer
+// holds, whether the time range is kept to), and with one record stored out of time order, every
+// record is exported once and the terminal is emptied: a delete never takes a record not saved.
+TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTerminal) {
+    QJsonArray records = distinctRecords(40);
+    // Stored after the first block, its time inside the first block's range.
+    records.insert(30, record(March2022 + 10'500, "late"));
+    app.settings.PaginationSize = "20";
+    for (const QString index : {"pages", "records", "ignored"}) {
+        for (const int answers : {20, 7}) {
+            for (const bool ignoresRange : {false, true}) {
+                SCOPED_TRACE(QString("index counts %1, answers of %2%3")
+                                 .arg(index)
+                                 .arg(answers)
+                                 .arg(ignoresRange ? ", range ignored" : "")
+                                 .toStdString());
+                forgetEarlierDownloads();
+                startTerminal({{"records", records},
+                               {"storedOrder", true},
+                               {"index", index},
+                               {"maxLength", answers},
+                               {"ignoresRange", ignoresRange}});
+                EXPECT_TRUE(download()) << resultText.toStdString();
+                EXPECT_EQ(resultText, "Download Complete, 41 clockings saved");
+                EXPECT_TRUE(sim->records().isEmpty());
+                EXPECT_EQ(exported().size(), records.size());
+                expectNoneLostOrTwice(records);
+            }
+        }
     }
-    forgetEarlierDownloads();
-    QJsonArray records = distinctRecords(60);
-    records.insert(50, record(March2022 + 10'500, "late"));
-    startTerminal(
-        {{"records", records}, {"ignoresRange", true}, {"storedOrder", true}, {"maxLength", 100}});
+}
+
+// A terminal whose index counts records answers page 1 of a range with the records of page 0
+// but one: they are not further records of the range (120 clockings once gave 2,760 lines).
+TEST_F(FaceDownloadTest, ATerminalWhoseIndexCountsRecordsExportsEachClockingOnce) {
+    startTerminal({{"generate", 120}, {"index", "records"}});
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(resultText, "Download Complete, 120 clockings saved");
+    const QStringList lines = exported();
+    EXPECT_EQ(lines.size(), 120);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 120);
+    EXPECT_TRUE(sim->records().isEmpty());
+    // Every listing after the first range's page 1 asks for index 0 alone.
+    const QList<FaceRequest> finds = requests("/newFindRecords");
+    for (qsizetype n = 3; n < finds.size(); ++n)
+        EXPECT_TRUE(finds[n].path.contains("&index=0&")) << finds[n].path.toStdString();
+}
+
+// Records alike in every field are two clockings where one answer lists both, whatever the
+// terminal's index counts.
+TEST_F(FaceDownloadTest, RecordsAlikeInOneAnswerAreTwoClockingsWhateverTheIndexCounts) {
+    QJsonArray records = distinctRecords(10);
+    records.insert(4, records[3]);
+    for (const QString index : {"pages", "records", "ignored"}) {
+        SCOPED_TRACE(index.toStdString());
+        forgetEarlierDownloads();
+        startTerminal({{"records", records}, {"index", index}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_TRUE(sim->records().isEmpty());
+        EXPECT_EQ(exported().size(), 11);
+        EXPECT_EQ(exported().count("0001.0002,I,3,05/03/2022,14:07:12,,,,,,"), 2);
+    }
+}
+
+// A terminal that ignores the range and the index of a listing and fills every answer with
+// records of one time shows nothing past them: the block is saved and left on it.
+TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock) {
+    QJsonArray records;
+    for (int n = 0; n < 8; ++n)
+        records.append(record(March2022, QString::number(n)));
+    app.settings.PaginationSize = "5";
+    startTerminal({{"records", records}, {"ignoresRange", true}, {"index", "ignored"}});
     EXPECT_FALSE(download());
-    EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: the terminal sent "
-                          "its clockings out of time order");
+    EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: more clockings "
+                          "share one time than a block holds");
     EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
     EXPECT_EQ(sim->records().size(), records.size());
+    EXPECT_EQ(exported().size(), 5);
     expectNoneLostOrTwice(records);
 }
 
-// A terminal that answers every listing from its first record, whatever the index, cannot
-// list a range page by page: the download ends at once with the block saved and nothing
-// deleted, rather than list the same page until its ceilings.
-TEST_F(FaceDownloadTest, ATerminalIgnoringTheIndexOfAListingEndsWithTheBlockSavedAndKept) {
-    const QJsonArray records = distinctRecords(120);
-    startTerminal({{"records", records}, {"ignoresIndex", true}});
+// A terminal read at its first records alone that answers the delete of the time left for the
+// next block but keeps its record ends the download with that reason, at once.
+TEST_F(FaceDownloadTest, ATerminalKeepingTheRecordLeftForTheNextBlockEndsTheDownload) {
+    const QJsonArray records = distinctRecords(6);
+    startTerminal({{"records", records},
+                   {"index", "ignored"},
+                   {"ignoresRange", true},
+                   {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                           QJsonObject{{"noopDelete", true}, {"from", 6}}}}}});
     EXPECT_FALSE(download());
-    EXPECT_TRUE(resultText.startsWith("Clockings saved, but the terminal was not cleared: "))
-        << resultText.toStdString();
-    EXPECT_LT(requests("/newFindRecords").size(), 10);
-    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
-    EXPECT_EQ(sim->records().size(), records.size());
-    EXPECT_EQ(exported().size(), 50);
+    EXPECT_EQ(resultText, "the device served again what this download saved and cleared");
+    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 6);
+    EXPECT_EQ(sim->records().size(), 1);
     expectNoneLostOrTwice(records);
 }
 
@@ -417,6 +470,51 @@ TEST_F(FaceDownloadTest, ARecordWithAnImplausibleTimeGoesToTheRejectFileAndTheFe
             EXPECT_TRUE(rejected.contains(expected)) << expected.toStdString();
         EXPECT_FALSE(rejected.contains("normal"));
         EXPECT_FALSE(rejected.contains("drifted"));
+    }
+}
+
+// A record whose time is no number, or that has none, is kept in the reject file with its reason
+// and the rest of the terminal is downloaded and cleared; no time range names it, so it stays on
+// the terminal, and every download says so without writing it again.
+TEST_F(FaceDownloadTest, ARecordWithoutAUsableTimeIsRejectedAndTheRestDownloaded) {
+    QJsonArray records = distinctRecords(70);
+    QJsonObject textTime = record(0, "text");
+    textTime["time"] = "12:07";
+    QJsonObject noTime = record(0, "none");
+    noTime.remove("time");
+    records.insert(3, textTime);
+    records.insert(60, noTime);
+    for (const auto& [name, scenario] : terminalsOfEveryListing()) {
+        SCOPED_TRACE(name);
+        forgetEarlierDownloads();
+        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        app.messageLog.clear();
+        QJsonObject terminal = scenario;
+        terminal["records"] = records;
+        startTerminal(terminal);
+        for (const int run : {1, 2}) {
+            SCOPED_TRACE(run);
+            ASSERT_TRUE(download()) << resultText.toStdString();
+            EXPECT_EQ(exported().size(), 70);
+            expectNoneLostOrTwice(distinctRecords(70));
+            QStringList kept;
+            for (const QJsonValue& held : sim->records())
+                kept << held["personId"].toString();
+            kept.sort();
+            EXPECT_EQ(kept, QStringList({"none", "text"}));
+            const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+            EXPECT_EQ(rejected.count("\r\n"), 2) << rejected.toStdString();
+            EXPECT_TRUE(rejected.contains(R"(the clocking time "12:07" is not a time in )"
+                                          R"(milliseconds)"))
+                << rejected.toStdString();
+            EXPECT_TRUE(rejected.contains(",I,none,")) << rejected.toStdString();
+            int said = 0;
+            const QRegularExpression note(" > (\\d+) clockings? without a usable time, left on "
+                                          "the terminal$");
+            for (const QString& line : progressLines())
+                said += note.match(line).captured(1).toInt();
+            EXPECT_EQ(said, 2 * run);
+        }
     }
 }
 
@@ -552,6 +650,44 @@ TEST_F(FaceDownloadTest, ADeleteNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
         EXPECT_TRUE(sim->records().isEmpty());
         EXPECT_EQ(exported().size(), 70);
         expectNoneLostOrTwice(records);
+    }
+}
+
+// Persons of characters the export's code page lacks are not exported as "??", which would
+// make two persons one: each record goes to the reject file with its reason, shown as it came,
+// and is deleted with its block.
+TEST_F(FaceDownloadTest, APersonOutsideTheExportsCodePageGoesToTheRejectFile) {
+    forgetEarlierDownloads();
+    startTerminal({{"records", QJsonArray{record(March2022, QStringLiteral("\u20AC\u4E2D")),
+                                          record(March2022 + 1000, QStringLiteral("\u20AC\u6587")),
+                                          record(March2022 + 2000, "77")}}});
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_FALSE(exported().join('\n').contains('?'));
+    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+    EXPECT_EQ(rejected.count("a character the export's code page cannot carry"), 2);
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+4E2D],")) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+6587],")) << rejected.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+}
+
+// A terminal that answers every delete and carries none out serves its records on every run:
+// met again on day 30 and on day 46, each is still known as saved, so each is exported once.
+TEST_F(FaceDownloadTest, RecordsServedAgainOnDays30And46AfterFailedDeletesAreExportedOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    forgetEarlierDownloads();
+    startTerminal({{"records", distinctRecords(30)},
+                   {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
+                                           QJsonObject{{"noopDelete", true}}}}}});
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        download();
+        const QStringList lines = exported();
+        EXPECT_EQ(lines.size(), 30);
+        EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 30);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "devices/r7/r7_poll.h"
 #include "support/generous_wait.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 
 namespace kl::test {
@@ -366,6 +367,47 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
         expectEachOnce(exported(), 70);
         EXPECT_EQ(clockingsLeft(), 0);
     }
+}
+
+// A clock whose DELETE is answered and never carried out serves its records on every run:
+// met again on day 30 and on day 46, each is still known as saved, so each is exported once.
+TEST_F(R7DownloadTest, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_NO_FATAL_FAILURE(startClock(
+        {{"generate", 30},
+         {"faults", QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"noopClear", true}}}}}}));
+    forgetEarlierDownloads();
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        download(true);
+        expectEachOnce(exported(), 30);
+    }
+}
+
+// Cards of characters the export's code page lacks are not exported as "??", which would make
+// two cards one: each goes to the reject file with its reason, shown as it came, and is
+// cleared with its page.
+TEST_F(R7DownloadTest, ACardOutsideTheExportsCodePageGoesToTheRejectFile) {
+    QJsonArray clockings = numberedClockings(3);
+    for (const int n : {0, 1}) {
+        QJsonObject clocking = clockings[n].toObject();
+        clocking["CardID"] =
+            n == 0 ? QStringLiteral("\u20AC\u4E2D") : QStringLiteral("\u20AC\u6587");
+        clockings[n] = clocking;
+    }
+    startClock({{"clockings", clockings}});
+    forgetEarlierDownloads();
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    EXPECT_EQ(exported().size(), 1);
+    EXPECT_FALSE(exported().join('\n').contains('?'));
+    const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+    EXPECT_EQ(rejected.count("a character the export's code page cannot carry"), 2);
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+4E2D],")) << rejected.toStdString();
+    EXPECT_TRUE(rejected.contains(",[U+20AC][U+6587],")) << rejected.toStdString();
+    EXPECT_EQ(clockingsLeft(), 0);
 }
 
 TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {

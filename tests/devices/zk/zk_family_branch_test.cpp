@@ -13,6 +13,7 @@
 #include "devices/zk/zk_family_branch.h"
 #include "support/generous_wait.h"
 #include "support/held_file.h"
+#include "support/pinned_clock.h"
 #include "support/test_seed.h"
 #include "vf_series_sim.h"
 
@@ -135,8 +136,8 @@ TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
                                     "Clock # 1.1  - Download completed"}));
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files).size(), 1);
-    // The count is read again right before the clear.
-    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 50, 15, 1002, 1001}));
+    // The count is read again right before the clear, and after it.
+    EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 50, 15, 50, 1002, 1001}));
     EXPECT_EQ(resultMessages(), QStringList({"Success"}));
 }
 
@@ -359,15 +360,36 @@ TEST_F(ZkBranch, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
     }
 }
 
-// A clock that answers the clear and keeps its records serves them again: the next download
-// skips what the last one saved and clears them once more.
-TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutWritesNothingTwice) {
+// A clock that acknowledges the clear and still counts its records is not cleared: each
+// download says so and fails, and the next one skips what the last one saved.
+TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTwice) {
     ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    const QString reason = "the clock acknowledged the clear but still counts 10 records";
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported().count("\r\n"), 10);
     EXPECT_EQ(clock.codes().count(15), 2);
-    EXPECT_EQ(resultMessages(), QStringList({"Success", "Success"}));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"FAILED!", "10 clockings left out as saved before", "FAILED!"}));
+    EXPECT_EQ(lines().filter("Clockings saved, but the clock was not cleared: " + reason).size(), 2)
+        << lines().join("|").toStdString();
+    EXPECT_EQ(resultFiles.calls.filter("not carried out: " + reason).size(), 2)
+        << resultFiles.calls.join('\n').toStdString();
+}
+
+// A clock that answers the clear and keeps its records serves them on every run: met again on
+// day 30 and on day 46, each is still known as saved, so each is exported once.
+TEST_F(ZkBranch, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        dispatch(7);
+        EXPECT_EQ(exported().count("\r\n"), 10);
+    }
 }
 
 // Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a
@@ -378,7 +400,8 @@ TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success", "Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success",
+                                             "10 clockings left out as saved before", "Success"}));
     QStringList lines = exported().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 10);
     lines.removeDuplicates();
@@ -452,6 +475,26 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
     }
 }
 
+// A clock whose odd records outnumber its good ones (its own clock jumped to 2031, user IDs with
+// a quote or a control character) is downloaded all the same: each odd record goes to the
+// reject file, the good ones to the export, and the clock is cleared.
+TEST_F(ZkBranch, MostlyOddRecordsNeverKeepTheGoodOnesOnTheClock) {
+    QStringList records{OneRecord};
+    for (int n = 0; n < 6; ++n)
+        records << QString(R"({"user": "7%1", "time": "2031-01-02 09:00:0%1"})").arg(n);
+    records << R"({"user": "12\"34", "time": "2022-03-05 09:00:00"})"
+            << R"({"user": "12\u000134", "time": "2022-03-05 09:00:01"})";
+    ASSERT_TRUE(startClock(records.join(',')));
+    EXPECT_TRUE(dispatch(7));
+    EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
+    const QString rejected = QString::fromLatin1(folder.readFile("Data/Rejected_Transactions.txt"));
+    EXPECT_EQ(rejected.count("\r\n"), 8) << rejected.toStdString();
+    EXPECT_EQ(rejected.count("more than 36 hours ahead of this computer's clock"), 6);
+    EXPECT_EQ(rejected.count("a user ID with a quote, a comma or a control character"), 2);
+    EXPECT_EQ(clock.codes().count(15), 1);
+    EXPECT_EQ(resultMessages().last(), "Success");
+}
+
 // A user's IN and OUT in the same second are two clockings: both are exported, both cleared,
 // and a clock that keeps them after the clear gets neither written again.
 TEST_F(ZkBranch, InAndOutInTheSameSecondAreTwoClockings) {
@@ -474,12 +517,13 @@ TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported(), "");
     EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking left out as saved before", "Success"}));
 }
 
-// Ten 40-byte records whose padding reads as 25 plausible 16-byte records, on a clock that
-// counts 25: which layout the clock stored cannot be told, so nothing is saved or cleared.
-TEST_F(ZkBranch, ADataSetThatReadsPlausiblyInTwoLayoutsIsNeitherSavedNorCleared) {
+// Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
+// but for their reserved bytes, on a clock that counts 25: no layout reads, so nothing is saved
+// or cleared.
+TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     const QString pair =
         R"({"userSn": 1, "idBytes": "3131 00e77c2a 0001 000000000000 05000000 bee77c2a 0100",
             "spareBytes": "06000000 bee77c2a", "verify": 1, "state": 0,
@@ -489,9 +533,11 @@ TEST_F(ZkBranch, ADataSetThatReadsPlausiblyInTwoLayoutsIsNeitherSavedNorCleared)
             "time": "2022-03-05 07:57:52"})";
     ASSERT_TRUE(startClock(QStringList(5, pair).join(','), R"("countedRecords": 25)"));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download failed: the 400 bytes of attendance "
-                                 "data read plausibly as 16 and 40-byte records alike: which the "
-                                 "clock stored cannot be told"))
+    EXPECT_TRUE(lines().contains(
+        "Clock # 1.1  - Download failed: the 400 bytes of attendance data read plausibly in no "
+        "record layout: as 8-byte records, record 1 has the in/out state 42; as 16-byte records, "
+        "record 2 has bytes other than zero in its padding; as 40-byte records, record 1 has "
+        "bytes other than zero in its padding"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));

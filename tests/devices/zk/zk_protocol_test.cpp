@@ -127,8 +127,7 @@ TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
         appendU32(set, quint32(c.record.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(set + c.record, Latest, records, failure))
-            << failure.toStdString();
+        ASSERT_TRUE(parseAttendanceData(set + c.record, records, failure)) << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, "1234");
         EXPECT_EQ(records[0].state, 1);
@@ -146,7 +145,7 @@ TEST(ZkRecords, ADataSetThatDisagreesWithItselfIsRefused) {
         SCOPED_TRACE(name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(set, Latest, records, failure));
+        EXPECT_FALSE(parseAttendanceData(set, records, failure));
         EXPECT_FALSE(failure.isEmpty());
     }
 }
@@ -158,6 +157,13 @@ QByteArray worked16With(int at, const QByteArray& bytes) {
     return record;
 }
 
+// The worked record with one field changed: `at` in the 40-byte form, `bytes` put there.
+QByteArray worked40With(int at, const QByteArray& bytes) {
+    QByteArray record = hex(WorkedRecord40);
+    record.replace(at, bytes.size(), bytes);
+    return record;
+}
+
 // The data set of `records`, its byte count in front.
 QByteArray dataSetOf(const QByteArray& records) {
     QByteArray set;
@@ -165,8 +171,8 @@ QByteArray dataSetOf(const QByteArray& records) {
     return set + records;
 }
 
-// A layout whose records have no form a clock stores, or under which most records are odd,
-// does not read plausibly; with none left, nothing is read.
+// A layout whose records have no structure a clock stores does not read plausibly; with none
+// left, nothing is read.
 TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
     struct Case {
         const char* name;
@@ -180,15 +186,18 @@ TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
          "as 16-byte records, record 1 has the user number 1000000000"},
         {"unknown in/out state", worked16With(8, hex("06")),
          "as 16-byte records, record 1 has the in/out state 6"},
-        {"both records dated 2000", worked16With(4, hex("10 00 00 00")).repeated(2),
-         "as 16-byte records, 2 of its 2 records are odd (record 1 has the time 01/01/2000 "
-         "00:00:16, before 2001)"},
+        {"unknown verify method", worked16With(9, hex("31")),
+         "as 16-byte records, record 1 has the verify method 49"},
+        {"reserved bytes in use", worked16With(10, hex("01")),
+         "as 16-byte records, record 1 has bytes other than zero in its padding"},
+        {"a user ID padded with more than zeros", worked40With(7, hex("35")),
+         "as 40-byte records, record 1 has bytes other than zero in its padding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(dataSetOf(c.records), Latest, records, failure));
+        EXPECT_FALSE(parseAttendanceData(dataSetOf(c.records), records, failure));
         EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
         EXPECT_TRUE(records.empty());
     }
@@ -212,7 +221,7 @@ TEST(ZkRecords, AnOddRecordIsReadAsStoredAndSaysWhy) {
     };
     const QList<Case> cases = {
         {"a plain record", hex(WorkedRecord40), "1234", ""},
-        {"dated 2000", worked16With(4, hex("10 00 00 00")), "1234",
+        {"dated 2000", worked40With(27, hex("10 00 00 00")), "1234",
          "the time 01/01/2000 00:00:16, before 2001"},
         {"dated after the latest", worked16With(4, timeAfterLatest), "1234",
          "the time 05/03/2022 08:01:03, more than 36 hours ahead of this computer's clock"},
@@ -226,13 +235,52 @@ TEST(ZkRecords, AnOddRecordIsReadAsStoredAndSaysWhy) {
         SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.records), Latest, records, failure))
+        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.records), records, failure))
             << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, c.user);
         const QString oddity = recordOddity(records[0], Latest);
         EXPECT_TRUE(QString(c.oddity).isEmpty() ? oddity.isEmpty() : oddity.startsWith(c.oddity))
             << oddity.toStdString();
+    }
+}
+
+// However many records are odd (the clock's own clock jumped to 2031, user IDs with a quote or
+// a control character), the layout is the one the records' structure gives: each odd record is
+// read as stored, for the reject file, and the few good ones are read with them.
+TEST(ZkRecords, OddRecordsOfAnyShareLeaveTheLayoutToTheStructure) {
+    QByteArray in2031;
+    appendU32(in2031, 0x2A7CE7BE + 9u * 12 * 31 * 86400);
+    struct Case {
+        const char* name;
+        QByteArray odd;
+        QByteArray good;
+        const char* oddity;
+    };
+    const QList<Case> cases = {
+        {"16-byte records dated 2031", worked16With(4, in2031),
+         hex("D2 04 00 00 BE E7 7C 2A 01 01 00 00 00 00 00 00"), "the time 05/03/2031 08:01:02"},
+        {"40-byte records dated 2031", worked40With(27, in2031), hex(WorkedRecord40),
+         "the time 05/03/2031 08:01:02"},
+        {"40-byte user IDs with a quote", worked40With(2, "12\"4"), hex(WorkedRecord40),
+         "a user ID with a quote"},
+        {"40-byte user IDs with a control character",
+         worked40With(2, "1\x01"
+                         "34"),
+         hex(WorkedRecord40), "a user ID with a quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<AttendanceRecord> records;
+        QString failure;
+        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.odd.repeated(8) + c.good), records, failure))
+            << failure.toStdString();
+        ASSERT_EQ(records.size(), 9u);
+        for (std::size_t n = 0; n < 8; ++n)
+            EXPECT_TRUE(recordOddity(records[n], Latest).startsWith(c.oddity))
+                << recordOddity(records[n], Latest).toStdString();
+        EXPECT_EQ(recordOddity(records[8], Latest), "");
+        EXPECT_EQ(records[8].enrolmentNumber, "1234");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "handler_test_support.h"
 
 #include "legacy/commands/clock_settings_handlers.h"
+#include "support/planted_files.h"
 
 namespace {
 
@@ -71,6 +72,24 @@ TEST_F(ClockSettingsHandlers, EachClockIsSentItsOwnSettingsFile) {
     EXPECT_TRUE(blnLoadClockSettingsFor(app, 0, failure));
     EXPECT_EQ(app.run.ClockReplyText, "A=1\r\nB=2\r\n");
     EXPECT_TRUE(app.flags.CommsBusy);
+}
+
+// A clock settings file is the program's own, written by a settings read: a link (which
+// would send a private file to the clock), another user's file, a pipe or a folder in its
+// place is refused at once and named, and the clock is sent nothing.
+TEST_F(ClockSettingsHandlers, ASettingsFileThatIsNotTheUsersOwnIsNeverSent) {
+    const QString path = folder.filePath(SettingsFile);
+    for (const kl::test::PlantedCase& c : kl::test::PlantedCases) {
+        SCOPED_TRACE(c.name);
+        kl::test::plant(c.kind, path, folder.filePath("private.csv"), "Volume=9\r\n");
+        app.run.ClockReplyText = "another clock's settings";
+        QString failure;
+        bool loaded = true;
+        kl::test::readsPromptly(path, [&] { loaded = blnLoadClockSettingsFor(app, 0, failure); });
+        EXPECT_FALSE(loaded);
+        EXPECT_TRUE(failure.startsWith("Refused " + path + ": ")) << failure.toStdString();
+        EXPECT_TRUE(app.run.ClockReplyText.isEmpty());
+    }
 }
 
 TEST_F(ClockSettingsHandlers, MissingSettingsFileEndsTheRunWithABoxWhenSomeoneIsThere) {

@@ -118,6 +118,23 @@ TEST_F(DownloadHandlers, TheDownloadHoldsEachLineAsReceived) {
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
 }
 
+// The lines are handed over a batch at a time: the exchange pauses once a batch is in hand,
+// and the download counts every line received, taken or not.
+TEST_F(DownloadHandlers, ABatchOfLinesIsReadyForTheExchangeToHandOver) {
+    using kl::legacy::link::DownloadBatchLines;
+    const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
+    answer(WithClear, "DLC", line.repeated(DownloadBatchLines - 1));
+    EXPECT_FALSE(session.DownloadBatchReady);
+    answer(WithClear, "NBR", line.repeated(2));
+    EXPECT_TRUE(session.DownloadBatchReady);
+    EXPECT_EQ(session.DownloadLines.size(), DownloadBatchLines + 1);
+    session.DownloadLines.clear();
+    session.DownloadBatchReady = false;
+    answer(WithClear, "NBR", line);
+    EXPECT_FALSE(session.DownloadBatchReady);
+    EXPECT_EQ(session.DownloadLineCount, DownloadBatchLines + 2);
+}
+
 TEST_F(DownloadHandlers, ClockWithoutClockingsEndsWithNoLines) {
     EXPECT_EQ(answer(WithClear, "DLC", "EOT"), QString());
     EXPECT_TRUE(session.DownloadLines.isEmpty());
@@ -177,9 +194,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_FALSE(session.Outcome.carriedOut);
 
         answer(command, "DLC", line);
-        // The lines held so far share one text: the bound counts records, not characters.
-        session.DownloadLines = QStringList(kl::device_common::ClockingSink::MaxRecords,
-                                            QString::fromLatin1(line.chopped(2)));
+        // The bound counts the download's records, those its batches handed over too.
+        session.DownloadLineCount = kl::device_common::ClockingSink::MaxRecords;
         EXPECT_EQ(answer(command, "NBR", line),
                   "Clock # 1.1 -   Received Block 2  Download Limit Reached (1000000 records): "
                   "Terminated Download");

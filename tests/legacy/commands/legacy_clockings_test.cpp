@@ -2,6 +2,7 @@
 // simulator: what the message log says of the save, and whether the end transaction follows.
 
 #include "handlers_sim_fixture.h"
+#include "support/pinned_clock.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -126,6 +127,133 @@ TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
     EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+// Clockings of cards from `firstCard` on, one a line, as the scenario's list.
+QString numberedClockings(int count, int firstCard = 10000) {
+    QStringList quoted;
+    for (int i = 0; i < count; ++i)
+        quoted << '"' + QString("0001.0002,I,%1,20/09/2024,08:00:00,,,,,,").arg(firstCard + i) +
+                      '"';
+    return quoted.join(',');
+}
+
+qsizetype exportedLines(const kl::test::TempProgramFolder& folder) {
+    return folder.readFile("data/Transactions.txt").count("\r\n");
+}
+
+// A download of many blocks is saved a batch at a time as the clock sends it: when the clock
+// stops answering halfway, the batches it sent are saved (the clock not cleared, as no end
+// transaction went), and the rerun saves the rest and none of them twice.
+TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"NBR": [{"times": 13}, {"close": true, "times": 3}, {}]}})")
+                             .arg(numberedClockings(6'000))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+
+    // Fourteen blocks make a batch; the fifteenth never came.
+    EXPECT_EQ(exportedLines(folder), 4'200);
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+
+    services.calls.clear();
+    engine.subStartComms(WithClear);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    for (int card : {10000, 14199, 14200, 15999})
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
+}
+
+// Equal lines are told apart by their place in the whole download, whatever batch they come
+// in: a clock that kept them after a lost end transaction has none of them written twice.
+TEST_F(HandlersSimTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
+    QStringList equal;
+    for (int i = 0; i < 5'000; ++i)
+        equal << '"' + Clocking + '"';
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"ETP": [{"payload": "NACK"}]}})")
+                             .arg(equal.join(','))
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    engine.subStartComms(WithClear);
+    engine.subStartComms(WithClear);
+
+    EXPECT_EQ(exportedLines(folder), 5'000);
+    EXPECT_EQ(received().filter(" DLC ").size(), 2);
+}
+
+// A clock whose text is no clocking lines ends its download at once with the reason, before
+// it would run for hours or fill the memory: nothing of that text is saved, and the clock is
+// not cleared.
+TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
+    const struct {
+        const char* name;
+        const char* knobs;
+        int clockings;
+        const char* why;
+    } cases[] = {
+        {"no line end, never EOT", R"("lineEnd": "none", "neverEnds": true)", 20,
+         "more than 1024 characters without a line end"},
+        {"bare LF, never EOT", R"("lineEnd": "LF", "neverEnds": true)", 20,
+         "a line feed without its carriage return"},
+        {"bare LF, then EOT", R"("lineEnd": "LF")", 3, "a line feed without its carriage return"},
+        {"no line end, then EOT", R"("lineEnd": "none")", 3,
+         "a line of more fields than a clocking has"},
+    };
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 10, %1, "clockings": [%2]})")
+                                 .arg(c.knobs, numberedClockings(c.clockings))
+                                 .toLatin1()));
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        lines.clear();
+        services.calls.clear();
+        engine.subStartComms(WithClear);
+
+        const QString told = "Reply Is No Clocking Text (" + QString(c.why) + ")";
+        EXPECT_EQ(clockLines().filter(told + ": Terminated Download").size(), 1)
+            << clockLines().join('\n').toStdString();
+        EXPECT_EQ(exportedLines(folder), 0);
+        EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+        EXPECT_LE(received().filter(" NBR ").size(), 200);
+        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        sim.stop();
+    }
+}
+
+// A clock that refuses every end transaction keeps its clockings and serves them on every
+// run: met again on day 30 and on day 46, each is still known as saved, so each is exported
+// once.
+TEST_F(HandlersSimTest, ClockingsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+    kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    QByteArray kept = scenario({clocking(6), clocking(7), clocking(8)});
+    kept.chop(1);
+    kept += R"(, "replies": {"ETP": [{"payload": "NACK"}]}})";
+    ASSERT_TRUE(startSim(kept));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    int day = 0;
+    for (const int next : {0, 30, 46}) {
+        pinned.advance(std::chrono::days(next - day));
+        day = next;
+        SCOPED_TRACE(day);
+        engine.subStartComms(WithClear);
+        EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
+    }
 }
 
 } // namespace

@@ -52,6 +52,9 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           clocking lists right after it a second clocking of the same name, the
                           clocking with these members changed (a service that numbers two
                           clockings alike); acknowledging the name marks both processed
+  editAfterListing        {"<TimeStampID or Id>": {members}}: once a list request has given the
+                          clocking, the service holds it with these members changed (a
+                          supervisor corrects it), so later list requests give it edited
   refill                  every version-2 list request first adds that many new timestamps
                           made up by the simulator: a service clocked on faster than it is read
   ignoreAcks              acknowledgements are answered as usual but mark nothing processed
@@ -175,6 +178,7 @@ class Service:
                       range(first, first + scenario.get("generateV1TimeStamps", 0))]
         self.v1_unprocessed = {int(stamp["Id"]): stamp for stamp in v1_stamps}
         self.processed = {}
+        self.edited = set()
         self.uploaded = []
         jobs = list(scenario.get("jobs", []))
         first = len(jobs) + 1
@@ -203,10 +207,14 @@ class Service:
         repeats = self.scenario.get("repeatInPage", {})
         twins = self.scenario.get("twinInPage", {})
         page = []
-        for key, stamp in itertools.islice(listing.items(), size):
+        edits = self.scenario.get("editAfterListing", {})
+        for key, stamp in list(itertools.islice(listing.items(), size)):
             page += [stamp] * int(repeats.get(str(key), 1))
             if str(key) in twins:
                 page.append(dict(stamp, **twins[str(key)]))
+            if str(key) in edits and key not in self.edited:
+                self.edited.add(key)
+                listing[key] = dict(stamp, **edits[str(key)])
         return page
 
     def mark_processed(self, key, listing):

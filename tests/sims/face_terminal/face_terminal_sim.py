@@ -14,7 +14,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "config"           the "data" object of /device/config
   "deviceKey"        the "data" text of /getDeviceKey
   "records"          the clockings held, each {"time": ms, "personId": text,
-                     "attendanceId": text or absent, "isPass": bool}; kept oldest first
+                     "attendanceId": text or absent, "isPass": bool}; kept oldest first. A
+                     "time" that is no whole number (a text, null) is answered as it is, lies
+                     in no time range and is never deleted
   "storedOrder"      keeps and answers "records" in the order listed, as a terminal whose
                      store holds a record out of time order does (default false); the
                      time-range delete still removes every record whose time lies in it
@@ -34,7 +36,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
   "ignoresRange"     a find lists every record whatever its startTime and endTime, as a
                      terminal that reads neither does (default false); the delete still
                      takes its range
-  "ignoresIndex"     a find answers from the first record whatever its index (default false)
+  "index"            what a find's index counts: "pages" (of the length answered, default),
+                     "records" (the index is the first record's place) or "ignored" (every
+                     find answers from the first record)
   "persons"          the persons held, each {"id": text, "name": text}; /person/findByPage
                      answers pages of them
   "personTotal"      the "pageInfo.total" /person/findByPage reports (default: the count)
@@ -69,6 +73,12 @@ SETTINGS_PORT = 8090
 WRONG_PASS = {"code": "LAN_EXP-3002", "msg": "pass error", "result": 0, "success": False}
 
 
+def time_of(record):
+    """A record's time in ms, or None when the terminal holds it as no number."""
+    time = record.get("time")
+    return time if isinstance(time, int) and not isinstance(time, bool) else None
+
+
 class Terminal:
     def __init__(self, scenario, state_path):
         self.password = scenario.get("password", "")
@@ -82,17 +92,21 @@ class Terminal:
                                  "attendanceId": "1", "isPass": True})
         self.in_time_order = not scenario.get("storedOrder", False)
         if self.in_time_order:
-            self.records.sort(key=lambda r: int(r["time"]))
-        self.times = [int(r["time"]) for r in self.records]
+            # A record whose time is no number (a text, or none) is kept first, where it
+            # stays whatever is deleted: no time range holds it.
+            self.records.sort(key=lambda r: (time_of(r) is not None, time_of(r) or 0))
+        # Time ranges are looked up by halving only while every record has a time.
+        self.halving = self.in_time_order and all(time_of(r) is not None for r in self.records)
+        self.times = [time_of(r) for r in self.records]
         self.grow_every_fetch = int(scenario.get("growEveryFetch", 0))
         self.clockings_on_delete = int(scenario.get("clockingsOnDelete", 0))
         self.live_clockings = 0
         self.terminal_time = int(scenario.get("terminalTime", 1646453229000))
-        self.newest = max(self.times, default=start - 1000)
+        self.newest = max((t for t in self.times if t is not None), default=start - 1000)
         self.max_length = int(scenario.get("maxLength", 50))
         self.end_inclusive = bool(scenario.get("endTimeInclusive", True))
         self.ignores_range = bool(scenario.get("ignoresRange", False))
-        self.ignores_index = bool(scenario.get("ignoresIndex", False))
+        self.index_counts = scenario.get("index", "pages")
         self.persons = [dict(p) for p in scenario.get("persons", [])]
         self.person_total = scenario.get("personTotal")
         self.person_success = bool(scenario.get("personSuccess", True))
@@ -125,14 +139,14 @@ class Terminal:
         record = {"time": self.terminal_time, "personId": "live-%d" % self.live_clockings,
                   "attendanceId": "1", "isPass": True}
         self.terminal_time += 1000
-        place = (bisect.bisect_right(self.times, record["time"]) if self.in_time_order
+        place = (bisect.bisect_right(self.times, record["time"]) if self.halving
                  else len(self.records))
         self.records.insert(place, record)
         self.times.insert(place, record["time"])
         self.save_state()
 
     def inside(self, t, start, end):
-        return start <= t and (t <= end if self.end_inclusive else t < end)
+        return t is not None and start <= t and (t <= end if self.end_inclusive else t < end)
 
     def slice_of(self, start, end):
         """Records in time order: where the range begins and ends in them."""
@@ -142,20 +156,20 @@ class Terminal:
         return first, max(first, last)
 
     def in_range(self, start, end):
-        if self.in_time_order:
+        if self.halving:
             first, last = self.slice_of(start, end)
             return self.records[first:last]
-        return [r for r in self.records if self.inside(int(r["time"]), start, end)]
+        return [r for r in self.records if self.inside(time_of(r), start, end)]
 
     def delete_range(self, start, end):
-        if self.in_time_order:
+        if self.halving:
             first, last = self.slice_of(start, end)
             kept = self.records[:first] + self.records[last:]
         else:
-            kept = [r for r in self.records if not self.inside(int(r["time"]), start, end)]
+            kept = [r for r in self.records if not self.inside(time_of(r), start, end)]
         if len(kept) != len(self.records):
             self.records = kept
-            self.times = [int(r["time"]) for r in kept]
+            self.times = [time_of(r) for r in kept]
             self.save_state()
 
     def fault(self, key):
@@ -309,11 +323,11 @@ class Handler(BaseHTTPRequestHandler):
         # A terminal just restarted, or busy, lists nothing while it holds records.
         if fault.get("emptyList"):
             listed = []
-        first = 0 if terminal.ignores_index else index * length
+        first = {"pages": index * length, "records": index, "ignored": 0}[terminal.index_counts]
         chosen = listed[first:first + length]
         records = []
         for record in chosen:
-            entry = {"personId": record.get("personId"), "time": record["time"],
+            entry = {"personId": record.get("personId"), "time": record.get("time"),
                      "isPass": record.get("isPass", True), "model": 0, "type": "face_0"}
             if "attendanceId" in record:
                 entry["attendance"] = {"attendanceId": record["attendanceId"]}

@@ -101,6 +101,14 @@ bool parseScenario(const QByteArray& text, Scenario& scenario, QString& error) {
         for (const json& line : root.value("clockings", json::array()))
             parsed.clockings.append(latin1(line));
         parsed.clockingsPerBlock = root.value("clockingsPerBlock", 10);
+        const std::string lineEnd = root.value("lineEnd", "CRLF");
+        if (lineEnd == "LF")
+            parsed.lineEnd = "\n";
+        else if (lineEnd == "none")
+            parsed.lineEnd.clear();
+        else if (lineEnd != "CRLF")
+            throw std::invalid_argument("\"lineEnd\" must be \"CRLF\", \"LF\" or \"none\"");
+        parsed.neverEnds = root.value("neverEnds", false);
         if (root.contains("settings"))
             parsed.settings = latin1(root.at("settings"));
         readTemplateMemory(root, parsed.templates);

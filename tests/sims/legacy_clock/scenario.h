@@ -50,6 +50,11 @@ struct Scenario {
     // Clockings the clock holds, one transaction line each (without line end).
     QList<QByteArray> clockings;
     int clockingsPerBlock = 10;
+    // What ends each clocking line in the clock's blocks: CR LF, or as a faulty clock has it, a
+    // bare LF or nothing.
+    QByteArray lineEnd = "\r\n";
+    // A faulty clock never sends EOT: after its last clocking it starts over with its first.
+    bool neverEnds = false;
     // The clock's settings as "Read TimeClock Settings" sends them; a settings write replaces
     // them with its data.
     QByteArray settings;

@@ -137,7 +137,7 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
     m_endReached = false;
     m_served = holdsNothing ? 0 : m_scenario.clockings.size();
     m_blockStart = 0;
-    m_blockEnd = std::min<qsizetype>(m_scenario.clockingsPerBlock, m_served);
+    m_blockEnd = blockEndFrom(0);
     m_blockSequence = request.sequence;
     return currentBlock();
 }
@@ -147,20 +147,26 @@ QByteArray SimulatedClock::startDownload(const RequestFrame& request, bool clear
 QByteArray SimulatedClock::nextBlock(const RequestFrame& request) {
     if (request.sequence != m_blockSequence) {
         m_blockStart = m_blockEnd;
-        m_blockEnd = std::min<qsizetype>(m_blockStart + m_scenario.clockingsPerBlock, m_served);
+        m_blockEnd = blockEndFrom(m_blockStart);
         m_blockSequence = request.sequence;
     }
     return currentBlock();
 }
 
+// A clock that never ends its download goes round its clockings for ever.
+qsizetype SimulatedClock::blockEndFrom(qsizetype start) const {
+    const qsizetype end = start + m_scenario.clockingsPerBlock;
+    return m_scenario.neverEnds && m_served > 0 ? end : std::min<qsizetype>(end, m_served);
+}
+
 QByteArray SimulatedClock::currentBlock() {
-    if (m_blockStart >= m_served) {
+    if (m_blockStart >= m_blockEnd) {
         m_endReached = true;
         return "EOT";
     }
     QByteArray block;
     for (qsizetype i = m_blockStart; i < m_blockEnd; ++i)
-        block += m_scenario.clockings.at(i) + "\r\n";
+        block += m_scenario.clockings.at(i % m_served) + m_scenario.lineEnd;
     return block;
 }
 

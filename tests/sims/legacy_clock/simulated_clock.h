@@ -43,6 +43,7 @@ private:
     QByteArray startDownload(const RequestFrame& request, bool clearAtEnd, bool holdsNothing);
     QByteArray nextBlock(const RequestFrame& request);
     QByteArray currentBlock();
+    qsizetype blockEndFrom(qsizetype start) const;
     QByteArray endTransaction();
     QByteArray pollAnswer() const;
     ReplyHeader headerFor(const RequestFrame& request, const ReplyStep& step);

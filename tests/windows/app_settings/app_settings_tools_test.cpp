@@ -2,9 +2,11 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 #include "cloud/backoffice_asset_api.h"
 #include "cloud/cloud_sim.h"
+#include "support/http_test_server.h"
 #include "support/odbc_sources.h"
 #include "windows/app_settings/app_settings_fixture.h"
 #include "windows/app_settings/frmApplicationSettings.h"
@@ -41,6 +43,53 @@ protected:
     QStringList commands;
     QPointer<frmApplicationSettings> window;
 };
+
+// "Check Updates" against a local update server, as the Others tab shows it.
+class TimeZoneCheckTest : public AppSettingsToolsTest {
+protected:
+    void checkUpdates() {
+        control<QTabWidget>("TabsSettings")->setCurrentIndex(4);
+        type("txtTimezoneUpdateURL", server.hostAndPath());
+        click("cmdCheckTimezones");
+    }
+    QStringList zoneNames() const {
+        QStringList names;
+        for (const auto& zone : app.TimeZoneTable)
+            names << zone.ZoneName;
+        return names;
+    }
+
+    kl::test::HttpTestServer server;
+};
+
+TEST_F(TimeZoneCheckTest, AFileThatIsNotThereIsNamedWithTheAddressAsked) {
+    ASSERT_TRUE(server.serveFiles()) << server.failure().toStdString();
+    open();
+    checkUpdates();
+    EXPECT_EQ(boxes(), QStringList{"Time Zones Profile Information: TimeZoneDetails.txt was not "
+                                   "found at http://" +
+                                   server.hostAndPath() + "\r\n\r\nCheck the Server URL."});
+}
+
+TEST_F(TimeZoneCheckTest, AFileWhoseZonesAreRefusedSaysWhy) {
+    server.putFile("TimeZoneDetails.txt", "[DETAILS]\r\nVersion=2.0\r\nCreated=01-Dec-2026\r\n\r\n"
+                                          "[TIMEZONE_DETAILS]\r\n0=0,GMT+01:00,Accra,,\r\n"
+                                          "1=9,GMT+02:00,Cairo,,\r\n");
+    ASSERT_TRUE(server.serveFiles()) << server.failure().toStdString();
+    open();
+    const QStringList zonesBefore = zoneNames();
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    checkUpdates();
+    ASSERT_EQ(boxes().size(), 2) << boxes().join('|').toStdString();
+    EXPECT_TRUE(boxes()[1].startsWith(
+        "Time Zone Profile Information: The Time Zone profiles were not updated.\r\n\r\n"
+        "TimeZoneDetails.txt was not applied: line 2 of [TIMEZONE_DETAILS], "
+        "\"1=9,GMT+02:00,Cairo,,\""))
+        << boxes()[1].toStdString();
+    EXPECT_EQ(zoneNames(), zonesBefore);
+    EXPECT_NE(app.settings.VersionLastTimeZoneDetails, "2.0");
+    EXPECT_FALSE(QFile::exists(folder.filePath("TimeZoneDetails.txt")));
+}
 
 TEST_F(AppSettingsToolsTest, ChangeKeysMakesANewPairEachTime) {
     open();

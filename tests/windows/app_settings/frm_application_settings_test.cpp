@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimeEdit>
 
 #include "app/help_topics.h"
 #include "settings/scrambler.h"
@@ -172,6 +173,52 @@ TEST_F(FrmApplicationSettingsTest, AnExternalDatabaseRuleBringsItsTabAndHelpTopi
     EXPECT_EQ(control<QTabWidget>("TabsSettings")->currentIndex(), 3);
     EXPECT_EQ(window->helpTopic(), 592);
     EXPECT_EQ(app.ExtDbSettings.ConnectionType, "-NOT USED-");
+}
+
+// Trigger times stored with seconds, on the 12-hour clock or not at all (the first run's
+// default) show as their time of day, and a Save made for something else keeps them.
+TEST_F(FrmApplicationSettingsTest, TriggerTimesOutliveAnUnrelatedSave) {
+    site.moreSections << "[EXTERNAL_DATABASE_DETAILS]"
+                      << "ConnectionType=PeopleSoft"
+                      << "Enabled=True"
+                      << "ODBC_DSN=HR"
+                      << "ODBC_USER_PASSWORD=" +
+                             kl::settings::strEncryptXOR(
+                                 app.reporter, kl::model::KeyMaterial{}.ScramblerKey, "secret1")
+                      << "ReadProfileEnabled0=True"
+                      << "ReadProfileTime0=09:00:00 AM"
+                      << "ReadProfileEnabled1=True"
+                      << "ReadProfileTime1=02:30:00 PM"
+                      << "ReadProfileTime2="
+                      << "ReadProfileTime3=17:45";
+    start();
+    open();
+    QStringList shown;
+    for (int slot = 0; slot < 4; ++slot)
+        shown << control<QTimeEdit>(QString("dteGetClockersTime%1").arg(slot))->text();
+    EXPECT_EQ(shown, QStringList({"09:00 AM", "02:30 PM", "09:00 AM", "05:45 PM"}));
+
+    control<QCheckBox>("chbTranFileLockout")->click();
+    click("cmdSave");
+    ASSERT_TRUE(closed()) << auditLog().toStdString();
+    EXPECT_EQ(stored("Enabled"), "True");
+    EXPECT_EQ(stored("LockoutEnabled"), "True");
+    const QStringList kept = {"09:00", "14:30", "09:00", "17:45"};
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(stored(QString("ReadProfileTime%1").arg(slot)), kept[slot]) << slot;
+    EXPECT_EQ(app.ExtDbSettings.ReadProfileTime[1], "14:30");
+}
+
+// A disabled Save does not look like one that can be clicked.
+TEST_F(FrmApplicationSettingsTest, SaveLooksDisabledUntilThereIsSomethingToSave) {
+    start();
+    open();
+    auto* save = control<QPushButton>("cmdSave");
+    ASSERT_FALSE(save->isEnabled());
+    const QImage disabled = save->grab().toImage();
+    control<QCheckBox>("chbTranFileLockout")->click();
+    ASSERT_TRUE(save->isEnabled());
+    EXPECT_NE(save->grab().toImage(), disabled);
 }
 
 // F1 and "?" open the page of the tab shown, whichever way the user went to it.

@@ -117,6 +117,73 @@ TEST_F(ServiceButtonsWindowTest, SiteClockChangeThatCannotBeSavedSendsNothing) {
     EXPECT_TRUE(control<QPushButton>("cmdChangeSiteClock")->isVisible());
 }
 
+// "Change" is offered for the clock on view once its numbers are edited, and only for a
+// family that takes new numbers from the host; another clock chosen starts without it.
+TEST_F(ServiceButtonsWindowTest, ChangeIsOfferedOnlyForTheEditedClockOfAFamilyThatTakesIt) {
+    TestClock gate = tcpClock("3", "Gate", 80);
+    gate.family = model::DeviceFamily::R7;
+    site.clocks << tcpClock("4", "Hall", 3001) << gate;
+    openOn(tcpClock("2", "Door", 3001));
+    auto* change = control<QPushButton>("cmdChangeSiteClock");
+    EXPECT_FALSE(change->isVisible());
+    type("txtClock", "5");
+    EXPECT_TRUE(change->isVisible());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    choose("Hall");
+    ASSERT_EQ(control<QLineEdit>("txtName")->text(), "Hall");
+    EXPECT_FALSE(change->isVisible());
+    type("txtSite", "7");
+    EXPECT_TRUE(change->isVisible());
+    // The list shown another way keeps the clock on view with its edits.
+    pick("cboDisplayOrder", "Site Only");
+    EXPECT_EQ(control<QLineEdit>("txtSite")->text(), "7");
+    EXPECT_TRUE(change->isVisible());
+
+    dialogs.queueAnswer(MsgBoxAnswer::Yes);
+    choose("1.3");
+    ASSERT_EQ(control<QLineEdit>("txtName")->text(), "Gate");
+    EXPECT_FALSE(change->isVisible());
+    type("txtClock", "8");
+    EXPECT_FALSE(change->isVisible());
+    EXPECT_TRUE(sim.frames().isEmpty());
+}
+
+// The clock that refuses its new numbers, or does not answer, still answers to the old ones:
+// the settings and the window hold those again, and a later Save keeps them.
+class RefusedRenumberTest : public ServiceButtonsWindowTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedRenumberTest, LeavesTheOldNumberStored) {
+    ASSERT_TRUE(sim.start(QByteArray(R"({"replies": {"CSC": [)") + GetParam() + "]}}"))
+        << sim.errorText().toStdString();
+    TestClock door = tcpClock("2", "Door", sim.port());
+    door.timeoutSeconds = 1;
+    openOn(door);
+    ASSERT_NO_FATAL_FAILURE(changeSiteClock("12", "3"));
+
+    ASSERT_TRUE(sim.waitForEndedConnections());
+    EXPECT_EQ(framesSeen().value(0), "9999.9999 CSC 00120003");
+    EXPECT_EQ(storedClocks().value(0).mid(0, 2), QStringList({"1", "2"}));
+    EXPECT_EQ(app.ClockTable[0].SiteNumber + "." + app.ClockTable[0].ClockNumber, "1.2");
+    EXPECT_EQ(boxes().last(), "Time Clock Configuration: Couldn't change Time Clock "
+                              "configuration.\r\nPlease try again, Time Clock my have been in "
+                              "use.\r\n\r\nThe Time Clock kept its number 1.2, and the settings "
+                              "hold it again.");
+    EXPECT_EQ(control<QLineEdit>("txtSite")->text(), "1");
+    EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "2");
+    EXPECT_FALSE(control<QPushButton>("cmdChangeSiteClock")->isVisible());
+
+    type("txtName", "Front Door");
+    click("cmdSave");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(storedClocks().value(0).mid(0, 2), QStringList({"1", "2"}));
+    EXPECT_TRUE(storedClocks().value(0).contains("Front Door"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NakOrSilence, RefusedRenumberTest,
+                         ::testing::Values(R"({"payload": "NACK"})", R"({"silent": true})"));
+
 TEST_F(ServiceButtonsWindowTest, ComplexDirectionIsStoredSentAndKeptByTheWindow) {
     ASSERT_NO_FATAL_FAILURE(openGate({}));
     app.ClockTable[0].TransferKey = true;

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kl::platform {
+
+// Tunes the C library's heap for the program's long pieces of work, once at its start, before
+// anything is allocated: buffers of a download's batch (its lines, the export text, the
+// pending record's lines) come from the heap and go back to it, so the next batch reuses pages
+// already touched instead of having fresh ones mapped and faulted in one at a time.
+void tuneHeap();
+
+} // namespace kl::platform

@@ -1,0 +1,235 @@
+// The download driver's contract against scripted sources of every clearing kind: what it
+// saves, what it has cleared and when, how STOP, a failed fetch, a failed save and a failed
+// clear at each step end it, and what its report says.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device_common/clocking_download.h"
+#include "export/export_fixture.h"
+
+namespace kl::device_common {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Ending = DownloadReport::Ending;
+using Stage = DownloadReport::Stage;
+
+constexpr qsizetype RecordsPerBlock = 2;
+
+enum class Clearing {
+    // Each block is cleared once it is saved.
+    EachBlock,
+    // One clear after the last block (clearsAfterLastBlock).
+    AfterLastBlock,
+    // The download does not clear (DownloadOptions::clears false).
+    None,
+};
+
+// What the script does, each at a block's number (from 1; 0 for never).
+struct Script {
+    Clearing clearing = Clearing::EachBlock;
+    int blocks = 3;
+    // The fetch of this block fails (the device's answer told nothing).
+    int failFetch = 0;
+    // STOP is pressed while this block is fetched, which breaks the fetch off.
+    int stopInFetch = 0;
+    // STOP is pressed once this block is done (between blocks).
+    int stopAfterBlock = 0;
+    // The files cannot take this block.
+    int failSave = 0;
+    // STOP is pressed, or the device refuses, during this clear (counted from 1).
+    int stopInClear = 0;
+    int failClear = 0;
+};
+
+// A device of `script.blocks` blocks of two records each, the last one marked last.
+class ScriptedSource final : public BlockSource {
+public:
+    ScriptedSource(state::AppContext& app, const Script& script) : m_app(app), m_script(script) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
+        const int number = ++fetches;
+        if (number == m_script.stopInFetch)
+            m_app.flags.StopRequested = true;
+        if (number == m_script.failFetch || number == m_script.stopInFetch) {
+            failure = u"no answer to block %1"_s.arg(number);
+            return Fetched::Failed;
+        }
+        if (number > m_script.blocks)
+            return Fetched::EndOfList;
+        if (number == m_script.failSave)
+            m_app.settings.ClockImportExportDir[0] += u"/no such folder"_s;
+        for (qsizetype at = 0; at < RecordsPerBlock; ++at) {
+            const QString card = QString::number(100 * number + at);
+            block.records.append({card, u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)});
+        }
+        block.last = number == m_script.blocks;
+        return Fetched::Block;
+    }
+
+    ClearAnswer clear(const QList<SinkRecord>& block) override {
+        const int number = int(clears.size()) + 1;
+        clears.push_back(block.size());
+        if (number == m_script.stopInClear)
+            m_app.flags.StopRequested = true;
+        stoppableDuringClear = stoppableDuringClear || m_app.flags.stopTakesEffect();
+        if (number == m_script.failClear)
+            return {false, u"clear %1 refused"_s.arg(number)};
+        return {true, {}};
+    }
+
+    bool clearsAfterLastBlock() const override {
+        return m_script.clearing == Clearing::AfterLastBlock;
+    }
+
+    void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
+        told.push_back(result.saved);
+        if (number == m_script.stopAfterBlock)
+            m_app.flags.StopRequested = true;
+    }
+
+    int fetches = 0;
+    // The size of the block each clear was handed.
+    std::vector<qsizetype> clears;
+    // Whether each block told was saved.
+    std::vector<bool> told;
+    bool stoppableDuringClear = false;
+
+private:
+    state::AppContext& m_app;
+    const Script& m_script;
+};
+
+struct Expected {
+    Ending ending;
+    Stage failedAt;
+    qsizetype saved;
+    std::vector<qsizetype> clears;
+};
+
+struct Case {
+    const char* name;
+    Script script;
+    Expected expected;
+};
+
+class ClockingDownloadTest : public test::ExportFixture,
+                             public ::testing::WithParamInterface<Case> {
+protected:
+    ClockingDownloadTest() { useSlot(0, u"TXT"_s); }
+};
+
+TEST_P(ClockingDownloadTest, KeepsItsContract) {
+    const Case& c = GetParam();
+    ScriptedSource source(app, c.script);
+    const DownloadReport report =
+        runClockingDownload(app, app.ClockTable[0], source,
+                            {.clears = c.script.clearing != Clearing::None, .archive = false});
+    const Expected& expected = c.expected;
+
+    EXPECT_EQ(report.ending, expected.ending);
+    if (expected.ending == Ending::Failed)
+        EXPECT_EQ(report.failedAt, expected.failedAt) << report.failure.toStdString();
+    EXPECT_EQ(report.saved, expected.saved);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), expected.saved);
+    EXPECT_EQ(source.clears, expected.clears);
+    // STOP never comes between a block's save and its clear.
+    EXPECT_FALSE(source.stoppableDuringClear);
+    // Told of every block it had saved or refused, and of none after the first refused.
+    const qsizetype savedBlocks = expected.saved / RecordsPerBlock;
+    ASSERT_GE(qsizetype(source.told.size()), savedBlocks);
+    for (qsizetype at = 0; at < qsizetype(source.told.size()); ++at)
+        EXPECT_EQ(source.told[at], at < savedBlocks) << "block " << at + 1;
+    EXPECT_EQ(report.blocks, qint32(source.told.size()));
+    // What failed says why.
+    if (expected.ending == Ending::Failed)
+        EXPECT_FALSE(report.failure.isEmpty());
+}
+
+constexpr Ending Complete = Ending::Complete;
+constexpr Ending Stopped = Ending::Stopped;
+constexpr Ending Failed = Ending::Failed;
+constexpr Clearing EachBlock = Clearing::EachBlock;
+constexpr Clearing AfterLast = Clearing::AfterLastBlock;
+constexpr Clearing NotClearing = Clearing::None;
+// The stage of a download that did not fail, which the report leaves as it was.
+constexpr Stage Unused = Stage::Opening;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ClockingDownloadTest,
+    ::testing::Values(
+        // Whole downloads.
+        Case{"EachBlockComplete", {.clearing = EachBlock}, {Complete, Unused, 6, {2, 2, 2}}},
+        Case{"AfterLastComplete", {.clearing = AfterLast}, {Complete, Unused, 6, {0}}},
+        Case{"NotClearingComplete", {.clearing = NotClearing}, {Complete, Unused, 6, {}}},
+        Case{"AfterLastEmpty", {.clearing = AfterLast, .blocks = 0}, {Complete, Unused, 0, {}}},
+        // STOP between blocks: what was saved stays saved; nothing more is fetched, and a
+        // device that clears after its last block is not cleared.
+        Case{"EachBlockStoppedBetweenBlocks",
+             {.clearing = EachBlock, .stopAfterBlock = 1},
+             {Stopped, Unused, 2, {2}}},
+        Case{"AfterLastStoppedBetweenBlocks",
+             {.clearing = AfterLast, .stopAfterBlock = 2},
+             {Stopped, Unused, 4, {}}},
+        Case{"NotClearingStoppedBetweenBlocks",
+             {.clearing = NotClearing, .stopAfterBlock = 1},
+             {Stopped, Unused, 2, {}}},
+        // STOP during a fetch breaks it off: no failure of the device's.
+        Case{"EachBlockStoppedInFetch",
+             {.clearing = EachBlock, .stopInFetch = 2},
+             {Stopped, Unused, 2, {2}}},
+        Case{"AfterLastStoppedInFetch",
+             {.clearing = AfterLast, .stopInFetch = 3},
+             {Stopped, Unused, 4, {}}},
+        // STOP during a clear waits for it; the download ends at the next block.
+        Case{"EachBlockStoppedInClear",
+             {.clearing = EachBlock, .stopInClear = 1},
+             {Stopped, Unused, 2, {2}}},
+        Case{"AfterLastStoppedInClear",
+             {.clearing = AfterLast, .stopInClear = 1},
+             {Complete, Unused, 6, {0}}},
+        // A failed fetch at every step.
+        Case{"EachBlockFetchFailsFirst",
+             {.clearing = EachBlock, .failFetch = 1},
+             {Failed, Stage::Fetching, 0, {}}},
+        Case{"EachBlockFetchFailsLater",
+             {.clearing = EachBlock, .failFetch = 3},
+             {Failed, Stage::Fetching, 4, {2, 2}}},
+        Case{"AfterLastFetchFailsLater",
+             {.clearing = AfterLast, .failFetch = 2},
+             {Failed, Stage::Fetching, 2, {}}},
+        Case{"NotClearingFetchFailsLater",
+             {.clearing = NotClearing, .failFetch = 2},
+             {Failed, Stage::Fetching, 2, {}}},
+        // A failed save at every step: never cleared; what was saved before is, by a device
+        // that clears after its last block.
+        Case{"EachBlockSaveFailsFirst",
+             {.clearing = EachBlock, .failSave = 1},
+             {Failed, Stage::Saving, 0, {}}},
+        Case{"EachBlockSaveFailsLater",
+             {.clearing = EachBlock, .failSave = 2},
+             {Failed, Stage::Saving, 2, {2}}},
+        Case{"AfterLastSaveFailsFirst",
+             {.clearing = AfterLast, .failSave = 1},
+             {Failed, Stage::Saving, 0, {}}},
+        Case{"AfterLastSaveFailsLast",
+             {.clearing = AfterLast, .failSave = 3},
+             {Failed, Stage::Saving, 4, {0}}},
+        Case{"NotClearingSaveFailsLater",
+             {.clearing = NotClearing, .failSave = 2},
+             {Failed, Stage::Saving, 2, {}}},
+        // A failed clear at every step ends the download there.
+        Case{"EachBlockClearFailsFirst",
+             {.clearing = EachBlock, .failClear = 1},
+             {Failed, Stage::Clearing, 2, {2}}},
+        Case{"EachBlockClearFailsLast",
+             {.clearing = EachBlock, .failClear = 3},
+             {Failed, Stage::Clearing, 6, {2, 2, 2}}},
+        Case{"AfterLastClearFails",
+             {.clearing = AfterLast, .failClear = 1},
+             {Failed, Stage::Clearing, 6, {0}}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kl::device_common
