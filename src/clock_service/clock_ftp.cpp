@@ -2,6 +2,7 @@
 
 #include "model/clock_record.h"
 #include "platform/ftp/ftp_client.h"
+#include "settings/clock_lines.h"
 #include "state/app_context.h"
 
 namespace kl::clock_service {
@@ -10,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-platform::ftp::FtpLogin clockLogin(const model::ClockRecord& clock) {
+platform::ftp::FtpLogin clockLogin(state::AppContext& app, model::ClockRecord clock) {
+    settings::openWebCredentials(app, clock);
     platform::ftp::FtpLogin login;
     login.host = clock.IPAddress;
     login.userName = clock.UserName;
@@ -29,7 +31,7 @@ bool blnFTPFirmware(state::AppContext& app, const model::ClockRecord& clock,
                     const std::function<void(int percent)>& percentDone) {
     writeAudit(app, u"begin blnFTPFirmware("_s + localPath + u")"_s);
     platform::ftp::FtpUploadRequest request;
-    static_cast<platform::ftp::FtpLogin&>(request) = clockLogin(clock);
+    static_cast<platform::ftp::FtpLogin&>(request) = clockLogin(app, clock);
     request.folder = u"/"_s;
     request.localPath = localPath;
     request.remoteName = remoteName;
@@ -45,7 +47,7 @@ bool blnFTPFirmware(state::AppContext& app, const model::ClockRecord& clock,
 
 QString funcTestFTP(state::AppContext& app, const model::ClockRecord& clock) {
     writeAudit(app, u"begin funcTestFTP("_s + clock.IPAddress + u")"_s);
-    const QString report = platform::ftp::ftpTestModes(clockLogin(clock));
+    const QString report = platform::ftp::ftpTestModes(clockLogin(app, clock));
     writeAudit(app, u"FTP test: \r\n"_s + report);
     return report;
 }

@@ -181,11 +181,11 @@ QString shownResponse(const QByteArray& body) {
 // each name once, and matches the service's echo against those names.
 ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsizetype count) {
     const bool v1 = call.version == CloudApiVersion::V1;
-    const ClockingList names = acknowledgedNames(list, count, call.version);
+    const std::vector<qsizetype> names = acknowledgedNames(list, count, call.version);
     const qsizetype named = qsizetype(names.size());
     const std::optional<platform::http::HttpResponse> answer =
         call.requests.postJson(timesheetsUrl(call, u"UpdateTimeStamps"_s),
-                               subConstructCloudClockingsUpdateBody(names, 0, named, call.version));
+                               subConstructCloudClockingsUpdateBody(list, names, call.version));
     if (!answer) {
         if (v1)
             state::subShowProgressInfo(call.app, u"Request Err: "_s + call.requests.lastError(),
@@ -194,7 +194,7 @@ ClearAnswer acknowledgeDownload(CloudCall& call, const ClockingList& list, qsize
     }
     call.status.StatusCode = qint16(answer->status);
     const qsizetype confirmed = answer->status >= 200 && answer->status < 300
-                                    ? confirmedByEcho(answer->body, names, named, call.version)
+                                    ? confirmedByEcho(answer->body, list, names, call.version)
                                     : 0;
     if (confirmed == named) {
         if (v1)
@@ -325,6 +325,7 @@ public:
     }
     bool clearsAfterLastBlock() const override { return true; }
     ClearAnswer clear(const QList<SinkRecord>&) override {
+        forgetLines();
         m_answer = acknowledgeDownload(m_call, m_list, m_saved);
         return *m_answer;
     }
@@ -344,6 +345,13 @@ public:
     const std::optional<ClearAnswer>& answer() const { return m_answer; }
 
 private:
+    // The lines are saved or never will be once the acknowledgement goes: only the names are
+    // kept for it, so the list is not held whole beside its acknowledgement and the echo.
+    void forgetLines() {
+        for (ListedClocking& clocking : m_list)
+            clocking.line = QByteArray();
+    }
+
     CloudCall& m_call;
     ClockingList m_list;
     qsizetype m_handed = 0;

@@ -203,17 +203,15 @@ ListedName listedName(const ListedClocking& clocking, CloudApiVersion version) {
     return {0, clocking.timeStampId};
 }
 
-// The indexes of the first `count` clockings of `list` in the order of their names; clockings
-// of one name in list order.
-std::vector<qsizetype> orderByName(const ClockingList& list, qsizetype count,
+// The indexes `named` of `list` in the order of their names; clockings of one name in list
+// order.
+std::vector<qsizetype> orderByName(const ClockingList& list, std::vector<qsizetype> named,
                                    CloudApiVersion version) {
-    std::vector<qsizetype> order(static_cast<std::size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype left, qsizetype right) {
+    std::stable_sort(named.begin(), named.end(), [&](qsizetype left, qsizetype right) {
         return listedName(list[std::size_t(left)], version) <
                listedName(list[std::size_t(right)], version);
     });
-    return order;
+    return named;
 }
 
 // `text` as UTF-8 in no more room than it needs (a conversion leaves room for the longest).
@@ -329,25 +327,29 @@ QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version) 
         {acknowledgementKey(clocking, version), QString::fromUtf8(clocking.line)});
 }
 
-ClockingList acknowledgedNames(const ClockingList& list, qsizetype count, CloudApiVersion version) {
-    const std::vector<qsizetype> order = orderByName(list, count, version);
+std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
+                                         CloudApiVersion version) {
+    std::vector<qsizetype> first(static_cast<std::size_t>(count));
+    std::iota(first.begin(), first.end(), 0);
+    const std::vector<qsizetype> order = orderByName(list, std::move(first), version);
     std::vector<bool> named(static_cast<std::size_t>(count));
     for (std::size_t k = 0; k < order.size(); ++k)
         named[std::size_t(order[k])] =
             k == 0 || listedName(list[std::size_t(order[k])], version) !=
                           listedName(list[std::size_t(order[k - 1])], version);
-    ClockingList names;
+    std::vector<qsizetype> indexes;
+    indexes.reserve(std::size_t(std::count(named.begin(), named.end(), true)));
     for (qsizetype k = 0; k < count; ++k) {
         if (named[std::size_t(k)])
-            names.push_back({list[std::size_t(k)].id, list[std::size_t(k)].timeStampId, {}});
+            indexes.push_back(k);
     }
-    return names;
+    return indexes;
 }
 
-qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
-                          CloudApiVersion version) {
-    const std::vector<qsizetype> order = orderByName(list, count, version);
-    std::vector<bool> confirmed(static_cast<std::size_t>(count));
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list,
+                          const std::vector<qsizetype>& named, CloudApiVersion version) {
+    const std::vector<qsizetype> order = orderByName(list, named, version);
+    std::vector<bool> confirmed(list.size());
     qsizetype found = 0;
     forEachVersion1Clocking(echo, [&](const model::TransactionRecord& record) {
         const QByteArray stamp = record.TimeStampId.toUtf8();
@@ -367,14 +369,15 @@ qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizety
     return found;
 }
 
-QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
-                                                qsizetype count, CloudApiVersion version) {
+QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list,
+                                                const std::vector<qsizetype>& named,
+                                                CloudApiVersion version) {
     // Made room for once: the acknowledgement of a long list is tens of megabytes.
     constexpr qsizetype EntryBytes = 40;
     QByteArray body;
-    body.reserve(count * EntryBytes + 2);
+    body.reserve(qsizetype(named.size()) * EntryBytes + 2);
     body += '[';
-    for (qsizetype k = first; k < first + count; ++k) {
+    for (const qsizetype k : named) {
         const ListedClocking& clocking = list[std::size_t(k)];
         platform::json::JsonWriter entry;
         if (version == CloudApiVersion::V1)
@@ -382,7 +385,7 @@ QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizet
         else
             entry.setText(u"TimeStampID"_s, QString::fromUtf8(clocking.timeStampId));
         entry.setNumber(u"IsProcessed"_s, 1);
-        if (k > first)
+        if (body.size() > 1)
             body += ',';
         body += entry.compactText();
     }

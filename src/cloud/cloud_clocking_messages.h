@@ -83,21 +83,24 @@ QString acknowledgementKey(const ListedClocking& clocking, CloudApiVersion versi
 // recordIdentity), since the service may list one name for two clockings.
 QString listedIdentity(const ListedClocking& clocking, CloudApiVersion version);
 
-// The names of the first `count` clockings of `list`, each once, in list order, as clockings
-// without lines: what the acknowledgement of those clockings names.
-ClockingList acknowledgedNames(const ClockingList& list, qsizetype count, CloudApiVersion version);
+// The indexes of the first `count` clockings of `list` that their acknowledgement names: the
+// first clocking of each name, in list order. Indexes, not copies: a list of a million
+// clockings is not held twice.
+std::vector<qsizetype> acknowledgedNames(const ClockingList& list, qsizetype count,
+                                         CloudApiVersion version);
 
-// How many of the first `count` clockings of `list` (no two of one name) the service's echo
+// How many of the clockings `named` (indexes of `list`, no two of one name) the service's echo
 // `echo`, a version-1 reply, names: those it marked processed. Names of the echo that belong
 // to nothing sent confirm nothing. The echo is read as it comes and its names looked up among
 // the sent clockings sorted, so a list of a million clockings is not named twice over.
-qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list, qsizetype count,
-                          CloudApiVersion version);
+qsizetype confirmedByEcho(QByteArrayView echo, const ClockingList& list,
+                          const std::vector<qsizetype>& named, CloudApiVersion version);
 
-// The acknowledgement of the clockings `list[first, first + count)`: by "Id" in version 1, by
+// The acknowledgement of the clockings `named` (indexes of `list`): by "Id" in version 1, by
 // "TimeStampID" in version 2, each with "IsProcessed" 1. "[]" for none.
-QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list, qsizetype first,
-                                                qsizetype count, CloudApiVersion version);
+QByteArray subConstructCloudClockingsUpdateBody(const ClockingList& list,
+                                                const std::vector<qsizetype>& named,
+                                                CloudApiVersion version);
 
 // The version-2 acknowledgement of the timestamps named `names` from `first` on, at most
 // CloudBatchSize of them, each marked processed; `entries` gets their number.

@@ -64,7 +64,8 @@ bool AppendedRunFile::openFileInPlace() const {
 
 bool AppendedRunFile::replaceWith(const QString& path, const QByteArray& line, QString& failure) {
     close();
-    if (!platform::replaceFileAtomically(path, m_written + line, settings::DataFileMode, failure))
+    if (!platform::replaceFileAtomically(path, m_written + line, settings::DataFileMode, failure,
+                                         platform::Durability::ForReadersOnly))
         return false;
     m_written += line;
     bool created = false;

@@ -8,10 +8,10 @@ namespace kl::comms {
 // One of a run's report files, written line by line. The run's first line replaces the file
 // whole through the atomic writer (and so does the first line after the file was lost from
 // view, after a move to another name, or after another program removed or replaced the file):
-// the file then holds exactly this run's lines. Every
-// later line is appended to the file kept open, whole and flushed but not forced to the disk,
-// since the file reports progress and holds no data. A line that did not go on whole is
-// taken back off, so the file never ends in part of a line.
+// the file then holds exactly this run's lines. Every later line is appended to the file kept
+// open, whole and flushed. Neither is forced to the disk, since the file reports progress and
+// holds no data. A line that did not go on whole is taken back off, so the file never ends in
+// part of a line.
 class AppendedRunFile {
 public:
     AppendedRunFile() = default;

@@ -603,8 +603,8 @@ void Dashboard::unload() {
     m_app.flags.RepeatOnHold = true;
     m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
-    // The clean-up reads the settings back into the clock table and closes the serial port,
-    // both of which a waiting run still uses: it waits until the run has returned.
+    // The clean-up saves the settings from the clock table and closes the serial port, both of
+    // which a waiting run still uses: it waits until the run has returned.
     if (m_comms.engine().runUnderWay()) {
         m_exitDeferred = true;
         return;
@@ -620,7 +620,9 @@ void Dashboard::unload() {
 
 // Every step runs, whatever the one before did.
 void Dashboard::subCleanUpExit() {
-    settings::subWriteIniAndReadBackIn(m_app);
+    // Saved, not read back: nothing reads the settings after this, and a save that changed
+    // nothing leaves the file as it is.
+    settings::blnWriteOutIniFile(m_app);
     // A worker that never ran (a command-line run loads none) has nothing to stop, and
     // waiting for it would keep the program from ending.
     if (m_app.ExtDbSettings.Enabled && m_workerLoaded)

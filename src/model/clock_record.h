@@ -32,7 +32,8 @@ struct ClockRecord {
     QString RemotePort;
     QString UserName; // web interface credentials: plain here, encrypted in the file
     QString Password;
-    // The stored text of a web credential that did not decrypt (typed in clear, or encrypted
+    // The stored text of a web credential not opened yet (a load decrypts none; see
+    // settings::openWebCredentials) or that did not decrypt (typed in clear, or encrypted
     // under another key). While the credential above stays empty the save writes this text
     // back as it is, so a key file replaced by mistake costs no stored credential.
     QString UndecryptedUserName;

@@ -106,7 +106,8 @@ enum class ExistingMode { Keep, Replace };
 
 // Writes `bytes` to a new temporary file beside `path`, flushed, and names it in `temporary`.
 bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                    ExistingMode existingMode, QByteArray& temporary, QString& failure) {
+                    ExistingMode existingMode, Durability durability, QByteArray& temporary,
+                    QString& failure) {
     const QByteArray target = QFile::encodeName(path);
     mode_t mode = modeOfNewFile(path, newFileMode);
     struct stat existing {};
@@ -136,7 +137,7 @@ bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFile
         fail("setting the permissions");
     else if (!writeAll(fd, bytes))
         fail("writing");
-    else if (::fsync(fd) != 0)
+    else if (durability == Durability::Forced && ::fsync(fd) != 0)
         fail("flushing");
     if (::close(fd) != 0 && !step)
         fail("closing");
@@ -148,7 +149,8 @@ bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFile
     return true;
 }
 
-bool renameInPlace(const QString& path, const QByteArray& temporary, QString& failure) {
+bool renameInPlace(const QString& path, const QByteArray& temporary, Durability durability,
+                   QString& failure) {
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         failure = systemError(path, "renaming", errno);
         ::unlink(temporary.constData());
@@ -156,22 +158,23 @@ bool renameInPlace(const QString& path, const QByteArray& temporary, QString& fa
     }
     // The file is replaced either way; a folder that cannot be synced only loses the
     // guarantee that the rename survives a power cut.
-    syncFolder(QFileInfo(path).absolutePath());
+    if (durability == Durability::Forced)
+        syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                 ExistingMode existingMode, QString& failure) {
+                 ExistingMode existingMode, Durability durability, QString& failure) {
     QByteArray temporary;
-    return writeTemporary(path, bytes, newFileMode, existingMode, temporary, failure) &&
-           renameInPlace(path, temporary, failure);
+    return writeTemporary(path, bytes, newFileMode, existingMode, durability, temporary, failure) &&
+           renameInPlace(path, temporary, durability, failure);
 }
 
 } // namespace
 
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                           QString& failure) {
-    return replaceFile(path, bytes, newFileMode, ExistingMode::Keep, failure);
+                           QString& failure, Durability durability) {
+    return replaceFile(path, bytes, newFileMode, ExistingMode::Keep, durability, failure);
 }
 
 PreparedReplacement::~PreparedReplacement() {
@@ -181,7 +184,8 @@ PreparedReplacement::~PreparedReplacement() {
 bool PreparedReplacement::prepare(const QString& path, const QByteArray& bytes, mode_t newFileMode,
                                   QString& failure) {
     discard();
-    if (!writeTemporary(path, bytes, newFileMode, ExistingMode::Keep, m_temporary, failure)) {
+    if (!writeTemporary(path, bytes, newFileMode, ExistingMode::Keep, Durability::Forced,
+                        m_temporary, failure)) {
         m_temporary.clear();
         return false;
     }
@@ -195,7 +199,7 @@ bool PreparedReplacement::commit(QString& failure) {
         return false;
     }
     const QByteArray temporary = std::exchange(m_temporary, QByteArray());
-    return renameInPlace(m_path, temporary, failure);
+    return renameInPlace(m_path, temporary, Durability::Forced, failure);
 }
 
 void PreparedReplacement::discard() {
@@ -205,7 +209,8 @@ void PreparedReplacement::discard() {
 }
 
 bool replacePrivateFileAtomically(const QString& path, const QByteArray& bytes, QString& failure) {
-    return replaceFile(path, bytes, PrivateFileMode, ExistingMode::Replace, failure);
+    return replaceFile(path, bytes, PrivateFileMode, ExistingMode::Replace, Durability::Forced,
+                       failure);
 }
 
 } // namespace kl::platform

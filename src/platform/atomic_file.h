@@ -9,17 +9,23 @@
 
 namespace kl::platform {
 
+// Whether a replacement is forced to the disk before it counts as done. A file that only
+// reports (a run's progress, its errors) is replaced for its readers alone: they see the old
+// file or the new one whole, and a power cut may take the new one back, which costs nothing
+// and spares the run its disk flushes.
+enum class Durability { Forced, ForReadersOnly };
+
 // Replaces the file at `path` with `bytes` so that a crash leaves either the old file or the
 // new one, never a cut one: the bytes go to a temporary file in the same folder, are flushed
-// to the disk, and the temporary file is renamed over `path`. An existing file keeps its
-// permission bits but for group's and others' write permission, which it loses; a new one gets
-// `newFileMode` (0600 in the program folder, see modeOfNewFile).
+// to the disk (unless `durability` says not), and the temporary file is renamed over `path`. An
+// existing file keeps its permission bits but for group's and others' write permission, which it
+// loses; a new one gets `newFileMode` (0600 in the program folder, see modeOfNewFile).
 //
 // A file that has no write permission bit at all counts as read-only and is not replaced,
 // whoever runs the program. Returns false with the reason in `failure` when nothing was
 // replaced.
 bool replaceFileAtomically(const QString& path, const QByteArray& bytes, mode_t newFileMode,
-                           QString& failure);
+                           QString& failure, Durability durability = Durability::Forced);
 
 // The same for a file that holds secrets: afterwards it has mode 0600, also when it had a
 // wider one before (a copy restored from a backup, a file another program wrote).

@@ -18,8 +18,18 @@ namespace {
 // small enough that reading one never stalls the start.
 constexpr qint64 MaxProfileBytes = 16 * 1024 * 1024;
 
+// The settings are read key by key with one path: its absolute form is worked out once (a
+// relative path's depends on the working folder, so it is worked out every time).
 QString absolute(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
+    thread_local QString lastPath;
+    thread_local QString lastAbsolute;
+    if (!path.startsWith(QLatin1Char('/')))
+        return QFileInfo(path).absoluteFilePath();
+    if (path != lastPath) {
+        lastAbsolute = QFileInfo(path).absoluteFilePath();
+        lastPath = path;
+    }
+    return lastAbsolute;
 }
 
 } // namespace
@@ -142,12 +152,14 @@ bool ProfileFiles::writeValue(const QString& path, const QString& section, const
     if (!entry)
         return false;
     if (entry->batchDepth > 0) {
-        if (!entry->text.setValue(section, key, value, failure)) {
+        bool changedLine = false;
+        if (!entry->text.setValue(section, key, value, failure, &changedLine)) {
             if (entry->batchFailure.isEmpty())
                 entry->batchFailure = failure;
             return false;
         }
-        entry->changed = true;
+        // A batch that sets every key to what it holds leaves nothing to build or write.
+        entry->changed = entry->changed || changedLine;
         return true;
     }
     Entry changed = *entry;

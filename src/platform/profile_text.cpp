@@ -184,8 +184,23 @@ void ProfileText::appendLine(Block& block, const QByteArray& text) {
     indexKey(block, at);
 }
 
+// Names are nearly always ASCII: folded here a character at a time, which costs a fraction of
+// the full Unicode folding every look-up would otherwise pay.
+QString ProfileText::fold(const QString& name) {
+    QString folded = name.trimmed();
+    const qsizetype length = folded.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = folded.at(i).unicode();
+        if (c >= 0x80)
+            return folded.toCaseFolded();
+        if (c >= u'A' && c <= u'Z')
+            folded[i] = QChar(char16_t(c + (u'a' - u'A')));
+    }
+    return folded;
+}
+
 bool ProfileText::setValue(const QString& section, const QString& key, const QString& value,
-                           QString& failure) {
+                           QString& failure, bool* changed) {
     if (section.trimmed().isEmpty() || breaksLine(section) || section.contains(QLatin1Char(']'))) {
         failure = QStringLiteral("the section name \"%1\" cannot be stored").arg(section);
         return false;
@@ -215,11 +230,15 @@ bool ProfileText::setValue(const QString& section, const QString& key, const QSt
     const auto keyAt = block.keyLines.constFind(fold(key));
     if (keyAt == block.keyLines.constEnd()) {
         appendLine(block, key.trimmed().toLatin1() + '=' + value.toLatin1());
+        if (changed)
+            *changed = true;
         return true;
     }
     QByteArray& line = block.lines[*keyAt].text;
-    const QByteArray spelledKey = line.left(line.indexOf('=')).trimmed();
-    line = spelledKey + '=' + value.toLatin1();
+    QByteArray rewritten = line.left(line.indexOf('=')).trimmed() + '=' + value.toLatin1();
+    if (changed)
+        *changed = rewritten != line;
+    line = std::move(rewritten);
     return true;
 }
 

@@ -43,9 +43,9 @@ public:
     // section, and a new section goes to the end of the file. New lines take the file's line
     // end (CRLF for a new file). Refuses, with the reason in `failure`, names and values that
     // would break the line structure: a line break or NUL anywhere, "]" in a section name,
-    // "=" in a key, or an empty name.
+    // "=" in a key, or an empty name. `changed`, when given, says whether the text now differs.
     bool setValue(const QString& section, const QString& key, const QString& value,
-                  QString& failure);
+                  QString& failure, bool* changed = nullptr);
 
     // Removes every line of `key` in `section`, so no later duplicate can stand in for it; the
     // section header and every other line keep their bytes. False when there was no such key.
@@ -78,7 +78,7 @@ private:
         qsizetype index;
     };
 
-    static QString fold(const QString& name) { return name.trimmed().toCaseFolded(); }
+    static QString fold(const QString& name);
     static std::optional<QString> sectionName(const QByteArray& line);
     static std::optional<QString> keyName(const QByteArray& line);
     const Block* findBlock(const QString& section) const;

@@ -107,13 +107,25 @@ QString flagText(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// A web credential as stored: its plain text, or, when it does not decrypt, nothing in
-// `plain` and the stored text in `undecrypted`.
-void readCredential(state::AppContext& app, const QString& stored, QString& plain,
-                    QString& undecrypted) {
+// A web credential as stored, sealed: the stored text in `undecrypted` and nothing in
+// `plain`, so a run that sends no credential decrypts none. An empty text is the empty
+// credential.
+void sealCredential(const QString& stored, QString& plain, QString& undecrypted) {
+    plain.clear();
+    undecrypted = stored;
+}
+
+// Opens one sealed credential; false when it does not decrypt.
+bool openCredential(state::AppContext& app, QString& plain, QString& undecrypted) {
+    if (undecrypted.isEmpty() || !plain.isEmpty())
+        return true;
+    QString opened;
     QString failure;
-    if (!decryptAesHex(app.keys, stored, plain, failure))
-        undecrypted = stored;
+    if (!hasAesHexForm(undecrypted) || !decryptAesHex(app.keys, undecrypted, opened, failure))
+        return false;
+    plain = opened;
+    undecrypted.clear();
+    return true;
 }
 
 // The stored text of a credential that did not decrypt and was not typed anew, else the
@@ -198,8 +210,8 @@ ClockLineResult parseClockLine(state::AppContext& app, const QString& value, qin
     if (in.has(RemotePortField))
         read.RemotePort = in.text(RemotePortField);
     if (in.has(PasswordField)) {
-        readCredential(app, in.text(UserNameField), read.UserName, read.UndecryptedUserName);
-        readCredential(app, in.text(PasswordField), read.Password, read.UndecryptedPassword);
+        sealCredential(in.text(UserNameField), read.UserName, read.UndecryptedUserName);
+        sealCredential(in.text(PasswordField), read.Password, read.UndecryptedPassword);
     } else {
         read.UserName = app.keys.DefaultWebUserName;
         read.Password = app.keys.DefaultWebPassword;
@@ -219,6 +231,23 @@ ClockLineResult parseClockLine(state::AppContext& app, const QString& value, qin
     }
     clock = read;
     return ClockLineResult::Read;
+}
+
+void openWebCredentials(state::AppContext& app, model::ClockRecord& clock) {
+    const struct {
+        QString& plain;
+        QString& undecrypted;
+        const char* name;
+    } credentials[] = {{clock.UserName, clock.UndecryptedUserName, "web user name"},
+                       {clock.Password, clock.UndecryptedPassword, "web password"}};
+    for (const auto& credential : credentials) {
+        if (!openCredential(app, credential.plain, credential.undecrypted))
+            app.log.subWriteLog(
+                base::GeneralLogsFolder, base::AuditPrefix,
+                QStringLiteral("Clock %1.%2: the %3 does not decrypt; its stored "
+                               "text is kept and saved back unchanged")
+                    .arg(clock.SiteNumber, clock.ClockNumber, QLatin1String(credential.name)));
+    }
 }
 
 bool formatClockLine(state::AppContext& app, const model::ClockRecord& clock, QString& value,

@@ -32,10 +32,16 @@ bool isClockLineValue(const QString& value);
 // may stop early: lines of 8 to 10 fields take flag 8 set, field 9 as 0 and
 // `defaultTimeZone`; later fields take their defaults (no name, family 0, the example host
 // name, the default web credentials of the key material, direction flags off). Web
-// credentials are read only from lines that carry both; one that does not decrypt reads as
-// empty and keeps its stored text in the record's Undecrypted field.
+// credentials are read only from lines that carry both, and are not decrypted: each stays
+// sealed, its stored text in the record's Undecrypted field and the credential empty, until
+// openWebCredentials opens it where it is sent or shown.
 ClockLineResult parseClockLine(state::AppContext& app, const QString& value, qint16 defaultTimeZone,
                                model::ClockRecord& clock, QString& failure);
+
+// Opens the web credentials of `clock` that a load left sealed: each that decrypts becomes
+// the credential; one that does not stays sealed (and is saved back as it was stored), with
+// an audit line that names the clock, never the text. Opening an open clock does nothing.
+void openWebCredentials(state::AppContext& app, model::ClockRecord& clock);
 
 // The 24-field value of a clock's line, with the web credentials encrypted. Commas inside
 // text fields would shift every later field, so they are left out (the clock windows never

@@ -5,6 +5,7 @@
 
 #include "platform/event_pump.h"
 #include "settings/clock_lines.h"
+#include "settings/credential_crypt.h"
 #include "settings/ini_access.h"
 #include "settings/settings_keys.h"
 #include "state/app_context.h"
@@ -44,8 +45,10 @@ void auditUndecryptedCredentials(state::AppContext& app, const QString& key,
         const char* name;
     } credentials[] = {{clock.UndecryptedUserName, "web user name"},
                        {clock.UndecryptedPassword, "web password"}};
+    // Sealed credentials are not decrypted at the load; those without the form of a stored
+    // credential are sure not to decrypt.
     for (const auto& credential : credentials) {
-        if (!credential.stored.isEmpty())
+        if (!credential.stored.isEmpty() && !hasAesHexForm(credential.stored))
             audit(app, QStringLiteral("[CLOCKS] %1: the %2 does not decrypt; its stored text is "
                                       "kept and saved back unchanged")
                            .arg(key, QLatin1String(credential.name)));
@@ -96,20 +99,33 @@ bool writeClocksSection(state::AppContext& app, SettingsKeyWriter& out, QString&
         if (!formatClockLine(app, clock, values.emplace_back(), failure))
             return false;
     }
+    const QStringList present = clocksSectionLines(app);
     QSet<QString> keptKeys;
-    for (const QString& line : clocksSectionLines(app)) {
+    QStringList rewritten;
+    for (const QString& line : present) {
         if (isKeptAsItIs(line))
             keptKeys.insert(line.left(line.indexOf(QLatin1Char('='))).toCaseFolded());
+        else if (line.contains(QLatin1Char('=')))
+            rewritten << line;
     }
-    platform::pumpEvents();
-    // Written whole: a second "Clock0" or an odd key such as "Clock01" would otherwise survive
-    // beside the renumbered lines and come back as one more clock at every load.
-    out.removeSectionKeys(ClocksSection, [](const QString& line) { return !isKeptAsItIs(line); });
+    QStringList lines;
     qsizetype number = 0;
     for (const QString& value : values) {
         while (keptKeys.contains(clockKey(number).toCaseFolded()))
             ++number;
-        out.text(ClocksSection, clockKey(number++), value);
+        lines << clockKey(number++) + QLatin1Char('=') + value;
+    }
+    // A section that holds these lines already is left as it is, so a save that changed no
+    // clock does not rebuild the file.
+    if (lines == rewritten)
+        return true;
+    platform::pumpEvents();
+    // Written whole: a second "Clock0" or an odd key such as "Clock01" would otherwise survive
+    // beside the renumbered lines and come back as one more clock at every load.
+    out.removeSectionKeys(ClocksSection, [](const QString& line) { return !isKeptAsItIs(line); });
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        out.text(ClocksSection, line.left(equals), line.mid(equals + 1));
     }
     platform::pumpEvents();
     return true;

@@ -1,5 +1,7 @@
 #include "settings/credential_crypt.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include "base/error_reporter.h"
@@ -61,6 +63,15 @@ QString strDecryptAES(const model::KeyMaterial& keys, base::LogWriter& log, cons
     if (!decryptText(keys, hex, plain, failure))
         auditFailure(log, QStringLiteral("strDecryptAES"), failure);
     return plain;
+}
+
+bool hasAesHexForm(const QString& text) {
+    constexpr qsizetype BlockDigits = 32;
+    if (text.isEmpty() || text.size() % BlockDigits != 0)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
 }
 
 bool decryptAesHex(const model::KeyMaterial& keys, const QString& hex, QString& plain,

@@ -24,6 +24,10 @@ QString strEncryptAES(const model::KeyMaterial& keys, base::LogWriter& log, cons
 // decrypts to empty text and writes an audit line naming the fault, never the text itself.
 QString strDecryptAES(const model::KeyMaterial& keys, base::LogWriter& log, const QString& hex);
 
+// Whether `text` has the form of an AesHexValue: whole blocks of hex digits. A text without it
+// is sure not to decrypt, which tells without the cipher.
+bool hasAesHexForm(const QString& text);
+
 // The plain text of an AesHexValue like strDecryptAES, without the audit line: false, with
 // the fault (never the text) in `failure`, when the text does not decrypt.
 bool decryptAesHex(const model::KeyMaterial& keys, const QString& hex, QString& plain,

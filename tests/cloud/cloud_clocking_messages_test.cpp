@@ -99,11 +99,11 @@ TEST(CloudClockingMessages, Version1RepliesAreReadAsText) {
     EXPECT_EQ(list.at(0).line, "0001.0001,O,55,05/03/2024,07:05:09,D,C1,,,,");
     EXPECT_EQ(list.at(1).line, "0001.0001,,,,,,,,,,");
     EXPECT_EQ(kl::cloud::acknowledgementKey(list.at(1), CloudApiVersion::V2), u"T\u00e9"_s);
-    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, 0, 2, CloudApiVersion::V1),
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, {0, 1}, CloudApiVersion::V1),
               R"([{"Id":17,"IsProcessed":1},{"Id":18,"IsProcessed":1}])");
-    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, 1, 1, CloudApiVersion::V1),
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody(list, {1}, CloudApiVersion::V1),
               R"([{"Id":18,"IsProcessed":1}])");
-    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, 0, 0, CloudApiVersion::V2), "[]");
+    EXPECT_EQ(kl::cloud::subConstructCloudClockingsUpdateBody({}, {}, CloudApiVersion::V2), "[]");
 
     // An Id that is no number ends the reading, and so does a clocking past the most asked
     // for; the count is not set.

@@ -10,7 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
@@ -52,32 +57,116 @@ int runToExit(const QByteArray& program, const QList<QByteArray>& arguments,
     return WEXITSTATUS(status);
 }
 
+// A program folder whose one clock is reached over TCP at `port` on loopback, and the
+// environment that runs the program in it.
+struct StatusSite {
+    explicit StatusSite(quint16 port) {
+        QDir().mkpath(folder.filePath("Data"));
+        kl::test::TestSite site;
+        site.dataFolder = folder.filePath("Data");
+        site.clocks << kl::test::tcpClock("1", "Front", port);
+        folder.writeFile("KVDClock.ini", site.kvdClockIni());
+        environment.insert("KESTRELINK_HOME", folder.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    kl::test::TempProgramFolder folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+// A loopback port nothing listens on: a clock there refuses the connection.
+quint16 refusingPort() {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return port;
+}
+
+// The fsync, fdatasync and syncfs calls of one `kestrelink STATUS` run, as strace counts them;
+// -1 when strace could not run.
+int syncsOfAStatusRun(const StatusSite& site) {
+    QTemporaryDir dir;
+    const QString summary = dir.filePath("summary");
+    QProcess strace;
+    strace.setProcessEnvironment(site.environment);
+    strace.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync,syncfs", "-o", summary,
+                            KL_KESTRELINK_PATH, "STATUS"});
+    if (!strace.waitForFinished(30'000))
+        return -1;
+    QFile file(summary);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total"; no
+    // such line when there was no call.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.last() == "total")
+            return fields[3].toInt();
+    }
+    return 0;
+}
+
 // `kestrelink STATUS` with one clock, the simulator on loopback, from the start of the
 // process to its exit, as a calling program sees it.
 void StatusRunWithOneClock(benchmark::State& state) {
-    kl::test::TempProgramFolder folder;
     kl::test::LegacyClockSim sim;
     if (!sim.start({}, kl::test::fastSimLinks())) {
         state.SkipWithError(qPrintable(sim.errorText()));
         return;
     }
-    QDir().mkpath(folder.filePath("Data"));
-    kl::test::TestSite site;
-    site.dataFolder = folder.filePath("Data");
-    site.clocks << kl::test::tcpClock("1", "Front", sim.port());
-    folder.writeFile("KVDClock.ini", site.kvdClockIni());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KESTRELINK_HOME", folder.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-
+    const StatusSite site(sim.port());
     for (auto _ : state) {
-        if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, environment) != 0) {
+        if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, site.environment) != 0) {
             state.SkipWithError("the STATUS run failed");
             break;
         }
     }
 }
 BENCHMARK(StatusRunWithOneClock)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// `kestrelink STATUS` on one clock that refuses the connection, start to exit: the program's
+// own start and end, with nothing to wait for. `syncs` counts the disk syncs of one run
+// (strace), after a first run has brought the settings file to the program's layout.
+void StatusRunOnARefusingClock(benchmark::State& state) {
+    const StatusSite site(refusingPort());
+    constexpr int Failed = 6;
+    if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, site.environment) != Failed) {
+        state.SkipWithError("the STATUS run did not fail on the clock");
+        return;
+    }
+    state.counters["syncs"] = syncsOfAStatusRun(site);
+    for (auto _ : state) {
+        if (runToExit(KL_KESTRELINK_PATH, {"STATUS"}, site.environment) != Failed) {
+            state.SkipWithError("the STATUS run did not fail on the clock");
+            break;
+        }
+    }
+}
+BENCHMARK(StatusRunOnARefusingClock)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A trivial program started and ended the same way: the floor StatusRunOnARefusingClock is
+// measured against.
+void TrivialProgram(benchmark::State& state) {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto _ : state) {
+        if (runToExit("/bin/true", {}, environment) != 0) {
+            state.SkipWithError("/bin/true failed");
+            break;
+        }
+    }
+}
+BENCHMARK(TrivialProgram)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10)

@@ -191,6 +191,43 @@ TEST_F(CommandLineProgramTest, StatusRunsOnEveryEnabledClockAndLeavesBothRunFile
     EXPECT_EQ(addressed, QList<QByteArray>({"0001:STA", "0003:STA"}));
 }
 
+// What a run found in KVDClock.ini: its bytes, and the file itself (its inode and the time
+// of its last change), so a rewrite with the same bytes shows too.
+struct SettingsFileSeen {
+    QByteArray bytes;
+    ino_t inode = 0;
+    qint64 changedNs = 0;
+    bool operator==(const SettingsFileSeen&) const = default;
+};
+
+SettingsFileSeen settingsFileSeen(const kl::test::TempProgramFolder& folder) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder.filePath("KVDClock.ini")).constData(), &info) != 0)
+        return {};
+    return {folder.readFile("KVDClock.ini"), info.st_ino,
+            qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+TEST_F(CommandLineProgramTest, AStatusThatChangedNoSettingLeavesTheSettingsFileUntouched) {
+    // A clock that refuses the connection: the run fails on it and changes no setting.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", port)};
+    // The first runs bring the file written by hand to the program's own layout.
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    startWithoutSettings({"STATUS"});
+    ASSERT_TRUE(programEnded());
+    const SettingsFileSeen before = settingsFileSeen(folder);
+    ASSERT_FALSE(before.bytes.isEmpty());
+
+    startWithoutSettings({"STATUS"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, CommandFailed);
+    EXPECT_TRUE(settingsFileSeen(folder) == before);
+}
+
 TEST_F(CommandLineProgramTest, StatusReachesASerialClockThroughAPseudoTerminal) {
     kl::test::SocatPtyPair cable;
     ASSERT_TRUE(cable.start()) << cable.errorText().toStdString();

@@ -104,6 +104,7 @@ TEST_F(ClockTable, FirstRunLineSavesAs24FieldsWithEncryptedCredentials) {
                                 userName + "," + opensslEncrypt("quintain") + ",0,0,0,0,0,0");
     ASSERT_TRUE(load());
     ASSERT_EQ(app.ClockTable.size(), 1u);
+    kl::settings::openWebCredentials(app, app.ClockTable[0]);
     EXPECT_EQ(app.ClockTable[0].UserName, "admin");
     EXPECT_EQ(app.ClockTable[0].Password, "quintain");
 }
@@ -114,6 +115,7 @@ TEST_F(ClockTable, FullLineRoundTrips) {
                 ",1,0,1,True,false,1\r\n");
     ASSERT_TRUE(load()) << lastFailure.toStdString();
     ASSERT_EQ(app.ClockTable.size(), 1u);
+    kl::settings::openWebCredentials(app, app.ClockTable[0]);
     const ClockRecord c = app.ClockTable[0];
     EXPECT_FALSE(c.Enabled);
     EXPECT_EQ(c.ConnectionType, "D");
@@ -302,6 +304,10 @@ TEST_F(ClockTable, UndecryptableCredentialsAreKeptAndAudited) {
                 opensslEncrypt("secret").toLatin1() + "\r\n");
     ASSERT_TRUE(load()) << lastFailure.toStdString();
     ASSERT_EQ(app.ClockTable.size(), 2u);
+    // The load decrypts nothing: a credential is opened where it is sent or shown.
+    EXPECT_EQ(app.ClockTable[1].Password, "");
+    for (kl::model::ClockRecord& clock : app.ClockTable)
+        kl::settings::openWebCredentials(app, clock);
     EXPECT_EQ(app.ClockTable[0].UserName, "");
     EXPECT_EQ(app.ClockTable[0].Password, "");
     EXPECT_EQ(app.ClockTable[1].Password, "secret");

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "openssl_reference.h"
+#include "settings/clock_lines.h"
 #include "settings/first_run.h"
 #include "settings/key_material.h"
 #include "settings/running_version.h"
@@ -289,6 +290,7 @@ TEST_F(FirstRun, SettingsCopiedWithoutTheirKeyFileOpenWithTheBuiltInKeys) {
     EXPECT_EQ(app.keys.AesKeyHex, kl::test::DefaultAesKey);
     EXPECT_EQ(app.settings.GPRS_Password, "gprs-7");
     ASSERT_EQ(app.ClockTable.size(), 1u);
+    kl::settings::openWebCredentials(app, app.ClockTable[0]);
     EXPECT_EQ(app.ClockTable[0].UserName, "site-user");
     EXPECT_EQ(app.ClockTable[0].Password, "site-pass");
 }

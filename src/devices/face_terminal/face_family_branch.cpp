@@ -12,6 +12,7 @@
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
+#include "settings/clock_lines.h"
 #include "settings/command_names.h"
 #include "state/app_context.h"
 
@@ -45,6 +46,8 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
+    // Every request of the terminal carries its password.
+    settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
     FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false};
     bool known = true;
     model::CommandOutcome outcome;

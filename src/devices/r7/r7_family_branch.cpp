@@ -17,6 +17,7 @@
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
+#include "settings/clock_lines.h"
 #include "settings/command_names.h"
 #include "state/app_context.h"
 
@@ -40,6 +41,8 @@ model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
+    // Every request of the clock carries its web credentials.
+    settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
     R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
     bool known = true;
     m_app.lamps.subShowClockSendLight();

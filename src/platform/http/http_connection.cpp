@@ -49,7 +49,11 @@ std::optional<HttpResponse> HttpConnection::postJson(const QString& url, const Q
     sendWith("POST", url, json, {{"Content-Type", contentType}});
     if (!m_last.answered)
         return std::nullopt;
-    return m_last;
+    // The body goes to the caller alone, as a GET's does: the echo of a long acknowledgement
+    // is tens of megabytes.
+    HttpResponse answer = m_last;
+    m_last.body = QByteArray();
+    return answer;
 }
 
 std::optional<QByteArray> HttpConnection::lastHeader(QByteArrayView name) const {

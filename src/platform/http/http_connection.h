@@ -36,7 +36,8 @@ public:
     // empty) rather than copied, so a large answer is held once and goes when the caller lets
     // it go; empty when no answer came.
     QByteArray getBody(const QString& url);
-    // A POST of `json` with the content type given; the answer, or nothing when none came.
+    // A POST of `json` with the content type given; the answer, or nothing when none came. Its
+    // body is taken out of `lastResponse()` as a GET's is.
     std::optional<HttpResponse> postJson(const QString& url, const QByteArray& json,
                                          const QByteArray& contentType = "application/json");
 

@@ -27,6 +27,7 @@
 #include "model/build_switches.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "settings/clock_lines.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
 #include "settings_tools/cloud_test_address.h"
@@ -296,6 +297,8 @@ void frmTimeClockSettings::selectListRow(qint32 position) {
 }
 
 void frmTimeClockSettings::showClock(qint32 position) {
+    // The profile shows the web credentials, so they are opened.
+    kl::settings::openWebCredentials(m_app, m_workingClocks[size_t(position)]);
     const auto visit = position == m_shownClockPosition ? ClockProfileEditor::Visit::Continued
                                                         : ClockProfileEditor::Visit::New;
     m_shownClockPosition = position;

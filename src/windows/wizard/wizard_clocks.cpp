@@ -20,6 +20,7 @@ void fillCommonFields(model::ClockRecord& clock, const QString& userName) {
     clock.PhoneNumber = NotApplicable;
     clock.SerialNumber.clear();
     clock.UserName = userName;
+    clock.UndecryptedUserName.clear();
     clock.Password.clear();
     clock.UndecryptedPassword.clear();
     clock.Field9 = 0;

@@ -5,10 +5,9 @@
 // costs (strace). The peak memory of one list size alone:
 // /usr/bin/time -v build/tests/cloud/cloud_download_bench --benchmark_filter='List/750000'
 // (its maximum resident set is the larger of the program's and the simulator's; the
-// program's own is the counter peak_rss_mb).
+// program's own during the download is the counter peak_rss_mb). Command 7's bound: a list of
+// 24 MB (286,000 clockings) under 150 MB, one of 63 MB (750,000) under 300 MB.
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <utility>
 
@@ -180,12 +179,6 @@ BENCHMARK(DownloadClockingsFromCloudPage)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-double peakResidentMegabytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // Command 7 (version 1) taking one list of state.range(0) clockings, about 88 bytes each in the
 // reply: 286,000 make a reply of 24 MB, 750,000 one of 63 MB, just under the reply cap.
 void DownloadClockingsList(benchmark::State& state) {
@@ -205,6 +198,8 @@ void DownloadClockingsList(benchmark::State& state) {
         kl::cloud::TempovantCloudApi cloud(app);
         QString result;
         QString address;
+        // The peak of this download alone, not of the benchmarks before it in this process.
+        kl::test::resetPeak();
         state.ResumeTiming();
 
         const bool done =
@@ -213,7 +208,7 @@ void DownloadClockingsList(benchmark::State& state) {
         state.PauseTiming();
         state.counters["done"] = done && result.startsWith(u"Downloaded"_s);
         state.counters["unprocessed_left"] = sim.state()["unprocessedCount"].toInt();
-        state.counters["peak_rss_mb"] = peakResidentMegabytes();
+        state.counters["peak_rss_mb"] = double(kl::test::peakMiB());
         state.ResumeTiming();
     }
 }

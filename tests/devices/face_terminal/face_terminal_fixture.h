@@ -9,6 +9,7 @@
 
 #include "devices/face_terminal/face_request.h"
 #include "devices/face_terminal/face_terminal_sim.h"
+#include "settings/clock_lines.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -55,7 +56,12 @@ protected:
         app.ClockTable[0].RemotePort = QString::number(sim->clockPort());
     }
 
-    devices::face_terminal::FaceCall call() { return {app, app.ClockTable[0], {}, false}; }
+    // The terminal's call as the family branch makes it: the stored password opened for
+    // sending, so a test that reads KVDClock.ini again still logs in.
+    devices::face_terminal::FaceCall call() {
+        settings::openWebCredentials(app, app.ClockTable[0]);
+        return {app, app.ClockTable[0], {}, false};
+    }
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
     QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }

@@ -10,6 +10,7 @@
 
 #include "devices/r7/r7_clock_sim.h"
 #include "devices/r7/r7_request.h"
+#include "settings/clock_lines.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
@@ -52,7 +53,10 @@ protected:
         app.ClockTable[0].RemotePort = QString::number(sim->port());
     }
 
+    // The clock's call as the family branch makes it: the stored web credentials opened for
+    // sending, so a test that reads KVDClock.ini again still logs in.
     devices::r7::R7Call call() {
+        settings::openWebCredentials(app, app.ClockTable[0]);
         return {app, app.ClockTable[0], {}, false, devices::r7::NoStatus};
     }
 
