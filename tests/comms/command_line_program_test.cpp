@@ -191,6 +191,52 @@ TEST_F(CommandLineProgramTest, StatusRunsOnEveryEnabledClockAndLeavesBothRunFile
     EXPECT_EQ(addressed, QList<QByteArray>({"0001:STA", "0003:STA"}));
 }
 
+// An address or port in KVDClock.ini that cannot be one is no clock that does not answer: the
+// clock is sent nothing, its result lines say what is wrong with which value, and the run
+// fails on it while the other clocks are served.
+TEST_F(CommandLineProgramTest, AnAddressOrPortThatCannotBeOneIsSaidOnTheClocksLines) {
+    ASSERT_TRUE(startSim());
+    const QString simPort = QString::number(sim.port());
+    const QString noPort = "the remote port \"%1\" in KVDClock.ini is no port from 1 to 65535";
+    const QString noAddress =
+        "the IP address \"%1\" in KVDClock.ini is no IPv4 or IPv6 address or host name";
+    const struct {
+        QString address;
+        QString port;
+        QString reason;
+    } cases[] = {
+        {"127.0.0.1", "3O01", noPort.arg("3O01")},
+        {"127.0.0.1", "99999", noPort.arg("99999")},
+        {"127.0.0.1", "0", noPort.arg("0")},
+        {"127.0.0.1.5", simPort, noAddress.arg("127.0.0.1.5")},
+        {"300.1.2.3", simPort, noAddress.arg("300.1.2.3")},
+        {"127.0.1", simPort, noAddress.arg("127.0.1")},
+        {"::1::2", simPort, noAddress.arg("::1::2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.address + ":" + c.port).toStdString());
+        const qsizetype framesBefore = sim.frames().size();
+        kl::test::TestClock typo = tcpClock("1", "Gate", 0);
+        typo.ipAddress = c.address;
+        typo.portText = c.port;
+        site.clocks = {typo, tcpClock("2", "Store", sim.port())};
+        ASSERT_TRUE(runProgram({"STATUS"}));
+        EXPECT_EQ(exitCode, CommandFailed);
+        const QStringList typoLines =
+            dataLines("CMD_STATUS.TXT").filter(",0001.0001,Gate,IP:" + c.address + ",");
+        QStringList messages;
+        for (const QString& line : typoLines)
+            messages << line.section(',', 5);
+        EXPECT_EQ(messages, QStringList({"Not sent: " + c.reason, "FAILED!"}));
+        EXPECT_EQ(dataLines("ERROR.TXT").filter(c.reason).size(), 1)
+            << dataLines("ERROR.TXT").join('|').toStdString();
+        QList<QByteArray> addressed;
+        for (const auto& frame : sim.frames().mid(framesBefore))
+            addressed << frame.clock + ":" + frame.code;
+        EXPECT_EQ(addressed, QList<QByteArray>({"0002:STA"}));
+    }
+}
+
 TEST_F(CommandLineProgramTest, StatusReachesASerialClockThroughAPseudoTerminal) {
     kl::test::SocatPtyPair cable;
     ASSERT_TRUE(cable.start()) << cable.errorText().toStdString();
