@@ -7,6 +7,7 @@
 #include "app/clsSelection.h"
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
+#include "app/repair_notices.h"
 #include "base/dashboard_message_box.h"
 #include "base/run_log_feed.h"
 #include "comms/command_line.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "platform/program_folder.h"
 #include "platform/regional_settings.h"
 #include "settings/command_names.h"
 #include "settings/data_paths.h"
@@ -175,6 +177,8 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.writeStatusHeader();
     for (const QString& notice : std::as_const(m_app.StartNotices))
         files.subWriteRunLogLine(notice);
+    // Said on standard error, in the audit log and now in the run log.
+    app::settleRepairNotices(platform::programFolder());
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {

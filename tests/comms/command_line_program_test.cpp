@@ -1,10 +1,13 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -708,6 +711,42 @@ TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadme
         }
     }
     home.clear();
+}
+
+// A start that takes others' write permission off a folder in the program folder and is killed
+// right after loses nothing of its notice: the notice is on the disk before the repair, so
+// either the run said it in its run log, or the next start says it.
+TEST_F(CommandLineProgramTest, TheRepairNoticeOutlastsAStartKilledRightAfterTheRepair) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QByteArray reports = QFile::encodeName(folder.filePath("Reports"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Reports")));
+    ASSERT_EQ(::chmod(reports.constData(), 0777), 0);
+    const auto open = [&reports] {
+        struct stat state {};
+        return ::stat(reports.constData(), &state) == 0 && (state.st_mode & 022) != 0;
+    };
+    const QString notice = "in the program folder " + folder.path() +
+                           " could be written by other users; they no longer can.";
+
+    startProgram({"STATUS"});
+    ASSERT_TRUE(program.waitForStarted(GenerousWaitMs));
+    const QDeadlineTimer deadline(GenerousWaitMs);
+    while (open() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        std::this_thread::yield();
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
+    ASSERT_FALSE(open());
+    const QString kept = QString::fromUtf8(folder.readFile("RepairNotices.txt"));
+    const bool saidInTheRun =
+        dataFileExists("ERROR.TXT") && !dataLines("ERROR.TXT").filter(notice).isEmpty();
+    EXPECT_TRUE(saidInTheRun || kept.contains(notice)) << kept.toStdString();
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").filter(notice).size(), kept.contains(notice) ? 1 : 0)
+        << dataLines("ERROR.TXT").join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("RepairNotices.txt")));
 }
 
 // A first run from the command line writes the first-run file, whose only clock is a
