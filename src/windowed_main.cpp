@@ -174,6 +174,8 @@ int main(int argc, char* argv[]) {
         QObject::connect(&parts.externalDbWorker,
                          &kl::external_db::ExternalDbWorker::pausingFrameRequested, dashboardView,
                          &kl::windows::frmComms::showExtDbShutdownFrame);
+        QObject::connect(&parts.externalDbWorker, &kl::external_db::ExternalDbWorker::exitWaitShown,
+                         &*mainWindow, &kl::windows::MainWindow::showExitWait);
         settingsWindows->attach(*mainWindow, dashboardView);
         settingsWindows->attachTimeZoneUpdate(parts.timeZoneUpdate);
         mainWindow->MDIForm_Load();

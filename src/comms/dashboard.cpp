@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDeadlineTimer>
 #include <QLocale>
 
 #include "app/clsSelection.h"
@@ -54,6 +55,8 @@ const QString AbortedViaStopText = u"**** Aborted via STOP !!!**** "_s;
 const QString AbortedViaSettingsText = u"**** Aborted via Settings !!!**** "_s;
 const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
 const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
+// The longest the exit waits for the closure mail.
+constexpr std::chrono::seconds ClosureMailWait{30};
 
 // The milliseconds of the dashboard's timers.
 constexpr int SystemCheckInterval = 1000;
@@ -638,6 +641,13 @@ void Dashboard::subCleanUpExit() {
                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
                              u"\r\n"_s;
         state::subShowProgressInfo(m_app, ClosureNotice, false);
+        emit exitWaitShown(u"Waiting for the closure mail to %1 (at most %2 s)"_s
+                               .arg(m_app.settings.EmailServerName)
+                               .arg(ClosureMailWait.count()));
+        // The mail's waits, registered on top of this one, end at its deadline: a server that
+        // answers each step slowly holds the exit no longer than a silent one.
+        const QDeadlineTimer deadline(ClosureMailWait);
+        const platform::AbandonableWait bounded([&deadline] { return deadline.hasExpired(); });
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }
     m_comms.linkServices().closeSerialPort();
