@@ -212,8 +212,8 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         return fail(base::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         pass.command));
-    // A clock whose address cannot be one is sent nothing; it failed, but no box asks to check
-    // the file.
+    // A clock whose address cannot be one is sent nothing, which ends its exchange as a failure
+    // said on its lines; no box asks to check the file.
     const QString unusable = m_dispatch.unusableAddress(clockIndex);
     const bool sent = !unusable.isEmpty() || m_legacyExchange.blnSendCommand(
                                                  row->Direction, row->WireCode, row->FollowOnCode,

@@ -16,6 +16,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +239,29 @@ TEST_F(CommandLineProgramTest, AnAddressOrPortThatCannotBeOneIsSaidOnTheClocksLi
             addressed << frame.clock + ":" + frame.code;
         EXPECT_EQ(addressed, QList<QByteArray>({"0002:STA"}));
     }
+}
+
+// An upload file's lines go to each clock through the upload pass: a clock whose port cannot be
+// one is sent none of them and says why, and the others get theirs.
+TEST_F(CommandLineProgramTest, AnUploadSendsNothingToAClockWhosePortCannotBeOne) {
+    ASSERT_TRUE(startSim());
+    kl::test::TestClock typo = tcpClock("1", "Gate", 0);
+    typo.portText = "3O01";
+    site.clocks = {typo, tcpClock("2", "Store", sim.port())};
+    folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
+    ASSERT_TRUE(runProgram({"UPLOADEMPLOYEES"}));
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
+    QStringList messages;
+    for (const QString& line : dataLines("CMD_STATUS.TXT").filter(",0001.0001,Gate,"))
+        messages << line.section(',', 5);
+    EXPECT_TRUE(messages.contains(
+        "Not sent: the remote port \"3O01\" in KVDClock.ini is no port from 1 to 65535"))
+        << messages.join('|').toStdString();
+    EXPECT_EQ(messages.last(), "FAILED!");
+    QSet<QByteArray> addressed;
+    for (const auto& frame : sim.frames())
+        addressed << frame.clock;
+    EXPECT_EQ(addressed, QSet<QByteArray>({"0002"}));
 }
 
 TEST_F(CommandLineProgramTest, StatusReachesASerialClockThroughAPseudoTerminal) {
