@@ -5,11 +5,12 @@
 
 namespace kl::base {
 
-QString strDnsLookup(const QString& hostName, const QString& dnsServerList, quint16 dnsPort) {
+QString strDnsLookup(const QString& hostName, const QString& dnsServerList, quint16 dnsPort,
+                     const std::function<bool()>& abandonWhen) {
     const QStringList servers = dnsServerList.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (servers.isEmpty() && !dnsServerList.isEmpty())
         return {};
-    return platform::net::lookupIPv4(hostName, servers, dnsPort);
+    return platform::net::lookupIPv4(hostName, servers, dnsPort, abandonWhen);
 }
 
 bool blnPingHost(ErrorReporter& reporter, const QString& address,

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ShownRemotePort = u"3001"_s;
 constexpr qint16 FallbackTimeoutSeconds = 10;
 constexpr qint32 MaxSiteOrClock = 9999;
 constexpr qint32 MaxPort = 65535;
@@ -151,7 +150,10 @@ ProfileEntries profileEntriesOf(const model::ClockRecord& clock) {
     e.phoneNumber = clock.PhoneNumber;
     e.commPort = clock.CommPort;
     e.hostName = clock.HostName;
-    e.remotePort = clock.RemotePort.isEmpty() ? ShownRemotePort : clock.RemotePort;
+    e.remotePort =
+        clock.RemotePort.isEmpty()
+            ? QString::fromLatin1(model::deviceFamilyFacts(clock.DeviceFamily).usualRemotePort)
+            : clock.RemotePort;
     e.userName = clock.UserName;
     e.password = clock.Password;
     e.timeout = QString::number(clock.TimeoutSeconds != 0
@@ -162,30 +164,42 @@ ProfileEntries profileEntriesOf(const model::ClockRecord& clock) {
     return e;
 }
 
-bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row,
-                       bool legacySiteUnitEnabled) {
-    const bool tcp = row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
-    if (!family || !tcp)
-        return false;
-    switch (model::deviceFamilyFacts(*family).remotePortEntry) {
-    case model::RemotePortEntry::OnTcp:
-        return true;
-    case model::RemotePortEntry::OnTcpWithLegacyAddressing:
-        return legacySiteUnitEnabled;
-    case model::RemotePortEntry::Never:
-        return false;
-    }
-    return false;
+namespace {
+
+bool tcpRow(qint32 row) {
+    return row == ConnectionRow::Ethernet || row == ConnectionRow::HostName;
+}
+
+model::RemotePortEntry portEntryOf(std::optional<model::DeviceFamily> family) {
+    return family ? model::deviceFamilyFacts(*family).remotePortEntry
+                  : model::RemotePortEntry::Never;
+}
+
+} // namespace
+
+bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row) {
+    return tcpRow(row) && portEntryOf(family) == model::RemotePortEntry::OnTcp;
+}
+
+bool remotePortShown(std::optional<model::DeviceFamily> family, qint32 row) {
+    return remotePortApplies(family, row) || portEntryOf(family) == model::RemotePortEntry::Fixed;
+}
+
+QString portAfterModelChange(const QString& shownPort, bool typedByUser,
+                             model::DeviceFamily family) {
+    if (typedByUser &&
+        model::deviceFamilyFacts(family).remotePortEntry == model::RemotePortEntry::OnTcp)
+        return shownPort;
+    return QString::fromLatin1(model::deviceFamilyFacts(family).usualRemotePort);
 }
 
 bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
-                       bool legacySiteUnitEnabled, model::ClockRecord& clock,
-                       ProfileProblem& problem) {
+                       model::ClockRecord& clock, ProfileProblem& problem) {
     QString site;
     QString clockNumber;
     if (!checkNumberField(e.site, u"Site"_s, u"txtSite"_s, site, problem))
         return false;
-    if (remotePortApplies(e.deviceFamily, e.connectionRow, legacySiteUnitEnabled) &&
+    if (remotePortApplies(e.deviceFamily, e.connectionRow) &&
         !checkRemotePort(e.remotePort, problem))
         return false;
     if (!checkNumberField(e.clock, u"Clock"_s, u"txtClock"_s, clockNumber, problem))
@@ -205,8 +219,9 @@ bool validateTimeClock(const ProfileEntries& e, const QString& integrationMode,
     clock.ClockNumber = clockNumber;
     clock.TimeoutSeconds = timeoutSecondsOf(e.timeout);
     const model::DeviceFamilyFacts& facts = factsOf(e.deviceFamily);
-    clock.RemotePort = facts.remotePortFixed ? QString::fromLatin1(facts.usualRemotePort)
-                                             : withoutCommas(e.remotePort.trimmed());
+    clock.RemotePort = facts.remotePortEntry == model::RemotePortEntry::Fixed
+                           ? QString::fromLatin1(facts.usualRemotePort)
+                           : withoutCommas(e.remotePort.trimmed());
     clock.ClockName = withoutCommas(e.name);
     clock.IPAddress = withoutCommas(e.ipAddress);
     clock.PhoneNumber = withoutCommas(e.phoneNumber);

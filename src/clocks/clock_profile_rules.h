@@ -63,13 +63,21 @@ struct ProfileEntries {
 // What the editor shows for `clock`. Nothing is invented that a save would then store as the
 // clock's own: empty addresses, numbers and credentials stay empty. Only presentation
 // defaults apply: a connection letter the list does not know shows as Ethernet, a time-out
-// of 0 shows the connection type's usual one, an empty remote port shows "3001".
+// of 0 shows the connection type's usual one, an empty remote port shows the family's usual
+// one.
 ProfileEntries profileEntriesOf(const model::ClockRecord& clock);
 
-// Whether the remote port row applies to a clock of `family` on connection `row`: only TCP
-// connections of legacy clocks, and of R7-series clocks while legacy addressing is shown.
-bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row,
-                       bool legacySiteUnitEnabled);
+// Whether the remote port is entered for a clock of `family` on connection `row`: on the TCP
+// connections of the families reached on a port of the user's choice (legacy, R7).
+bool remotePortApplies(std::optional<model::DeviceFamily> family, qint32 row);
+// Whether the profile shows the remote port: where it is entered, and the fixed port of a
+// family that always uses its own (face terminals, ZKTeco), shown but not edited.
+bool remotePortShown(std::optional<model::DeviceFamily> family, qint32 row);
+
+// The port a profile shows once the user picks `family` as the clock's model: the family's
+// usual port, unless the user typed the shown one and the family lets the user choose.
+QString portAfterModelChange(const QString& shownPort, bool typedByUser,
+                             model::DeviceFamily family);
 
 // The first rule a profile breaks: the message to show and the objectName of the box to
 // fix.
@@ -79,14 +87,13 @@ struct ProfileProblem {
 };
 
 // Checks the profile and, when it passes, copies it into `clock`: site and clock numbers as
-// plain numbers ("007" becomes "7"), the remote port as typed ("8090" for a face terminal),
-// a time-out that is no whole number of seconds from 1 to 32767 as 10, commas taken out of
+// plain numbers ("007" becomes "7"), the remote port as typed (the fixed one of a family that has
+// one), a time-out that is no whole number of seconds from 1 to 32767 as 10, commas taken out of
 // every text but the credentials (which are stored encrypted), the connection letter of the
 // chosen type. With `integrationMode` "PeopleSoft" a blank name fails. False, with `clock`
 // untouched, at the first rule broken.
 bool validateTimeClock(const ProfileEntries& entries, const QString& integrationMode,
-                       bool legacySiteUnitEnabled, model::ClockRecord& clock,
-                       ProfileProblem& problem);
+                       model::ClockRecord& clock, ProfileProblem& problem);
 
 // The clock table a save makes of the working copy: its kept records in working order, so
 // deleted clocks drop out and added ones come last. A record still holding a modem letter

@@ -47,10 +47,14 @@ struct CloudCall {
     CloudOrganisationRecord& organisation;
     CloudMasterTables& tables;
     std::optional<CloudRunError> runError;
-    // A clocking download's failure that was not the service's answer, and the clockings it
+    // A failure that was not the service's answer (a clocking download's pending record,
+    // export files or ceiling; an upload file that is missing), and the clockings a download
     // kept in the reject file.
     QString downloadFailure = {};
     qsizetype rejectedClockings = 0;
+    // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
+    // "Nothing to send: ..."); empty when it ran.
+    QString nothingSent = {};
 };
 
 // The address of `resource` in `group` of the call's version, with the account key and

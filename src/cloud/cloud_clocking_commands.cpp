@@ -12,7 +12,9 @@
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "export/rejected_lines.h"
+#include "legacy/link/result_lines.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
@@ -32,6 +34,8 @@ using device_common::Fetched;
 using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
+using Ending = device_common::DownloadReport::Ending;
+using Stage = device_common::DownloadReport::Stage;
 
 // Clockings of one list saved at a time: a list of a million saved at once would hold its
 // text several times over.
@@ -432,29 +436,29 @@ bool runDownloadClockings(CloudCall& call) {
     noteChanged(call, report);
     if (source.failed())
         return false;
-    if (report.failed(device_common::DownloadReport::Stage::Opening)) {
+    if (report.failed(Stage::Opening)) {
         call.downloadFailure = report.failure;
         addTerminatedNote(call, report.failure);
         return false;
     }
-    if (source.listed() == 0 && report.complete()) {
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (source.listed() == 0 && verdict.carriedOut) {
         if (call.result.isEmpty())
             call.result = u"No clockings pending"_s;
         return true;
     }
-    if (!report.archived)
-        call.result += u" > Archive copy failed"_s;
-    if (report.ending == device_common::DownloadReport::Ending::Stopped)
-        return failedOrStopped(call);
-    if (source.saved() < source.listed())
+    if (source.saved() < source.listed() && report.ending == Ending::Failed)
         addNote(call.result, u"Error: %1 of the %2 clockings were saved: "_s.arg(source.saved())
                                      .arg(source.listed()) +
                                  (source.unsaved().isEmpty() ? report.failure : source.unsaved()));
     if (source.answer() && !source.answer()->cleared)
         addNote(call.result, u"Error: "_s + source.answer()->failure);
-    if (!report.complete())
-        call.downloadFailure = report.failure;
-    return report.complete();
+    if (verdict.carriedOut)
+        return true;
+    call.downloadFailure = verdict.reason;
+    if (report.ending != Ending::Failed)
+        addNote(call.result, verdict.reason);
+    return false;
 }
 
 bool runDownloadClockingsFromCloud(CloudCall& call) {
@@ -469,23 +473,19 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         device_common::runClockingDownload(call.app, *clock, source, options);
     call.rejectedClockings = report.rejected;
     noteChanged(call, report);
-    switch (report.ending) {
-    case device_common::DownloadReport::Ending::Complete:
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (report.ending == Ending::Complete)
         addNote(call.result,
                 report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);
+    if (verdict.carriedOut)
         return true;
-    case device_common::DownloadReport::Ending::Stopped:
-        addNote(call.result, u"Download stopped"_s);
-        return false;
-    case device_common::DownloadReport::Ending::Failed:
-        break;
-    }
     // The service's failures are in the notes already, and so are a block's.
-    if (source.failed())
+    if (report.ending == Ending::Failed && source.failed())
         return false;
-    call.downloadFailure = report.failure;
-    using Stage = device_common::DownloadReport::Stage;
-    if (report.failedAt != Stage::Saving && report.failedAt != Stage::Clearing)
+    call.downloadFailure = verdict.reason;
+    if (report.ending != Ending::Failed)
+        addNote(call.result, verdict.reason);
+    else if (report.failedAt != Stage::Saving && report.failedAt != Stage::Clearing)
         addTerminatedNote(call, report.failure);
     return false;
 }
@@ -494,21 +494,29 @@ namespace {
 
 // The upload body carries no key by which the service could know a batch it already holds, so
 // a batch whose answer never came is posted again, and the site must hear that it may now be
-// stored twice.
+// stored twice: in the result, and in the audit log and the command-line run log whatever the
+// error logging says.
 void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
     const QString text =
         u"A batch of %1 queued clockings was posted to the cloud service and its outcome there "
         u"is not known: the service may have stored it, and it is posted again now, so these "
         u"clockings may be stored twice at the service"_s.arg(lines);
-    call.app.reporter.subReportError(false, u"basCloudAPI"_s, u"runUploadClockingsToCloud"_s, {}, 0,
-                                     text);
+    call.app.reporter.subLogNotice(
+        legacy::link::runLogClockName(call.app, call.app.run.CurrentClockIndex) + u": "_s + text);
     addNote(call.result, u"Warning: "_s + text);
 }
 
-// Whether the service may hold a batch that brought no answer: only a post that never reached
-// it surely does not.
-bool mayHaveReachedTheService(const CloudCall& call) {
-    return call.requests.connectFailure() == 0;
+// Whether the batch's outcome at the service is settled: it confirmed the batch, refused the
+// request as such (a 4xx status: nothing stored), or the post never reached it. Any other
+// answer (a server error, an answer that confirms nothing, a reset, a time-out) may come after
+// the service stored the batch.
+bool batchSettled(const CloudCall& call, const std::optional<platform::http::HttpResponse>& answer,
+                  bool confirmed) {
+    if (confirmed)
+        return true;
+    if (answer)
+        return answer->status >= 400 && answer->status < 500;
+    return call.requests.connectFailure() != 0;
 }
 
 bool workFileNotRewritten(CloudCall& call, const QString& failure) {
@@ -589,10 +597,14 @@ bool runUploadClockingsToCloud(CloudCall& call) {
                                echoedCount == entries;
         if (confirmed && !shortened.commit(failure))
             return workFileNotRewritten(call, failure);
-        // A refusal, or a post that never reached the service, leaves nothing stored there; an
-        // answer that confirms nothing, or none after the post went out, leaves the note.
-        if (confirmed || (answer && answer->status != 200) || !mayHaveReachedTheService(call))
+        // A batch whose outcome is not settled keeps its note: the next upload says it may be
+        // stored twice.
+        if (batchSettled(call, answer, confirmed))
             subForgetBatchInFlight();
+        else
+            addNote(call.result, u"Warning: the service may have stored the batch of %1 "
+                                 u"clockings it did not confirm; the next upload posts it again "
+                                 u"and says so"_s.arg(entries));
         if (!acceptedBody(call, answer))
             return false;
         if (!call.result.isEmpty())

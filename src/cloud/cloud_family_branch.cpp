@@ -50,6 +50,13 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
     QString extra;
     const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);
     outcome.rejectedClockings = m_cloud.lastRejectedClockings();
+    const QString nothingSent = m_cloud.lastNothingSent();
+    if (succeeded && !nothingSent.isEmpty()) {
+        show(familyName() + u" - "_s + outcome.resultText);
+        model::CommandOutcome skipped = model::CommandOutcome::skippedCommand();
+        skipped.reason = nothingSent;
+        return skipped;
+    }
     if (succeeded) {
         outcome.carriedOut = true;
         outcome.accepted = true;

@@ -1,5 +1,6 @@
 #include "cloud/cloud_master_commands.h"
 
+#include <QDir>
 #include <QFile>
 
 #include "base/error_numbers.h"
@@ -238,9 +239,17 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
         blnGetEmployeesToCloudDetails(call.app, employees);
     if (!removeDataFile(call, u"EmployeesFromCloud.txt"_s))
         return false;
+    // Nothing was sent: a missing file is a failure that names it, an empty one leaves
+    // nothing to do.
+    if (!found) {
+        call.result += u"No file (EmployeesToCloud.txt) found"_s;
+        call.downloadFailure = u"no upload file %1: nothing sent"_s.arg(
+            QDir::toNativeSeparators(dataFile(call, u"EmployeesToCloud.txt"_s)));
+        return false;
+    }
     if (employees.empty()) {
-        call.result += found ? u"No employees in file (EmployeesToCloud.txt)"_s
-                             : u"No file (EmployeesToCloud.txt) found"_s;
+        call.result += u"No employees in file (EmployeesToCloud.txt)"_s;
+        call.nothingSent = u"Nothing to send: EmployeesToCloud.txt holds no employees"_s;
         return true;
     }
     if (!uploadInBatches(call, employees, callUrl(call, u"Employees"_s, u"Employees"_s),

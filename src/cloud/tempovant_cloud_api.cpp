@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "platform/http/url_text.h"
+#include "settings/command_names.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -57,6 +58,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
     m_downloadFailure.clear();
     m_callFailure.clear();
     m_rejectedClockings = 0;
+    m_nothingSent.clear();
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
     // The account key goes with every request: it goes over https or not at all.
@@ -76,6 +78,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
             strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
             m_callFailure = requests.lastFailure();
         m_rejectedClockings = call.rejectedClockings;
+        m_nothingSent = call.nothingSent;
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),
                                           call.runError->number, call.runError->description);
@@ -92,9 +95,13 @@ bool TempovantCloudApi::runCommand(model::CommandCode command, CloudCall& call) 
         return false;
     switch (cellFor(*row, call)) {
     case CloudCell::Fails:
+        // No request went: the reason is the mode, not a status the service never gave.
+        if (!call.runError)
+            call.downloadFailure = modeRefusal(command, call) + u": nothing sent"_s;
         return false;
     case CloudCell::Skipped:
         call.result = u"Skipped command (not applicable to this device)"_s;
+        call.nothingSent = u"Skipped: "_s + modeRefusal(command, call);
         return true;
     case CloudCell::Runs:
         break;
@@ -125,6 +132,19 @@ CloudCell TempovantCloudApi::cellFor(const CloudCommandRow& row, CloudCall& call
     if (apiMode == 0)
         return row.desktopMode;
     return apiMode == 1 ? row.cloudMode : row.otherMode;
+}
+
+// "the cloud service in Desktop Mode (APIMode 0) does not take Download Clockings".
+QString TempovantCloudApi::modeRefusal(model::CommandCode command, const CloudCall& call) const {
+    QString mode = u"version 1"_s;
+    if (call.version == CloudApiVersion::V2) {
+        const QString apiMode = m_app.ExtDbSettings.APIMode.trimmed();
+        mode = apiMode == u"0"_s   ? u"Desktop Mode (APIMode 0)"_s
+               : apiMode == u"1"_s ? u"Cloud Mode (APIMode 1)"_s
+                                   : u"APIMode "_s + apiMode;
+    }
+    return u"the cloud service in %1 does not take %2"_s.arg(mode,
+                                                             settings::strGetCommmandName(command));
 }
 
 void TempovantCloudApi::recordOutcome(bool succeeded) {

@@ -36,6 +36,7 @@ public:
     QString lastStatusText() override;
     QString lastFailureReason() override;
     qsizetype lastRejectedClockings() const override { return m_rejectedClockings; }
+    QString lastNothingSent() const override { return m_nothingSent; }
 
     // The credentials test: runs the subscription check with `address` and shows one box,
     // titled "Test API Credentials", with the subscription or why it failed; sets
@@ -51,6 +52,7 @@ private:
 
     bool runCommand(model::CommandCode command, CloudCall& call);
     CloudCell cellFor(const CloudCommandRow& row, CloudCall& call) const;
+    QString modeRefusal(model::CommandCode command, const CloudCall& call) const;
     void recordOutcome(bool succeeded);
 
     state::AppContext& m_app;
@@ -64,6 +66,7 @@ private:
     // a status the text has no words for.
     QString m_callFailure;
     qsizetype m_rejectedClockings = 0;
+    QString m_nothingSent;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;
 };

@@ -4,6 +4,7 @@
 #include "base/error_numbers.h"
 #include "comms/dashboard_selection.h"
 #include "device_common/comms_failures.h"
+#include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
 #include "legacy/commands/legacy_family_branch.h"
@@ -18,6 +19,7 @@
 namespace kl::comms {
 
 using device_common::failClockDispatch;
+using device_common::keptAsideText;
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +56,7 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
+    run.ClockingsSaved.reset();
     // Whether a template is there is the clock's answer to this request alone: an earlier
     // answer must not stand for it when the clock gives none.
     if (command == model::Command::RequestTemplateAvailable ||
@@ -77,7 +80,10 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     }
     restartWatchdog(clockIndex, outcome);
     if (outcome.skipped) {
-        sayPassedOver(clockIndex, skippedText(clock.DeviceFamily, command));
+        // A family that knows why it sent nothing says it in its own words.
+        sayPassedOver(clockIndex, outcome.reason.isEmpty()
+                                      ? skippedText(clock.DeviceFamily, command)
+                                      : outcome.reason);
         return outcome;
     }
     const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
@@ -90,6 +96,9 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
             legacy::link::writeNotCarriedOutReason(m_app, m_peers.resultFiles, clockIndex,
                                                    settings::strGetCommmandName(command), reason,
                                                    outcome.answered);
+        if (run.ClockingsSaved)
+            writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
+                                 exporting::clockingCountText(*run.ClockingsSaved) + u" saved"_s);
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
@@ -162,11 +171,6 @@ void ClockDispatch::sayLeftOutAsSaved(qint16 clockIndex, qsizetype count) {
     m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
         clock.SiteNumber + u'.' + clock.ClockNumber,
         text + u": the clock's pending record in the program folder holds them as saved"_s));
-}
-
-QString keptAsideText(qsizetype count) {
-    return exporting::clockingCountText(count) + u" kept out of the payroll file, in "_s +
-           exporting::RejectedTransactionsFile;
 }
 
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {

@@ -43,9 +43,6 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 // did not carry the command out and each one's reason when there were any.
 QString runDoneText(const model::CommsRunState& run);
 
-// "<count> clocking(s) kept out of the payroll file, in Rejected_Transactions.txt".
-QString keptAsideText(qsizetype count);
-
 // The outcome of a command that was not sent to the clock, for `reason`.
 model::CommandOutcome notSentOutcome(const QString& reason);
 

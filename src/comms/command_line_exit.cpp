@@ -52,14 +52,17 @@ int finishedRunExitCode(const RunFiles& files) {
             QStringLiteral("%1 kept out of the payroll file: %2 holds each with its reason; "
                            "correct them and add them to the payroll by hand")
                 .arg(exporting::clockingCountText(keptAside), files.keptAsidePath()));
-    if (files.commandFailed()) {
+    for (const QString& reason : files.notCarriedOutReasons())
+        sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
+    if (files.clockFailed()) {
         const QString results = files.statusFilePath();
         sayOnStandardError(
             QStringLiteral("the command failed on at least one clock: %1 names it and %2 says why")
                 .arg(results, RunFiles::runFilePath(QFileInfo(results).path(),
                                                     QString(RunFiles::FinishedRunLogName))));
-        return CommandLineExit::CommandFailed;
     }
+    if (files.commandFailed())
+        return CommandLineExit::CommandFailed;
     return keptAside > 0 ? CommandLineExit::ClockingsKeptAside : CommandLineExit::Done;
 }
 

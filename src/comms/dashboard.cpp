@@ -236,7 +236,7 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     };
     const auto notCarriedOut = [&](const QString& text) {
         nothingDone(text);
-        files.noteCommandFailed();
+        files.noteCommandFailed(text);
     };
     if (command == Command::DownloadWithClear && m_app.settings.ExportPathProblem) {
         const QString text = downloadAbortedText(m_app);
@@ -277,8 +277,9 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
 // its folder, and every enabled clock has the reason and its failure line.
 void Dashboard::failUploadOnEveryClock(const QString& keyword, const QString& reason) {
     RunFiles& files = m_comms.runFiles();
-    files.subWriteRunLogLine(keyword + u": "_s + reason + u", so no clock was sent anything"_s);
-    files.noteCommandFailed();
+    const QString text = keyword + u": "_s + reason + u", so no clock was sent anything"_s;
+    files.subWriteRunLogLine(text);
+    files.noteCommandFailed(text);
     legacy::link::ClockTableLink clocks(m_app);
     for (const ClockListEntry& entry : std::as_const(m_clocks)) {
         const QString name = m_app.ClockTable[size_t(entry.ClockIndex)].ClockName;

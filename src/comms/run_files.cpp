@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
 #include "export/destination_file.h"
 #include "export/rejected_lines.h"
+#include "legacy/link/result_lines.h"
 #include "platform/file_in_use.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -19,6 +21,16 @@ namespace {
 
 QString statusFileName(int counter) {
     return exporting::numberedName(RunFiles::StatusFileName, counter);
+}
+
+// A field of a result line as a script splitting the line at its commas reads it: a comma in
+// a message or a name becomes a semicolon, a line break a blank.
+QString resultField(QString text) {
+    text.replace(u',', u';');
+    text.replace(u"\r\n"_s, u" "_s);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
 }
 
 } // namespace
@@ -36,7 +48,8 @@ void RunFiles::setPaths(const QString& dataFolder) {
     m_statusFile.restart();
     m_runLog.restart();
     m_writeFailures.clear();
-    m_commandFailed = false;
+    m_clockFailed = false;
+    m_notCarriedOut.clear();
 }
 
 void RunFiles::setPaths() {
@@ -62,14 +75,34 @@ void RunFiles::subWriteResultCsvLine(const QString& date, const QString& time,
                                      const QString& connection, const QString& message) {
     // Every clock's result comes through here, whichever part of the program writes it.
     if (!clockId.isEmpty() && (message == u"FAILED!" || message == u"FAILED"))
-        m_commandFailed = true;
-    writeStatusLine(QStringList{date, time, clockId, clockName, connection, message}.join(u','));
+        m_clockFailed = true;
+    QStringList fields{date, time, clockId, clockName, connection, message};
+    for (QString& field : fields)
+        field = resultField(field);
+    writeStatusLine(fields.join(u','));
 }
 
 void RunFiles::subWriteRunLogLine(const QString& text) {
     QString failure;
-    if (!appendLine(m_runLog, m_app.run.RunLogPath, text, failure))
+    if (!appendLine(m_runLog, m_app.run.RunLogPath, namedClockLine(text), failure))
         lineLost(failure);
+}
+
+// Every run-log line about a clock names it one way, whichever part of the program wrote it:
+// a line in the message log's form, "Clock # <site>.<clock> - <text>", is given the clock's
+// address, name and connection as the other lines have them.
+QString RunFiles::namedClockLine(const QString& text) const {
+    static const QRegularExpression messageLogForm(u"^Clock # ([^ .]+)\\.([^ ]+) - +(.*)$"_s);
+    const QRegularExpressionMatch match = messageLogForm.match(text);
+    if (!match.hasMatch())
+        return text;
+    for (std::size_t index = 0; index < m_app.ClockTable.size(); ++index) {
+        const model::ClockRecord& clock = m_app.ClockTable[index];
+        if (clock.SiteNumber == match.captured(1) && clock.ClockNumber == match.captured(2))
+            return legacy::link::runLogClockName(m_app, qint32(index)) + u": "_s +
+                   match.captured(3);
+    }
+    return text;
 }
 
 void RunFiles::subFinishRunLog() {

@@ -74,8 +74,12 @@ public:
 
     // Whether this run's command was not carried out somewhere: a clock's result line said it
     // failed, or the run noted that the command was not done.
-    bool commandFailed() const { return m_commandFailed; }
-    void noteCommandFailed() { m_commandFailed = true; }
+    bool commandFailed() const { return m_clockFailed || !m_notCarriedOut.isEmpty(); }
+    // Whether a clock's result line said "FAILED!".
+    bool clockFailed() const { return m_clockFailed; }
+    // The command was not carried out at all, for `reason` (a run line says it, no clock's).
+    void noteCommandFailed(const QString& reason) { m_notCarriedOut << reason; }
+    const QStringList& notCarriedOutReasons() const { return m_notCarriedOut; }
 
     // The clockings this run's downloads kept out of the payroll file, and the file in the
     // data folder that holds them.
@@ -83,6 +87,7 @@ public:
     QString keptAsidePath() const;
 
 private:
+    QString namedClockLine(const QString& text) const;
     void writeStatusLine(const QString& line);
     bool takeFreeStatusFile(QString& failure);
     static bool appendLine(AppendedRunFile& file, const QString& path, const QString& text,
@@ -95,7 +100,8 @@ private:
     AppendedRunFile m_statusFile;
     AppendedRunFile m_runLog;
     QStringList m_writeFailures;
-    bool m_commandFailed = false;
+    bool m_clockFailed = false;
+    QStringList m_notCarriedOut;
 };
 
 } // namespace kl::comms

@@ -64,8 +64,12 @@ DownloadReport Driver::run() {
         m_report.ending = Ending::Stopped;
     else if (!m_source.prepare(failure))
         m_report.ending = fail(failure, Stage::Preparing);
-    else
+    else {
         m_report.ending = takeBlocks();
+        // Only a download that reached the device's list has a count to say.
+        m_app.run.ClockingsSaved = m_report.saved;
+    }
+    m_report.claimed = m_source.claimedCount();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();
@@ -97,6 +101,7 @@ Ending Driver::takeBlocks() {
             }
             return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
         }
+        m_report.served += block.records.size();
         if (!takeBlock(block))
             return Ending::Failed;
         if (block.last)

@@ -85,7 +85,7 @@ struct DownloadOptions {
     QDateTime deadline;
 };
 
-// How one download ended, for the family's result words.
+// How one download ended; downloadVerdict (download_verdict.h) gives the command's outcome.
 struct DownloadReport {
     enum class Ending { Complete, Stopped, Failed };
     // Where a failed download failed: reading the pending record, readying the device (the
@@ -103,6 +103,10 @@ struct DownloadReport {
     qsizetype repeated = 0;
     // Of the rejected: named records saved before with other content.
     qsizetype changed = 0;
+    // Records the device served (every block's, saved before or not), and how many it said
+    // it holds (0 when it does not say).
+    qint64 served = 0;
+    qint64 claimed = 0;
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
@@ -116,7 +120,7 @@ struct DownloadReport {
 // record, then for every block checks STOP and the download's ceilings, saves the block and
 // has it cleared, and tells the source; ends at the device's end of list or at the first
 // block that was not saved or not cleared. The audit log counts the records left out as saved
-// before.
+// before; the run state keeps what it saved for the clock's result line.
 DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
                                    BlockSource& source, const DownloadOptions& options);
 

@@ -15,7 +15,8 @@ struct CommandOutcome {
     bool accepted = false;
     // The clock's answer in words, for the callers that show it.
     QString resultText;
-    // Why the command was not carried out, when it was not and the branch knows.
+    // Why the command was not carried out, when it was not and the branch knows; for a skipped
+    // command, the clock's result words when its family says why in words of its own.
     QString reason;
     // The clock answered at least one request of the command (legacy clocks): a command that
     // was not carried out without a reason was then not for want of an answer.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -56,6 +58,9 @@ struct CommsRunState {
     // The clockings downloads left out, since the program started, because a clock's pending
     // record holds them as saved before (device_common::runClockingDownload counts them).
     qsizetype ClockingsLeftOutAsSaved = 0;
+    // What the download of the clock being served saved, for its result line; none when the
+    // command downloaded nothing.
+    std::optional<qsizetype> ClockingsSaved;
 
     // Legacy exchange.
     bool SendFinished = false;

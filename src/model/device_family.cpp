@@ -11,12 +11,12 @@ using enum RemotePortEntry;
 
 // clang-format off
 constexpr std::array<DeviceFamilyFacts, 5> Families = {{
-    // family                    name                        port    cloud  netOnly fixedPort remote port entry          user   password ownUploads
-    {DeviceFamily::Legacy,       "Tempovant VQ & R5-Series", "3001", false, false,  false,    OnTcp,                     false, false,   false},
-    {DeviceFamily::ZkTeco,       "ZKTeco VF-Series",         "4370", false, true,   false,    Never,                     false, false,   false},
-    {DeviceFamily::Cloud,        "Tempovant Cloud API",      "80",   true,  false,  false,    Never,                     false, false,   false},
-    {DeviceFamily::R7,           "Tempovant R7-Series",      "80",   false, false,  false,    OnTcpWithLegacyAddressing, true,  true,    true},
-    {DeviceFamily::FaceTerminal, "Uface Series",             "8090", false, true,   true,     Never,                     false, true,    true},
+    // family                    name                        port    cloud  netOnly port   user   password ownUploads
+    {DeviceFamily::Legacy,       "Tempovant VQ & R5-Series", "3001", false, false,  OnTcp, false, false,   false},
+    {DeviceFamily::ZkTeco,       "ZKTeco VF-Series",         "4370", false, true,   Fixed, false, false,   false},
+    {DeviceFamily::Cloud,        "Tempovant Cloud API",      "80",   true,  false,  Never, false, false,   false},
+    {DeviceFamily::R7,           "Tempovant R7-Series",      "80",   false, false,  OnTcp, true,  true,    true},
+    {DeviceFamily::FaceTerminal, "Uface Series",             "8090", false, true,   Fixed, false, true,    true},
 }};
 // clang-format on
 

@@ -17,9 +17,10 @@ enum class DeviceFamily : qint16 {
     FaceTerminal = 4, // Uface terminals: HTTP/JSON
 };
 
-// When the clock profile asks for a remote port: never, on a TCP connection (Ethernet or
-// host name), or on one only while legacy site/unit addressing is on.
-enum class RemotePortEntry { Never, OnTcp, OnTcpWithLegacyAddressing };
+// How the clock profile shows the remote port: not at all (the family reaches no port of its
+// own), for entry on a TCP connection (Ethernet or host name), or as the family's fixed port,
+// shown but not edited.
+enum class RemotePortEntry { Never, OnTcp, Fixed };
 
 // What the layers below the family registry know of a family, one row per family: the
 // settings, captions, exports and the clock profile read these facts instead of testing for
@@ -34,8 +35,6 @@ struct DeviceFamilyFacts {
     bool reachedThroughCloudService;
     // Takes only a network connection: the profile forces Ethernet.
     bool networkOnly;
-    // Always saved with its usual remote port, whatever the profile held.
-    bool remotePortFixed;
     RemotePortEntry remotePortEntry;
     bool needsUserName;
     bool needsPassword;

@@ -1,15 +1,19 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "platform/private_folder.h"
 
@@ -38,6 +42,52 @@ bool writeAll(int fd, QByteArrayView bytes) {
         left -= written;
     }
     return true;
+}
+
+namespace {
+
+// The suffix mkostemp() puts after the target's name: "." and six letters or digits.
+constexpr qsizetype TemporarySuffixLength = 7;
+
+bool isTemporaryOf(const QString& name, const QList<QRegularExpression>& targets) {
+    if (name.size() <= TemporarySuffixLength ||
+        name[name.size() - TemporarySuffixLength] != QLatin1Char('.'))
+        return false;
+    for (qsizetype i = name.size() - TemporarySuffixLength + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c >= 128 || !std::isalnum(int(c)))
+            return false;
+    }
+    const QString target = name.left(name.size() - TemporarySuffixLength);
+    return std::any_of(targets.begin(), targets.end(), [&](const QRegularExpression& pattern) {
+        return pattern.match(target).hasMatch();
+    });
+}
+
+} // namespace
+
+int removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns) {
+    QList<QRegularExpression> targets;
+    for (const QString& pattern : targetPatterns)
+        targets << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern));
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return 0;
+    int removed = 0;
+    const int fd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat state {};
+        if (!isTemporaryOf(QFile::decodeName(entry->d_name), targets) ||
+            ::fstatat(fd, entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(state.st_mode) || state.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+    if (removed > 0)
+        syncFolder(folder);
+    return removed;
 }
 
 bool syncFolder(const QString& folder) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace kl::platform {
 
@@ -48,6 +49,13 @@ private:
     QString m_path;
     QByteArray m_temporary;
 };
+
+// Removes from `folder` what interrupted replacements left there: the temporary files of a
+// write killed before its rename, named as their target followed by "." and six letters or
+// digits. Only regular files of this user whose target's name matches one of
+// `targetPatterns` (wildcards "*" and "?", letter case as given) go; links are never
+// followed, and no other file is touched. Returns how many were removed.
+int removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns);
 
 // Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
 // the system refuses a write, such as on a full disk; what was written stays.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,11 +45,52 @@ bool blnStartDetached(const QString& program, const QStringList& arguments,
     return false;
 }
 
+namespace {
+
+// The last line a program wrote on its error output, or its exit code alone.
+QString exitText(QProcess& process) {
+    const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
+    const QString said = QString::fromLocal8Bit(lines.last()).trimmed();
+    const QString code = process.exitStatus() == QProcess::CrashExit
+                             ? QStringLiteral("it crashed")
+                             : QStringLiteral("it ended with exit code %1").arg(process.exitCode());
+    return said.isEmpty() ? code : code + QStringLiteral(": ") + said;
+}
+
+// Starts a helper that hands over and ends, and says in a box when it ends having opened
+// nothing. The process object lives until then, owned by the application.
+bool startHandingOver(const DesktopHelper& helper, const QStringList& arguments,
+                      const QString& workingFolder, const QString& title, QString& failure) {
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(helper.program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(workingFolder);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, helper, arguments, title] {
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+            dialogs().messageBox(
+                QStringLiteral("The program \"%1\" did not open \"%2\": %3.")
+                    .arg(helper.program, arguments.join(QLatin1Char(' ')), exitText(*process)),
+                MsgBoxStyle::OkOnly | MsgBoxStyle::Exclamation, title);
+        process->deleteLater();
+    });
+    process->start();
+    if (process->waitForStarted())
+        return true;
+    failure = process->errorString();
+    delete process;
+    return false;
+}
+
+} // namespace
+
 bool blnStartDesktopHelper(const DesktopHelper& helper, const QStringList& arguments,
                            const QString& workingFolder, const QString& title, QString& failure) {
     if (QStandardPaths::findExecutable(helper.program).isEmpty())
         failure = QStringLiteral("The program \"%1\" was not found.").arg(helper.program);
-    else if (blnStartDetached(helper.program, arguments, workingFolder, failure))
+    else if (helper.handsOver && QCoreApplication::instance()
+                 ? startHandingOver(helper, arguments, workingFolder, title, failure)
+                 : blnStartDetached(helper.program, arguments, workingFolder, failure))
         return true;
     else
         failure = QStringLiteral("The program \"%1\" could not be started: %2")

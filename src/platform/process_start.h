@@ -23,11 +23,16 @@ struct DesktopHelper {
     QString program;
     // How to get it, as the person would do it: "Install it with: sudo apt-get install ...".
     QString installHint;
+    // The program hands its argument to another (as xdg-open does) and ends: an exit other
+    // than 0 means nothing was opened.
+    bool handsOver = false;
 };
 
 // Starts `helper` like blnStartDetached. When it cannot be started, a box titled `title`
 // names the program, why it did not start and `installHint`, so the person learns what is
-// missing even with the audit log off. False, with the reason in `failure`.
+// missing even with the audit log off. False, with the reason in `failure`. A helper that
+// hands over is watched after its start: when it ends with an exit other than 0, a box
+// titled `title` says so, with the last line it wrote on its error output.
 bool blnStartDesktopHelper(const DesktopHelper& helper, const QStringList& arguments,
                            const QString& workingFolder, const QString& title, QString& failure);
 

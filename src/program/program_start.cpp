@@ -18,6 +18,7 @@
 #include "external_db/oracle_clocking_loader.h"
 #include "external_db/work_files.h"
 #include "platform/append_transaction.h"
+#include "platform/atomic_file.h"
 #include "platform/help_viewer.h"
 #include "platform/private_folder.h"
 #include "platform/program_folder.h"
@@ -179,8 +180,10 @@ void startApplication(state::AppContext& app) {
     // Said once the settings tell whether the audit log is on.
     for (const QString& notice : std::as_const(app.StartNotices))
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
-    if (settingsRead)
+    if (settingsRead) {
         rollBackInterruptedSaves(app);
+        removeInterruptedReplacements(app);
+    }
 }
 
 platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app) {
@@ -188,6 +191,17 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
         app.reporter.subReportError(false, QStringLiteral("Kestrelink"), QString(), QString(), 0,
                                     QStringLiteral("An action ended on a failure: ") + failure);
     });
+}
+
+void removeInterruptedReplacements(const state::AppContext& app) {
+    platform::removeInterruptedReplacements(
+        platform::programFolder(),
+        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
+         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile});
+    platform::removeInterruptedReplacements(
+        settings::strDataFolder(app.settings),
+        {comms::RunFiles::RunLogName, comms::RunFiles::FinishedRunLogName,
+         QStringLiteral("CMD_STATUS*.TXT"), QStringLiteral("AAA_LastRun.TXT")});
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {

@@ -17,16 +17,18 @@ const QString Module = QStringLiteral("basThisApp");
 constexpr qsizetype MaxDetailLength = 254;
 constexpr mode_t WebFileMode = 0644;
 
-platform::http::HttpResponse get(const QString& url, const platform::http::HttpTimeouts& timeouts) {
+platform::http::HttpRequest getRequest(const QString& url,
+                                       const platform::http::HttpTimeouts& timeouts) {
     platform::http::HttpRequest request;
     request.url = url;
     request.timeouts = timeouts;
-    return platform::http::httpSend(request);
+    return request;
 }
 
-QString failureText(const platform::http::HttpResponse& answer) {
+QString webFailureText(const platform::http::HttpRequest& request,
+                       const platform::http::HttpResponse& answer) {
     if (!answer.answered)
-        return QStringLiteral("no answer: ") + answer.error;
+        return platform::http::failureText(request, answer);
     return QStringLiteral("the server answered status %1: %2")
         .arg(answer.status)
         .arg(base::textForLog(QString::fromLatin1(answer.body), 200));
@@ -44,7 +46,8 @@ void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QStr
     success = false;
     response.clear();
     const QString url = baseUrl + request;
-    const platform::http::HttpResponse answer = get(url, timeouts);
+    const platform::http::HttpRequest sent = getRequest(url, timeouts);
+    const platform::http::HttpResponse answer = platform::http::httpSend(sent);
     if (answer.answered && answer.status == 404) {
         notFound = true;
         return;
@@ -55,7 +58,7 @@ void subGetAPIResonce(state::AppContext& app, const QString& baseUrl, const QStr
         const QString withoutQuery = url.section(QLatin1Char('?'), 0, 0);
         app.reporter.subReportError(
             false, Module, QStringLiteral("subGetAPIResonce(%1)").arg(withoutQuery), QString(),
-            base::ErrorNumber::WebRequestFailed, failureText(answer));
+            base::ErrorNumber::WebRequestFailed, webFailureText(sent, answer));
         return;
     }
     const QString body = base::trimBlanks(QString::fromUtf8(answer.body));
@@ -74,8 +77,9 @@ void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString
     response.clear();
     app.lamps.subShowCloudSendLight();
     audit(app, QStringLiteral("strURL: ") + baseUrl);
-    const platform::http::HttpResponse answer =
-        get(QStringLiteral("http://") + baseUrl + fileName, timeouts);
+    const platform::http::HttpRequest sent =
+        getRequest(QStringLiteral("http://") + baseUrl + fileName, timeouts);
+    const platform::http::HttpResponse answer = platform::http::httpSend(sent);
     const QString body = base::trimBlanks(QString::fromLatin1(answer.body));
     audit(app, QStringLiteral("strResp: ") + base::textForLog(body));
     if (answer.answered && answer.status == 404) {
@@ -85,7 +89,7 @@ void subGetWEBFile(state::AppContext& app, const QString& baseUrl, const QString
     if (!answer.answered || answer.status != 200) {
         app.reporter.subReportError(false, Module, QStringLiteral("subGetWEBFile(%1)").arg(baseUrl),
                                     QString(), base::ErrorNumber::WebRequestFailed,
-                                    failureText(answer));
+                                    webFailureText(sent, answer));
         return;
     }
     if (body.isEmpty())

@@ -252,6 +252,9 @@ QWidget* frmComms::buildBottomRow() {
     m_frameProgress = indexed(new QFrame(row), u"frameProgress"_s, 0);
     m_frameProgress->setFrameShape(QFrame::StyledPanel);
     m_lblProgress = indexed(new QLabel(m_frameProgress), u"lblProgress"_s, 0);
+    // A run's summary names every clock not carried out and why: it wraps in the narrow
+    // frame, and the tooltip holds it whole should it still be taller than the row.
+    m_lblProgress->setWordWrap(true);
     m_barProgress = indexed(new QProgressBar(m_frameProgress), u"barProgress"_s, 0);
     m_barProgress->setTextVisible(false);
     auto* progress = new QVBoxLayout(m_frameProgress);
@@ -433,6 +436,7 @@ void frmComms::showButtons() {
 void frmComms::showProgress() {
     const comms::ProgressDisplay& display = m_engine.progress().display();
     m_lblProgress->setText(display.Label);
+    m_lblProgress->setToolTip(display.Label);
     m_frameProgress->setVisible(display.FrameVisible);
     m_barProgress->setVisible(display.BarVisible);
     m_barProgress->setRange(0, display.BarMaximum * BarStepsPerUnit);

@@ -102,6 +102,51 @@ TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRefusedUntilTheUserMakesI
     EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
 }
 
+// A kill between a replacement's write and its rename leaves the temporary file beside its
+// target. The next start removes those of its own files, and nothing else: not a link named
+// like one, not another program's file, not one whose name only looks alike.
+TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
+    QTemporaryDir home;
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    const QProcessEnvironment env = environmentWith("KESTRELINK_HOME", home.path());
+    ASSERT_EQ(startProgram("022", env).exitCode, 7);
+    QFile settings(home.filePath("KVDClock.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadWrite));
+    const QByteArray text = settings.readAll().replace(
+        "[DATA]\r\n", "[DATA]\r\nClockImportExportDir0=" + QFile::encodeName(data.path()) + "\r\n");
+    settings.resize(0);
+    settings.write(text);
+    settings.close();
+
+    const auto plant = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("left over");
+    };
+    const QStringList removed = {
+        home.filePath("PendingClockings_1-1.txt.Ab3dE9"), home.filePath("KVDClock.ini.q1W2e3"),
+        data.filePath("KTRLNK.TMP.x7Y8z9"), data.filePath("CMD_STATUS.TXT.aaaaaa")};
+    const QStringList kept = {
+        home.filePath("PendingClockings_1-1.txt.Ab3d"), home.filePath("Notes.txt.Ab3dE9"),
+        data.filePath("payroll.csv.Ab3dE9"), data.filePath("KTRLNK.TMP.x7Y8")};
+    for (const QString& path : removed + kept)
+        plant(path);
+    const QString outside = elsewhere.filePath("target");
+    plant(outside);
+    const QString link = home.filePath("PendingClockings_2-1.txt.Link00");
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(link).constData()), 0);
+
+    const Start start = startProgram("022", env);
+    EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
+    for (const QString& path : removed)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept + QStringList{outside})
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
 // An older installation left the folders in the program folder open to the group, the
 // program folder and its keys private: the start takes everyone else's write permission off the
 // whole tree, refuses a settings file a group member swapped in and says both where the

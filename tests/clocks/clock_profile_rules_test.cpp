@@ -244,7 +244,7 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
         ClockRecord record;
         record.ClockName = "untouched";
         ProfileProblem problem;
-        const bool ok = kl::clocks::validateTimeClock(entries, c.mode, false, record, problem);
+        const bool ok = kl::clocks::validateTimeClock(entries, c.mode, record, problem);
         if (c.problem.isEmpty()) {
             ASSERT_TRUE(ok) << problem.message.toStdString();
             c.expect(record);
@@ -257,17 +257,56 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
     }
 }
 
-TEST(ValidateTimeClock, R7PortCountsOnlyWithLegacyAddressing) {
-    ProfileEntries entries = legacyClock();
-    entries.deviceFamily = kl::model::DeviceFamily::R7;
-    entries.userName = "admin";
-    entries.password = "pw";
-    entries.remotePort = "0";
-    ClockRecord record;
-    ProfileProblem problem;
-    EXPECT_TRUE(kl::clocks::validateTimeClock(entries, "", false, record, problem));
-    EXPECT_FALSE(kl::clocks::validateTimeClock(entries, "", true, record, problem));
-    EXPECT_EQ(problem.field, "txtRemoteIpPort");
+// An R7 clock is reached on the port of its profile, so the port is checked like a legacy
+// clock's; a face terminal and a ZKTeco clock are always reached on their own port.
+TEST(ValidateTimeClock, ThePortIsCheckedWhereItIsChosenAndFixedWhereItIsNot) {
+    const struct {
+        kl::model::DeviceFamily family;
+        const char* typed;
+        bool passes;
+        const char* stored;
+    } cases[] = {
+        {kl::model::DeviceFamily::R7, "0", false, ""},
+        {kl::model::DeviceFamily::R7, "8080", true, "8080"},
+        {kl::model::DeviceFamily::FaceTerminal, "3001", true, "8090"},
+        {kl::model::DeviceFamily::ZkTeco, "4371", true, "4370"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kl::model::deviceFamilyText(c.family).toStdString() + " " + c.typed);
+        ProfileEntries entries = legacyClock();
+        entries.deviceFamily = c.family;
+        entries.userName = "admin";
+        entries.password = "pw";
+        entries.remotePort = c.typed;
+        ClockRecord record;
+        ProfileProblem problem;
+        EXPECT_EQ(kl::clocks::validateTimeClock(entries, "", record, problem), c.passes);
+        if (c.passes)
+            EXPECT_EQ(record.RemotePort, c.stored);
+        else
+            EXPECT_EQ(problem.field, "txtRemoteIpPort");
+    }
+}
+
+TEST(PortAfterModelChange, TheFamilysPortUnlessTheUserTypedOne) {
+    using kl::model::DeviceFamily;
+    EXPECT_EQ(kl::clocks::portAfterModelChange("3001", false, DeviceFamily::R7), "80");
+    EXPECT_EQ(kl::clocks::portAfterModelChange("80", false, DeviceFamily::Legacy), "3001");
+    EXPECT_EQ(kl::clocks::portAfterModelChange("3001", false, DeviceFamily::FaceTerminal), "8090");
+    EXPECT_EQ(kl::clocks::portAfterModelChange("3001", false, DeviceFamily::ZkTeco), "4370");
+    EXPECT_EQ(kl::clocks::portAfterModelChange("8080", true, DeviceFamily::R7), "8080");
+    EXPECT_EQ(kl::clocks::portAfterModelChange("8080", true, DeviceFamily::FaceTerminal), "8090");
+}
+
+TEST(RemotePortShown, EveryFamilyThatUsesAPortShowsIt) {
+    using kl::model::DeviceFamily;
+    for (DeviceFamily family : {DeviceFamily::Legacy, DeviceFamily::R7, DeviceFamily::FaceTerminal,
+                                DeviceFamily::ZkTeco}) {
+        SCOPED_TRACE(kl::model::deviceFamilyText(family).toStdString());
+        EXPECT_TRUE(kl::clocks::remotePortShown(family, 0));
+    }
+    EXPECT_FALSE(kl::clocks::remotePortShown(DeviceFamily::Cloud, 0));
+    EXPECT_FALSE(kl::clocks::remotePortShown(DeviceFamily::R7, 1));
 }
 
 TEST(ProfileEntriesOf, InventsNoStoredValues) {

@@ -273,7 +273,8 @@ TEST_F(CloudClockingTransfer, ARefusedAcknowledgementKeepsTheSaveForTheRerun) {
 
 // Run 1 saves the clockings and their acknowledgement is refused; run 2 is given an empty list
 // once while the service still holds them (and counts them in its status); run 3 is served
-// them again: they are skipped and acknowledged, and every clocking is exported once.
+// them again: they are skipped and acknowledged, and every clocking is exported once. Where the
+// status counted what the list left out, run 2 says so and does not succeed.
 TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExportedOnce) {
     const QStringList flat = versionTwoClockings(5);
     const QStringList v1 = versionOneClockings(5);
@@ -285,17 +286,18 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
         QString connection;
         QString apiMode;
         kl::model::CommandCode command;
+        bool countsWhatItLeavesOut;
     };
     const QList<Case> cases{
         {"paged download", uR"("generateTimeStamps": 5)"_s, u"/APIv2/rest/Timesheets/TimeStamps"_s,
          u"/APIv2/rest/Timesheets/TimeStamps"_s, u"Tempovant Cloud APIv2"_s, u"0"_s,
-         Command::DownloadClockingsFromCloud},
+         Command::DownloadClockingsFromCloud, true},
         {"older version 2", uR"("timeStamps": [%1])"_s.arg(flat.join(u',')),
          u"/APIv2/rest/Timesheets/TimeStamps"_s, u"/APIv2/rest/Timesheets/UpdateTimeStamps"_s,
-         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear},
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear, false},
         {"version 1", uR"("v1TimeStamps": [%1])"_s.arg(v1.join(u',')),
          u"/APIv1/rest/Timesheets/GetTimeStamps"_s, u"/APIv1/rest/Timesheets/UpdateTimeStamps"_s,
-         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear},
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,9 +311,13 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
         app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
         app.ExtDbSettings.ConnectionType = c.connection;
         app.ExtDbSettings.APIMode = c.apiMode;
-        for (const bool succeeds : {false, true, true}) {
+        for (const int runNumber : {1, 2, 3}) {
             result.clear();
+            const bool succeeds = runNumber == 3 || (runNumber == 2 && !c.countsWhatItLeavesOut);
             EXPECT_EQ(run(c.command), succeeds) << result.toStdString();
+            if (runNumber == 2 && c.countsWhatItLeavesOut)
+                EXPECT_TRUE(result.contains(u"the device said it holds 5 clockings and served 0"_s))
+                    << result.toStdString();
         }
         expectEachLineExportedOnce(5);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
@@ -348,7 +354,7 @@ TEST_F(CloudClockingTransfer, StopEndsTheDownloadBeforeTheNextRequest) {
     ASSERT_TRUE(startSim(R"({"generateTimeStamps": 5})"));
     app.flags.StopRequested = true;
     EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
-    EXPECT_EQ(result, u"Download stopped"_s);
+    EXPECT_EQ(result, u"Stopped"_s);
     EXPECT_TRUE(sim.requests().isEmpty());
 }
 
@@ -382,7 +388,7 @@ TEST_F(CloudClockingTransfer, StopDuringAnAcknowledgementLetsItsAnswerComeThenEn
         app.ExtDbSettings.APIEndPointURL = pageSim.baseUrl();
         EXPECT_FALSE(runStoppedAt(Command::DownloadClockingsFromCloud, pageSim, timeStamps,
                                   c.requestsUntilHeld));
-        EXPECT_TRUE(result.endsWith(u"Download stopped"_s)) << result.toStdString();
+        EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
         expectEachLineExportedOnce(c.savedBeforeStop);
         EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), c.savedBeforeStop + 1);
         EXPECT_EQ(pageSim.state()["unprocessedCount"].toInt(), 250 - c.savedBeforeStop);
@@ -587,6 +593,19 @@ TEST_F(CloudClockingTransfer, AServiceClaimingOrServingWithoutEndStopsAtTheCeili
     EXPECT_EQ(foreverSim.state()["processedCount"].toInt(), saved);
 }
 
+// An account whose status claims waiting clockings while its pages hold none: the download
+// brought nothing of what the service says it holds, and says so rather than success.
+TEST_F(CloudClockingTransfer, AClaimThePagesNeverServeIsSaid) {
+    startAfresh();
+    kl::test::CloudSim claimSim;
+    ASSERT_TRUE(claimSim.start(R"({"generateTimeStamps": 0, "pendingClockingRecords": 100})"));
+    app.ExtDbSettings.APIEndPointURL = claimSim.baseUrl();
+    EXPECT_FALSE(run(Command::DownloadClockingsFromCloud));
+    EXPECT_EQ(result, u"No clockings to download, the device said it holds 100 clockings and "
+                      u"served 0"_s);
+    EXPECT_EQ(cloud.lastFailureReason(), u"the device said it holds 100 clockings and served 0"_s);
+}
+
 class CloudUpload : public CloudClockingTransfer {
 protected:
     CloudUpload() { app.ExtDbSettings.APIMode = u"1"_s; }
@@ -737,6 +756,32 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
     for (auto match = warning.globalMatch(auditLog()); match.hasNext();)
         said += match.next().captured(1).toInt();
     EXPECT_LE(uploaded.size() - cards.size(), said) << auditLog().toStdString();
+}
+
+// The service stores a batch and then answers with a server error: the batch's fate is not
+// known, so its note stays, and the next upload, which posts it again, says it may now be stored
+// twice.
+TEST_F(CloudUpload, ABatchStoredBeforeAServerErrorIsSaidToBeMaybeStoredTwice) {
+    const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
+    {
+        const int status = 502;
+        ASSERT_TRUE(startSim(u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, \"times\": 1, "
+                             u"\"status\": %2}]}"_s.arg(rawTimeStamps)
+                                 .arg(status)
+                                 .toUtf8()));
+        folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(5));
+        EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+        EXPECT_TRUE(result.contains(u"may have stored the batch of 5"_s)) << result.toStdString();
+        EXPECT_TRUE(QFile::exists(folder.filePath(u"API_Transactions_InFlight.txt"_s)));
+
+        result.clear();
+        EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+        EXPECT_TRUE(result.contains(u"A batch of 5 queued clockings was posted"_s))
+            << result.toStdString();
+        EXPECT_TRUE(auditLog().contains(u"A batch of 5 queued clockings was posted"_s));
+        EXPECT_EQ(sim.state()["uploaded"].toArray().size(), 10);
+        EXPECT_FALSE(QFile::exists(workFile()));
+    }
 }
 
 TEST_F(CloudUpload, EveryQueueFileIsClaimedInTurn) {
@@ -1087,7 +1132,7 @@ TEST_F(CloudClockingTransfer, AnAcknowledgementNotTakenFailsAndKeepsTheSave) {
 
 // Clockings that no export file takes are not acknowledged and stay on the service, and the
 // download fails. The archive is a copy: clockings the integration queue took are acknowledged
-// even when no archive copy could be written, and the result says so.
+// even when no archive copy could be written, but the download failed, as in every family.
 TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFileTookThem) {
     struct Case {
         const char* name;
@@ -1101,8 +1146,10 @@ TEST_F(CloudClockingTransfer, Version1ClockingsAreAcknowledgedOnlyOnceAnExportFi
     for (const Case& c :
          {Case{"nothing takes them", false, false,
                u"Error: 0 of the 1 clockings were saved: Failed to save clockings to file!"_s, 1},
-          Case{"only the queue takes them", true, true,
-               u"Downloaded (1) Time Stamps > Archive copy failed"_s, 0}}) {
+          Case{"only the queue takes them", true, false,
+               u"Downloaded (1) Time Stamps, the archive copy of the downloaded clockings "
+               u"failed; the export files hold them"_s,
+               0}}) {
         SCOPED_TRACE(c.name);
         startAfresh();
         kl::test::CloudSim caseSim;

@@ -44,7 +44,7 @@ protected:
         site.moreSections = {u"[EXTERNAL_DATABASE_DETAILS]"_s,
                              u"Enabled=True"_s,
                              u"ConnectionType=Tempovant Cloud APIv2"_s,
-                             u"APIMode=0"_s,
+                             u"APIMode="_s + apiMode,
                              u"APIEndPointURL="_s + address.arg(sim.port()),
                              u"ConsumerKey="_s +
                                  kl::settings::strEncryptXOR(scrambling.reporter,
@@ -82,6 +82,7 @@ protected:
 
     kl::test::TempProgramFolder folder;
     kl::test::CloudSim sim;
+    QString apiMode = u"0"_s;
     int exitCode = -1;
 };
 
@@ -133,8 +134,9 @@ TEST_P(CloudRequestFailure, LeavesItsReasonInTheRunLog) {
     EXPECT_EQ(sim.state()["unprocessedCount"].toInt(), 3);
 }
 
-const QString RefusedCertificate = u"not carried out: SSL peer certificate or SSH remote key "
-                                   u"was not OK: "_s;
+const QString RefusedCertificate =
+    u"not carried out: the secure connection (TLS) was refused: SSL peer "
+    u"certificate or SSH remote key was not OK: "_s;
 const QByteArray TimeStampsGetFault = R"({"generateTimeStamps": 3, "faults": [{"path":)"
                                       R"( "/APIv2/rest/Timesheets/TimeStamps", "method": "GET",)";
 
@@ -235,5 +237,51 @@ TEST_F(CloudCommandLine, EmployeesAndJobsGoUpToTheCloud) {
     EXPECT_TRUE(jobs.contains(QJsonObject{{"Name", "Paint"}, {"Number", "7"}}));
     EXPECT_TRUE(jobs.contains(QJsonObject{{"Name", "Sand"}, {"Number", "8"}}));
 }
+
+// A command the service's mode does not take sends nothing: it says Skipped, or fails, with
+// that reason, never Success with nothing done nor a status no request brought.
+struct ModeCase {
+    const char* keyword;
+    const char* apiMode;
+    int exitCode;
+    const char* said;
+};
+
+class CloudModeCommand : public CloudCommandLine, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CloudModeCommand, SaysWhyNothingWasSent) {
+    const ModeCase& mode = GetParam();
+    apiMode = QString::fromLatin1(mode.apiMode);
+    ASSERT_TRUE(startSim(R"({"generateTimeStamps": 3})"));
+    // EmployeesToCloud.txt is not there.
+    runProgram(QString::fromLatin1(mode.keyword));
+    EXPECT_EQ(exitCode, mode.exitCode);
+    const QStringList lines = status().split(u"\r\n"_s).filter(u",0001.0002,Cloud,"_s);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith(u","_s + QString::fromLatin1(mode.said)))
+        << status().toStdString();
+    EXPECT_FALSE(folder.readFile(u"Data/ERROR.TXT"_s).contains("Error Code400"));
+    if (mode.exitCode != 0)
+        EXPECT_EQ(clockRunLogLines().size(), 1) << folder.readFile(u"Data/ERROR.TXT"_s).data();
+    for (const kl::test::CloudSimRequest& request : sim.requests())
+        EXPECT_FALSE(request.path.contains(u"TimeStamps"_s) ||
+                     request.path.contains(u"Employees"_s))
+            << request.requestLine.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApiModes, CloudModeCommand,
+    ::testing::Values(
+        ModeCase{"RTVWITHCLEAR", "0", 0,
+                 "Skipped: the cloud service in Desktop Mode (APIMode 0) does not take Download "
+                 "Clockings"},
+        ModeCase{"RTVWITHCLEAR", "1", 0,
+                 "Skipped: the cloud service in Cloud Mode (APIMode 1) does not take Download "
+                 "Clockings"},
+        ModeCase{"RTV_CLOCKINGS_FROM_CLOUD", "1", 0,
+                 "Skipped: the cloud service in Cloud Mode (APIMode 1) does not take Download "
+                 "Clockings from Cloud"},
+        ModeCase{"UPLOAD_EMPLOYEES_TO_CLOUD", "1", 6, "FAILED!"},
+        ModeCase{"UPLOAD_EMPLOYEES_TO_CLOUD", "0", 6, "FAILED!"}));
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(CloudFixture, AServiceThatNeverAnswersEndsTheCallAtItsTimeout) {
     }
     EXPECT_TRUE(auditLog().contains("Cloud request GET https://127.0.0.1:"));
     EXPECT_TRUE(auditLog().contains("/APIv2/rest/Account/GetStatus brought no answer: "));
-    EXPECT_TRUE(auditLog().contains("timed out", Qt::CaseInsensitive)) << auditLog().toStdString();
+    EXPECT_TRUE(auditLog().contains("no answer within 2 s")) << auditLog().toStdString();
 }
 
 TEST_F(CloudFixture, AServerTheCaDidNotSignIsNeverTalkedTo) {

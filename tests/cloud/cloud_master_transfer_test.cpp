@@ -119,9 +119,11 @@ TEST(CloudMasterBodies, ANameThatLooksLikeJsonStaysOneValue) {
     EXPECT_EQ(sentCostings[0]["JobName"].toString(), name);
 }
 
-TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkSucceedsWithoutARequest) {
+// A missing upload file fails and names it; an empty one has nothing to send. Neither makes a
+// request.
+TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkMakesNoRequest) {
     ASSERT_TRUE(startSim());
-    EXPECT_TRUE(run(Command::UploadEmployeesToCloud));
+    EXPECT_FALSE(run(Command::UploadEmployeesToCloud));
     EXPECT_EQ(result, "No file (EmployeesToCloud.txt) found");
     writeDataFile(u"EmployeesToCloud.txt"_s, "EmployeeId,EmployeeFirstName,EmployeeLastName,"
                                              "EmployeeCardNumber,EmployeeStatus\r\n1,2,3,4\r\n");

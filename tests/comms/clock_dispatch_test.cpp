@@ -48,7 +48,7 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
     EXPECT_TRUE(dispatch(0, 7));
 
     const QString keptAside =
-        "2 clockings kept out of the payroll file, in Rejected_Transactions.txt";
+        "2 clockings kept out of the payroll file in Rejected_Transactions.txt";
     EXPECT_EQ(resultMessages(), QStringList({keptAside, "Success"}));
     EXPECT_TRUE(resultFiles.calls.contains("run log: Clock # 1.1 - " + keptAside + ": " +
                                            folder.filePath("Data/Rejected_Transactions.txt") +
@@ -69,7 +69,7 @@ TEST(RunDoneText, NamesEachClockNotCarriedOutWithItsReason) {
     run.ClockingsKeptAside = 1;
     EXPECT_EQ(comms::runDoneText(run),
               "Done, 2 clocks not carried out: 1.2: Timed Out; 1.3: Connection refused; 1 "
-              "clocking kept out of the payroll file, in Rejected_Transactions.txt");
+              "clocking kept out of the payroll file in Rejected_Transactions.txt");
 }
 
 TEST_F(Dispatch, ClockNotTakingPartIsLeftAlone) {

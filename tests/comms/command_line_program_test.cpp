@@ -787,6 +787,12 @@ TEST_F(CommandLineProgramTest, AFirstRunsStatusSaysNoClockIsSetUpAndKeepsTheWiza
         << results.join('\n').toStdString();
     EXPECT_TRUE(results.last().endsWith("Finished STATUS"));
     EXPECT_TRUE(folder.readFile("KVDClock.ini").contains("SetupWizardPending=True"));
+    // No clock's line says it failed, and standard error says what the run files say.
+    EXPECT_FALSE(standardError().contains("failed on at least one clock"))
+        << standardError().toStdString();
+    EXPECT_TRUE(standardError().contains(
+        "the command was not carried out: STATUS: no time clock is set up yet"))
+        << standardError().toStdString();
 }
 
 // Two clocks, each with clockings of its own; each clock is told to clear its clockings only

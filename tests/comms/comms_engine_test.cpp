@@ -62,8 +62,8 @@ TEST_F(RunDriver, TheEndOfARunCountsTheClocksThatDidNotCarryItOut) {
     };
     engine.subStartComms(GetStatus);
     EXPECT_EQ(addressesSeen(), QStringList({"0001.0001", "0001.0002", "0001.0003"}));
-    EXPECT_EQ(progressLabels.constLast(),
-              "Done, 1 clock not carried out: 1.2: no answer, or none that says why, within 2 s");
+    EXPECT_EQ(progressLabels.constLast(), "Done, 1 clock not carried out: 1.2: the clock answered, "
+                                          "but did not carry the command out");
 
     // The next run counts afresh.
     handlers.erase(GetStatus);

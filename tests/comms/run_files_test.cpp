@@ -61,16 +61,38 @@ TEST(RunFilePath, JoinsWithOneSeparatorAndNamesNothingWithoutAFolder) {
     EXPECT_EQ(RunFiles::runFilePath("  ", RunFiles::RunLogName), "");
 }
 
+// A comma or a line break in a name or a message would add a field, or a line, to what a
+// script reads: each line keeps the header's six fields.
 TEST_F(RunFilesTest, ResultLinesAreSixFieldsJoinedByCommasWithNothingQuoted) {
     files.writeStatusHeader();
     files.writeRunLine("Start STATUS");
-    files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front door", "IP:127.0.0.1",
-                                "Time out!, again");
+    files.subWriteResultCsvLine("11032026", "07:05:09", "0001.0002", "Front, door", "IP:127.0.0.1",
+                                "Time out!, again\r\nand again");
 
     EXPECT_EQ(data("CMD_STATUS.TXT"), "Date,Time,ClockID,ClockName,ClockNetwork,Message\r\n"
                                       "11032026,07:05:09,,,,Start STATUS\r\n"
-                                      "11032026,07:05:09,0001.0002,Front door,IP:127.0.0.1,"
-                                      "Time out!, again\r\n");
+                                      "11032026,07:05:09,0001.0002,Front; door,IP:127.0.0.1,"
+                                      "Time out!; again and again\r\n");
+}
+
+// A line about a clock names it one way in ERROR.TXT, whichever part of the program wrote it.
+TEST_F(RunFilesTest, RunLogLinesAboutAClockNameItByItsAddressNameAndConnection) {
+    kl::model::ClockRecord clock;
+    clock.SiteNumber = "1";
+    clock.ClockNumber = "2";
+    clock.ClockName = "Gate";
+    clock.IPAddress = "127.0.0.1";
+    clock.RemotePort = "3001";
+    app.ClockTable.push_back(clock);
+    files.subWriteRunLogLine("Clock # 1.2 - Skipped: nothing to do");
+    files.subWriteRunLogLine("Clock # 7.7 - a clock this site does not have");
+    files.subFinishRunLog();
+
+    const QList<QByteArray> lines = data("ERROR.TXT").split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Clock 0001.0002 Gate at ")) << lines[0].constData();
+    EXPECT_TRUE(lines[0].endsWith(": Skipped: nothing to do\r")) << lines[0].constData();
+    EXPECT_EQ(lines[1], "Clock # 7.7 - a clock this site does not have\r");
 }
 
 // The file's identity on the disk: a file replaced through a temporary file gets a new one.
@@ -263,7 +285,7 @@ TEST_F(RunFilesTest, ClockingsKeptAsideGiveTheirOwnExitCodeBelowAFailure) {
     app.run.ClockingsKeptAside = 2;
     EXPECT_EQ(kl::comms::finishedRunExitCode(files), ClockingsKeptAside);
     EXPECT_EQ(files.keptAsidePath(), folder.filePath("Data/Rejected_Transactions.txt"));
-    files.noteCommandFailed();
+    files.noteCommandFailed("STATUS: not carried out");
     EXPECT_EQ(kl::comms::finishedRunExitCode(files), CommandFailed);
 }
 

@@ -340,6 +340,23 @@ TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
         << "longest stretch " << longest->count() << " us over " << stretches.size() << " turns";
 }
 
+// A run's summary names each clock not carried out and why; the narrow progress frame shows
+// it whole, wrapped, and its tooltip holds it too.
+TEST_F(FrmCommsTest, TheRunSummaryIsShownWhole) {
+    open();
+    const QString summary =
+        "Done, 2 clocks not carried out: 1.3: Forbidden (the clock refused the user name or "
+        "password); 1.4: the host name gate.example.test was not found";
+    comms->engine().progress().subUpdateProgress(summary, 0, 1, 1);
+    auto* label = control<QLabel>("lblProgress");
+    QTRY_VERIFY(label->text() == summary);
+    QTRY_VERIFY(label->isVisible());
+    EXPECT_EQ(label->toolTip(), summary);
+    const bool whole = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                         : label->sizeHint().width() <= label->width();
+    EXPECT_TRUE(whole) << label->width() << "x" << label->height();
+}
+
 // Every control that is shown has at least the room it asks for and lies inside its parent,
 // and shown siblings do not overlap, at the window's first size.
 TEST_F(FrmCommsTest, NothingShownIsClippedOrOverlapping) {

@@ -11,6 +11,7 @@
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
 #include "device_common/clocking_time_plausibility.h"
+#include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_line.h"
@@ -600,17 +601,12 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
                                             .savesEmptyList = false,
                                             .deadline = deadline});
     call.rejectedClockings = report.rejected;
-    switch (report.ending) {
-    case device_common::DownloadReport::Ending::Complete:
-        call.resultText = exporting::downloadCompleteText(report.saved);
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (verdict.carriedOut) {
+        call.resultText = exporting::downloadCompleteText(verdict.saved);
         return true;
-    case device_common::DownloadReport::Ending::Stopped:
-        // Checked between blocks: each block saved so far has been cleared.
-        return fail(call, u"Stopped"_s);
-    case device_common::DownloadReport::Ending::Failed:
-        break;
     }
-    return fail(call, report.failure);
+    return fail(call, verdict.reason);
 }
 
 } // namespace kl::devices::face_terminal

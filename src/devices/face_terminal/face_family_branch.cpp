@@ -32,9 +32,10 @@ QString resultField(QString text) {
     return text.remove(u',').remove(u'\r').remove(u'\n');
 }
 
-// What a step that got no words from the terminal says: refused, or not answered in time.
+// What a step that got no words from the terminal says: why its connection failed, or that
+// no answer came.
 QString unansweredText(const FaceCall& call) {
-    return call.connectionRefused ? u"Connection refused"_s : u"Timed Out"_s;
+    return call.unansweredReason.isEmpty() ? u"Timed Out"_s : call.unansweredReason;
 }
 
 } // namespace
@@ -57,8 +58,10 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         return model::CommandOutcome::skippedCommand();
     outcome.accepted = call.accepted;
     outcome.resultText = call.resultText;
-    if (!outcome.carriedOut && call.resultText.isEmpty() && call.connectionRefused)
-        outcome.reason = unansweredText(call);
+    if (!outcome.carriedOut && !call.resultText.isEmpty())
+        outcome.reason = call.resultText;
+    else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
+        outcome.reason = call.unansweredReason;
     outcome.rejectedClockings = call.rejectedClockings;
     return outcome;
 }

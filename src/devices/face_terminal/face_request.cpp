@@ -41,8 +41,10 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
         if (parsed && parsed->isObject())
             reply.json = *parsed;
     } else {
-        reply.error = response.error;
-        call.connectionRefused = call.connectionRefused || response.connectionRefused;
+        reply.error = platform::http::failureText(request, response);
+        if (call.unansweredReason.isEmpty() &&
+            response.failure != platform::net::ConnectFailure::None)
+            call.unansweredReason = reply.error;
     }
     return reply;
 }

@@ -30,8 +30,9 @@ struct FaceCall {
     bool answered = false;
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
-    // The terminal's address refused a connection of the call: a failure is then no time-out.
-    bool connectionRefused = false;
+    // Why the first request of the call that reached no answer reached none (refused, the
+    // name not found, no answer within the time-out ...); empty while every one was answered.
+    QString unansweredReason;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
 };

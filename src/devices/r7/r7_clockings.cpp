@@ -6,6 +6,7 @@
 
 #include "base/error_numbers.h"
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
@@ -200,9 +201,8 @@ Fetched R7Source::endWithoutBody(const R7Reply& reply, QString& failure) {
         if (reply.answered)
             fail(m_call, refusalText(reply));
         else
-            fail(m_call, reply.error == platform::http::HttpStoppedError
-                             ? reply.error
-                             : u"No answer: "_s + reply.error);
+            fail(m_call, reply.error == platform::http::HttpStoppedError ? reply.error
+                                                                         : noAnswerText(reply));
         return failed(failure);
     }
     logR7(m_call.app, DownloadProcedure + u" << No clockings to download"_s);
@@ -267,20 +267,16 @@ bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
          .deadline =
              legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds)});
     call.rejectedClockings = report.rejected;
-    switch (report.ending) {
-    case device_common::DownloadReport::Ending::Complete:
-        call.resultText = exporting::downloadCompleteText(report.saved);
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (verdict.carriedOut) {
+        call.resultText = exporting::downloadCompleteText(verdict.saved);
         return true;
-    case device_common::DownloadReport::Ending::Stopped:
-        // What is saved is cleared from the clock already; the rest stays there for a rerun.
-        return fail(call, platform::http::HttpStoppedError);
-    case device_common::DownloadReport::Ending::Failed:
-        break;
     }
-    if (source.failed())
-        call.resultText = report.failure;
+    // A failure this side told is in the log already.
+    if (source.failed() && report.ending == device_common::DownloadReport::Ending::Failed)
+        call.resultText = verdict.reason;
     else
-        fail(call, report.failure);
+        fail(call, verdict.reason);
     return false;
 }
 

@@ -249,9 +249,9 @@ model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::C
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();
-        outcome.reason = !silent                  ? withLoginAdvice(call.resultText, call.status)
-                         : call.connectionRefused ? u"Connection refused"_s
-                                                  : u"Timed Out"_s;
+        outcome.reason = !silent ? withLoginAdvice(call.resultText, call.status)
+                         : !call.unansweredReason.isEmpty() ? call.unansweredReason
+                                                            : u"Timed Out"_s;
         showLine(u"> "_s + outcome.reason);
         return outcome;
     }

@@ -30,7 +30,7 @@ QString now() {
 }
 
 QString answerFailure(const R7Reply& reply) {
-    return reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error;
+    return reply.answered ? refusalText(reply) : noAnswerText(reply);
 }
 
 // The exchange's particulars after an upload, one audit line each.

@@ -20,7 +20,7 @@ bool postCommand(R7Call& call, const QString& procedure, const QString& path,
     const R7Reply reply = r7Rest(call, "POST", path, body, true);
     if (!reply.answered) {
         logR7Failure(call.app, procedure, reply);
-        call.resultText = u"No answer: "_s + reply.error;
+        call.resultText = noAnswerText(reply);
         return false;
     }
     if (reply.status != 200) {

@@ -123,7 +123,6 @@ bool blnR7PollDevice(R7Call& call, QString& url, model::R7PollResult& poll) {
 }
 
 bool blnR7GetStatus(R7Call& call, QString& url) {
-    call.resultText = u"Timed out"_s;
     url = pollUrl(call.clock);
     platform::json::JsonReader reply;
     R7Reply answer;

@@ -16,7 +16,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 QString pageFailure(const R7Reply& reply) {
-    return reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error;
+    return reply.answered ? refusalText(reply) : noAnswerText(reply);
 }
 
 // Sends one page; false, with the reason in `failure`, unless the clock answered 200.

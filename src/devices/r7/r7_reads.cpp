@@ -48,7 +48,7 @@ bool endsList(R7Call& call, const ListRead& read, const R7Reply& reply) {
     if (reply.status == 410 || reply.status == 200)
         return true;
     logR7Failure(call.app, read.procedure, reply);
-    return failRead(call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+    return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
 }
 
 // Pages through the list; `stopped` tells whether STOP ended it.
@@ -211,7 +211,7 @@ bool blnR7GetEmployeeProfile(R7Call& call, model::EmployeeRecord& employee, cons
     if (reply.body.isEmpty()) {
         if (reply.status == 404 || !reply.answered)
             logR7Failure(call.app, u"blnR7GetEmployeeProfile"_s, reply);
-        return failRead(call, reply.answered ? refusalText(reply) : u"No answer: "_s + reply.error);
+        return failRead(call, reply.answered ? refusalText(reply) : noAnswerText(reply));
     }
     platform::json::JsonReader profile;
     if (reply.status != 200)

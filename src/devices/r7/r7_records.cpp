@@ -15,7 +15,7 @@ bool sendRecordRequest(R7Call& call, const QByteArray& method, const QString& pa
     platform::pumpEvents();
     const R7Reply reply = r7Rest(call, method, pathAndQuery, QByteArray(), true);
     if (!reply.answered) {
-        call.resultText = u"No answer: "_s + reply.error;
+        call.resultText = noAnswerText(reply);
         return false;
     }
     if (reply.status == 200 || (goneIsDone && reply.status == 410))

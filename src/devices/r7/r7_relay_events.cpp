@@ -58,7 +58,7 @@ bool blnR7UploadRelayEvents(R7Call& call,
     const R7Reply cleared = r7Rest(call, "DELETE", u"/API/RelayEvents"_s, {}, true);
     if (!cleared.answered) {
         logR7Failure(call.app, Procedure, cleared);
-        call.resultText = u"No answer: "_s + cleared.error;
+        call.resultText = noAnswerText(cleared);
         return false;
     }
     call.app.lamps.subShowClockReceiveLight();

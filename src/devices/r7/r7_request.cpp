@@ -47,8 +47,11 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
             reply.body = response.body;
         reply.error = u"HTTP %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason));
     } else {
-        reply.error = response.error;
-        call.connectionRefused = call.connectionRefused || response.connectionRefused;
+        reply.error = platform::http::failureText(request, response);
+        reply.failure = response.failure;
+        if (call.unansweredReason.isEmpty() &&
+            response.failure != platform::net::ConnectFailure::None)
+            call.unansweredReason = reply.error;
     }
     return reply;
 }
@@ -157,8 +160,15 @@ QString refusalText(const R7Reply& reply) {
         .trimmed();
 }
 
+QString noAnswerText(const R7Reply& reply) {
+    using platform::net::ConnectFailure;
+    if (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset)
+        return u"No answer: "_s + reply.error;
+    return reply.error;
+}
+
 QString unansweredText(const R7Call& call, const R7Reply& reply) {
-    return call.connectionRefused ? u"Connection refused"_s : reply.error;
+    return call.unansweredReason.isEmpty() ? reply.error : call.unansweredReason;
 }
 
 bool r7PageSize(const QString& setting, qint32& pageSize, QString& failure) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "model/clock_record.h"
+#include "platform/net/connect_failure.h"
 
 namespace kl::state {
 struct AppContext;
@@ -31,8 +32,9 @@ struct R7Call {
     bool answered = false;
     // The status of the latest answer; NoStatus while none came.
     qint16 status = NoStatus;
-    // The clock's address refused a connection of the call: a failure is then no time-out.
-    bool connectionRefused = false;
+    // Why the first request of the call that reached no answer reached none (refused, the
+    // name not found, no answer within the time-out ...); empty while every one was answered.
+    QString unansweredReason;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
 };
@@ -46,6 +48,8 @@ struct R7Reply {
     QByteArray body;
     // Why the exchange failed or what refused it, for the audit log.
     QString error;
+    // The kind of failure the connection met when no answer came.
+    platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
     QList<QPair<QByteArray, QByteArray>> headers;
     // The header block as sent, its Authorization value masked; and the body bytes that went.
     QByteArray requestHeader;
@@ -102,9 +106,13 @@ QString withLoginAdvice(const QString& text, qint16 status);
 // "Refused: status <status> <reason>".
 QString refusalText(const R7Reply& reply);
 
-// Why a request of `call` brought no answer, for a person: "Connection refused" when nothing
-// listens on the clock's port, else the transfer's own words.
+// Why a request of `call` brought no answer, for a person: the kind of failure its connection
+// met ("Connection refused", "no route to ..."), else the transfer's own words.
 QString unansweredText(const R7Call& call, const R7Reply& reply);
+
+// Why `reply` is no answer, for a person: the kind of failure its connection met ("Connection
+// refused", "no answer within 5 s" ...), "No answer: " and the transfer's words otherwise.
+QString noAnswerText(const R7Reply& reply);
 
 // The largest page the clocks take.
 constexpr qint32 LargestPage = 50;

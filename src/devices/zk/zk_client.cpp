@@ -1,6 +1,7 @@
 #include "devices/zk/zk_client.h"
 
 #include "platform/event_pump.h"
+#include "platform/net/connect_failure.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -89,6 +90,30 @@ bool ZkClient::fail(ZkFailure failure, const QString& text) {
     return false;
 }
 
+namespace {
+
+// The kind of a failed connect as the socket tells it; a connect that did not end in time, or
+// ended for a reason the socket does not name, timed out.
+platform::net::ConnectFailure connectFailureOf(QAbstractSocket::SocketError error) {
+    using platform::net::ConnectFailure;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ConnectFailure::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return ConnectFailure::NameNotResolved;
+    case QAbstractSocket::NetworkError:
+        return ConnectFailure::NoRoute;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ConnectFailure::Reset;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return ConnectFailure::BadAddress;
+    default:
+        return ConnectFailure::TimedOut;
+    }
+}
+
+} // namespace
+
 void ZkClient::waitUnlessAbandoned(const std::function<bool()>& done,
                                    std::chrono::milliseconds timeout) {
     // Registered, so that a wait started on top of this one also ends on its condition.
@@ -113,9 +138,9 @@ bool ZkClient::ConnectClock(const QString& address, qint32 port) {
         return fail(ZkFailure::Stopped, StoppedText);
     }
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        const QString reason = m_socket.error() == QAbstractSocket::UnknownSocketError
-                                   ? u"the connection was not made in time"_s
-                                   : m_socket.errorString();
+        const QString reason = platform::net::connectFailureText(
+            connectFailureOf(m_socket.error()), address,
+            int(std::chrono::duration_cast<std::chrono::seconds>(m_timeouts.connect).count()));
         closeSocket();
         return fail(ZkFailure::NotConnected,
                     u"no connection to %1:%2: %3"_s.arg(address).arg(port).arg(reason));

@@ -5,6 +5,7 @@
 #include "device_common/clock_address_check.h"
 #include "device_common/clocking_download.h"
 #include "device_common/comms_failures.h"
+#include "device_common/download_verdict.h"
 #include "devices/zk/zk_client.h"
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
@@ -219,32 +220,22 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
                                             .deadline = legacy::link::downloadDeadline(
                                                 platform::Clock::nowUtc(), clock.TimeoutSeconds)});
     m_rejectedClockings = report.rejected;
-    if (report.ending == device_common::DownloadReport::Ending::Stopped)
-        m_failure = u"Stopped"_s;
-    else if (!report.complete())
-        m_failure = report.failure;
-    else if (!report.archived)
-        m_failure = u"the archive copy of the downloaded clockings failed"_s;
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (!verdict.carriedOut)
+        m_failure = verdict.reason;
     if (report.failed(Stage::Opening)) {
-        show(label() + u"  - Download failed: "_s + report.failure);
+        show(label() + u"  - Download failed: "_s + verdict.reason);
         return Outcome::Said;
     }
     // A clock not reached, or not disabled, is left as it is.
     if (report.failed(Stage::Preparing))
         return Outcome::Ended;
-    const QString archiveNote = report.archived ? QString() : u" > Archive copy failed"_s;
-    QString problem;
-    if (report.ending == device_common::DownloadReport::Ending::Stopped)
-        problem = u"  - Download failed: Stopped"_s;
-    else if (report.failed(Stage::Saving))
-        problem = u"  - Clockings not saved: they stay on the clock"_s;
+    if (report.failed(Stage::Saving))
+        show(label() + u"  - Clockings not saved: they stay on the clock"_s);
     else if (report.failed(Stage::Clearing))
-        problem = u"  - Clockings saved, but the clock was not cleared: "_s + report.failure +
-                  archiveNote;
+        show(label() + u"  - Clockings saved, but the clock was not cleared: "_s + verdict.reason);
     else if (!report.complete())
-        problem = u"  - Download failed: "_s + report.failure;
-    if (!problem.isEmpty())
-        show(label() + problem);
+        show(label() + u"  - Download failed: "_s + verdict.reason);
     // The clockings are saved (and cleared) before the clock is enabled again: a re-enable
     // that STOP or a lost answer cuts off is told, but the download did what it was for.
     const bool enabled = m_clock.SetClockEnabled(Machine, true);
@@ -252,11 +243,9 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) 
         return Outcome::Said;
     const QString enableNote =
         enabled ? QString() : u" > Re-enable not confirmed: "_s + m_clock.lastFailureText();
-    show(label() + u"  - Download completed"_s + archiveNote +
-         exporting::rejectedClockingsNote(report.rejected) + enableNote);
-    // The export holds the clockings and the clock let them go, but a failed archive copy is
-    // a failure of the command all the same.
-    if (!archiveNote.isEmpty())
+    show(label() + u"  - Download completed"_s +
+         (verdict.carriedOut ? QString() : u" > "_s + verdict.reason) + enableNote);
+    if (!verdict.carriedOut)
         return Outcome::Said;
     succeed();
     return Outcome::Ended;

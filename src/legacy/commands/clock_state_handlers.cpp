@@ -12,6 +12,16 @@ using namespace Qt::StringLiterals;
 
 const QString TransmissionFail = u"  Transmission Fail: Terminated Download"_s;
 
+// A clock that will not carry a read out answers NACK in place of what was asked for: a
+// refusal to say as such, not a reply to take apart.
+bool refusedRead(legacy::link::ExchangeSession& session, QString& result, const QByteArray& reply) {
+    if (!isNackReply(reply))
+        return false;
+    result += u"  Received NACK"_s;
+    markRefused(session);
+    return true;
+}
+
 void clearPendingFlags(model::CommsRunState& run) {
     run.TemplateRequiredPending = false;
     run.ClockingsPending = false;
@@ -171,6 +181,8 @@ bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& ses
         markRefused(session);
         return true;
     }
+    if (refusedRead(session, result, reply))
+        return true;
     const QString payload = replyPayload(reply);
     run.TestFirmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
@@ -214,6 +226,8 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
         markRefused(session);
         return true;
     }
+    if (refusedRead(session, result, reply))
+        return true;
     session.Outcome.accepted = true;
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');

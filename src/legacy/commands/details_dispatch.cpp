@@ -36,9 +36,13 @@ QString DetailsDispatch::strFormatIncomingDetails(model::CommandCode command, QB
     // A reply that cannot be read is no success, whatever came before it. The end of a
     // transfer that says nothing yet gets its line once what it ends is done with (a
     // download's EOT, with the save).
-    if (session.LastReply == legacy::link::ReplyMeaning::Failed)
+    const bool failed = session.LastReply == legacy::link::ReplyMeaning::Failed;
+    if (failed)
         markRefused(session);
-    else if (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End)
+    // A NACK is the clock's refusal, whatever the handler made of the reply.
+    if (isNackReply(reply) && !session.Outcome.carriedOut && session.Outcome.reason.isEmpty())
+        session.Outcome.reason = QStringLiteral("the clock refused the command (it answered NACK)");
+    if (!failed && (!text.isEmpty() || session.LastReply != legacy::link::ReplyMeaning::End))
         line = base::clockMessage(m_app.run.ClockLabel, clockTextForLine(text));
     emit replyReceived();
     return line;

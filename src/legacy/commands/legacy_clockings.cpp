@@ -6,6 +6,7 @@
 
 #include "base/clock_message.h"
 #include "device_common/clocking_download.h"
+#include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
 #include "legacy/link/command_catalogue.h"
@@ -25,9 +26,6 @@ using device_common::Fetched;
 using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
-
-const QString ArchiveCopyFailed =
-    u"The archive copy of the downloaded clockings failed; the export files hold them"_s;
 
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
@@ -123,7 +121,7 @@ private:
         if (!m_saved.archived) {
             text += u"  Archive Copy Failed"_s;
             m_app.reporter.subReportError(false, u"frmComms"_s, u"downloadLegacyClockings()"_s,
-                                          QString(), 0, ArchiveCopyFailed);
+                                          QString(), 0, device_common::ArchiveCopyFailed);
         }
         showClockLine(m_app, text + exporting::rejectedClockingsNote(m_saved.rejected));
     }
@@ -168,20 +166,16 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
     model::CommandOutcome outcome =
         source.exchanged() ? exchange.outcome() : model::CommandOutcome{};
     outcome.rejectedClockings = report.rejected;
-    using Stage = device_common::DownloadReport::Stage;
-    if (report.ending == device_common::DownloadReport::Ending::Stopped) {
-        // What the clock sent is not saved, and it keeps it: the command was not carried out.
+    if (report.failed(device_common::DownloadReport::Stage::Opening) ||
+        report.failed(device_common::DownloadReport::Stage::Saving))
+        showClockLine(app, unsavedText(report, clears));
+    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    if (!verdict.carriedOut) {
+        // What the clock refused in its own words goes before the download's.
         outcome.carriedOut = false;
-        outcome.reason = u"Stopped"_s;
-    } else if (report.ending == device_common::DownloadReport::Ending::Failed) {
-        if (report.failed(Stage::Opening) || report.failed(Stage::Saving))
-            showClockLine(app, unsavedText(report, clears));
-        outcome.carriedOut = false;
-        if (outcome.reason.isEmpty())
-            outcome.reason = report.failure;
-    } else if (!report.archived) {
-        outcome.carriedOut = false;
-        outcome.reason = ArchiveCopyFailed;
+        if (outcome.reason.isEmpty() ||
+            report.ending != device_common::DownloadReport::Ending::Failed)
+            outcome.reason = verdict.reason;
     }
     return outcome;
 }

@@ -63,9 +63,12 @@ struct ExchangeSession {
     qint16 ArchiveTemplateIndex = 0;
     qint16 ArchiveTemplateCount = 0;
 
-    // The clock's address refused the connection: nothing listens on its port, so the same
-    // request again would only be refused again.
-    bool ConnectionRefused = false;
+    // No connection could be made, for a reason another attempt would meet again (refused,
+    // the name not found, no route, no valid address): the request is not sent again.
+    bool ConnectFailedForGood = false;
+    // Why the last attempt made no connection within its time-out, in the words every family
+    // uses; the command's reason when no attempt got further.
+    QString ConnectTimedOut;
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;

@@ -310,7 +310,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     return chooseNextRequest(call);
 }
 
-// Up to three attempts with the same frame, one only when the connection was refused. Next
+// Up to three attempts with the same frame, one only when the connection failed for good. Next
 // when a reply was accepted or STOP ended the wait.
 LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& frame) {
     model::CommsRunState& run = m_app.run;
@@ -326,7 +326,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
             return Step::Failed;
         if (m_app.flags.stopTakesEffect())
             return Step::Next;
-        if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectionRefused))
+        if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
             return requestFailed(call);
         if (m_session.Outcome.endsRun) {
             // The clock's answer ends the run: nothing more is asked of it.
@@ -385,6 +385,13 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         call.code = call.followOn;
     }
 
+    if ((m_session.InsertedVerForRelay || m_session.InsertedVerForEmployees) &&
+        !m_session.Outcome.carriedOut) {
+        // The clock refused the version read put ahead of the command: the command goes no
+        // further, and the refusal is its reason.
+        m_session.ExchangeDone = true;
+        return Step::EndPass;
+    }
     if (m_session.InsertedVerForRelay) {
         if (!readFirmware(call))
             return Step::Failed;
@@ -470,6 +477,8 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     m_session.Outcome.carriedOut = false;
+    if (m_session.Outcome.reason.isEmpty())
+        m_session.Outcome.reason = m_session.ConnectTimedOut;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;

@@ -81,8 +81,10 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
     } else if (letter == QLatin1String("D")) {
         // Looked up on every attempt. A name that does not resolve leaves the stored address
         // alone and the attempt connects nowhere: 0.0.0.0 would reach this very machine.
+        // STOP ends a lookup that waits on a silent name server.
         const QString address =
-            base::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort);
+            base::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort,
+                               [this] { return m_app.flags.stopTakesEffect(); });
         if (!address.isEmpty())
             clock->IPAddress = address;
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
@@ -170,8 +172,9 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     const auto stopped = [this] {
         return m_app.flags.stopTakesEffect();
     };
+    const bool portValid = remotePort(clock, port);
     const bool connected =
-        remotePort(clock, port) &&
+        portValid &&
         channel.connectTo(host, port, secondsToMilliseconds(replySeconds(clock.TimeoutSeconds)),
                           stopped);
     if (!connected && stopped()) {
@@ -179,19 +182,26 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
         run.SendFinished = true;
         return;
     }
-    if (!connected && channel.connectionRefused()) {
-        refuseTcpAttempt(clockIndex, clock);
-        platform::pumpEvents();
-        run.SendFinished = true;
-        return;
-    }
     if (!connected) {
-        failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
+        const platform::net::ConnectFailure failure =
+            !portValid       ? platform::net::ConnectFailure::BadAddress
+            : host.isEmpty() ? platform::net::ConnectFailure::NameNotResolved
+                             : channel.connectFailure();
+        if (failure == platform::net::ConnectFailure::TimedOut) {
+            m_session->ConnectTimedOut = platform::net::connectFailureText(
+                failure, host, replySeconds(clock.TimeoutSeconds));
+            failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
+        } else
+            refuseTcpAttempt(clockIndex, clock,
+                             platform::net::connectFailureText(
+                                 failure, failedAddress(clock, failure, host, portValid),
+                                 replySeconds(clock.TimeoutSeconds)));
         platform::pumpEvents();
         run.SendFinished = true;
         return;
     }
 
+    m_session->ConnectTimedOut.clear();
     run.TcpReplyFrame.clear();
     run.TcpReplyDone = false;
     run.TcpReplyRejected = false;
@@ -276,8 +286,7 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
     if (run.TcpReplyRejected)
         return;
     if (!m_app.flags.stopTakesEffect()) {
-        const QString shown =
-            m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session);
+        const QString shown = m_reception.interpretReply(run.CurrentCommand, reply, *m_session);
         if (!shown.isEmpty())
             state::deferProgressInfo(m_app, shown);
     }
@@ -305,18 +314,34 @@ void LegacyTransports::endTcpAttemptWithoutReply() {
     m_session->ExchangeDone = true;
 }
 
-// A refused connection is said as such, as the clock's result and as the command's reason,
-// which the run log gets with the clock's address and the command: the attempt's own line
-// there would only say it a second time.
-void LegacyTransports::refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock) {
-    const QString refused = QStringLiteral("Connection refused");
+// A connection that failed for good (refused, name not found, no route, no valid address) is
+// said as such, as the clock's result and as the command's reason, which the run log gets with
+// the clock's address and the command: the attempt's own line there would only say it a
+// second time.
+void LegacyTransports::refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
+                                        const QString& reason) {
     writeProcessingLine();
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, refused);
-    state::subShowProgressInfo(m_app, clockMessage(QStringLiteral(" > ") + refused), false);
-    m_session->ConnectionRefused = true;
-    m_session->Outcome.reason = refused;
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, reason);
+    state::subShowProgressInfo(m_app, clockMessage(QStringLiteral(" > ") + reason), false);
+    m_session->ConnectFailedForGood = true;
+    m_session->Outcome.reason = reason;
     endTcpAttemptWithoutReply();
+}
+
+// What the words of a failed connection name: the host name that was not found, the port that
+// is none, or the address.
+QString LegacyTransports::failedAddress(const model::ClockRecord& clock,
+                                        platform::net::ConnectFailure failure, const QString& host,
+                                        bool portValid) const {
+    if (failure == platform::net::ConnectFailure::NameNotResolved)
+        return clock.ConnectionType.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0
+                   ? clock.HostName
+                   : host;
+    if (!portValid)
+        return host + QLatin1Char(':') +
+               (clock.RemotePort.isEmpty() ? m_app.settings.RemoteIPPort : clock.RemotePort);
+    return host;
 }
 
 // An attempt that could not be made ends as a time-out would: without a reply, and with the

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/io/serial_channel.h"
+#include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
 
 namespace kl::state {
@@ -67,7 +68,10 @@ private:
     void waitForTcpReply(platform::io::TcpChannel& channel, qint16 clockIndex,
                          const model::ClockRecord& clock);
     void takeTcpReply(platform::io::TcpChannel& channel);
-    void refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock);
+    void refuseTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
+                          const QString& reason);
+    QString failedAddress(const model::ClockRecord& clock, platform::net::ConnectFailure failure,
+                          const QString& host, bool portValid) const;
     void endTcpAttemptWithoutReply();
     void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& message,
                         bool writeRunFiles);

@@ -24,6 +24,9 @@ public:
     virtual QString lastFailureReason() { return lastStatusText(); }
     // Clockings the last command's download kept in the reject file instead of the export.
     virtual qsizetype lastRejectedClockings() const { return 0; }
+    // The last command sent nothing and owes nothing (it does not apply in the service's mode,
+    // or had nothing to send), in the clock's result words; empty when it ran.
+    virtual QString lastNothingSent() const { return {}; }
 };
 
 } // namespace kl::legacy::link

@@ -143,17 +143,23 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     run.NetworkFailure = false;
     m_replyTaken = true;
     QByteArray reply = body;
-    model::CommandOutcome& outcome = m_session->Outcome;
-    const bool carriedOutBefore = outcome.carriedOut;
-    const QString shown = m_details.strFormatIncomingDetails(run.CurrentCommand, reply, *m_session);
-    outcome.answered = true;
-    // A reply that refused the command is the reason it was not carried out.
-    if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
-        outcome.reason = shown.trimmed();
+    const QString shown = interpretReply(run.CurrentCommand, reply, *m_session);
     if (!shown.isEmpty())
         state::subShowProgressInfo(m_app, shown, false);
     run.SendFinished = true;
     return true;
+}
+
+QString ReplyReception::interpretReply(model::CommandCode command, QByteArray& reply,
+                                       ExchangeSession& session) {
+    model::CommandOutcome& outcome = session.Outcome;
+    const bool carriedOutBefore = outcome.carriedOut;
+    const QString shown = m_details.strFormatIncomingDetails(command, reply, session);
+    outcome.answered = true;
+    // A reply that refused the command is the reason it was not carried out.
+    if (carriedOutBefore && !outcome.carriedOut && outcome.reason.isEmpty())
+        outcome.reason = shown.trimmed();
+    return shown;
 }
 
 // True when the frame ended the reply wait (taken or rejected); false when it was dropped as

@@ -4,6 +4,7 @@
 
 #include "legacy/link/exchange_session.h"
 #include "legacy/link/reply_assembler.h"
+#include "model/command_code.h"
 
 namespace kl::state {
 struct AppContext;
@@ -40,6 +41,11 @@ public:
 
     // Everything the TCP connection has delivered so far in this attempt.
     void subProcessIPReceivedData(QByteArrayView received, bool integrityCheck);
+
+    // Has the command's handler read an accepted reply, over either transport: the clock
+    // answered, and a reply that refused the command becomes its reason. Returns the progress
+    // line the handler made of it.
+    QString interpretReply(model::CommandCode command, QByteArray& reply, ExchangeSession& session);
 
 private:
     enum class Sequence { Current, Other, NotADigit };

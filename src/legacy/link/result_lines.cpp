@@ -14,6 +14,14 @@ void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& se
                                        clock ? clock->ClockName : QString(), message);
 }
 
+QString runLogClockName(state::AppContext& app, qint32 clockIndex) {
+    legacy::link::ClockTableLink clocks(app);
+    const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+    return QStringLiteral("Clock %1 %2 at %3")
+        .arg(clocks.getClockNetworkID(clockIndex), clock ? clock->ClockName : QString(),
+             clocks.getClockNetworkInfo(clockIndex));
+}
+
 QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reason, bool answered) {
     if (!reason.isEmpty())
         return reason;
@@ -26,14 +34,12 @@ QString notCarriedOutReason(const model::ClockRecord& clock, const QString& reas
 void writeNotCarriedOutReason(state::AppContext& app, legacy::link::LinkServices& services,
                               qint32 clockIndex, const QString& command, const QString& reason,
                               bool answered) {
-    legacy::link::ClockTableLink clocks(app);
     const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
     if (!clock)
         return;
     const QString why = notCarriedOutReason(*clock, reason, answered);
-    services.subWriteRunLogLine(QStringLiteral("Clock %1 %2 at %3: %4 not carried out: %5")
-                                    .arg(clocks.getClockNetworkID(clockIndex), clock->ClockName,
-                                         clocks.getClockNetworkInfo(clockIndex), command, why));
+    services.subWriteRunLogLine(QStringLiteral("%1: %2 not carried out: %3")
+                                    .arg(runLogClockName(app, clockIndex), command, why));
 }
 
 } // namespace kl::legacy::link

@@ -20,6 +20,9 @@ namespace kl::legacy::link {
 void writeClockResultLine(state::AppContext& app, legacy::link::LinkServices& services,
                           qint32 clockIndex, const QString& message);
 
+// How a run-log line names the clock at `clockIndex`: "Clock <address> <name> at <connection>".
+QString runLogClockName(state::AppContext& app, qint32 clockIndex);
+
 // Why `clock` did not carry a command out: the family's `reason`; without one, that the clock
 // answered but did not carry it out when it `answered`, else that it gave no answer that says
 // why within its reply time-out.

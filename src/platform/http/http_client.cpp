@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QHostAddress>
+#include <QUrl>
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
+#include "platform/net/dns_lookup.h"
 
 namespace kl::platform::http {
 
@@ -168,6 +170,36 @@ QString curlFailureText(CURLcode result, const char* detail) {
     return words + QStringLiteral(": ") + more;
 }
 
+// The kind of a transfer's failure that libcurl gave as `result`, `systemError` being the
+// system's error number of its last connect.
+net::ConnectFailure connectFailureOf(CURLcode result, long systemError) {
+    using net::ConnectFailure;
+    switch (result) {
+    case CURLE_URL_MALFORMAT:
+        return ConnectFailure::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ConnectFailure::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return net::connectFailureOfErrno(int(systemError));
+    case CURLE_OPERATION_TIMEDOUT:
+        return ConnectFailure::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return ConnectFailure::Reset;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return ConnectFailure::Tls;
+    default:
+        return ConnectFailure::None;
+    }
+}
+
 // libcurl copies every text option it is given, so the texts here need not outlive the call.
 void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     libcurl().easySetopt(curl, CURLOPT_URL, request.url.toUtf8().constData());
@@ -211,7 +243,35 @@ bool streamBodyFile(CURL* curl, const HttpRequest& request, QFile& file, Transfe
     return true;
 }
 
-HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
+// The entry of CURLOPT_RESOLVE that hands libcurl the addresses we looked up for the host of
+// `url`, so that libcurl does not look it up itself: its resolver cannot be given up at STOP.
+// Empty when the address needs no lookup (or is no address libcurl would take).
+struct HostResolution {
+    QByteArray entry;
+    bool notFound = false;
+    bool abandoned = false;
+};
+
+HostResolution resolveHost(const QString& urlText, const std::function<bool()>& abandonWhen) {
+    const QUrl url(urlText);
+    const QString host = url.host();
+    if (!url.isValid() || host.isEmpty() || !QHostAddress(host).isNull())
+        return {};
+    const net::HostLookup lookup = net::lookUpHost(host, abandonWhen);
+    if (lookup.abandoned)
+        return {{}, false, true};
+    if (lookup.addresses.isEmpty())
+        return {{}, true, false};
+    QStringList shown;
+    for (const QString& address : lookup.addresses)
+        shown << (address.contains(QLatin1Char(':')) ? u'[' + address + u']' : address);
+    const int port =
+        url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+    return {(host + u':' + QString::number(port) + u':' + shown.join(u',')).toUtf8(), false, false};
+}
+
+HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resolution,
+                          Abandoning& abandoning) {
     Transfer transfer;
     transfer.maxBodyBytes = request.maxBodyBytes;
     QFile bodyFile;
@@ -223,7 +283,12 @@ HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = headerList(request);
     applyRequest(curl, request, headers);
+    curl_slist* resolved =
+        resolution.isEmpty() ? nullptr : libcurl().slistAppend(nullptr, resolution.constData());
+    if (resolved)
+        libcurl().easySetopt(curl, CURLOPT_RESOLVE, resolved);
     if (!request.bodyFile.isEmpty() && !streamBodyFile(curl, request, bodyFile, transfer)) {
+        libcurl().slistFreeAll(resolved);
         libcurl().slistFreeAll(headers);
         libcurl().easyCleanup(curl);
         return transfer.response;
@@ -252,14 +317,14 @@ HttpResponse sendBlocking(const HttpRequest& request, Abandoning& abandoning) {
             : transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
                 : curlFailureText(result, errorText);
-        if (!connectionMade(curl, request.url)) {
+        long systemError = 0;
+        libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
+        if (!abandoning.abandoned() && !transfer.bodyTooLong)
+            transfer.response.failure = connectFailureOf(result, systemError);
+        if (!connectionMade(curl, request.url))
             transfer.response.connectFailure = int(result);
-            long systemError = 0;
-            libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
-            transfer.response.connectionRefused =
-                result == CURLE_COULDNT_CONNECT && systemError == ECONNREFUSED;
-        }
     }
+    libcurl().slistFreeAll(resolved);
     libcurl().slistFreeAll(headers);
     libcurl().easyCleanup(curl);
     return transfer.response;
@@ -272,18 +337,48 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
     Abandoning abandoning;
     // A transfer that may be abandoned also is when a wait below it on the stack would be.
     const AbandonableWait wait(abandonWhen);
+    const HostResolution resolution = resolveHost(request.url, abandonWhen);
+    if (resolution.abandoned) {
+        response.error = HttpStoppedError;
+        return response;
+    }
+    if (resolution.notFound) {
+        response.error = QStringLiteral("Could not resolve host: ") + QUrl(request.url).host();
+        response.connectFailure = CURLE_COULDNT_RESOLVE_HOST;
+        response.failure = net::ConnectFailure::NameNotResolved;
+        return response;
+    }
     // The worker has its own copy of the request; the answer comes back whole. The library is
     // loaded there too: its first load and TLS set-up hold a thread for tens of milliseconds.
     runWhileEventsTurn(
-        [request, &abandoning, &response] {
+        [request, entry = resolution.entry, &abandoning, &response] {
             if (loadLibcurl(response.error))
-                response = sendBlocking(request, abandoning);
+                response = sendBlocking(request, entry, abandoning);
         },
         [&] {
             if (!abandoning.abandoned() && wait.abandoned())
                 abandoning.abandon();
         });
     return response;
+}
+
+QString failureText(const HttpRequest& request, const HttpResponse& response) {
+    if (response.failure == net::ConnectFailure::None)
+        return response.error;
+    // A time-out before any connection is the connect's; one after it, the transfer's.
+    const std::chrono::milliseconds waited =
+        response.connectFailure != 0 ? request.timeouts.connect : request.timeouts.total;
+    // The address as written: a port that is none is part of what is wrong with it.
+    const QString host = response.failure == net::ConnectFailure::BadAddress
+                             ? request.url.section(QLatin1Char('/'), 2, 2)
+                             : QUrl(request.url).host();
+    const QString text = net::connectFailureText(
+        response.failure, host,
+        int(std::chrono::duration_cast<std::chrono::seconds>(waited).count()));
+    // Which check of the peer failed is in libcurl's words alone.
+    return response.failure == net::ConnectFailure::Tls
+               ? text + QStringLiteral(": ") + response.error
+               : text;
 }
 
 std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayView name) {

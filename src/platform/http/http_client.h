@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QString>
 
+#include "platform/net/connect_failure.h"
+
 namespace kl::platform::http {
 
 using HttpHeader = QPair<QByteArray, QByteArray>;
@@ -53,9 +55,10 @@ struct HttpResponse {
     // When no connection to the peer could be set up (name not resolved, refused, TLS
     // handshake or certificate refused, connect time-out): libcurl's reason number; else 0.
     int connectFailure = 0;
-    // The peer's address refused the connection: nothing listens on its port, and asking
-    // again would only be refused again.
-    bool connectionRefused = false;
+    // Why the transfer brought no answer, when the peer was not reached or the connection
+    // failed (refused, no route, name not resolved, time-out, reset, TLS); None after an
+    // answer, STOP, or a failure of our own (a body too long, a file not read).
+    net::ConnectFailure failure = net::ConnectFailure::None;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;
@@ -76,6 +79,11 @@ std::optional<QByteArray> headerValue(const HttpResponse& response, QByteArrayVi
 // the response is unanswered with the error "Stopped". So is it once the condition of an
 // abandonable wait that this transfer was started on top of answers true (AbandonableWait).
 HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& abandonWhen = {});
+
+// Why `request` brought no answer, in the words every family says it in ("Connection refused",
+// "no answer within 5 s", "the host name ... was not found" ...); the transfer's own words when
+// it failed for a reason of its own or STOP ended it. Empty after an answer.
+QString failureText(const HttpRequest& request, const HttpResponse& response);
 
 // The error text of a transfer that `abandonWhen` ended.
 inline const QString HttpStoppedError = QStringLiteral("Stopped");

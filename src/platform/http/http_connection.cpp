@@ -30,6 +30,8 @@ const HttpResponse& HttpConnection::sendWith(const QByteArray& method, const QSt
     request.password = m_password;
     request.timeouts = m_timeouts;
     m_last = httpSend(request, m_abandonWhen);
+    m_lastRequest.url = request.url;
+    m_lastRequest.timeouts = request.timeouts;
     return m_last;
 }
 

@@ -42,8 +42,8 @@ public:
 
     // The status of the last request: the peer's, or 0 when it never answered.
     long lastStatus() const { return m_last.status; }
-    // Why the last request brought no answer; empty after one that did.
-    QString lastError() const { return m_last.error; }
+    // Why the last request brought no answer (see failureText); empty after one that did.
+    QString lastError() const { return failureText(m_lastRequest, m_last); }
     const HttpResponse& lastResponse() const { return m_last; }
     // A header of the last answer by name, ignoring case; nothing when it had none.
     std::optional<QByteArray> lastHeader(QByteArrayView name) const;
@@ -57,6 +57,8 @@ private:
     QString m_userName;
     QString m_password;
     HttpResponse m_last;
+    // The last request's address and time-outs, which its failure is said with.
+    HttpRequest m_lastRequest;
     std::function<bool()> m_abandonWhen;
 };
 

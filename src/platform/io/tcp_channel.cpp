@@ -84,14 +84,24 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
                            std::function<bool()> abandonWhen) {
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
     const AbandonableWait abandoning(std::move(abandonWhen));
-    m_connectionRefused = false;
-    for (const QHostAddress& address : addressesOf(host.trimmed(), wait, abandoning)) {
+    const QList<QHostAddress> addresses = addressesOf(host.trimmed(), wait, abandoning);
+    m_connectFailure = host.trimmed().isEmpty() ? net::ConnectFailure::BadAddress
+                       : addresses.isEmpty()    ? net::ConnectFailure::NameNotResolved
+                                                : net::ConnectFailure::TimedOut;
+    for (const QHostAddress& address : addresses) {
         if (deadline.hasExpired() || abandoning.abandoned())
             break;
-        if (!isUnspecified(address) &&
-            connectToAddress(address, port, milliseconds(deadline.remainingTime()), abandoning))
+        if (isUnspecified(address)) {
+            m_connectFailure = net::ConnectFailure::BadAddress;
+            continue;
+        }
+        if (connectToAddress(address, port, milliseconds(deadline.remainingTime()), abandoning)) {
+            m_connectFailure = net::ConnectFailure::None;
             return true;
+        }
     }
+    if (abandoning.abandoned())
+        m_connectFailure = net::ConnectFailure::None;
     return false;
 }
 
@@ -104,12 +114,15 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
     close();
     m_failureCode = 0;
     m_descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_descriptor < 0)
+    if (m_descriptor < 0) {
+        m_connectFailure = net::connectFailureOfErrno(errno);
         return false;
+    }
     if (::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
         return true;
     int error = errno;
     if (error == EINPROGRESS) {
+        error = ETIMEDOUT;
         platform::DescriptorWait connecting(m_descriptor, POLLOUT, wait);
         while (!connecting.hasExpired() && !abandoning.abandoned()) {
             if (!connecting.sleep())
@@ -123,7 +136,7 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
             break;
         }
     }
-    m_connectionRefused = error == ECONNREFUSED;
+    m_connectFailure = net::connectFailureOfErrno(error);
     close();
     return false;
 }

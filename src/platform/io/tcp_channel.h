@@ -8,6 +8,7 @@
 
 #include "platform/event_pump.h"
 #include "platform/io/link_channel.h"
+#include "platform/net/connect_failure.h"
 
 namespace kl::platform::io {
 
@@ -28,9 +29,9 @@ public:
     // (or the condition of a wait it runs on top of) answers true.
     bool connectTo(const QString& host, quint16 port, std::chrono::milliseconds wait,
                    std::function<bool()> abandonWhen = {});
-    // Whether the last connectTo failed because the far end refused the connection (nothing
-    // listens on the port), rather than because no answer came in time.
-    bool connectionRefused() const { return m_connectionRefused; }
+    // Why the last connectTo failed: the name not resolved, no route, refused (nothing listens
+    // on the port), no answer in time ...; None after a connect and after STOP.
+    net::ConnectFailure connectFailure() const { return m_connectFailure; }
 
     bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
@@ -54,7 +55,7 @@ private:
 
     int m_descriptor = -1;
     int m_failureCode = 0;
-    bool m_connectionRefused = false;
+    net::ConnectFailure m_connectFailure = net::ConnectFailure::None;
 };
 
 } // namespace kl::platform::io

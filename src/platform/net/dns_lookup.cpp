@@ -4,12 +4,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <resolv.h>
+
+#include <QHostAddress>
 
 namespace kl::platform::net {
 
@@ -98,12 +105,99 @@ QString lookupBlocking(const QString& hostName, const QStringList& servers, quin
     return firstARecord(answer.data(), std::min(length, int(answer.size())));
 }
 
+// The system resolver's addresses of `host` (hosts file included), IPv4 and IPv6.
+QStringList systemAddresses(const QString& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return {};
+    QStringList addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        const QHostAddress address(entry->ai_addr);
+        if (!address.isNull() && !addresses.contains(address.toString()))
+            addresses << address.toString();
+    }
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+// Runs `lookup` on a thread of its own, which is left to end by itself when the caller's
+// condition ends the wait first: the resolver cannot be interrupted, and only its own
+// time-outs bound it.
+template <typename Result>
+std::optional<Result> resultUnlessAbandoned(std::function<Result()> lookup,
+                                            const std::function<bool()>& abandonWhen) {
+    struct Shared {
+        std::mutex mutex;
+        std::optional<Result> result;
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread([shared, lookup = std::move(lookup)] {
+        Result result = lookup();
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+    }).detach();
+    const AbandonableWait wait(abandonWhen);
+    const auto answered = [&shared] {
+        const std::lock_guard lock(shared->mutex);
+        return shared->result.has_value();
+    };
+    // The resolver's own time-outs end the lookup well before this bound.
+    platform::waitFor([&] { return answered() || wait.abandoned(); }, std::chrono::minutes(2));
+    const std::lock_guard lock(shared->mutex);
+    return shared->result;
+}
+
+struct NameServers {
+    std::mutex mutex;
+    QStringList servers;
+    quint16 port = DefaultDnsPort;
+};
+
+NameServers& nameServers() {
+    static NameServers configured;
+    return configured;
+}
+
 } // namespace
 
-QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 port) {
-    // res_nquery waits for the resolver's own time-outs: on a worker, so the window answers.
-    return platform::resultWhileEventsTurn(
-        [hostName, servers, port] { return lookupBlocking(hostName, servers, port); });
+QString lookupIPv4(const QString& hostName, const QStringList& servers, quint16 port,
+                   const std::function<bool()>& abandonWhen) {
+    return resultUnlessAbandoned<QString>(
+               [hostName, servers, port] { return lookupBlocking(hostName, servers, port); },
+               abandonWhen)
+        .value_or(QString());
+}
+
+void setNameServers(const QStringList& servers, quint16 port) {
+    NameServers& configured = nameServers();
+    const std::lock_guard lock(configured.mutex);
+    configured.servers = servers;
+    configured.port = port;
+}
+
+HostLookup lookUpHost(const QString& host, const std::function<bool()>& abandonWhen) {
+    if (!QHostAddress(host).isNull())
+        return {{host}, false};
+    QStringList servers;
+    quint16 port = DefaultDnsPort;
+    {
+        NameServers& configured = nameServers();
+        const std::lock_guard lock(configured.mutex);
+        servers = configured.servers;
+        port = configured.port;
+    }
+    const std::optional<QStringList> found = resultUnlessAbandoned<QStringList>(
+        [host, servers, port]() -> QStringList {
+            if (servers.isEmpty())
+                return systemAddresses(host);
+            const QString address = lookupBlocking(host, servers, port);
+            return address.isEmpty() ? QStringList() : QStringList{address};
+        },
+        abandonWhen);
+    return found ? HostLookup{*found, false} : HostLookup{{}, true};
 }
 
 } // namespace kl::platform::net

@@ -253,6 +253,8 @@ void ClockProfileEditor::connectEdits() {
         {m_cmdRemoveR7SeriesAdmin, &ClockProfileEditor::removeR7AdminClicked}};
     for (const auto& [button, raised] : services)
         connect(button, &QPushButton::clicked, this, raised);
+    connect(m_txtRemoteIpPort, &QLineEdit::textEdited, this, [this] { m_remotePortTyped = true; });
+    connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::followFamilyPort);
     connect(m_cmbModel, &QComboBox::activated, this, &ClockProfileEditor::cmbModel_Click);
     connect(m_cmbNetworkType, &QComboBox::activated, this,
             &ClockProfileEditor::cmbNetworkType_Click);
@@ -277,6 +279,7 @@ void ClockProfileEditor::showEntries(const kl::clocks::ProfileEntries& e, Visit 
     m_txtCommPort->setText(e.commPort);
     m_txtHostname->setText(e.hostName);
     m_txtRemoteIpPort->setText(e.remotePort);
+    m_remotePortTyped = false;
     m_txtUsername->setText(e.userName);
     m_txtPassword->setText(e.password);
     m_txtTimeout->setText(e.timeout);
@@ -385,6 +388,19 @@ void ClockProfileEditor::cmbModel_Click() {
     emit familyShown(family);
 }
 
+// A model picked by the user brings its family's port along, unless the user typed one.
+void ClockProfileEditor::followFamilyPort() {
+    const std::optional<DeviceFamily> family = familyOfRow(m_cmbModel);
+    if (!family)
+        return;
+    const QString port =
+        kl::clocks::portAfterModelChange(m_txtRemoteIpPort->text(), m_remotePortTyped, *family);
+    if (port == m_txtRemoteIpPort->text())
+        return;
+    m_txtRemoteIpPort->setText(port);
+    m_remotePortTyped = false;
+}
+
 // The connection type decides which address box is shown and whether the clock is pinged
 // and reached on a port.
 void ClockProfileEditor::cmbNetworkType_Click() {
@@ -398,10 +414,11 @@ void ClockProfileEditor::cmbNetworkType_Click() {
         boxes[row]->show();
     }
     m_cmdPing->setVisible(row == ConnectionRow::Ethernet || row == ConnectionRow::HostName);
-    const bool port = kl::clocks::remotePortApplies(familyOfRow(m_cmbModel), row,
-                                                    m_app.settings.LegacySiteUnitEnabled);
+    const std::optional<DeviceFamily> family = familyOfRow(m_cmbModel);
+    const bool port = kl::clocks::remotePortShown(family, row);
     m_lblRemotePort->setVisible(port);
     m_txtRemoteIpPort->setVisible(port);
+    m_txtRemoteIpPort->setReadOnly(!kl::clocks::remotePortApplies(family, row));
 }
 
 void ClockProfileEditor::txtName_LostFocus() {

@@ -76,6 +76,7 @@ private:
     // "Change" shows once Site# or Clock# was edited in this visit, for the legacy clocks, the
     // one family that takes a new site and clock number from the host.
     void showChangeSiteClockWhenItApplies();
+    void followFamilyPort();
     void cmbNetworkType_Click();
     void txtName_LostFocus();
 
@@ -101,6 +102,8 @@ private:
     QPushButton* m_cmdPing = nullptr;
     QLabel* m_lblRemotePort = nullptr;
     QLineEdit* m_txtRemoteIpPort = nullptr;
+    // The user typed the remote port since the clock was shown: a model change keeps it.
+    bool m_remotePortTyped = false;
     QWidget* m_frmCredentials = nullptr;
     QLabel* m_lblUsername = nullptr;
     QLineEdit* m_txtUsername = nullptr;

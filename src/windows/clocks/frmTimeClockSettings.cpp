@@ -553,7 +553,6 @@ void frmTimeClockSettings::cmdSetAssetInfo_Click() {
 bool frmTimeClockSettings::takeShownClock() {
     kl::clocks::ProfileProblem problem;
     if (kl::clocks::validateTimeClock(m_editor->entries(), m_app.ExtDbSettings.ConnectionType,
-                                      m_app.settings.LegacySiteUnitEnabled,
                                       m_workingClocks[size_t(m_editClockIndex)], problem))
         return true;
     m_editor->focusField(problem.field);

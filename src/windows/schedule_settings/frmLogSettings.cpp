@@ -60,8 +60,10 @@ platform::DesktopHelper frmLogSettings::viewerProgram() {
     const QString chosen = qEnvironmentVariable("KESTRELINK_LOG_VIEWER");
     if (!chosen.isEmpty())
         return {chosen, u"It is named by KESTRELINK_LOG_VIEWER; correct that or unset it."_s};
-    return {u"xdg-open"_s, u"It opens the log in the desktop's text viewer. Install it with: "
-                           u"sudo apt-get install xdg-utils"_s};
+    return {u"xdg-open"_s,
+            u"It opens the log in the desktop's text viewer. Install it with: "
+            u"sudo apt-get install xdg-utils"_s,
+            true};
 }
 
 QLineEdit* frmLogSettings::numberBox(const QString& name, const QString& arrowsName,

@@ -58,7 +58,8 @@ TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
         {Command::Poll, "Clock # 1.2 - Poll Request [Pending clockings]", true, 1},
         {Command::ReadSettings, "Clock # 1.2 - MODEL=Uface FWV=1.4", true, 1},
         {Command::GetStatus, "Clock # 1.2 - MODEL=Uface FWV=1.4", true, 1},
-        {Command::SoftReset, "Clock # 1.2 - > Timed Out", false, 0},
+        {Command::SoftReset, "Clock # 1.2 - > the connection was reset before an answer came",
+         false, 0},
         {Command::DownloadWithClear, "Clock # 1.2 - Download Complete, 2 clockings saved", true, 1},
         // A command the terminal does not take owes nothing: the schedule does not send it again.
         {Command::WriteSettings, "Clock # 1.2 - Skipped command not supported on Uface Series",

@@ -159,8 +159,10 @@ TEST_F(R7DownloadTest, ASavedPageServedAgainAfterAnEmptyAnswerIsExportedOnce) {
                                        {"GET /API/Clockings", emptyOnce}}}});
     EXPECT_FALSE(download(true));
     EXPECT_EQ(resultText, "Failed to clear!");
-    EXPECT_TRUE(download(true));
-    EXPECT_EQ(resultText, "Download Complete, 0 clockings saved");
+    // The clock still counts its 50 clockings while its list is empty: said, not Success.
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.contains("the device said it holds 50 clockings and served 0"))
+        << resultText.toStdString();
     EXPECT_TRUE(download(true));
     EXPECT_EQ(exported().size(), 50);
     EXPECT_EQ(clockingsLeft(), 0);
@@ -418,7 +420,11 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
         QString text;
     };
     const QList<Case> cases{
-        {"empty page", {{"emptyArray", true}}, true, "Download Complete"},
+        // The poll still counts the three clockings the list left out.
+        {"empty page",
+         {{"emptyArray", true}},
+         false,
+         "the device said it holds 3 clockings and served 0"},
         {"not JSON", {{"body", "nonsense"}}, false, "Unreadable reply: not a JSON object"},
         {"no list", {{"body", "{\"Other\":[]}"}}, false, "Reply without a Clockings list"},
         {"server error", {{"status", 500}, {"body", "{}"}}, false, "Refused: status 500"},

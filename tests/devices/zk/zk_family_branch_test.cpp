@@ -138,7 +138,7 @@ TEST_F(ZkBranch, ADownloadWithClearSavesBothFilesThenClears) {
     EXPECT_EQ(QDir(folder.filePath("Archive/Primary")).entryList(QDir::Files).size(), 1);
     // The count is read again right before the clear, and after it.
     EXPECT_EQ(clock.codes(), QList<int>({1000, 1003, 50, 1503, 1502, 50, 15, 50, 1002, 1001}));
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "Success"}));
 }
 
 TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
@@ -150,7 +150,7 @@ TEST_F(ZkBranch, ADownloadWithoutClearKeepsTheRecords) {
     EXPECT_TRUE(messageLines().contains("Clock # 1.1  - Saving 5 clockings"));
     EXPECT_EQ(exported().count("\r\n"), 5);
     EXPECT_FALSE(clock.codes().contains(15));
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"5 clockings saved", "Success"}));
 }
 
 TEST_F(ZkBranch, ADownloadOfNoRecordsCompletes) {
@@ -159,7 +159,7 @@ TEST_F(ZkBranch, ADownloadOfNoRecordsCompletes) {
     EXPECT_EQ(lines(), QStringList({"Clock # 1.1  - Connecting, please wait....",
                                     "Clock # 1.1  - Download completed"}));
     EXPECT_FALSE(clock.codes().contains(15));
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "Success"}));
 }
 
 // Whatever stops the records reaching both files leaves them on the clock and fails the
@@ -205,7 +205,7 @@ TEST_F(ZkBranch, ADownloadThatCannotBeSavedOrReadClearsNothingAndFails) {
         EXPECT_FALSE(messageLines().contains("Clock # 1.1  - Download completed"));
         EXPECT_FALSE(clock.codes().contains(15));
         EXPECT_EQ(clock.codes().mid(clock.codes().size() - 2), QList<int>({1002, 1001}));
-        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
         EXPECT_EQ(resultFiles.calls.filter("not carried out: " + c.reason).size(), 1)
             << resultFiles.calls.join('\n').toStdString();
     }
@@ -255,7 +255,8 @@ TEST_F(ZkBranch, TheClockIsClearedOnlyOfWhatWasSavedAndAFailedClearFails) {
         ASSERT_TRUE(startClock({}, c.knobs));
         EXPECT_TRUE(dispatch(7));
         EXPECT_TRUE(lines().join("|").contains(c.line)) << lines().join("|").toStdString();
-        EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+        EXPECT_EQ(resultMessages(),
+                  QStringList({QString::number(c.exportedLines) + " clockings saved", "FAILED!"}));
         EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
         // The clock is enabled again after the attempt, and holds all it held.
         const QList<int> codes = clock.codes();
@@ -288,15 +289,28 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         int exportedLines;
         QString line;
         int clearsBeforeRerun;
-        QString result;
+        QStringList result;
+        QStringList rerunResult;
     };
     const QList<Case> cases = {
-        {"during the transfer", 1503, [this] { return clock.codes().contains(1503); }, 0,
-         "Clock # 1.1  - Download failed: Stopped", 0, "FAILED!"},
+        {"during the transfer",
+         1503,
+         [this] { return clock.codes().contains(1503); },
+         0,
+         "Clock # 1.1  - Download failed: Stopped",
+         0,
+         {"0 clockings saved", "FAILED!"},
+         {"3 clockings saved", "Success"}},
         // The clock is cleared; only enabling it again is stopped, and the download did all
         // it was for.
-        {"after the save, before the clear", 50, [this] { return !exported().isEmpty(); }, 3,
-         "Clock # 1.1  - Download completed > Re-enable not confirmed: Stopped", 1, "Success"},
+        {"after the save, before the clear",
+         50,
+         [this] { return !exported().isEmpty(); },
+         3,
+         "Clock # 1.1  - Download completed > Re-enable not confirmed: Stopped",
+         1,
+         {"3 clockings saved", "Success"},
+         {"0 clockings saved", "Success"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +330,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
         stop.stop();
         app.flags.StopRequested = false;
         EXPECT_TRUE(lines().contains(c.line)) << lines().join("|").toStdString();
-        EXPECT_EQ(resultMessages(), QStringList({c.result}));
+        EXPECT_EQ(resultMessages(), c.result);
         EXPECT_EQ(exported().count("\r\n"), c.exportedLines);
         EXPECT_EQ(clock.codes().mid(before).count(15), c.clearsBeforeRerun);
         // The session is ended all the same, without waiting for the clock's answer.
@@ -324,7 +338,7 @@ TEST_F(ZkBranchStop, StopDuringADownloadNeverLeavesSavedRecordsOnTheClock) {
 
         resultFiles.calls.clear();
         EXPECT_TRUE(dispatch(7));
-        EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+        EXPECT_EQ(resultMessages(), c.rerunResult);
         EXPECT_EQ(exported().count("\r\n"), 3);
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
     }
@@ -370,7 +384,8 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTw
     EXPECT_EQ(exported().count("\r\n"), 10);
     EXPECT_EQ(clock.codes().count(15), 2);
     EXPECT_EQ(resultMessages(),
-              QStringList({"FAILED!", "10 clockings left out as saved before", "FAILED!"}));
+              QStringList({"10 clockings saved", "FAILED!", "10 clockings left out as saved before",
+                           "0 clockings saved", "FAILED!"}));
     EXPECT_EQ(lines().filter("Clockings saved, but the clock was not cleared: " + reason).size(), 2)
         << lines().join("|").toStdString();
     EXPECT_EQ(resultFiles.calls.filter("not carried out: " + reason).size(), 2)
@@ -400,8 +415,9 @@ TEST_F(ZkBranch, SavedRecordsServedAgainAfterAnEmptyCountAreExportedOnce) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(dispatch(7));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!", "Success",
-                                             "10 clockings left out as saved before", "Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"10 clockings saved", "FAILED!", "0 clockings saved",
+                                             "Success", "10 clockings left out as saved before",
+                                             "0 clockings saved", "Success"}));
     QStringList lines = exported().split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 10);
     lines.removeDuplicates();
@@ -415,11 +431,13 @@ TEST_F(ZkBranch, AFailedArchiveCopyIsToldAndTheClockIsStillCleared) {
     ASSERT_TRUE(startClock(OneRecord));
     folder.writeFile("Archive", "a file where the archive folder belongs");
     EXPECT_TRUE(dispatch(7));
-    EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed > Archive copy failed"))
+    EXPECT_TRUE(
+        lines().contains("Clock # 1.1  - Download completed > the archive copy of the downloaded "
+                         "clockings failed; the export files hold them"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "FAILED!"}));
 }
 
 // A record the export cannot take as stored goes to the reject file with its reason and the
@@ -461,13 +479,12 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
         EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.toStdString();
         EXPECT_TRUE(rejected.contains(" - clock 0001.0001 - ")) << rejected.toStdString();
         EXPECT_TRUE(rejected.contains(c.kept)) << rejected.toStdString();
-        EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed  1 clocking line(s) "
-                                     "rejected, kept in Rejected_Transactions.txt"))
+        EXPECT_TRUE(lines().contains("Clock # 1.1  - Download completed"))
             << lines().join("|").toStdString();
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
-        EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file, in "
+        EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file in "
                                                  "Rejected_Transactions.txt",
-                                                 "Success"}));
+                                                 "2 clockings saved", "Success"}));
         // The clock served nothing more; a rerun writes neither file again.
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported().count("\r\n"), 1);
@@ -517,7 +534,8 @@ TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
     EXPECT_TRUE(dispatch(7));
     EXPECT_EQ(exported(), "");
     EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"1 clocking left out as saved before", "Success"}));
+    EXPECT_EQ(resultMessages(),
+              QStringList({"1 clocking left out as saved before", "0 clockings saved", "Success"}));
 }
 
 // Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
@@ -541,7 +559,7 @@ TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));
-    EXPECT_EQ(resultMessages(), QStringList({"FAILED!"}));
+    EXPECT_EQ(resultMessages(), QStringList({"0 clockings saved", "FAILED!"}));
 }
 
 // A download that saved and cleared everything has done its work when the re-enable is not
@@ -555,7 +573,7 @@ TEST_F(ZkBranch, AnUnansweredReEnableAfterACompleteDownloadIsANote) {
     EXPECT_FALSE(lines().join("|").contains("Timed Out"));
     EXPECT_EQ(exported(), "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,\r\n");
     EXPECT_EQ(clock.codes().count(15), 1);
-    EXPECT_EQ(resultMessages(), QStringList({"Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({"1 clocking saved", "Success"}));
 }
 
 // A refused connection is told as what it is, in the window and in the run log.

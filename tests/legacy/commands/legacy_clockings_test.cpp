@@ -124,7 +124,7 @@ TEST_F(HandlersSimTest, AFailedArchiveCopyIsToldButTheEndTransactionFollows) {
         << clockLines().join('\n').toStdString();
     EXPECT_EQ(received().filter(" ETP ").size(), 1);
     EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 1);
-    EXPECT_TRUE(auditLog().contains("The archive copy of the downloaded clockings failed"));
+    EXPECT_TRUE(auditLog().contains("the archive copy of the downloaded clockings failed"));
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }

@@ -161,7 +161,10 @@ TEST_F(Transports, UnspecifiedAddressIsNeverConnectedTo) {
     ASSERT_TRUE(startSim());
     app.ClockTable[0].IPAddress = "0.0.0.0";
     EXPECT_TRUE(run(13));
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    // Said once as what it is: no attempt could fare better.
+    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > \"0.0.0.0\" is not a valid address"), 1)
+        << app.messageLog.text().toStdString();
+    EXPECT_FALSE(app.messageLog.text().contains("Timed Out"));
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
@@ -241,7 +244,12 @@ TEST_F(HostNameClock, NameThatDoesNotResolveConnectsNowhereAndKeepsTheAddress) {
     app.ClockTable[0].HostName = "gone.test";
     EXPECT_TRUE(run(13));
     EXPECT_EQ(app.ClockTable[0].IPAddress, "127.0.0.1");
-    EXPECT_EQ(app.messageLog.text().count("Clock # 1.2 -  > TCP Timed Out"), 3);
+    // A typing error in the name is said as one, once, not as three time-outs.
+    EXPECT_EQ(
+        app.messageLog.text().count("Clock # 1.2 -  > the host name \"gone.test\" was not found"),
+        1)
+        << app.messageLog.text().toStdString();
+    EXPECT_EQ(exchange().outcome().reason, "the host name \"gone.test\" was not found");
     EXPECT_TRUE(sim.frames().isEmpty());
     EXPECT_EQ(app.run.RunErrorList, "Clock=1.2(Front door) Command=STA -STATUS\r\n");
 }

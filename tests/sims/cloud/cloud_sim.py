@@ -89,7 +89,8 @@ appended: {"unprocessedCount": n, "processedCount": n, "uploaded": [objects]}.
                           that many bytes of JSON white space, sent until the client hangs up), "close" (close without any answer), "delayMs" (wait
                           before answering, then answer as usual);
                           "apply" (the service carries the request out first; "delayMs" and
-                          "close" then hold back or drop the answer to a request applied);
+                          "close" then hold back or drop the answer to a request applied,
+                          and "status" answers it with that status and "body" instead);
                           for an acknowledgement: "markOnly" (only its first n clockings are
                           marked processed), "echoOnly" (only the first n of those marked are
                           echoed), "echoForeign" (n clockings that were never sent, F1, F2
@@ -495,6 +496,9 @@ def handler_class(service):
                     time.sleep(fault["delayMs"] / 1000.0)
                 if fault.get("close"):
                     self.close_connection = True
+                    return
+                if "status" in fault:
+                    self.send(fault["status"], fault.get("body", b""))
                     return
                 self.send(*answer)
                 return

@@ -17,7 +17,7 @@ class ClockServiceButtonsTest : public ClockWindowFixture {
 protected:
     void openTill(const QString& ftpAddress) {
         ASSERT_TRUE(ftp.start(ftpAddress, "admin", "1234")) << ftp.failure().toStdString();
-        TestClock till = tcpClock("1", "Till", 0);
+        TestClock till = tcpClock("1", "Till", 80);
         till.ipAddress = ftpAddress;
         till.family = model::DeviceFamily::R7;
         site.clocks << till;
@@ -30,7 +30,7 @@ protected:
         type("txtUsername", "admin");
         type("txtPassword", "1234");
         click("cmdSave");
-        ASSERT_TRUE(closed());
+        ASSERT_TRUE(closed()) << boxes().join("\n").toStdString();
         reopen();
         choose("Till");
     }

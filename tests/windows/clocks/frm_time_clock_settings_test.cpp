@@ -86,6 +86,22 @@ const SaveCase saveCases[] = {
          f.type("txtPassword", "secret");
      },
      Field::RemotePort, "8090"},
+    // A model picked in the profile brings its family's port, unless the user typed one.
+    {"SwitchedToR7",
+     [](auto& f) {
+         f.pick("cmbModel", "Tempovant R7-Series");
+         f.type("txtUsername", "admin");
+         f.type("txtPassword", "secret");
+     },
+     Field::RemotePort, "80"},
+    {"SwitchedToR7OnATypedPort",
+     [](auto& f) {
+         f.type("txtRemoteIpPort", "8081");
+         f.pick("cmbModel", "Tempovant R7-Series");
+         f.type("txtUsername", "admin");
+         f.type("txtPassword", "secret");
+     },
+     Field::RemotePort, "8081"},
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {
@@ -410,7 +426,15 @@ TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
     pick("cmbModel", "ZKTeco VF-Series");
     EXPECT_EQ(type->currentText(), "Ethernet - WiFi");
     EXPECT_FALSE(type->isEnabled());
-    EXPECT_FALSE(control("txtRemoteIpPort")->isVisible());
+    auto* port = control<QLineEdit>("txtRemoteIpPort");
+    EXPECT_TRUE(port->isVisible());
+    EXPECT_TRUE(port->isReadOnly());
+    EXPECT_EQ(port->text(), "4370");
+
+    pick("cmbModel", "Tempovant R7-Series");
+    EXPECT_TRUE(port->isVisible());
+    EXPECT_FALSE(port->isReadOnly());
+    EXPECT_EQ(port->text(), "80");
 
     pick("cmbModel", "Tempovant VQ & R5-Series");
     EXPECT_TRUE(type->isEnabled());
@@ -423,6 +447,8 @@ TEST_F(FrmTimeClockSettingsTest, ModelsLayOutTheirFields) {
     EXPECT_TRUE(direction->isEnabled());
     EXPECT_TRUE(control("txtPassword")->isVisible());
     EXPECT_FALSE(control("txtUsername")->isVisible());
+
+    EXPECT_EQ(port->text(), "8090");
 
     pick("cmbModel", "Tempovant Cloud API");
     EXPECT_TRUE(control("frameCloudAPI")->isVisible());

@@ -101,6 +101,31 @@ TEST_F(FrmLogSettingsTest, AMissingViewerIsNamedInABox) {
     EXPECT_TRUE(dialogs.asked()[1].text.contains("sudo apt-get install xdg-utils"));
 }
 
+// xdg-open that finds no program for the file ends with exit code 3 and opens nothing: the
+// person is told in a box, not only on the error output nobody reads.
+TEST_F(FrmLogSettingsTest, AnOpenerThatOpensNothingSaysSoInABox) {
+    QTemporaryDir bin;
+    {
+        QFile opener(bin.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(
+            "#!/bin/sh\necho 'xdg-open: no method available for opening it' >&2\nexit 3\n");
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    kl::test::ScopedEnvironmentVariable path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    open();
+    folder.writeFile("Logs/General Logs/Audit_20240101.log", "line\r\n");
+    dialogs.queueChoice(folder.filePath("Logs/General Logs/Audit_20240101.log"));
+    click("imgAudit");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogs.asked().size() == 2; }, kl::test::GenerousWaitMs));
+    EXPECT_EQ(dialogs.asked()[1].title, "Log Files");
+    EXPECT_TRUE(dialogs.asked()[1].text.contains(
+        "\"xdg-open\" did not open \"" + folder.filePath("Logs/General Logs/Audit_20240101.log") +
+        "\": it ended with exit code 3: xdg-open: no method available for opening it"))
+        << dialogs.asked()[1].text.toStdString();
+}
+
 // A log another program holds stays, and the person is told, not only the audit log.
 TEST_F(FrmLogSettingsTest, AFolderThatCannotBeClearedSaysWhy) {
     folder.writeFile("Logs/General Logs/Audit_20240101.log", "x");

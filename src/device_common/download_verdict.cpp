@@ -1,0 +1,51 @@
+#include "device_common/download_verdict.h"
+
+#include <QStringList>
+
+#include "export/clocking_save.h"
+#include "export/rejected_lines.h"
+
+namespace kl::device_common {
+
+using namespace Qt::StringLiterals;
+using Ending = DownloadReport::Ending;
+
+namespace {
+
+// A device that served fewer records than it said it holds left some on the device, or
+// counts what it never lists: either way the download did not bring what the device holds.
+// One that served more took clockings made during the download, which its ceiling bounds.
+bool claimNotServed(const DownloadReport& report) {
+    return report.complete() && report.claimed > report.served;
+}
+
+} // namespace
+
+DownloadVerdict downloadVerdict(const DownloadReport& report) {
+    DownloadVerdict verdict{.saved = report.saved, .rejected = report.rejected};
+    QStringList reasons;
+    if (report.ending == Ending::Stopped)
+        reasons << DownloadStopped;
+    // A failure without words is one the family says itself (the clock not reached, say).
+    else if (report.ending == Ending::Failed && !report.failure.isEmpty())
+        reasons << report.failure;
+    if (!report.archived)
+        reasons << ArchiveCopyFailed;
+    if (claimNotServed(report))
+        reasons << claimNotServedText(report.claimed, report.served);
+    verdict.carriedOut = report.complete() && reasons.isEmpty();
+    verdict.reason = reasons.join(u"; "_s);
+    return verdict;
+}
+
+QString claimNotServedText(qint64 claimed, qint64 served) {
+    return u"the device said it holds %1 and served %2"_s.arg(exporting::clockingCountText(claimed))
+        .arg(served);
+}
+
+QString keptAsideText(qsizetype count) {
+    return exporting::clockingCountText(count) + u" kept out of the payroll file in "_s +
+           exporting::RejectedTransactionsFile;
+}
+
+} // namespace kl::device_common

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "device_common/download_verdict.h"
+
+namespace kl::device_common {
+namespace {
+
+using Ending = DownloadReport::Ending;
+
+DownloadReport report(Ending ending, const QString& failure = {}) {
+    DownloadReport made;
+    made.ending = ending;
+    made.failure = failure;
+    made.saved = 3;
+    made.served = 3;
+    return made;
+}
+
+struct VerdictCase {
+    const char* name;
+    DownloadReport report;
+    bool carriedOut;
+    QString reason;
+};
+
+// Each event of a download gives one verdict and one reason, whatever the family.
+TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
+    DownloadReport archiveFailed = report(Ending::Complete);
+    archiveFailed.archived = false;
+    DownloadReport claimNotServed = report(Ending::Complete);
+    claimNotServed.claimed = 100;
+    DownloadReport servedMore = report(Ending::Complete);
+    servedMore.claimed = 2;
+    DownloadReport stoppedUnarchived = report(Ending::Stopped);
+    stoppedUnarchived.archived = false;
+    const QString ceiling = "the device kept serving clockings: stopped after 1000000";
+    for (const VerdictCase& c : {
+             VerdictCase{"complete", report(Ending::Complete), true, ""},
+             VerdictCase{"archive copy failed", archiveFailed, false, ArchiveCopyFailed},
+             VerdictCase{"stopped", report(Ending::Stopped), false, "Stopped"},
+             VerdictCase{"ceiling", report(Ending::Failed, ceiling), false, ceiling},
+             VerdictCase{"claimed count not served", claimNotServed, false,
+                         "the device said it holds 100 clockings and served 3"},
+             VerdictCase{"served more than claimed", servedMore, true, ""},
+             VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
+                         "Stopped; " + ArchiveCopyFailed},
+         }) {
+        SCOPED_TRACE(c.name);
+        const DownloadVerdict verdict = downloadVerdict(c.report);
+        EXPECT_EQ(verdict.carriedOut, c.carriedOut);
+        EXPECT_EQ(verdict.reason, c.reason);
+        EXPECT_EQ(verdict.saved, 3);
+    }
+}
+
+} // namespace
+} // namespace kl::device_common
