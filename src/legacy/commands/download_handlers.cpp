@@ -132,15 +132,21 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
         return failDownload(session, result, u"Reply Is No Clocking Text ("_s + why + u")"_s);
     session.ExchangeDone = false;
     // A clocking download is bounded by its records, as every family's is; its text held is
-    // bounded by a batch of lines and one unfinished line.
+    // bounded by a batch of lines and one unfinished line. The clock announces no count, so
+    // a clock that never sends its EOT is told from one that holds many clockings only once
+    // it has sent more than any clock may hold: then it ends at once.
     if (session.DownloadLineCount > device_common::ClockingSink::MaxRecords)
-        why = QString::number(device_common::ClockingSink::MaxRecords) + u" records"_s;
-    else if (!downloadLimitReached(session, session.DownloadBlockCount, 0, why)) {
+        why = u"more than "_s + QString::number(device_common::ClockingSink::MaxRecords) +
+              u" records"_s;
+    else if (downloadLimitReached(session, session.DownloadBlockCount, 0, why))
+        why = why == u"time"_s ? u"past its time limit"_s : u"more than "_s + why;
+    else {
         session.DownloadBatchReady =
             session.DownloadLines.size() >= legacy::link::DownloadBatchLines;
         return legacy::link::ReplyMeaning::Block;
     }
-    return failDownload(session, result, u"Download Limit Reached ("_s + why + u")"_s);
+    return failDownload(session, result,
+                        u"Clock Kept Sending Without Ending The Transfer ("_s + why + u")"_s);
 }
 
 void adviseClearingDownload(state::AppContext& app) {

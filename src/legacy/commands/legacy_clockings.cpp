@@ -9,6 +9,7 @@
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
+#include "legacy/commands/held_repeats.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/transfer_bounds.h"
@@ -44,40 +45,38 @@ QString lineIdentity(const QString& line, quint32 place) {
 // not as its text, so that a million lines cost tens of megabytes.
 class LinePlaces {
 public:
-    // `lines` as records with their identities, appended to `records`.
-    void identify(QStringList lines, QList<SinkRecord>& records) {
-        records.reserve(records.size() + lines.size());
-        for (QString& line : lines) {
-            const quint32 place = ++m_seen[device_common::identityKey(line)];
-            records.append({.identity = lineIdentity(line, place), .line = std::move(line)});
-        }
-    }
+    // The place of `line` among the equal lines of the download so far, itself counted.
+    quint32 placeOf(const QString& line) { return ++m_seen[device_common::identityKey(line)]; }
 
 private:
     QHash<device_common::IdentityKey, quint32> m_seen;
 };
+
+SinkRecord recordOf(QString line, quint32 place) {
+    return {.identity = lineIdentity(line, place), .line = std::move(line)};
+}
 
 void showClockLine(state::AppContext& app, const QString& text) {
     state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
 }
 
 // The legacy clock's side of the download: the lines the clock sends, a batch at a time as
-// they arrive, the last batch at its EOT, and the end transaction after every batch is saved.
+// they arrive, the last batch at its EOT, then the lines it repeated (HeldRepeats), and the end
+// transaction after every batch is saved.
 class LegacyClockingSource final : public device_common::BlockSource {
 public:
     LegacyClockingSource(state::AppContext& app, legacy::link::LegacyExchange& exchange,
                          const LegacyRequest& request, bool clears)
         : m_app(app), m_exchange(exchange), m_request(request), m_clears(clears) {}
 
+    // The lines the clock sent first as they come; the lines that repeat one sent before in
+    // this download only once its EOT came, after them.
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
-        exchangeOn();
-        const bool end = m_exchange.downloadReachedEnd();
-        if (!end && !m_exchange.downloadBatchReady()) {
-            failure = m_exchange.outcome().reason;
+        if (!m_ended && !fetchFromClock(block, failure))
             return Fetched::Failed;
-        }
-        m_places.identify(m_exchange.takeDownloadedLines(), block.records);
-        block.last = end;
+        if (m_ended && !takeHeld(block, failure))
+            return Fetched::Failed;
+        block.last = m_ended && m_held.isEmpty();
         return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
     }
     bool clearsAfterLastBlock() const override { return true; }
@@ -104,6 +103,44 @@ public:
     bool exchanged() const { return m_exchanged; }
 
 private:
+    // The next batch of lines the clock sends, or its last at its EOT, without the repeats: a
+    // batch of nothing but repeats makes no block, and the exchange goes on to the next.
+    bool fetchFromClock(FetchedBlock& block, QString& failure) {
+        do {
+            exchangeOn();
+            m_ended = m_exchange.downloadReachedEnd();
+            if (!m_ended && !m_exchange.downloadBatchReady()) {
+                failure = m_exchange.outcome().reason;
+                return false;
+            }
+            if (!identify(m_exchange.takeDownloadedLines(), block.records, failure))
+                return false;
+        } while (block.records.isEmpty() && !m_ended);
+        return true;
+    }
+
+    bool identify(QStringList lines, QList<SinkRecord>& records, QString& failure) {
+        records.reserve(records.size() + lines.size());
+        for (QString& line : lines) {
+            const quint32 place = m_places.placeOf(line);
+            if (place == 1)
+                records.append(recordOf(std::move(line), place));
+            else if (!m_held.hold({place, std::move(line)}, failure))
+                return false;
+        }
+        return true;
+    }
+
+    // Fills the block up to a batch with the held repeats.
+    bool takeHeld(FetchedBlock& block, QString& failure) {
+        QList<RepeatedLine> taken;
+        if (!m_held.take(legacy::link::DownloadBatchLines - block.records.size(), taken, failure))
+            return false;
+        for (RepeatedLine& repeated : taken)
+            block.records.append(recordOf(std::move(repeated.line), repeated.place));
+        return true;
+    }
+
     // Starts the download's exchange, or goes on with it after the batch it paused with.
     void exchangeOn() {
         if (std::exchange(m_exchanged, true)) {
@@ -131,7 +168,10 @@ private:
     const LegacyRequest& m_request;
     bool m_clears;
     bool m_exchanged = false;
+    // The clock's EOT ended its transfer.
+    bool m_ended = false;
     LinePlaces m_places;
+    HeldRepeats m_held;
     bool m_everyBatchSaved = true;
     // What the saves of the batches made; an empty download saves nothing and fails nothing.
     SinkResult m_saved;

@@ -186,8 +186,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         session.DownloadBlockCount = MaxDownloadBlocks - 1;
         EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 100000");
         EXPECT_EQ(answer(command, "NBR", line),
-                  "Clock # 1.1 -   Received Block 100001  Download Limit Reached (100000 "
-                  "blocks): Terminated Download");
+                  "Clock # 1.1 -   Received Block 100001  Clock Kept Sending Without Ending "
+                  "The Transfer (more than 100000 blocks): Terminated Download");
         EXPECT_TRUE(session.ExchangeDone);
         EXPECT_EQ(session.LastReply, ReplyMeaning::Refusal);
         EXPECT_TRUE(session.DownloadLines.isEmpty());
@@ -197,10 +197,12 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         // The bound counts the download's records, those its batches handed over too.
         session.DownloadLineCount = kl::device_common::ClockingSink::MaxRecords;
         EXPECT_EQ(answer(command, "NBR", line),
-                  "Clock # 1.1 -   Received Block 2  Download Limit Reached (1000000 records): "
-                  "Terminated Download");
-        EXPECT_EQ(session.Outcome.reason,
-                  QStringLiteral("Download Limit Reached (1000000 records)"));
+                  "Clock # 1.1 -   Received Block 2  Clock Kept Sending Without Ending The "
+                  "Transfer (more than 1000000 records): Terminated Download");
+        EXPECT_EQ(
+            session.Outcome.reason,
+            QStringLiteral("Clock Kept Sending Without Ending The Transfer (more than 1000000 "
+                           "records)"));
         EXPECT_TRUE(session.DownloadLines.isEmpty());
 
         answer(command, "DLC", line);
@@ -208,8 +210,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_EQ(answer(command, "NBR", line), "Clock # 1.1 -   Received Block 2");
         pinned.advance(std::chrono::seconds(1));
         EXPECT_EQ(answer(command, "NBR", line),
-                  "Clock # 1.1 -   Received Block 3  Download Limit Reached (time): Terminated "
-                  "Download");
+                  "Clock # 1.1 -   Received Block 3  Clock Kept Sending Without Ending The "
+                  "Transfer (past its time limit): Terminated Download");
         EXPECT_TRUE(session.DownloadLines.isEmpty());
     }
     const QDateTime now = kl::platform::Clock::now();

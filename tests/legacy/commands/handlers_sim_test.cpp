@@ -314,8 +314,9 @@ TEST_F(HandlersSimTest, AClockThatNeverEndsItsDownloadIsStoppedAtItsBound) {
                      [this] { pinned.advance(std::chrono::hours(1)); });
     engine.subStartComms(7);
 
-    EXPECT_EQ(clockLines().last(), "Clock # 1.2 -   Received Block 6  Download Limit Reached "
-                                   "(time): Terminated Download");
+    EXPECT_EQ(clockLines().last(),
+              "Clock # 1.2 -   Received Block 6  Clock Kept Sending Without "
+              "Ending The Transfer (past its time limit): Terminated Download");
     EXPECT_TRUE(received().filter(" ETP ").isEmpty());
     EXPECT_FALSE(QFile::exists(folder.filePath("data/Transactions.txt")));
     EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),

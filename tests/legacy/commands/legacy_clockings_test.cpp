@@ -172,6 +172,35 @@ TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
 }
 
+// A clock that holds its clockings twice over and stops answering halfway: what it sent first
+// is saved as it came, its repeats wait for its EOT; the rerun saves each repeat once, after
+// the EOT, and nothing twice.
+TEST_F(HandlersSimTest, RepeatedLinesAreSavedOnceTheClocksEotCame) {
+    const QString twice = numberedClockings(3'000) + ',' + numberedClockings(3'000);
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1],
+        "replies": {"NBR": [{"times": 13}, {"close": true, "times": 3}, {}]}})")
+                             .arg(twice)
+                             .toLatin1()));
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+
+    // Fourteen blocks made a batch of 3,000 first lines and 1,200 repeats.
+    EXPECT_EQ(exportedLines(folder), 3'000);
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+
+    engine.subStartComms(WithClear);
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 6'000);
+    for (int card : {10000, 11199, 11200, 12999})
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 2) << card;
+    EXPECT_EQ(received().filter(" ETP ").size(), 1);
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              (QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!",
+                           "result: 0001.0002,Door 2,IP:127.0.0.1,Success"}));
+}
+
 // Equal lines are told apart by their place in the whole download, whatever batch they come
 // in: a clock that kept them after a lost end transaction has none of them written twice.
 TEST_F(HandlersSimTest, EqualLinesAcrossBatchesAreEachWrittenOnce) {
@@ -232,6 +261,33 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
                   QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
         sim.stop();
     }
+}
+
+// A clock that goes round its clockings again and never sends its EOT announces no count, so
+// it is told from a clock holding many clockings only once it sent more than any clock may
+// hold; it ends there, at once, with that reason. Its repeats wait for an EOT that never
+// comes: each of its clockings is saved once, and the clock is not cleared.
+TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
+    ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "neverEnds": true,
+                                     "clockings": [%1]})")
+                             .arg(numberedClockings(20))
+                             .toLatin1()));
+    addClock("2");
+    app.ClockTable[0].TimeoutSeconds = 1;
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(WithClear);
+
+    EXPECT_EQ(clockLines().last(),
+              "Clock # 1.2 -   Received Block 3334  Clock Kept Sending Without Ending The "
+              "Transfer (more than 1000000 records): Terminated Download");
+    const QByteArray exported = folder.readFile("data/Transactions.txt");
+    EXPECT_EQ(exported.count("\r\n"), 20);
+    for (int card = 10000; card < 10020; ++card)
+        EXPECT_EQ(exported.count(QByteArray::number(card)), 1) << card;
+    EXPECT_TRUE(received().filter(" ETP ").isEmpty());
+    EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
 }
 
 // A clock that refuses every end transaction keeps its clockings and serves them on every
