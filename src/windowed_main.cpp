@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/repair_notices.h"
 #include "app/single_instance.h"
 #include "cloud/backoffice_asset_api.h"
 #include "comms/command_line.h"
@@ -116,6 +117,10 @@ int main(int argc, char* argv[]) {
     kl::state::AppContext app;
     app.StartNotices = notices;
     kl::program::startApplication(app);
+    // The dashboard has said its start's notices in a box and the audit log; a run says them
+    // in its run log first.
+    if (!commandLineMode)
+        kl::app::settleRepairNotices(kl::platform::programFolder());
     const auto reporting = kl::program::reportUncaughtFailures(app);
 
     std::optional<kl::windows::app_settings::SettingsWindowsOpener> settingsWindows;
@@ -169,6 +174,8 @@ int main(int argc, char* argv[]) {
         QObject::connect(&parts.externalDbWorker,
                          &kl::external_db::ExternalDbWorker::pausingFrameRequested, dashboardView,
                          &kl::windows::frmComms::showExtDbShutdownFrame);
+        QObject::connect(&parts.externalDbWorker, &kl::external_db::ExternalDbWorker::exitWaitShown,
+                         &*mainWindow, &kl::windows::MainWindow::showExitWait);
         settingsWindows->attach(*mainWindow, dashboardView);
         settingsWindows->attachTimeZoneUpdate(parts.timeZoneUpdate);
         mainWindow->MDIForm_Load();

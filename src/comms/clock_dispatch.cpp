@@ -64,8 +64,11 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         run.TemplateAvailable = 0;
 
     const qsizetype leftOutBefore = run.ClockingsLeftOutAsSaved;
+    const QString unusable = unusableAddress(clockIndex);
     const model::CommandOutcome outcome = keptOutcome(
-        run, m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command));
+        run, unusable.isEmpty()
+                 ? m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command)
+                 : notSentOutcome(unusable));
     if (run.ClockingsLeftOutAsSaved > leftOutBefore)
         sayLeftOutAsSaved(clockIndex, run.ClockingsLeftOutAsSaved - leftOutBefore);
     if (outcome.endsRun)
@@ -99,6 +102,25 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
+    return outcome;
+}
+
+QString ClockDispatch::unusableAddress(qint16 clockIndex) {
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    const QString reason =
+        m_peers.families.branchOf(clock.DeviceFamily).unusableAddressReason(clock);
+    if (reason.isEmpty())
+        return reason;
+    const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
+    state::subShowProgressInfo(m_app, base::clockMessage(label, u"> "_s + reason), false);
+    if (m_app.flags.UnattendedMode)
+        writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, u"Not sent: "_s + reason);
+    return reason;
+}
+
+model::CommandOutcome notSentOutcome(const QString& reason) {
+    model::CommandOutcome outcome;
+    outcome.reason = reason;
     return outcome;
 }
 

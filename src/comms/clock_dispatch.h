@@ -43,6 +43,9 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 // did not carry the command out and each one's reason when there were any.
 QString runDoneText(const model::CommsRunState& run);
 
+// The outcome of a command that was not sent to the clock, for `reason`.
+model::CommandOutcome notSentOutcome(const QString& reason);
+
 // A clock's result when its family does not take `command`.
 QString skippedText(model::DeviceFamily family, model::CommandCode command);
 
@@ -71,6 +74,10 @@ public:
     void noteNotCarriedOut(qint16 clockIndex, const QString& reason, bool answered = false);
     // In unattended mode, the result line and run-log line of a clock sent nothing.
     void sayPassedOver(qint16 clockIndex, const QString& reason);
+    // Why the clock at `clockIndex` cannot be reached as its record stands (an address or port
+    // in KVDClock.ini that cannot be one, see FamilyBranch::unusableAddressReason), said in the
+    // progress line and, unattended, in its result line; empty when nothing stands in the way.
+    QString unusableAddress(qint16 clockIndex);
 
 private:
     void resetPollFlagsFor(qint16 clockIndex);

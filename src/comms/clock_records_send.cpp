@@ -212,9 +212,14 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         return fail(base::ErrorNumber::SubscriptOutOfRange,
                     u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                         pass.command));
-    const bool sent = m_legacyExchange.blnSendCommand(
-        row->Direction, row->WireCode, row->FollowOnCode, siteText, clockText, clockIndex);
-    const model::CommandOutcome outcome = m_legacyExchange.outcome();
+    // A clock whose address cannot be one is sent nothing, which ends its exchange as a failure
+    // said on its lines; no box asks to check the file.
+    const QString unusable = m_dispatch.unusableAddress(clockIndex);
+    const bool sent = !unusable.isEmpty() || m_legacyExchange.blnSendCommand(
+                                                 row->Direction, row->WireCode, row->FollowOnCode,
+                                                 siteText, clockText, clockIndex);
+    const model::CommandOutcome outcome =
+        unusable.isEmpty() ? m_legacyExchange.outcome() : notSentOutcome(unusable);
     keepClockOutcome(pass, outcome);
     // The clock's answer ended the run: no clock after it is sent the lines.
     if (outcome.endsRun)

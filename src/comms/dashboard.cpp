@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include <QDeadlineTimer>
 #include <QLocale>
 
 #include "app/clsSelection.h"
 #include "app/help_topics.h"
 #include "app/log_maintenance.h"
+#include "app/repair_notices.h"
 #include "base/dashboard_message_box.h"
 #include "base/run_log_feed.h"
 #include "comms/command_line.h"
@@ -19,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
+#include "platform/program_folder.h"
 #include "platform/regional_settings.h"
 #include "settings/command_names.h"
 #include "settings/data_paths.h"
@@ -52,6 +55,8 @@ const QString AbortedViaStopText = u"**** Aborted via STOP !!!**** "_s;
 const QString AbortedViaSettingsText = u"**** Aborted via Settings !!!**** "_s;
 const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
 const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
+// The longest the exit waits for the closure mail.
+constexpr std::chrono::seconds ClosureMailWait{30};
 
 // The milliseconds of the dashboard's timers.
 constexpr int SystemCheckInterval = 1000;
@@ -175,6 +180,8 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.writeStatusHeader();
     for (const QString& notice : std::as_const(m_app.StartNotices))
         files.subWriteRunLogLine(notice);
+    // Said on standard error, in the audit log and now in the run log.
+    app::settleRepairNotices(platform::programFolder());
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
@@ -637,6 +644,13 @@ void Dashboard::subCleanUpExit() {
                              QLocale::c().toString(platform::Clock::now(), u"HH:mm dd/MM/yyyy"_s) +
                              u"\r\n"_s;
         state::subShowProgressInfo(m_app, ClosureNotice, false);
+        emit exitWaitShown(u"Waiting for the closure mail to %1 (at most %2 s)"_s
+                               .arg(m_app.settings.EmailServerName)
+                               .arg(ClosureMailWait.count()));
+        // The mail's waits, registered on top of this one, end at its deadline: a server that
+        // answers each step slowly holds the exit no longer than a silent one.
+        const QDeadlineTimer deadline(ClosureMailWait);
+        const platform::AbandonableWait bounded([&deadline] { return deadline.hasExpired(); });
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }
     m_comms.linkServices().closeSerialPort();

@@ -144,6 +144,9 @@ signals:
     void showRequested();
     // The dashboard has unloaded: the program ends with `exitCode`.
     void ended(int exitCode);
+    // The exit waits for something (the closure mail): `text` says for what and for how long
+    // at most, for the person who closed the window.
+    void exitWaitShown(const QString& text);
 
 private:
     void subInitaliseForm();

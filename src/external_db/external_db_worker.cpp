@@ -157,9 +157,16 @@ void ExternalDbWorker::subKillExtDataBase() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
         return;
+    // A machine stops at its next step: one in a statement that another connection holds up
+    // keeps the exit waiting.
+    const qint64 limit = std::chrono::ceil<std::chrono::seconds>(m_waits.exit).count();
+    emit exitWaitShown(
+        u"Waiting for the database link to end its statement (at most %1 s)"_s.arg(limit));
     base::ProgressWindow& progress = m_app.progressWindow();
-    waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.exit,
-                u"subKillExtDataBase()"_s, [] {});
+    if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.exit,
+                     u"subKillExtDataBase()"_s, [] {}))
+        emit exitWaitShown(u"The database statement did not end within %1 s: Kestrelink closes "
+                           u"once the database ends it"_s.arg(limit));
 }
 
 } // namespace kl::external_db

@@ -46,7 +46,8 @@ public:
     // the worker once both report stopped, on Cancel, or after the pause wait.
     void subShutdownExtDataBase() override;
     // Stops both machines at exit with the dashboard's "Pausing Application Connection" frame
-    // shown, waiting at most the exit wait.
+    // shown, waiting at most the exit wait, and says so (exitWaitShown); a machine still in a
+    // statement after it keeps the program until the statement ends, which is said too.
     void subKillExtDataBase() override;
 
     // Form_Unload: both timers off.
@@ -66,6 +67,9 @@ public:
 signals:
     // The dashboard's red frame "Pausing Application Connection" is to be shown.
     void pausingFrameRequested();
+    // The exit waits for the database: `text` says for what and for how long at most, for the
+    // person who closed the window.
+    void exitWaitShown(const QString& text);
 
 private:
     void tmrLoadClockings_Timer();

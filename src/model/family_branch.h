@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "model/clock_record.h"
 #include "model/command_code.h"
 #include "model/command_outcome.h"
 #include "model/device_family.h"
@@ -21,6 +22,16 @@ public:
     // runs to its end whenever the branch did, a failed or skipped command included; it ends
     // the run only after a failure the branch has reported.
     virtual CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) = 0;
+
+    // Why `clock` cannot be reached as its record stands: an address or port the family would
+    // connect to that cannot be one (a line of KVDClock.ini edited by hand); empty when none
+    // stands in the way. The dispatch asks before it hands the branch a command, so such a
+    // clock is sent nothing and its result says why. Families without an address of their own
+    // have nothing to say.
+    virtual QString unusableAddressReason(const ClockRecord& clock) const {
+        Q_UNUSED(clock);
+        return {};
+    }
 
     // What a family does with a legacy upload request for one of its clocks.
     enum class Takeover {

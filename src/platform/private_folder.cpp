@@ -59,20 +59,22 @@ namespace {
 
 constexpr mode_t OthersWrite = S_IWGRP | S_IWOTH;
 
-void repairEntry(int parentFd, const char* name, const QString& path, int& repaired,
+void repairEntry(int parentFd, const char* name, const QString& path, bool change, int& repaired,
                  QStringList& failures);
 
 // Takes group's and others' write permission off the open entry `fd` at `path` when it is a
 // folder or plain file of the user's, and, for a folder, off everything of the user's below
 // it. A folder is repaired before what is in it, so nothing in it can be swapped while the
-// walk goes on. Counts what it repaired and notes what it could not.
-void repairOpenEntry(int fd, const QString& path, int& repaired, QStringList& failures) {
+// walk goes on. Counts what it repaired and notes what it could not; without `change` it only
+// counts what it would repair.
+void repairOpenEntry(int fd, const QString& path, bool change, int& repaired,
+                     QStringList& failures) {
     struct stat state {};
     if (::fstat(fd, &state) != 0 || state.st_uid != ::geteuid() ||
         !(S_ISDIR(state.st_mode) || S_ISREG(state.st_mode)))
         return;
     if ((state.st_mode & OthersWrite) != 0) {
-        if (::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
+        if (!change || ::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
             ++repaired;
         else
             failures << QStringLiteral("%1: %2").arg(path,
@@ -87,23 +89,25 @@ void repairOpenEntry(int fd, const QString& path, int& repaired, QStringList& fa
             ::close(listFd);
         return;
     }
+    // The copy shares the reading position of `fd`, which an earlier walk may have moved.
+    ::rewinddir(folder);
     while (const dirent* entry = ::readdir(folder)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             repairEntry(fd, entry->d_name,
-                        path + QLatin1Char('/') + QFile::decodeName(entry->d_name), repaired,
-                        failures);
+                        path + QLatin1Char('/') + QFile::decodeName(entry->d_name), change,
+                        repaired, failures);
     }
     ::closedir(folder);
 }
 
 // The entry `name` of the open folder `parentFd`, opened without following a link, so that
 // nothing outside the tree is changed.
-void repairEntry(int parentFd, const char* name, const QString& path, int& repaired,
+void repairEntry(int parentFd, const char* name, const QString& path, bool change, int& repaired,
                  QStringList& failures) {
     const int fd = ::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return; // a link, or nothing the user can read: not the program's
-    repairOpenEntry(fd, path, repaired, failures);
+    repairOpenEntry(fd, path, change, repaired, failures);
     ::close(fd);
 }
 
@@ -239,7 +243,8 @@ QStringList foldersAboveUntrusted(const QString& folder) {
     return reasons;
 }
 
-QStringList keepOthersFromWritingFolders(const QStringList& folders) {
+QStringList keepOthersFromWritingFolders(const QStringList& folders,
+                                         const RepairNoticeKeeper& keepNotice) {
     QStringList repaired;
     for (const QString& folder : folders) {
         const int fd = ::open(QFile::encodeName(folder).constData(),
@@ -248,18 +253,24 @@ QStringList keepOthersFromWritingFolders(const QStringList& folders) {
             continue;
         struct stat state {};
         if (::fstat(fd, &state) == 0 && isFolderOfThisUser(state) &&
-            (state.st_mode & OthersWrite) != 0 &&
-            ::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
-            repaired << QStringLiteral("The folder %1 above the program folder could be written "
-                                       "by other users (mode %2); it is now mode %3.")
-                            .arg(folder, modeText(state.st_mode),
-                                 modeText(state.st_mode & ~OthersWrite));
+            (state.st_mode & OthersWrite) != 0) {
+            const QString notice =
+                QStringLiteral("The folder %1 above the program folder could "
+                               "be written by other users (mode %2); it is "
+                               "now mode %3.")
+                    .arg(folder, modeText(state.st_mode), modeText(state.st_mode & ~OthersWrite));
+            if (keepNotice)
+                keepNotice(notice);
+            if (::fchmod(fd, state.st_mode & 07777 & ~OthersWrite) == 0)
+                repaired << notice;
+        }
         ::close(fd);
     }
     return repaired;
 }
 
-ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles) {
+ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles,
+                                      const RepairNoticeKeeper& keepNotice) {
     struct stat state {};
     // A folder that is missing or cannot be looked at is for the lock to say.
     if (::stat(QFile::encodeName(folder).constData(), &state) != 0 || !S_ISDIR(state.st_mode))
@@ -279,13 +290,20 @@ ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& 
         foldersAboveUntrusted(folder) + writableTrustedEntries(folder, state, trustedFiles);
     if (!untrusted.isEmpty())
         return {ProgramFolderCheck::Untrusted, untrusted.join(QLatin1Char(' ')), untrusted};
-    // The top is repaired, and what it holds, whichever of them others could write.
+    // The top is repaired, and what it holds, whichever of them others could write; the
+    // notice is kept first, so that a start ended during or after the repair cannot lose it.
     int repaired = 0;
     QStringList failures;
     const int top =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top >= 0) {
-        repairOpenEntry(top, folder, repaired, failures);
+        int writable = 0;
+        repairOpenEntry(top, folder, false, writable, failures);
+        if (writable > 0 && keepNotice)
+            keepNotice(repairNotice(folder, state,
+                                    writable - ((state.st_mode & OthersWrite) != 0 ? 1 : 0)));
+        if (writable > 0)
+            repairOpenEntry(top, folder, true, repaired, failures);
         ::close(top);
     }
     if (!failures.isEmpty()) {

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -49,13 +51,18 @@ struct ProgramFolderCheck {
     QStringList untrusted;
 };
 
+// Keeps the notice of a repair somewhere that outlasts the process, before the repair is made.
+using RepairNoticeKeeper = std::function<void(const QString& notice)>;
+
 // Checks the program folder `folder` before anything in it is read. `trustedFiles` name the
 // files in it (settings, keys) whose content a start takes as the user's word: as an SSH
 // server's strict modes do, they are refused while they or the folder could be written by
 // group or others, and left as they are for the user to check and then make private; so is a
 // folder whose folders above let another user rename what it holds (foldersAboveUntrusted).
-// Otherwise group's and others' write permission is taken off everything of the user's in it.
-ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles = {});
+// Otherwise group's and others' write permission is taken off everything of the user's in it,
+// after `keepNotice` (when given) has been handed the notice of the repair.
+ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& trustedFiles = {},
+                                      const RepairNoticeKeeper& keepNotice = {});
 
 // Each folder above `folder` that lets another user rename what it holds, and so swap the
 // program folder or a folder on the way to it: one that group or others may write without the
@@ -67,8 +74,10 @@ QStringList foldersAboveUntrusted(const QString& folder);
 
 // Takes group's and others' write permission off each of `folders` that is a folder of this
 // user's (not a link): the folders the program made above its folder, which an older version
-// made with the umask's modes. The folders repaired, one text each.
-QStringList keepOthersFromWritingFolders(const QStringList& folders);
+// made with the umask's modes. The folders repaired, one text each; each text is handed to
+// `keepNotice` (when given) before its folder is changed.
+QStringList keepOthersFromWritingFolders(const QStringList& folders,
+                                         const RepairNoticeKeeper& keepNotice = {});
 
 // The entries of `folder` a start trusts that are not the user's own, one text each naming
 // it; empty when there is none. `patterns` name them relative to the folder, "/" between

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/repair_notices.h"
 #include "app/startup.h"
 #include "base/log_writer.h"
 #include "comms/command_line.h"
@@ -85,16 +86,24 @@ const QStringList TrustedSettingsFiles = {QStringLiteral("KVDClock.ini"),
 
 platform::ProgramFolderCheck checkProgramFolderAtStart() {
     const QString folder = platform::programFolder();
+    // Each repair's notice is on the disk before the repair: a start ended after it leaves the
+    // notice for the next start to say.
+    app::RepairNotices notices(folder);
+    const auto keep = [&notices](const QString& notice) {
+        notices.keep(notice);
+    };
     // An older version made the folders above with the umask's modes.
     const QStringList closed =
-        platform::keepOthersFromWritingFolders(platform::foldersMadeAboveProgramFolder());
-    platform::ProgramFolderCheck check = platform::checkProgramFolder(folder, TrustedSettingsFiles);
-    if (!closed.isEmpty() && (check.outcome == platform::ProgramFolderCheck::Private ||
-                              check.outcome == platform::ProgramFolderCheck::Repaired)) {
-        check.text = (closed + QStringList{check.text}).join(QLatin1Char(' ')).trimmed();
+        platform::keepOthersFromWritingFolders(platform::foldersMadeAboveProgramFolder(), keep);
+    platform::ProgramFolderCheck check =
+        platform::checkProgramFolder(folder, TrustedSettingsFiles, keep);
+    const QStringList told = notices.earlier() + closed;
+    if (!told.isEmpty() && (check.outcome == platform::ProgramFolderCheck::Private ||
+                            check.outcome == platform::ProgramFolderCheck::Repaired)) {
+        check.text = (told + QStringList{check.text}).join(QLatin1Char(' ')).trimmed();
         check.outcome = platform::ProgramFolderCheck::Repaired;
     } else {
-        for (const QString& notice : closed)
+        for (const QString& notice : told)
             comms::sayOnStandardError(notice);
     }
     // What is untrusted is said with the refusal that follows.
@@ -109,7 +118,7 @@ QStringList untrustedProgramFiles(const platform::ProgramFolderCheck& check) {
            platform::untrustedEntries(
                platform::programFolder(),
                TrustedSettingsFiles +
-                   QStringList{QStringLiteral("PendingClockings_*.txt"),
+                   QStringList{app::RepairNoticesFile, QStringLiteral("PendingClockings_*.txt"),
                                QStringLiteral("*.journal"), QStringLiteral("Archive"),
                                QStringLiteral("Archive/*"), QStringLiteral("Logs"),
                                QStringLiteral("Logs/*"), QStringLiteral("Reports"),
@@ -185,10 +194,10 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 }
 
 void removeInterruptedReplacements(const state::AppContext& app) {
-    platform::removeInterruptedReplacements(platform::programFolder(),
-                                            {QStringLiteral("PendingClockings_*.txt"),
-                                             QStringLiteral("KVDClock.ini"),
-                                             QStringLiteral("KVDClockKeys.ini")});
+    platform::removeInterruptedReplacements(
+        platform::programFolder(),
+        {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
+         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile});
     platform::removeInterruptedReplacements(
         settings::strDataFolder(app.settings),
         {comms::RunFiles::RunLogName, comms::RunFiles::FinishedRunLogName,

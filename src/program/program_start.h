@@ -89,8 +89,8 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 void rollBackInterruptedSaves(state::AppContext& app);
 
 // Removes the temporary files that replacements a kill interrupted left beside the pending
-// records, the settings files and the run files; the files they were replacing stay as they
-// were.
+// records, the settings files, the repair notices and the run files; the files they were
+// replacing stay as they were.
 void removeInterruptedReplacements(const state::AppContext& app);
 
 } // namespace kl::program

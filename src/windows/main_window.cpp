@@ -6,12 +6,14 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "comms/dashboard.h"
+#include "platform/event_pump.h"
 #include "scheduler/alarm_notification.h"
 #include "scheduler/repeat_schedule.h"
 #include "settings/running_version.h"
@@ -223,8 +225,23 @@ void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     m_content->addWidget(view, 1);
     connect(&dashboard, &comms::Dashboard::statusIconsChanged, this, &MainWindow::showStatusIcons);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
+    connect(&dashboard, &comms::Dashboard::exitWaitShown, this, &MainWindow::showExitWait);
     showStatusIcons();
     showRepeatMode();
+}
+
+void MainWindow::showExitWait(const QString& text) {
+    if (!m_exitWait) {
+        m_exitWait = new QMessageBox(QMessageBox::Information, u"Kestrelink"_s, QString(),
+                                     QMessageBox::NoButton, this);
+        m_exitWait->setObjectName(u"exitWaitBox"_s);
+        m_exitWait->setWindowModality(Qt::NonModal);
+    }
+    m_exitWait->setText(text);
+    m_exitWait->show();
+    m_exitWait->raise();
+    // Drawn before the wait it tells of begins.
+    platform::pumpEvents();
 }
 
 void MainWindow::attachAlarm(scheduler::AlarmNotification& alarm) {

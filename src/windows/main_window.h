@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class QLabel;
+class QMessageBox;
 class QPushButton;
 class QVBoxLayout;
 
@@ -52,6 +53,11 @@ public:
     // Brings the window in front of the others, for a second copy that was started.
     void bringToFront();
 
+    // Shows `text` in a small box of its own that asks nothing, also after the window was
+    // closed: what the exit waits for and the longest it will. The program's events keep
+    // running meanwhile; a later text replaces it.
+    void showExitWait(const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +77,7 @@ private:
 
     state::AppContext& m_app;
     comms::Dashboard* m_dashboard = nullptr;
+    QMessageBox* m_exitWait = nullptr;
     QVBoxLayout* m_content = nullptr;
     QWidget* m_picTopNav = nullptr;
     // lblFormName: element 0 is the hidden template; element i names register entry i - 1.

@@ -1,10 +1,13 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +16,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +230,75 @@ TEST_F(CommandLineProgramTest, AStatusThatChangedNoSettingLeavesTheSettingsFileU
     ASSERT_TRUE(programEnded());
     EXPECT_EQ(exitCode, CommandFailed);
     EXPECT_TRUE(settingsFileSeen(folder) == before);
+}
+
+// An address or port in KVDClock.ini that cannot be one is no clock that does not answer: the
+// clock is sent nothing, its result lines say what is wrong with which value, and the run
+// fails on it while the other clocks are served.
+TEST_F(CommandLineProgramTest, AnAddressOrPortThatCannotBeOneIsSaidOnTheClocksLines) {
+    ASSERT_TRUE(startSim());
+    const QString simPort = QString::number(sim.port());
+    const QString noPort = "the remote port \"%1\" in KVDClock.ini is no port from 1 to 65535";
+    const QString noAddress =
+        "the IP address \"%1\" in KVDClock.ini is no IPv4 or IPv6 address or host name";
+    const struct {
+        QString address;
+        QString port;
+        QString reason;
+    } cases[] = {
+        {"127.0.0.1", "3O01", noPort.arg("3O01")},
+        {"127.0.0.1", "99999", noPort.arg("99999")},
+        {"127.0.0.1", "0", noPort.arg("0")},
+        {"127.0.0.1.5", simPort, noAddress.arg("127.0.0.1.5")},
+        {"300.1.2.3", simPort, noAddress.arg("300.1.2.3")},
+        {"127.0.1", simPort, noAddress.arg("127.0.1")},
+        {"::1::2", simPort, noAddress.arg("::1::2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.address + ":" + c.port).toStdString());
+        const qsizetype framesBefore = sim.frames().size();
+        kl::test::TestClock typo = tcpClock("1", "Gate", 0);
+        typo.ipAddress = c.address;
+        typo.portText = c.port;
+        site.clocks = {typo, tcpClock("2", "Store", sim.port())};
+        ASSERT_TRUE(runProgram({"STATUS"}));
+        EXPECT_EQ(exitCode, CommandFailed);
+        const QStringList typoLines =
+            dataLines("CMD_STATUS.TXT").filter(",0001.0001,Gate,IP:" + c.address + ",");
+        QStringList messages;
+        for (const QString& line : typoLines)
+            messages << line.section(',', 5);
+        EXPECT_EQ(messages, QStringList({"Not sent: " + c.reason, "FAILED!"}));
+        EXPECT_EQ(dataLines("ERROR.TXT").filter(c.reason).size(), 1)
+            << dataLines("ERROR.TXT").join('|').toStdString();
+        QList<QByteArray> addressed;
+        for (const auto& frame : sim.frames().mid(framesBefore))
+            addressed << frame.clock + ":" + frame.code;
+        EXPECT_EQ(addressed, QList<QByteArray>({"0002:STA"}));
+    }
+}
+
+// An upload file's lines go to each clock through the upload pass: a clock whose port cannot be
+// one is sent none of them and says why, and the others get theirs.
+TEST_F(CommandLineProgramTest, AnUploadSendsNothingToAClockWhosePortCannotBeOne) {
+    ASSERT_TRUE(startSim());
+    kl::test::TestClock typo = tcpClock("1", "Gate", 0);
+    typo.portText = "3O01";
+    site.clocks = {typo, tcpClock("2", "Store", sim.port())};
+    folder.writeFile("Data/Employee.txt", "****.****,00123,Anna Lopez\r\n");
+    ASSERT_TRUE(runProgram({"UPLOADEMPLOYEES"}));
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
+    QStringList messages;
+    for (const QString& line : dataLines("CMD_STATUS.TXT").filter(",0001.0001,Gate,"))
+        messages << line.section(',', 5);
+    EXPECT_TRUE(messages.contains(
+        "Not sent: the remote port \"3O01\" in KVDClock.ini is no port from 1 to 65535"))
+        << messages.join('|').toStdString();
+    EXPECT_EQ(messages.last(), "FAILED!");
+    QSet<QByteArray> addressed;
+    for (const auto& frame : sim.frames())
+        addressed << frame.clock;
+    EXPECT_EQ(addressed, QSet<QByteArray>({"0002"}));
 }
 
 TEST_F(CommandLineProgramTest, StatusReachesASerialClockThroughAPseudoTerminal) {
@@ -699,6 +772,42 @@ TEST_F(CommandLineProgramTest, WhatAFirstRunAndADownloadMakeHasTheModesTheReadme
         }
     }
     home.clear();
+}
+
+// A start that takes others' write permission off a folder in the program folder and is killed
+// right after loses nothing of its notice: the notice is on the disk before the repair, so
+// either the run said it in its run log, or the next start says it.
+TEST_F(CommandLineProgramTest, TheRepairNoticeOutlastsAStartKilledRightAfterTheRepair) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    const QByteArray reports = QFile::encodeName(folder.filePath("Reports"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Reports")));
+    ASSERT_EQ(::chmod(reports.constData(), 0777), 0);
+    const auto open = [&reports] {
+        struct stat state {};
+        return ::stat(reports.constData(), &state) == 0 && (state.st_mode & 022) != 0;
+    };
+    const QString notice = "in the program folder " + folder.path() +
+                           " could be written by other users; they no longer can.";
+
+    startProgram({"STATUS"});
+    ASSERT_TRUE(program.waitForStarted(GenerousWaitMs));
+    const QDeadlineTimer deadline(GenerousWaitMs);
+    while (open() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        std::this_thread::yield();
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
+    ASSERT_FALSE(open());
+    const QString kept = QString::fromUtf8(folder.readFile("RepairNotices.txt"));
+    const bool saidInTheRun =
+        dataFileExists("ERROR.TXT") && !dataLines("ERROR.TXT").filter(notice).isEmpty();
+    EXPECT_TRUE(saidInTheRun || kept.contains(notice)) << kept.toStdString();
+
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").filter(notice).size(), kept.contains(notice) ? 1 : 0)
+        << dataLines("ERROR.TXT").join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("RepairNotices.txt")));
 }
 
 // A first run from the command line writes the first-run file, whose only clock is a

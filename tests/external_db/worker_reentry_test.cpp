@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "external_db/sql_text.h"
@@ -78,6 +79,59 @@ TEST_P(WorkerReentry, TicksAndALoadNowClickDuringASlowStepStartNoOtherStep) {
     EXPECT_TRUE(clicked);
     EXPECT_GE(ticksDuringStep, 3);
     EXPECT_FALSE(moved);
+}
+
+// The exit asked for while a step waits on a statement that the test's connection holds back on
+// a lock: it says what it waits for and the longest it will, then, when the statement outlasts
+// that, that the program closes once the statement ends; the events run all the while.
+TEST_P(WorkerReentry, AnExitDuringAHeldStatementSaysWhatItWaitsForAndHowLong) {
+    if (QString::fromLatin1(GetParam()) != u"postgres"_s)
+        GTEST_SKIP() << "only a server holds a statement back on a lock";
+    m_worker.reset();
+    m_worker = std::make_unique<ExternalDbWorker>(
+        m_app, WorkerWaits{std::chrono::seconds(1), std::chrono::seconds(1)});
+    m_worker->loadClockings().restart();
+    setCounters(1);
+    m_app.ExtDbSettings.GetClockingsTickSize = 1;
+    m_app.ExtDbSettings.GetClockersTickSize = 1;
+    platform::db::DbError error;
+    ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
+    exec(u"LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE"_s);
+
+    ExternalDbWorker& worker = *m_worker;
+    QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
+    const auto inSlowStep = [&worker] {
+        return worker.link().connection() && worker.link().databaseType() == AccessDatabase;
+    };
+    bool exiting = false;
+    bool released = false;
+    int turnsWhileExiting = 0;
+    // A timer of its own: Qt does not deliver a timer's tick again while its slot runs.
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { turnsWhileExiting += exiting ? 1 : 0; });
+    turns.start(1);
+    QTimer observer;
+    QObject::connect(&observer, &QTimer::timeout, [&] {
+        if (released || !inSlowStep())
+            return;
+        exiting = true;
+        worker.subKillExtDataBase();
+        exiting = false;
+        released = true;
+        platform::db::DbError commitError;
+        EXPECT_TRUE(m_db.commit(commitError)) << commitError.text.toStdString();
+    });
+    observer.start(1);
+    worker.loadWorker();
+    EXPECT_TRUE(test::waitGenerously([&] { return released && !inSlowStep(); }));
+    worker.unload();
+
+    ASSERT_EQ(said.count(), 2);
+    EXPECT_EQ(said[0][0].toString(),
+              u"Waiting for the database link to end its statement (at most 1 s)"_s);
+    EXPECT_EQ(said[1][0].toString(), u"The database statement did not end within 1 s: "
+                                     u"Kestrelink closes once the database ends it"_s);
+    EXPECT_GT(turnsWhileExiting, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkerReentry, ::testing::Values("postgres", "sqlite"),

@@ -121,8 +121,11 @@ TEST_F(WorkerWithoutDatabase, PauseAndExitBothReachTheStoppedState) {
     worker.loadWorker();
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 0);
     QSignalSpy frame(&worker, &ExternalDbWorker::pausingFrameRequested);
+    QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
     worker.subKillExtDataBase();
     EXPECT_EQ(frame.count(), 1);
+    ASSERT_EQ(said.count(), 1);
+    EXPECT_TRUE(said[0][0].toString().startsWith(u"Waiting for the database link"_s));
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
     EXPECT_EQ(m_app.ExtDbSettings.GetClockersStopState, 2);
     EXPECT_EQ(worker.loadClockings().state(), GlngLCS_SHUT_DOWN);
@@ -132,11 +135,19 @@ TEST_F(WorkerWithoutDatabase, AMachineThatCannotStopIsLeftAfterTheWait) {
     m_app.ExtDbSettings.GetClockingsTickSize = 30000;
     ExternalDbWorker worker(m_app, {300ms, 300ms});
     worker.loadWorker();
+    QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
     const auto start = std::chrono::steady_clock::now();
     worker.subKillExtDataBase();
     EXPECT_LT(std::chrono::steady_clock::now() - start, kl::test::GenerousWait);
     EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 1);
     EXPECT_TRUE(errorLog().contains(u"did not stop within"_s)) << errorLog().toStdString();
+    // The person who closed the window hears what the exit waits for, how long at most, and
+    // what follows when that was not enough.
+    ASSERT_EQ(said.count(), 2);
+    EXPECT_EQ(said[0][0].toString(),
+              u"Waiting for the database link to end its statement (at most 1 s)"_s);
+    EXPECT_EQ(said[1][0].toString(), u"The database statement did not end within 1 s: "
+                                     u"Kestrelink closes once the database ends it"_s);
 }
 
 TEST_F(WorkerWithoutDatabase, TheCloudClientModesBootWithoutRunningAMachine) {

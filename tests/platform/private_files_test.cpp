@@ -354,6 +354,39 @@ TEST_F(PrivateFilesTest, TheRepairReachesEveryFolderAndFileOfTheUsersInTheProgra
     EXPECT_EQ(checkProgramFolder(m_folder.path()).outcome, ProgramFolderCheck::Private);
 }
 
+// The notice of a repair is handed over while the modes are still as they were: kept before
+// the repair, it cannot be lost by a start ended during or after it.
+TEST_F(PrivateFilesTest, TheRepairNoticeIsKeptBeforeAnyModeChanges) {
+    QDir().mkpath(m_folder.filePath("Logs"));
+    m_folder.writeFile("Logs/Audit.log", "line\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.filePath("Logs")).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(m_folder.filePath("Logs/Audit.log")).constData(), 0664), 0);
+    QTemporaryDir above;
+    const QString made = above.filePath("share");
+    ASSERT_TRUE(QDir().mkpath(made));
+    ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), 0775), 0);
+
+    QStringList kept;
+    QList<mode_t> modesWhenKept;
+    const auto keep = [&](const QString& notice) {
+        kept << notice;
+        modesWhenKept << modeOf(made) << modeOf(m_folder.filePath("Logs"))
+                      << modeOf(m_folder.filePath("Logs/Audit.log"));
+    };
+    const QStringList closed = keepOthersFromWritingFolders({made}, keep);
+    const ProgramFolderCheck check = checkProgramFolder(m_folder.path(), {}, keep);
+
+    ASSERT_EQ(check.outcome, ProgramFolderCheck::Repaired);
+    EXPECT_EQ(kept, closed + QStringList{check.text});
+    EXPECT_EQ(modesWhenKept, QList<mode_t>({0775, 0775, 0664, 0755, 0775, 0664}));
+    EXPECT_EQ(modeOf(m_folder.filePath("Logs")), 0755u);
+    EXPECT_EQ(modeOf(m_folder.filePath("Logs/Audit.log")), 0644u);
+    // Nothing to repair, nothing to keep.
+    kept.clear();
+    EXPECT_EQ(checkProgramFolder(m_folder.path(), {}, keep).outcome, ProgramFolderCheck::Private);
+    EXPECT_TRUE(kept.isEmpty());
+}
+
 // What a start trusts must be the user's own: a file of another user, a link or a second name,
 // a program folder that is a link or another user's is named; what is missing is no matter.
 TEST_F(PrivateFilesTest, UntrustedEntriesNameWhatIsNotTheUsersOwn) {

@@ -24,6 +24,8 @@ struct TestClock {
     QString commPort = "NA";
     QString name;
     quint16 port = 0;
+    // The remote port as the line holds it, in place of `port`: a value typed by hand.
+    QString portText;
     qint16 timeoutSeconds = 3;
     model::DeviceFamily family = model::DeviceFamily::Legacy;
 };
@@ -94,7 +96,7 @@ struct TestSite {
                          .arg(c.timeoutSeconds)
                          .arg(c.ipAddress, c.commPort, c.name)
                          .arg(static_cast<int>(c.family))
-                         .arg(c.port);
+                         .arg(c.portText.isEmpty() ? QString::number(c.port) : c.portText);
         }
         lines << "" << moreSections;
         return (lines.join("\r\n") + "\r\n").toLatin1();

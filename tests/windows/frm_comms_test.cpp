@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,12 +23,14 @@
 #include "platform/event_pump.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
+#include "scheduler/alarm_scheduler_port.h"
 #include "scheduler/quiet_doubles.h"
 #include "scheduler/repeat_schedule.h"
 #include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
+#include "support/smtp_sink.h"
 #include "windows/frmComms.h"
 #include "windows/main_window.h"
 
@@ -243,6 +247,53 @@ TEST_F(FrmCommsTest, TheScheduleTicksShowTheTimeTheBlinkingBannerAndTheCountdown
     EXPECT_EQ(control<QLabel>("FooterBarPanel4")->text(), "Sat  Mar 5 2022 08:02:03");
     EXPECT_FALSE(control<QLabel>("lblRepeatEnabled")->isVisible());
     EXPECT_EQ(control<QLineEdit>("txtPeriodicTime")->text(), "59sec");
+}
+
+// Closing the window in repeat mode mails the closure; while a mail server that never answers
+// holds the exit, a box says what the exit waits for and the longest it will, and the program's
+// events keep running.
+TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
+    std::optional<kl::test::SmtpSink> server(std::in_place);
+    QString failure;
+    ASSERT_TRUE(server->start(failure, true)) << failure.toStdString();
+    site.repeatEnabled = true;
+    site.emailNotificationEnabled = true;
+    site.moreData << "EmailServerName=127.0.0.1"
+                  << "EmailServerPort=" + QString::number(server->port()) << "EmailFrom=alarm@site"
+                  << "EmailTo0=ops@x"
+                  << "EmailToEnabled0=True";
+    ASSERT_TRUE(startSim({}, 1));
+    writeSite();
+    kl::test::NoRunLog runLog;
+    kl::scheduler::AlarmMailer mailer{app};
+    kl::scheduler::AlarmNotification alarm{app, mailer, runLog};
+    kl::test::NoSequences sequences;
+    kl::scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
+    kl::scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
+    ASSERT_TRUE(load(&scheduler));
+    window = std::make_unique<kl::windows::MainWindow>(app);
+    window->attachDashboard(*dashboard,
+                            new kl::windows::frmComms(app, *dashboard, comms->engine()));
+    window->MDIForm_Load();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QString shownWhileWaiting;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = window->findChild<QMessageBox*>("exitWaitBox");
+        if (!box || !box->isVisible() || server->heldMails() == 0)
+            return;
+        watch.stop();
+        shownWhileWaiting = box->text();
+        server.reset(); // the server goes away: the mail ends without an answer
+    });
+    watch.start(10);
+    window->close();
+
+    EXPECT_EQ(shownWhileWaiting, "Waiting for the closure mail to 127.0.0.1 (at most 30 s)");
+    EXPECT_FALSE(server.has_value()) << "the exit ended before the mail waited";
+    EXPECT_EQ(ended->count(), 1);
 }
 
 TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {

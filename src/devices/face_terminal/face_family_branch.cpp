@@ -3,6 +3,7 @@
 #include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
 #include "base/waits.h"
+#include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_clockings.h"
@@ -39,6 +40,10 @@ QString unansweredText(const FaceCall& call) {
 }
 
 } // namespace
+
+QString FaceTerminalBranch::unusableAddressReason(const model::ClockRecord& clock) const {
+    return device_common::unusableHttpAddressReason(clock);
+}
 
 model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
                                                       model::CommandCode command) {

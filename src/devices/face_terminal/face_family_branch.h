@@ -23,6 +23,7 @@ public:
         : m_app(app), m_resultFiles(resultFiles) {}
 
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
     // The last device reads of any terminal.
     const UfaceReads& reads() const { return m_reads; }

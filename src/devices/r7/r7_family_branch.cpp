@@ -1,6 +1,7 @@
 #include "devices/r7/r7_family_branch.h"
 
 #include "base/clock_message.h"
+#include "device_common/clock_address_check.h"
 #include "device_common/clock_list_builders.h"
 #include "device_common/template_file_reader.h"
 #include "devices/r7/r7_clockings.h"
@@ -35,6 +36,10 @@ QString resultField(QString text) {
 }
 
 } // namespace
+
+QString R7FamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
+    return device_common::unusableHttpAddressReason(clock);
+}
 
 model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     if (m_app.flags.UnattendedMode) {

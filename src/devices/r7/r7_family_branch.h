@@ -24,6 +24,7 @@ public:
         : m_app(app), m_resultFiles(resultFiles) {}
 
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
 private:
     bool runOperation(R7Call& call, model::CommandCode command, bool& known);

@@ -2,6 +2,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "device_common/clock_address_check.h"
 #include "device_common/clocking_download.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
@@ -49,6 +50,11 @@ ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock)
     : m_app(app), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
+
+// The clock is reached at its IP address on the family's own port, whatever its remote port.
+QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
+    return device_common::unusableAddressReason(clock.IPAddress, u"IP address"_s);
+}
 
 model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
     m_carriedOut = false;

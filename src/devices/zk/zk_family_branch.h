@@ -40,6 +40,7 @@ public:
     // Carried out and accepted once the clock did what was asked; ends the run only after a
     // reported failure: a time zone missing for the set-time command.
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    QString unusableAddressReason(const model::ClockRecord& clock) const override;
     // The upload requests these clocks do not take are skipped with a message line.
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
                                    QString& failure) override;

@@ -4,6 +4,7 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "device_common/clock_address_check.h"
 #include "device_common/comms_failures.h"
 #include "legacy/commands/clock_settings_handlers.h"
 #include "legacy/commands/handler_support.h"
@@ -79,6 +80,22 @@ struct LegacyFamilyBranch::Serving {
     QString siteText;
     QString clockText;
 };
+
+QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
+    QString reason;
+    if (clock.ConnectionType.compare(u"N"_s, Qt::CaseInsensitive) == 0)
+        reason = device_common::unusableAddressReason(clock.IPAddress, u"IP address"_s);
+    else if (clock.ConnectionType.compare(u"D"_s, Qt::CaseInsensitive) == 0)
+        reason = device_common::unusableAddressReason(clock.HostName, u"host name"_s);
+    else
+        return {}; // a serial clock, or a letter with no transport, which says so itself
+    if (!reason.isEmpty())
+        return reason;
+    if (!clock.RemotePort.isEmpty())
+        return device_common::unusablePortReason(clock.RemotePort, u"remote port"_s);
+    return device_common::unusablePortReason(m_app.settings.RemoteIPPort,
+                                             u"remote port ([DATA] RemoteIPPort)"_s);
+}
 
 model::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex,
                                                       model::CommandCode command) {

@@ -41,6 +41,9 @@ public:
     // Ends the run after a reported failure: a site or clock number that is not a number, a
     // time zone missing for a set-time payload, a command outside the legacy catalogue.
     model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    // The host the clock's connection letter names ("N" its IP address, "D" its host name)
+    // and its remote port, or the settings' RemoteIPPort when it has none.
+    QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
 private:
     struct Serving;

@@ -72,6 +72,22 @@ TEST_F(R7SiteTest, UploadEmployeesWithARefusedLoginSaysFailedAndSendsNoEmployee)
         EXPECT_NE(request.method, "POST");
 }
 
+// A port typed into KVDClock.ini that is none reaches no clock: the clock is asked nothing and
+// its result says which value is wrong, not that it did not answer.
+TEST_F(R7SiteTest, APortInTheSettingsThatIsNoneIsSaidAndTheClockIsAskedNothing) {
+    ASSERT_TRUE(startR7Clock({{"user", ""}, {"password", ""}}));
+    site.clocks.first().portText = QString::number(r7.port()) + "0000";
+    writeSite();
+    EXPECT_EQ(runProgram({"STATUS"}), 6);
+    const QString reason = QString("the remote port \"%1\" in KVDClock.ini is no port from 1 "
+                                   "to 65535")
+                               .arg(site.clocks.first().portText);
+    EXPECT_TRUE(resultMessages().contains("Not sent: " + reason))
+        << resultMessages().join('|').toStdString();
+    EXPECT_TRUE(resultMessages().contains("FAILED!"));
+    EXPECT_TRUE(r7.journal().isEmpty());
+}
+
 TEST_F(R7SiteTest, DownloadWithClearFromTheCommandLineWritesTheExportAndSuccess) {
     ASSERT_TRUE(
         startR7Clock({{"user", ""}, {"password", ""}, {"clockings", numberedClockings(3)}}));
