@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,6 +18,7 @@
 
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 namespace {
@@ -94,17 +94,7 @@ int syncsOfAStatusRun(const StatusSite& site) {
                             KL_KESTRELINK_PATH, "STATUS"});
     if (!strace.waitForFinished(30'000))
         return -1;
-    QFile file(summary);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total"; no
-    // such line when there was no call.
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 5 && fields.last() == "total")
-            return fields[3].toInt();
-    }
-    return 0;
+    return kl::test::callsInStraceSummary(summary);
 }
 
 // `kestrelink STATUS` with one clock, the simulator on loopback, from the start of the

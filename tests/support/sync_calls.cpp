@@ -25,10 +25,15 @@ int syncCallsDuring(const std::function<void()>& run) {
     run();
     ::kill(pid_t(strace.processId()), SIGINT);
     strace.waitForFinished(10'000);
-    QFile file(summary);
+    return callsInStraceSummary(summary);
+}
+
+int callsInStraceSummary(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total".
+    // The summary's last line: "100.00 <seconds> <usecs/call> <calls> [<errors>] total"; no
+    // such line when there was no call.
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 5 && fields.last() == "total")

@@ -10,6 +10,9 @@ namespace kl::test {
 // them; -1 when strace could not watch (not installed, or the process is traced already).
 int syncCallsDuring(const std::function<void()>& run);
 
+// The calls an `strace -c` summary file counts in all; -1 when the file cannot be read.
+int callsInStraceSummary(const QString& path);
+
 // The syncs a download makes for each block it saves and the syncs it makes whatever its
 // length (creating the files, replacing the pending record, the files' flush at the end).
 struct SyncsOfDownloads {
