@@ -315,9 +315,10 @@ TEST_F(CloudClockingTransfer, SavedClockingsServedAgainAfterAnEmptyListAreExport
             result.clear();
             const bool succeeds = runNumber == 3 || (runNumber == 2 && !c.countsWhatItLeavesOut);
             EXPECT_EQ(run(c.command), succeeds) << result.toStdString();
-            if (runNumber == 2 && c.countsWhatItLeavesOut)
+            if (runNumber == 2 && c.countsWhatItLeavesOut) {
                 EXPECT_TRUE(result.contains(u"the device said it holds 5 clockings and served 0"_s))
                     << result.toStdString();
+            }
         }
         expectEachLineExportedOnce(5);
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
@@ -1015,8 +1016,9 @@ TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExport
         EXPECT_EQ(rejected.count(u"changed at the service after it was saved"_s), 2)
             << rejected.toStdString();
         EXPECT_EQ(rejected.count(u"23:59:00"_s), 2) << rejected.toStdString();
-        if (c.command == Command::DownloadClockingsFromCloud)
+        if (c.command == Command::DownloadClockingsFromCloud) {
             EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 21);
+        }
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
     }
 }

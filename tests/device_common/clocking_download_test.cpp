@@ -125,12 +125,17 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     ScriptedSource source(app, c.script);
     const DownloadReport report =
         runClockingDownload(app, app.ClockTable[0], source,
-                            {.clears = c.script.clearing != Clearing::None, .archive = false});
+                            {.clears = c.script.clearing != Clearing::None,
+                             .archive = false,
+                             .extraWrite = {},
+                             .savesEmptyList = false,
+                             .deadline = {}});
     const Expected& expected = c.expected;
 
     EXPECT_EQ(report.ending, expected.ending);
-    if (expected.ending == Ending::Failed)
+    if (expected.ending == Ending::Failed) {
         EXPECT_EQ(report.failedAt, expected.failedAt) << report.failure.toStdString();
+    }
     EXPECT_EQ(report.saved, expected.saved);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), expected.saved);
     EXPECT_EQ(source.clears, expected.clears);
@@ -143,8 +148,9 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
         EXPECT_EQ(source.told[at], at < savedBlocks) << "block " << at + 1;
     EXPECT_EQ(report.blocks, qint32(source.told.size()));
     // What failed says why.
-    if (expected.ending == Ending::Failed)
+    if (expected.ending == Ending::Failed) {
         EXPECT_FALSE(report.failure.isEmpty());
+    }
 }
 
 constexpr Ending Complete = Ending::Complete;
