@@ -14,7 +14,23 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class WorkerReentry : public test::EngineDatabase {};
+class WorkerReentry : public test::EngineDatabase {
+protected:
+    // Both loads due at every tick, and the link's engine probe held back on a table lock of
+    // the test's own connection until the test commits.
+    void holdTheEngineProbe() {
+        setCounters(1);
+        m_app.ExtDbSettings.GetClockingsTickSize = 1;
+        m_app.ExtDbSettings.GetClockersTickSize = 1;
+        platform::db::DbError error;
+        ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
+        exec(u"LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE"_s);
+    }
+    // The worker's step waits in the engine probe: the link is open, its engine not yet known.
+    bool inEngineProbe() const {
+        return m_worker->link().connection() && m_worker->link().databaseType() == AccessDatabase;
+    }
+};
 
 // The link's engine probe is held on a table lock of the test's own connection, so the step
 // that opens the link waits on the server while events run. The timers' ticks and a load-now
@@ -22,16 +38,11 @@ class WorkerReentry : public test::EngineDatabase {};
 TEST_P(WorkerReentry, TicksAndALoadNowClickDuringASlowStepStartNoOtherStep) {
     if (QString::fromLatin1(GetParam()) != u"postgres"_s)
         GTEST_SKIP() << "only a server holds a statement back on a lock";
-    setCounters(1);
-    m_app.ExtDbSettings.GetClockingsTickSize = 1;
-    m_app.ExtDbSettings.GetClockersTickSize = 1;
-    platform::db::DbError error;
-    ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
-    exec(u"LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE"_s);
+    ASSERT_NO_FATAL_FAILURE(holdTheEngineProbe());
 
     ExternalDbWorker& worker = *m_worker;
-    const auto inSlowStep = [&worker] {
-        return worker.link().connection() && worker.link().databaseType() == AccessDatabase;
+    const auto inSlowStep = [this] {
+        return inEngineProbe();
     };
     int ticksDuringStep = 0;
     for (const QTimer* timer : {&worker.tmrLoadClockings(), &worker.tmrLoadEmployees()})
@@ -91,17 +102,12 @@ TEST_P(WorkerReentry, AnExitDuringAHeldStatementSaysWhatItWaitsForAndHowLong) {
     m_worker = std::make_unique<ExternalDbWorker>(
         m_app, WorkerWaits{std::chrono::seconds(1), std::chrono::seconds(1)});
     m_worker->loadClockings().restart();
-    setCounters(1);
-    m_app.ExtDbSettings.GetClockingsTickSize = 1;
-    m_app.ExtDbSettings.GetClockersTickSize = 1;
-    platform::db::DbError error;
-    ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
-    exec(u"LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE"_s);
+    ASSERT_NO_FATAL_FAILURE(holdTheEngineProbe());
 
     ExternalDbWorker& worker = *m_worker;
     QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
-    const auto inSlowStep = [&worker] {
-        return worker.link().connection() && worker.link().databaseType() == AccessDatabase;
+    const auto inSlowStep = [this] {
+        return inEngineProbe();
     };
     bool exiting = false;
     bool released = false;
