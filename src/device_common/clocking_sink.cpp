@@ -74,9 +74,9 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
         size += block[index].identity.size() + Stamped;
     QByteArray lines;
     lines.reserve(size);
-    const QDateTime savedAt = platform::Clock::nowUtc();
+    const QByteArray savedStamp = PendingRecord::savedStamp(platform::Clock::nowUtc());
     for (const qsizetype index : indexes)
-        PendingRecord::appendLine(lines, block[index].identity, savedAt);
+        PendingRecord::appendLine(lines, block[index].identity, savedStamp);
     return lines;
 }
 

@@ -320,11 +320,13 @@ bool PendingRecord::renewalDue(qint64 lastSaved, const QDateTime& now) {
     return lastSaved < now.toSecsSinceEpoch() - RenewedAfterDays * SecondsADay;
 }
 
+QByteArray PendingRecord::savedStamp(const QDateTime& savedAt) {
+    return Stamp.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) + ' ';
+}
+
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
-                               const QDateTime& savedAt) {
-    lines += Stamp;
-    lines += QByteArray::number(savedAt.toSecsSinceEpoch());
-    lines += ' ';
+                               QByteArrayView savedStamp) {
+    lines += savedStamp;
     // Most identities are plain ASCII with nothing to escape, and are copied as they are.
     const bool plain = std::all_of(identity.begin(), identity.end(), [](QChar c) {
         return c.unicode() < 0x80 && c != u'\\' && c != u'\n' && c != u'\r';

@@ -93,8 +93,10 @@ public:
     // Whether an identity last saved at `lastSaved` (seconds since 1970) and met again at
     // `now` is to be written anew.
     static bool renewalDue(qint64 lastSaved, const QDateTime& now);
-    // Appends to `lines` the line that adds `identity`, saved at `savedAt`, to the file.
-    static void appendLine(QByteArray& lines, const QString& identity, const QDateTime& savedAt);
+    // The head of the lines of identities saved at `savedAt`: made once for a block's lines.
+    static QByteArray savedStamp(const QDateTime& savedAt);
+    // Appends to `lines` the line that adds `identity`, saved at `savedStamp`, to the file.
+    static void appendLine(QByteArray& lines, const QString& identity, QByteArrayView savedStamp);
 
 private:
     QString m_path;

@@ -12,6 +12,7 @@
 
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "platform/base64_text.h"
 #include "platform/own_file.h"
 
 namespace kl::platform {
@@ -37,9 +38,13 @@ QByteArray settleLine(const struct stat& state, const QString& path) {
 
 QByteArray appendLine(off_t offset, dev_t device, ino_t inode, const QString& path,
                       const QByteArray& bytes) {
-    return "A " + QByteArray::number(qint64(offset)) + ' ' + QByteArray::number(quint64(device)) +
-           ' ' + QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ' +
-           bytes.toBase64() + '\n';
+    QByteArray line = "A " + QByteArray::number(qint64(offset)) + ' ' +
+                      QByteArray::number(quint64(device)) + ' ' +
+                      QByteArray::number(quint64(inode)) + ' ' + encodedPath(path) + ' ';
+    line.reserve(line.size() + (bytes.size() + 2) / 3 * 4 + 1);
+    appendBase64(line, bytes);
+    line += '\n';
+    return line;
 }
 
 const QByteArray JournalCommitLine = "C\n";

@@ -1,8 +1,11 @@
 #include "platform/crypt.h"
 
 #include <memory>
+#include <mutex>
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 namespace kl::platform {
 
@@ -10,6 +13,54 @@ namespace {
 
 constexpr int KeyBytes = 32;
 constexpr int BlockBytes = 16;
+
+// OpenSSL's cipher entry points. libcrypto is loaded the first time a credential is encrypted
+// or decrypted, not when the program starts: linking it took a tenth of the start of a
+// command-line run that never touches a stored password.
+struct CryptoLibrary {
+    decltype(&EVP_CIPHER_CTX_new) contextNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) contextFree = nullptr;
+    decltype(&EVP_aes_256_cbc) aes256Cbc = nullptr;
+    decltype(&EVP_CipherInit_ex) cipherInit = nullptr;
+    decltype(&EVP_CipherUpdate) cipherUpdate = nullptr;
+    decltype(&EVP_CipherFinal_ex) cipherFinal = nullptr;
+};
+
+CryptoLibrary crypto;
+QString loadFailure;
+
+template <typename Function> bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (!function)
+        loadFailure = QStringLiteral("libcrypto has no %1").arg(QLatin1String(name));
+    return function != nullptr;
+}
+
+void load() {
+    // The run-time name of the library the headers describe.
+    const QByteArray file = "libcrypto.so." + QByteArray::number(OPENSSL_SHLIB_VERSION);
+    void* library = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        loadFailure = QStringLiteral("libcrypto could not be loaded: %1")
+                          .arg(QString::fromLocal8Bit(::dlerror()));
+        return;
+    }
+    CryptoLibrary found;
+    if (resolve(library, "EVP_CIPHER_CTX_new", found.contextNew) &&
+        resolve(library, "EVP_CIPHER_CTX_free", found.contextFree) &&
+        resolve(library, "EVP_aes_256_cbc", found.aes256Cbc) &&
+        resolve(library, "EVP_CipherInit_ex", found.cipherInit) &&
+        resolve(library, "EVP_CipherUpdate", found.cipherUpdate) &&
+        resolve(library, "EVP_CipherFinal_ex", found.cipherFinal))
+        crypto = found;
+}
+
+bool loadCrypto(QString& failure) {
+    static std::once_flag once;
+    std::call_once(once, load);
+    failure = loadFailure;
+    return crypto.cipherFinal != nullptr;
+}
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -24,8 +75,10 @@ bool run(bool encrypt, const QByteArray& input, const QByteArray& key, const QBy
         failure = QStringLiteral("the encrypted text is not a whole number of blocks");
         return false;
     }
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!context || EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr,
+    if (!loadCrypto(failure))
+        return false;
+    CipherContext context(crypto.contextNew(), crypto.contextFree);
+    if (!context || crypto.cipherInit(context.get(), crypto.aes256Cbc(), nullptr,
                                       reinterpret_cast<const unsigned char*>(key.constData()),
                                       reinterpret_cast<const unsigned char*>(iv.constData()),
                                       encrypt ? 1 : 0) != 1) {
@@ -36,10 +89,10 @@ bool run(bool encrypt, const QByteArray& input, const QByteArray& key, const QBy
     auto* out = reinterpret_cast<unsigned char*>(buffer.data());
     int written = 0;
     int finalWritten = 0;
-    if (EVP_CipherUpdate(context.get(), out, &written,
-                         reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<int>(input.size())) != 1 ||
-        EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1) {
+    if (crypto.cipherUpdate(context.get(), out, &written,
+                            reinterpret_cast<const unsigned char*>(input.constData()),
+                            static_cast<int>(input.size())) != 1 ||
+        crypto.cipherFinal(context.get(), out + written, &finalWritten) != 1) {
         failure = encrypt ? QStringLiteral("AES encryption failed")
                           : QStringLiteral("the encrypted text does not decrypt (bad padding)");
         return false;

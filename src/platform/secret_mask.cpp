@@ -23,8 +23,8 @@ bool startsWithSecretName(QStringView text) {
 
 // Every secret's line holds one of the names (any case). Most lines hold none, and this
 // spares them the expressions, which cost far more. A line of ASCII (a download's audit lines
-// are) is looked through once, stopping only at the names' first letters; any other line is
-// searched as Unicode folds its case.
+// are) is looked through once, stopping only at the names' first two letters; any other line
+// is searched as Unicode folds its case.
 bool mayHoldSecret(const QString& text) {
     const bool ascii =
         std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
@@ -33,11 +33,17 @@ bool mayHoldSecret(const QString& text) {
             return text.contains(name, Qt::CaseInsensitive);
         });
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Only the letters 'K', 'P' and 'A' of either case become 'k', 'p' or 'a' here.
-        const char16_t lower = text[i].unicode() | 0x20;
-        if ((lower == u'k' || lower == u'p' || lower == u'a') &&
-            startsWithSecretName(QStringView(text).sliced(i)))
+    const QChar* characters = text.constData();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        // Only 'K' and 'k' become 'k' here, and so on.
+        const char16_t first = characters[i].unicode() | 0x20;
+        if (first != u'k' && first != u'p' && first != u'a')
+            continue;
+        const char16_t second = characters[i + 1].unicode() | 0x20;
+        const bool mayStart = (first == u'k' && second == u'e') ||
+                              (first == u'p' && (second == u'a' || second == u'w')) ||
+                              (first == u'a' && second == u'u');
+        if (mayStart && startsWithSecretName(QStringView(text).sliced(i)))
             return true;
     }
     return false;

@@ -27,9 +27,10 @@ QString identity(int n) {
 
 void writePendingRecord(const kl::model::ClockRecord& clock) {
     QByteArray lines;
-    const QDateTime savedAt = kl::platform::Clock::nowUtc().addDays(-1);
+    const QByteArray savedStamp =
+        kl::device_common::PendingRecord::savedStamp(kl::platform::Clock::nowUtc().addDays(-1));
     for (int n = 0; n < PendingIdentities; ++n)
-        kl::device_common::PendingRecord::appendLine(lines, identity(n), savedAt);
+        kl::device_common::PendingRecord::appendLine(lines, identity(n), savedStamp);
     QFile file(kl::device_common::PendingRecord(clock).path());
     if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
         qFatal("the pending record could not be written");

@@ -10,12 +10,13 @@ namespace kl::legacy::link {
 
 void RunFileLines::writeStampedResultLine(const QString& clockId, const QString& clockName,
                                           const QString& connection, const QString& message) {
-    // A download writes a line for every block: the reading consults the zone once a second.
+    // A download writes a line for every block: the reading consults the zone once a second,
+    // and the stamp is laid out by hand rather than through a format the locale parses anew.
     const platform::Clock::Reading now = platform::Clock::localReading();
-    const QLocale c = QLocale::c();
-    subWriteResultCsvLine(c.toString(now.date, QStringLiteral("ddMMyyyy")),
-                          c.toString(now.time, QStringLiteral("HH:mm:ss")), clockId, clockName,
-                          connection, message);
+    subWriteResultCsvLine(
+        QString::asprintf("%02d%02d%04d", now.date.day(), now.date.month(), now.date.year()),
+        QString::asprintf("%02d:%02d:%02d", now.time.hour(), now.time.minute(), now.time.second()),
+        clockId, clockName, connection, message);
 }
 
 void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
