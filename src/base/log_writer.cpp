@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/value_helpers.h"
 #include "model/settings_record.h"
 #include "platform/clock.h"
 #include "platform/own_file.h"
@@ -21,17 +22,6 @@ namespace {
 
 QString logsRoot() {
     return platform::programPath(QStringLiteral("Logs"));
-}
-
-// Formatted by hand: every audit line needs both, and a general formatter costs more than the
-// line's write.
-void appendDigits(QString& text, int value, int width) {
-    for (int place = width - 1; place >= 0; --place) {
-        int divisor = 1;
-        for (int i = 0; i < place; ++i)
-            divisor *= 10;
-        text += QLatin1Char(char('0' + value / divisor % 10));
-    }
 }
 
 QString dayStampOf(const QDate& date) {

@@ -116,6 +116,13 @@ QString strGeneralDateTime(const QDateTime& at) {
     return QLocale::c().toString(at, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
+void appendDigits(QString& text, int value, int width) {
+    const qsizetype at = text.size();
+    text.resize(at + width);
+    for (qsizetype place = at + width - 1; place >= at; --place, value /= 10)
+        text[place] = QLatin1Char(char('0' + value % 10));
+}
+
 bool blnStrToBool(const QString& text) {
     static const QStringList trueWords = {QStringLiteral("TRUE"), QStringLiteral("T"),
                                           QStringLiteral("Yes"), QStringLiteral("Y"),

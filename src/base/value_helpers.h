@@ -33,6 +33,10 @@ QDateTime funcStrToDate(QString text, bool& valid);
 // "dd/MM/yyyy HH:mm:ss".
 QString strGeneralDateTime(const QDateTime& at);
 
+// Appends `value` (not negative) as its last `width` digits, zeros in front. By hand, for the
+// stamps a download writes on every line: a general formatter costs more than the line's write.
+void appendDigits(QString& text, int value, int width);
+
 // True for "TRUE", "T", "Yes", "Y" and "1" in any letter case, compared without trimming;
 // "True" and "False" as the settings writer stores them, "1" and "0" as the first-run file
 // does, both read correctly.

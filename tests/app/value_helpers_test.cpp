@@ -213,6 +213,15 @@ TEST(StrToDate, ReadsBackTheGeneralDateText) {
     EXPECT_TRUE(valid);
 }
 
+TEST(AppendDigits, PadsWithZerosAndKeepsTheLastDigits) {
+    QString text = "at ";
+    appendDigits(text, 7, 2);
+    appendDigits(text, 2026, 4);
+    appendDigits(text, 0, 2);
+    appendDigits(text, 123, 2);
+    EXPECT_EQ(text, "at 0720260023");
+}
+
 TEST(CheckBox, MovesBetweenFlagAndCheckValue) {
     EXPECT_EQ(subBoolToCheckBox(true), 1);
     EXPECT_EQ(subBoolToCheckBox(false), 0);

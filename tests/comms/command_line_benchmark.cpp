@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -26,7 +27,8 @@ namespace {
 // Starts `program` with `arguments` and `environment` and waits for its exit code, at most ten
 // seconds; -1 when it could not be started or did not end in time. posix_spawn, so that the
 // measurement holds the program's start and not a copy of this process's memory map, as a fork
-// would.
+// would. The program's error output goes nowhere: each failing STATUS says why, and the
+// report would drown in it.
 int runToExit(const QByteArray& program, const QList<QByteArray>& arguments,
               const QProcessEnvironment& environment) {
     std::vector<QByteArray> texts{program};
@@ -42,8 +44,14 @@ int runToExit(const QByteArray& program, const QList<QByteArray>& arguments,
     for (QByteArray& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    ::posix_spawn_file_actions_init(&quiet);
+    ::posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (::posix_spawn(&child, program.constData(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    const int spawned =
+        ::posix_spawn(&child, program.constData(), &quiet, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return -1;
     const int exited = int(::syscall(SYS_pidfd_open, child, 0));
     pollfd watched{exited, POLLIN, 0};

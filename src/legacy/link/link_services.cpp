@@ -1,7 +1,6 @@
 #include "legacy/link/link_services.h"
 
-#include <QLocale>
-
+#include "base/value_helpers.h"
 #include "legacy/link/link_clock_table.h"
 #include "platform/clock.h"
 #include "platform/io/serial_channel.h"
@@ -10,13 +9,19 @@ namespace kl::legacy::link {
 
 void RunFileLines::writeStampedResultLine(const QString& clockId, const QString& clockName,
                                           const QString& connection, const QString& message) {
-    // A download writes a line for every block: the reading consults the zone once a second,
-    // and the stamp is laid out by hand rather than through a format the locale parses anew.
+    // A download writes a line for every block: the reading consults the zone once a second.
     const platform::Clock::Reading now = platform::Clock::localReading();
-    subWriteResultCsvLine(
-        QString::asprintf("%02d%02d%04d", now.date.day(), now.date.month(), now.date.year()),
-        QString::asprintf("%02d:%02d:%02d", now.time.hour(), now.time.minute(), now.time.second()),
-        clockId, clockName, connection, message);
+    QString date;
+    base::appendDigits(date, now.date.day(), 2);
+    base::appendDigits(date, now.date.month(), 2);
+    base::appendDigits(date, now.date.year(), 4);
+    QString time;
+    base::appendDigits(time, now.time.hour(), 2);
+    time += u':';
+    base::appendDigits(time, now.time.minute(), 2);
+    time += u':';
+    base::appendDigits(time, now.time.second(), 2);
+    subWriteResultCsvLine(date, time, clockId, clockName, connection, message);
 }
 
 void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
