@@ -67,6 +67,22 @@ QDateTime withCenturyWindow(const QDateTime& parsed, const QString& format) {
     return parsed.addYears(100);
 }
 
+// The value of a text of nothing but a few digits, as stored numbers nearly always are, without
+// the general reading through a double: a download reads the clock's numbers on every request.
+std::optional<qint32> plainDigitsValue(const QString& text) {
+    // Nine digits always fit 32 bits.
+    constexpr qsizetype MostDigits = 9;
+    if (text.isEmpty() || text.size() > MostDigits)
+        return std::nullopt;
+    qint32 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 bool blnIsNumericText(const QString& text) {
@@ -123,6 +139,17 @@ void appendDigits(QString& text, int value, int width) {
         text[place] = QLatin1Char(char('0' + value % 10));
 }
 
+QString strTimeOfDay(const QTime& time) {
+    QString text;
+    text.reserve(8);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+    return text;
+}
+
 bool blnStrToBool(const QString& text) {
     static const QStringList trueWords = {QStringLiteral("TRUE"), QStringLiteral("T"),
                                           QStringLiteral("Yes"), QStringLiteral("Y"),
@@ -176,6 +203,10 @@ void subTimeValidate(const QString& text, bool is24Hour, bool dotAllowed, bool& 
 }
 
 qint32 lngStrToLong(QString text, bool& valid) {
+    if (const std::optional<qint32> digits = plainDigitsValue(text)) {
+        valid = true;
+        return *digits;
+    }
     valid = false;
     const std::optional<double> number = numericValue(text);
     if (!number)

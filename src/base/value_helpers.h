@@ -37,6 +37,9 @@ QString strGeneralDateTime(const QDateTime& at);
 // stamps a download writes on every line: a general formatter costs more than the line's write.
 void appendDigits(QString& text, int value, int width);
 
+// `time` as "HH:mm:ss", laid out with appendDigits.
+QString strTimeOfDay(const QTime& time);
+
 // True for "TRUE", "T", "Yes", "Y" and "1" in any letter case, compared without trimming;
 // "True" and "False" as the settings writer stores them, "1" and "0" as the first-run file
 // does, both read correctly.

@@ -327,21 +327,23 @@ QByteArray PendingRecord::savedStamp(const QDateTime& savedAt) {
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,
                                QByteArrayView savedStamp) {
     lines += savedStamp;
-    // Most identities are plain ASCII with nothing to escape, and are copied as they are.
-    const bool plain = std::all_of(identity.begin(), identity.end(), [](QChar c) {
-        return c.unicode() < 0x80 && c != u'\\' && c != u'\n' && c != u'\r';
-    });
-    if (!plain) {
-        appendEscaped(lines, identity);
-        lines += '\n';
-        return;
-    }
+    // Most identities are plain ASCII with nothing to escape, and are copied as they are, in
+    // the same pass that looks.
     const qsizetype at = lines.size();
     lines.resize(at + identity.size() + 1);
     char* out = lines.data() + at;
-    for (const QChar c : identity)
-        *out++ = char(c.unicode());
+    bool plain = true;
+    for (const QChar c : identity) {
+        const char16_t code = c.unicode();
+        plain &= code < 0x80 && code != u'\\' && code != u'\n' && code != u'\r';
+        *out++ = char(code);
+    }
     *out = '\n';
+    if (plain)
+        return;
+    lines.truncate(at);
+    appendEscaped(lines, identity);
+    lines += '\n';
 }
 
 } // namespace kl::device_common

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/value_helpers.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
@@ -29,10 +30,8 @@ void subShowProgressInfo(AppContext& app, const QString& text, bool clockRespons
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                             marker + QLatin1Char(' ') + text);
     }
-    const QTime now = platform::Clock::localReading().time;
-    const QString time =
-        QString::asprintf("%02d:%02d:%02d", now.hour(), now.minute(), now.second());
-    app.messageLog.prepend(time + QLatin1Char(' ') + text);
+    app.messageLog.prepend(base::strTimeOfDay(platform::Clock::localReading().time) +
+                           QLatin1Char(' ') + text);
     platform::pumpEvents();
 }
 

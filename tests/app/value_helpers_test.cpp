@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StrToLong,
                                            LongCase{"AboveRange", "2147483648", false, -1},
                                            LongCase{"BelowRange", "-2147483649", false, -1},
                                            LongCase{"HexIsNotDecimal", "&H10", false, -1},
-                                           LongCase{"InnerBlank", "4 2", false, -1}),
+                                           LongCase{"InnerBlank", "4 2", false, -1},
+                                           LongCase{"LeadingZeros", "0007", true, 7},
+                                           LongCase{"NineDigits", "123456789", true, 123456789},
+                                           LongCase{"DigitsThenLetter", "12a", false, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WholeNumber16, KeepsTheSixteenBitRangeOnly) {
@@ -220,6 +223,8 @@ TEST(AppendDigits, PadsWithZerosAndKeepsTheLastDigits) {
     appendDigits(text, 0, 2);
     appendDigits(text, 123, 2);
     EXPECT_EQ(text, "at 0720260023");
+    EXPECT_EQ(strTimeOfDay(QTime(9, 5, 7)), "09:05:07");
+    EXPECT_EQ(strTimeOfDay(QTime(23, 59, 59)), "23:59:59");
 }
 
 TEST(CheckBox, MovesBetweenFlagAndCheckValue) {

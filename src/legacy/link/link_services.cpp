@@ -15,13 +15,8 @@ void RunFileLines::writeStampedResultLine(const QString& clockId, const QString&
     base::appendDigits(date, now.date.day(), 2);
     base::appendDigits(date, now.date.month(), 2);
     base::appendDigits(date, now.date.year(), 4);
-    QString time;
-    base::appendDigits(time, now.time.hour(), 2);
-    time += u':';
-    base::appendDigits(time, now.time.minute(), 2);
-    time += u':';
-    base::appendDigits(time, now.time.second(), 2);
-    subWriteResultCsvLine(date, time, clockId, clockName, connection, message);
+    subWriteResultCsvLine(date, base::strTimeOfDay(now.time), clockId, clockName, connection,
+                          message);
 }
 
 void writeClockResultLine(RunFileLines& files, LinkClockTable& clocks, qint32 clockIndex,
