@@ -13,9 +13,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "platform/private_folder.h"
+#include "platform/wildcard.h"
 
 namespace kl::platform {
 
@@ -49,7 +49,7 @@ namespace {
 // The suffix mkostemp() puts after the target's name: "." and six letters or digits.
 constexpr qsizetype TemporarySuffixLength = 7;
 
-bool isTemporaryOf(const QString& name, const QList<QRegularExpression>& targets) {
+bool isTemporaryOf(const QString& name, const QStringList& targetPatterns) {
     if (name.size() <= TemporarySuffixLength ||
         name[name.size() - TemporarySuffixLength] != QLatin1Char('.'))
         return false;
@@ -58,18 +58,15 @@ bool isTemporaryOf(const QString& name, const QList<QRegularExpression>& targets
         if (c >= 128 || !std::isalnum(int(c)))
             return false;
     }
-    const QString target = name.left(name.size() - TemporarySuffixLength);
-    return std::any_of(targets.begin(), targets.end(), [&](const QRegularExpression& pattern) {
-        return pattern.match(target).hasMatch();
+    const QStringView target = QStringView(name).first(name.size() - TemporarySuffixLength);
+    return std::any_of(targetPatterns.begin(), targetPatterns.end(), [&](const QString& pattern) {
+        return matchesWildcard(pattern, target, Qt::CaseSensitive);
     });
 }
 
 } // namespace
 
 int removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns) {
-    QList<QRegularExpression> targets;
-    for (const QString& pattern : targetPatterns)
-        targets << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern));
     DIR* listing = ::opendir(QFile::encodeName(folder).constData());
     if (!listing)
         return 0;
@@ -77,7 +74,7 @@ int removeInterruptedReplacements(const QString& folder, const QStringList& targ
     const int fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
         struct stat state {};
-        if (!isTemporaryOf(QFile::decodeName(entry->d_name), targets) ||
+        if (!isTemporaryOf(QFile::decodeName(entry->d_name), targetPatterns) ||
             ::fstatat(fd, entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(state.st_mode) || state.st_uid != ::geteuid())
             continue;

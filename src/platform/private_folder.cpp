@@ -1,5 +1,6 @@
 #include "platform/private_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include "platform/own_file.h"
 #include "platform/program_folder.h"
+#include "platform/wildcard.h"
 
 namespace kl::platform {
 
@@ -318,8 +321,40 @@ ProgramFolderCheck checkProgramFolder(const QString& folder, const QStringList& 
     return {ProgramFolderCheck::Repaired, repairNotice(folder, state, below)};
 }
 
+namespace {
+
+// The names in a folder but "." and "..", sorted without regard to case; each folder is read
+// once, however many patterns look into it (a start looks at a score of them).
+class FolderNames {
+public:
+    const QStringList& of(const QString& folder) {
+        const auto listed = m_listed.constFind(folder);
+        if (listed != m_listed.cend())
+            return *listed;
+        QStringList names;
+        if (DIR* opened = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* entry = ::readdir(opened)) {
+                const QByteArrayView name(entry->d_name);
+                if (name != "." && name != "..")
+                    names << QFile::decodeName(entry->d_name);
+            }
+            ::closedir(opened);
+        }
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        return *m_listed.insert(folder, names);
+    }
+
+private:
+    QHash<QString, QStringList> m_listed;
+};
+
+} // namespace
+
 QStringList untrustedEntries(const QString& folder, const QStringList& patterns) {
     QStringList untrusted;
+    FolderNames folders;
     for (const QString& pattern : patterns) {
         QStringList places{folder};
         const QStringList levels = pattern.split(QLatin1Char('/'));
@@ -327,10 +362,10 @@ QStringList untrustedEntries(const QString& folder, const QStringList& patterns)
             const bool last = level == levels.size() - 1;
             QStringList matched;
             for (const QString& place : std::as_const(places)) {
-                QDir listed(place, levels[level], QDir::Name | QDir::IgnoreCase,
-                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                for (const QString& name : listed.entryList()) {
-                    const QString path = listed.filePath(name);
+                for (const QString& name : folders.of(place)) {
+                    if (!matchesWildcard(levels[level], name, Qt::CaseInsensitive))
+                        continue;
+                    const QString path = place + QLatin1Char('/') + name;
                     struct stat state {};
                     if (::lstat(QFile::encodeName(path).constData(), &state) != 0)
                         continue;

@@ -27,10 +27,11 @@ QString tempovantIniPath() {
     return platform::programPath(QStringLiteral("Tempovant.ini"));
 }
 
-QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key) {
+QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key,
+                            const QString& path) {
     std::optional<QString> value;
     QString failure;
-    if (!app.profiles.readValue(kvdClockIniPath(), section, key, value, failure)) {
+    if (!app.profiles.readValue(path, section, key, value, failure)) {
         app.reporter.subShowErrorBox(QStringLiteral("strGetIniFileDetail"),
                                      base::ErrorNumber::PathFileAccess, failure);
         return QString();

@@ -16,11 +16,12 @@ QString tempovantIniPath();
 
 // The error number of a file that cannot be read or written, in reports and boxes.
 
-// One key of KVDClock.ini, whole however long (a long connection string must not lose its
-// end at the next save), empty when missing or empty. A file that
-// exists but cannot be read gives empty text after the error box
+// One key of KVDClock.ini (at `path`, when the caller holds it already), whole however long (a
+// long connection string must not lose its end at the next save), empty when missing or
+// empty. A file that exists but cannot be read gives empty text after the error box
 // "ERROR - strGetIniFileDetail".
-QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key);
+QString strGetIniFileDetail(state::AppContext& app, const QString& section, const QString& key,
+                            const QString& path = kvdClockIniPath());
 
 // A whole section of KVDClock.ini: its lines as "key=value", each followed by one NUL
 // character, so splitting at NUL gives the lines and one empty piece after the last; empty

@@ -30,8 +30,11 @@ QString settingsKeyPlace(state::AppContext& app, const QString& section, const Q
     return QStringLiteral("%1: [%2] %3").arg(file, section, key);
 }
 
+SettingsKeyReader::SettingsKeyReader(state::AppContext& app)
+    : m_app(app), m_path(kvdClockIniPath()) {}
+
 QString SettingsKeyReader::text(const QString& section, const QString& key) {
-    return strGetIniFileDetail(m_app, section, key);
+    return strGetIniFileDetail(m_app, section, key, m_path);
 }
 
 QString SettingsKeyReader::folder(const QString& section, const QString& key) {
@@ -70,25 +73,26 @@ double SettingsKeyReader::number(const QString& section, const QString& key,
     return valid ? value : whenNotNumeric;
 }
 
+SettingsKeyWriter::SettingsKeyWriter(state::AppContext& app)
+    : m_app(app), m_path(kvdClockIniPath()) {}
+
 void SettingsKeyWriter::text(const QString& section, const QString& key, const QString& value) {
     QString failure;
-    if (!m_app.profiles.writeValue(kvdClockIniPath(), section, key, value, failure) &&
-        m_failure.isEmpty())
+    if (!m_app.profiles.writeValue(m_path, section, key, value, failure) && m_failure.isEmpty())
         m_failure = failure;
 }
 
 void SettingsKeyWriter::removeSectionKeys(const QString& section,
                                           const platform::ProfileText::LineFilter& remove) {
     QString failure;
-    if (!m_app.profiles.removeSectionKeys(kvdClockIniPath(), section, failure, remove) &&
-        m_failure.isEmpty())
+    if (!m_app.profiles.removeSectionKeys(m_path, section, failure, remove) && m_failure.isEmpty())
         m_failure = failure;
 }
 
 void SettingsKeyWriter::folder(const QString& section, const QString& key, const QString& value) {
     std::optional<QString> stored;
     QString failure;
-    if (m_app.profiles.readValue(kvdClockIniPath(), section, key, stored, failure) && stored &&
+    if (m_app.profiles.readValue(m_path, section, key, stored, failure) && stored &&
         folderFromStored(*stored) == value) {
         text(section, key, *stored);
         return;
@@ -107,7 +111,7 @@ void SettingsKeyWriter::scrambled(const QString& section, const QString& key,
     const QString plain = value.trimmed();
     std::optional<QString> stored;
     QString failure;
-    if (m_app.profiles.readValue(kvdClockIniPath(), section, key, stored, failure) && stored &&
+    if (m_app.profiles.readValue(m_path, section, key, stored, failure) && stored &&
         unscramble(m_app.keys.ScramblerKey, *stored) == plain) {
         text(section, key, *stored);
         return;

@@ -26,7 +26,7 @@ QString settingsKeyPlace(state::AppContext& app, const QString& section, const Q
 // that uses the reader ends on it.
 class SettingsKeyReader {
 public:
-    explicit SettingsKeyReader(state::AppContext& app) : m_app(app) {}
+    explicit SettingsKeyReader(state::AppContext& app);
 
     state::AppContext& app() const { return m_app; }
 
@@ -52,6 +52,8 @@ public:
 
 private:
     state::AppContext& m_app;
+    // Found once: a load reads some hundred keys.
+    const QString m_path;
     QString m_failure;
 };
 
@@ -59,7 +61,7 @@ private:
 // file. Meant to run inside a batch on the file; the first write that fails is kept.
 class SettingsKeyWriter {
 public:
-    explicit SettingsKeyWriter(state::AppContext& app) : m_app(app) {}
+    explicit SettingsKeyWriter(state::AppContext& app);
 
     void text(const QString& section, const QString& key, const QString& value);
     // "True" or "False".
@@ -82,6 +84,8 @@ public:
 
 private:
     state::AppContext& m_app;
+    // Found once: a save writes some hundred keys.
+    const QString m_path;
     QString m_failure;
 };
 
