@@ -627,9 +627,9 @@ void Dashboard::unload() {
 
 // Every step runs, whatever the one before did.
 void Dashboard::subCleanUpExit() {
-    // Saved, not read back: nothing reads the settings after this, and a save that changed
-    // nothing leaves the file as it is.
-    settings::blnWriteOutIniFile(m_app);
+    // Saved, not read back: nothing reads the settings after this. Settings unchanged since
+    // the start's save are not even laid out again.
+    settings::subWriteOutChangedIniFile(m_app);
     // A worker that never ran (a command-line run loads none) has nothing to stop, and
     // waiting for it would keep the program from ending.
     if (m_app.ExtDbSettings.Enabled && m_workerLoaded)

@@ -46,6 +46,8 @@ struct ClockRecord {
     bool UnpaidBreakKey = false;
     bool PaidBreakKey = false;
     bool TransferKey = false;
+
+    bool operator==(const ClockRecord&) const = default;
 };
 
 // True when `clockIndex` names an entry of `clocks`.

@@ -53,6 +53,8 @@ struct ExtDbSettingsRecord {
     std::array<QString, ReadProfileSlotCount> ReadProfileTime;
     std::array<qint16, ReadProfileSlotCount> ReadProfileState{}; // run state
     QString LastModifiedTimeStamp;
+
+    bool operator==(const ExtDbSettingsRecord&) const = default;
 };
 
 } // namespace kl::model

@@ -18,6 +18,8 @@ struct KeyMaterial {
     QString DefaultWebUserName = QStringLiteral("admin");
     QString DefaultWebPassword = QStringLiteral("quintain");
     QString DefaultGprsPassword = QStringLiteral("80697");
+
+    bool operator==(const KeyMaterial&) const = default;
 };
 
 } // namespace kl::model

@@ -121,6 +121,8 @@ struct SettingsRecord {
     QString CloudPresetHostDEV;
     QString CloudPresetHostQA;
     QString CloudPresetHostMY;
+
+    bool operator==(const SettingsRecord&) const = default;
 };
 
 } // namespace kl::model

@@ -13,6 +13,8 @@ struct TimeZoneRecord {
     QString OffsetText;          // "GMT", a sign, two-digit hours, ":", two-digit minutes
     QString DstStart;            // date texts, normally "dd-mmm-yyyy"
     QString DstEnd;
+
+    bool operator==(const TimeZoneRecord&) const = default;
 };
 
 } // namespace kl::model

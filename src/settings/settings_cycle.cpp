@@ -69,6 +69,11 @@ bool blnWriteOutIniFile(state::AppContext& app) {
     return false;
 }
 
+void subWriteOutChangedIniFile(state::AppContext& app) {
+    if (app.SettingsLastSaved != savedSettingsOf(app))
+        blnWriteOutIniFile(app);
+}
+
 bool blnLoadIniFiles(state::AppContext& app, QString* reason) {
     app.flags.SettingsLoading = true;
     QString address;

@@ -21,6 +21,11 @@ bool blnReadIniFiles(state::AppContext& app, QString* reason = nullptr);
 // when the file was saved. Refuses after a failed load.
 bool blnWriteOutIniFile(state::AppContext& app);
 
+// blnWriteOutIniFile, unless nothing it writes from changed since this program last saved
+// the file: the save at the end of a run. The file then stays as that save (or another
+// program since) left it.
+void subWriteOutChangedIniFile(state::AppContext& app);
+
 // The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with
 // each dotted part as a plain number ("010.000.000.001" becomes "10.0.0.1"), and alarm mails
 // that are off are announced through app.settingsEvents. False, leaving LocalIP and the

@@ -184,7 +184,18 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
                   (out.failed() ? out.failure() : reason);
         return false;
     }
+    app.SettingsLastSaved = savedSettingsOf(app);
     return true;
+}
+
+model::SavedSettings savedSettingsOf(const state::AppContext& app) {
+    return {app.settings,
+            app.ExtDbSettings,
+            app.ClockTable,
+            app.TimeZoneTable,
+            app.TimeZoneReadStoppedEarly,
+            app.keys,
+            QFile::exists(keyMaterialPath())};
 }
 
 } // namespace kl::settings

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "model/saved_settings.h"
+
 namespace kl::state {
 struct AppContext;
 }
@@ -24,5 +26,9 @@ bool readSettingsFile(state::AppContext& app, QString& failure);
 // the last load failed, a value cannot be stored, or the file cannot be replaced
 // (read-only, folder gone). Lets pending events run between groups of keys.
 bool writeSettingsFile(state::AppContext& app, QString& failure);
+
+// Everything writeSettingsFile writes from, as it stands; a save that succeeds keeps it in
+// app.SettingsLastSaved.
+model::SavedSettings savedSettingsOf(const state::AppContext& app);
 
 } // namespace kl::settings

@@ -26,6 +26,7 @@
 #include "model/r7_version_info.h"
 #include "model/repeat_triggers.h"
 #include "model/run_flags.h"
+#include "model/saved_settings.h"
 #include "model/settings_record.h"
 #include "model/time_zone_record.h"
 #include "platform/profile_files.h"
@@ -88,6 +89,8 @@ struct AppContext {
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
     bool SettingsLoadFailed = false;
+    // What the last save of KVDClock.ini by this program wrote from; none before one.
+    std::optional<model::SavedSettings> SettingsLastSaved;
 
     // The local data files in memory; each table's count is its size and every load
     // rebuilds it. Employee.txt (or an import converter) fills the employee table;

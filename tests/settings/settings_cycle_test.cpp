@@ -71,6 +71,28 @@ TEST_F(SettingsCycle, SaveAndReadBackRenumbersTheClocksAndAppliesTheFixUps) {
     EXPECT_EQ(detail("DATA", "LocalIP"), "010.000.000.001");
 }
 
+// The save at the end of a run writes what changed since the program's last save, and only
+// then: a file another program edited meanwhile keeps that edit when nothing changed here.
+TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastSave) {
+    loadFile("[DATA]\r\nRepeatMin=30\r\n[CLOCKS]\r\nClock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A\r\n");
+    const auto editElsewhere = [this] {
+        folder.writeFile("KVDClock.ini",
+                         folder.readFile("KVDClock.ini").replace("RepeatMin=30", "RepeatMin=40"));
+    };
+    editElsewhere();
+    subWriteOutChangedIniFile(app);
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "30") << "no save before: the settings are written";
+
+    editElsewhere();
+    subWriteOutChangedIniFile(app);
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing changed since that save";
+
+    app.ClockTable[0].ClockName = "Front door";
+    subWriteOutChangedIniFile(app);
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "30");
+    EXPECT_TRUE(detail("CLOCKS", "Clock0").contains("Front door"));
+}
+
 TEST_F(SettingsCycle, FailedSaveStopsTheChain) {
     loadFile("[DATA]\r\nRepeatMin=30\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(kvdClockIniPath()).constData(), 0444), 0);
