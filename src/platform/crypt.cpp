@@ -3,9 +3,10 @@
 #include <memory>
 #include <mutex>
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
+
+#include "platform/late_library.h"
 
 namespace kl::platform {
 
@@ -29,29 +30,18 @@ struct CryptoLibrary {
 CryptoLibrary crypto;
 QString loadFailure;
 
-template <typename Function> bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function)
-        loadFailure = QStringLiteral("libcrypto has no %1").arg(QLatin1String(name));
-    return function != nullptr;
-}
-
 void load() {
-    // The run-time name of the library the headers describe.
-    const QByteArray file = "libcrypto.so." + QByteArray::number(OPENSSL_SHLIB_VERSION);
-    void* library = ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        loadFailure = QStringLiteral("libcrypto could not be loaded: %1")
-                          .arg(QString::fromLocal8Bit(::dlerror()));
-        return;
-    }
+    LateLibrary library;
     CryptoLibrary found;
-    if (resolve(library, "EVP_CIPHER_CTX_new", found.contextNew) &&
-        resolve(library, "EVP_CIPHER_CTX_free", found.contextFree) &&
-        resolve(library, "EVP_aes_256_cbc", found.aes256Cbc) &&
-        resolve(library, "EVP_CipherInit_ex", found.cipherInit) &&
-        resolve(library, "EVP_CipherUpdate", found.cipherUpdate) &&
-        resolve(library, "EVP_CipherFinal_ex", found.cipherFinal))
+    // The run-time name of the library the headers describe.
+    if (library.open("libcrypto.so." + QByteArray::number(OPENSSL_SHLIB_VERSION),
+                     QStringLiteral("libcrypto"), loadFailure) &&
+        library.resolve("EVP_CIPHER_CTX_new", found.contextNew, loadFailure) &&
+        library.resolve("EVP_CIPHER_CTX_free", found.contextFree, loadFailure) &&
+        library.resolve("EVP_aes_256_cbc", found.aes256Cbc, loadFailure) &&
+        library.resolve("EVP_CipherInit_ex", found.cipherInit, loadFailure) &&
+        library.resolve("EVP_CipherUpdate", found.cipherUpdate, loadFailure) &&
+        library.resolve("EVP_CipherFinal_ex", found.cipherFinal, loadFailure))
         crypto = found;
 }
 

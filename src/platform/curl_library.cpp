@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include <dlfcn.h>
+#include "platform/late_library.h"
 
 namespace kl::platform {
 
@@ -14,31 +14,20 @@ constexpr const char* LibcurlFile = "libcurl.so.4";
 CurlLibrary loaded{};
 QString loadFailure;
 
-template <typename Function> bool resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function)
-        loadFailure = QStringLiteral("libcurl has no %1").arg(QLatin1String(name));
-    return function != nullptr;
-}
-
 void load() {
-    void* library = ::dlopen(LibcurlFile, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        loadFailure = QStringLiteral("libcurl could not be loaded: %1")
-                          .arg(QString::fromLocal8Bit(::dlerror()));
-        return;
-    }
+    LateLibrary library;
     CurlLibrary found{};
     CURLcode (*globalInit)(long) = nullptr;
-    if (!resolve(library, "curl_global_init", globalInit) ||
-        !resolve(library, "curl_easy_init", found.easyInit) ||
-        !resolve(library, "curl_easy_setopt", found.easySetopt) ||
-        !resolve(library, "curl_easy_perform", found.easyPerform) ||
-        !resolve(library, "curl_easy_getinfo", found.easyGetinfo) ||
-        !resolve(library, "curl_easy_cleanup", found.easyCleanup) ||
-        !resolve(library, "curl_easy_strerror", found.easyStrerror) ||
-        !resolve(library, "curl_slist_append", found.slistAppend) ||
-        !resolve(library, "curl_slist_free_all", found.slistFreeAll))
+    if (!library.open(LibcurlFile, QStringLiteral("libcurl"), loadFailure) ||
+        !library.resolve("curl_global_init", globalInit, loadFailure) ||
+        !library.resolve("curl_easy_init", found.easyInit, loadFailure) ||
+        !library.resolve("curl_easy_setopt", found.easySetopt, loadFailure) ||
+        !library.resolve("curl_easy_perform", found.easyPerform, loadFailure) ||
+        !library.resolve("curl_easy_getinfo", found.easyGetinfo, loadFailure) ||
+        !library.resolve("curl_easy_cleanup", found.easyCleanup, loadFailure) ||
+        !library.resolve("curl_easy_strerror", found.easyStrerror, loadFailure) ||
+        !library.resolve("curl_slist_append", found.slistAppend, loadFailure) ||
+        !library.resolve("curl_slist_free_all", found.slistFreeAll, loadFailure))
         return;
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         loadFailure = QStringLiteral("libcurl could not be initialised");
