@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
+#include "platform/late_library.h"
+
 namespace kl::platform::db {
 
 QString odbcConnectionValue(const QString& value) {
@@ -50,6 +52,21 @@ QString textForDriver(const QString& connectionText) {
     return text;
 }
 
+// unixODBC's diagnostic call, looked up when first needed: by then a statement has run through
+// Qt's ODBC driver, which brought the library into the process, and a run that never reaches a
+// database does not load it at its start. Null when it cannot be found.
+decltype(&SQLGetDiagRecA) diagnosticRecordCall() {
+    static const auto found = [] {
+        decltype(&SQLGetDiagRecA) call = nullptr;
+        LateLibrary library;
+        QString failure;
+        if (library.open("libodbc.so.2", u"libodbc"_s, failure))
+            library.resolve("SQLGetDiagRecA", call, failure);
+        return call;
+    }();
+    return found;
+}
+
 // The first diagnostic record of the statement handle behind `query`: Qt's driver keeps the
 // driver's message but drops the SQLSTATE, which tells a syntax error from the rest.
 QString sqlStateOf(const QSqlQuery& query) {
@@ -61,14 +78,15 @@ QString sqlStateOf(const QSqlQuery& query) {
     if (handle.metaType() != QMetaType::fromType<void*>())
         return {};
     SQLHANDLE statement = handle.value<void*>();
-    if (!statement)
+    const auto diagnosticRecord = diagnosticRecordCall();
+    if (!statement || !diagnosticRecord)
         return {};
     SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
     SQLINTEGER nativeCode = 0;
     SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
     SQLSMALLINT messageLength = 0;
-    const SQLRETURN r = SQLGetDiagRecA(SQL_HANDLE_STMT, statement, 1, state, &nativeCode, message,
-                                       sizeof message, &messageLength);
+    const SQLRETURN r = diagnosticRecord(SQL_HANDLE_STMT, statement, 1, state, &nativeCode, message,
+                                         sizeof message, &messageLength);
     if (!SQL_SUCCEEDED(r))
         return {};
     return QString::fromLatin1(reinterpret_cast<const char*>(state));
