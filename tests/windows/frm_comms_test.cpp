@@ -51,6 +51,11 @@ protected:
         ASSERT_TRUE(startSim(scenario, clocks));
         writeSite();
         ASSERT_TRUE(load());
+        showWindow();
+    }
+
+    // The main window with the dashboard in it, shown, as the loaded program opens it.
+    void showWindow() {
         window = std::make_unique<kl::windows::MainWindow>(app);
         window->attachDashboard(*dashboard,
                                 new kl::windows::frmComms(app, *dashboard, comms->engine()));
@@ -271,12 +276,7 @@ TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
     kl::scheduler::RepeatSchedule schedule{app, sequences, neighbours, alarm};
     kl::scheduler::AlarmSchedulerPort scheduler{app, alarm, schedule};
     ASSERT_TRUE(load(&scheduler));
-    window = std::make_unique<kl::windows::MainWindow>(app);
-    window->attachDashboard(*dashboard,
-                            new kl::windows::frmComms(app, *dashboard, comms->engine()));
-    window->MDIForm_Load();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
 
     QString shownWhileWaiting;
     QTimer watch;
