@@ -2,7 +2,8 @@
 
 #include <cerrno>
 
-#include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSysInfo>
 
 namespace kl::app {
 
@@ -77,25 +77,46 @@ QString whyNothingCanBeWritten(const QString& folder) {
 } // namespace
 
 SingleInstance::SingleInstance(const QString& programFolder)
-    : m_programFolder(programFolder), m_socketPath(socketPathFor(programFolder)),
-      m_lock(QDir(programFolder).filePath(LockFileName)) {
-    // A lock left by a copy that crashed is taken over at once: QLockFile checks its process id.
-    m_lock.setStaleLockTime(0);
+    : m_programFolder(programFolder), m_socketPath(socketPathFor(programFolder)) {}
+
+SingleInstance::~SingleInstance() {
+    // The file stays: removing it would let a copy that opened it meanwhile lock a file that no
+    // longer has the name, while a third makes and locks a new one.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
-SingleInstance::~SingleInstance() = default;
-
+// The lock is the system's lock on the file (flock), which it drops when the copy holding it
+// ends, however it ends: a copy that crashed leaves no lock to take over and no process id to
+// check. The file names the process that holds it, for a person who looks; it is not synced,
+// since the lock does not outlive the process.
 SingleInstance::Claim SingleInstance::claim(QString& failure) {
-    if (!m_lock.tryLock(0)) {
-        if (m_lock.error() == QLockFile::LockFailedError && lockHeldByLiveCopy())
+    const QByteArray path = QFile::encodeName(QDir(m_programFolder).filePath(LockFileName));
+    const int file =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (file < 0) {
+        failure = unusableReason();
+        return Claim::FolderUnusable;
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(file);
+        if (held)
             return Claim::HeldByRunningCopy;
         failure = unusableReason();
         return Claim::FolderUnusable;
     }
-    // QLockFile makes its file under the umask; like every file of the program folder, it is
-    // the user's alone.
-    ::chmod(QFile::encodeName(QDir(m_programFolder).filePath(LockFileName)).constData(),
-            S_IRUSR | S_IWUSR);
+    // Written, so that a disk with no room left is found here rather than halfway through the
+    // run; like every file of the program folder, the user's alone.
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(file, 0) != 0 ||
+        ::write(file, holder.constData(), size_t(holder.size())) != holder.size() ||
+        ::fchmod(file, S_IRUSR | S_IWUSR) != 0) {
+        ::close(file);
+        failure = unusableReason();
+        return Claim::FolderUnusable;
+    }
+    m_lockFile = file;
     return Claim::Claimed;
 }
 
@@ -121,20 +142,6 @@ void SingleInstance::listenForLaterCopies() {
     }
 }
 
-// A lock file whose process is gone is one a crashed copy left behind; QLockFile takes it
-// over itself unless the folder will not let it.
-bool SingleInstance::lockHeldByLiveCopy() const {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0)
-        return false;
-    // A copy on another machine sharing the folder cannot be looked at from here.
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 QString SingleInstance::unusableReason() const {
     const QFileInfo folder(m_programFolder);
     QString what;
@@ -142,9 +149,6 @@ QString SingleInstance::unusableReason() const {
         what = QStringLiteral("it does not exist");
     else if (!folder.isDir())
         what = QStringLiteral("it is not a folder");
-    else if (m_lock.error() == QLockFile::LockFailedError)
-        what = QStringLiteral("the lock file %1 left by a copy that has ended cannot be removed")
-                   .arg(LockFileName);
     else
         what = QStringLiteral("the lock file %1 cannot be created in it (%2)")
                    .arg(LockFileName, whyNothingCanBeWritten(m_programFolder));

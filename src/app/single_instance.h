@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -45,12 +44,11 @@ signals:
     void activationRequested();
 
 private:
-    bool lockHeldByLiveCopy() const;
     QString unusableReason() const;
 
     QString m_programFolder;
     QString m_socketPath;
-    QLockFile m_lock;
+    int m_lockFile = -1;
     std::unique_ptr<QLocalServer> m_server;
 };
 

@@ -14,6 +14,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include "app/single_instance.h"
@@ -74,6 +75,21 @@ TEST(SingleInstance, SecondCopyExitsAtOnceAndLeavesTheFirstAndItsFilesAlone) {
 
     first.terminate();
     first.waitForFinished(kl::test::GenerousWaitMs);
+}
+
+// The lock is the system's and ends with the copy that held it: a lock file left behind is
+// taken at once whatever process it names, even one that is alive (its number used again).
+TEST(SingleInstance, ALockFileNoRunningCopyHoldsIsTakenWhateverProcessItNames) {
+    kl::test::TempProgramFolder folder;
+    folder.writeFile(".kestrelink.lock",
+                     "1\nkestrelink\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    kl::app::SingleInstance copy(folder.path());
+    QString failure;
+    ASSERT_EQ(copy.claim(failure), kl::app::SingleInstance::Claim::Claimed)
+        << failure.toStdString();
+
+    kl::app::SingleInstance later(folder.path());
+    EXPECT_EQ(later.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
 }
 
 // Leaves a socket file at `path` as a copy that was killed leaves it: bound, then closed
