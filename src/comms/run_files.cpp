@@ -12,6 +12,7 @@
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
 #include "platform/file_in_use.h"
+#include "platform/wildcard.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
@@ -23,6 +24,16 @@ namespace {
 
 QString statusFileName(int counter) {
     return exporting::numberedName(RunFiles::StatusFileName, counter);
+}
+
+// Whether `name` is one of CMD_STATUS1.TXT to CMD_STATUS99.TXT.
+bool isNumberedStatusFile(const QString& name) {
+    if (!platform::matchesWildcard(u"CMD_STATUS?*.TXT", name, Qt::CaseSensitive))
+        return false;
+    bool isNumber = false;
+    const int counter = QStringView(name).mid(10, name.size() - 14).toInt(&isNumber);
+    return isNumber && counter >= 1 && counter <= exporting::MaxNumberedAlternates &&
+           statusFileName(counter) == name;
 }
 
 // A field of a result line as a script splitting the line at its commas reads it: a comma in
@@ -91,15 +102,12 @@ void RunFiles::subClearRunFiles() {
                          m_app.run.StatusFilePath};
     // The numbered result files an earlier run could not avoid: one listing of the folder
     // rather than a look for each of the names.
-    const QStringList numbered =
-        m_folder.trimmed().isEmpty()
-            ? QStringList()
-            : QDir(m_folder.trimmed())
-                  .entryList({u"CMD_STATUS?*.TXT"_s}, QDir::Files | QDir::Hidden);
-    for (int counter = 1; !numbered.isEmpty() && counter <= exporting::MaxNumberedAlternates;
-         ++counter) {
-        if (numbered.contains(statusFileName(counter)))
-            paths << runFilePath(m_folder, statusFileName(counter));
+    const QString folder = m_folder.trimmed();
+    const QStringList names =
+        folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (isNumberedStatusFile(name))
+            paths << runFilePath(m_folder, name);
     }
     QString ignored;
     for (const QString& path : paths) {

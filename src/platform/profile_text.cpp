@@ -44,6 +44,18 @@ qsizetype lineEndAt(const QByteArray& bytes, qsizetype start) {
     return bytes.size();
 }
 
+// One shared copy of each line end, rather than one for every line of the file.
+QByteArray lineEnd(QByteArrayView end) {
+    static const QByteArray crLf("\r\n");
+    static const QByteArray lf("\n");
+    static const QByteArray cr("\r");
+    if (end == crLf)
+        return crLf;
+    if (end == lf)
+        return lf;
+    return end.isEmpty() ? QByteArray() : cr;
+}
+
 } // namespace
 
 std::optional<QString> ProfileText::sectionName(const QByteArray& line) {
@@ -81,7 +93,7 @@ ProfileText ProfileText::parse(const QByteArray& bytes) {
             ++next;
         if (next < bytes.size() && bytes.at(next) == '\n')
             ++next;
-        line.end = bytes.mid(end, next - end);
+        line.end = lineEnd(QByteArrayView(bytes).sliced(end, next - end));
         start = next;
         if (!line.end.isEmpty() && !lineEndSeen) {
             text.m_lineEnd = line.end;
@@ -104,8 +116,11 @@ ProfileText ProfileText::parse(const QByteArray& bytes) {
 
 void ProfileText::indexKey(Block& block, qsizetype lineIndex) {
     const std::optional<QString> key = keyName(block.lines[lineIndex].text);
-    if (key && !block.keyLines.contains(fold(*key)))
-        block.keyLines.insert(fold(*key), lineIndex);
+    if (!key)
+        return;
+    const QString folded = fold(*key);
+    if (!block.keyLines.contains(folded))
+        block.keyLines.insert(folded, lineIndex);
 }
 
 void ProfileText::reindexKeys(Block& block) {
