@@ -12,7 +12,6 @@
 #include "export/rejected_lines.h"
 #include "legacy/link/result_lines.h"
 #include "platform/file_in_use.h"
-#include "platform/wildcard.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
 
@@ -28,10 +27,12 @@ QString statusFileName(int counter) {
 
 // Whether `name` is one of CMD_STATUS1.TXT to CMD_STATUS99.TXT.
 bool isNumberedStatusFile(const QString& name) {
-    if (!platform::matchesWildcard(u"CMD_STATUS?*.TXT", name, Qt::CaseSensitive))
+    const qsizetype digits = name.size() - RunFiles::StatusFileName.size();
+    if (digits < 1)
         return false;
     bool isNumber = false;
-    const int counter = QStringView(name).mid(10, name.size() - 14).toInt(&isNumber);
+    const int counter =
+        QStringView(name).mid(RunFiles::StatusFileName.indexOf(u'.'), digits).toInt(&isNumber);
     return isNumber && counter >= 1 && counter <= exporting::MaxNumberedAlternates &&
            statusFileName(counter) == name;
 }
