@@ -24,11 +24,11 @@ QString odbcConnectionValue(const QString& value);
 // any connection; when it cannot be loaded, the open and every statement fail as
 // ConnectionFailed and say which file and why. The connection lives on a thread of its own: each
 // call (the open, a statement with its rows, the transaction's control) runs there while pending
-// events keep running on the caller's thread, which sees one call and one result. In a process forked after the connection was
-// first used, the connection is not open and every call fails as ConnectionFailed.
-// Every statement takes its values as bound parameters ("?" in the text), so no value ever
-// becomes SQL text. Each call returns false with `error` filled when it fails; nothing is
-// thrown and nothing is reported here.
+// events keep running on the caller's thread, which sees one call and one result. In a process
+// forked after the connection was first used, the connection is not open and every call fails
+// as ConnectionFailed. Every statement takes its values as bound parameters ("?" in the text), so
+// no value ever becomes SQL text. Each call returns false with `error` filled when it fails;
+// nothing is thrown and nothing is reported here.
 class OdbcConnection {
 public:
     OdbcConnection();
