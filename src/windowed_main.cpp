@@ -105,6 +105,7 @@ int main(int argc, char* argv[]) {
     }
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return refuseStart(claim, claimFailure, commandLineMode, commandLine);
+    instance.listenForLaterCopies();
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
         notices << folderCheck.text;

@@ -96,10 +96,14 @@ SingleInstance::Claim SingleInstance::claim(QString& failure) {
     // the user's alone.
     ::chmod(QFile::encodeName(QDir(m_programFolder).filePath(LockFileName)).constData(),
             S_IRUSR | S_IWUSR);
+    return Claim::Claimed;
+}
+
+void SingleInstance::listenForLaterCopies() {
     // Holding the lock, this is the only copy: a socket left at the place is a dead copy's.
     // One of another user's is never touched, and then no later copy can reach this one.
     if (m_socketPath.isEmpty() || (QFileInfo::exists(m_socketPath) && !ownSocket(m_socketPath)))
-        return Claim::Claimed;
+        return;
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_socketPath);
@@ -115,7 +119,6 @@ SingleInstance::Claim SingleInstance::claim(QString& failure) {
             }
         });
     }
-    return Claim::Claimed;
 }
 
 // A lock file whose process is gone is one a crashed copy left behind; QLockFile takes it

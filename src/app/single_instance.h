@@ -11,12 +11,12 @@ class QLocalServer;
 namespace kl::app {
 
 // One running copy per program folder. The first copy holds a lock file in the program
-// folder and listens on a local socket in a place only its user can reach (the runtime folder
-// $XDG_RUNTIME_DIR, else the program folder), replacing the socket a copy that died left
-// there; a socket of another user is never used. A later copy finds the lock held, asks the first
-// to come to the front and ends without touching any file. Nothing is ever killed. Only a lock held
-// by a copy that is alive means "another copy runs": a program folder that is missing, is no folder
-// or cannot be written is a failure of its own.
+// folder; one with windows also listens on a local socket in a place only its user can reach
+// (the runtime folder $XDG_RUNTIME_DIR, else the program folder), replacing the socket a copy
+// that died left there; a socket of another user is never used. A later copy finds the lock held,
+// asks the first to come to the front and ends without touching any file. Nothing is ever killed.
+// Only a lock held by a copy that is alive means "another copy runs": a program folder that is
+// missing, is no folder or cannot be written is a failure of its own.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
@@ -34,6 +34,9 @@ public:
         FolderUnusable,
     };
     Claim claim(QString& failure);
+    // After a claim: lets later copies ask this one to come to the front. A run without
+    // windows has no front to come to and does not listen.
+    void listenForLaterCopies();
     // Asks the copy that holds the lock to come to the front; true when it was reached.
     bool activateRunningCopy() const;
 

@@ -29,7 +29,8 @@ bool blnReadSettingsAtStart(state::AppContext& app) {
         return false;
     if (settings::blnUpdateIniFile(app))
         settings::subUpgradeIniFile(app);
-    return settings::blnReadIniFiles(app);
+    app.SettingsReadAtStart = settings::blnReadIniFiles(app);
+    return app.SettingsReadAtStart;
 }
 
 } // namespace kl::app

@@ -256,4 +256,15 @@ void funcHexDigitValue(const QString& text, quint8& value) {
         value = static_cast<quint8>(c - u'A' + 10);
 }
 
+bool isAsciiDigits(QStringView text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isHexDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    });
+}
+
 } // namespace kl::base

@@ -78,4 +78,11 @@ double funcStrToDouble(QString text, bool& valid);
 // than one character, leaves `value` unchanged.
 void funcHexDigitValue(const QString& text, quint8& value);
 
+// True when `text` is one or more of the digits "0"-"9" and nothing else: no sign, blank or
+// other script's digit.
+bool isAsciiDigits(QStringView text);
+
+// True when every character of `text` is a hexadecimal digit; an empty text is.
+bool isHexDigits(QStringView text);
+
 } // namespace kl::base

@@ -1,6 +1,7 @@
 #include "comms/dashboard.h"
 
 #include <optional>
+#include <utility>
 
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -138,14 +139,17 @@ void Dashboard::subInitaliseForm() {
     m_app.alarm.AlarmActive = false;
 }
 
-// Folders and (on a first run) the default file, then read, write and read again: the
-// write brings a file of an older layout up to date before the load's fix-ups.
+// Folders and (on a first run) the default file, then the settings read (by the start, or
+// now), written back only where they differ from the file (a file that notes no key
+// fingerprint yet), and the load's fix-ups.
 bool Dashboard::setUpSettings() {
     m_setUpFailure.clear();
+    // The settings the start has just read are the file's: a second read would give the same.
+    const bool readAtStart = std::exchange(m_app.SettingsReadAtStart, false);
     if (!settings::blnCheckDirectoryExistence(m_app, &m_setUpFailure) ||
-        !settings::blnReadIniFiles(m_app, &m_setUpFailure))
+        (!readAtStart && !settings::blnReadIniFiles(m_app, &m_setUpFailure)))
         return false;
-    settings::blnWriteOutIniFile(m_app);
+    settings::subWriteOutChangedIniFile(m_app);
     if (!settings::blnLoadIniFiles(m_app, &m_setUpFailure))
         return false;
     if (!m_app.settings.DatabaseFolder.isEmpty())

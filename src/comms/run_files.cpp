@@ -1,8 +1,10 @@
 #include "comms/run_files.h"
 
+#include <optional>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
@@ -33,6 +35,32 @@ QString resultField(QString text) {
     return text;
 }
 
+// A line in the message log's form, "Clock # <site>.<clock> - <text>": the site holds no blank
+// or dot, the clock no blank.
+struct MessageLogLine {
+    QStringView site;
+    QStringView clock;
+    QStringView text;
+};
+
+std::optional<MessageLogLine> messageLogLine(QStringView line) {
+    constexpr QLatin1StringView Lead("Clock # ");
+    if (!line.startsWith(Lead))
+        return std::nullopt;
+    const QStringView place = line.mid(Lead.size());
+    const qsizetype dot = place.indexOf(u'.');
+    if (dot <= 0 || place.left(dot).contains(u' '))
+        return std::nullopt;
+    const QStringView afterDot = place.mid(dot + 1);
+    const qsizetype blank = afterDot.indexOf(u' ');
+    if (blank <= 0 || !afterDot.mid(blank).startsWith(u" - "))
+        return std::nullopt;
+    QStringView text = afterDot.mid(blank + 3);
+    while (text.startsWith(u' '))
+        text = text.mid(1);
+    return MessageLogLine{place.left(dot), afterDot.left(blank), text};
+}
+
 } // namespace
 
 QString RunFiles::runFilePath(const QString& folder, const QString& name) {
@@ -61,8 +89,18 @@ void RunFiles::subClearRunFiles() {
     m_runLog.close();
     QStringList paths = {m_app.run.RunLogPath, runFilePath(m_folder, FinishedRunLogName),
                          m_app.run.StatusFilePath};
-    for (int counter = 1; counter <= exporting::MaxNumberedAlternates; ++counter)
-        paths << runFilePath(m_folder, statusFileName(counter));
+    // The numbered result files an earlier run could not avoid: one listing of the folder
+    // rather than a look for each of the names.
+    const QStringList numbered =
+        m_folder.trimmed().isEmpty()
+            ? QStringList()
+            : QDir(m_folder.trimmed())
+                  .entryList({u"CMD_STATUS?*.TXT"_s}, QDir::Files | QDir::Hidden);
+    for (int counter = 1; !numbered.isEmpty() && counter <= exporting::MaxNumberedAlternates;
+         ++counter) {
+        if (numbered.contains(statusFileName(counter)))
+            paths << runFilePath(m_folder, statusFileName(counter));
+    }
     QString ignored;
     for (const QString& path : paths) {
         if (!path.isEmpty() && QFileInfo::exists(path))
@@ -89,18 +127,17 @@ void RunFiles::subWriteRunLogLine(const QString& text) {
 }
 
 // Every run-log line about a clock names it one way, whichever part of the program wrote it:
-// a line in the message log's form, "Clock # <site>.<clock> - <text>", is given the clock's
-// address, name and connection as the other lines have them.
+// a line in the message log's form is given the clock's address, name and connection as the
+// other lines have them.
 QString RunFiles::namedClockLine(const QString& text) const {
-    static const QRegularExpression messageLogForm(u"^Clock # ([^ .]+)\\.([^ ]+) - +(.*)$"_s);
-    const QRegularExpressionMatch match = messageLogForm.match(text);
-    if (!match.hasMatch())
+    const std::optional<MessageLogLine> line = messageLogLine(text);
+    if (!line)
         return text;
     for (std::size_t index = 0; index < m_app.ClockTable.size(); ++index) {
         const model::ClockRecord& clock = m_app.ClockTable[index];
-        if (clock.SiteNumber == match.captured(1) && clock.ClockNumber == match.captured(2))
+        if (clock.SiteNumber == line->site && clock.ClockNumber == line->clock)
             return legacy::link::runLogClockName(m_app, qint32(index)) + u": "_s +
-                   match.captured(3);
+                   line->text.toString();
     }
     return text;
 }

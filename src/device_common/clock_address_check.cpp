@@ -1,8 +1,12 @@
 #include "device_common/clock_address_check.h"
 
-#include <QHostAddress>
-#include <QRegularExpression>
+#include <algorithm>
 
+#include <QHostAddress>
+#include <QList>
+#include <QStringView>
+
+#include "base/value_helpers.h"
 #include "model/clock_record.h"
 
 namespace kl::device_common {
@@ -12,12 +16,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype LongestHostName = 253;
+constexpr qsizetype LongestLabel = 63;
 constexpr int HighestPort = 65535;
 
+// Four dotted parts of one to three digits each, and an IPv4 address when read as one.
 bool isIPv4Text(const QString& text) {
-    static const QRegularExpression dotted(u"^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"_s);
-    return dotted.match(text).hasMatch() &&
-           QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
+    const QList<QStringView> parts = QStringView(text).split(u'.');
+    const bool dotted = parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](auto part) {
+                            return part.size() <= 3 && base::isAsciiDigits(part);
+                        });
+    return dotted && QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 bool isIPv6Text(QString text) {
@@ -28,19 +36,22 @@ bool isIPv6Text(QString text) {
 
 // Labels of letters, digits, hyphens and underscores (which resolvers take from hosts files),
 // the last one not all digits: a name of digits and dots alone is read as an IPv4 address.
+bool isHostNameLabel(QStringView label) {
+    return !label.isEmpty() && label.size() <= LongestLabel &&
+           std::all_of(label.begin(), label.end(), [](QChar c) {
+               return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                      (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+           });
+}
+
 bool couldBeHostName(QString text) {
-    static const QRegularExpression label(u"^[A-Za-z0-9_-]{1,63}$"_s);
-    static const QRegularExpression digits(u"^[0-9]+$"_s);
     if (text.endsWith(u'.'))
         text.chop(1);
     if (text.isEmpty() || text.size() > LongestHostName)
         return false;
-    const QStringList labels = text.split(u'.');
-    for (const QString& part : labels) {
-        if (!label.match(part).hasMatch())
-            return false;
-    }
-    return !digits.match(labels.last()).hasMatch();
+    const QList<QStringView> labels = QStringView(text).split(u'.');
+    return std::all_of(labels.begin(), labels.end(), isHostNameLabel) &&
+           !base::isAsciiDigits(labels.last());
 }
 
 } // namespace
@@ -56,9 +67,9 @@ QString unusableAddressReason(const QString& address, const QString& field) {
 }
 
 QString unusablePortReason(const QString& port, const QString& field) {
-    static const QRegularExpression digits(u"^[0-9]{1,5}$"_s);
     const QString text = port.trimmed();
-    if (digits.match(text).hasMatch() && text.toInt() >= 1 && text.toInt() <= HighestPort)
+    if (text.size() <= 5 && base::isAsciiDigits(text) && text.toInt() >= 1 &&
+        text.toInt() <= HighestPort)
         return {};
     return u"the %1 \"%2\" in KVDClock.ini is no port from 1 to 65535"_s.arg(field, port);
 }

@@ -24,15 +24,6 @@ constexpr qsizetype MaxCardDigits = 10;
 constexpr qsizetype MaxPinDigits = 6;
 constexpr quint32 MinPin = 10;
 
-bool isDigits(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool isPlainLength(qsizetype length) {
     return length == VerifyTemplateLength || length == IdentifyTemplateLength;
 }
@@ -112,7 +103,7 @@ QString validatePinText(const QString& text, quint32& pin) {
         return {};
     }
     // Digits only: a sign, decimal point or exponent would write a PIN the user never typed.
-    if (!isDigits(text))
+    if (!base::isAsciiDigits(text))
         return QStringLiteral("PIN Number must be numeric");
     if (text.startsWith(QLatin1Char('0')))
         return QStringLiteral("PIN Number must not start with a zero");
@@ -126,7 +117,7 @@ QString validatePinText(const QString& text, quint32& pin) {
 }
 
 bool isCardFilePrefix(const QString& cardId) {
-    return isDigits(cardId) && cardId.size() <= MaxCardDigits;
+    return base::isAsciiDigits(cardId) && cardId.size() <= MaxCardDigits;
 }
 
 QStringList plainTemplateNames(const QStringList& names, const QString& cardId) {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <QRegularExpression>
-
 #include "base/error_reporter.h"
 #include "base/log_writer.h"
+#include "base/value_helpers.h"
 #include "platform/crypt.h"
 
 namespace kl::settings {
@@ -25,11 +24,10 @@ bool encryptText(const model::KeyMaterial& keys, const QString& plain, QString& 
 
 bool decryptText(const model::KeyMaterial& keys, const QString& hex, QString& plain,
                  QString& failure) {
-    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]*$"));
     plain.clear();
     if (hex.isEmpty())
         return true;
-    if (hex.size() % 2 != 0 || !hexDigits.match(hex).hasMatch()) {
+    if (hex.size() % 2 != 0 || !base::isHexDigits(hex)) {
         failure = QStringLiteral("the stored value is not hex text");
         return false;
     }

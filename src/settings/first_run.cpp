@@ -175,9 +175,9 @@ bool blnCheckDirectoryExistence(state::AppContext& app, QString* reason) {
         if (!platform::makePrivateFolder(platform::programPath(QLatin1String(folder)), &failure))
             return fail(failure);
     }
-    checkDesktopProduct(app);
     if (QFile::exists(kvdClockIniPath()))
         return true;
+    checkDesktopProduct(app);
     if (!writeDefaultSettingsFile(app, failure))
         return fail(QStringLiteral("the default KVDClock.ini could not be written: ") + failure);
     app.FirstRunPending = true;

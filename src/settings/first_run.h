@@ -29,9 +29,9 @@ bool onlyFirstRunClock(const std::vector<model::ClockRecord>& clocks);
 
 // Run every time the dashboard loads, before it reads the settings: creates the program
 // folders that are missing (Reports, Archive, Logs, Logs/General Logs, Logs/External DataBase
-// Logs), looks for the desktop product beside the program (DatabaseFound and DatabaseFolder,
-// when its Tempovant.ini does not say it keeps its data through ODBC), and, when KVDClock.ini
-// is missing, writes the default one (see defaultSettingsFile) and sets app.FirstRunPending
+// Logs) and, when KVDClock.ini is missing, looks for the desktop product beside the program
+// (DatabaseFound and DatabaseFolder, when its Tempovant.ini does not say it keeps its data
+// through ODBC), writes the default file (see defaultSettingsFile) and sets app.FirstRunPending
 // (reading the settings sets it too while the file notes the wizard as still due).
 // True when every step succeeded; a failure is reported (logged only) under frmComms and
 // gives false, with its text in `reason` when given, and no part of a default file is left

@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStringList>
 
+#include "base/value_helpers.h"
 #include "platform/profile_files.h"
 #include "platform/program_folder.h"
 
@@ -42,8 +42,7 @@ QString putBackAdvice() {
 }
 
 bool isHex(const QString& text, qsizetype digits) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
-    return text.size() == digits && hex.match(text).hasMatch();
+    return text.size() == digits && base::isHexDigits(text);
 }
 
 QString randomText(const QString& alphabet, int length) {

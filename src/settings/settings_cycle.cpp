@@ -70,7 +70,7 @@ bool blnWriteOutIniFile(state::AppContext& app) {
 }
 
 void subWriteOutChangedIniFile(state::AppContext& app) {
-    if (app.SettingsLastSaved != savedSettingsOf(app))
+    if (app.SettingsInFile != savedSettingsOf(app))
         blnWriteOutIniFile(app);
 }
 

@@ -21,9 +21,8 @@ bool blnReadIniFiles(state::AppContext& app, QString* reason = nullptr);
 // when the file was saved. Refuses after a failed load.
 bool blnWriteOutIniFile(state::AppContext& app);
 
-// blnWriteOutIniFile, unless nothing it writes from changed since this program last saved
-// the file: the save at the end of a run. The file then stays as that save (or another
-// program since) left it.
+// blnWriteOutIniFile, unless nothing it writes from changed since this program last read or
+// saved the file. The file then stays as it was (or as another program since left it).
 void subWriteOutChangedIniFile(state::AppContext& app);
 
 // The fix-ups after a load, with SettingsLoading set while they run: LocalIP is rewritten with

@@ -149,6 +149,9 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
     app.TimeZoneTable = std::move(loaded.zones);
     app.TimeZoneReadStoppedEarly = loaded.zonesStoppedEarly;
     app.SettingsLoadFailed = false;
+    app.SettingsInFile = savedSettingsOf(app);
+    // A file that notes no key fingerprint yet gets one at the next save.
+    app.SettingsInFile->keyFileFound = !noted.value_or(QString()).trimmed().isEmpty();
     return true;
 }
 
@@ -184,18 +187,22 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
                   (out.failed() ? out.failure() : reason);
         return false;
     }
-    app.SettingsLastSaved = savedSettingsOf(app);
+    app.SettingsInFile = savedSettingsOf(app);
     return true;
 }
 
 model::SavedSettings savedSettingsOf(const state::AppContext& app) {
-    return {app.settings,
-            app.ExtDbSettings,
-            app.ClockTable,
-            app.TimeZoneTable,
-            app.TimeZoneReadStoppedEarly,
-            app.keys,
-            QFile::exists(keyMaterialPath())};
+    model::SavedSettings saved{app.settings,
+                               app.ExtDbSettings,
+                               app.ClockTable,
+                               app.TimeZoneTable,
+                               app.TimeZoneReadStoppedEarly,
+                               app.keys,
+                               QFile::exists(keyMaterialPath())};
+    // The run state the file never holds counts as no change.
+    keepFieldsTheLoaderDoesNotRead(model::SettingsRecord{}, saved.settings);
+    keepWorkerRunState(model::ExtDbSettingsRecord{}, saved.extDb);
+    return saved;
 }
 
 } // namespace kl::settings

@@ -16,7 +16,8 @@ namespace kl::settings {
 // app.ClockTable as they were, marks the load as failed (so no save writes a half-loaded
 // state back) and returns false with the reason. Fields the loader never reads (the
 // run-time fields, QAPath, Version) keep the values they have when the load is taken.
-// While the load lets pending events run once, the clock table is empty.
+// While the load lets pending events run once, the clock table is empty. A load that succeeds
+// keeps what it read in app.SettingsInFile.
 bool readSettingsFile(state::AppContext& app, QString& failure);
 
 // Saves the settings and the clock table into KVDClock.ini, key by key and in place, in the
@@ -28,7 +29,7 @@ bool readSettingsFile(state::AppContext& app, QString& failure);
 bool writeSettingsFile(state::AppContext& app, QString& failure);
 
 // Everything writeSettingsFile writes from, as it stands; a save that succeeds keeps it in
-// app.SettingsLastSaved.
+// app.SettingsInFile.
 model::SavedSettings savedSettingsOf(const state::AppContext& app);
 
 } // namespace kl::settings

@@ -61,8 +61,13 @@ QString beforeFirstBlank(const QString& stored) {
 }
 
 QString storedTimeOfDay(const QString& stored) {
-    if (const std::optional<QTime> time = base::timeOfDayFromText(stored))
-        return time->toString(QStringLiteral("HH:mm"));
+    if (const std::optional<QTime> time = base::timeOfDayFromText(stored)) {
+        QString text;
+        base::appendDigits(text, time->hour(), 2);
+        text += u':';
+        base::appendDigits(text, time->minute(), 2);
+        return text;
+    }
     return beforeFirstBlank(stored);
 }
 

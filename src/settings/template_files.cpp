@@ -4,6 +4,7 @@
 
 #include "base/error_numbers.h"
 #include "base/file_helpers.h"
+#include "base/value_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/file_name_case.h"
 #include "platform/text_lines.h"
@@ -50,17 +51,6 @@ QString templateFileName(const QString& card, qint16 finger, TemplateKind kind) 
 
 QString profileFileName(const QString& card) {
     return card + QStringLiteral("_ANSI378+.tem");
-}
-
-bool isHexText(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool hex =
-            (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-        if (!hex)
-            return false;
-    }
-    return true;
 }
 
 bool mayStore(TemplateKind kind, const QString& text) {
@@ -162,7 +152,7 @@ bool blnWritePacketToBioFile(state::AppContext& app, const QString& cardNumber, 
                 QStringLiteral("The template text is longer than 32,767 characters"));
             return false;
         }
-        if (!isHexText(templateText)) {
+        if (!base::isHexDigits(templateText)) {
             app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                                 QStringLiteral("Refused template of card %1 finger %2: it holds "
                                                "a character that is not a hexadecimal digit")

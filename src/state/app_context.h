@@ -89,8 +89,11 @@ struct AppContext {
     // Set by a settings load that failed partway; a save refuses to run while it is set, so
     // a half-read file is never written back.
     bool SettingsLoadFailed = false;
-    // What the last save of KVDClock.ini by this program wrote from; none before one.
-    std::optional<model::SavedSettings> SettingsLastSaved;
+    // The settings KVDClock.ini holds as this program last read or saved them; none before
+    // either.
+    std::optional<model::SavedSettings> SettingsInFile;
+    // Set when the start read the settings, until the window's set-up takes them as read.
+    bool SettingsReadAtStart = false;
 
     // The local data files in memory; each table's count is its size and every load
     // rebuilds it. Employee.txt (or an import converter) fills the employee table;

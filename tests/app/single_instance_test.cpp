@@ -108,6 +108,7 @@ TEST(SingleInstance, ASecondStartReachesTheFirstCopyWhateverOthersBound) {
     QString failure;
     ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed)
         << failure.toStdString();
+    first.listenForLaterCopies();
     bool activated = false;
     QObject::connect(&first, &kl::app::SingleInstance::activationRequested,
                      [&activated] { activated = true; });
@@ -139,6 +140,7 @@ TEST(SingleInstance, AnotherUsersSocketInTheRuntimeFolderIsNeverUsed) {
     kl::app::SingleInstance first(folder.path());
     QString failure;
     ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed);
+    first.listenForLaterCopies();
     kl::app::SingleInstance second(folder.path());
     ASSERT_EQ(second.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
     EXPECT_FALSE(second.activateRunningCopy());

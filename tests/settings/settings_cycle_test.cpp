@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "app/startup.h"
+#include "settings/key_material.h"
 #include "settings/running_version.h"
 #include "settings/settings_cycle.h"
 #include "settings/settings_upgrade.h"
@@ -71,26 +72,39 @@ TEST_F(SettingsCycle, SaveAndReadBackRenumbersTheClocksAndAppliesTheFixUps) {
     EXPECT_EQ(detail("DATA", "LocalIP"), "010.000.000.001");
 }
 
-// The save at the end of a run writes what changed since the program's last save, and only
-// then: a file another program edited meanwhile keeps that edit when nothing changed here.
-TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastSave) {
+// The save at the end of a run writes what changed since the program last read or saved the
+// file, and only then: a file another program edited meanwhile keeps that edit when nothing
+// changed here.
+TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastReadOrSave) {
     loadFile("[DATA]\r\nRepeatMin=30\r\n[CLOCKS]\r\nClock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A\r\n");
+    // In the program's own layout, its keys noted.
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(load());
     const auto editElsewhere = [this] {
         folder.writeFile("KVDClock.ini",
                          folder.readFile("KVDClock.ini").replace("RepeatMin=30", "RepeatMin=40"));
     };
     editElsewhere();
     subWriteOutChangedIniFile(app);
-    EXPECT_EQ(detail("DATA", "RepeatMin"), "30") << "no save before: the settings are written";
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing changed since the read";
+
+    app.ClockTable[0].ClockName = "Front door";
+    subWriteOutChangedIniFile(app);
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "30") << "a change: the settings are written";
+    EXPECT_TRUE(detail("CLOCKS", "Clock0").contains("Front door"));
 
     editElsewhere();
     subWriteOutChangedIniFile(app);
     EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing changed since that save";
+}
 
-    app.ClockTable[0].ClockName = "Front door";
+// A file saved before the program kept its keys apart notes no key fingerprint: the first
+// write-out after reading it notes one, though no setting changed.
+TEST_F(SettingsCycle, AFileThatNotesNoKeyFingerprintGetsOneAtTheWriteOut) {
+    loadFile("[DATA]\r\nRepeatMin=30\r\n");
+    ASSERT_EQ(detail("DETAILS", "KeyFingerprint"), "");
     subWriteOutChangedIniFile(app);
-    EXPECT_EQ(detail("DATA", "RepeatMin"), "30");
-    EXPECT_TRUE(detail("CLOCKS", "Clock0").contains("Front door"));
+    EXPECT_EQ(detail("DETAILS", "KeyFingerprint"), keyFingerprint(app.keys));
 }
 
 TEST_F(SettingsCycle, FailedSaveStopsTheChain) {
