@@ -138,7 +138,7 @@ ClockingStore::Result ClockingStore::storeOne(const model::TransactionRecord& cl
             platform::db::DbErrorKind::ConnectionFailed, {}, u"the database is not connected"_s};
         return Result::Failed;
     }
-    QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> rows;
     statement = statementForLog(EmployeeLookup, {clocking.CardId}, m_link.databaseType());
     if (!db->select(EmployeeLookup, {text(clocking.CardId)}, rows, error, 1))
         return Result::Failed;
@@ -207,7 +207,7 @@ qint32 ClockingStore::lngDBGetNextRecId(const QString& counter, bool& success,
     if (!db)
         return 0;
     for (int attempt = 0; attempt < MaxCounterAttempts; ++attempt) {
-        QList<QSqlRecord> rows;
+        QList<platform::db::DbRow> rows;
         if (!db->select(CounterRead, {counter}, rows, error, 1))
             return 0;
         if (rows.isEmpty()) {

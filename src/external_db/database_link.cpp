@@ -85,7 +85,7 @@ void DatabaseLink::subCheckDBName() {
     if (!m_connection)
         return;
     // The one-argument ISNULL is MS Access's; other engines refuse it as bad SQL.
-    QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> rows;
     platform::db::DbError error;
     if (!m_connection->select(u"Select strSystemVar,strSystemValue from tblSystemVars where "
                               u"ISNULL(strSystemVar) and strSystemVar='CompanyName'"_s,

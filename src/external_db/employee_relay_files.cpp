@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlRecord>
 
 #include "base/value_helpers.h"
 #include "external_db/database_link.h"
@@ -38,7 +37,7 @@ const QString EmployeeQuery =
 const char* const DayColumns[] = {"strSunday",   "strMonday", "strTuesday", "strWednesday",
                                   "strThursday", "strFriday", "strSaturday"};
 
-QString textOf(const QSqlRecord& row, const char* column) {
+QString textOf(const platform::db::DbRow& row, const char* column) {
     return row.isNull(QLatin1StringView(column)) ? QString()
                                                  : row.value(QLatin1StringView(column)).toString();
 }
@@ -72,12 +71,12 @@ EmployeeRelayFiles::EmployeeRelayFiles(state::AppContext& app, DatabaseLink& lin
 bool EmployeeRelayFiles::funcReadTempovantHooters() {
     const QString procedure = u"funcReadTempovantHooters()"_s;
     m_relayTimes.clear();
-    QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> rows;
     if (!selectRows(RelayQuery, procedure, rows))
         return false;
     const bool v3 =
         integrationModeOf(m_app.ExtDbSettings.ConnectionType) == IntegrationMode::TempovantV3;
-    for (const QSqlRecord& row : rows) {
+    for (const platform::db::DbRow& row : rows) {
         const QString clock = textOf(row, "strClockNum");
         const qint32 minutes = row.value(u"intRelayTimeInMins"_s).toInt();
         if (row.isNull(u"intRelayTimeInMins"_s) || minutes < 0 || minutes >= MinutesPerDay) {
@@ -108,10 +107,10 @@ bool EmployeeRelayFiles::funcReadTempovantHooters() {
 
 bool EmployeeRelayFiles::funcReadTempovantEmployees() {
     m_employees.clear();
-    QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> rows;
     if (!selectRows(EmployeeQuery, u"funcReadTempovantEmployees()"_s, rows))
         return false;
-    for (const QSqlRecord& row : rows)
+    for (const platform::db::DbRow& row : rows)
         m_employees.push_back({EveryClock, textOf(row, "strEmpCardNum"), textOf(row, "strEmpName"),
                                textOf(row, "strEmployeeMessage")});
     return true;
@@ -196,7 +195,7 @@ bool EmployeeRelayFiles::blnRenameEmployeetxtFile() {
 }
 
 bool EmployeeRelayFiles::selectRows(const QString& query, const QString& procedure,
-                                    QList<QSqlRecord>& rows) {
+                                    QList<platform::db::DbRow>& rows) {
     platform::db::DbError error;
     if (!m_link.blnConnectionOpen()) {
         m_logs.reportError(procedure, m_link.lastError());

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include <QList>
-#include <QSqlRecord>
 #include <QString>
+
+#include "platform/db/db_row.h"
 
 namespace kl::state {
 struct AppContext;
@@ -88,7 +89,8 @@ public:
 private:
     // Runs `query` on the worker's connection; false, reported under `procedure`, when the
     // connection cannot be opened or the query fails.
-    bool selectRows(const QString& query, const QString& procedure, QList<QSqlRecord>& rows);
+    bool selectRows(const QString& query, const QString& procedure,
+                    QList<platform::db::DbRow>& rows);
     QString dataFile(const QString& name) const;
     bool removeWorkFile(const QString& name);
     bool putInPlace(const QString& workName, const QString& uploadName);

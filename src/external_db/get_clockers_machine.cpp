@@ -1,7 +1,5 @@
 #include "external_db/get_clockers_machine.h"
 
-#include <QSqlRecord>
-
 #include "external_db/database_link.h"
 #include "external_db/integration_mode.h"
 #include "external_db/worker_logs.h"
@@ -349,7 +347,7 @@ bool GetClockersMachine::takeRequests(const QString& kind) {
     platform::db::OdbcConnection* db = m_link.connection();
     platform::db::DbError error;
     qint64 affected = 0;
-    QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> rows;
     if (db == nullptr ||
         !db->execute(u"UPDATE tblAppMessaging\r\n SET strStatus = 'P'\r\n"
                      " WHERE strStatus = 'A'\r\n AND strType = ?\r\n"_s,

@@ -28,7 +28,7 @@ TEST_P(DatabaseLinkText, APasswordCannotAddKeysToTheConnection) {
         m_app.ExtDbSettings.ODBC_USER_PASSWORD = password;
         DatabaseLink link(m_app, logs);
         ASSERT_TRUE(link.blnConnectionOpen()) << link.lastError().toStdString();
-        QList<QSqlRecord> rows;
+        QList<platform::db::DbRow> rows;
         platform::db::DbError error;
         EXPECT_TRUE(link.connection()->select(u"SELECT * FROM tblSystemVars"_s, {}, rows, error))
             << error.text.toStdString();

@@ -125,7 +125,7 @@ namespace Command = model::Command;
 class GetClockers : public EmployeeRelayFilesTest {
 protected:
     QString requestStatus(const QString& kind) {
-        const QList<QSqlRecord> rows =
+        const QList<platform::db::DbRow> rows =
             select(u"SELECT strStatus FROM tblAppMessaging WHERE strType = '"_s + kind + u"'"_s);
         return rows.isEmpty() ? QString() : rows[0].value(0).toString();
     }

@@ -56,8 +56,8 @@ protected:
         qint64 rows = 0;
         ASSERT_TRUE(m_db.execute(sql, values, rows, error)) << error.text.toStdString();
     }
-    QList<QSqlRecord> select(const QString& sql) {
-        QList<QSqlRecord> rows;
+    QList<platform::db::DbRow> select(const QString& sql) {
+        QList<platform::db::DbRow> rows;
         platform::db::DbError error;
         EXPECT_TRUE(m_db.select(sql, {}, rows, error)) << error.text.toStdString();
         return rows;
@@ -74,7 +74,7 @@ protected:
                  {QString::fromLatin1(name), QString::number(value)});
     }
     QString counter(const QString& name) {
-        QList<QSqlRecord> rows;
+        QList<platform::db::DbRow> rows;
         platform::db::DbError error;
         m_db.select(
             QStringLiteral("SELECT strSystemValue FROM tblSystemVars WHERE strSystemVar = ?"),

@@ -43,9 +43,9 @@ TEST_P(LoadClockings, StoresEachClockingOnceWithItsTextsAndRefusesUnknownCards) 
     EXPECT_FALSE(QFile::exists(m_folder.filePath(u"DB_Transactions.txt"_s)));
     for (const QString& table : {u"tblClockings"_s, u"tblRawClockings"_s}) {
         SCOPED_TRACE(table.toStdString());
-        const QList<QSqlRecord> rows = select(u"SELECT * FROM "_s + table);
+        const QList<platform::db::DbRow> rows = select(u"SELECT * FROM "_s + table);
         ASSERT_EQ(rows.size(), 1);
-        const QSqlRecord& row = rows[0];
+        const platform::db::DbRow& row = rows[0];
         EXPECT_EQ(row.value(0).toInt(), 42);
         EXPECT_EQ(row.value(u"lngEmployeeId"_s).toInt(), 7);
         EXPECT_EQ(row.value(u"strCosting1"_s).toString(), u"O'Brien"_s);

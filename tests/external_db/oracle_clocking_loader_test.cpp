@@ -77,7 +77,7 @@ TEST_P(OracleLoaderOnServer, SendsTheBatchTextAndKeepsTheRefusedClocking) {
 
     runUntilQueueIsStored();
 
-    const QList<QSqlRecord> batches = select(u"SELECT batch FROM sent_batches"_s);
+    const QList<platform::db::DbRow> batches = select(u"SELECT batch FROM sent_batches"_s);
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches[0].value(0).toString(),
               u"CLK01,01234,25/12/2020 08:30;CLK01,05678,25/12/2020 08:31;"_s);

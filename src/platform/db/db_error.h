@@ -30,8 +30,23 @@ struct DbError {
     void clear() { *this = DbError{}; }
 };
 
-// The kind that a statement's SQLSTATE and driver message stand for.
-DbErrorKind errorKindOf(const QString& sqlState, const QString& message);
+// The kind that a statement's SQLSTATE and driver message stand for. Defined here, as the
+// database module (odbc_session.h), which links none of our libraries, tells the kinds too.
+inline DbErrorKind errorKindOf(const QString& sqlState, const QString& message) {
+    const QStringView stateClass = QStringView(sqlState).left(2);
+    if (stateClass == u"42")
+        return DbErrorKind::SyntaxError;
+    if (stateClass == u"08")
+        return DbErrorKind::ConnectionFailed;
+    if (stateClass == u"22" || stateClass == u"23")
+        return DbErrorKind::DataRejected;
+    // The SQLite driver reports every statement error under the general state; its syntax
+    // errors say so in the message.
+    const bool generalState = sqlState == u"HY000" || sqlState == u"S1000";
+    if (generalState && message.contains(u"syntax error", Qt::CaseInsensitive))
+        return DbErrorKind::SyntaxError;
+    return DbErrorKind::Other;
+}
 
 // `connectionText` for a log line or a window: the value of every password key ("PWD",
 // "Password", in any letter case, braced or not) replaced by "****" (withSecretsMasked), so

@@ -1,18 +1,10 @@
 #include "platform/db/odbc_connection.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
-#include <atomic>
 #include <optional>
 
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlResult>
 
+#include "platform/db/odbc_session.h"
 #include "platform/late_library.h"
 
 namespace kl::platform::db {
@@ -29,16 +21,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString DriverName = u"QODBC"_s;
-// Characters room is made for in a procedure's text output: the declared size of the
-// PeopleSoft procedures' outputs, whose replies grow with the batch or the clock's staff.
-constexpr qsizetype ProcedureOutputCapacity = 65000;
-
-QString newConnectionName() {
-    static std::atomic<int> counter{0};
-    return u"kl_odbc_%1"_s.arg(++counter);
-}
-
 // Qt's driver takes a text with "DRIVER=" or "SERVER=" as a full connection text, and puts
 // "DSN=" in front of anything else; a text that names its data source with "DSN=" must
 // therefore lose that key, or the driver would look for a source called "DSN=...".
@@ -52,71 +34,22 @@ QString textForDriver(const QString& connectionText) {
     return text;
 }
 
-// unixODBC's diagnostic call, looked up when first needed: by then a statement has run through
-// Qt's ODBC driver, which brought the library into the process, and a run that never reaches a
-// database does not load it at its start. Null when it cannot be found.
-decltype(&SQLGetDiagRecA) diagnosticRecordCall() {
-    static const auto found = [] {
-        decltype(&SQLGetDiagRecA) call = nullptr;
+// The database module's entry point, the module loaded by its file name at the first call
+// (the programs' RUNPATH names its folder); null, with the reason in `failure`, when it
+// cannot be loaded.
+NewOdbcSession databaseModule(QString& failure) {
+    static QString loadFailure;
+    static const NewOdbcSession entry = [] {
+        NewOdbcSession found = nullptr;
         LateLibrary library;
-        QString failure;
-        if (library.open("libodbc.so.2", u"libodbc"_s, failure))
-            library.resolve("SQLGetDiagRecA", call, failure);
-        return call;
+        if (library.open(KL_ODBC_MODULE_FILE,
+                         u"The database module "_s + QLatin1StringView(KL_ODBC_MODULE_FILE),
+                         loadFailure))
+            library.resolve(NewOdbcSessionSymbol, found, loadFailure);
+        return found;
     }();
-    return found;
-}
-
-// The first diagnostic record of the statement handle behind `query`: Qt's driver keeps the
-// driver's message but drops the SQLSTATE, which tells a syntax error from the rest.
-QString sqlStateOf(const QSqlQuery& query) {
-    const QSqlResult* result = query.result();
-    if (!result)
-        return {};
-    const QVariant handle = result->handle();
-    // The ODBC result hands its statement handle out as a plain pointer.
-    if (handle.metaType() != QMetaType::fromType<void*>())
-        return {};
-    SQLHANDLE statement = handle.value<void*>();
-    const auto diagnosticRecord = diagnosticRecordCall();
-    if (!statement || !diagnosticRecord)
-        return {};
-    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
-    SQLINTEGER nativeCode = 0;
-    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
-    SQLSMALLINT messageLength = 0;
-    const SQLRETURN r = diagnosticRecord(SQL_HANDLE_STMT, statement, 1, state, &nativeCode, message,
-                                         sizeof message, &messageLength);
-    if (!SQL_SUCCEEDED(r))
-        return {};
-    return QString::fromLatin1(reinterpret_cast<const char*>(state));
-}
-
-QString messageOf(const QSqlError& error) {
-    const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.driverText() : database;
-}
-
-void fail(const QSqlQuery& query, DbError& error) {
-    error.sqlState = sqlStateOf(query);
-    error.text = messageOf(query.lastError());
-    error.kind = errorKindOf(error.sqlState, error.text);
-}
-
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError& error) {
-    error.clear();
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        fail(query, error);
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        fail(query, error);
-        return false;
-    }
-    return true;
+    failure = loadFailure;
+    return entry;
 }
 
 // What a call on the connection's thread hands back; nothing it holds stays shared with it.
@@ -125,7 +58,7 @@ struct Outcome {
     DbError error;
 };
 struct Rows : Outcome {
-    QList<QSqlRecord> rows;
+    QList<DbRow> rows;
 };
 struct Affected : Outcome {
     qint64 rows = -1;
@@ -145,143 +78,76 @@ template <typename Answer> bool settle(const std::optional<Answer>& answer, DbEr
     return answer && answer->ok;
 }
 
-// The functions below run on the connection's thread, the one that registered it with Qt.
-
-QSqlDatabase connectionNamed(const QString& name) {
-    if (!QSqlDatabase::contains(name))
-        QSqlDatabase::addDatabase(DriverName, name);
-    return QSqlDatabase::database(name, false);
-}
-
-void closeOn(const QString& name) {
-    QSqlDatabase db = connectionNamed(name);
-    if (db.isOpen())
-        db.close();
-}
-
-Outcome openOn(const QString& name, const QString& textForDriver) {
-    closeOn(name);
-    QSqlDatabase db = connectionNamed(name);
-    if (!db.isValid())
-        return {false,
-                {DbErrorKind::ConnectionFailed, {}, u"The ODBC driver of Qt is not installed"_s}};
-    db.setDatabaseName(textForDriver);
-    if (db.open())
-        return {true, {}};
-    return {false, {DbErrorKind::ConnectionFailed, {}, messageOf(db.lastError())}};
-}
-
-Rows selectOn(const QString& name, const QString& sql, const QVariantList& values,
-              qsizetype maxRows) {
-    Rows answer;
-    QSqlQuery query(connectionNamed(name));
-    if (!run(query, sql, values, answer.error))
+// Runs `call` with the connection's session on its thread, the session made first when the
+// connection has none; a session that cannot be made fails the call as a connection failure.
+template <typename Answer, typename Call>
+std::optional<Answer> onSession(DedicatedThread& thread, OdbcSession*& session, Call call) {
+    return thread.result([&session, &call] {
+        Answer answer;
+        if (!session) {
+            QString failure;
+            if (const NewOdbcSession newSession = databaseModule(failure))
+                session = newSession();
+            else
+                answer.error = {DbErrorKind::ConnectionFailed, {}, failure};
+        }
+        if (session)
+            answer.ok = call(*session, answer);
         return answer;
-    while ((maxRows < 0 || answer.rows.size() < maxRows) && query.next())
-        answer.rows.append(query.record());
-    if (query.lastError().isValid()) {
-        fail(query, answer.error);
-        return answer;
-    }
-    answer.ok = true;
-    return answer;
-}
-
-Affected executeOn(const QString& name, const QString& sql, const QVariantList& values) {
-    Affected answer;
-    QSqlQuery query(connectionNamed(name));
-    if (!run(query, sql, values, answer.error))
-        return answer;
-    answer.rows = query.numRowsAffected();
-    answer.ok = true;
-    return answer;
-}
-
-Output callOn(const QString& name, const QString& procedure, const QStringList& inputs) {
-    Output answer;
-    QStringList marks(inputs.size() + 1, u"?"_s);
-    QSqlQuery query(connectionNamed(name));
-    query.setForwardOnly(true);
-    if (!query.prepare(u"{call "_s + procedure + u"("_s + marks.join(u", "_s) + u")}"_s)) {
-        fail(query, answer.error);
-        return answer;
-    }
-    for (const QString& input : inputs)
-        query.addBindValue(input);
-    // Qt's driver sizes an output buffer by the text bound in its place.
-    query.addBindValue(QString(ProcedureOutputCapacity, QLatin1Char(' ')), QSql::Out);
-    if (!query.exec()) {
-        fail(query, answer.error);
-        return answer;
-    }
-    answer.value = query.boundValue(inputs.size());
-    answer.ok = true;
-    return answer;
-}
-
-Outcome beginOn(const QString& name) {
-    QSqlDatabase db = connectionNamed(name);
-    if (db.transaction())
-        return {true, {}};
-    return {false,
-            {db.isOpen() ? DbErrorKind::Other : DbErrorKind::ConnectionFailed,
-             {},
-             messageOf(db.lastError())}};
-}
-
-Outcome commitOn(const QString& name) {
-    QSqlDatabase db = connectionNamed(name);
-    if (db.commit())
-        return {true, {}};
-    return {false, {DbErrorKind::Other, {}, messageOf(db.lastError())}};
+    });
 }
 
 } // namespace
 
-OdbcConnection::OdbcConnection() : m_name(newConnectionName()) {}
+OdbcConnection::OdbcConnection() = default;
 
 OdbcConnection::~OdbcConnection() {
-    if (!m_thread.hasStarted())
-        return;
-    m_thread.run([name = m_name] {
-        closeOn(name);
-        QSqlDatabase::removeDatabase(name);
-    });
+    if (m_thread.hasStarted())
+        m_thread.run([&session = m_session] { delete session; });
 }
 
 bool OdbcConnection::open(const QString& connectionText, DbError& error) {
-    return settle(m_thread.result([name = m_name, text = textForDriver(connectionText)] {
-        return openOn(name, text);
-    }),
+    return settle(onSession<Outcome>(m_thread, m_session,
+                                     [text = textForDriver(connectionText)](OdbcSession& session,
+                                                                            Outcome& answer) {
+                                         return session.open(text, answer.error);
+                                     }),
                   error);
 }
 
 bool OdbcConnection::isOpen() const {
     if (!m_thread.hasStarted())
         return false;
-    return m_thread.result([name = m_name] { return connectionNamed(name).isOpen(); })
+    return m_thread.result([&session = m_session] { return session && session->isOpen(); })
         .value_or(false);
 }
 
 void OdbcConnection::close() {
     if (m_thread.hasStarted())
-        m_thread.run([name = m_name] { closeOn(name); });
+        m_thread.run([&session = m_session] {
+            if (session)
+                session->close();
+        });
 }
 
-bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
+bool OdbcConnection::select(const QString& sql, const QVariantList& values, QList<DbRow>& rows,
                             DbError& error, qsizetype maxRows) {
     ++m_statementCount;
-    std::optional<Rows> answer = m_thread.result(
-        [name = m_name, sql, values, maxRows] { return selectOn(name, sql, values, maxRows); });
-    rows = answer ? std::move(answer->rows) : QList<QSqlRecord>();
+    std::optional<Rows> answer = onSession<Rows>(
+        m_thread, m_session, [sql, values, maxRows](OdbcSession& session, Rows& answer) {
+            return session.select(sql, values, answer.rows, answer.error, maxRows);
+        });
+    rows = answer ? std::move(answer->rows) : QList<DbRow>();
     return settle(answer, error);
 }
 
 bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
                              DbError& error) {
     ++m_statementCount;
-    const std::optional<Affected> answer =
-        m_thread.result([name = m_name, sql, values] { return executeOn(name, sql, values); });
+    const std::optional<Affected> answer = onSession<Affected>(
+        m_thread, m_session, [sql, values](OdbcSession& session, Affected& answer) {
+            return session.execute(sql, values, answer.rows, answer.error);
+        });
     rowsAffected = answer ? answer->rows : -1;
     return settle(answer, error);
 }
@@ -289,25 +155,38 @@ bool OdbcConnection::execute(const QString& sql, const QVariantList& values, qin
 bool OdbcConnection::callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
                                    DbError& error) {
     ++m_statementCount;
-    const std::optional<Output> answer = m_thread.result(
-        [connection = m_name, name, inputs] { return callOn(connection, name, inputs); });
+    const std::optional<Output> answer = onSession<Output>(
+        m_thread, m_session, [name, inputs](OdbcSession& session, Output& answer) {
+            return session.callProcedure(name, inputs, answer.value, answer.error);
+        });
     output = answer ? answer->value : QVariant();
     return settle(answer, error);
 }
 
 bool OdbcConnection::beginTransaction(DbError& error) {
     ++m_statementCount;
-    return settle(m_thread.result([name = m_name] { return beginOn(name); }), error);
+    return settle(onSession<Outcome>(m_thread, m_session,
+                                     [](OdbcSession& session, Outcome& answer) {
+                                         return session.beginTransaction(answer.error);
+                                     }),
+                  error);
 }
 
 bool OdbcConnection::commit(DbError& error) {
     ++m_statementCount;
-    return settle(m_thread.result([name = m_name] { return commitOn(name); }), error);
+    return settle(onSession<Outcome>(m_thread, m_session,
+                                     [](OdbcSession& session, Outcome& answer) {
+                                         return session.commit(answer.error);
+                                     }),
+                  error);
 }
 
 void OdbcConnection::rollback() {
     ++m_statementCount;
-    m_thread.run([name = m_name] { connectionNamed(name).rollback(); });
+    m_thread.run([&session = m_session] {
+        if (session)
+            session->rollback();
+    });
 }
 
 } // namespace kl::platform::db

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QList>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
 #include "platform/db/db_error.h"
+#include "platform/db/db_row.h"
 #include "platform/dedicated_thread.h"
 
 namespace kl::platform::db {
+
+class OdbcSession;
 
 // A value for a connection text ("DSN=<value>;"): in braces, each "}" in it doubled, when it
 // holds a ";", a brace or blanks at an end, so that it stays one value and cannot end early
@@ -18,13 +20,15 @@ namespace kl::platform::db {
 QString odbcConnectionValue(const QString& value);
 
 // One connection to an ODBC data source through Qt's ODBC driver (unixODBC underneath).
-// The connection lives on a thread of its own: each call (the open, a statement with its rows,
-// the transaction's control) runs there while pending events keep running on the caller's
-// thread, which sees one call and one result. In a process forked after the connection was
-// first used, the connection is not open and every call fails as ConnectionFailed.
-// Every statement takes its values as bound parameters ("?" in the text), so no value ever
-// becomes SQL text. Each call returns false with `error` filled when it fails; nothing is
-// thrown and nothing is reported here.
+// Qt's SQL library comes with the database module (odbc_session.h), loaded at the first call of
+// any connection; when it cannot be loaded, the open and every statement fail as
+// ConnectionFailed and say which file and why. The connection lives on a thread of its own: each
+// call (the open, a statement with its rows, the transaction's control) runs there while pending
+// events keep running on the caller's thread, which sees one call and one result. In a process
+// forked after the connection was first used, the connection is not open and every call fails
+// as ConnectionFailed. Every statement takes its values as bound parameters ("?" in the text), so
+// no value ever becomes SQL text. Each call returns false with `error` filled when it fails;
+// nothing is thrown and nothing is reported here.
 class OdbcConnection {
 public:
     OdbcConnection();
@@ -41,9 +45,9 @@ public:
     void close();
 
     // Runs a query and reads its rows forward only: `rows` gets at most `maxRows` of them
-    // (all when negative). A database NULL reads as a null value (QSqlRecord::isNull).
-    bool select(const QString& sql, const QVariantList& values, QList<QSqlRecord>& rows,
-                DbError& error, qsizetype maxRows = -1);
+    // (all when negative). A database NULL reads as a null value (DbRow::isNull).
+    bool select(const QString& sql, const QVariantList& values, QList<DbRow>& rows, DbError& error,
+                qsizetype maxRows = -1);
     // Runs a statement that returns no rows; `rowsAffected` is the count the driver gives
     // (-1 when it gives none).
     bool execute(const QString& sql, const QVariantList& values, qint64& rowsAffected,
@@ -63,8 +67,10 @@ public:
     qint64 statementCount() const { return m_statementCount; }
 
 private:
-    QString m_name;
     mutable platform::DedicatedThread m_thread;
+    // Made by the database module on the connection's thread at its first call, and used and
+    // deleted only there; a process forked from this one never touches it.
+    OdbcSession* m_session = nullptr;
     qint64 m_statementCount = 0;
 };
 

@@ -82,7 +82,7 @@ void LoadClockingsIntoPostgres(benchmark::State& state) {
 
         state.PauseTiming();
         const qint64 statements = worker.link().connection()->statementCount();
-        QList<QSqlRecord> stored;
+        QList<kl::platform::db::DbRow> stored;
         db.select(u"SELECT COUNT(*) FROM tblClockings"_s, {}, stored, error);
         state.counters["stored"] = stored.isEmpty() ? 0 : stored[0].value(0).toInt();
         state.counters["clockings_per_second"] = Clockings / seconds;

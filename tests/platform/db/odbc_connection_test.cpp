@@ -52,6 +52,35 @@ TEST(DbErrorKind, FollowsTheSqlStateClass) {
     EXPECT_EQ(errorKindOf(QString(), u"syntax error"_s), DbErrorKind::Other);
 }
 
+// A column is found as a query's record finds a field: by its name in any letter case, the
+// first of two that share it; one that is not there reads as an invalid value and as NULL.
+TEST(DbRow, FindsAColumnByItsNameInAnyLetterCase) {
+    const DbRow row({u"lngEmployeeId"_s, u"Stra\u00dfe"_s, u"LNGEMPLOYEEID"_s, u"n"_s},
+                    {7, u"x"_s, 8, QVariant(QMetaType(QMetaType::Int))});
+    struct Case {
+        QString name;
+        QVariant value;
+        bool null;
+    };
+    const Case cases[] = {
+        {u"lngEmployeeId"_s, 7, false},
+        {u"LngEmployeeID"_s, 7, false},
+        {u"STRASSE"_s, QVariant(), true},
+        {u"STRA\u1e9eE"_s, u"x"_s, false},
+        {u"n"_s, QVariant(QMetaType(QMetaType::Int)), true},
+        {u"missing"_s, QVariant(), true},
+        {QString(), QVariant(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(row.value(c.name), c.value);
+        EXPECT_EQ(row.isNull(c.name), c.null);
+    }
+    EXPECT_EQ(row.value(QLatin1StringView("LNGEMPLOYEEID")), 7);
+    EXPECT_EQ(row.value(2), 8);
+    EXPECT_TRUE(row.isNull(4));
+}
+
 // The same checks on both engines the program is tested with: a PostgreSQL server and the
 // SQLite driver, each reached by data source name.
 class OdbcEngines : public ::testing::TestWithParam<const char*> {
@@ -98,7 +127,7 @@ TEST_P(OdbcEngines, BoundValuesArriveAsWrittenAndNullsReadAsNull) {
         {u"O'Brien \"Jr\"; DROP TABLE t"_s, at, QVariant(QMetaType(QMetaType::Int))}, rows, error))
         << error.text.toStdString();
     EXPECT_EQ(rows, 1);
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     ASSERT_TRUE(m_db.select(u"SELECT name, n FROM t WHERE at = ?"_s, {at}, found, error));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].value(u"name"_s).toString(), u"O'Brien \"Jr\"; DROP TABLE t"_s);
@@ -113,14 +142,14 @@ TEST_P(OdbcEngines, ReadsForwardOnlyUpToTheLimit) {
     qint64 rows = 0;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(m_db.execute(u"INSERT INTO t (n) VALUES (?)"_s, {i}, rows, error));
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     ASSERT_TRUE(m_db.select(u"SELECT n FROM t ORDER BY n"_s, {}, found, error, 1));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].value(0).toInt(), 0);
 }
 
 TEST_P(OdbcEngines, ASyntaxErrorIsToldApart) {
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     DbError error;
     EXPECT_FALSE(
         m_db.select(u"SELECT name FROM t WHERE ISNULL(name) AND name = 'x'"_s, {}, found, error));
@@ -135,7 +164,7 @@ TEST_P(OdbcEngines, ATransactionRolledBackLeavesNothing) {
     ASSERT_TRUE(m_db.beginTransaction(error)) << error.text.toStdString();
     ASSERT_TRUE(m_db.execute(u"INSERT INTO t (n) VALUES (?)"_s, {1}, rows, error));
     m_db.rollback();
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     ASSERT_TRUE(m_db.select(u"SELECT n FROM t"_s, {}, found, error));
     EXPECT_TRUE(found.isEmpty());
 }
@@ -150,7 +179,7 @@ TEST_P(OdbcEngines, EventsKeepRunningWhileAStatementIsUnderWay) {
                                u"WHERE x < 3000000) SELECT count(*) / 428571 FROM c"_s;
     bool fired = false;
     QTimer::singleShot(0, [&fired] { fired = true; });
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     DbError error;
     ASSERT_TRUE(m_db.select(slow, {}, found, error)) << error.text.toStdString();
     EXPECT_TRUE(fired);
@@ -168,7 +197,7 @@ TEST_P(OdbcEngines, AForkedChildOpensItsOwnConnection) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        QList<QSqlRecord> found;
+        QList<DbRow> found;
         DbError inherited;
         int failures = 0;
         if (m_db.isOpen())
@@ -188,7 +217,7 @@ TEST_P(OdbcEngines, AForkedChildOpensItsOwnConnection) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open in the child, 2: a statement ran there, "
                                          "4: the child's own connection failed";
-    QList<QSqlRecord> found;
+    QList<DbRow> found;
     ASSERT_TRUE(m_db.select(u"SELECT n FROM t"_s, {}, found, error)) << error.text.toStdString();
     EXPECT_EQ(found.size(), 1);
 }
