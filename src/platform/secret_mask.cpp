@@ -21,23 +21,24 @@ bool startsWithSecretName(QStringView text) {
     return false;
 }
 
+bool holdsSecretNameInAnyScript(const QString& text) {
+    return std::any_of(SecretNames.begin(), SecretNames.end(), [&](QLatin1StringView name) {
+        return text.contains(name, Qt::CaseInsensitive);
+    });
+}
+
 // Every secret's line holds one of the names (any case). Most lines hold none, and this
-// spares them the expressions, which cost far more. A line of ASCII (a download's audit lines
-// are) is looked through once, stopping only at the names' first two letters; any other line
-// is searched as Unicode folds its case.
+// spares them the expressions, which cost far more. A line is looked through once, stopping
+// only at the names' first two letters, for as long as it is ASCII (a download's audit lines
+// are); at its first other character, the whole line is searched as Unicode folds its case.
 bool mayHoldSecret(const QString& text) {
-    const bool ascii =
-        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        return std::any_of(SecretNames.begin(), SecretNames.end(), [&](QLatin1StringView name) {
-            return text.contains(name, Qt::CaseInsensitive);
-        });
-    }
     const QChar* characters = text.constData();
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (characters[i].unicode() >= 0x80)
+            return holdsSecretNameInAnyScript(text);
         // Only 'K' and 'k' become 'k' here, and so on.
         const char16_t first = characters[i].unicode() | 0x20;
-        if (first != u'k' && first != u'p' && first != u'a')
+        if ((first != u'k' && first != u'p' && first != u'a') || i + 1 == text.size())
             continue;
         const char16_t second = characters[i + 1].unicode() | 0x20;
         const bool mayStart = (first == u'k' && second == u'e') ||
