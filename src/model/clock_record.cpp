@@ -2,6 +2,15 @@
 
 namespace kl::model {
 
+ClockRecord withoutRunState(ClockRecord clock) {
+    const ClockRecord blank;
+    clock.Selected = blank.Selected;
+    clock.WatchdogCountdown = blank.WatchdogCountdown;
+    clock.StatusText = blank.StatusText;
+    clock.FirmwareVersion = blank.FirmwareVersion;
+    return clock;
+}
+
 bool isClockIndex(const std::vector<ClockRecord>& clocks, qint64 clockIndex) {
     return clockIndex >= 0 && clockIndex < qint64(clocks.size());
 }

@@ -50,6 +50,9 @@ struct ClockRecord {
     bool operator==(const ClockRecord&) const = default;
 };
 
+// `clock` with the fields that live only for the run (those marked "not stored") cleared.
+ClockRecord withoutRunState(ClockRecord clock);
+
 // True when `clockIndex` names an entry of `clocks`.
 bool isClockIndex(const std::vector<ClockRecord>& clocks, qint64 clockIndex);
 

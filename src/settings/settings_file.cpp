@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <optional>
+#include <utility>
 
 #include <QFile>
 
@@ -202,6 +203,8 @@ model::SavedSettings savedSettingsOf(const state::AppContext& app) {
     // The run state the file never holds counts as no change.
     keepFieldsTheLoaderDoesNotRead(model::SettingsRecord{}, saved.settings);
     keepWorkerRunState(model::ExtDbSettingsRecord{}, saved.extDb);
+    for (model::ClockRecord& clock : saved.clocks)
+        clock = model::withoutRunState(std::move(clock));
     return saved;
 }
 

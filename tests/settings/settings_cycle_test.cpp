@@ -85,8 +85,12 @@ TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastReadOrSave) {
                          folder.readFile("KVDClock.ini").replace("RepeatMin=30", "RepeatMin=40"));
     };
     editElsewhere();
+    // What lives only for the run is no change to the file.
+    app.ClockTable[0].WatchdogCountdown = 10;
+    app.ClockTable[0].StatusText = "Downloading";
+    app.settings.ResyncPending = true;
     subWriteOutChangedIniFile(app);
-    EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing changed since the read";
+    EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing stored changed since the read";
 
     app.ClockTable[0].ClockName = "Front door";
     subWriteOutChangedIniFile(app);
