@@ -134,49 +134,63 @@ void LogWriter::subWriteLog(const QString& folder, const QString& prefix, const 
 
 bool LogWriter::writeLine(const QString& folder, const QString& prefix, const QString& text,
                           QString& failure) {
-    const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
     const platform::Clock::Reading now = platform::Clock::localReading();
-    const QString family = folderPath + QLatin1Char('/') + prefix;
-    const QString dayPath = dayFileOf(family, now.date);
-    OpenLog* log = openDayFile(family, folderPath, dayPath, failure);
-    if (log && log->size > DailyLogRolloverBytes) {
-        // Another of our processes may have moved the full file aside already; then the
-        // file now at the path is its fresh one, to be written, not moved again.
-        const bool stillAtPath = isSameFile(dayPath, *log);
-        m_openLogs.erase(family);
-        if (stillAtPath && !rollOver(folderPath, dayPath, dayStampOf(now.date), prefix, failure))
-            return false;
-        log = openDayFile(family, folderPath, dayPath, failure);
-    }
+    const QString family = folder + QLatin1Char('/') + prefix;
+    OpenLog* log = keptDayFile(family, now.date);
+    if (!log || log->size > DailyLogRolloverBytes)
+        log = dayFileWithRoom(folder, prefix, now.date, log, failure);
     if (!log)
         return false;
     const QByteArray line =
         (logTimeStamp(now.time) + QStringLiteral(": ") + text + QStringLiteral("\r\n")).toLatin1();
     if (log->file->write(line) != line.size() || !log->file->flush()) {
         failure = QStringLiteral("Cannot write the log file %1: %2")
-                      .arg(dayPath, log->file->errorString());
+                      .arg(log->path, log->file->errorString());
         m_openLogs.erase(family);
         return false;
     }
     return true;
 }
 
-// The day's file, kept open from the line before while it is still today's and still on disk
-// (its length read from the open file, which every process appending to it lengthens);
-// otherwise (the first line of the day, or the file was removed meanwhile) opened anew.
-LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString& folderPath,
-                                           const QString& dayPath, QString& failure) {
+// The family's day file for `date`, opened (or `kept` when given) and, once it is full, moved
+// aside for a fresh one.
+LogWriter::OpenLog* LogWriter::dayFileWithRoom(const QString& folder, const QString& prefix,
+                                               const QDate& date, OpenLog* kept, QString& failure) {
+    const QString family = folder + QLatin1Char('/') + prefix;
+    const QString folderPath = logsRoot() + QLatin1Char('/') + folder;
+    const QString dayPath = dayFileOf(folderPath + QLatin1Char('/') + prefix, date);
+    OpenLog* log = kept ? kept : openDayFile(family, folderPath, dayPath, date, failure);
+    if (!log || log->size <= DailyLogRolloverBytes)
+        return log;
+    // Another of our processes may have moved the full file aside already; then the file now
+    // at the path is its fresh one, to be written, not moved again.
+    const bool stillAtPath = isSameFile(dayPath, *log);
+    m_openLogs.erase(family);
+    if (stillAtPath && !rollOver(folderPath, dayPath, dayStampOf(date), prefix, failure))
+        return nullptr;
+    return openDayFile(family, folderPath, dayPath, date, failure);
+}
+
+// The family's day file kept open from the line before, while it is still `date`'s and still
+// on disk, with its length read from the open file (which every process appending to it
+// lengthens); nothing on the first line of the day or once the file was removed.
+LogWriter::OpenLog* LogWriter::keptDayFile(const QString& family, const QDate& date) {
     const auto kept = m_openLogs.find(family);
-    if (kept != m_openLogs.end()) {
-        OpenLog& open = kept->second;
-        struct stat onDisk {};
-        if (open.path == dayPath && ::fstat(open.file->handle(), &onDisk) == 0 &&
-            onDisk.st_nlink > 0) {
-            open.size = onDisk.st_size;
-            return &open;
-        }
-        m_openLogs.erase(kept);
+    if (kept == m_openLogs.end())
+        return nullptr;
+    OpenLog& open = kept->second;
+    struct stat onDisk {};
+    if (open.date == date && ::fstat(open.file->handle(), &onDisk) == 0 && onDisk.st_nlink > 0) {
+        open.size = onDisk.st_size;
+        return &open;
     }
+    m_openLogs.erase(kept);
+    return nullptr;
+}
+
+LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString& folderPath,
+                                           const QString& dayPath, const QDate& date,
+                                           QString& failure) {
     if (!platform::makePrivateFolder(folderPath)) {
         failure = QStringLiteral("Cannot create the log folder %1").arg(folderPath);
         return nullptr;
@@ -193,7 +207,7 @@ LogWriter::OpenLog* LogWriter::openDayFile(const QString& family, const QString&
         return nullptr;
     }
     OpenLog& log = m_openLogs[family];
-    log = {dayPath, std::move(file), opened.st_dev, opened.st_ino, opened.st_size};
+    log = {dayPath, date, std::move(file), opened.st_dev, opened.st_ino, opened.st_size};
     return &log;
 }
 

@@ -68,6 +68,7 @@ private:
     // A family's day file as it was opened, and which file on disk that was.
     struct OpenLog {
         QString path;
+        QDate date;
         std::unique_ptr<QFile> file;
         dev_t device = 0;
         ino_t inode = 0;
@@ -81,10 +82,14 @@ private:
                   const QString& prefix, QString& failure);
     void removeOldFiles(const QString& folderPath, const QString& prefix);
     static bool isSameFile(const QString& path, const OpenLog& log);
+    OpenLog* keptDayFile(const QString& family, const QDate& date);
+    OpenLog* dayFileWithRoom(const QString& folder, const QString& prefix, const QDate& date,
+                             OpenLog* kept, QString& failure);
     OpenLog* openDayFile(const QString& family, const QString& folderPath, const QString& dayPath,
-                         QString& failure);
+                         const QDate& date, QString& failure);
 
-    // One open day file per family, by folder and prefix.
+    // One open day file per family, by folder and prefix: a program keeps its program folder
+    // while it runs, so the file is found again without building its path at each line.
     std::map<QString, OpenLog> m_openLogs;
 
     const model::SettingsRecord& m_settings;
