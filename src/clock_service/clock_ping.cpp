@@ -1,6 +1,7 @@
 #include "clock_service/clock_ping.h"
 
 #include "clocks/clock_profile_rules.h"
+#include "device_common/clock_address_check.h"
 #include "platform/dialogs.h"
 #include "platform/process_start.h"
 #include "platform/program_folder.h"
@@ -24,7 +25,7 @@ platform::DesktopHelper terminal() {
 } // namespace
 
 std::optional<ProgramStart> pingStart(const QString& host) {
-    if (!kl::clocks::isIPv4Address(host) && !kl::clocks::isHostName(host))
+    if (!kl::device_common::isIPv4Address(host) && !kl::clocks::isHostName(host))
         return std::nullopt;
     return ProgramStart{terminal().program, {u"-e"_s, u"ping"_s, u"-c"_s, u"3"_s, host}};
 }

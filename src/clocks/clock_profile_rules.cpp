@@ -1,9 +1,9 @@
 #include "clocks/clock_profile_rules.h"
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 #include "base/value_helpers.h"
+#include "device_common/clock_address_check.h"
 #include "model/device_family.h"
 
 namespace kl::clocks {
@@ -18,9 +18,8 @@ constexpr qint32 MaxPort = 65535;
 
 // The number of a text of at most nine digits (blanks around them allowed), or -1.
 qint32 digitsValue(const QString& text) {
-    static const QRegularExpression digits(u"^[0-9]{1,9}$"_s);
     const QString trimmed = text.trimmed();
-    return digits.match(trimmed).hasMatch() ? trimmed.toInt() : -1;
+    return trimmed.size() <= 9 && base::isAsciiDigits(trimmed) ? trimmed.toInt() : -1;
 }
 
 // The site and clock rules share their shape: required, then digits in range.
@@ -89,7 +88,7 @@ bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem
             problem = {u"IP address needs to be set!"_s, u"txtIPadd"_s};
             return false;
         }
-        if (!isIPv4Address(withoutCommas(e.ipAddress))) {
+        if (!device_common::isIPv4Address(withoutCommas(e.ipAddress))) {
             problem = {u"IP address is not valid!"_s, u"txtIPadd"_s};
             return false;
         }
@@ -265,12 +264,6 @@ void copyDirectionSettings(const model::ClockRecord& from, model::ClockRecord& t
     to.UnpaidBreakKey = from.UnpaidBreakKey;
     to.PaidBreakKey = from.PaidBreakKey;
     to.TransferKey = from.TransferKey;
-}
-
-bool isIPv4Address(const QString& text) {
-    static const QRegularExpression dotted(u"^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"_s);
-    const QHostAddress address(text);
-    return dotted.match(text).hasMatch() && address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 bool isHostName(const QString& text) {

@@ -107,8 +107,6 @@ qint32 clockTableIndex(const std::vector<model::ClockRecord>& working, qint32 po
 // Copies the face terminal's direction mode and its five key flags from `from` to `to`.
 void copyDirectionSettings(const model::ClockRecord& from, model::ClockRecord& to);
 
-// A dotted IPv4 address of four parts, each 0 to 255.
-bool isIPv4Address(const QString& text);
 // A host name by RFC 1123: dot-separated labels of 1 to 63 letters, digits and hyphens, not
 // starting or ending with a hyphen, at most 253 characters in all.
 bool isHostName(const QString& text);

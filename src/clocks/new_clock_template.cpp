@@ -1,6 +1,7 @@
 #include "clocks/new_clock_template.h"
 
 #include "base/value_helpers.h"
+#include "device_common/clock_address_check.h"
 #include "model/device_family.h"
 
 namespace kl::clocks {
@@ -30,7 +31,7 @@ bool checkNewClockEntries(const NewClockEntries& entries, ProfileProblem& proble
         problem = {u"Static IP address required!"_s, u"txtIPadd"_s};
         return false;
     }
-    if (!isIPv4Address(entries.ipAddress)) {
+    if (!device_common::isIPv4Address(entries.ipAddress)) {
         problem = {u"IP address is not valid!"_s, u"txtIPadd"_s};
         return false;
     }

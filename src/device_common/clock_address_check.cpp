@@ -19,15 +19,6 @@ constexpr qsizetype LongestHostName = 253;
 constexpr qsizetype LongestLabel = 63;
 constexpr int HighestPort = 65535;
 
-// Four dotted parts of one to three digits each, and an IPv4 address when read as one.
-bool isIPv4Text(const QString& text) {
-    const QList<QStringView> parts = QStringView(text).split(u'.');
-    const bool dotted = parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](auto part) {
-                            return part.size() <= 3 && base::isAsciiDigits(part);
-                        });
-    return dotted && QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
-}
-
 bool isIPv6Text(QString text) {
     if (text.startsWith(u'[') && text.endsWith(u']'))
         text = text.mid(1, text.size() - 2);
@@ -56,11 +47,19 @@ bool couldBeHostName(QString text) {
 
 } // namespace
 
+bool isIPv4Address(const QString& text) {
+    const QList<QStringView> parts = QStringView(text).split(u'.');
+    const bool dotted = parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](auto part) {
+                            return part.size() <= 3 && base::isAsciiDigits(part);
+                        });
+    return dotted && QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
+}
+
 QString unusableAddressReason(const QString& address, const QString& field) {
     const QString text = address.trimmed();
     if (text.isEmpty())
         return u"KVDClock.ini gives this clock no %1"_s.arg(field);
-    if (isIPv4Text(text) || isIPv6Text(text) || couldBeHostName(text))
+    if (isIPv4Address(text) || isIPv6Text(text) || couldBeHostName(text))
         return {};
     return u"the %1 \"%2\" in KVDClock.ini is no IPv4 or IPv6 address or host name"_s.arg(field,
                                                                                           address);

@@ -12,6 +12,9 @@ namespace kl::device_common {
 // the settings keep whatever text the line holds, so a value typed by hand that cannot be an
 // address or a port is said as what it is rather than as a clock that does not answer.
 
+// Whether `text` is a dotted IPv4 address: four parts of one to three digits, each 0 to 255.
+bool isIPv4Address(const QString& text);
+
 // Why `address`, the clock's `field` ("IP address", "host name"), cannot name a host: it is
 // empty, it is digits and dots but no IPv4 address ("127.0.0.1.5", "300.1.2.3", "10.1.2"), it
 // holds a ":" but is no IPv6 address, or it holds a character no host name has. Empty when it

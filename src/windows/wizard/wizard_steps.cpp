@@ -3,6 +3,7 @@
 #include <array>
 
 #include "clocks/clock_profile_rules.h"
+#include "device_common/clock_address_check.h"
 
 namespace kl::windows::wizard {
 
@@ -77,7 +78,7 @@ int backStep(int step) {
 }
 
 bool wizardIpAddressValid(const QString& text) {
-    return clocks::isIPv4Address(text.trimmed());
+    return device_common::isIPv4Address(text.trimmed());
 }
 
 bool wizardHostNameValid(const QString& text) {
