@@ -74,6 +74,20 @@ QString whyNothingCanBeWritten(const QString& folder) {
     return QStringLiteral("the system refused it");
 }
 
+// Names this process in the lock file, over what a copy before wrote. A new file's first
+// bytes need room, so a disk with none left shows here rather than halfway through the run.
+// Like every file of the program folder, the file is the user's alone. It is cut, or its mode
+// set, only when it needs it: each is one more change for the file system's journal.
+bool nameHolder(int file) {
+    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
+    constexpr mode_t Private = S_IRUSR | S_IWUSR;
+    struct stat state {};
+    return ::fstat(file, &state) == 0 &&
+           ::pwrite(file, holder.constData(), size_t(holder.size()), 0) == holder.size() &&
+           (state.st_size <= holder.size() || ::ftruncate(file, holder.size()) == 0) &&
+           ((state.st_mode & 07777) == Private || ::fchmod(file, Private) == 0);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& programFolder)
@@ -106,12 +120,7 @@ SingleInstance::Claim SingleInstance::claim(QString& failure) {
         failure = unusableReason();
         return Claim::FolderUnusable;
     }
-    // Written, so that a disk with no room left is found here rather than halfway through the
-    // run; like every file of the program folder, the user's alone.
-    const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n';
-    if (::ftruncate(file, 0) != 0 ||
-        ::write(file, holder.constData(), size_t(holder.size())) != holder.size() ||
-        ::fchmod(file, S_IRUSR | S_IWUSR) != 0) {
+    if (!nameHolder(file)) {
         ::close(file);
         failure = unusableReason();
         return Claim::FolderUnusable;
