@@ -1,6 +1,6 @@
 // The database module: the only code of the programs that uses Qt's SQL library. It is built
 // as a library of its own that OdbcConnection loads when a program first needs a database
-// (odbc_session.h), and links Qt alone.
+// (odbc_session.h), and links Qt and unixODBC alone.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,7 +14,6 @@
 #include <QSqlResult>
 
 #include "platform/db/odbc_session.h"
-#include "platform/late_library.h"
 
 namespace kl::platform::db {
 namespace {
@@ -31,20 +30,6 @@ QString newConnectionName() {
     return u"kl_odbc_%1"_s.arg(++counter);
 }
 
-// unixODBC's diagnostic call, looked up when first needed: by then a statement has run through
-// Qt's ODBC driver, which brought the library into the process. Null when it cannot be found.
-decltype(&SQLGetDiagRecA) diagnosticRecordCall() {
-    static const auto found = [] {
-        decltype(&SQLGetDiagRecA) call = nullptr;
-        LateLibrary library;
-        QString failure;
-        if (library.open("libodbc.so.2", u"libodbc"_s, failure))
-            library.resolve("SQLGetDiagRecA", call, failure);
-        return call;
-    }();
-    return found;
-}
-
 // The first diagnostic record of the statement handle behind `query`: Qt's driver keeps the
 // driver's message but drops the SQLSTATE, which tells a syntax error from the rest.
 QString sqlStateOf(const QSqlQuery& query) {
@@ -56,15 +41,14 @@ QString sqlStateOf(const QSqlQuery& query) {
     if (handle.metaType() != QMetaType::fromType<void*>())
         return {};
     SQLHANDLE statement = handle.value<void*>();
-    const auto diagnosticRecord = diagnosticRecordCall();
-    if (!statement || !diagnosticRecord)
+    if (!statement)
         return {};
     SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
     SQLINTEGER nativeCode = 0;
     SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
     SQLSMALLINT messageLength = 0;
-    const SQLRETURN r = diagnosticRecord(SQL_HANDLE_STMT, statement, 1, state, &nativeCode, message,
-                                         sizeof message, &messageLength);
+    const SQLRETURN r = SQLGetDiagRecA(SQL_HANDLE_STMT, statement, 1, state, &nativeCode, message,
+                                       sizeof message, &messageLength);
     if (!SQL_SUCCEEDED(r))
         return {};
     return QString::fromLatin1(reinterpret_cast<const char*>(state));
