@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/copy_activation.h"
 #include "app/repair_notices.h"
 #include "app/single_instance.h"
 #include "cloud/backoffice_asset_api.h"
@@ -99,13 +100,14 @@ int main(int argc, char* argv[]) {
     kl::app::SingleInstance instance(kl::platform::programFolder());
     QString claimFailure;
     const kl::app::SingleInstance::Claim claim = instance.claim(claimFailure);
+    kl::app::CopyActivation activation(kl::platform::programFolder());
     if (claim == kl::app::SingleInstance::Claim::HeldByRunningCopy && !commandLineMode) {
-        instance.activateRunningCopy();
+        activation.activateRunningCopy();
         return 0;
     }
     if (claim != kl::app::SingleInstance::Claim::Claimed)
         return refuseStart(claim, claimFailure, commandLineMode, commandLine);
-    instance.listenForLaterCopies();
+    activation.listenForLaterCopies();
     QStringList notices;
     if (folderCheck.outcome == kl::platform::ProgramFolderCheck::Repaired)
         notices << folderCheck.text;
@@ -182,7 +184,7 @@ int main(int argc, char* argv[]) {
         mainWindow->MDIForm_Load();
         QObject::connect(&dashboard, &kl::comms::Dashboard::showRequested, &*mainWindow,
                          &kl::windows::MainWindow::show);
-        QObject::connect(&instance, &kl::app::SingleInstance::activationRequested, &*mainWindow,
+        QObject::connect(&activation, &kl::app::CopyActivation::activationRequested, &*mainWindow,
                          &kl::windows::MainWindow::bringToFront);
     }
     QObject::connect(&dashboard, &kl::comms::Dashboard::ended, &application,

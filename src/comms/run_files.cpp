@@ -151,8 +151,9 @@ QString RunFiles::namedClockLine(const QString& text) const {
     return text;
 }
 
+// The result file stays open for the run's end line: replacing the whole file for it would be
+// a rename over the file, which makes ext4 write the new file out to the disk at once.
 void RunFiles::subFinishRunLog() {
-    m_statusFile.close();
     const QString errorFile = runFilePath(m_folder, FinishedRunLogName);
     subWriteRunLogLine(u"Finished"_s);
     m_runLog.close();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include <QHostAddress>
 #include <QList>
 #include <QStringView>
 
 #include "base/value_helpers.h"
 #include "model/clock_record.h"
+#include "platform/net/ip_address.h"
 
 namespace kl::device_common {
 
@@ -22,7 +22,9 @@ constexpr int HighestPort = 65535;
 bool isIPv6Text(QString text) {
     if (text.startsWith(u'[') && text.endsWith(u']'))
         text = text.mid(1, text.size() - 2);
-    return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
+    const std::optional<platform::net::IpAddress> address =
+        platform::net::IpAddress::fromText(text);
+    return address && address->isIPv6();
 }
 
 // Labels of letters, digits, hyphens and underscores (which resolvers take from hosts files),
@@ -52,7 +54,11 @@ bool isIPv4Address(const QString& text) {
     const bool dotted = parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](auto part) {
                             return part.size() <= 3 && base::isAsciiDigits(part);
                         });
-    return dotted && QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
+    if (!dotted)
+        return false;
+    const std::optional<platform::net::IpAddress> address =
+        platform::net::IpAddress::fromText(text);
+    return address && address->isIPv4();
 }
 
 QString unusableAddressReason(const QString& address, const QString& field) {

@@ -1,6 +1,6 @@
 #include "scheduler/smtp_client.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 
 #include "platform/event_pump.h"
 
@@ -29,9 +29,7 @@ QString serverName(const SmtpMessage& mail) {
 
 } // namespace
 
-SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {
-    connect(&m_socket, &QTcpSocket::readyRead, this, &SmtpClient::readArrived);
-}
+SmtpClient::SmtpClient(std::chrono::milliseconds limit) : m_limit(limit) {}
 
 SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> abandonWhen) {
     SmtpOutcome outcome;
@@ -68,8 +66,9 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
     m_lost = false;
     m_abandoning = std::make_unique<platform::AbandonableWait>(std::move(abandonWhen));
     if (connectToServer(mail, outcome)) {
-        const QString helo =
-            u"HELO "_s + smtpHeloName(QHostInfo::localHostName(), m_socket.localAddress());
+        const std::optional<platform::net::IpAddress> local = m_channel.localAddress();
+        const QString hostName = QSysInfo::machineHostName();
+        const QString helo = u"HELO "_s + (local ? smtpHeloName(hostName, *local) : hostName);
         QString failure;
         const bool greeted = awaitReply(u"the connection"_s, AnyPositive, failure) == Step::Taken;
         outcome.failure = failure;
@@ -87,31 +86,34 @@ SmtpOutcome SmtpClient::send(const SmtpMessage& mail, std::function<bool()> aban
             command(u"QUIT"_s, AnyPositive, ignored);
         }
     }
-    m_socket.abort();
+    m_channel.close();
     m_abandoning.reset();
     return outcome;
 }
 
 bool SmtpClient::waitForServer(const std::function<bool()>& done) {
-    return platform::waitFor([&] { return done() || m_abandoning->abandoned(); }, m_limit) &&
+    return m_channel.waitFor(
+               [&] {
+                   m_reader.feed(m_channel.readAvailable());
+                   return done() || m_abandoning->abandoned();
+               },
+               m_limit) &&
            done();
 }
 
 bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) {
-    m_socket.abort();
-    bool failed = false;
-    const QMetaObject::Connection failure =
-        connect(&m_socket, &QAbstractSocket::errorOccurred, this, [&failed] { failed = true; });
-    m_socket.connectToHost(mail.server, mail.port);
-    waitForServer([&] { return failed || m_socket.state() == QAbstractSocket::ConnectedState; });
-    disconnect(failure);
-    if (!failed && m_socket.state() == QAbstractSocket::ConnectedState)
+    using platform::net::ConnectFailure;
+    if (m_channel.connectTo(mail.server, mail.port, m_limit,
+                            [this] { return m_abandoning->abandoned(); }))
         return true;
+    const ConnectFailure failure = m_channel.connectFailure();
+    const int limitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_limit).count());
     outcome.failure =
-        failed ? u"no connection to "_s + serverName(mail) + u": "_s + m_socket.errorString()
-        : m_abandoning->abandoned()
-            ? u"stopped while connecting to "_s + serverName(mail)
-            : u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit);
+        failure == ConnectFailure::None ? u"stopped while connecting to "_s + serverName(mail)
+        : failure == ConnectFailure::TimedOut
+            ? u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit)
+            : u"no connection to "_s + serverName(mail) + u": "_s +
+                  platform::net::connectFailureText(failure, mail.server, limitSeconds);
     return false;
 }
 
@@ -126,10 +128,8 @@ SmtpClient::Step SmtpClient::command(const QString& line, int wanted, QString& f
 
 // Waits for the server's whole reply and checks its code.
 SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QString& failure) {
-    const bool ended = waitForServer([this] {
-        return m_reader.hasReply() || m_reader.overran() ||
-               m_socket.state() != QAbstractSocket::ConnectedState;
-    });
+    const bool ended = waitForServer(
+        [this] { return m_reader.hasReply() || m_reader.overran() || !m_channel.isOpen(); });
     if (m_reader.overran()) {
         m_lost = true;
         failure = u"the server's reply to "_s + after +
@@ -175,27 +175,23 @@ bool SmtpClient::sendRecipients(const QStringList& recipients, SmtpOutcome& outc
 }
 
 void SmtpClient::sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies) {
-    sendLine("FROM: " + mail.from.trimmed().toLatin1());
+    QByteArrayList lines{"FROM: " + mail.from.trimmed().toLatin1()};
     if (!to.isEmpty())
-        sendLine("TO: " + to.toLatin1());
+        lines << "TO: " + to.toLatin1();
     for (const QString& copy : copies)
-        sendLine("CC: " + copy.toLatin1());
-    sendLine("SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1());
-    sendLine("MIME-Version: 1.0");
-    sendLine("X-Priority: 3");
-    sendLine("X-MSMail-Priority: Normal");
-    sendLine("");
-    sendLine(smtpBodyText(mail.message));
-    sendLine("");
-    sendLine(".");
+        lines << "CC: " + copy.toLatin1();
+    lines << "SUBJECT: " + smtpSubjectLine(mail.subject).toLatin1() << "MIME-Version: 1.0"
+          << "X-Priority: 3"
+          << "X-MSMail-Priority: Normal"
+          << "" << smtpBodyText(mail.message) << ""
+          << ".";
+    sendLine(lines.join("\r\n"));
 }
 
+// A line the server does not take goes unanswered: the step waiting for the reply then ends on
+// the connection the failure closed, or on the limit.
 void SmtpClient::sendLine(const QByteArray& line) {
-    m_socket.write(line + "\r\n");
-}
-
-void SmtpClient::readArrived() {
-    m_reader.feed(m_socket.readAll());
+    m_channel.send(line + "\r\n", m_limit);
 }
 
 } // namespace kl::scheduler

@@ -6,9 +6,9 @@
 
 #include <QObject>
 #include <QStringList>
-#include <QTcpSocket>
 
 #include "platform/event_pump.h"
+#include "platform/io/tcp_channel.h"
 #include "scheduler/smtp_text.h"
 
 namespace kl::scheduler {
@@ -60,8 +60,8 @@ private:
     enum class Step { Taken, Refused, Lost };
 
     bool connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome);
-    // Waits until `done` answers true, the limit has passed or the exchange is abandoned; the
-    // last answer of `done`.
+    // Takes what the server sent until `done` answers true, the limit has passed or the exchange
+    // is abandoned; the last answer of `done`.
     bool waitForServer(const std::function<bool()>& done);
     Step command(const QString& line, int wanted, QString& failure);
     Step awaitReply(const QString& after, int wanted, QString& failure);
@@ -70,10 +70,9 @@ private:
     void sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies);
     void sendLine(const QByteArray& line);
     void quit();
-    void readArrived();
 
     std::chrono::milliseconds m_limit;
-    QTcpSocket m_socket;
+    platform::io::TcpChannel m_channel;
     SmtpReplyReader m_reader;
     // Set when a reply did not come: the exchange then ends without QUIT.
     bool m_lost = false;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace kl::scheduler {
@@ -47,14 +46,11 @@ QByteArray smtpBodyText(const QString& message) {
     return lines.join(u"\r\n"_s).toLatin1();
 }
 
-QString smtpHeloName(const QString& hostName, const QHostAddress& local) {
+QString smtpHeloName(const QString& hostName, const platform::net::IpAddress& local) {
     if (isFullDomainName(hostName))
         return hostName;
-    bool isIpv4 = false;
-    const quint32 ipv4 = local.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return u'[' + QHostAddress(ipv4).toString() + u']';
-    return u"[IPv6:"_s + local.toString() + u']';
+    const platform::net::IpAddress address = local.unmapped();
+    return (address.isIPv4() ? u"["_s : u"[IPv6:"_s) + address.toString() + u']';
 }
 
 QString SmtpReply::shown() const {

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-class QHostAddress;
+#include "platform/net/ip_address.h"
 
 namespace kl::scheduler {
 
@@ -25,7 +25,7 @@ QByteArray smtpBodyText(const QString& message);
 
 // What "HELO" names us by: the host name when it is a full domain name, else the address
 // literal of `local`, the connection's own address ("[127.0.0.1]", "[IPv6:::1]").
-QString smtpHeloName(const QString& hostName, const QHostAddress& local);
+QString smtpHeloName(const QString& hostName, const platform::net::IpAddress& local);
 
 // One reply of the server: its three-digit code (0 when the server sent no code) and its
 // lines without the codes, joined by blanks.

@@ -17,6 +17,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include "app/copy_activation.h"
 #include "app/single_instance.h"
 #include "platform/event_pump.h"
 #include "support/generous_wait.h"
@@ -124,14 +125,15 @@ TEST(SingleInstance, ASecondStartReachesTheFirstCopyWhateverOthersBound) {
     QString failure;
     ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed)
         << failure.toStdString();
-    first.listenForLaterCopies();
+    kl::app::CopyActivation firstActivation(folder.path());
+    firstActivation.listenForLaterCopies();
     bool activated = false;
-    QObject::connect(&first, &kl::app::SingleInstance::activationRequested,
+    QObject::connect(&firstActivation, &kl::app::CopyActivation::activationRequested,
                      [&activated] { activated = true; });
 
     kl::app::SingleInstance second(folder.path());
     ASSERT_EQ(second.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
-    EXPECT_TRUE(second.activateRunningCopy());
+    EXPECT_TRUE(kl::app::CopyActivation(folder.path()).activateRunningCopy());
     EXPECT_TRUE(kl::test::waitGenerously([&] { return activated; }));
     EXPECT_FALSE(otherUsers.hasPendingConnections());
     struct stat socket {};
@@ -156,10 +158,10 @@ TEST(SingleInstance, AnotherUsersSocketInTheRuntimeFolderIsNeverUsed) {
     kl::app::SingleInstance first(folder.path());
     QString failure;
     ASSERT_EQ(first.claim(failure), kl::app::SingleInstance::Claim::Claimed);
-    first.listenForLaterCopies();
+    kl::app::CopyActivation(folder.path()).listenForLaterCopies();
     kl::app::SingleInstance second(folder.path());
     ASSERT_EQ(second.claim(failure), kl::app::SingleInstance::Claim::HeldByRunningCopy);
-    EXPECT_FALSE(second.activateRunningCopy());
+    EXPECT_FALSE(kl::app::CopyActivation(folder.path()).activateRunningCopy());
     kl::platform::pumpEvents();
     EXPECT_FALSE(otherUsers.hasPendingConnections());
 }

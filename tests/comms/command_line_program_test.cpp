@@ -232,6 +232,23 @@ TEST_F(CommandLineProgramTest, AStatusThatChangedNoSettingLeavesTheSettingsFileU
     EXPECT_TRUE(settingsFileSeen(folder) == before);
 }
 
+// A command-line run loads only what every run needs: the libraries of the windows, of Qt's
+// network and SQL modules and of the database driver would cost each run their loading.
+TEST(CommandLineProgram, LoadsNoLibraryOfTheWindowsTheNetworkOrTheDatabase) {
+    QProcess loader;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The loader lists the libraries it loads for the program, and runs nothing of it.
+    environment.insert("LD_TRACE_LOADED_OBJECTS", "1");
+    loader.setProcessEnvironment(environment);
+    loader.start(KL_KESTRELINK_PATH, QStringList());
+    ASSERT_TRUE(loader.waitForFinished(GenerousWaitMs));
+    const QString loaded = QString::fromLocal8Bit(loader.readAllStandardOutput());
+    ASSERT_TRUE(loaded.contains("libQt6Core")) << loaded.toStdString();
+    for (const char* library :
+         {"libQt6Network", "libQt6Gui", "libQt6Widgets", "libQt6Sql", "libodbc"})
+        EXPECT_FALSE(loaded.contains(library)) << library;
+}
+
 // An address or port in KVDClock.ini that cannot be one is no clock that does not answer: the
 // clock is sent nothing, its result lines say what is wrong with which value, and the run
 // fails on it while the other clocks are served.

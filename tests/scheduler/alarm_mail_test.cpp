@@ -18,10 +18,14 @@ namespace {
 using scheduler::smtpHeloName;
 using scheduler::SmtpReplyReader;
 
+platform::net::IpAddress address(const char* text) {
+    return *platform::net::IpAddress::fromText(QString::fromLatin1(text));
+}
+
 QList<QByteArray> dialogue(const QString& from, const QStringList& envelope,
                            const QStringList& headers, const QStringList& body) {
     QList<QByteArray> lines = {
-        "HELO " + smtpHeloName(QHostInfo::localHostName(), QHostAddress::LocalHost).toLatin1(),
+        "HELO " + smtpHeloName(QHostInfo::localHostName(), address("127.0.0.1")).toLatin1(),
         "MAIL FROM:<" + from.toLatin1() + ">"};
     for (const QString& to : envelope)
         lines << "RCPT TO:<" + to.toLatin1() + ">";
@@ -299,11 +303,11 @@ TEST(SmtpText, OneReplyHoldsAtMost64KiBAnd100Lines) {
 }
 
 TEST(SmtpText, HeloNamesAFullDomainOrTheAddress) {
-    EXPECT_EQ(smtpHeloName("host.example.org", QHostAddress::LocalHost), "host.example.org");
-    EXPECT_EQ(smtpHeloName("host", QHostAddress::LocalHost), "[127.0.0.1]");
-    EXPECT_EQ(smtpHeloName("", QHostAddress::LocalHost), "[127.0.0.1]");
-    EXPECT_EQ(smtpHeloName("bad_name.org", QHostAddress::LocalHostIPv6), "[IPv6:::1]");
-    EXPECT_EQ(smtpHeloName("h", QHostAddress("::ffff:127.0.0.2")), "[127.0.0.2]");
+    EXPECT_EQ(smtpHeloName("host.example.org", address("127.0.0.1")), "host.example.org");
+    EXPECT_EQ(smtpHeloName("host", address("127.0.0.1")), "[127.0.0.1]");
+    EXPECT_EQ(smtpHeloName("", address("127.0.0.1")), "[127.0.0.1]");
+    EXPECT_EQ(smtpHeloName("bad_name.org", address("::1")), "[IPv6:::1]");
+    EXPECT_EQ(smtpHeloName("h", address("::ffff:127.0.0.2")), "[127.0.0.2]");
 }
 
 TEST(SmtpText, RepliesAreReadWholeWithTheirCodes) {

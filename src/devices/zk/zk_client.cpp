@@ -90,63 +90,27 @@ bool ZkClient::fail(ZkFailure failure, const QString& text) {
     return false;
 }
 
-namespace {
-
-// The kind of a failed connect as the socket tells it; a connect that did not end in time, or
-// ended for a reason the socket does not name, timed out.
-platform::net::ConnectFailure connectFailureOf(QAbstractSocket::SocketError error) {
-    using platform::net::ConnectFailure;
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return ConnectFailure::Refused;
-    case QAbstractSocket::HostNotFoundError:
-        return ConnectFailure::NameNotResolved;
-    case QAbstractSocket::NetworkError:
-        return ConnectFailure::NoRoute;
-    case QAbstractSocket::RemoteHostClosedError:
-        return ConnectFailure::Reset;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return ConnectFailure::BadAddress;
-    default:
-        return ConnectFailure::TimedOut;
-    }
-}
-
-} // namespace
-
-void ZkClient::waitUnlessAbandoned(const std::function<bool()>& done,
-                                   std::chrono::milliseconds timeout) {
-    // Registered, so that a wait started on top of this one also ends on its condition.
-    const platform::AbandonableWait wait(m_abandonWhen);
-    platform::waitFor([&] { return done() || wait.abandoned(); }, timeout);
-}
-
 bool ZkClient::ConnectClock(const QString& address, qint32 port) {
     Disconnect();
     m_records.clear();
-    m_socket.connectToHost(address, quint16(port));
-    // The socket stays on this thread and is waited on with events turning, as the mail
-    // client's is: the window answers while a dead clock runs out its time-outs.
-    waitUnlessAbandoned(
-        [&] {
-            return m_socket.state() == QAbstractSocket::ConnectedState ||
-                   m_socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        m_timeouts.connect);
+    // The connection is waited on with events turning, as the mail client's is: the window
+    // answers while a dead clock runs out its time-outs.
+    const bool connected =
+        m_channel.connectTo(address, quint16(port), m_timeouts.connect, m_abandonWhen);
     if (abandoned()) {
         closeSocket();
         return fail(ZkFailure::Stopped, StoppedText);
     }
-    if (m_socket.state() != QAbstractSocket::ConnectedState) {
+    if (!connected) {
         const QString reason = platform::net::connectFailureText(
-            connectFailureOf(m_socket.error()), address,
+            m_channel.connectFailure(), address,
             int(std::chrono::duration_cast<std::chrono::seconds>(m_timeouts.connect).count()));
         closeSocket();
         return fail(ZkFailure::NotConnected,
                     u"no connection to %1:%2: %3"_s.arg(address).arg(port).arg(reason));
     }
     // Small requests, each waiting for its answer: nothing is gained by holding them back.
-    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_channel.sendWithoutDelay();
     m_session = 0;
     m_nextReplyId = 0;
     Packet reply;
@@ -185,26 +149,19 @@ void ZkClient::Disconnect() {
 
 void ZkClient::closeSocket() {
     m_inSession = false;
-    m_socket.abort();
+    m_channel.close();
     m_reader.clear();
 }
 
 bool ZkClient::send(const QByteArray& frame) {
-    if (m_socket.write(frame) != frame.size())
-        return fail(ZkFailure::NotConnected, u"the request could not be sent"_s);
-    m_socket.flush();
-    waitUnlessAbandoned(
-        [&] {
-            return m_socket.bytesToWrite() == 0 ||
-                   m_socket.state() != QAbstractSocket::ConnectedState;
-        },
-        m_timeouts.reply);
-    if (m_socket.bytesToWrite() > 0 && abandoned())
+    if (m_channel.send(frame, m_timeouts.reply))
+        return true;
+    if (abandoned())
         return fail(ZkFailure::Stopped, StoppedText);
-    if (m_socket.bytesToWrite() > 0 || m_socket.state() != QAbstractSocket::ConnectedState)
-        return fail(ZkFailure::NotConnected,
-                    u"the request could not be sent: "_s + m_socket.errorString());
-    return true;
+    return fail(ZkFailure::NotConnected, m_channel.isOpen()
+                                             ? u"the request could not be sent in time"_s
+                                             : u"the request could not be sent: the connection "
+                                               u"ended"_s);
 }
 
 // Waits for the next packet that answers `replyId`; packets of earlier requests and events
@@ -225,29 +182,28 @@ bool ZkClient::awaitPacket(quint16 replyId, std::chrono::milliseconds within, Pa
         case FrameReader::Status::NeedMore:
             break;
         }
-        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
+        if (!m_channel.isOpen())
             return fail(ZkFailure::NotConnected, u"the clock closed the connection"_s);
         if (abandoned())
             return fail(ZkFailure::Stopped, StoppedText);
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0 || !awaitBytes(std::chrono::milliseconds(left))) {
-            if (m_socket.bytesAvailable() == 0 && deadline.hasExpired()) {
-                timedOut = true;
-                return fail(ZkFailure::TimedOut, u"the clock did not answer in time"_s);
-            }
+        if (deadline.hasExpired()) {
+            timedOut = true;
+            return fail(ZkFailure::TimedOut, u"the clock did not answer in time"_s);
         }
-        m_reader.feed(m_socket.readAll());
+        awaitBytes(std::chrono::milliseconds(deadline.remainingTime()));
     }
 }
 
-bool ZkClient::awaitBytes(std::chrono::milliseconds within) {
-    waitUnlessAbandoned(
+void ZkClient::awaitBytes(std::chrono::milliseconds within) {
+    // Registered, so that a wait started on top of this one also ends on its condition.
+    const platform::AbandonableWait wait(m_abandonWhen);
+    m_channel.waitFor(
         [&] {
-            return m_socket.bytesAvailable() > 0 ||
-                   m_socket.state() != QAbstractSocket::ConnectedState;
+            const QByteArray arrived = m_channel.readAvailable();
+            m_reader.feed(arrived);
+            return !arrived.isEmpty() || !m_channel.isOpen() || wait.abandoned();
         },
         within);
-    return m_socket.bytesAvailable() > 0 || m_socket.state() != QAbstractSocket::ConnectedState;
 }
 
 // Sends one request and waits for the first packet of its answer. After a time-out the very

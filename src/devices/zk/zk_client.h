@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <QDeadlineTimer>
-#include <QTcpSocket>
 
 #include "devices/zk/zk_packet.h"
 #include "devices/zk/zk_records.h"
 #include "devices/zk/zk_sdk_interface.h"
+#include "platform/io/tcp_channel.h"
 
 namespace kl::devices::zk {
 
@@ -63,14 +63,13 @@ public:
 private:
     bool fail(ZkFailure failure, const QString& text);
     bool abandoned() const { return m_abandonWhen && m_abandonWhen(); }
-    // Lets events run until `done` or the abandon check answers true, or `timeout` passes.
-    void waitUnlessAbandoned(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     bool request(quint16 code, QByteArrayView data, Packet& reply);
     bool requestOk(quint16 code, QByteArrayView data = {});
     bool requestOk(quint16 code, QByteArrayView data, Packet& reply);
     bool send(const QByteArray& frame);
-    // Lets events run until bytes come or the connection ends; true when either happened.
-    bool awaitBytes(std::chrono::milliseconds within);
+    // Lets events run until bytes come (they go to the reader), the connection ends or the
+    // exchange is abandoned, at most `within`.
+    void awaitBytes(std::chrono::milliseconds within);
     bool awaitPacket(quint16 replyId, std::chrono::milliseconds within, Packet& packet,
                      bool& timedOut);
     bool readBufferChunk(quint32 offset, quint32 length, const QDeadlineTimer& deadline,
@@ -82,7 +81,7 @@ private:
     void closeSocket();
 
     ZkTimeouts m_timeouts;
-    QTcpSocket m_socket;
+    platform::io::TcpChannel m_channel;
     FrameReader m_reader;
     bool m_inSession = false;
     quint16 m_session = 0;

@@ -249,7 +249,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
                 // Closed or broken before a whole reply came: everything that had arrived
                 // was read above.
                 failTcpAttempt(clockIndex, clock,
-                               channel.failureCode() == QAbstractSocket::SocketTimeoutError
+                               channel.failureCode() == platform::io::TcpChannel::TimedOut
                                    ? QStringLiteral(" > Timed Out")
                                    : QStringLiteral(" > Failed Error Code ") +
                                          QString::number(channel.failureCode()),

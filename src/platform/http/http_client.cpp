@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QHostAddress>
 #include <QUrl>
 
 #include "platform/curl_library.h"
 #include "platform/event_pump.h"
 #include "platform/net/dns_lookup.h"
+#include "platform/net/ip_address.h"
 
 namespace kl::platform::http {
 
@@ -255,7 +255,7 @@ struct HostResolution {
 HostResolution resolveHost(const QString& urlText, const std::function<bool()>& abandonWhen) {
     const QUrl url(urlText);
     const QString host = url.host();
-    if (!url.isValid() || host.isEmpty() || !QHostAddress(host).isNull())
+    if (!url.isValid() || host.isEmpty() || net::isIpAddress(host))
         return {};
     const net::HostLookup lookup = net::lookUpHost(host, abandonWhen);
     if (lookup.abandoned)

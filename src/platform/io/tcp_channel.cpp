@@ -3,17 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QAbstractSocket>
 #include <QDeadlineTimer>
-#include <QHostInfo>
 
 #include "platform/event_pump.h"
+#include "platform/net/dns_lookup.h"
 
 namespace kl::platform::io {
 
@@ -21,57 +20,25 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The addresses to try for `host`: itself when it is an address, else what the resolver
-// answers within `wait` (the lookup runs on Qt's resolver thread while events run here).
-QList<QHostAddress> addressesOf(const QString& host, milliseconds wait,
-                                const AbandonableWait& abandoning) {
+// The addresses to try for `host`: itself when it is an address, else what the system's
+// resolver answers within `wait` (the lookup runs on a thread of its own while events run here).
+// Nothing when the name was not found or the answer did not come; `timedOut` tells which.
+QList<net::IpAddress> addressesOf(const QString& host, milliseconds wait,
+                                  const AbandonableWait& abandoning, bool& timedOut) {
+    timedOut = false;
     if (host.isEmpty())
         return {};
-    if (const QHostAddress literal(host); !literal.isNull())
-        return {literal};
-    QList<QHostAddress> found;
-    bool answered = false;
-    // An answer after the wait goes nowhere: it is delivered to this object only.
-    QObject lookup;
-    QHostInfo::lookupHost(host, &lookup, [&](const QHostInfo& info) {
-        found = info.addresses();
-        answered = true;
-    });
-    platform::waitFor([&] { return answered || abandoning.abandoned(); }, wait);
+    if (const std::optional<net::IpAddress> literal = net::IpAddress::fromText(host))
+        return {*literal};
+    const net::HostLookup lookup =
+        net::lookUpHostBySystem(host, wait, [&abandoning] { return abandoning.abandoned(); });
+    timedOut = lookup.abandoned;
+    QList<net::IpAddress> found;
+    for (const QString& address : lookup.addresses) {
+        if (const std::optional<net::IpAddress> parsed = net::IpAddress::fromText(address))
+            found << *parsed;
+    }
     return found;
-}
-
-bool isUnspecified(const QHostAddress& address) {
-    return address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
-}
-
-// `address` and `port` as the system's connect() takes them; false for an address that is
-// neither IPv4 nor IPv6.
-bool socketAddressOf(const QHostAddress& address, quint16 port, sockaddr_storage& storage,
-                     socklen_t& length) {
-    storage = {};
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
-        ipv4.sin_family = AF_INET;
-        ipv4.sin_port = htons(port);
-        ipv4.sin_addr.s_addr = htonl(address.toIPv4Address());
-        length = sizeof ipv4;
-        return true;
-    }
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
-        ipv6.sin6_family = AF_INET6;
-        ipv6.sin6_port = htons(port);
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(ipv6.sin6_addr.s6_addr, bytes.c, sizeof bytes.c);
-        bool numbered = false;
-        ipv6.sin6_scope_id = address.scopeId().toUInt(&numbered);
-        if (!numbered && !address.scopeId().isEmpty())
-            ipv6.sin6_scope_id = ::if_nametoindex(address.scopeId().toLatin1().constData());
-        length = sizeof ipv6;
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -84,14 +51,17 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
                            std::function<bool()> abandonWhen) {
     const QDeadlineTimer deadline(wait, Qt::PreciseTimer);
     const AbandonableWait abandoning(std::move(abandonWhen));
-    const QList<QHostAddress> addresses = addressesOf(host.trimmed(), wait, abandoning);
+    bool lookupTimedOut = false;
+    const QList<net::IpAddress> addresses =
+        addressesOf(host.trimmed(), wait, abandoning, lookupTimedOut);
     m_connectFailure = host.trimmed().isEmpty() ? net::ConnectFailure::BadAddress
-                       : addresses.isEmpty()    ? net::ConnectFailure::NameNotResolved
-                                                : net::ConnectFailure::TimedOut;
-    for (const QHostAddress& address : addresses) {
+                       : addresses.isEmpty() && !lookupTimedOut
+                           ? net::ConnectFailure::NameNotResolved
+                           : net::ConnectFailure::TimedOut;
+    for (const net::IpAddress& address : addresses) {
         if (deadline.hasExpired() || abandoning.abandoned())
             break;
-        if (isUnspecified(address)) {
+        if (address.isUnspecified()) {
             m_connectFailure = net::ConnectFailure::BadAddress;
             continue;
         }
@@ -105,14 +75,12 @@ bool TcpChannel::connectTo(const QString& host, quint16 port, milliseconds wait,
     return false;
 }
 
-bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, milliseconds wait,
+bool TcpChannel::connectToAddress(const net::IpAddress& address, quint16 port, milliseconds wait,
                                   const AbandonableWait& abandoning) {
-    sockaddr_storage storage;
     socklen_t length = 0;
-    if (!socketAddressOf(address, port, storage, length))
-        return false;
+    const sockaddr_storage storage = address.socketAddress(port, length);
     close();
-    m_failureCode = 0;
+    m_failureCode = NoFailure;
     m_descriptor = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (m_descriptor < 0) {
         m_connectFailure = net::connectFailureOfErrno(errno);
@@ -139,6 +107,20 @@ bool TcpChannel::connectToAddress(const QHostAddress& address, quint16 port, mil
     m_connectFailure = net::connectFailureOfErrno(error);
     close();
     return false;
+}
+
+std::optional<net::IpAddress> TcpChannel::localAddress() const {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (!isOpen() || ::getsockname(m_descriptor, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return std::nullopt;
+    return net::IpAddress::fromSocketAddress(reinterpret_cast<const sockaddr*>(&local));
+}
+
+void TcpChannel::sendWithoutDelay() {
+    const int on = 1;
+    if (isOpen())
+        ::setsockopt(m_descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 bool TcpChannel::send(QByteArrayView bytes, milliseconds wait) {
@@ -210,20 +192,19 @@ bool TcpChannel::waitFor(const std::function<bool()>& done, milliseconds timeout
     return done();
 }
 
-// Ends the connection, keeping why in the numbers Qt's sockets use: 0 from the system means
-// the clock closed it.
+// Ends the connection, keeping why: 0 from the system means the clock closed it.
 void TcpChannel::fail(int errorNumber) {
     switch (errorNumber) {
     case 0:
     case ECONNRESET:
     case EPIPE:
-        m_failureCode = QAbstractSocket::RemoteHostClosedError;
+        m_failureCode = RemoteHostClosed;
         break;
     case ETIMEDOUT:
-        m_failureCode = QAbstractSocket::SocketTimeoutError;
+        m_failureCode = TimedOut;
         break;
     default:
-        m_failureCode = QAbstractSocket::NetworkError;
+        m_failureCode = NetworkFailed;
     }
     close();
 }

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
-#include <QHostAddress>
 #include <QString>
 
 #include "platform/event_pump.h"
 #include "platform/io/link_channel.h"
 #include "platform/net/connect_failure.h"
+#include "platform/net/ip_address.h"
 
 namespace kl::platform::io {
 
@@ -33,6 +34,12 @@ public:
     // on the port), no answer in time ...; None after a connect and after STOP.
     net::ConnectFailure connectFailure() const { return m_connectFailure; }
 
+    // This end's address of the connection; nothing while none is open.
+    std::optional<net::IpAddress> localAddress() const;
+    // Sends each write at once rather than holding small ones back to join them (TCP_NODELAY):
+    // for a peer that answers every small request before it takes the next.
+    void sendWithoutDelay();
+
     bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
     // Also what arrived just before the clock closed the connection, which then counts as
@@ -44,17 +51,18 @@ public:
     // the connection ends, or pending events have run. Returns its last answer.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
-    // Why the connection ended, as Qt's socket error numbers tell it (1: the clock closed it);
-    // 0 while nothing failed.
+    // Why the connection ended, numbered as Qt's socket errors are, since the number reaches
+    // the run log ("Failed Error Code 1": the clock closed it); NoFailure while nothing failed.
+    enum FailureCode : int { NoFailure = 0, RemoteHostClosed = 1, TimedOut = 5, NetworkFailed = 7 };
     int failureCode() const { return m_failureCode; }
 
 private:
-    bool connectToAddress(const QHostAddress& address, quint16 port, std::chrono::milliseconds wait,
-                          const AbandonableWait& abandoning);
+    bool connectToAddress(const net::IpAddress& address, quint16 port,
+                          std::chrono::milliseconds wait, const AbandonableWait& abandoning);
     void fail(int errorNumber);
 
     int m_descriptor = -1;
-    int m_failureCode = 0;
+    int m_failureCode = NoFailure;
     net::ConnectFailure m_connectFailure = net::ConnectFailure::None;
 };
 

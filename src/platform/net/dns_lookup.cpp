@@ -16,7 +16,7 @@
 #include <netinet/in.h>
 #include <resolv.h>
 
-#include <QHostAddress>
+#include "platform/net/ip_address.h"
 
 namespace kl::platform::net {
 
@@ -115,20 +115,24 @@ QStringList systemAddresses(const QString& host) {
         return {};
     QStringList addresses;
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
-        const QHostAddress address(entry->ai_addr);
-        if (!address.isNull() && !addresses.contains(address.toString()))
-            addresses << address.toString();
+        const std::optional<IpAddress> address = IpAddress::fromSocketAddress(entry->ai_addr);
+        if (address && !addresses.contains(address->toString()))
+            addresses << address->toString();
     }
     ::freeaddrinfo(found);
     return addresses;
 }
+
+// The resolver's own time-outs end a lookup well before this.
+constexpr std::chrono::minutes ResolverBound{2};
 
 // Runs `lookup` on a thread of its own, which is left to end by itself when the caller's
 // condition ends the wait first: the resolver cannot be interrupted, and only its own
 // time-outs bound it.
 template <typename Result>
 std::optional<Result> resultUnlessAbandoned(std::function<Result()> lookup,
-                                            const std::function<bool()>& abandonWhen) {
+                                            const std::function<bool()>& abandonWhen,
+                                            std::chrono::milliseconds wait = ResolverBound) {
     struct Shared {
         std::mutex mutex;
         std::optional<Result> result;
@@ -139,13 +143,12 @@ std::optional<Result> resultUnlessAbandoned(std::function<Result()> lookup,
         const std::lock_guard lock(shared->mutex);
         shared->result = std::move(result);
     }).detach();
-    const AbandonableWait wait(abandonWhen);
+    const AbandonableWait abandoning(abandonWhen);
     const auto answered = [&shared] {
         const std::lock_guard lock(shared->mutex);
         return shared->result.has_value();
     };
-    // The resolver's own time-outs end the lookup well before this bound.
-    platform::waitFor([&] { return answered() || wait.abandoned(); }, std::chrono::minutes(2));
+    platform::waitFor([&] { return answered() || abandoning.abandoned(); }, wait);
     const std::lock_guard lock(shared->mutex);
     return shared->result;
 }
@@ -179,7 +182,7 @@ void setNameServers(const QStringList& servers, quint16 port) {
 }
 
 HostLookup lookUpHost(const QString& host, const std::function<bool()>& abandonWhen) {
-    if (!QHostAddress(host).isNull())
+    if (isIpAddress(host))
         return {{host}, false};
     QStringList servers;
     quint16 port = DefaultDnsPort;
@@ -197,6 +200,15 @@ HostLookup lookUpHost(const QString& host, const std::function<bool()>& abandonW
             return address.isEmpty() ? QStringList() : QStringList{address};
         },
         abandonWhen);
+    return found ? HostLookup{*found, false} : HostLookup{{}, true};
+}
+
+HostLookup lookUpHostBySystem(const QString& host, std::chrono::milliseconds wait,
+                              const std::function<bool()>& abandonWhen) {
+    if (isIpAddress(host))
+        return {{host}, false};
+    const std::optional<QStringList> found = resultUnlessAbandoned<QStringList>(
+        [host] { return systemAddresses(host); }, abandonWhen, wait);
     return found ? HostLookup{*found, false} : HostLookup{{}, true};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QString>
@@ -43,5 +44,10 @@ struct HostLookup {
 // resolver waiting on a silent name server holds nobody up. The resolver's work goes on
 // elsewhere to its own end, and its answer then goes nowhere. An address is its own answer.
 HostLookup lookUpHost(const QString& host, const std::function<bool()>& abandonWhen);
+
+// Looks `host` up with the system's resolver and its hosts file, whatever setNameServers set,
+// like lookUpHost otherwise; also ends, as abandoned, once `wait` has passed.
+HostLookup lookUpHostBySystem(const QString& host, std::chrono::milliseconds wait,
+                              const std::function<bool()>& abandonWhen);
 
 } // namespace kl::platform::net
