@@ -13,10 +13,10 @@
 
 namespace kl::platform::io {
 
-// One TCP connection to a legacy clock, for one attempt: connect, send, wait for the reply,
-// close. No TLS. The socket is our own, not Qt's: the event loop never watches it, so an
-// exchange costs no registration with the loop and every wait sleeps on the socket itself
-// (pending events still run between sleeps).
+// One TCP connection at a time (to a legacy or VF-series clock, to a mail server): connect,
+// send, wait for the reply, close. No TLS. The socket is our own, not Qt's: the event loop
+// never watches it, so an exchange costs no registration with the loop and every wait sleeps
+// on the socket itself (pending events still run between sleeps).
 class TcpChannel final : public LinkChannel {
 public:
     TcpChannel() = default;
