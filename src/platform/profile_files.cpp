@@ -1,5 +1,6 @@
 #include "platform/profile_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,19 @@ QString absolute(const QString& path) {
         lastPath = path;
     }
     return lastAbsolute;
+}
+
+// The file's bytes, at most one past MaxProfileBytes, in a buffer the size the file had when
+// its stamp was taken: a QIODevice::read of MaxProfileBytes would hold twice that for as long
+// as the text is kept.
+QByteArray readAtMost(QFile& file, qint64 sizeSeen) {
+    QByteArray bytes(sizeSeen + 1, Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    bytes.resize(std::max<qint64>(got, 0));
+    // Grown since: the rest up to the limit, for the caller to refuse.
+    if (got > sizeSeen)
+        bytes += file.read(MaxProfileBytes + 1 - got);
+    return bytes;
 }
 
 } // namespace
@@ -86,7 +100,7 @@ ProfileFiles::Entry* ProfileFiles::current(const QString& path, QString& failure
             failure = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
             return nullptr;
         }
-        const QByteArray bytes = file.read(MaxProfileBytes + 1);
+        const QByteArray bytes = readAtMost(file, stamp.size);
         if (file.error() != QFileDevice::NoError) {
             failure = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
             return nullptr;
