@@ -1,7 +1,6 @@
 #include "platform/io/tcp_channel.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
