@@ -19,7 +19,9 @@ namespace kl::device_common {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Json = nlohmann::ordered_json;
+// The profile's members are looked up by name and their order does not matter: the unordered
+// object reads one of many members without checking each against every earlier one.
+using Json = nlohmann::json;
 
 const QString Procedure = u"blnReadPacketFromBioFile"_s;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "platform/json/json_document.h"
 
 using kl::platform::json::JsonReader;
@@ -44,6 +46,61 @@ TEST(JsonReader, ReadsPathsAndToleratesWhatIsAbsentOrOfAnotherKind) {
 TEST(JsonReader, TextThatIsNotJsonIsRefused) {
     for (const QByteArray text : {"", "{", "<html>Not Found</html>", "{\"a\":1}x"})
         EXPECT_FALSE(JsonReader::parse(text).has_value()) << text.toStdString();
+}
+
+QByteArray nested(int depth, const QByteArray& inner = "1") {
+    return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+}
+
+// A peer's text nested deeper than any answer is refused as damaged, however deep, without
+// exhausting the stack: read whole, streamed element by element, or after other members.
+TEST(JsonReader, TextNestedDeeperThanTheBoundIsRefused) {
+    constexpr int Bound = JsonReader::MaxDepth;
+    EXPECT_EQ(read(nested(Bound)).text(QStringLiteral("[0]").repeated(Bound)), "1");
+    for (const int depth : {Bound + 1, 50'000, 1'000'000}) {
+        SCOPED_TRACE(depth);
+        EXPECT_FALSE(JsonReader::parse(nested(depth)).has_value());
+        EXPECT_FALSE(JsonReader::parse("{\"a\":" + nested(depth - 1) + ",\"b\":2}").has_value());
+        int visited = 0;
+        EXPECT_FALSE(JsonReader::readArrayElements("[{\"a\":1}," + nested(depth - 1) + "]",
+                                                   [&](const JsonReader&) {
+                                                       ++visited;
+                                                       return true;
+                                                   }));
+        EXPECT_EQ(visited, 1);
+    }
+}
+
+QByteArray objectOf(int members, const QByteArray& last = {}) {
+    QByteArray text = "{";
+    for (int n = 0; n < members; ++n)
+        text += "\"m" + QByteArray::number(n) + "\":" + QByteArray::number(n) + ",";
+    text.chop(1);
+    return text + last + "}";
+}
+
+// Reading takes time in proportion to the text, however many members an object has (the
+// ordered object checked each member against every earlier one: minutes for 400,000): an
+// object of the most members taken reads at once, and one of 400,000 is refused at once. A
+// name given twice takes its last value, in a small object and a large one alike.
+TEST(JsonReader, AnObjectOfManyMembersReadsInLinearTime) {
+    QElapsedTimer timer;
+    timer.start();
+    const JsonReader doc = read(objectOf(JsonReader::MaxMembers, ",\"m7\":\"again\""));
+    EXPECT_EQ(doc.text("m99999"), "99999");
+    EXPECT_EQ(doc.text("m7"), "again");
+    EXPECT_TRUE(doc.canonicalText().startsWith(R"({"m0":0,"m1":1,"m10":10,)"));
+    EXPECT_FALSE(JsonReader::parse(objectOf(JsonReader::MaxMembers + 1)).has_value());
+    EXPECT_FALSE(JsonReader::parse(objectOf(400'000)).has_value());
+    EXPECT_LT(timer.elapsed(), 5'000);
+
+    const JsonReader small = read(R"({"b":1,"a":2,"b":3})");
+    EXPECT_EQ(small.text("b"), "3");
+    EXPECT_EQ(small.canonicalText(), R"({"a":2,"b":3})");
+    EXPECT_TRUE(JsonReader::readArrayElements(R"([{"z":1,"y":2,"z":3}])", [](const JsonReader& e) {
+        EXPECT_EQ(e.text("z"), "3");
+        return true;
+    }));
 }
 
 TEST(JsonReader, CanonicalTextIsTheSameWhateverTheMembersOrder) {

@@ -1,6 +1,8 @@
 #include "platform/json/json_document.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -96,7 +98,8 @@ QString fromStd(const std::string& text) {
 }
 
 // `node` as compact JSON, the members of every object in name order, less the members named
-// in `leftOut` at the top.
+// in `leftOut` at the top. It calls itself once a level, and no value read nests deeper than
+// JsonReader::MaxDepth.
 void appendCanonical(const Json& node, const std::vector<std::string>& leftOut, std::string& out) {
     if (node.is_array()) {
         out += '[';
@@ -130,41 +133,170 @@ void appendCanonical(const Json& node, const std::vector<std::string>& leftOut, 
     out += '}';
 }
 
+// Builds the document a peer sent from the parser's events, bounded by its text rather than
+// by its shape: an object's members are gathered in a plain list and handed to the ordered
+// object once, whole, so no member is checked against every earlier one and nothing built is
+// copied as an object grows; a name given twice keeps its first place and its last value, as
+// the ordered object would have it. Nesting deeper than JsonReader::MaxDepth, or an object of
+// more than JsonReader::MaxMembers members, ends the read.
+// With `eachElement` set, the elements of a top-level array are handed to it one at a time as
+// each ends, and not kept.
+class DocumentBuilder {
+public:
+    using ElementVisitor = std::function<void(Json&& element)>;
+
+    explicit DocumentBuilder(ElementVisitor eachElement = {})
+        : m_eachElement(std::move(eachElement)) {}
+
+    bool topIsArray() const { return m_topIsArray; }
+    Json& document() { return m_document; }
+
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool value) { return add(Json(value)); }
+    bool number_integer(Json::number_integer_t value) { return add(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) {
+        return add(Json(value));
+    }
+    bool string(Json::string_t& value) { return add(Json(std::move(value))); }
+    bool binary(Json::binary_t&) { return false; } // never in JSON text
+
+    bool start_object(std::size_t) { return open(true); }
+    bool key(Json::string_t& name) {
+        m_open.back().name = std::move(name);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) {
+        if (m_open.empty())
+            m_topIsArray = true;
+        return open(false);
+    }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    // An object or array not yet ended.
+    struct Open {
+        bool isObject = false;
+        Json::array_t elements;
+        std::vector<std::pair<std::string, Json>> members;
+        // Where each name stands in `members`, once there are too many to look through.
+        std::unordered_map<std::string, std::size_t> placeOf;
+        std::string name;
+    };
+    static constexpr std::size_t MembersLookedThrough = 16;
+
+    bool open(bool isObject) {
+        if (m_open.size() >= std::size_t(JsonReader::MaxDepth))
+            return false;
+        m_open.emplace_back().isObject = isObject;
+        return true;
+    }
+
+    bool close() {
+        Open ended = std::move(m_open.back());
+        m_open.pop_back();
+        if (!ended.isObject)
+            return add(Json(std::move(ended.elements)));
+        Json object(Json::value_t::object);
+        auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+            object.get_ref<Json::object_t&>());
+        members.reserve(ended.members.size());
+        for (auto& [name, value] : ended.members)
+            members.emplace_back(std::move(name), std::move(value));
+        return add(std::move(object));
+    }
+
+    bool add(Json&& value) {
+        if (m_open.empty()) {
+            m_document = std::move(value);
+            return true;
+        }
+        Open& parent = m_open.back();
+        if (!parent.isObject) {
+            if (m_eachElement && m_open.size() == 1)
+                m_eachElement(std::move(value));
+            else
+                parent.elements.push_back(std::move(value));
+            return true;
+        }
+        return addMember(parent, std::move(value));
+    }
+
+    static bool addMember(Open& object, Json&& value) {
+        std::vector<std::pair<std::string, Json>>& members = object.members;
+        if (const std::optional<std::size_t> place = placeOf(object)) {
+            members[*place].second = std::move(value);
+            return true;
+        }
+        if (members.size() == std::size_t(JsonReader::MaxMembers))
+            return false;
+        if (!object.placeOf.empty() || members.size() == MembersLookedThrough) {
+            if (object.placeOf.empty()) {
+                for (std::size_t i = 0; i < members.size(); ++i)
+                    object.placeOf.emplace(members[i].first, i);
+            }
+            object.placeOf.emplace(object.name, members.size());
+        }
+        members.emplace_back(std::move(object.name), std::move(value));
+        return true;
+    }
+
+    static std::optional<std::size_t> placeOf(const Open& object) {
+        if (!object.placeOf.empty()) {
+            const auto found = object.placeOf.find(object.name);
+            return found == object.placeOf.end() ? std::nullopt
+                                                 : std::optional<std::size_t>(found->second);
+        }
+        for (std::size_t i = 0; i < object.members.size(); ++i) {
+            if (object.members[i].first == object.name)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    ElementVisitor m_eachElement;
+    std::vector<Open> m_open;
+    Json m_document;
+    bool m_topIsArray = false;
+};
+
+// Reads `utf8` through `builder`; false when it is no JSON or passes a bound.
+bool build(const QByteArray& utf8, DocumentBuilder& builder) {
+    try {
+        return Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder);
+    } catch (const Json::exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<JsonReader> JsonReader::parse(const QByteArray& utf8) {
-    auto root =
-        std::make_shared<Json>(Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false));
-    if (root->is_discarded())
+    DocumentBuilder builder;
+    if (!build(utf8, builder))
         return std::nullopt;
+    auto root = std::make_shared<Json>(std::move(builder.document()));
     const Json* node = root.get();
     return JsonReader(std::move(root), node);
 }
 
 bool JsonReader::readArrayElements(const QByteArray& utf8,
                                    const std::function<bool(const JsonReader&)>& visit) {
-    bool isArray = false;
     bool visiting = true;
-    // Depth 0 is the document, depth 1 its elements; an element that ends is taken out of the
-    // document (answering false drops it), so only the element being read is ever held.
-    const Json::parser_callback_t eachElement = [&](int depth, Json::parse_event_t event,
-                                                    Json& parsed) {
-        if (depth == 0 && event == Json::parse_event_t::array_start)
-            isArray = true;
-        const bool elementEnds = event == Json::parse_event_t::object_end ||
-                                 event == Json::parse_event_t::array_end ||
-                                 event == Json::parse_event_t::value;
-        if (depth != 1 || !isArray || !elementEnds)
-            return true;
-        if (visiting) {
-            auto element = std::make_shared<Json>(std::move(parsed));
-            const Json* node = element.get();
-            visiting = visit(JsonReader(std::move(element), node));
-        }
-        return false;
-    };
-    const Json rest = Json::parse(utf8.constBegin(), utf8.constEnd(), eachElement, false);
-    return !rest.is_discarded() && isArray && visiting;
+    DocumentBuilder builder([&](Json&& parsed) {
+        if (!visiting)
+            return;
+        auto element = std::make_shared<Json>(std::move(parsed));
+        const Json* node = element.get();
+        visiting = visit(JsonReader(std::move(element), node));
+    });
+    return build(utf8, builder) && builder.topIsArray() && visiting;
 }
 
 bool JsonReader::isObject() const {

@@ -23,12 +23,22 @@ public:
     // The value that is not there.
     JsonReader() = default;
 
-    // The document `utf8` holds; nothing when it is not JSON.
+    // Arrays and objects nest at most this deep in what is read: far beyond any answer a peer
+    // gives, and shallow enough that whatever walks a value read (its canonical text) stays
+    // within the stack. Deeper text is no answer but a damaged one.
+    static constexpr int MaxDepth = 64;
+    // An object holds at most this many members: a peer's record, page or settings hold a few
+    // hundred at most, and one of more is a damaged answer rather than data.
+    static constexpr int MaxMembers = 100'000;
+
+    // The document `utf8` holds; nothing when it is not JSON, nests deeper than MaxDepth or
+    // holds an object of more than MaxMembers members. Reading takes time in proportion to the
+    // text, however many members an object has.
     static std::optional<JsonReader> parse(const QByteArray& utf8);
     // Reads the array `utf8` holds one element at a time: each is handed to `visit` and let go
     // before the next is read, so a long array is never held whole. Once `visit` answers false
-    // the rest is only checked to be JSON. False when `utf8` is not a JSON array or `visit`
-    // answered false.
+    // the rest is only checked to be JSON. False when `utf8` is not a JSON array (or passes a
+    // bound of parse) or `visit` answered false.
     static bool readArrayElements(const QByteArray& utf8,
                                   const std::function<bool(const JsonReader&)>& visit);
 

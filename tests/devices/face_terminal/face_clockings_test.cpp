@@ -1,6 +1,7 @@
 #include <chrono>
 #include <random>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -745,6 +746,46 @@ TEST_F(FaceDownloadTest, AnAnswerThatCannotBeReadFailsTheDownloadAndDeletesNothi
         EXPECT_TRUE(exported().isEmpty());
         EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
         EXPECT_EQ(sim->records().size(), 60);
+    }
+}
+
+// A listing whose record nests deeper than any answer, or holds more members than any record
+// (answered once, in front of the terminal's own records), is a damaged answer: the download
+// fails saying so, at once, without exhausting the stack or the processor, and deletes
+// nothing; the next run downloads normally.
+TEST_F(FaceDownloadTest, ARecordNestedTooDeepOrTooLargeIsADamagedAnswerAndTheNextRunDownloads) {
+    QByteArray manyMembers;
+    for (int n = 0; n < 400'000; ++n)
+        manyMembers += "\"m" + QByteArray::number(n) + "\":0,";
+    const struct {
+        const char* name;
+        QByteArray inFront;
+    } cases[] = {
+        {"nested 50,000 deep",
+         "\"deep\":" + QByteArray(50'000, '[') + QByteArray(50'000, ']') + ","},
+        {"400,000 members", manyMembers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierDownloads();
+        const QByteArray body = R"({"code":"LAN_SUS-0","msg":"success","success":true,)"
+                                R"("data":{"records":[{)" +
+                                c.inFront + R"("personId":"9","time":1646453229000}]}})";
+        startTerminal({{"generate", 60},
+                       {"faults", QJsonObject{{"GET /newFindRecords",
+                                               QJsonObject{{"body", QString::fromLatin1(body)},
+                                                           {"times", 1}}}}}});
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(download());
+        EXPECT_LT(took.elapsed(), 20'000);
+        EXPECT_EQ(resultText, "The terminal's answer could not be read: no clockings taken");
+        EXPECT_TRUE(exported().isEmpty());
+        EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+
+        EXPECT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(exported().size(), 60);
+        EXPECT_TRUE(sim->records().isEmpty());
     }
 }
 

@@ -442,6 +442,29 @@ TEST_F(R7DownloadTest, RepliesThatEndTheDownload) {
     }
 }
 
+// A page that nests 100,000 deep in front of its clockings (answered once) is a damaged answer:
+// the download fails saying so, without exhausting the stack, and clears nothing; the next run
+// downloads normally.
+TEST_F(R7DownloadTest, APageNestedTooDeepIsADamagedAnswerAndTheNextRunDownloads) {
+    const QByteArray page =
+        "{\"Pad\":" + QByteArray(100'000, '[') + QByteArray(100'000, ']') +
+        ",\"Clockings\":" + QJsonDocument(numberedClockings(3)).toJson(QJsonDocument::Compact) +
+        "}";
+    ASSERT_NO_FATAL_FAILURE(startClock(
+        {{"clockings", numberedClockings(3)},
+         {"faults",
+          QJsonObject{{"GET /API/Clockings",
+                       QJsonObject{{"body", QString::fromLatin1(page)}, {"times", 1}}}}}}));
+    EXPECT_FALSE(download(true));
+    EXPECT_TRUE(resultText.startsWith("Unreadable reply")) << resultText.toStdString();
+    EXPECT_TRUE(paths("DELETE").isEmpty());
+    EXPECT_TRUE(exported().isEmpty());
+
+    EXPECT_TRUE(download(true)) << resultText.toStdString();
+    expectEachOnce(exported(), 3);
+    EXPECT_EQ(clockingsLeft(), 0);
+}
+
 // STOP comes while the clock holds back its fifth page: the four pages saved before are in the
 // export once and gone from the clock, the rest stay there, and a rerun brings them, each once.
 TEST_F(R7DownloadTest, StopDuringAPageKeepsTheRestOnTheClockForTheRerun) {
