@@ -84,21 +84,73 @@ TEST(HttpClient, SendsTheGivenMethodHeadersBodyAndBasicAuthOnly) {
     EXPECT_FALSE(echoed.contains("User-Agent:", Qt::CaseInsensitive));
 }
 
-TEST(HttpClient, APeerThatNeverAnswersEndsAtTheTotalTimeout) {
+TEST(HttpClient, APeerThatNeverAnswersEndsAtTheIdleTimeout) {
     // The kernel accepts the connection; nobody ever reads or answers it.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     HttpRequest request = requestTo(QString("http://127.0.0.1:%1/x").arg(silent.serverPort()));
-    request.timeouts = {1s, 700ms};
+    request.timeouts = {1s, 1s};
     QElapsedTimer took;
     took.start();
     const auto answer = httpSend(request);
     EXPECT_FALSE(answer.answered);
-    EXPECT_FALSE(answer.error.isEmpty());
     EXPECT_EQ(answer.connectFailure, 0); // it did connect
-    EXPECT_GE(took.elapsed(), 650);
+    EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::TimedOut);
+    EXPECT_EQ(kl::platform::http::failureText(request, answer), "no answer within 1 s");
+    EXPECT_GE(took.elapsed(), 950);
     EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
 }
+
+// A transfer is bounded by its progress, not its total time. The bounds are scaled down here
+// (an idle time of 1 s, a floor of 1,000 bytes a second over 2 s, where the program's are 60 s
+// and 1,024 bytes a second over 60 s), so each case runs in seconds.
+struct PacedCase {
+    const char* name;
+    qint64 total;
+    qint64 chunk;
+    std::chrono::milliseconds interval;
+    // Empty when the whole body comes.
+    QString words;
+};
+
+class PacedTransfer : public ::testing::TestWithParam<PacedCase> {};
+
+TEST_P(PacedTransfer, EndsOnlyWhenItsProgressFails) {
+    const PacedCase& c = GetParam();
+    kl::test::HttpTestServer server;
+    ASSERT_TRUE(server.answerPaced(c.total, c.chunk, c.interval)) << server.failure().toStdString();
+    HttpRequest request = requestTo("http://" + server.hostAndPath() + "paced");
+    request.timeouts.idle = 1s;
+    request.timeouts.floorBytesPerSecond = 1'000;
+    request.timeouts.floorWindow = 2s;
+    QElapsedTimer took;
+    took.start();
+    const auto answer = httpSend(request);
+    if (c.words.isEmpty()) {
+        EXPECT_TRUE(answer.answered) << answer.error.toStdString();
+        EXPECT_EQ(answer.body.size(), c.total);
+        // It took longer than every bound of progress put together.
+        EXPECT_GT(took.elapsed(), 4'000);
+        return;
+    }
+    EXPECT_FALSE(answer.answered);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(answer.failure, kl::platform::net::ConnectFailure::TimedOut);
+    EXPECT_EQ(kl::platform::http::failureText(request, answer), c.words);
+    EXPECT_LT(took.elapsed(), 8'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HttpClient, PacedTransfer,
+    ::testing::Values(
+        // About 20 KB a second for 5 s: more than twice the floor window, five idle times.
+        PacedCase{"steady", 100'000, 2'000, 100ms, {}},
+        // A byte every 400 ms never lets the idle time run out, and ends at the floor.
+        PacedCase{"trickle", 1'000, 1, 400ms,
+                  "the transfer moved fewer than 1000 bytes a second for 2 s"},
+        // Half the body, then nothing.
+        PacedCase{"stall", 20'000, 10'000, 60s, "the answer stopped coming: no byte for 1 s"}),
+    [](const ::testing::TestParamInfo<PacedCase>& info) { return info.param.name; });
 
 TEST(HttpClient, FailuresSayWhyWithoutAStatus) {
     QTcpServer closed;

@@ -43,6 +43,11 @@ bool HttpTestServer::echoRequests() {
     return start({QStringLiteral("--echo")});
 }
 
+bool HttpTestServer::answerPaced(qint64 total, qint64 chunk, std::chrono::milliseconds interval) {
+    return start({QStringLiteral("--paced"),
+                  QStringLiteral("%1,%2,%3").arg(total).arg(chunk).arg(interval.count())});
+}
+
 bool HttpTestServer::start(const QStringList& arguments) {
     return startPythonServer(
         m_process, QStringLiteral(KL_HTTP_FILE_SERVER_PATH),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -9,7 +11,8 @@ namespace kl::test {
 
 // A real HTTP server for one test (support/http_file_server.py, Python's http.server) on
 // 127.0.0.1 with a free port. It serves the files put into its folder, or answers every
-// request with one status and body, or echoes each request back; it logs every request line,
+// request with one status and body, or echoes each request back, or sends a body at a pace of
+// its own; it logs every request line,
 // so a test can count what reached it. Stopped with the object.
 class HttpTestServer {
 public:
@@ -23,6 +26,9 @@ public:
     bool serveFiles();
     bool answerAlways(int status, const QByteArray& body);
     bool echoRequests();
+    // Answers every GET with 200 and a body of `total` bytes, announced whole, sent `chunk`
+    // bytes at a time `interval` apart.
+    bool answerPaced(qint64 total, qint64 chunk, std::chrono::milliseconds interval);
 
     QString failure() const { return m_failure; }
     quint16 port() const { return m_port; }

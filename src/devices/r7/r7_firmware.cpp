@@ -1,7 +1,5 @@
 #include "devices/r7/r7_firmware.h"
 
-#include <chrono>
-
 #include <QFileInfo>
 
 #include "base/value_helpers.h"
@@ -21,8 +19,6 @@ const QString DeleteProcedure = u"blnR7DeleteFirmware"_s;
 const QString PutProcedure = u"blnR7PutFirmware"_s;
 const QString NotifyProcedure = u"blnR7UpdateFirmwareNotification"_s;
 
-// An image of many megabytes on a slow clock takes minutes, but never blocks for ever.
-constexpr std::chrono::minutes ImageTransferLimit{10};
 constexpr qint64 ConnectTimeoutMs = 10000;
 
 QString now() {
@@ -85,7 +81,7 @@ bool blnR7DeleteFirmware(R7Call& call) {
 bool blnR7PutFirmware(R7Call& call) {
     const QString image = platform::programPath(u"application.bin"_s);
     logR7(call.app, PutProcedure + u" - Start "_s + now());
-    const R7Reply reply = r7PutFile(call, u"/application.bin"_s, image, ImageTransferLimit);
+    const R7Reply reply = r7PutFile(call, u"/application.bin"_s, image);
     if (!reply.answered) {
         logR7(call.app, PutProcedure + u" Failed rest.FullRequestStream! - "_s + reply.error);
         call.resultText = QFileInfo(image).isReadable()

@@ -97,15 +97,13 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
     return send(call, request);
 }
 
-R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
-                  std::chrono::milliseconds total) {
+R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath) {
     platform::http::HttpRequest request;
     request.method = "PUT";
     request.url = r7BaseUrl(call.clock) + path;
     request.headers = {{"Content-Type", "application/octet-stream"}, authorization(call.clock)};
     request.bodyFile = filePath;
     request.timeouts.connect = DefaultConnectTimeout;
-    request.timeouts.total = total;
     return send(call, request);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 
 #include <QByteArray>
@@ -76,10 +75,9 @@ R7Reply r7Rest(R7Call& call, const QByteArray& method, const QString& path, cons
                bool jsonBody);
 
 // A PUT of the file at `filePath` to `path` on the clock's REST interface, streamed with
-// Content-Type "application/octet-stream" and the Authorization header, bounded in all by
-// `total`. A file that cannot be opened ends it before any request (not answered).
-R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath,
-                  std::chrono::milliseconds total);
+// Content-Type "application/octet-stream" and the Authorization header, bounded by its progress
+// as every transfer is. A file that cannot be opened ends it before any request (not answered).
+R7Reply r7PutFile(R7Call& call, const QString& path, const QString& filePath);
 
 // A JSON post to `path`: the headers "Accept" "*/*", "Accept-Encoding" "gzip, deflate",
 // "Content-Type" "application/json" and "Authorization", in this order, and no others.

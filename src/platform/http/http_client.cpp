@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -47,9 +48,6 @@ public:
             self->m_socket = CURL_SOCKET_BAD;
         return ::close(socket);
     }
-    static int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Abandoning*>(context)->abandoned() ? 1 : 0;
-    }
 
 private:
     std::mutex m_mutex;
@@ -57,22 +55,117 @@ private:
     curl_socket_t m_socket = CURL_SOCKET_BAD;
 };
 
-void watchForAbandon(CURL* curl, Abandoning& abandoning) {
+// True when the transfer got as far as a connection, and for TLS through the handshake.
+bool connectionMade(CURL* curl, const QString& url) {
+    curl_off_t connectMicroseconds = 0;
+    curl_off_t handshakeMicroseconds = 0;
+    libcurl().easyGetinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+    libcurl().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeMicroseconds);
+    if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        return handshakeMicroseconds > 0;
+    return connectMicroseconds > 0;
+}
+
+// Ends a connected transfer that stops moving (no byte for the idle time) or crawls (fewer
+// bytes than the floor asks over its window, once bytes flow), whatever its total time. The
+// connect has its own bound. Asked by libcurl between reads, about once a second when idle.
+class ProgressWatch {
+public:
+    using Moment = std::chrono::steady_clock::time_point;
+    enum class Verdict { Moving, Idle, TooSlow };
+
+    explicit ProgressWatch(const HttpTimeouts& timeouts) : m_timeouts(timeouts) {}
+
+    // `bytes`: every byte moved so far, both ways.
+    Verdict judge(qint64 bytes, Moment now) {
+        if (!m_connected) {
+            m_connected = true;
+            m_lastMove = now;
+            m_bytes = bytes;
+        }
+        if (bytes != m_bytes) {
+            if (!m_flowing) {
+                m_flowing = true;
+                m_windowStart = now;
+                m_windowBytes = m_bytes;
+            }
+            m_bytes = bytes;
+            m_lastMove = now;
+        }
+        if (now - m_lastMove >= m_timeouts.idle)
+            return Verdict::Idle;
+        if (!m_flowing || now - m_windowStart < m_timeouts.floorWindow)
+            return Verdict::Moving;
+        const double seconds = std::chrono::duration<double>(now - m_windowStart).count();
+        if (double(bytes - m_windowBytes) < double(m_timeouts.floorBytesPerSecond) * seconds)
+            return Verdict::TooSlow;
+        m_windowStart = now;
+        m_windowBytes = bytes;
+        return Verdict::Moving;
+    }
+
+private:
+    HttpTimeouts m_timeouts;
+    bool m_connected = false;
+    bool m_flowing = false;
+    qint64 m_bytes = 0;
+    Moment m_lastMove;
+    Moment m_windowStart;
+    qint64 m_windowBytes = 0;
+};
+
+struct Transfer {
+    explicit Transfer(const HttpRequest& request, Abandoning& abandoning)
+        : request(request), abandoning(abandoning), watch(request.timeouts) {}
+
+    const HttpRequest& request;
+    Abandoning& abandoning;
+    CURL* curl = nullptr;
+    HttpResponse response;
+    QFile* bodyFile = nullptr;
+    bool bodyTooLong = false;
+    // Bytes of the answer received, its header lines included.
+    qint64 bytesReceived = 0;
+    ProgressWatch watch;
+    ProgressWatch::Verdict ended = ProgressWatch::Verdict::Moving;
+};
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t bytesSent) {
+    auto* transfer = static_cast<Transfer*>(context);
+    if (transfer->abandoning.abandoned())
+        return 1;
+    if (!connectionMade(transfer->curl, transfer->request.url))
+        return 0;
+    transfer->ended = transfer->watch.judge(transfer->bytesReceived + qint64(bytesSent),
+                                            std::chrono::steady_clock::now());
+    return transfer->ended == ProgressWatch::Verdict::Moving ? 0 : 1;
+}
+
+void watchProgress(CURL* curl, Transfer& transfer) {
+    transfer.curl = curl;
     libcurl().easySetopt(curl, CURLOPT_OPENSOCKETFUNCTION, &Abandoning::open);
-    libcurl().easySetopt(curl, CURLOPT_OPENSOCKETDATA, &abandoning);
+    libcurl().easySetopt(curl, CURLOPT_OPENSOCKETDATA, &transfer.abandoning);
     libcurl().easySetopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &Abandoning::close);
-    libcurl().easySetopt(curl, CURLOPT_CLOSESOCKETDATA, &abandoning);
-    libcurl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Abandoning::progress);
-    libcurl().easySetopt(curl, CURLOPT_XFERINFODATA, &abandoning);
+    libcurl().easySetopt(curl, CURLOPT_CLOSESOCKETDATA, &transfer.abandoning);
+    libcurl().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    libcurl().easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
     libcurl().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
-struct Transfer {
-    HttpResponse response;
-    QFile* bodyFile = nullptr;
-    qint64 maxBodyBytes = 0;
-    bool bodyTooLong = false;
-};
+qint64 wholeSeconds(std::chrono::milliseconds time) {
+    return qint64(std::chrono::duration_cast<std::chrono::seconds>(time).count());
+}
+
+// The words of a transfer that a bound of its progress ended once bytes flowed.
+QString stalledText(const Transfer& transfer) {
+    const HttpTimeouts& timeouts = transfer.request.timeouts;
+    if (transfer.ended == ProgressWatch::Verdict::TooSlow)
+        return QStringLiteral("the transfer moved fewer than %1 bytes a second for %2 s")
+            .arg(timeouts.floorBytesPerSecond)
+            .arg(wholeSeconds(timeouts.floorWindow));
+    return QStringLiteral("the answer stopped coming: no byte for %1 s")
+        .arg(wholeSeconds(timeouts.idle));
+}
 
 // A body whose length the peer announces is received into room made once rather than grown
 // step by step: a large answer would leave each smaller copy behind in the heap.
@@ -80,14 +173,15 @@ void reserveAnnouncedBody(Transfer& transfer, const HttpHeader& header) {
     bool number = false;
     const qint64 length = header.second.toLongLong(&number);
     if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0 && number && length > 0 &&
-        length <= transfer.maxBodyBytes)
+        length <= transfer.request.maxBodyBytes)
         transfer.response.body.reserve(qsizetype(length));
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t bytes = size * count;
-    if (transfer->response.body.size() + qint64(bytes) > transfer->maxBodyBytes) {
+    transfer->bytesReceived += qint64(bytes);
+    if (transfer->response.body.size() + qint64(bytes) > transfer->request.maxBodyBytes) {
         transfer->bodyTooLong = true;
         return 0; // ends the transfer
     }
@@ -110,6 +204,7 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* context) {
 size_t onHeaderLine(char* data, size_t size, size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const size_t bytes = size * count;
+    transfer->bytesReceived += qint64(bytes);
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
     if (line.startsWith("HTTP/")) {
         // A new answer (after a 1xx) starts its headers: "HTTP/1.1 403 Forbidden".
@@ -144,17 +239,6 @@ curl_slist* headerList(const HttpRequest& request) {
             list = libcurl().slistAppend(list, (name + ':').constData());
     }
     return list;
-}
-
-// True when the transfer got as far as a connection, and for TLS through the handshake.
-bool connectionMade(CURL* curl, const QString& url) {
-    curl_off_t connectMicroseconds = 0;
-    curl_off_t handshakeMicroseconds = 0;
-    libcurl().easyGetinfo(curl, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
-    libcurl().easyGetinfo(curl, CURLINFO_APPCONNECT_TIME_T, &handshakeMicroseconds);
-    if (url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
-        return handshakeMicroseconds > 0;
-    return connectMicroseconds > 0;
 }
 
 // libcurl's words for `result`, then the detail its error buffer gave ("SSL peer certificate or
@@ -206,7 +290,6 @@ void applyRequest(CURL* curl, const HttpRequest& request, curl_slist* headers) {
     libcurl().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     libcurl().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
     libcurl().easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeouts.connect.count()));
-    libcurl().easySetopt(curl, CURLOPT_TIMEOUT_MS, long(request.timeouts.total.count()));
     libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     libcurl().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = qgetenv("KESTRELINK_CA_FILE");
@@ -272,8 +355,7 @@ HostResolution resolveHost(const QString& urlText, const std::function<bool()>& 
 
 HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resolution,
                           Abandoning& abandoning) {
-    Transfer transfer;
-    transfer.maxBodyBytes = request.maxBodyBytes;
+    Transfer transfer(request, abandoning);
     QFile bodyFile;
     CURL* curl = libcurl().easyInit();
     if (!curl) {
@@ -301,7 +383,7 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
     libcurl().easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
     libcurl().easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeaderLine);
     libcurl().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
-    watchForAbandon(curl, abandoning);
+    watchProgress(curl, transfer);
 
     const CURLcode result = libcurl().easyPerform(curl);
     libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
@@ -312,14 +394,22 @@ HttpResponse sendBlocking(const HttpRequest& request, const QByteArray& resoluti
         transfer.response.answered = true;
     } else {
         transfer.response.body.clear(); // a cut body is never taken for the whole
+        const bool stalled = transfer.ended != ProgressWatch::Verdict::Moving;
+        // Silence before the answer began is no answer within the idle time, in the words
+        // every family says it in.
+        transfer.response.stalled = stalled && (transfer.bytesReceived > 0 ||
+                                                transfer.ended == ProgressWatch::Verdict::TooSlow);
         transfer.response.error =
             abandoning.abandoned() ? HttpStoppedError
             : transfer.bodyTooLong
                 ? QStringLiteral("the answer is longer than %1 bytes").arg(request.maxBodyBytes)
-                : curlFailureText(result, errorText);
+            : transfer.response.stalled ? stalledText(transfer)
+                                        : curlFailureText(result, errorText);
         long systemError = 0;
         libcurl().easyGetinfo(curl, CURLINFO_OS_ERRNO, &systemError);
-        if (!abandoning.abandoned() && !transfer.bodyTooLong)
+        if (stalled)
+            transfer.response.failure = net::ConnectFailure::TimedOut;
+        else if (!abandoning.abandoned() && !transfer.bodyTooLong)
             transfer.response.failure = connectFailureOf(result, systemError);
         if (!connectionMade(curl, request.url))
             transfer.response.connectFailure = int(result);
@@ -363,11 +453,11 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
 }
 
 QString failureText(const HttpRequest& request, const HttpResponse& response) {
-    if (response.failure == net::ConnectFailure::None)
+    if (response.failure == net::ConnectFailure::None || response.stalled)
         return response.error;
     // A time-out before any connection is the connect's; one after it, the transfer's.
     const std::chrono::milliseconds waited =
-        response.connectFailure != 0 ? request.timeouts.connect : request.timeouts.total;
+        response.connectFailure != 0 ? request.timeouts.connect : request.timeouts.idle;
     // The address as written: a port that is none is part of what is wrong with it.
     const QString host = response.failure == net::ConnectFailure::BadAddress
                              ? request.url.section(QLatin1Char('/'), 2, 2)

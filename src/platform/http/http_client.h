@@ -16,11 +16,18 @@ namespace kl::platform::http {
 
 using HttpHeader = QPair<QByteArray, QByteArray>;
 
-// How long a transfer may take: to set up the connection, and in all. A dead peer ends the
-// transfer at these bounds, so the thread it blocks always comes back.
+// How a transfer is bounded: the time to set up the connection, and then its progress, never
+// its total time, so an honest transfer over a slow link completes however long it takes while
+// a dead or trickling peer gives the thread back.
 struct HttpTimeouts {
     std::chrono::milliseconds connect{std::chrono::seconds(10)};
-    std::chrono::milliseconds total{std::chrono::seconds(60)};
+    // Once connected, no byte in either direction for this long ends the transfer: before the
+    // answer began, as no answer within this time.
+    std::chrono::milliseconds idle{std::chrono::seconds(60)};
+    // Once bytes flow, fewer than `floorBytesPerSecond` a second over `floorWindow` ends the
+    // transfer: a peer that sends a byte now and then never lets the idle bound run out.
+    qint64 floorBytesPerSecond = 1024;
+    std::chrono::milliseconds floorWindow{std::chrono::seconds(60)};
 };
 
 struct HttpRequest {
@@ -44,8 +51,9 @@ struct HttpRequest {
 
 struct HttpResponse {
     // True when the whole answer arrived; otherwise `error` says what went wrong (refused,
-    // timed out, certificate not trusted, body too long ...), in libcurl's words followed by
-    // its detail, and `status` is the one the peer sent before that, or 0.
+    // timed out, certificate not trusted ...) in libcurl's words followed by its detail, or in
+    // our own for a bound of ours (a body too long, a transfer that stalled or crawled), and
+    // `status` is the one the peer sent before that, or 0.
     bool answered = false;
     long status = 0;
     QByteArray reason;         // the status line's reason phrase, such as "Forbidden"
@@ -59,6 +67,9 @@ struct HttpResponse {
     // failed (refused, no route, name not resolved, time-out, reset, TLS); None after an
     // answer, STOP, or a failure of our own (a body too long, a file not read).
     net::ConnectFailure failure = net::ConnectFailure::None;
+    // A bound of the transfer's progress ended it once the answer had begun, or as it crawled
+    // (failure TimedOut): `error` says which bound, in its own words.
+    bool stalled = false;
     // The header block as sent (the request line and every header, Authorization included:
     // mask it before it goes anywhere), and how many body bytes went out.
     QByteArray requestHeader;
@@ -82,7 +93,8 @@ HttpResponse httpSend(const HttpRequest& request, const std::function<bool()>& a
 
 // Why `request` brought no answer, in the words every family says it in ("Connection refused",
 // "no answer within 5 s", "the host name ... was not found" ...); the transfer's own words when
-// it failed for a reason of its own or STOP ended it. Empty after an answer.
+// it failed for a reason of its own (a body too long, an answer that stopped or crawled) or
+// STOP ended it. Empty after an answer.
 QString failureText(const HttpRequest& request, const HttpResponse& response);
 
 // The error text of a transfer that `abandonWhen` ended.
