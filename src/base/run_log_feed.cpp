@@ -25,6 +25,11 @@ RunLogFeed::~RunLogFeed() {
     std::erase(openFeeds(), this);
 }
 
+bool RunLogFeed::isOpen(const ErrorReporter& reporter) {
+    return std::any_of(openFeeds().begin(), openFeeds().end(),
+                       [&](const RunLogFeed* f) { return &f->m_reporter == &reporter; });
+}
+
 void RunLogFeed::feed(const ErrorReporter& reporter, const QString& text) {
     const auto open =
         std::find_if(openFeeds().begin(), openFeeds().end(),

@@ -2,9 +2,13 @@
 
 #include <functional>
 
+#include <QLatin1StringView>
 #include <QString>
 
 namespace kl::base {
+
+// The name the run log of a command-line run takes in the data folder when the run ends.
+inline constexpr QLatin1StringView FinishedRunLogName{"ERROR.TXT"};
 
 class ErrorReporter;
 
@@ -22,6 +26,8 @@ public:
     // Writes `text` as one line through the feed open for `reporter`; nothing when none is.
     // A line that fails is reported to the reporter again, which never comes back here.
     static void feed(const ErrorReporter& reporter, const QString& text);
+    // Whether a feed is open for `reporter`: a command-line run is under way.
+    static bool isOpen(const ErrorReporter& reporter);
 
 private:
     const ErrorReporter& m_reporter;

@@ -4,16 +4,20 @@
 #include <optional>
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include "base/error_numbers.h"
+#include "base/run_log_feed.h"
 #include "cloud/cloud_account_commands.h"
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
+#include "device_common/record_identity.h"
 #include "export/rejected_lines.h"
+#include "export/writer_run.h"
 #include "legacy/link/result_lines.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
@@ -21,6 +25,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
+#include "settings/data_paths.h"
 #include "state/app_context.h"
 
 namespace kl::cloud {
@@ -106,6 +111,42 @@ void noteChanged(CloudCall& call, const device_common::DownloadReport& report) {
                              u"kept in %2 and not exported again"_s.arg(report.changed)
                                  .arg(exporting::RejectedTransactionsFile));
 }
+
+// The service acknowledges a clocking by its name alone, so a listing that gives two contents
+// under one name asks for one line in payroll: the first content met is the clocking, every
+// other content under its name goes to the reject file with its reason. Kept across the blocks
+// and pages of one download.
+class ListedNames {
+public:
+    // Marks the records of `records` whose name this listing gave before with other content.
+    void markOtherContents(QList<SinkRecord>& records) {
+        for (SinkRecord& record : records) {
+            if (record.name.isEmpty())
+                continue;
+            const device_common::IdentityKey key = device_common::identityKey(record.identity);
+            const auto met = m_firstContent.constFind(record.name);
+            if (met == m_firstContent.cend()) {
+                m_firstContent.insert(record.name, key);
+            } else if (*met != key) {
+                record.rejectReason =
+                    u"listed a second time under the name %1 with other content"_s.arg(record.name);
+                m_otherContents.insert(key);
+            }
+        }
+    }
+    // Says how many contents were kept aside as a name's second.
+    void note(CloudCall& call) const {
+        if (!m_otherContents.isEmpty())
+            addNote(call.result,
+                    u"%1 clocking(s) listed under a name the cloud gave another clocking of the "
+                    u"same list, kept in %2 and not exported"_s.arg(m_otherContents.size())
+                        .arg(exporting::RejectedTransactionsFile));
+    }
+
+private:
+    QHash<QString, device_common::IdentityKey> m_firstContent;
+    QSet<device_common::IdentityKey> m_otherContents;
+};
 
 // The records of a page for the sink.
 QList<SinkRecord> sinkRecords(const TimeStampPage& page) {
@@ -319,6 +360,7 @@ public:
             return Fetched::EndOfList;
         const qsizetype count = std::min(SaveBatch, listed - m_handed);
         block.records = sinkRecords(m_list, m_handed, count, m_call.version);
+        m_names.markOtherContents(block.records);
         m_handed += count;
         block.last = m_handed == listed;
         return Fetched::Block;
@@ -343,6 +385,7 @@ public:
     // Why the first block not saved was not; and the acknowledgement's answer, once it went.
     const QString& unsaved() const { return m_unsaved; }
     const std::optional<ClearAnswer>& answer() const { return m_answer; }
+    const ListedNames& names() const { return m_names; }
 
 private:
     // The lines are saved or never will be once the acknowledgement goes: only the names are
@@ -354,6 +397,7 @@ private:
 
     CloudCall& m_call;
     ClockingList m_list;
+    ListedNames m_names;
     qsizetype m_handed = 0;
     qsizetype m_saved = 0;
     bool m_failed = false;
@@ -393,6 +437,7 @@ public:
     device_common::SinkExtraWrite pageCopy() { return transactionsFromCloudCopy(m_call, m_page); }
     // The download ended on what this side or a block's note told.
     bool failed() const { return m_failed; }
+    const ListedNames& names() const { return m_names; }
 
 private:
     bool failed(QString& failure) {
@@ -404,6 +449,7 @@ private:
     CloudCall& m_call;
     QString m_servedClock;
     TimeStampPage m_page;
+    ListedNames m_names;
     // The service's count of waiting clockings, with the largest page as margin for clockings
     // made during the download: a service that serves more keeps serving whatever is taken.
     qint64 m_pending = 0;
@@ -428,6 +474,7 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
         return Fetched::Failed;
     }
     block.records = sinkRecords(m_page);
+    m_names.markOtherContents(block.records);
     return Fetched::Block;
 }
 
@@ -442,6 +489,7 @@ bool runDownloadClockings(CloudCall& call) {
         device_common::runClockingDownload(call.app, *clock, source, downloadOptions(*clock));
     call.rejectedClockings = report.rejected;
     noteChanged(call, report);
+    source.names().note(call);
     if (source.failed())
         return false;
     if (report.failed(Stage::Opening)) {
@@ -481,6 +529,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
         device_common::runClockingDownload(call.app, *clock, source, options);
     call.rejectedClockings = report.rejected;
     noteChanged(call, report);
+    source.names().note(call);
     const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (report.ending == Ending::Complete)
         addNote(call.result,
@@ -500,17 +549,43 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
 
 namespace {
 
+// Appends `text` to ERROR.TXT in the data folder, after the date and time: the window's runs
+// keep no run log, and a site that runs the upload unattended reads this file. False with
+// `failure` set when the line did not reach the file.
+bool appendToErrorFile(CloudCall& call, const QString& text, QString& failure) {
+    if (settings::strDataFolder(call.app.settings).trimmed().isEmpty()) {
+        failure = u"no data folder is set"_s;
+        return false;
+    }
+    const QString line =
+        platform::Clock::now().toString(u"yyyy-MM-dd hh:mm:ss "_s) + text + u"\r\n"_s;
+    platform::AppendTransaction unit(exporting::saveJournal(call.app));
+    if (!unit.append(settings::dataFilePath(call.app.settings, base::FinishedRunLogName),
+                     line.toLatin1(), failure) ||
+        !unit.sync(failure))
+        return false; // the unit rolls back as it goes
+    unit.finish();
+    return true;
+}
+
 // The upload body carries no key by which the service could know a batch it already holds, so
 // a batch whose answer never came is posted again, and the site must hear that it may now be
-// stored twice: in the result, and in the audit log and the command-line run log whatever the
-// error logging says.
+// stored twice: in the result, in the audit log, and in ERROR.TXT in the data folder whatever
+// the logging settings (a command-line run's run log, which becomes ERROR.TXT; in the window,
+// a line appended to ERROR.TXT).
 void sayBatchMayBeStoredTwice(CloudCall& call, qsizetype lines) {
     const QString text =
         u"A batch of %1 queued clockings was posted to the cloud service and its outcome there "
         u"is not known: the service may have stored it, and it is posted again now, so these "
         u"clockings may be stored twice at the service"_s.arg(lines);
-    call.app.reporter.subLogNotice(
-        legacy::link::runLogClockName(call.app, call.app.run.CurrentClockIndex) + u": "_s + text);
+    const QString named =
+        legacy::link::runLogClockName(call.app, call.app.run.CurrentClockIndex) + u": "_s + text;
+    call.app.reporter.subLogNotice(named);
+    QString failure;
+    if (!base::RunLogFeed::isOpen(call.app.reporter) && !appendToErrorFile(call, named, failure))
+        addNote(call.result, u"Error: this warning could not be written to %1: "_s.arg(
+                                 base::FinishedRunLogName) +
+                                 failure);
     addNote(call.result, u"Warning: "_s + text);
 }
 

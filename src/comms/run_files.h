@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/run_log_feed.h"
 #include "comms/appended_run_file.h"
 #include "legacy/link/link_services.h"
 
@@ -24,7 +25,7 @@ namespace kl::comms {
 class RunFiles final : public legacy::link::RunFileLines {
 public:
     static constexpr QLatin1StringView RunLogName{"KTRLNK.TMP"};
-    static constexpr QLatin1StringView FinishedRunLogName{"ERROR.TXT"};
+    static constexpr QLatin1StringView FinishedRunLogName = base::FinishedRunLogName;
     static constexpr QLatin1StringView StatusFileName{"CMD_STATUS.TXT"};
     static constexpr QLatin1StringView StatusHeader{
         "Date,Time,ClockID,ClockName,ClockNetwork,Message"};

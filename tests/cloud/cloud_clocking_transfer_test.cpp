@@ -761,27 +761,46 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
 
 // The service stores a batch and then answers with a server error: the batch's fate is not
 // known, so its note stays, and the next upload, which posts it again, says it may now be stored
-// twice.
+// twice: on the screen, in the audit log, and with the audit log and error logging off still in
+// ERROR.TXT in the data folder, which the window's runs keep no run log for.
 TEST_F(CloudUpload, ABatchStoredBeforeAServerErrorIsSaidToBeMaybeStoredTwice) {
     const QString rawTimeStamps = u"/APIv2/rest/Timesheets/RawTimeStamps"_s;
-    {
-        const int status = 502;
-        ASSERT_TRUE(startSim(u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, \"times\": 1, "
-                             u"\"status\": %2}]}"_s.arg(rawTimeStamps)
-                                 .arg(status)
-                                 .toUtf8()));
-        folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(5));
-        EXPECT_FALSE(run(Command::UploadClockingsToCloud));
-        EXPECT_TRUE(result.contains(u"may have stored the batch of 5"_s)) << result.toStdString();
-        EXPECT_TRUE(QFile::exists(folder.filePath(u"API_Transactions_InFlight.txt"_s)));
+    const QString said = u"A batch of 5 queued clockings was posted"_s;
+    for (const int status : {500, 502}) {
+        for (const bool logs : {true, false}) {
+            SCOPED_TRACE(status);
+            SCOPED_TRACE(logs ? "logs on" : "logs off");
+            startAfresh();
+            app.settings.AuditLogEnabled = logs;
+            app.settings.LogGeneralErrors = logs;
+            QFile::remove(dataFolder() + u"/ERROR.TXT"_s);
+            QFile::remove(folder.filePath(u"Logs/General Logs/Audit_20250115.log"_s));
+            kl::test::CloudSim caseSim;
+            ASSERT_TRUE(caseSim.start(u"{\"faults\": [{\"path\": \"%1\", \"apply\": true, "
+                                      u"\"times\": 1, \"status\": %2}]}"_s.arg(rawTimeStamps)
+                                          .arg(status)
+                                          .toUtf8()));
+            app.ExtDbSettings.APIEndPointURL = caseSim.baseUrl();
+            folder.writeFile(u"API_Transactions_WIP.txt"_s, queueLines(5));
+            EXPECT_FALSE(run(Command::UploadClockingsToCloud));
+            EXPECT_TRUE(result.contains(u"may have stored the batch of 5"_s))
+                << result.toStdString();
+            EXPECT_TRUE(QFile::exists(folder.filePath(u"API_Transactions_InFlight.txt"_s)));
+            EXPECT_FALSE(QFile::exists(dataFolder() + u"/ERROR.TXT"_s));
 
-        result.clear();
-        EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
-        EXPECT_TRUE(result.contains(u"A batch of 5 queued clockings was posted"_s))
-            << result.toStdString();
-        EXPECT_TRUE(auditLog().contains(u"A batch of 5 queued clockings was posted"_s));
-        EXPECT_EQ(sim.state()["uploaded"].toArray().size(), 10);
-        EXPECT_FALSE(QFile::exists(workFile()));
+            result.clear();
+            EXPECT_TRUE(run(Command::UploadClockingsToCloud)) << result.toStdString();
+            EXPECT_TRUE(result.contains(said)) << result.toStdString();
+            EXPECT_EQ(auditLog().contains(said), logs);
+            const QString errorFile = QString::fromLatin1(dataFile(u"ERROR.TXT"_s));
+            EXPECT_EQ(errorFile.count(said), 1) << errorFile.toStdString();
+            EXPECT_TRUE(errorFile.startsWith(u"2025-01-15 14:05:09 Clock "_s))
+                << errorFile.toStdString();
+            EXPECT_TRUE(errorFile.endsWith(u"stored twice at the service\r\n"_s))
+                << errorFile.toStdString();
+            EXPECT_EQ(caseSim.state()["uploaded"].toArray().size(), 10);
+            EXPECT_FALSE(QFile::exists(workFile()));
+        }
     }
 }
 
@@ -898,14 +917,13 @@ TEST_F(CloudClockingTransfer, AClockingListedThreeTimesIsSavedOnce) {
     }
 }
 
-// A service that lists two clockings under one name (of another card each) gives two
-// clockings: both are exported, the acknowledgement names them once, and the service is left
-// with nothing unprocessed.
-TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
-    const QString stamp = uR"({"TimeStampID": "T1", "CardNumber": "5001", "Direction": "I",)"
-                          uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
-    const QString v1 = uR"({"Id": 1, "CardNumber": "5001", "Direction": "I",)"
-                       uR"( "Date": "2025-01-14", "Time": "08:00:00"})"_s;
+// A list of ten names that gives one of them twice, the second time of another card, holds ten
+// clockings as the service counts them (it acknowledges by name alone): payroll gets ten lines,
+// the second content goes to the reject file with its reason, the run says so, the
+// acknowledgement names each name once, and the next run adds nothing.
+TEST_F(CloudClockingTransfer, ASecondContentUnderANameOfTheSameListIsKeptAside) {
+    const QStringList flat = versionTwoClockings(10);
+    const QStringList v1 = versionOneClockings(10);
     struct Case {
         const char* name;
         QString scenario;
@@ -913,52 +931,50 @@ TEST_F(CloudClockingTransfer, TwoClockingsOfOneNameAreBothSaved) {
         QString apiMode;
         kl::model::CommandCode command;
         QString acknowledgementPath;
-        QStringList exported;
     };
     const QList<Case> cases{
         {"paged download",
-         uR"({"timeStamps": [{"TimeStampID": "T1", "Direction": "I", "Date": "2025-01-14",)"
-         uR"( "Time": "08:00:00", "Employee": {"EmployeeCardNumber": "5001"}}],)"
-         uR"( "twinInPage": {"T1": {"Employee": {"EmployeeCardNumber": "77"}}}})"_s,
-         u"Tempovant Cloud APIv2"_s,
-         u"0"_s,
-         Command::DownloadClockingsFromCloud,
-         u"/Timesheets/TimeStamps"_s,
-         {u"0001.0002,I,5001,14/01/2025,08:00:00,,,,,,"_s,
-          u"0001.0002,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+         uR"({"generateTimeStamps": 10, "pageSize": 4,)"
+         uR"( "twinInPage": {"TS3": {"Employee": {"EmployeeCardNumber": "77"}}}})"_s,
+         u"Tempovant Cloud APIv2"_s, u"0"_s, Command::DownloadClockingsFromCloud,
+         u"/Timesheets/TimeStamps"_s},
         {"older version 2",
-         uR"({"timeStamps": [%1], "twinInPage": {"T1": {"CardNumber": "77"}}})"_s.arg(stamp),
-         u"Tempovant Cloud APIv2"_s,
-         u"2"_s,
-         Command::DownloadWithClear,
-         u"/Timesheets/UpdateTimeStamps"_s,
-         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
-          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+         uR"({"timeStamps": [%1], "twinInPage": {"T3": {"CardNumber": "77"}}})"_s.arg(
+             flat.join(u',')),
+         u"Tempovant Cloud APIv2"_s, u"2"_s, Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s},
         {"version 1",
-         uR"({"v1TimeStamps": [%1], "twinInPage": {"1": {"CardNumber": "77"}}})"_s.arg(v1),
-         u"Tempovant Cloud APIv1(Pull)"_s,
-         u"0"_s,
-         Command::DownloadWithClear,
-         u"/Timesheets/UpdateTimeStamps"_s,
-         {u"0001.0001,I,5001,14/01/2025,08:00:00,,,,,,"_s,
-          u"0001.0001,I,77,14/01/2025,08:00:00,,,,,,"_s}},
+         uR"({"v1TimeStamps": [%1], "twinInPage": {"3": {"CardNumber": "77"}}})"_s.arg(
+             v1.join(u',')),
+         u"Tempovant Cloud APIv1(Pull)"_s, u"0"_s, Command::DownloadWithClear,
+         u"/Timesheets/UpdateTimeStamps"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
+        QFile::remove(dataFolder() + u"/Rejected_Transactions.txt"_s);
         kl::test::CloudSim caseSim;
         EXPECT_TRUE(runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command))
             << result.toStdString();
-        EXPECT_EQ(exportedLines(), c.exported);
+        EXPECT_TRUE(result.contains(u"1 clocking(s) listed under a name the cloud gave another "
+                                    u"clocking of the same list, kept in "
+                                    u"Rejected_Transactions.txt"_s))
+            << result.toStdString();
+        expectEachLineExportedOnce(10);
+        EXPECT_FALSE(exportedLines().join(u'\n').contains(u",77,"_s));
+        const QString rejected = QString::fromLatin1(dataFile(u"Rejected_Transactions.txt"_s));
+        EXPECT_EQ(rejected.count(u"with other content"_s), 1) << rejected.toStdString();
+        EXPECT_EQ(rejected.count(u",77,"_s), 1) << rejected.toStdString();
         EXPECT_EQ(caseSim.state()["unprocessedCount"].toInt(), 0);
-        QStringList acknowledgements;
+        qsizetype named = 0;
         for (const kl::test::CloudSimRequest& request : caseSim.requests()) {
             if (request.method == u"POST"_s && request.path.endsWith(c.acknowledgementPath))
-                acknowledgements << request.body;
+                named += QJsonDocument::fromJson(request.body.toUtf8()).array().size();
         }
-        ASSERT_EQ(acknowledgements.size(), 1);
-        EXPECT_EQ(QJsonDocument::fromJson(acknowledgements[0].toUtf8()).array().size(), 1)
-            << acknowledgements[0].toStdString();
+        EXPECT_EQ(named, 10);
+        result.clear();
+        EXPECT_TRUE(run(c.command)) << result.toStdString();
+        expectEachLineExportedOnce(10);
     }
 }
 
