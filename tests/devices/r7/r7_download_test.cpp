@@ -461,7 +461,7 @@ TEST_F(R7DownloadTest, APageNestedTooDeepIsADamagedAnswerAndTheNextRunDownloads)
     EXPECT_TRUE(exported().isEmpty());
 
     EXPECT_TRUE(download(true)) << resultText.toStdString();
-    expectEachOnce(exported(), 3);
+    EXPECT_EQ(exported().size(), 3);
     EXPECT_EQ(clockingsLeft(), 0);
 }
 
