@@ -407,6 +407,19 @@ TEST_F(ZkBranch, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce
     }
 }
 
+// The same clock downloaded on day 0 and next on day 46, as a site might after leaving it out
+// of the schedule for seven weeks: its records are still known as saved.
+TEST_F(ZkBranch, RecordsOfAClockThatKeepsThemAfterAClearAreExportedOnceAfterSevenWeeks) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    dispatch(7);
+    pinned.advance(std::chrono::days(46));
+    dispatch(7);
+    EXPECT_EQ(exported().count("\r\n"), 10);
+    EXPECT_EQ(resultMessages().mid(2), QStringList({"10 clockings left out as saved before",
+                                                    "0 clockings saved", "FAILED!"}));
+}
+
 // Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a
 // clock just restarted, or busy); run 3 is served the saved records again: they are skipped and
 // cleared, and every clocking is exported once.
