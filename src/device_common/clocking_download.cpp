@@ -98,8 +98,7 @@ Ending Driver::takeBlocks() {
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
             return fail(failure, Stage::Fetching);
         FetchedBlock block;
-        const Fetched fetched =
-            m_source.fetch(block, m_report.saved + m_report.rejected, failure);
+        const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
         if (fetched == Fetched::Failed) {
             // What STOP broke off is no failure of the device's.
             if (m_app.flags.stopTakesEffect())
@@ -200,9 +199,9 @@ void Driver::logRepeated() const {
             base::GeneralLogsFolder, base::AuditPrefix,
             u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
     if (m_report.repeatedAside > 0)
-        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                              u"%1 clocking record(s) left out as kept aside before"_s.arg(
-                                  m_report.repeatedAside));
+        m_app.log.subWriteLog(
+            base::GeneralLogsFolder, base::AuditPrefix,
+            u"%1 clocking record(s) left out as kept aside before"_s.arg(m_report.repeatedAside));
 }
 
 } // namespace

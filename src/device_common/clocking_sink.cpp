@@ -80,8 +80,8 @@ QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     const QByteArray savedStamp = PendingRecord::savedStamp(now);
     const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
     for (const qsizetype index : indexes) {
-        const bool aside = isKeptOut(block[index]) ||
-                           std::binary_search(changed.begin(), changed.end(), index);
+        const bool aside =
+            isKeptOut(block[index]) || std::binary_search(changed.begin(), changed.end(), index);
         PendingRecord::appendLine(lines, block[index].identity, aside ? asideStamp : savedStamp);
     }
     return lines;
@@ -187,8 +187,7 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
         const IdentityKey key = identityKey(record.identity);
         if (m_thisDownload.contains(key)) {
             // Listed twice in this download.
-            ++(m_keptAsideThisDownload.contains(key) ? sorted.keptAsideBefore
-                                                     : sorted.savedBefore);
+            ++(m_keptAsideThisDownload.contains(key) ? sorted.keptAsideBefore : sorted.savedBefore);
             continue;
         }
         Held held = m_earlier.meet(record.identity);
@@ -254,10 +253,10 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
-        const QByteArray pending =
-            m_options.clears ? pendingLines(block, sorted.fresh, sorted.changed) +
-                                   pendingLines(block, sorted.renamed, {})
-                             : QByteArray();
+        const QByteArray pending = m_options.clears
+                                       ? pendingLines(block, sorted.fresh, sorted.changed) +
+                                             pendingLines(block, sorted.renamed, {})
+                                       : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;

@@ -169,7 +169,7 @@ private:
     void noteKeptAside(const QList<SinkRecord>& block, const Sorted& sorted);
     // Takes the records at `freshIndexes` out of this download's again: their save failed.
     void forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes);
-    // Saves the new records of `block` as one unit, with the renewed pending lines.
+    // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
     bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,

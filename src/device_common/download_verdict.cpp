@@ -56,8 +56,7 @@ QStringList clockingCountLines(const model::ClockingCounts& counts) {
         lines << exporting::clockingCountText(counts.savedBefore) + u" left out as saved before"_s;
     if (counts.keptAsideBefore > 0)
         lines << exporting::clockingCountText(counts.keptAsideBefore) +
-                     u" left out as kept aside before in "_s +
-                     exporting::RejectedTransactionsFile;
+                     u" left out as kept aside before in "_s + exporting::RejectedTransactionsFile;
     if (counts.keptAside > 0)
         lines << keptAsideText(counts.keptAside);
     lines << exporting::clockingCountText(counts.saved) + u" saved"_s;

@@ -283,7 +283,8 @@ bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool w
             [&](QByteArrayView line) {
                 const PendingLine pending = parseLine(line);
                 const QByteArrayView identity = identityOf(pending, unescapedBytes);
-                const quint32 flags = pending.keptAside ? quint32(PendingIdentities::KeptAsideFlag) : 0;
+                const quint32 flags =
+                    pending.keptAside ? quint32(PendingIdentities::KeptAsideFlag) : 0;
                 identities.m_identities.insert(PendingIdentities::keyOf(identity), flags);
                 if (withNames)
                     identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)), 0);

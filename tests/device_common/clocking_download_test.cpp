@@ -248,7 +248,8 @@ struct ForgetCase {
     bool forgetsBlock2;
 };
 
-class ForgettingTest : public test::ExportFixture, public ::testing::WithParamInterface<ForgetCase> {
+class ForgettingTest : public test::ExportFixture,
+                       public ::testing::WithParamInterface<ForgetCase> {
 protected:
     ForgettingTest() { useSlot(0, u"TXT"_s); }
 
@@ -279,8 +280,10 @@ TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServe) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, ForgettingTest,
     ::testing::Values(
-        ForgetCase{"EachBlockWhole", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, true},
-        ForgetCase{"AfterLastWhole", {.clearing = AfterLast, .blocks = 1, .listsWhole = true}, true},
+        ForgetCase{
+            "EachBlockWhole", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, true},
+        ForgetCase{
+            "AfterLastWhole", {.clearing = AfterLast, .blocks = 1, .listsWhole = true}, true},
         // The list was whole; the clear after it failed.
         ForgetCase{"AfterLastWholeClearFails",
                    {.clearing = AfterLast, .blocks = 1, .failClear = 1, .listsWhole = true},

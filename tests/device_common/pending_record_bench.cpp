@@ -126,7 +126,8 @@ void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
         }
     }
     QFile rewritten(record.path());
-    if (!rewritten.open(QIODevice::ReadOnly) || rewritten.readAll().count('\n') != PendingIdentities)
+    if (!rewritten.open(QIODevice::ReadOnly) ||
+        rewritten.readAll().count('\n') != PendingIdentities)
         state.SkipWithError("the rewrite did not keep each identity once");
     state.counters["peak_mb"] = double(peakMiB);
     std::printf("Rewrite of %d identities with %d renewal lines: peak %lld MB (bound 100 MB)\n",

@@ -497,12 +497,31 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
         EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file in "
                                                  "Rejected_Transactions.txt",
-                                                 "2 clockings saved", "Success"}));
+                                                 "1 clocking saved", "Success"}));
         // The clock served nothing more; a rerun writes neither file again.
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported().count("\r\n"), 1);
         EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
     }
+}
+
+// A record kept aside that the clock still serves went to no payroll file: the next run leaves
+// it out as kept aside before, never as saved before, and "saved" counts only what reached
+// the payroll file.
+TEST_F(ZkBranch, ARecordKeptAsideAndServedAgainIsNeverCalledSaved) {
+    ASSERT_TRUE(
+        startClock(QString(OneRecord) + R"(, {"user": "77", "time": "2000-06-01 09:00:00"})",
+                   R"("clearKeepsRecords": true)"));
+    dispatch(7);
+    dispatch(7);
+    EXPECT_EQ(exported().count("\r\n"), 1);
+    EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
+    EXPECT_EQ(resultMessages(),
+              QStringList({"1 clocking kept out of the payroll file in Rejected_Transactions.txt",
+                           "1 clocking saved", "FAILED!", "1 clocking left out as saved before",
+                           "1 clocking left out as kept aside before in "
+                           "Rejected_Transactions.txt",
+                           "0 clockings saved", "FAILED!"}));
 }
 
 // A clock whose odd records outnumber its good ones (its own clock jumped to 2031, user IDs with
