@@ -366,6 +366,8 @@ public:
         return Fetched::Block;
     }
     bool clearsAfterLastBlock() const override { return true; }
+    // The list holds every clocking the service keeps for the clock.
+    bool listingComplete() const override { return true; }
     ClearAnswer clear(const QList<SinkRecord>&) override {
         forgetLines();
         m_answer = acknowledgeDownload(m_call, m_list, m_saved);
@@ -423,6 +425,8 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>&) override { return acknowledgePage(m_call, m_page); }
     qint64 claimedCount() const override { return m_pending; }
+    // The pages go on until the service holds no clocking it has not been told of.
+    bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
         if (!result.saved)
             addNote(m_call.result, unsavedNote(result));

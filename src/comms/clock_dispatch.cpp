@@ -56,21 +56,20 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
-    run.ClockingsSaved.reset();
+    run.ClockDownloadCounts.reset();
     // Whether a template is there is the clock's answer to this request alone: an earlier
     // answer must not stand for it when the clock gives none.
     if (command == model::Command::RequestTemplateAvailable ||
         command == model::Command::TemplateInformation)
         run.TemplateAvailable = 0;
 
-    const qsizetype leftOutBefore = run.ClockingsLeftOutAsSaved;
     const QString unusable = unusableAddress(clockIndex);
     const model::CommandOutcome outcome = keptOutcome(
         run, unusable.isEmpty()
                  ? m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command)
                  : notSentOutcome(unusable));
-    if (run.ClockingsLeftOutAsSaved > leftOutBefore)
-        sayLeftOutAsSaved(clockIndex, run.ClockingsLeftOutAsSaved - leftOutBefore);
+    if (run.ClockDownloadCounts)
+        sayLeftOut(clockIndex, *run.ClockDownloadCounts);
     if (outcome.endsRun)
         m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
@@ -96,9 +95,10 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
             legacy::link::writeNotCarriedOutReason(m_app, m_peers.resultFiles, clockIndex,
                                                    settings::strGetCommmandName(command), reason,
                                                    outcome.answered);
-        if (run.ClockingsSaved)
-            writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
-                                 exporting::clockingCountText(*run.ClockingsSaved) + u" saved"_s);
+        if (run.ClockDownloadCounts) {
+            for (const QString& line : device_common::clockingCountLines(*run.ClockDownloadCounts))
+                writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, line);
+        }
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
@@ -145,13 +145,13 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 }
 
 // Clockings a download kept out of the payroll file were cleared from the clock all the same:
-// the person who reads the run's results must hear of them.
+// the person who reads the run's results must hear of them (the clock's result lines count
+// them with the download's other counts).
 void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
     m_app.run.ClockingsKeptAside += count;
     if (!m_app.flags.UnattendedMode)
         return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, keptAsideText(count));
     m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
         clock.SiteNumber + u'.' + clock.ClockNumber,
         keptAsideText(count) + u": "_s +
@@ -159,18 +159,21 @@ void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
             u" holds each with its reason"_s));
 }
 
-// Clockings the clock's pending record held as saved before were cleared without a new line:
-// right when the clock served them again, but a record line that wrongly matches drops one, so
-// the person who reads the run's results hears the count, not only the audit log.
-void ClockDispatch::sayLeftOutAsSaved(qint16 clockIndex, qsizetype count) {
-    if (!m_app.flags.UnattendedMode)
+// Clockings the clock's pending record held as saved before, or as kept aside before, were
+// cleared without a new line: right when the clock served them again, but a record line that
+// wrongly matches drops one, so the person who reads the run's results hears the count, not
+// only the audit log.
+void ClockDispatch::sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts) {
+    if (!m_app.flags.UnattendedMode || counts.savedBefore + counts.keptAsideBefore == 0)
         return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    const QString text = exporting::clockingCountText(count) + u" left out as saved before"_s;
-    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, text);
-    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
-        clock.SiteNumber + u'.' + clock.ClockNumber,
-        text + u": the clock's pending record in the program folder holds them as saved"_s));
+    const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
+    const QStringList lines = device_common::clockingCountLines(
+        {.savedBefore = counts.savedBefore, .keptAsideBefore = counts.keptAsideBefore});
+    // The last line counts what this download saved, none of it here.
+    for (const QString& line : lines.first(lines.size() - 1))
+        m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+            label, line + u": the clock's pending record in the program folder holds them"_s));
 }
 
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {

@@ -17,6 +17,7 @@ class LinkServices;
 namespace kl::model {
 class FamilyBranches;
 struct CommsRunState;
+struct ClockingCounts;
 } // namespace kl::model
 namespace kl::comms {
 
@@ -82,7 +83,7 @@ public:
 private:
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, qsizetype count);
-    void sayLeftOutAsSaved(qint16 clockIndex, qsizetype count);
+    void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);
     void restartWatchdog(qint16 clockIndex, const model::CommandOutcome& outcome);
     model::CommandOutcome reportedFailure(qint64 number, const QString& description);
 

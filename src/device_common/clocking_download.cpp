@@ -50,6 +50,9 @@ private:
     bool m_failed = false;
     // Something is saved that the source's request after its last block must follow.
     bool m_endDue = false;
+    // Every block up to the device's end of list is saved (a failed clear after it takes
+    // nothing from what the list showed).
+    bool m_listedWhole = false;
     // Held from the save of the last block of a download that clears after its last block
     // until that clear is answered: STOP must not come between them. Between earlier blocks
     // STOP ends the download uncleared, and the pending record knows what was saved.
@@ -66,13 +69,23 @@ DownloadReport Driver::run() {
         m_report.ending = fail(failure, Stage::Preparing);
     else {
         m_report.ending = takeBlocks();
-        // Only a download that reached the device's list has a count to say.
-        m_app.run.ClockingsSaved = m_report.saved;
+        // Only a download that reached the device's list has counts to say.
+        m_app.run.ClockDownloadCounts = model::ClockingCounts{
+            .saved = m_report.saved,
+            .keptAside = m_report.rejected,
+            .savedBefore = m_report.repeated,
+            .keptAsideBefore = m_report.repeatedAside,
+        };
+        m_report.leftBehind = m_source.recordsLeftBehind();
     }
     m_report.claimed = m_source.claimedCount();
     // Every save is durable in its journal already: the files themselves are flushed once, for
     // all blocks, before the download reports.
     m_sink.flushSaved();
+    // A list of nothing tells nothing: a clock just restarted, or busy, says once that it holds
+    // nothing and then serves its records again.
+    if (m_listedWhole && m_report.served > 0 && m_source.listingComplete())
+        m_sink.forgetUnserved();
     logRepeated();
     return m_report;
 }
@@ -85,7 +98,7 @@ Ending Driver::takeBlocks() {
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
             return fail(failure, Stage::Fetching);
         FetchedBlock block;
-        const Fetched fetched = m_source.fetch(block, m_report.saved, failure);
+        const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
         if (fetched == Fetched::Failed) {
             // What STOP broke off is no failure of the device's.
             if (m_app.flags.stopTakesEffect())
@@ -99,6 +112,7 @@ Ending Driver::takeBlocks() {
                     return fail(nothing.failure, Stage::Saving);
                 markEndDue();
             }
+            m_listedWhole = true;
             return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
         }
         m_report.served += block.records.size();
@@ -129,6 +143,7 @@ bool Driver::takeBlock(FetchedBlock& block) {
         clearAfterLastBlock();
         return false;
     }
+    m_listedWhole = m_listedWhole || block.last;
     if (clearsNow && !result.cleared) {
         fail(result.failure, Stage::Clearing);
         return false;
@@ -160,9 +175,10 @@ bool Driver::clearAfterLastBlock() {
 }
 
 void Driver::count(const SinkResult& result) {
-    m_report.saved += result.written + result.rejected;
+    m_report.saved += result.written;
     m_report.rejected += result.rejected;
     m_report.repeated += result.repeated;
+    m_report.repeatedAside += result.repeatedAside;
     m_report.changed += result.changed;
     m_report.archived = m_report.archived && result.archived;
 }
@@ -178,12 +194,14 @@ Ending Driver::fail(const QString& failure, Stage stage) {
 }
 
 void Driver::logRepeated() const {
-    if (m_report.repeated == 0)
-        return;
-    m_app.run.ClockingsLeftOutAsSaved += m_report.repeated;
-    m_app.log.subWriteLog(
-        base::GeneralLogsFolder, base::AuditPrefix,
-        u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
+    if (m_report.repeated > 0)
+        m_app.log.subWriteLog(
+            base::GeneralLogsFolder, base::AuditPrefix,
+            u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
+    if (m_report.repeatedAside > 0)
+        m_app.log.subWriteLog(
+            base::GeneralLogsFolder, base::AuditPrefix,
+            u"%1 clocking record(s) left out as kept aside before"_s.arg(m_report.repeatedAside));
 }
 
 } // namespace
@@ -194,7 +212,7 @@ DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRec
 }
 
 QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    const qsizetype fresh = block.records.size() - result.repeated;
+    const qsizetype fresh = block.records.size() - result.repeated - result.repeatedAside;
     QString line = u" > Received Block %1 (%2 %3)"_s.arg(number).arg(fresh).arg(
         fresh == 1 ? u"transaction"_s : u"transactions"_s);
     if (!result.saved)

@@ -62,6 +62,15 @@ public:
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
+    // Once the download reached the end of the device's list: the list held every record the
+    // device holds (whatever this download cleared of them), so a record it did not serve is
+    // no longer on the device, and the clock's pending record forgets it. False unless the
+    // device's end of list says so.
+    virtual bool listingComplete() const { return false; }
+    // Why records the download could not reach stay on the device (records it cannot list
+    // past, or may not clear); empty when none do. A download that leaves such records is
+    // never carried out.
+    virtual QString recordsLeftBehind() const { return {}; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -96,11 +105,14 @@ struct DownloadReport {
     Stage failedAt = Stage::Opening;
     // Why it did not complete (the sink's, the device's or the ceiling's words).
     QString failure;
-    // New records saved (the export's lines, rejected ones included), of which rejected.
+    // New records whose lines reached the payroll files, and new records kept in the reject
+    // file instead.
     qsizetype saved = 0;
     qsizetype rejected = 0;
-    // Records left out as saved before.
+    // Records left out as an earlier download (or this one) saved them to the payroll files,
+    // and as it kept them in the reject file.
     qsizetype repeated = 0;
+    qsizetype repeatedAside = 0;
     // Of the rejected: named records saved before with other content.
     qsizetype changed = 0;
     // Records the device served (every block's, saved before or not), and how many it said
@@ -110,6 +122,8 @@ struct DownloadReport {
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
+    // The source's BlockSource::recordsLeftBehind at the end.
+    QString leftBehind;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.
@@ -119,8 +133,10 @@ struct DownloadReport {
 // Drives one clocking download from `source` into the export files: reads the clock's pending
 // record, then for every block checks STOP and the download's ceilings, saves the block and
 // has it cleared, and tells the source; ends at the device's end of list or at the first
-// block that was not saved or not cleared. The audit log counts the records left out as saved
-// before; the run state keeps what it saved for the clock's result line.
+// block that was not saved or not cleared. A download that reached the end of a listing the
+// source calls complete has the pending record forget what the device no longer holds. The
+// audit log counts the records left out as saved before; the run state keeps the counts for
+// the clock's result lines.
 DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
                                    BlockSource& source, const DownloadOptions& options);
 

@@ -65,18 +65,25 @@ QStringList exportLines(const QList<SinkRecord>& block, const QList<qsizetype>& 
     return lines;
 }
 
-// The pending record's lines for the block's records at `indexes`, saved now.
-QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes) {
-    // The identity with its save time: "\\@" and up to 19 digits and a space.
-    constexpr qsizetype Stamped = 24;
+// The pending record's lines for the block's records at `indexes`, saved now; a record the
+// family keeps out, or one at `changed`, is marked as kept aside.
+QByteArray pendingLines(const QList<SinkRecord>& block, const QList<qsizetype>& indexes,
+                        const QList<qsizetype>& changed) {
+    // The identity with its save time: "\\@", up to 19 digits, the aside mark and a space.
+    constexpr qsizetype Stamped = 30;
     qsizetype size = 0;
     for (const qsizetype index : indexes)
         size += block[index].identity.size() + Stamped;
     QByteArray lines;
     lines.reserve(size);
-    const QByteArray savedStamp = PendingRecord::savedStamp(platform::Clock::nowUtc());
-    for (const qsizetype index : indexes)
-        PendingRecord::appendLine(lines, block[index].identity, savedStamp);
+    const QDateTime now = platform::Clock::nowUtc();
+    const QByteArray savedStamp = PendingRecord::savedStamp(now);
+    const QByteArray asideStamp = PendingRecord::savedStamp(now, true);
+    for (const qsizetype index : indexes) {
+        const bool aside =
+            isKeptOut(block[index]) || std::binary_search(changed.begin(), changed.end(), index);
+        PendingRecord::appendLine(lines, block[index].identity, aside ? asideStamp : savedStamp);
+    }
     return lines;
 }
 
@@ -109,12 +116,7 @@ void ClockingSink::flushSaved() {
 bool ClockingSink::open(QString& failure) {
     if (!m_options.clears)
         return true;
-    QString rewriteFailure;
-    const bool loaded = m_pending.load(platform::Clock::nowUtc(), m_earlier, failure,
-                                       rewriteFailure, m_options.named);
-    if (!rewriteFailure.isEmpty())
-        m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, rewriteFailure);
-    if (loaded)
+    if (m_pending.load(m_earlier, failure, m_options.named))
         return true;
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Clockings not downloaded: "_s + failure);
@@ -144,13 +146,14 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
             return m_thisDownload.contains(identityKey(record.identity));
         });
     if (servedAgain) {
-        result.repeated = block.size();
+        countRepeats(block, result);
         result.refused = true;
         result.failure = u"the device served again what this download saved and cleared"_s;
         return result;
     }
     const Sorted sorted = sort(block);
-    result.repeated = block.size() - sorted.fresh.size();
+    result.repeated = sorted.savedBefore;
+    result.repeatedAside = sorted.keptAsideBefore;
     if (m_taken + block.size() > MaxRecords) {
         forget(block, sorted.fresh);
         result.refused = true;
@@ -167,6 +170,7 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
     }
     for (const qsizetype index : sorted.earlier)
         m_thisDownload.insert(identityKey(block[index].identity));
+    noteKeptAside(block, sorted);
     m_taken += block.size();
     m_saved += result.written + result.rejected;
     result.changed = sorted.changed.size();
@@ -178,31 +182,67 @@ ClockingSink::Sorted ClockingSink::sort(const QList<SinkRecord>& block) {
     Sorted sorted;
     sorted.fresh.reserve(block.size());
     m_thisDownload.reserve(m_thisDownload.size() + block.size());
-    const QDateTime now = platform::Clock::nowUtc();
     for (qsizetype index = 0; index < block.size(); ++index) {
         const SinkRecord& record = block[index];
-        const qint64 lastSaved = m_earlier.lastSaved(record.identity);
-        if (lastSaved >= 0 ||
-            (!record.formerIdentity.isEmpty() && m_earlier.contains(record.formerIdentity))) {
-            sorted.earlier.append(index);
-            // Met again: the record is still on the device, so its window starts anew (once
-            // a download, and for a record in the older form, in today's).
-            if (m_options.clears && !m_thisDownload.contains(identityKey(record.identity)) &&
-                PendingRecord::renewalDue(lastSaved, now))
-                sorted.renewed.append(index);
+        const IdentityKey key = identityKey(record.identity);
+        if (m_thisDownload.contains(key)) {
+            // Listed twice in this download.
+            ++(m_keptAsideThisDownload.contains(key) ? sorted.keptAsideBefore : sorted.savedBefore);
             continue;
         }
-        // One look-up: the set grows only for a record it did not hold, which also finds a
-        // record the block lists twice.
-        const qsizetype known = m_thisDownload.size();
-        m_thisDownload.insert(identityKey(record.identity));
-        if (m_thisDownload.size() == known)
+        Held held = m_earlier.meet(record.identity);
+        if (held == Held::No && !record.formerIdentity.isEmpty()) {
+            held = m_earlier.meet(record.formerIdentity);
+            // Known by its former name alone: it is written under its identity too.
+            if (held != Held::No && m_options.clears)
+                sorted.renamed.append(index);
+        }
+        if (held == Held::Saved) {
+            sorted.earlier.append(index);
+            ++sorted.savedBefore;
             continue;
+        }
+        if (held == Held::KeptAside) {
+            sorted.earlier.append(index);
+            sorted.earlierAside.append(index);
+            ++sorted.keptAsideBefore;
+            continue;
+        }
+        m_thisDownload.insert(key);
         sorted.fresh.append(index);
         if (!record.name.isEmpty() && m_earlier.holdsName(record.name))
             sorted.changed.append(index);
     }
     return sorted;
+}
+
+void ClockingSink::countRepeats(const QList<SinkRecord>& block, SinkResult& result) const {
+    for (const SinkRecord& record : block)
+        ++(m_keptAsideThisDownload.contains(identityKey(record.identity)) ? result.repeatedAside
+                                                                          : result.repeated);
+}
+
+void ClockingSink::noteKeptAside(const QList<SinkRecord>& block, const Sorted& sorted) {
+    for (const qsizetype index : sorted.fresh) {
+        if (isKeptOut(block[index]))
+            m_keptAsideThisDownload.insert(identityKey(block[index].identity));
+    }
+    for (const QList<qsizetype>* indexes : {&sorted.changed, &sorted.earlierAside}) {
+        for (const qsizetype index : *indexes)
+            m_keptAsideThisDownload.insert(identityKey(block[index].identity));
+    }
+}
+
+bool ClockingSink::forgetUnserved() {
+    if (!m_options.clears)
+        return true;
+    QString failure;
+    if (m_pending.forgetUnserved(m_earlier, failure))
+        return true;
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
+                          u"The pending record keeps clockings the clock no longer holds: "_s +
+                              failure);
+    return false;
 }
 
 void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes) {
@@ -213,9 +253,10 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
     return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
-        const QByteArray pending = m_options.clears ? pendingLines(block, sorted.fresh) +
-                                                          pendingLines(block, sorted.renewed)
-                                                    : QByteArray();
+        const QByteArray pending = m_options.clears
+                                       ? pendingLines(block, sorted.fresh, sorted.changed) +
+                                             pendingLines(block, sorted.renamed, {})
+                                       : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
         platform::AppendTransaction unit(exporting::saveJournal(m_app));
         QString failure;

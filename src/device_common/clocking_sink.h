@@ -35,7 +35,7 @@ struct SinkRecord {
     QString rejectReason = {};
     // How the family named the record before its identities held everything the device gives,
     // when that differs: a pending record written then still keeps such a record from being
-    // saved twice, until its entries age out.
+    // saved twice.
     QString formerIdentity = {};
     // How the device acknowledges the record when it acknowledges by a name alone (the cloud
     // service's TimeStampID): the first field of its identity; empty for a record without
@@ -67,8 +67,10 @@ struct SinkResult {
     qsizetype written = 0;
     qsizetype rejected = 0;
     // Records left out as saved before: by an earlier download (the pending record) or
-    // listed twice in the block.
+    // listed twice in the block or this download; and those of them that went to the reject
+    // file then, not to the payroll files.
     qsizetype repeated = 0;
+    qsizetype repeatedAside = 0;
     // Of the rejected: named records an earlier download saved with other content.
     qsizetype changed = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
@@ -136,6 +138,11 @@ public:
     // New records saved so far in this download (the export's lines, rejected ones included).
     qsizetype savedCount() const { return m_saved; }
 
+    // The device listed everything it holds in this download: the clock's pending record keeps
+    // what this download met or saved and forgets the rest. False, said in the audit log, when
+    // the record could not be rewritten (it keeps everything then).
+    bool forgetUnserved();
+
 private:
     // Where the records of a block stand.
     struct Sorted {
@@ -143,15 +150,26 @@ private:
         QList<qsizetype> fresh;
         // Of those, the named records an earlier download saved with other content.
         QList<qsizetype> changed;
-        // The places of the records an earlier download saved.
+        // The places of the records an earlier download saved, and of those the ones it kept
+        // aside.
         QList<qsizetype> earlier;
-        // Of those, the ones whose pending line is renewed with this save.
-        QList<qsizetype> renewed;
+        QList<qsizetype> earlierAside;
+        // Of the earlier, the ones the pending record knows by their former identity alone,
+        // which are written under their identity with this save.
+        QList<qsizetype> renamed;
+        // Records left out as saved before (SinkResult::repeated, repeatedAside).
+        qsizetype savedBefore = 0;
+        qsizetype keptAsideBefore = 0;
     };
     Sorted sort(const QList<SinkRecord>& block);
+    // Counts a block of records this download saved as left out as saved before or as kept
+    // aside before.
+    void countRepeats(const QList<SinkRecord>& block, SinkResult& result) const;
+    // Remembers which of the block's saved records went to the reject file.
+    void noteKeptAside(const QList<SinkRecord>& block, const Sorted& sorted);
     // Takes the records at `freshIndexes` out of this download's again: their save failed.
     void forget(const QList<SinkRecord>& block, const QList<qsizetype>& freshIndexes);
-    // Saves the new records of `block` as one unit, with the renewed pending lines.
+    // Saves the new records of `block` as one unit, with their pending lines.
     bool writeUnit(const QList<SinkRecord>& block, const Sorted& sorted, SinkResult& result);
     // Adds the records the family kept out of the export to the reject file, within `unit`.
     bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
@@ -162,12 +180,14 @@ private:
     Options m_options;
     // The clock as the reject file names it.
     QString m_rejectDestination;
-    // Saved by an earlier download within the pending record's window, and maybe still on the
-    // device.
+    // Saved by an earlier download, and maybe still on the device; those this download met are
+    // marked.
     PendingIdentities m_earlier;
     // Saved, or met again and cleared, in this download, as keys: a download of a million
     // records keeps sixteen bytes of each.
     QSet<IdentityKey> m_thisDownload;
+    // Of those, the ones kept in the reject file.
+    QSet<IdentityKey> m_keptAsideThisDownload;
     qint64 m_taken = 0;
     qsizetype m_saved = 0;
 };

@@ -33,6 +33,8 @@ DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << ArchiveCopyFailed;
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
+    if (!report.leftBehind.isEmpty())
+        reasons << report.leftBehind;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     return verdict;
@@ -46,6 +48,19 @@ QString claimNotServedText(qint64 claimed, qint64 served) {
 QString keptAsideText(qsizetype count) {
     return exporting::clockingCountText(count) + u" kept out of the payroll file in "_s +
            exporting::RejectedTransactionsFile;
+}
+
+QStringList clockingCountLines(const model::ClockingCounts& counts) {
+    QStringList lines;
+    if (counts.savedBefore > 0)
+        lines << exporting::clockingCountText(counts.savedBefore) + u" left out as saved before"_s;
+    if (counts.keptAsideBefore > 0)
+        lines << exporting::clockingCountText(counts.keptAsideBefore) +
+                     u" left out as kept aside before in "_s + exporting::RejectedTransactionsFile;
+    if (counts.keptAside > 0)
+        lines << keptAsideText(counts.keptAside);
+    lines << exporting::clockingCountText(counts.saved) + u" saved"_s;
+    return lines;
 }
 
 } // namespace kl::device_common

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "device_common/clocking_download.h"
+#include "model/comms_run_state.h"
 
 namespace kl::device_common {
 
@@ -15,8 +17,8 @@ struct DownloadVerdict {
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.
     QString reason;
-    // New clockings the export took (rejected ones included), and of them those kept aside in
-    // the reject file.
+    // New clockings whose lines reached the payroll files, and new clockings kept aside in the
+    // reject file.
     qsizetype saved = 0;
     qsizetype rejected = 0;
 };
@@ -36,5 +38,12 @@ QString claimNotServedText(qint64 claimed, qint64 served);
 
 // "<count> clocking(s) kept out of the payroll file in Rejected_Transactions.txt".
 QString keptAsideText(qsizetype count);
+
+// A download's counts as the clock's result lines say them, and the window with them: what an
+// earlier download saved to the payroll files ("<n> clocking(s) left out as saved before"),
+// what it kept aside ("<n> clocking(s) left out as kept aside before in
+// Rejected_Transactions.txt"), what this one kept aside (keptAsideText), each when there is
+// any, and last what reached the payroll files ("<n> clocking(s) saved"), always.
+QStringList clockingCountLines(const model::ClockingCounts& counts);
 
 } // namespace kl::device_common

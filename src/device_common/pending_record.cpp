@@ -16,10 +16,10 @@
 
 #include "device_common/record_identity.h"
 #include "model/clock_record.h"
-#include "platform/atomic_file.h"
 #include "platform/own_file.h"
 #include "platform/program_folder.h"
 #include "platform/safe_file_name.h"
+#include "platform/streamed_replacement.h"
 
 namespace kl::device_common {
 
@@ -27,12 +27,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-constexpr qint64 SecondsADay = 24 * 3600;
 // Bytes read from the file at a time.
 constexpr qsizetype ReadChunk = 1 << 20;
 // Starts a line that carries its save time: "\@<seconds since 1970> <identity>". No line of
 // the older format (the identity alone) starts so, since it escapes every backslash.
 constexpr QByteArrayView Stamp = "\\@";
+// Follows the save time of a record that went to the reject file.
+constexpr QByteArrayView AsideMark = ":aside";
 
 // A clock's number as part of a file name: as it is when it is a safe name part, else its
 // bytes in hex, so that no number can choose another folder or collide with a safe one.
@@ -74,25 +75,23 @@ QByteArray unescaped(QByteArrayView line) {
     return bytes;
 }
 
-// One line of the file: the identity as written (escaped) and when it was saved.
+// One line of the file: the identity as written (escaped), and whether it went to the reject
+// file. A line of the older format holds the identity alone; one of today's "\@<seconds> "
+// before it, or "\@<seconds>:aside " for a record kept aside. (A reader of the format before
+// that takes the aside mark for an unreadable time, and still knows the identity.)
 struct PendingLine {
     QByteArrayView escapedIdentity;
-    qint64 savedAt = 0;
-    bool stamped = false;
+    bool keptAside = false;
 };
 
-// A line of the older format has no save time of its own: it gets the file's last change,
-// which is no earlier than its save, so it is kept at least as long as the window.
-PendingLine parseLine(QByteArrayView line, qint64 fileChanged) {
+PendingLine parseLine(QByteArrayView line) {
     if (!line.startsWith(Stamp))
-        return {line, fileChanged, false};
+        return {line, false};
     const QByteArrayView rest = line.sliced(Stamp.size());
     const qsizetype space = rest.indexOf(' ');
     if (space < 0)
-        return {QByteArrayView(), fileChanged, true};
-    bool valid = false;
-    const qint64 savedAt = rest.first(space).toLongLong(&valid);
-    return {rest.sliced(space + 1), valid ? savedAt : fileChanged, true};
+        return {QByteArrayView(), false};
+    return {rest.sliced(space + 1), rest.first(space).endsWith(AsideMark)};
 }
 
 // Calls `take` with every line of the file open at `fd` but the empty ones, read from its start
@@ -147,11 +146,6 @@ QByteArrayView firstField(QByteArrayView identity) {
     return identity;
 }
 
-// A save time as the table keeps it: seconds since 1970 in 32 bits, which last until 2106.
-quint32 heldTime(qint64 seconds) {
-    return quint32(std::clamp<qint64>(seconds, 0, std::numeric_limits<quint32>::max()));
-}
-
 std::pair<size_t, size_t> keySeeds() {
     static const std::pair<size_t, size_t> seeds{
         size_t(QRandomGenerator::system()->generate64()) | 1,
@@ -181,15 +175,15 @@ qsizetype PendingIdentities::KeyTable::startOf(const Key& key) const {
     return qsizetype((unsigned __int128)key.high * m_slots.size() >> 64);
 }
 
-bool PendingIdentities::KeyTable::insert(Key key, quint32 savedAt) {
+bool PendingIdentities::KeyTable::insert(Key key, quint32 flags) {
     for (std::size_t at = std::size_t(startOf(key));; at = (at + 1) % m_slots.size()) {
         Key& slot = m_slots[at];
         if (slot.sameAs(key)) {
-            slot.savedAt = std::max(slot.savedAt, savedAt);
+            slot.flags = flags;
             return true;
         }
         if (slot.isEmpty()) {
-            key.savedAt = savedAt;
+            key.flags = flags;
             slot = key;
             ++m_count;
             return false;
@@ -208,9 +202,22 @@ qsizetype PendingIdentities::KeyTable::find(const Key& key) const {
     }
 }
 
-qint64 PendingIdentities::lastSaved(const QString& identity) const {
+Held PendingIdentities::heldAs(quint32 flags) {
+    return flags & KeptAsideFlag ? Held::KeptAside : Held::Saved;
+}
+
+Held PendingIdentities::held(const QString& identity) const {
     const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
-    return slot < 0 ? -1 : qint64(m_identities.at(slot).savedAt);
+    return slot < 0 ? Held::No : heldAs(m_identities.at(slot).flags);
+}
+
+Held PendingIdentities::meet(const QString& identity) {
+    const qsizetype slot = m_identities.find(keyOf(identity.toUtf8()));
+    if (slot < 0)
+        return Held::No;
+    Key& key = m_identities.at(slot);
+    key.flags |= ServedFlag;
+    return heldAs(key.flags);
 }
 
 bool PendingIdentities::holdsName(const QString& name) const {
@@ -221,94 +228,68 @@ PendingRecord::PendingRecord(const model::ClockRecord& clock)
     : m_path(platform::programPath(u"PendingClockings_%1-%2.txt"_s.arg(
           namePart(clock.SiteNumber), namePart(clock.ClockNumber)))) {}
 
-bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QString& failure,
-                         QString& rewriteFailure, bool withNames) const {
-    identities = {};
-    const int fd = ::open(QFile::encodeName(m_path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// The file at `path` opened for reading; -1, with the reason (none for a missing file), when
+// it cannot be, or when it is not the program's own plain file: the record decides which
+// clockings are skipped and cleared, and one written by someone else could make a download
+// drop clockings it never saved.
+int openOwnFile(const QString& path, QString& failure) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        failure = u"%1 cannot be read: %2"_s.arg(m_path, QString::fromLocal8Bit(strerror(errno)));
-        return false;
+        if (errno != ENOENT)
+            failure = u"%1 cannot be read: %2"_s.arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return -1;
     }
-    // The record decides which clockings are skipped and cleared: one that is not the
-    // program's own plain file could make a download drop clockings it never saved.
     struct stat state {};
     if (::fstat(fd, &state) != 0 ||
-        !(failure = platform::notOwnFileReason(m_path, state)).isEmpty()) {
+        !(failure = platform::notOwnFileReason(path, state)).isEmpty()) {
         if (failure.isEmpty())
-            failure = u"%1 cannot be read"_s.arg(m_path);
+            failure = u"%1 cannot be read"_s.arg(path);
         ::close(fd);
-        return false;
+        return -1;
     }
-    const qint64 fileChanged = qint64(state.st_mtim.tv_sec);
-    const qint64 oldestKept = now.toSecsSinceEpoch() - RetentionDays * SecondsADay;
-    // Calls `take` with each line saved within the window and what it holds; counts the rest.
-    qsizetype expired = 0;
-    const auto forEachKeptLine = [&](auto&& take) {
-        expired = 0;
-        return forEachLine(
-            fd, m_path,
-            [&](QByteArrayView line) {
-                const PendingLine pending = parseLine(line, fileChanged);
-                if (pending.savedAt < oldestKept)
-                    ++expired;
-                else
-                    take(line, pending);
-            },
-            failure);
-    };
-    // The identity of a line, its escapes of the file undone.
-    QByteArray unescapedBytes;
-    const auto identityOf = [&](const PendingLine& pending) {
-        const QByteArrayView identity = pending.escapedIdentity;
-        if (!identity.contains('\\'))
-            return identity;
-        unescapedBytes = unescaped(identity);
-        return QByteArrayView(unescapedBytes);
-    };
+    return fd;
+}
+
+// The identity of a line, its escapes of the file undone (in `unescapedBytes` when it has any).
+QByteArrayView identityOf(const PendingLine& line, QByteArray& unescapedBytes) {
+    const QByteArrayView identity = line.escapedIdentity;
+    if (!identity.contains('\\'))
+        return identity;
+    unescapedBytes = unescaped(identity);
+    return QByteArrayView(unescapedBytes);
+}
+
+} // namespace
+
+bool PendingRecord::load(PendingIdentities& identities, QString& failure, bool withNames) const {
+    identities = {};
+    const int fd = openOwnFile(m_path, failure);
+    if (fd < 0)
+        return failure.isEmpty();
     // The lines are counted first, so that the tables are made once at their size.
     qsizetype lines = 0;
     bool read = forEachLine(
         fd, m_path, [&](QByteArrayView) { ++lines; }, failure);
-    // Lines of an identity that a later line renewed.
-    qsizetype renewed = 0;
     if (read) {
         identities.m_identities.reserve(lines);
         if (withNames)
             identities.m_names.reserve(lines);
-        read = forEachKeptLine([&](QByteArrayView, const PendingLine& pending) {
-            const QByteArrayView identity = identityOf(pending);
-            const quint32 savedAt = heldTime(pending.savedAt);
-            renewed += identities.m_identities.insert(PendingIdentities::keyOf(identity), savedAt);
-            if (withNames)
-                identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)), savedAt);
-        });
-    }
-    if (read && (expired > 0 || renewed > 0)) {
-        // Each identity keeps its latest line alone.
-        std::vector<bool> written(std::size_t(identities.m_identities.slotCount()));
-        QByteArray kept;
-        read = forEachKeptLine([&](QByteArrayView line, const PendingLine& pending) {
-            const qsizetype slot =
-                identities.m_identities.find(PendingIdentities::keyOf(identityOf(pending)));
-            if (slot < 0 || written[std::size_t(slot)] ||
-                heldTime(pending.savedAt) < identities.m_identities.at(slot).savedAt)
-                return;
-            written[std::size_t(slot)] = true;
-            if (!pending.stamped) {
-                kept += Stamp;
-                kept += QByteArray::number(pending.savedAt);
-                kept += ' ';
-            }
-            kept += line;
-            kept += '\n';
-        });
-        if (read && !platform::replacePrivateFileAtomically(m_path, kept, rewriteFailure))
-            rewriteFailure = u"%1 keeps lines of clockings saved more than %2 days ago, or "
-                             u"saved again since: %3"_s.arg(m_path, QString::number(RetentionDays),
-                                                            rewriteFailure);
+        QByteArray unescapedBytes;
+        read = forEachLine(
+            fd, m_path,
+            [&](QByteArrayView line) {
+                const PendingLine pending = parseLine(line);
+                const QByteArrayView identity = identityOf(pending, unescapedBytes);
+                const quint32 flags =
+                    pending.keptAside ? quint32(PendingIdentities::KeptAsideFlag) : 0;
+                identities.m_identities.insert(PendingIdentities::keyOf(identity), flags);
+                if (withNames)
+                    identities.m_names.insert(PendingIdentities::keyOf(firstField(identity)), 0);
+            },
+            failure);
     }
     ::close(fd);
     if (!read)
@@ -316,12 +297,38 @@ bool PendingRecord::load(const QDateTime& now, PendingIdentities& identities, QS
     return read;
 }
 
-bool PendingRecord::renewalDue(qint64 lastSaved, const QDateTime& now) {
-    return lastSaved < now.toSecsSinceEpoch() - RenewedAfterDays * SecondsADay;
+bool PendingRecord::forgetUnserved(const PendingIdentities& identities, QString& failure) const {
+    const int fd = openOwnFile(m_path, failure);
+    if (fd < 0)
+        return failure.isEmpty();
+    const PendingIdentities::KeyTable& loaded = identities.m_identities;
+    // Each identity the download met keeps its first line alone.
+    std::vector<bool> written(std::size_t(loaded.slotCount()));
+    platform::StreamedReplacement replacement(m_path);
+    QByteArray unescapedBytes;
+    bool kept = true;
+    const bool read = forEachLine(
+        fd, m_path,
+        [&](QByteArrayView line) {
+            const PendingLine pending = parseLine(line);
+            const qsizetype slot =
+                loaded.find(PendingIdentities::keyOf(identityOf(pending, unescapedBytes)));
+            // A line the load did not meet was added by this download.
+            if (slot >= 0 && (!(loaded.at(slot).flags & PendingIdentities::ServedFlag) ||
+                              written[std::size_t(slot)]))
+                return;
+            if (slot >= 0)
+                written[std::size_t(slot)] = true;
+            kept = kept && replacement.write(line, failure) && replacement.write("\n", failure);
+        },
+        failure);
+    ::close(fd);
+    return read && kept && replacement.commit(failure);
 }
 
-QByteArray PendingRecord::savedStamp(const QDateTime& savedAt) {
-    return Stamp.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) + ' ';
+QByteArray PendingRecord::savedStamp(const QDateTime& savedAt, bool keptAside) {
+    return Stamp.toByteArray() + QByteArray::number(savedAt.toSecsSinceEpoch()) +
+           (keptAside ? AsideMark.toByteArray() : QByteArray()) + ' ';
 }
 
 void PendingRecord::appendLine(QByteArray& lines, const QString& identity,

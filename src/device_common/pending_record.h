@@ -13,16 +13,26 @@ struct ClockRecord;
 
 namespace kl::device_common {
 
-// The identities a clock's pending record holds, each looked up in constant time with the
-// time it was last saved or met again. Kept as 96-bit keys of the identities (seeded afresh
-// in every process) beside a 32-bit time, not as the identities themselves: a record of two
-// million identities then takes a few tens of megabytes.
+// What a clock's pending record holds of an identity.
+enum class Held {
+    No,
+    // Its line went to the payroll files (or the export left it out by its settings).
+    Saved,
+    // It went to the reject file instead.
+    KeptAside,
+};
+
+// The identities a clock's pending record holds, each looked up in constant time with what
+// became of it. Kept as 96-bit keys of the identities (seeded afresh in every process), not as
+// the identities themselves: a record of two million identities then takes a few tens of
+// megabytes.
 class PendingIdentities {
 public:
-    // When `identity` was last saved or met again, in seconds since 1970; -1 when it is not
-    // held.
-    qint64 lastSaved(const QString& identity) const;
-    bool contains(const QString& identity) const { return lastSaved(identity) >= 0; }
+    Held held(const QString& identity) const;
+    bool contains(const QString& identity) const { return held(identity) != Held::No; }
+    // What the record holds of `identity`, which the device has just served: it is marked as
+    // still on the device, so forgetUnserved keeps it.
+    Held meet(const QString& identity);
     // A record named `name` was saved: `name` is the first field of a held identity. Only a
     // record loaded with its names answers true.
     bool holdsName(const QString& name) const;
@@ -33,22 +43,29 @@ private:
     struct Key {
         quint64 high = 0;
         quint32 low = 0;
-        // Not part of the key: when the identity was last saved, in seconds since 1970.
-        quint32 savedAt = 0;
+        // Not part of the key: the Flags of the identity.
+        quint32 flags = 0;
         bool isEmpty() const { return high == 0 && low == 0; }
         bool sameAs(const Key& other) const { return high == other.high && low == other.low; }
     };
+    enum Flags : quint32 {
+        KeptAsideFlag = 1,
+        // Served by the device in this download.
+        ServedFlag = 2,
+    };
     static Key keyOf(QByteArrayView utf8);
+    static Held heldAs(quint32 flags);
     // An open-addressed table of keys that never grows after it is made.
     class KeyTable {
     public:
         void reserve(qsizetype count);
-        // Adds `key` saved at `savedAt`, or moves a held key's time on to it; true when the
+        // Adds `key` with `flags`, or gives a held key those of its later line; true when the
         // table held the key already.
-        bool insert(Key key, quint32 savedAt);
+        bool insert(Key key, quint32 flags);
         // The slot that holds `key`; -1 when none does.
         qsizetype find(const Key& key) const;
         const Key& at(qsizetype slot) const { return m_slots[std::size_t(slot)]; }
+        Key& at(qsizetype slot) { return m_slots[std::size_t(slot)]; }
         qsizetype slotCount() const { return qsizetype(m_slots.size()); }
         qsizetype size() const { return m_count; }
 
@@ -64,37 +81,35 @@ private:
 
 // The identities of the clockings a device handed over and the program saved, kept per clock
 // in the program folder ("PendingClockings_<site>-<clock>.txt", one identity a line with the
-// time of its save). A device whose clear or acknowledgement was lost, that confirmed a clear
-// and kept its records, or that answered "nothing" once and then served them again, finds
-// them here: the download skips them and clears them once more, so no clocking is written
-// twice. An identity is kept for RetentionDays from the last time a device served it: a
-// download that meets it again more than RenewedAfterDays after its last save appends it
-// anew, so a record the device still holds is never new. Only time takes it out.
+// time of its save, and whether it went to the reject file rather than the payroll files). A
+// device whose clear or acknowledgement was lost, that confirmed a clear and kept its records,
+// or that answered "nothing" once and then served them again, finds them here: the download
+// skips them and clears them once more, so no clocking is written twice.
+//
+// Time takes nothing out: only the device can show that it no longer holds a record. A
+// download that listed everything the clock holds (forgetUnserved) keeps what it met and
+// saved, and forgets the rest; the record is then bounded by what the clock still holds plus
+// that download.
 class PendingRecord {
 public:
-    static constexpr qint64 RetentionDays = 45;
-    // A record met again is written anew at most once in this many days: the window then
-    // counts from the last day it was served, and a device that keeps serving its records
-    // adds a line for each at most once a day.
-    static constexpr qint64 RenewedAfterDays = 1;
-
     explicit PendingRecord(const model::ClockRecord& clock);
 
     // The file of the clock's record.
     const QString& path() const { return m_path; }
-    // Reads the file once into `identities` (a missing file holds none), leaving out the
-    // identities saved more than RetentionDays before `now`, and with `withNames` the first
-    // field of each identity as a name; when it met lines that passed the window or that a
-    // later line of the same identity renewed, the file is rewritten without them,
-    // atomically. False, with the reason in `failure`, when the file cannot be read. A
-    // rewrite that fails keeps the old file and says why in `rewriteFailure`.
-    bool load(const QDateTime& now, PendingIdentities& identities, QString& failure,
-              QString& rewriteFailure, bool withNames = false) const;
-    // Whether an identity last saved at `lastSaved` (seconds since 1970) and met again at
-    // `now` is to be written anew.
-    static bool renewalDue(qint64 lastSaved, const QDateTime& now);
+    // Reads the file once into `identities` (a missing file holds none), and with `withNames`
+    // the first field of each identity as a name. False, with the reason in `failure`, when
+    // the file cannot be read.
+    bool load(PendingIdentities& identities, QString& failure, bool withNames = false) const;
+    // Rewrites the file with the identities `identities` (as load made them) marks as met,
+    // each once, and every line added since the load: the device listed everything it holds,
+    // and it holds nothing else. The lines stream through a temporary file that replaces the
+    // record at once, so a crash leaves the old record or the new one. False, with the reason,
+    // when the record stays as it was.
+    bool forgetUnserved(const PendingIdentities& identities, QString& failure) const;
+
     // The head of the lines of identities saved at `savedAt`: made once for a block's lines.
-    static QByteArray savedStamp(const QDateTime& savedAt);
+    // `keptAside`: the lines went to the reject file.
+    static QByteArray savedStamp(const QDateTime& savedAt, bool keptAside = false);
     // Appends to `lines` the line that adds `identity`, saved at `savedStamp`, to the file.
     static void appendLine(QByteArray& lines, const QString& identity, QByteArrayView savedStamp);
 

@@ -12,6 +12,18 @@
 
 namespace kl::model {
 
+// What one clocking download did with the records its device served.
+struct ClockingCounts {
+    // New records whose lines reached the payroll files.
+    qsizetype saved = 0;
+    // New records kept in the reject file instead.
+    qsizetype keptAside = 0;
+    // Records left out because an earlier download saved them to the payroll files, and
+    // because it kept them in the reject file.
+    qsizetype savedBefore = 0;
+    qsizetype keptAsideBefore = 0;
+};
+
 // The values through which the run starters, the clock loop, the per-clock dispatch, the
 // legacy exchange, its transports, the reply assemblers and the Details handlers pass a
 // command run's state to each other. One instance lives in the application context for the
@@ -55,12 +67,10 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
-    // The clockings downloads left out, since the program started, because a clock's pending
-    // record holds them as saved before (device_common::runClockingDownload counts them).
-    qsizetype ClockingsLeftOutAsSaved = 0;
-    // What the download of the clock being served saved, for its result line; none when the
+    // What the download of the clock being served did with the clockings its device served,
+    // for its result lines (device_common::clockingCountLines words them); none when the
     // command downloaded nothing.
-    std::optional<qsizetype> ClockingsSaved;
+    std::optional<ClockingCounts> ClockDownloadCounts;
 
     // Legacy exchange.
     bool SendFinished = false;

@@ -30,8 +30,12 @@ protected:
 // A download that kept clockings out of the payroll file says how many and where: in the
 // clock's result lines, in the run log and at the run's end.
 TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
+    // A download that saved 3 clockings to the payroll file and kept 2 aside.
     struct KeepingAside final : model::FamilyBranch {
+        explicit KeepingAside(model::CommsRunState& run) : run(run) {}
+        model::CommsRunState& run;
         model::CommandOutcome sendCommand(qint16, model::CommandCode) override {
+            run.ClockDownloadCounts = model::ClockingCounts{.saved = 3, .keptAside = 2};
             model::CommandOutcome outcome;
             outcome.carriedOut = true;
             outcome.accepted = true;
@@ -39,7 +43,7 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
             return outcome;
         }
     };
-    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>());
+    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>(app.run));
     addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
     app.settings.ClockImportExportDir[0] = folder.filePath("Data");
     app.flags.UnattendedMode = true;
@@ -49,7 +53,7 @@ TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
 
     const QString keptAside =
         "2 clockings kept out of the payroll file in Rejected_Transactions.txt";
-    EXPECT_EQ(resultMessages(), QStringList({keptAside, "Success"}));
+    EXPECT_EQ(resultMessages(), QStringList({keptAside, "3 clockings saved", "Success"}));
     EXPECT_TRUE(resultFiles.calls.contains("run log: Clock # 1.1 - " + keptAside + ": " +
                                            folder.filePath("Data/Rejected_Transactions.txt") +
                                            " holds each with its reason"))

@@ -41,6 +41,8 @@ struct Script {
     // STOP is pressed, or the device refuses, during this clear (counted from 1).
     int stopInClear = 0;
     int failClear = 0;
+    // The device's end of list tells that it served everything it holds.
+    bool listsWhole = false;
 };
 
 // A device of `script.blocks` blocks of two records each, the last one marked last.
@@ -82,6 +84,7 @@ public:
     bool clearsAfterLastBlock() const override {
         return m_script.clearing == Clearing::AfterLastBlock;
     }
+    bool listingComplete() const override { return m_script.listsWhole; }
 
     void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
         told.push_back(result.saved);
@@ -236,6 +239,67 @@ INSTANTIATE_TEST_SUITE_P(
              {.clearing = AfterLast, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct ForgetCase {
+    const char* name;
+    // The second download, after one that saved blocks 1 and 2 and had them cleared.
+    Script second;
+    // Whether it shows that block 2 is no longer on the device.
+    bool forgetsBlock2;
+};
+
+class ForgettingTest : public test::ExportFixture,
+                       public ::testing::WithParamInterface<ForgetCase> {
+protected:
+    ForgettingTest() { useSlot(0, u"TXT"_s); }
+
+    void download(const Script& script) {
+        ScriptedSource source(app, script);
+        app.flags.StopRequested = false;
+        runClockingDownload(app, app.ClockTable[0], source,
+                            {.clears = script.clearing != Clearing::None,
+                             .archive = false,
+                             .extraWrite = {},
+                             .savesEmptyList = false,
+                             .deadline = {}});
+    }
+};
+
+// The pending record forgets a record only once a download listed everything the device holds
+// without it: not after a list that stopped or failed part-way, nor after one the device does
+// not call complete, nor after a list of nothing.
+TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServe) {
+    const ForgetCase& c = GetParam();
+    download({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
+    download(c.second);
+    // The device serves block 2 again: new only when the record forgot it.
+    download({.clearing = c.second.clearing, .blocks = 2});
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), c.forgetsBlock2 ? 6 : 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ForgettingTest,
+    ::testing::Values(
+        ForgetCase{
+            "EachBlockWhole", {.clearing = EachBlock, .blocks = 1, .listsWhole = true}, true},
+        ForgetCase{
+            "AfterLastWhole", {.clearing = AfterLast, .blocks = 1, .listsWhole = true}, true},
+        // The list was whole; the clear after it failed.
+        ForgetCase{"AfterLastWholeClearFails",
+                   {.clearing = AfterLast, .blocks = 1, .failClear = 1, .listsWhole = true},
+                   true},
+        ForgetCase{"NotCalledWhole", {.clearing = EachBlock, .blocks = 1}, false},
+        ForgetCase{"Empty", {.clearing = EachBlock, .blocks = 0, .listsWhole = true}, false},
+        ForgetCase{"FetchFails",
+                   {.clearing = EachBlock, .blocks = 2, .failFetch = 2, .listsWhole = true},
+                   false},
+        ForgetCase{"Stopped",
+                   {.clearing = EachBlock, .blocks = 2, .stopAfterBlock = 1, .listsWhole = true},
+                   false},
+        ForgetCase{"ClearFailsBeforeTheEnd",
+                   {.clearing = EachBlock, .blocks = 2, .failClear = 1, .listsWhole = true},
+                   false}),
+    [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kl::device_common

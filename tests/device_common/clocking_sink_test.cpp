@@ -136,70 +136,93 @@ TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
     EXPECT_TRUE(rejected.contains("0001.0002,I,3\",05/03/2024")) << rejected.constData();
     EXPECT_EQ(rejected.count("\r\n"), 2);
 
-    // A rerun skips them all: they are in the pending record.
+    // A rerun skips them all: they are in the pending record, the family's kept out as kept
+    // aside.
     auto again = open();
-    EXPECT_EQ(again->take(block, clearing()).repeated, 3);
+    const SinkResult rerun = again->take(block, clearing());
+    EXPECT_EQ(rerun.repeated + rerun.repeatedAside, 3);
+    EXPECT_GE(rerun.repeatedAside, 1);
 }
 
-// Only time takes an identity out of the pending record: a record served again after the
-// window is a new clocking (a clock that starts its IDs again), and the file is rewritten
-// without the identities that passed it.
-TEST_F(ClockingSinkTest, AnIdentityIsForgottenOnceItsWindowHasPassed) {
-    const QDateTime start = platform::Clock::nowUtc();
-    open()->take(clockings({1}), clearing());
-    platform::Clock::advance(std::chrono::days(PendingRecord::RetentionDays - 1));
-    open()->take(clockings({2}), clearing());
-    platform::Clock::advance(std::chrono::days(2));
-    auto sink = open();
-    const SinkResult result = sink->take(clockings({1, 2}), clearing());
-    EXPECT_EQ(result.written, 1);
-    EXPECT_EQ(result.repeated, 1);
-    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 1}));
-    // 1 saved anew, and 2 renewed, as it was met again.
-    const QByteArray pending = folder.readFile(QFileInfo(pendingPath()).fileName());
-    EXPECT_EQ(pending.count('\n'), 3) << pending.toStdString();
-    EXPECT_FALSE(pending.contains(QByteArray::number(start.toSecsSinceEpoch()) + " 1\n"));
-}
-
-// A device that never lets its records go serves them on every run, for as long as it likes:
-// each meeting more than a day after the last renews the record, so it is never new again, and
-// the file keeps the latest line of each record alone, growing with the records, not the runs.
-TEST_F(ClockingSinkTest, ARecordServedOnEveryRunIsRenewedAtMostDailyAndKeptOnce) {
+// A clock whose clears keep failing, or that confirms a clear and keeps its records, still
+// holds them however long the site waits before the next download: time takes nothing out of
+// the pending record, and a device serving its records on every run adds no line for them.
+TEST_F(ClockingSinkTest, TimeAloneForgetsNothing) {
     const auto pendingLineCount = [this] {
         return folder.readFile(QFileInfo(pendingPath()).fileName()).count('\n');
     };
     EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).written, 2);
-    for (int run = 0; run < 3; ++run)
-        EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).repeated, 2);
-    EXPECT_EQ(pendingLineCount(), 2) << "met again the same day: nothing renewed";
-    for (int day = 1; day <= 2 * PendingRecord::RetentionDays; ++day) {
-        platform::Clock::advance(std::chrono::hours(25));
-        SCOPED_TRACE(day);
-        EXPECT_EQ(open()->take(clockings({1, 2}), clearing(false)).repeated, 2);
-        EXPECT_LE(pendingLineCount(), 4);
+    for (const int days : {1, 46, 400}) {
+        SCOPED_TRACE(days);
+        platform::Clock::advance(std::chrono::days(days));
+        const SinkResult result = open()->take(clockings({1, 2}), clearing(false));
+        EXPECT_EQ(result.written, 0);
+        EXPECT_EQ(result.repeated, 2);
     }
+    EXPECT_EQ(pendingLineCount(), 2);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2}));
 }
 
-// A record written before identities carried their save time holds the identity alone: it is
-// taken as saved at the file's last change.
-TEST_F(ClockingSinkTest, ARecordOfIdentitiesAloneCountsFromTheFilesLastChange) {
-    const QDateTime now = platform::Clock::nowUtc();
-    struct Case {
-        qint64 changedDaysAgo;
-        qsizetype written;
-    };
-    for (const Case& test :
-         {Case{PendingRecord::RetentionDays - 1, 0}, Case{PendingRecord::RetentionDays + 1, 2}}) {
-        SCOPED_TRACE(test.changedDaysAgo);
-        folder.writeFile(QFileInfo(pendingPath()).fileName(), "1\n2\n");
+// Records written by earlier versions, the identity alone or with its save time, and those
+// renewed since, are read as saved, whatever their age.
+TEST_F(ClockingSinkTest, PendingRecordsOfEarlierFormsAreStillRead) {
+    folder.writeFile(QFileInfo(pendingPath()).fileName(),
+                     "1\n\\@1000000000 2\n\\@1000000000 3\n\\@1000090000 3\n");
+    QFile file(pendingPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(platform::Clock::nowUtc().addDays(-400),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    const SinkResult result = open()->take(clockings({1, 2, 3, 4}), clearing());
+    EXPECT_EQ(result.written, 1);
+    EXPECT_EQ(result.repeated, 3);
+}
+
+// A download that listed everything the device holds shows what it no longer holds: the record
+// keeps what that download met or saved, each once, and forgets the rest.
+TEST_F(ClockingSinkTest, AWholeListingForgetsWhatTheDeviceNoLongerServes) {
+    const QString name = QFileInfo(pendingPath()).fileName();
+    EXPECT_EQ(open()->take(clockings({1, 2, 3}), clearing()).written, 3);
+    {
+        // An entry of an earlier form for 2, met again, is kept once.
         QFile file(pendingPath());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(
-            file.setFileTime(now.addDays(-test.changedDaysAgo), QFileDevice::FileModificationTime));
-        file.close();
-        EXPECT_EQ(open()->take(clockings({1, 2}), clearing()).written, test.written);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("2\n");
     }
+    {
+        auto sink = open();
+        const SinkResult result = sink->take(clockings({2, 4}), clearing());
+        EXPECT_EQ(result.written, 1);
+        EXPECT_EQ(result.repeated, 1);
+        EXPECT_TRUE(sink->forgetUnserved());
+    }
+    const QByteArray pending = folder.readFile(name);
+    EXPECT_EQ(pending.count('\n'), 2) << pending.constData();
+    EXPECT_TRUE(pending.contains(" 2\n") && pending.contains(" 4\n")) << pending.constData();
+    // What it forgot is new when a device serves it again; what it kept is not.
+    EXPECT_EQ(open()->take(clockings({1, 2, 3, 4}), clearing()).written, 2);
+    EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3, 4, 1, 3}));
+    EXPECT_TRUE(QFileInfo(folder.filePath(name)).permissions() ==
+                (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser));
+}
+
+// A record kept in the reject file that the device serves again went to no payroll file: it
+// is left out as kept aside before, never as saved before.
+TEST_F(ClockingSinkTest, ARecordKeptAsideIsNotCountedAsSavedWhenServedAgain) {
+    QList<SinkRecord> block = clockings({1, 2});
+    block[1].rejectReason = u"no time"_s;
+    const SinkResult first = open()->take(block, clearing(false));
+    EXPECT_EQ(first.written, 1);
+    EXPECT_EQ(first.rejected, 1);
+    // Served twice in one download, and again in the next.
+    auto sink = open();
+    const SinkResult again = sink->take(block + block, clearing(false));
+    EXPECT_EQ(again.written, 0);
+    EXPECT_EQ(again.rejected, 0);
+    EXPECT_EQ(again.repeated, 2);
+    EXPECT_EQ(again.repeatedAside, 2);
+    EXPECT_EQ(dataFile(u"Rejected_Transactions.txt"_s).count("\r\n"), 1);
 }
 
 TEST_F(ClockingSinkTest, ABlockOfOnlyWhatThisDownloadTookIsRefusedUncleared) {
@@ -273,9 +296,7 @@ TEST_F(ClockingSinkTest, IdentitiesSurviveTheFileWhateverTheyHold) {
     sink->take(block, clearing());
     PendingIdentities loaded;
     QString failure;
-    QString rewriteFailure;
-    ASSERT_TRUE(PendingRecord(app.ClockTable[0])
-                    .load(platform::Clock::nowUtc(), loaded, failure, rewriteFailure));
+    ASSERT_TRUE(PendingRecord(app.ClockTable[0]).load(loaded, failure));
     EXPECT_EQ(loaded.size(), odd.size());
     for (const QString& identity : odd)
         EXPECT_TRUE(loaded.contains(identity)) << identity.toStdString();

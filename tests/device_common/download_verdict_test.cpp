@@ -33,6 +33,8 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     servedMore.claimed = 2;
     DownloadReport stoppedUnarchived = report(Ending::Stopped);
     stoppedUnarchived.archived = false;
+    DownloadReport leftBehind = report(Ending::Complete);
+    leftBehind.leftBehind = "4 clockings the terminal lists first have no time";
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
@@ -44,6 +46,8 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
              VerdictCase{"served more than claimed", servedMore, true, ""},
              VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
                          "Stopped; " + ArchiveCopyFailed},
+             VerdictCase{"records left behind", leftBehind, false,
+                         "4 clockings the terminal lists first have no time"},
          }) {
         SCOPED_TRACE(c.name);
         const DownloadVerdict verdict = downloadVerdict(c.report);
@@ -51,6 +55,18 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
         EXPECT_EQ(verdict.reason, c.reason);
         EXPECT_EQ(verdict.saved, 3);
     }
+}
+
+// Each count is said apart, in one order, for the result lines and the window alike: what
+// reached payroll is never mixed with what went to the reject file, then or before.
+TEST(ClockingCountLines, SayEachCountApart) {
+    EXPECT_EQ(clockingCountLines({}), QStringList({"0 clockings saved"}));
+    EXPECT_EQ(
+        clockingCountLines({.saved = 1, .keptAside = 2, .savedBefore = 3, .keptAsideBefore = 4}),
+        QStringList({"3 clockings left out as saved before",
+                     "4 clockings left out as kept aside before in Rejected_Transactions.txt",
+                     "2 clockings kept out of the payroll file in Rejected_Transactions.txt",
+                     "1 clocking saved"}));
 }
 
 } // namespace

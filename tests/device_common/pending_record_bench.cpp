@@ -1,8 +1,12 @@
-// A clearing download of 120 clockings from a clock whose pending record holds 2,000,000
-// identities saved within the window: the time of the download (reading the record once,
-// then the save and clear) and the memory it adds. Run by hand:
-// build/tests/device_common/pending_record_bench
+// A clock's pending record of 2,000,000 identities: a clearing download of 120 clockings
+// (reading the record once, then the save and clear), and the rewrite after a whole listing
+// of a record that also holds 200,000 lines of identities renewed by earlier versions, with
+// the peak memory of each (the rewrite's must stay under 100 MB). Run by scripts/bench, or by
+// hand: build/tests/device_common/pending_record_bench
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <utility>
 
 #include <QFile>
 
@@ -25,14 +29,30 @@ QString identity(int n) {
     return u"%1|%2|2024-03-05T08:30:00"_s.arg(n).arg(100'000 + n % 5'000);
 }
 
-void writePendingRecord(const kl::model::ClockRecord& clock) {
-    QByteArray lines;
-    const QByteArray savedStamp =
-        kl::device_common::PendingRecord::savedStamp(kl::platform::Clock::nowUtc().addDays(-1));
-    for (int n = 0; n < PendingIdentities; ++n)
-        kl::device_common::PendingRecord::appendLine(lines, identity(n), savedStamp);
+// Every 10th identity is written a second time, a day later, after the rest: the lines an
+// earlier version added when a device served a record again.
+constexpr int RenewedEvery = 10;
+
+// Writes the record a piece at a time, so that making it adds nothing to the peak measured.
+void writePendingRecord(const kl::model::ClockRecord& clock, bool withRenewals = false) {
     QFile file(kl::device_common::PendingRecord(clock).path());
-    if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size())
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("the pending record could not be written");
+    const QDateTime saved = kl::platform::Clock::nowUtc().addDays(-2);
+    const QByteArray savedStamp = kl::device_common::PendingRecord::savedStamp(saved);
+    const QByteArray renewedStamp = kl::device_common::PendingRecord::savedStamp(saved.addDays(1));
+    QByteArray lines;
+    const auto writeLines = [&](int step, const QByteArray& stamp) {
+        for (int n = 0; n < PendingIdentities; n += step) {
+            kl::device_common::PendingRecord::appendLine(lines, identity(n), stamp);
+            if (lines.size() > (1 << 20) && file.write(std::exchange(lines, {})) < 0)
+                qFatal("the pending record could not be written");
+        }
+    };
+    writeLines(1, savedStamp);
+    if (withRenewals)
+        writeLines(RenewedEvery, renewedStamp);
+    if (file.write(lines) < 0)
         qFatal("the pending record could not be written");
 }
 
@@ -75,5 +95,46 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     state.counters["added_peak_mb"] = double(addedMiB);
 }
 BENCHMARK(BM_DownloadWithALargePendingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The rewrite after a whole listing that served every identity: each is kept once, the
+// renewals dropped. The heaviest rewrite there is, as it writes the most.
+void BM_RewriteOfALargePendingRecord(benchmark::State& state) {
+    kl::test::TempProgramFolder folder;
+    kl::model::ClockRecord clock;
+    clock.SiteNumber = u"1"_s;
+    clock.ClockNumber = u"2"_s;
+    const kl::device_common::PendingRecord record(clock);
+    qint64 peakMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writePendingRecord(clock, true);
+        kl::test::resetPeak();
+        state.ResumeTiming();
+        kl::device_common::PendingIdentities identities;
+        QString failure;
+        bool rewritten = record.load(identities, failure);
+        // The download's own work is not the rewrite's.
+        state.PauseTiming();
+        for (int n = 0; rewritten && n < PendingIdentities; ++n)
+            identities.meet(identity(n));
+        state.ResumeTiming();
+        rewritten = rewritten && record.forgetUnserved(identities, failure);
+        peakMiB = kl::test::peakMiB();
+        if (!rewritten) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+    }
+    QFile rewritten(record.path());
+    if (!rewritten.open(QIODevice::ReadOnly) ||
+        rewritten.readAll().count('\n') != PendingIdentities)
+        state.SkipWithError("the rewrite did not keep each identity once");
+    state.counters["peak_mb"] = double(peakMiB);
+    std::printf("Rewrite of %d identities with %d renewal lines: peak %lld MB (bound 100 MB)\n",
+                PendingIdentities, PendingIdentities / RenewedEvery, qint64(peakMiB));
+    if (peakMiB >= 100)
+        state.SkipWithError("the rewrite's peak memory passed 100 MB");
+}
+BENCHMARK(BM_RewriteOfALargePendingRecord)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

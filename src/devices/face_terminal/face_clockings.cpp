@@ -216,6 +216,9 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
+    // Only a listing of its first records that shows none tells that the terminal holds
+    // nothing more.
+    bool listingComplete() const override { return m_clear && m_listedNothing; }
 
 private:
     bool listBlock(QList<UfaceClockingRecord>& records);
@@ -258,6 +261,8 @@ private:
     qsizetype m_untimedToSay = 0;
     // The identities of every record handed over this download.
     QSet<QString> m_handed;
+    // The last listing showed no record at all.
+    bool m_listedNothing = false;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -290,6 +295,7 @@ Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
     if (!listBlock(records) || (m_clear && m_ignoresRanges && !clearHeldBack(records)))
         return failed(failure);
     const QList<UfaceClockingRecord> timed = timedOf(records);
+    m_listedNothing = records.isEmpty();
     if (records.isEmpty() || (timed.isEmpty() && !m_untimedSaid.isEmpty()))
         return Fetched::EndOfList;
     m_untimedToSay = 0;

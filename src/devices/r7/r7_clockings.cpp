@@ -108,6 +108,8 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     qint64 claimedCount() const override { return m_reportedCount; }
+    // The clock's end of list (410, or an empty page) comes once it holds nothing more.
+    bool listingComplete() const override { return true; }
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override {
         showR7Progress(m_call, device_common::receivedBlockLine(number, block, result));
     }

@@ -180,6 +180,8 @@ public:
     device_common::ClearAnswer clear(const QList<device_common::SinkRecord>& block) override {
         return m_branch.clearRecords(qint32(block.size()));
     }
+    // Every record the clock holds is read, while it is disabled.
+    bool listingComplete() const override { return true; }
 
 private:
     ZkFamilyBranch& m_branch;

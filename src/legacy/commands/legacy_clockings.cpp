@@ -80,6 +80,8 @@ public:
         return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
     }
     bool clearsAfterLastBlock() const override { return true; }
+    // The clock sends everything it holds before its EOT.
+    bool listingComplete() const override { return true; }
     void blockDone(qint32, const FetchedBlock&, const SinkResult& result) override {
         m_saved.written += result.written;
         m_saved.rejected += result.rejected;

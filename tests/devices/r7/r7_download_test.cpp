@@ -389,6 +389,19 @@ TEST_F(R7DownloadTest, RecordsServedAgainOnDays30And46AfterFailedClearsAreExport
     }
 }
 
+// A clock whose DELETE keeps failing still holds what it served on day 0 when the site next
+// downloads, seven weeks later: the pending record still knows each clocking as saved.
+TEST_F(R7DownloadTest, RecordsOfAClockWhoseDeleteKeepsFailingAreExportedOnceAfterSevenWeeks) {
+    ASSERT_NO_FATAL_FAILURE(startClock(
+        {{"generate", 50},
+         {"faults", QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"status", 500}}}}}}));
+    EXPECT_FALSE(download(true));
+    pinned.advance(std::chrono::days(46));
+    EXPECT_FALSE(download(true));
+    expectEachOnce(exported(), 50);
+    EXPECT_EQ(clockingsLeft(), 50);
+}
+
 // Cards of characters the export's code page lacks are not exported as "??", which would make
 // two cards one: each goes to the reject file with its reason, shown as it came, and is
 // cleared with its page.

@@ -407,6 +407,19 @@ TEST_F(ZkBranch, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce
     }
 }
 
+// The same clock downloaded on day 0 and next on day 46, as a site might after leaving it out
+// of the schedule for seven weeks: its records are still known as saved.
+TEST_F(ZkBranch, RecordsOfAClockThatKeepsThemAfterAClearAreExportedOnceAfterSevenWeeks) {
+    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
+    dispatch(7);
+    pinned.advance(std::chrono::days(46));
+    dispatch(7);
+    EXPECT_EQ(exported().count("\r\n"), 10);
+    EXPECT_EQ(resultMessages().mid(2), QStringList({"10 clockings left out as saved before",
+                                                    "0 clockings saved", "FAILED!"}));
+}
+
 // Run 1 saves the records and the clear fails; run 2 finds the clock counting nothing once (a
 // clock just restarted, or busy); run 3 is served the saved records again: they are skipped and
 // cleared, and every clocking is exported once.
@@ -484,12 +497,31 @@ TEST_F(ZkBranch, AnOddRecordIsKeptInTheRejectFileAndTheClockIsCleared) {
         EXPECT_EQ(clock.codes().mid(before).count(15), 1);
         EXPECT_EQ(resultMessages(), QStringList({"1 clocking kept out of the payroll file in "
                                                  "Rejected_Transactions.txt",
-                                                 "2 clockings saved", "Success"}));
+                                                 "1 clocking saved", "Success"}));
         // The clock served nothing more; a rerun writes neither file again.
         EXPECT_TRUE(dispatch(7));
         EXPECT_EQ(exported().count("\r\n"), 1);
         EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
     }
+}
+
+// A record kept aside that the clock still serves went to no payroll file: the next run leaves
+// it out as kept aside before, never as saved before, and "saved" counts only what reached
+// the payroll file.
+TEST_F(ZkBranch, ARecordKeptAsideAndServedAgainIsNeverCalledSaved) {
+    ASSERT_TRUE(
+        startClock(QString(OneRecord) + R"(, {"user": "77", "time": "2000-06-01 09:00:00"})",
+                   R"("clearKeepsRecords": true)"));
+    dispatch(7);
+    dispatch(7);
+    EXPECT_EQ(exported().count("\r\n"), 1);
+    EXPECT_EQ(folder.readFile("Data/Rejected_Transactions.txt").count("\r\n"), 1);
+    EXPECT_EQ(resultMessages(),
+              QStringList({"1 clocking kept out of the payroll file in Rejected_Transactions.txt",
+                           "1 clocking saved", "FAILED!", "1 clocking left out as saved before",
+                           "1 clocking left out as kept aside before in "
+                           "Rejected_Transactions.txt",
+                           "0 clockings saved", "FAILED!"}));
 }
 
 // A clock whose odd records outnumber its good ones (its own clock jumped to 2031, user IDs with
