@@ -287,7 +287,9 @@ TEST_F(FaceDownloadTest, RecordsOutOfTimeOrderAreDownloadedAndTheTerminalEmpties
 
 // Whatever a terminal's listings leave open (what the index counts, how many records one answer
 // holds, whether the time range is kept to), and with one record stored out of time order, every
-// record is exported once and the terminal is emptied: a delete never takes a record not saved.
+// record is exported once and a delete never takes a record not saved. The terminal is emptied,
+// unless it keeps to no range and its index gives no page past its first: then no delete could
+// spare a record it has not shown, and what it showed is saved and left on it, said.
 TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTerminal) {
     QJsonArray records = distinctRecords(40);
     // Stored after the first block, its time inside the first block's range.
@@ -307,11 +309,23 @@ TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTermin
                                {"index", index},
                                {"maxLength", answers},
                                {"ignoresRange", ignoresRange}});
-                EXPECT_TRUE(download()) << resultText.toStdString();
-                EXPECT_EQ(resultText, "Download Complete, 41 clockings saved");
-                EXPECT_TRUE(sim->records().isEmpty());
-                EXPECT_EQ(exported().size(), records.size());
+                const bool emptied = index != "ignored" || !ignoresRange;
+                EXPECT_EQ(download(), emptied) << resultText.toStdString();
                 expectNoneLostOrTwice(records);
+                if (emptied) {
+                    EXPECT_EQ(resultText, "Download Complete, 41 clockings saved");
+                    EXPECT_TRUE(sim->records().isEmpty());
+                    EXPECT_EQ(exported().size(), records.size());
+                } else {
+                    EXPECT_EQ(resultText,
+                              QString("Clockings saved, but the terminal was not cleared: the "
+                                      "terminal keeps to no time range and its listing gives no "
+                                      "page past its first %1, so a delete could take clockings "
+                                      "it has not shown")
+                                  .arg(answers));
+                    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+                    EXPECT_EQ(exported().size(), answers);
+                }
             }
         }
     }
@@ -366,19 +380,23 @@ TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock)
     expectNoneLostOrTwice(records);
 }
 
-// A terminal read at its first records alone that answers the delete of the time left for the
-// next block but keeps its record ends the download with that reason, at once.
-TEST_F(FaceDownloadTest, ATerminalKeepingTheRecordLeftForTheNextBlockEndsTheDownload) {
-    const QJsonArray records = distinctRecords(6);
+// A terminal that keeps to no range is cleared once its whole listing is saved; one that answers
+// that delete but keeps its records ends the download there, and the download after it writes
+// nothing twice.
+TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
+    const QJsonArray records = distinctRecords(60);
     startTerminal({{"records", records},
-                   {"index", "ignored"},
                    {"ignoresRange", true},
                    {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
-                                           QJsonObject{{"noopDelete", true}, {"from", 6}}}}}});
+                                           QJsonObject{{"noopDelete", true}, {"times", 1}}}}}});
     EXPECT_FALSE(download());
-    EXPECT_EQ(resultText, "the device served again what this download saved and cleared");
-    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 6);
-    EXPECT_EQ(sim->records().size(), 1);
+    EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: it still lists "
+                          "clockings it was told to delete");
+    EXPECT_EQ(sim->records().size(), 60);
+    EXPECT_EQ(exported().size(), 60);
+
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
     expectNoneLostOrTwice(records);
 }
 
@@ -600,7 +618,9 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     };
     const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
     const QList<Case> cases{
-        {{{"POST /newDeleteRecordsByUnixTime", refuse}}, "Failed to clear!", 60},
+        {{{"POST /newDeleteRecordsByUnixTime", refuse}},
+         "Failed to clear! The terminal's server failed: status 500 Internal Server Error",
+         60},
         // Block 1, its time range in two pages, then block 2.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
          "Command not supported",
@@ -609,7 +629,9 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
          "Command not supported",
          60},
-        {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}}, "", 60},
+        {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
+         "No answer: the connection was reset before an answer came",
+         60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},
          "the device served again what this download saved and cleared",
