@@ -194,7 +194,7 @@ DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRec
 }
 
 QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    const qsizetype fresh = block.records.size() - result.repeated;
+    const qsizetype fresh = block.records.size() - result.repeated - result.keptOutBefore;
     QString line = u" > Received Block %1 (%2 %3)"_s.arg(number).arg(fresh).arg(
         fresh == 1 ? u"transaction"_s : u"transactions"_s);
     if (!result.saved)

@@ -150,7 +150,9 @@ SinkResult ClockingSink::save(const QList<SinkRecord>& block) {
         return result;
     }
     const Sorted sorted = sort(block);
-    result.repeated = block.size() - sorted.fresh.size();
+    result.keptOutBefore = std::count_if(sorted.earlier.begin(), sorted.earlier.end(),
+                                         [&](qsizetype index) { return isKeptOut(block[index]); });
+    result.repeated = block.size() - sorted.fresh.size() - result.keptOutBefore;
     if (m_taken + block.size() > MaxRecords) {
         forget(block, sorted.fresh);
         result.refused = true;

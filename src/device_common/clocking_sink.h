@@ -69,6 +69,9 @@ struct SinkResult {
     // Records left out as saved before: by an earlier download (the pending record) or
     // listed twice in the block.
     qsizetype repeated = 0;
+    // Records an earlier download kept in the reject file, met again (the family keeps them out
+    // still): never in the payroll file, so not among the repeated.
+    qsizetype keptOutBefore = 0;
     // Of the rejected: named records an earlier download saved with other content.
     qsizetype changed = 0;
     // The archive copies hold the new lines too (a failed copy is said, the export stays).
