@@ -311,6 +311,39 @@ TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
     }
 }
 
+// Records without a usable time stay on the terminal after the clockings behind them are
+// downloaded: each run says so on the clock's result lines and in ERROR.TXT, never as a bare
+// Success, and never counts them as saved before.
+TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun) {
+    QJsonArray records;
+    for (int n = 0; n < 50; ++n)
+        records.append(QJsonObject{{"time", "12:07"}, {"personId", QString("t%1").arg(n)}});
+    for (int n = 0; n < 60; ++n)
+        records.append(QJsonObject{{"time", qint64(1646453229000 + 1000 * n)},
+                                   {"personId", QString::number(n)},
+                                   {"attendanceId", "1"}});
+    ASSERT_TRUE(face.start({{"password", ""}, {"records", records}}))
+        << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    const QString left = "50 clockings without a usable time left on the terminal: remove them "
+                         "there (Rejected_Transactions.txt holds them)";
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        QFile::remove(folder.filePath("Data/CMD_STATUS.TXT"));
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+        // The first run keeps them out of the payroll file (exit 8); later ones find them there.
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), run == 1 ? 8 : 0);
+        const QStringList messages = resultMessages();
+        EXPECT_TRUE(messages.contains(left)) << messages.join('|').toStdString();
+        EXPECT_TRUE(messages.filter("left out as saved before").isEmpty())
+            << messages.join('|').toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));
+        EXPECT_EQ(dataLines("Transactions.txt").filter(",I,").size(), 60);
+        EXPECT_EQ(face.records().size(), 50);
+    }
+}
+
 TEST_F(FaceSiteTest, UploadEmployeesFromTheCommandLineCreatesTheEmployees) {
     ASSERT_TRUE(face.start({{"password", ""},
                             {"information", QJsonObject{{"personCount", 1}}},
