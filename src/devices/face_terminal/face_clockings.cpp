@@ -496,9 +496,8 @@ bool FaceSource::deleteWalked() {
     QList<UfaceClockingRecord> first;
     if (!blnUface_DownloadClockings(m_call, m_rules, first, 0, m_blockSize))
         return false;
-    if (std::none_of(first.begin(), first.end(), [&](const UfaceClockingRecord& record) {
-            return inAnyRange(record, ranges);
-        }))
+    if (std::none_of(first.begin(), first.end(),
+                     [&](const UfaceClockingRecord& record) { return inAnyRange(record, ranges); }))
         return true;
     m_call.resultText = NotCleared + u"it still lists clockings it was told to delete"_s;
     return false;

@@ -60,8 +60,8 @@ QString downloadWithClear(int clockings,
     measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(call, true); });
     if (requests) {
         const QList<kl::test::FaceRequest> journal = sim.journal();
-        const auto deletes = std::count_if(
-            journal.begin(), journal.end(), [](const kl::test::FaceRequest& request) {
+        const auto deletes =
+            std::count_if(journal.begin(), journal.end(), [](const kl::test::FaceRequest& request) {
                 return request.path.startsWith("/newDeleteRecordsByUnixTime");
             });
         requests(journal.size(), deletes);
