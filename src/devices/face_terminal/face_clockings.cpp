@@ -244,6 +244,8 @@ public:
 
     // Records without a usable time this download met: the terminal holds them all still.
     qsizetype untimedLeft() const { return m_untimedMet; }
+    // Lines the payroll file took: the records kept out of it are not among them.
+    qsizetype written() const { return m_written; }
 
 private:
     Fetched fetchByRanges(FetchedBlock& block, qsizetype saved, QString& failure);
@@ -310,6 +312,7 @@ private:
     // over, and how many of the block fetched last.
     qsizetype m_untimedMet = 0;
     qsizetype m_untimedToSay = 0;
+    qsizetype m_written = 0;
     // The identities of every record handed over this download.
     QSet<QString> m_handed;
 };
@@ -609,6 +612,7 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    m_written += result.written;
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_untimedToSay > 0)
         line += u" > %1 without a usable time, left on the terminal"_s.arg(
@@ -761,7 +765,7 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
     call.untimedLeft = source.untimedLeft();
     const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (verdict.carriedOut) {
-        call.resultText = exporting::downloadCompleteText(verdict.saved);
+        call.resultText = exporting::downloadCompleteText(source.written());
         if (call.untimedLeft > 0)
             call.resultText += u"; "_s + untimedLeftText(call.untimedLeft);
         return true;

@@ -581,10 +581,13 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
             app.messageLog.clear();
             app.run.ClockingsLeftOutAsSaved = 0;
             ASSERT_TRUE(download()) << resultText.toStdString();
-            EXPECT_TRUE(resultText.endsWith(
-                QString("; %1 clockings without a usable time left on the terminal: remove them "
-                        "there (Rejected_Transactions.txt holds them)")
-                    .arg(c.untimed)))
+            // Only what reached the payroll file is said as saved.
+            EXPECT_EQ(resultText,
+                      QString("Download Complete, %1 clockings saved; %2 clockings without a "
+                              "usable time left on the terminal: remove them there "
+                              "(Rejected_Transactions.txt holds them)")
+                          .arg(run == 1 ? 60 : 0)
+                          .arg(c.untimed))
                 << resultText.toStdString();
             EXPECT_EQ(exported().size(), 60);
             expectNoneLostOrTwice(distinctRecords(60));
