@@ -136,9 +136,13 @@ TEST_F(ClockingSinkTest, RecordsTheFamilyKeepsOutGoToTheRejectFileWithTheSave) {
     EXPECT_TRUE(rejected.contains("0001.0002,I,3\",05/03/2024")) << rejected.constData();
     EXPECT_EQ(rejected.count("\r\n"), 2);
 
-    // A rerun skips them all: they are in the pending record.
+    // A rerun skips them all: they are in the pending record. The one its family keeps out
+    // never reached the payroll file, so it is not among those left out as saved before.
     auto again = open();
-    EXPECT_EQ(again->take(block, clearing()).repeated, 3);
+    const SinkResult rerun = again->take(block, clearing());
+    EXPECT_EQ(rerun.written + rerun.rejected, 0);
+    EXPECT_EQ(rerun.repeated, 2);
+    EXPECT_EQ(rerun.keptOutBefore, 1);
 }
 
 // Only time takes an identity out of the pending record: a record served again after the

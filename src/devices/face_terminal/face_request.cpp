@@ -44,8 +44,9 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
     } else {
         reply.error = platform::http::failureText(request, response);
         reply.failure = response.failure;
-        if (call.unansweredReason.isEmpty() &&
-            response.failure != platform::net::ConnectFailure::None)
+        // An answer too long, or none before the connection closed, is said as much as a
+        // refusal; STOP is no reason of the terminal's.
+        if (call.unansweredReason.isEmpty() && reply.error != platform::http::HttpStoppedError)
             call.unansweredReason = reply.error;
     }
     return reply;
@@ -120,9 +121,9 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
 
 bool tookRequest(FaceCall& call, const FaceReply& reply) {
     if (reply.status != 200) {
-        const QString failure = faceFailureText(reply);
-        if (!failure.isEmpty())
-            call.resultText = failure;
+        // What came with no answer is the call's unanswered reason already.
+        if (reply.answered && !faceFailureText(reply).isEmpty())
+            call.resultText = faceFailureText(reply);
         return false;
     }
     call.resultText = reply.json.text(u"msg"_s);

@@ -32,7 +32,8 @@ struct FaceCall {
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
     // Why the first request of the call that reached no answer reached none (refused, the
-    // name not found, no answer within the time-out ...); empty while every one was answered.
+    // name not found, no answer within the time-out, an answer too long ...); empty while every
+    // one was answered.
     QString unansweredReason;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
@@ -101,7 +102,7 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
 // Status 200: the reply's "msg" as the result text and the call accepted. True on 200.
-// Otherwise the result text becomes faceFailureText where that has words.
+// Otherwise a refused login or a server error becomes the result text (faceFailureText).
 bool tookRequest(FaceCall& call, const FaceReply& reply);
 
 // What a request that failed says, as every family says it: a refused login (401, 403), the
