@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 #include <QHash>
 #include <QSet>
@@ -13,11 +14,14 @@
 #include "device_common/clocking_time_plausibility.h"
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
+#include "devices/face_terminal/face_listing_walk.h"
 #include "devices/face_terminal/face_range_listing.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
+#include "export/rejected_lines.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
+#include "model/run_flags.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
@@ -109,63 +113,78 @@ QList<UfaceClockingRecord> untimedOf(const QList<UfaceClockingRecord>& records) 
     return withTime(records, false);
 }
 
-// The times of `records` that have one, each once, oldest first.
-QList<qint64> distinctTimes(const QList<UfaceClockingRecord>& records) {
-    QList<qint64> times;
-    for (const UfaceClockingRecord& record : records) {
-        if (record.hasTime())
-            times.append(record.TimeMs);
-    }
-    std::sort(times.begin(), times.end());
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    return times;
-}
-
-// From just before the earliest of `records` to just after their latest, whatever their
-// order: the terminal's reading of the range's ends cannot cut one of them off.
-FaceTimeRange timeRangeOf(const QList<UfaceClockingRecord>& records) {
-    const auto [earliest, latest] =
-        std::minmax_element(records.begin(), records.end(),
-                            [](const UfaceClockingRecord& a, const UfaceClockingRecord& b) {
-                                return a.TimeMs < b.TimeMs;
-                            });
-    return {earliest->TimeMs - 1, latest->TimeMs + 1};
-}
-
-// The time ranges the delete of `block` takes: one for the records whose time a clocking may
-// show, and apart from it one for those stamped before that and one for those stamped after
-// `latest`. A single range from an odd record to the others would span the present, where the
-// terminal stamps the clockings people make while the download runs: the delete would take
-// them unsaved. They come oldest first.
-QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
-                                     const device_common::ClockMoment& latest) {
-    enum Group { Earlier, Plausible, Later };
-    std::array<QList<UfaceClockingRecord>, 3> groups;
-    for (const UfaceClockingRecord& record : block) {
+// Where a delete's time ranges go: one for the records whose time a clocking may show, and apart
+// from it one for those stamped before that and one for those stamped after the latest time a
+// clocking may show. A single range from an odd record to the others would span the present,
+// where the terminal stamps the clockings people make while the download runs: the delete would
+// take them unsaved. Each range runs from just before its earliest record to just after its
+// latest, so that the terminal's reading of the range's ends cannot cut one of them off.
+class DeleteSpans {
+public:
+    void add(const UfaceClockingRecord& record, const device_common::ClockMoment& latest) {
         const device_common::ClockMoment moment = device_common::clockMomentOf(record.LocalTime);
         const Group group = device_common::implausibleTimeReason(moment, latest).isEmpty()
                                 ? Plausible
                             : moment > latest ? Later
                                               : Earlier;
-        groups[group].append(record);
+        std::optional<FaceTimeRange>& span = m_spans[group];
+        if (!span)
+            span = FaceTimeRange{record.TimeMs - 1, record.TimeMs + 1};
+        span->start = std::min(span->start, record.TimeMs - 1);
+        span->end = std::max(span->end, record.TimeMs + 1);
     }
-    QList<FaceTimeRange> spans;
-    for (const QList<UfaceClockingRecord>& group : groups) {
-        if (!group.isEmpty())
-            spans.append(timeRangeOf(group));
+
+    bool isEmpty() const {
+        return std::none_of(m_spans.begin(), m_spans.end(),
+                            [](const std::optional<FaceTimeRange>& span) { return bool(span); });
     }
-    return joinedRanges(std::move(spans));
+
+    // Oldest first, those that meet joined.
+    QList<FaceTimeRange> ranges() const {
+        QList<FaceTimeRange> spans;
+        for (const std::optional<FaceTimeRange>& span : m_spans) {
+            if (span)
+                spans.append(*span);
+        }
+        return joinedRanges(std::move(spans));
+    }
+
+private:
+    enum Group { Earlier, Plausible, Later };
+    std::array<std::optional<FaceTimeRange>, 3> m_spans;
+};
+
+// The time ranges the delete of `block` takes.
+QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
+                                     const device_common::ClockMoment& latest) {
+    DeleteSpans spans;
+    for (const UfaceClockingRecord& record : block)
+        spans.add(record, latest);
+    return spans.ranges();
 }
 
-// The time ranges a terminal that lists no ranges is cleared by: one from just before to just
-// after each time of `times`, so that a record it has not listed yet (stored later, out of time
-// order) lies in none of them unless it shares a listed record's millisecond or the next one.
-QList<FaceTimeRange> rangesAroundEach(const QList<qint64>& times) {
-    QList<FaceTimeRange> spans;
-    spans.reserve(times.size());
-    for (const qint64 time : times)
-        spans.append({time - 1, time + 1});
-    return joinedRanges(std::move(spans));
+// The distinct times of `block`, oldest first, apart for each range DeleteSpans would give.
+QList<QList<qint64>> timeGroups(const QList<UfaceClockingRecord>& block,
+                                const device_common::ClockMoment& latest) {
+    QList<QList<qint64>> groups;
+    for (const FaceTimeRange& range : blockTimeRanges(block, latest)) {
+        QList<qint64> times;
+        for (const UfaceClockingRecord& record : block) {
+            if (record.TimeMs > range.start && record.TimeMs < range.end)
+                times.append(record.TimeMs);
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        groups.append(times);
+    }
+    return groups;
+}
+
+bool inAnyRange(const UfaceClockingRecord& record, const QList<FaceTimeRange>& ranges) {
+    return record.hasTime() &&
+           std::any_of(ranges.begin(), ranges.end(), [&](const FaceTimeRange& range) {
+               return record.TimeMs >= range.start && record.TimeMs <= range.end;
+           });
 }
 
 // Every record of `block` is among `listed`, as often as the block holds it.
@@ -180,6 +199,12 @@ bool listsEvery(const QList<UfaceClockingRecord>& listed, const QList<UfaceClock
     return true;
 }
 
+// The words of a request that failed: its own, or `otherwise` for a status that has none.
+QString failureWordsOr(const FaceReply& reply, const QString& otherwise) {
+    const QString words = faceFailureText(reply);
+    return words.isEmpty() ? otherwise : words;
+}
+
 bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
     call.app.lamps.subShowClockSendLight();
     const FaceReply reply =
@@ -192,10 +217,7 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
                  },
                  {true, true});
     if (reply.status != 200) {
-        if (reply.answered)
-            call.resultText = NotSupported;
-        else if (reply.error == platform::http::HttpStoppedError)
-            call.resultText = reply.error;
+        call.resultText = failureWordsOr(reply, NotSupported);
         return false;
     }
     call.resultText = reply.json.text(u"msg"_s);
@@ -203,8 +225,11 @@ bool deleteTimeRange(FaceCall& call, FaceTimeRange range) {
     return true;
 }
 
-// The terminal's side of one download: its blocks, each with every record the terminal lists
-// in the time ranges its delete takes, and the delete.
+// The terminal's side of one download. A terminal that keeps to the time ranges of its listings
+// is read at its first records and cleared block by block: each block holds every record the
+// terminal lists in the time ranges its delete takes. One that keeps to no range is read whole,
+// page after page, and cleared once it is: only then can no record it has not shown lie in a
+// range of the delete.
 class FaceSource final : public device_common::BlockSource {
 public:
     FaceSource(FaceCall& call, bool clear, qint64 blockSize, QString clockAddress,
@@ -216,19 +241,43 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype saved, QString& failure) override;
     ClearAnswer clear(const QList<SinkRecord>& block) override;
     void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) override;
-    // Only a listing of its first records that shows none tells that the terminal holds
-    // nothing more.
-    bool listingComplete() const override { return m_clear && m_listedNothing; }
+
+    // Records without a usable time this download met: the terminal holds them all still.
+    qsizetype untimedLeft() const { return m_untimedMet; }
+    // Lines the payroll file took: the records kept out of it are not among them.
+    qsizetype written() const { return m_written; }
+    bool listingComplete() const override { return m_listedWhole; }
 
 private:
-    bool listBlock(QList<UfaceClockingRecord>& records);
+    Fetched fetchByRanges(FetchedBlock& block, qsizetype saved, QString& failure);
+    Fetched fetchByWalk(FetchedBlock& block, QString& failure);
+    // Deletes what the whole listing read since the last such delete showed, all of it saved.
+    bool deleteWalked();
+    // What listing the block's time ranges told of the terminal: each range whole, that its
+    // index gives no page past the first, or that it keeps to no range.
+    enum class RangeReading { Whole, OnePage, Ignored };
     bool listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                    QList<UfaceClockingRecord>& inRanges);
+                    QList<UfaceClockingRecord>& inRanges, RangeReading& reading);
+    bool listOnePageRanges(const QList<UfaceClockingRecord>& block,
+                           QList<UfaceClockingRecord>& listed, bool& ignored);
+    Fetched readWholeFrom(FaceListingWalk head, const QList<UfaceClockingRecord>& page,
+                          FetchedBlock& block);
     bool withinCeiling(qsizetype saved, qsizetype listed);
-    bool clearHeldBack(QList<UfaceClockingRecord>& records);
-    bool wholeAnswer(const QList<UfaceClockingRecord>& answer) const;
-    void chooseTimesToDelete(const QList<UfaceClockingRecord>& listed);
+    // Hands over `records` but those handed before this download (with `timedAgain`, records
+    // with a time are handed again: a terminal that keeps them after their delete is told by
+    // the block that holds nothing new).
+    Fetched hand(FetchedBlock& block, const QList<UfaceClockingRecord>& records, bool timedAgain);
     QList<SinkRecord> sinkRecords(const QList<UfaceClockingRecord>& records) const;
+    // `records` holds one this download did not hand over yet.
+    bool holdsNew(const QList<UfaceClockingRecord>& records) const {
+        const QList<SinkRecord> sink = sinkRecords(records);
+        return std::any_of(sink.begin(), sink.end(), [&](const SinkRecord& record) {
+            return !m_handed.contains(record.identity);
+        });
+    }
+    FaceListingWalk newWalk() const {
+        return FaceListingWalk(m_call, m_rules, m_blockSize, m_largestAnswer);
+    }
     Fetched failed(QString& failure) const {
         failure = m_call.resultText;
         return Fetched::Failed;
@@ -240,29 +289,35 @@ private:
     QString m_clockAddress;
     QDateTime m_deadline;
     FaceZoneRules m_rules;
-    qint64 m_blockIndex = 0;
     // The most records one answer of the terminal held this download: it answers at least so
     // many when it holds them, so an answer of fewer than that and than asked is all it holds.
     qsizetype m_largestAnswer = 0;
     // A listing of a range told nothing of it (a record outside it, a record of an earlier page
-    // again) or left out one of the block's records: the terminal's listings of ranges tell
-    // nothing, for the rest of the download, and only its first records are listed.
+    // again) or left out one of the block's records: the terminal keeps to no range, and is read
+    // whole by m_walk from then on (as is every terminal by a download that does not clear).
     bool m_ignoresRanges = false;
-    // The time ranges the delete of the block fetched last takes, oldest first, and why no
-    // delete may take them.
+    std::optional<FaceListingWalk> m_walk;
+    // A listing of a range repeated a record of its page before: the terminal keeps to ranges but
+    // its index gives no later page, so each range is listed in one answer.
+    bool m_onePageRanges = false;
+    // The time ranges the delete of the block fetched last takes, oldest first, and why it
+    // leaves some of the block's records on the terminal.
     QList<FaceTimeRange> m_ranges;
+    QString m_refusal;
+    // What the walk handed over since its last delete, and whether its reading now did.
+    DeleteSpans m_walked;
+    bool m_roundHanded = false;
     // The latest time a clocking of the block fetched last may show.
     device_common::ClockMoment m_latest;
-    QString m_refusal;
-    // Records whose time is no time, which no delete can name: those this download handed
-    // over and said (an answer of nothing else then ends it), and how many of the block fetched
-    // last are said with it.
-    QSet<QString> m_untimedSaid;
+    // Records whose time is no time, which no delete can name: how many this download handed
+    // over, and how many of the block fetched last.
+    qsizetype m_untimedMet = 0;
     qsizetype m_untimedToSay = 0;
+    qsizetype m_written = 0;
     // The identities of every record handed over this download.
     QSet<QString> m_handed;
-    // The last listing showed no record at all.
-    bool m_listedNothing = false;
+    // The last listing was read to its end: the terminal holds no record it did not show.
+    bool m_listedWhole = false;
 };
 
 bool FaceSource::prepare(QString& failure) {
@@ -277,93 +332,219 @@ bool FaceSource::prepare(QString& failure) {
     return false;
 }
 
-// The terminal's first records (its block index 0 once a delete brought the next ones to the
-// front; the next index without clearing).
-bool FaceSource::listBlock(QList<UfaceClockingRecord>& records) {
-    if (!blnUface_DownloadClockings(m_call, m_rules, records, m_clear ? 0 : m_blockIndex,
-                                    m_blockSize))
-        return false;
-    m_largestAnswer = std::max(m_largestAnswer, records.size());
+Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
+    m_latest = device_common::latestPlausibleTime(platform::Clock::now());
+    m_ranges.clear();
+    m_refusal.clear();
+    m_untimedToSay = 0;
+    if (!m_clear || m_ignoresRanges)
+        return fetchByWalk(block, failure);
+    return fetchByRanges(block, saved, failure);
+}
+
+// The terminal's first records, past those this download handed over already that no delete can
+// take (their time is no time): the first page that holds a record with a time, or one not
+// handed over yet.
+Fetched FaceSource::fetchByRanges(FetchedBlock& block, qsizetype saved, QString& failure) {
+    FaceListingWalk head = newWalk();
+    QList<UfaceClockingRecord> page;
+    for (;;) {
+        const FaceListingWalk::Step step = head.next(page);
+        m_largestAnswer = std::max(m_largestAnswer, head.largestPage());
+        if (step == FaceListingWalk::Step::Failed)
+            return failed(failure);
+        if (step == FaceListingWalk::Step::End) {
+            m_listedWhole = !head.shifted();
+            return Fetched::EndOfList;
+        }
+        if (step == FaceListingWalk::Step::NoWayPast) {
+            m_call.resultText = u"%1 without a usable time block the terminal: its listing gives "
+                                u"no way past them, so the clockings behind them cannot be "
+                                u"reached; remove them on the terminal (%2 holds them)"_s.arg(
+                                    exporting::clockingCountText(head.listed()),
+                                    exporting::RejectedTransactionsFile);
+            return failed(failure);
+        }
+        if (!timedOf(page).isEmpty() || holdsNew(page))
+            break;
+    }
+    const QList<UfaceClockingRecord> timed = timedOf(page);
+    if (timed.isEmpty())
+        return hand(block, page, true);
+    QList<UfaceClockingRecord> inRanges;
+    if (!m_onePageRanges) {
+        m_ranges = blockTimeRanges(timed, m_latest);
+        RangeReading reading = RangeReading::Whole;
+        if (!listRanges(timed, saved, inRanges, reading))
+            return failed(failure);
+        if (reading == RangeReading::Whole)
+            return hand(block, inRanges + untimedOf(page), true);
+        m_ranges.clear();
+        if (reading == RangeReading::Ignored)
+            return readWholeFrom(std::move(head), page, block);
+        m_onePageRanges = true;
+    }
+    bool ignored = false;
+    if (!listOnePageRanges(timed, inRanges, ignored))
+        return failed(failure);
+    if (ignored)
+        return readWholeFrom(std::move(head), page, block);
+    return hand(block, inRanges + untimedOf(page), true);
+}
+
+// The listing has shown that the terminal keeps to no range: it is read whole from here on,
+// starting with `page`, where `head` stands.
+Fetched FaceSource::readWholeFrom(FaceListingWalk head, const QList<UfaceClockingRecord>& page,
+                                  FetchedBlock& block) {
+    m_ranges.clear();
+    m_refusal.clear();
+    m_ignoresRanges = true;
+    m_walk.emplace(std::move(head));
+    return hand(block, page, false);
+}
+
+// A terminal that keeps to ranges but lists none past its first page: the block's times are
+// deleted by ranges each listed whole in one answer (fewer records than asked and than an
+// answer before), a range that fills its answer split in two by the block's times, so that no
+// record the terminal has not shown lies in one. `ignored` once a listing holds a record
+// outside its range, or leaves out one of the block's.
+bool FaceSource::listOnePageRanges(const QList<UfaceClockingRecord>& block,
+                                   QList<UfaceClockingRecord>& listed, bool& ignored) {
+    listed.clear();
+    QList<QList<qint64>> pending = timeGroups(block, m_latest);
+    while (!pending.isEmpty()) {
+        const QList<qint64> times = pending.takeFirst();
+        const FaceTimeRange range{times.first() - 1, times.last() + 1};
+        QList<UfaceClockingRecord> answer;
+        if (!blnUface_DownloadClockings(m_call, m_rules, answer, 0, m_blockSize, range))
+            return false;
+        const QList<UfaceClockingRecord> found = timedOf(answer);
+        if (std::any_of(found.begin(), found.end(), [&](const UfaceClockingRecord& record) {
+                return !inAnyRange(record, {range});
+            })) {
+            ignored = true;
+            return true;
+        }
+        const bool whole = answer.size() < m_blockSize && answer.size() < m_largestAnswer;
+        m_largestAnswer = std::max(m_largestAnswer, answer.size());
+        if (whole) {
+            listed += found;
+            m_ranges.append(range);
+        } else if (times.size() > 1) {
+            pending.prepend(times.mid(times.size() / 2));
+            pending.prepend(times.first(times.size() / 2));
+        } else {
+            // Saved with the block, and left on the terminal.
+            m_refusal = u"more clockings share one time than a block holds"_s;
+            for (const UfaceClockingRecord& record : block) {
+                if (record.TimeMs == times.first())
+                    listed.append(record);
+            }
+        }
+    }
+    m_ranges = joinedRanges(m_ranges);
+    ignored = !listsEvery(listed, block);
     return true;
 }
 
-Fetched FaceSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure) {
-    m_latest = device_common::latestPlausibleTime(platform::Clock::now());
-    m_refusal.clear();
-    m_ranges.clear();
-    QList<UfaceClockingRecord> records;
-    if (!listBlock(records) || (m_clear && m_ignoresRanges && !clearHeldBack(records)))
-        return failed(failure);
-    const QList<UfaceClockingRecord> timed = timedOf(records);
-    m_listedNothing = records.isEmpty();
-    if (records.isEmpty() || (timed.isEmpty() && !m_untimedSaid.isEmpty()))
-        return Fetched::EndOfList;
-    m_untimedToSay = 0;
-    for (const UfaceClockingRecord& record : untimedOf(records)) {
-        if (!m_untimedSaid.contains(record.Identity)) {
-            m_untimedSaid.insert(record.Identity);
-            ++m_untimedToSay;
-        }
-    }
-    if (!m_clear) {
-        ++m_blockIndex;
-    } else if (!timed.isEmpty() && !m_ignoresRanges) {
-        m_ranges = blockTimeRanges(timed, m_latest);
-        QList<UfaceClockingRecord> inRanges;
-        if (!listRanges(timed, saved, inRanges))
+// The next records of the whole listing. Once it is read to its end, everything it showed is
+// saved, so every record the terminal holds at those times is: the delete takes them, and the
+// listing is read again for what came in meanwhile, until a reading shows nothing new.
+Fetched FaceSource::fetchByWalk(FetchedBlock& block, QString& failure) {
+    if (!m_walk)
+        m_walk.emplace(newWalk());
+    QList<UfaceClockingRecord> page;
+    for (;;) {
+        const FaceListingWalk::Step step = m_walk->next(page);
+        m_largestAnswer = std::max(m_largestAnswer, m_walk->largestPage());
+        if (step == FaceListingWalk::Step::Failed)
             return failed(failure);
-        // The listing has told whether the terminal keeps to ranges.
-        if (!m_ignoresRanges)
-            records = inRanges + untimedOf(records);
+        if (step == FaceListingWalk::Step::NoWayPast) {
+            m_call.resultText =
+                m_clear ? NotCleared + u"the terminal keeps to no time range and its listing "
+                                       u"gives no page past its first %1, so a delete could take "
+                                       u"clockings it has not shown"_s.arg(m_walk->listed())
+                        : u"the terminal's listing gives no page past its first %1"_s.arg(
+                              m_walk->listed());
+            return failed(failure);
+        }
+        if (step == FaceListingWalk::Step::Page) {
+            const Fetched handed = hand(block, page, false);
+            if (!block.records.isEmpty())
+                return handed;
+            continue;
+        }
+        if (!m_clear) {
+            // A record that came in meanwhile may have pushed one past the reading unseen.
+            m_listedWhole = !m_walk->shifted();
+            return Fetched::EndOfList;
+        }
+        // A record that came in before the place the reading had reached may have pushed one
+        // past it unseen: the listing is read again before anything is deleted.
+        const bool readAgainFirst = m_walk->shifted() && m_roundHanded;
+        if (!readAgainFirst) {
+            if (m_walked.isEmpty()) {
+                m_listedWhole = true;
+                return Fetched::EndOfList;
+            }
+            if (!deleteWalked())
+                return failed(failure);
+        }
+        m_walk.emplace(newWalk());
+        m_roundHanded = false;
     }
-    if (m_clear && m_ignoresRanges)
-        chooseTimesToDelete(records);
-    block.records = sinkRecords(records);
-    for (const SinkRecord& record : std::as_const(block.records))
-        m_handed.insert(record.identity);
-    return Fetched::Block;
 }
 
-// Records left on the terminal from the block before (they shared its latest time) are all an
-// answer shows once the terminal holds nothing else there: they are saved, and the delete of
-// their time, left over from that block, is carried out before the terminal is listed again.
-// Should the terminal show them again after that, the block handed over holds nothing new, and
-// the download ends there.
-bool FaceSource::clearHeldBack(QList<UfaceClockingRecord>& records) {
-    if (records.isEmpty() || !wholeAnswer(records))
-        return true;
-    const QList<SinkRecord> shown = sinkRecords(records);
-    const bool handedBefore =
-        std::all_of(shown.begin(), shown.end(),
-                    [&](const SinkRecord& record) { return m_handed.contains(record.identity); });
-    const QList<qint64> times = distinctTimes(records);
-    if (!handedBefore || times.isEmpty())
-        return true;
-    for (const FaceTimeRange& range : rangesAroundEach(times)) {
+bool FaceSource::deleteWalked() {
+    const QList<FaceTimeRange> ranges = m_walked.ranges();
+    m_walked = {};
+    const model::SavedBlockClearing clearing(m_call.app.flags);
+    for (const FaceTimeRange& range : ranges) {
         if (!deleteTimeRange(m_call, range)) {
-            if (m_call.resultText != platform::http::HttpStoppedError)
-                m_call.resultText = u"Failed to clear!"_s;
+            m_call.resultText = NotCleared + m_call.resultText;
             return false;
         }
     }
-    records.clear();
-    return listBlock(records);
+    // A terminal that answers the delete and keeps the records shows them again at once.
+    QList<UfaceClockingRecord> first;
+    if (!blnUface_DownloadClockings(m_call, m_rules, first, 0, m_blockSize))
+        return false;
+    if (std::none_of(first.begin(), first.end(),
+                     [&](const UfaceClockingRecord& record) { return inAnyRange(record, ranges); }))
+        return true;
+    m_call.resultText = NotCleared + u"it still lists clockings it was told to delete"_s;
+    return false;
 }
 
-// The answer holds fewer records than asked and than an answer before it: the terminal did not
-// cut it short, so it holds no more than these.
-bool FaceSource::wholeAnswer(const QList<UfaceClockingRecord>& answer) const {
-    return answer.size() < m_blockSize && answer.size() < m_largestAnswer;
+Fetched FaceSource::hand(FetchedBlock& block, const QList<UfaceClockingRecord>& records,
+                         bool timedAgain) {
+    const QList<SinkRecord> sink = sinkRecords(records);
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        const bool timed = records[at].hasTime();
+        if (m_handed.contains(sink[at].identity) && !(timed && timedAgain))
+            continue;
+        block.records.append(sink[at]);
+        m_handed.insert(sink[at].identity);
+        m_roundHanded = m_roundHanded || bool(m_walk);
+        if (!timed) {
+            ++m_untimedMet;
+            ++m_untimedToSay;
+        } else if (m_walk && m_clear) {
+            m_walked.add(records[at], m_latest);
+        }
+    }
+    return Fetched::Block;
 }
 
 // The delete takes every record in its time ranges, saved or not: the terminal lists each
 // range whole first, and every record it lists there is saved with the block. A listing that
-// tells nothing of its range, or ranges that leave out a record of the block, are no listing
-// of the ranges: the terminal ignores ranges.
+// holds a record outside its range, or ranges that leave out a record of the block, tell that
+// the terminal keeps to no range; one that lists a record of an earlier page again, that its
+// index does not count pages.
 bool FaceSource::listRanges(const QList<UfaceClockingRecord>& block, qsizetype saved,
-                            QList<UfaceClockingRecord>& inRanges) {
+                            QList<UfaceClockingRecord>& inRanges, RangeReading& reading) {
     inRanges.clear();
-    bool tellsRanges = true;
+    reading = RangeReading::Whole;
     for (const FaceTimeRange& range : m_ranges) {
         FaceRangeListing listing;
         const auto mayGoOn = [&](qsizetype listed) {
@@ -373,11 +554,13 @@ bool FaceSource::listRanges(const QList<UfaceClockingRecord>& block, qsizetype s
             return false;
         m_largestAnswer = std::max(m_largestAnswer, listing.largestPage);
         inRanges += listing.records;
-        tellsRanges = listing.tellsRange;
-        if (!tellsRanges)
-            break;
+        if (!listing.tellsRange) {
+            reading = listing.outsideRange ? RangeReading::Ignored : RangeReading::OnePage;
+            return true;
+        }
     }
-    m_ignoresRanges = !tellsRanges || !listsEvery(inRanges, block);
+    if (!listsEvery(inRanges, block))
+        reading = RangeReading::Ignored;
     return true;
 }
 
@@ -394,27 +577,6 @@ bool FaceSource::withinCeiling(qsizetype saved, qsizetype listed) {
     else
         return true;
     return false;
-}
-
-// A terminal whose listings tell nothing of a range shows only its first records; the block is
-// all of them, and the delete takes each of their times apart, so that a record it has not shown
-// yet, whatever its place in time, stays. Records at the block's latest time may go on past the
-// end of an answer the terminal cut short: they are left for the next block, unless the answer
-// holds fewer records than asked and than an answer before it (so it was not cut short), or
-// they are all the answer holds and it holds fewer than asked. A block of nothing else that
-// fills the answer is saved and left on the terminal, and the download ends there.
-void FaceSource::chooseTimesToDelete(const QList<UfaceClockingRecord>& listed) {
-    QList<qint64> times = distinctTimes(listed);
-    if (times.isEmpty())
-        return;
-    const bool shortAnswer = listed.size() < m_blockSize;
-    if (times.size() > 1 && !wholeAnswer(listed))
-        times.removeLast();
-    else if (!shortAnswer) {
-        m_refusal = u"more clockings share one time than a block holds"_s;
-        return;
-    }
-    m_ranges = rangesAroundEach(times);
 }
 
 // Records alike in every field the terminal gives are still told apart by their place among
@@ -444,21 +606,23 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<UfaceClockingRecord>& reco
     return block;
 }
 
+// A terminal read whole is cleared when its listing ends, once every block of it is saved.
 ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
-    if (!m_refusal.isEmpty())
-        return {false, NotCleared + m_refusal};
     const QString kept = m_call.resultText;
     for (const FaceTimeRange& range : m_ranges) {
         if (!deleteTimeRange(m_call, range))
-            return {false, u"Failed to clear!"_s};
+            return {false, u"Failed to clear! "_s + m_call.resultText};
     }
     m_call.resultText = kept;
+    if (!m_refusal.isEmpty())
+        return {false, NotCleared + m_refusal};
     return {true, {}};
 }
 
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
+    m_written += result.written;
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_untimedToSay > 0)
         line += u" > %1 without a usable time, left on the terminal"_s.arg(
@@ -484,6 +648,11 @@ bool readBlockSize(FaceCall& call, qint64& blockSize) {
 }
 
 } // namespace
+
+QString untimedLeftText(qsizetype count) {
+    return u"%1 without a usable time left on the terminal: remove them there (%2 holds them)"_s
+        .arg(exporting::clockingCountText(count), exporting::RejectedTransactionsFile);
+}
 
 QString faceDirection(const QString& attendanceId) {
     static const QHash<QString, QString> letters{
@@ -532,10 +701,7 @@ bool blnUface_DownloadClockings(FaceCall& call, const FaceZoneRules& rules,
     const FaceReply reply = queryGet(call, FetchProcedure, FacePort::Clock,
                                      findQuery(call, length, index, range), {true, true});
     if (reply.status != 200) {
-        if (reply.answered)
-            call.resultText = NotSupported;
-        else if (reply.error == platform::http::HttpStoppedError)
-            call.resultText = reply.error;
+        call.resultText = failureWordsOr(reply, NotSupported);
         return false;
     }
     const platform::json::JsonReader list = reply.json.at(u"data.records"_s);
@@ -573,8 +739,7 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
     const FaceReply reply =
         queryGet(call, CheckProcedure, FacePort::Clock, findQuery(call, 1, 0), {true, false});
     if (reply.status != 200) {
-        if (reply.answered)
-            call.resultText = NotSupported;
+        call.resultText = failureWordsOr(reply, NotSupported);
         return reply.answered;
     }
     call.resultText = reply.json.text(u"msg"_s);
@@ -607,9 +772,12 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
                                             .savesEmptyList = false,
                                             .deadline = deadline});
     call.rejectedClockings = report.rejected;
+    call.untimedLeft = source.untimedLeft();
     const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (verdict.carriedOut) {
-        call.resultText = exporting::downloadCompleteText(verdict.saved);
+        call.resultText = exporting::downloadCompleteText(source.written());
+        if (call.untimedLeft > 0)
+            call.resultText += u"; "_s + untimedLeftText(call.untimedLeft);
         return true;
     }
     return fail(call, verdict.reason);

@@ -83,29 +83,37 @@ bool blnUface_DeleteClockings(FaceCall& call, const QList<UfaceClockingRecord>& 
 // other than 200).
 bool blnUface_CheckIfClockings(FaceCall& call, QString& pending);
 
+// "<n> clocking(s) without a usable time left on the terminal: remove them there (...)".
+QString untimedLeftText(qsizetype count);
+
 // Downloads the terminal's clockings block by block (Settings.PaginationSize a block, 1 to 50)
-// through the clocking sink: each block is saved before it is deleted on the terminal by its
-// time range (with `clear`), and a delete under way is waited for whatever STOP says (STOP ends
-// the download between blocks). True, with "Download Complete", once the terminal holds no
-// more; any fetch, save or delete that fails ends it with False and its reason, leaving on the
-// terminal what was not saved. The delete never takes a record that was not saved: the
-// terminal lists the block's time range whole, page by page, before it, and every record it
-// lists there is saved with the block, so a record stored out of time order (the terminal's
-// clock was set back) is downloaded with the block whose range holds it. A terminal whose
-// listing of a range holds a record outside it, lists a record of an earlier page again (its
-// index counts records, or is ignored) or leaves out a record of the block lists no ranges:
-// from then on each block is its first records, listed at index 0 alone, and the delete takes
-// each of their times apart, leaving the block's latest time for the next block unless the
-// answer shows it holds no more there. Records saved before by this or an earlier download (a
-// delete whose answer was lost) are written once; records alike in every field are two
-// clockings where one answer lists both. A record whose local time is before 2001 or further
-// ahead than a clock's zone and drift allow is kept in the reject file with its reason and the
-// clock's address, and deleted with its block by a time range apart from the others', so that
-// no delete spans the present, where the terminal stamps the clockings made while the download
-// runs. A record whose time is no time is kept in the reject file and, since no time range
-// names it, left on the terminal; each download says so. A terminal that keeps serving records
-// is left at the download's ceiling (its record count or time limit), with False; each block
-// saved by then has been cleared.
+// through the clocking sink: nothing is deleted on the terminal before it is saved, and a delete
+// under way is waited for whatever STOP says (STOP ends the download between blocks). True,
+// with "Download Complete", once the terminal holds nothing more the download can take; any
+// fetch, save or delete that fails ends it with False and its reason, leaving on the terminal
+// what was not saved.
+//
+// A terminal that keeps to the time ranges of its listings is read at its first records and
+// cleared block by block: the terminal lists the block's time ranges whole, page by page, before
+// their delete, and every record it lists there is saved with the block, so a record stored out
+// of time order (the terminal's clock was set back) is downloaded with the block whose range
+// holds it. A terminal whose listing of a range holds a record outside it, lists a record of an
+// earlier page again or leaves out a record of the block keeps to no range: its whole listing is
+// read, page after page, before anything is deleted, and then each span of saved times is
+// deleted as one range, every record the terminal holds there being saved. Its listing is read
+// again for what came in meanwhile until a reading shows nothing new. One whose index gives no
+// page past its first is left as it is, saved, with False and the reason.
+//
+// Records saved before by this or an earlier download (a delete whose answer was lost) are
+// written once; records alike in every field are two clockings where one answer lists both. A
+// record whose local time is before 2001 or further ahead than a clock's zone and drift allow is
+// kept in the reject file with its reason and the clock's address, and deleted by a time range
+// apart from the others', so that no delete spans the present, where the terminal stamps the
+// clockings made while the download runs. A record whose time is no time is kept in the reject
+// file and, since no time range names it, left on the terminal; the listing is read past it, and
+// each download says so (FaceCall::untimedLeft). Where the listing gives no way past such
+// records, the download fails, saying how many block the terminal. A terminal that keeps serving
+// records is left at the download's ceiling (its record count or time limit), with False.
 bool blnUface_GetClockings(FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

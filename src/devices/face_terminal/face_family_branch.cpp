@@ -10,6 +10,7 @@
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_device_operations.h"
 #include "devices/face_terminal/face_employee_sync.h"
+#include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/command_code.h"
 #include "model/device_family.h"
@@ -128,6 +129,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
     case Command::DownloadWithClear:
         succeeded = blnUface_GetClockings(call, true);
         call.accepted = succeeded;
+        sayUntimedLeft(clockIndex, call.untimedLeft);
         break;
     case Command::ReadSettings:
     case Command::GetStatus:
@@ -259,6 +261,16 @@ void FaceTerminalBranch::failed(const FaceCall& call) {
 
 void FaceTerminalBranch::showLine(const QString& text) {
     state::subShowProgressInfo(m_app, base::clockMessage(m_app.run.ClockLabel, text), false);
+}
+
+// Records no delete can name stay on the terminal until someone removes them there: every run
+// that meets them says so where the person who reads the run's results looks.
+void FaceTerminalBranch::sayUntimedLeft(qint16 clockIndex, qsizetype count) {
+    if (count == 0 || !m_app.flags.UnattendedMode)
+        return;
+    const QString text = untimedLeftText(count);
+    writeResultLine(clockIndex, text);
+    m_resultFiles.subWriteRunLogLine(base::clockMessage(m_app.run.ClockLabel, text));
 }
 
 void FaceTerminalBranch::writeResultLine(qint16 clockIndex, const QString& message) {

@@ -49,6 +49,7 @@ private:
     void failed(const FaceCall& call);
     void showLine(const QString& text);
     void writeResultLine(qint16 clockIndex, const QString& message);
+    void sayUntimedLeft(qint16 clockIndex, qsizetype count);
 
     state::AppContext& m_app;
     legacy::link::LinkServices& m_resultFiles;

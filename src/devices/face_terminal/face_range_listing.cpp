@@ -43,7 +43,8 @@ bool listFaceRange(FaceCall& call, const FaceZoneRules& rules, FaceTimeRange ran
                      [](const UfaceClockingRecord& record) { return record.hasTime(); });
         if (found.isEmpty())
             return true;
-        if (!allInside(found, range) || repeatsEarlierPage(found, earlier)) {
+        listing.outsideRange = !allInside(found, range);
+        if (listing.outsideRange || repeatsEarlierPage(found, earlier)) {
             listing.tellsRange = false;
             return true;
         }

@@ -18,6 +18,8 @@ struct FaceRangeListing {
     // record an earlier page held (the terminal's index counts records, or is ignored): the
     // listing, cut short there, tells nothing of what the range holds.
     bool tellsRange = true;
+    // Of those: a page held a record outside the range.
+    bool outsideRange = false;
     // The most records one page held.
     qsizetype largestPage = 0;
 };

@@ -33,6 +33,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
     if (response.answered) {
         call.answered = true;
         reply.status = response.status;
+        reply.reason = response.reason;
         reply.body = response.body;
         reply.error =
             u"HTTP %1 %2"_s.arg(response.status).arg(QString::fromLatin1(response.reason));
@@ -42,8 +43,10 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
             reply.json = *parsed;
     } else {
         reply.error = platform::http::failureText(request, response);
-        if (call.unansweredReason.isEmpty() &&
-            response.failure != platform::net::ConnectFailure::None)
+        reply.failure = response.failure;
+        // An answer too long, or none before the connection closed, is said as much as a
+        // refusal; STOP is no reason of the terminal's.
+        if (call.unansweredReason.isEmpty() && reply.error != platform::http::HttpStoppedError)
             call.unansweredReason = reply.error;
     }
     return reply;
@@ -117,11 +120,34 @@ FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url) 
 }
 
 bool tookRequest(FaceCall& call, const FaceReply& reply) {
-    if (reply.status != 200)
+    if (reply.status != 200) {
+        // What came with no answer is the call's unanswered reason already.
+        if (reply.answered && !faceFailureText(reply).isEmpty())
+            call.resultText = faceFailureText(reply);
         return false;
+    }
     call.resultText = reply.json.text(u"msg"_s);
     call.accepted = true;
     return true;
+}
+
+QString faceFailureText(const FaceReply& reply) {
+    using platform::net::ConnectFailure;
+    if (!reply.answered) {
+        // The transport's own failures (an answer too long, a connection closed with none) and
+        // a reset say first that no answer came; the others say so in their words already.
+        if (reply.error != platform::http::HttpStoppedError &&
+            (reply.failure == ConnectFailure::None || reply.failure == ConnectFailure::Reset))
+            return u"No answer: "_s + reply.error;
+        return reply.error;
+    }
+    const QString status =
+        u"status %1 %2"_s.arg(reply.status).arg(QString::fromLatin1(reply.reason)).trimmed();
+    if (reply.status == 401 || reply.status == 403)
+        return u"Refused: "_s + status + u": check the terminal password in Time Clock Settings"_s;
+    if (reply.status >= 500 && reply.status <= 599)
+        return u"The terminal's server failed: "_s + status;
+    return {};
 }
 
 void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply) {

@@ -7,6 +7,7 @@
 
 #include "model/clock_record.h"
 #include "platform/json/json_document.h"
+#include "platform/net/connect_failure.h"
 
 namespace kl::state {
 struct AppContext;
@@ -31,10 +32,14 @@ struct FaceCall {
     // The terminal accepted what the call asked of it: its answer said so.
     bool accepted = false;
     // Why the first request of the call that reached no answer reached none (refused, the
-    // name not found, no answer within the time-out ...); empty while every one was answered.
+    // name not found, no answer within the time-out, an answer too long ...); empty while every
+    // one was answered.
     QString unansweredReason;
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
+    // Clockings without a usable time a download met, kept in the reject file (by it or by one
+    // before) and left on the terminal, since no delete can name them.
+    qsizetype untimedLeft = 0;
 };
 
 // The terminal answers its settings requests on this port whatever the clock's RemotePort.
@@ -54,11 +59,15 @@ struct FaceLamps {
 struct FaceReply {
     bool answered = false;
     long status = 0;
+    // The status line's reason phrase ("Unauthorized").
+    QByteArray reason;
     QByteArray body;
     // The reply's JSON object; not present when the body holds none.
     platform::json::JsonReader json;
     // Why the exchange failed or what refused it, for the audit log.
     QString error;
+    // Why no whole answer came, when the connection failed (refused, reset, time-out ...).
+    platform::net::ConnectFailure failure = platform::net::ConnectFailure::None;
 };
 
 // "http://" + IPAddress + ":" + the port.
@@ -93,7 +102,15 @@ FaceReply queryGet(FaceCall& call, const QString& procedure, FacePort port,
 FaceReply textGet(FaceCall& call, const QString& procedure, const QString& url);
 
 // Status 200: the reply's "msg" as the result text and the call accepted. True on 200.
+// Otherwise a refused login or a server error becomes the result text (faceFailureText).
 bool tookRequest(FaceCall& call, const FaceReply& reply);
+
+// What a request that failed says, as every family says it: a refused login (401, 403), the
+// terminal's server error with its status (5xx), or why no whole answer came in the transport's
+// own words (refused, no answer within the time-out, closed or reset, longer than an answer may
+// be, stopped). Empty after status 200 and after any other status, which each operation words
+// itself.
+QString faceFailureText(const FaceReply& reply);
 
 // The failure line of `procedure`: its name, " Failed! ", CR LF and what went wrong.
 void logFaceFailure(state::AppContext& app, const QString& procedure, const FaceReply& reply);

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -247,6 +248,100 @@ TEST_F(FaceSiteTest, AKillBetweenABlocksSaveAndItsDeleteLeavesEachRecordOnceAfte
     EXPECT_EQ(lines.size(), 120);
     EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()).size(), 120);
     EXPECT_TRUE(face.records().isEmpty());
+}
+
+// Each way a request of the download can fail is said in its own words, on the command line's
+// run log (ERROR.TXT) and in the window's lines alike, and the clock's result is FAILED: a
+// refused login, the terminal's server error with its status, an answer longer than any may be,
+// a connection closed on the listing of a block's time range (never the words of the answer
+// before it).
+TEST_F(FaceSiteTest, EachFailureOfTheDownloadIsSaidAsItsOwnKind) {
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        QString words;
+    };
+    const QList<Case> cases{
+        {"login refused",
+         {{"status", 401}, {"body", "{}"}},
+         "Refused: status 401 Unauthorized: check the terminal password in Time Clock Settings"},
+        {"server error",
+         {{"status", 500}, {"body", "{}"}},
+         "The terminal's server failed: status 500 Internal Server Error"},
+        {"server busy",
+         {{"status", 503}, {"empty", true}},
+         "The terminal's server failed: status 503 Service Unavailable"},
+        {"answer too long",
+         {{"bodyBytes", 64 * 1024 * 1024 + 1}},
+         "No answer: the answer is longer than 67108864 bytes"},
+        // The block's first records, then the listing of their time range.
+        {"closed on the range listing",
+         {{"drop", true}, {"from", 2}},
+         "No answer: the connection was reset before an answer came"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaceTerminalSim terminal;
+        ASSERT_TRUE(terminal.start({{"password", ""},
+                                    {"generate", 60},
+                                    {"faults", QJsonObject{{"GET /newFindRecords", c.fault}}}}))
+            << terminal.failure().toStdString();
+        TestClock clock;
+        clock.name = "Front Door";
+        clock.ipAddress = terminal.address();
+        clock.port = terminal.clockPort();
+        clock.family = model::DeviceFamily::FaceTerminal;
+        site.clocks = {clock};
+        writeSite();
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+
+        EXPECT_NE(runProgram({"RTVWITHCLEAR"}), 0);
+        EXPECT_TRUE(resultMessages().contains("FAILED!"))
+            << resultMessages().join('|').toStdString();
+        const QString runLog = QString::fromLatin1(data("ERROR.TXT"));
+        EXPECT_TRUE(runLog.contains("not carried out: " + c.words)) << runLog.toStdString();
+
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(highlight(Command::DownloadWithClear));
+        app.messageLog.clear();
+        dashboard->cmdStart_Click();
+        const QString window = app.messageLog.text();
+        EXPECT_TRUE(window.contains("Clock # 1.1 - > " + c.words)) << window.toStdString();
+        EXPECT_EQ(terminal.records().size(), 60);
+    }
+}
+
+// Records without a usable time stay on the terminal after the clockings behind them are
+// downloaded: each run says so on the clock's result lines and in ERROR.TXT, never as a bare
+// Success, and never counts them as saved before.
+TEST_F(FaceSiteTest, RecordsWithoutAUsableTimeLeftOnTheTerminalAreSaidOnEveryRun) {
+    QJsonArray records;
+    for (int n = 0; n < 50; ++n)
+        records.append(QJsonObject{{"time", "12:07"}, {"personId", QString("t%1").arg(n)}});
+    for (int n = 0; n < 60; ++n)
+        records.append(QJsonObject{{"time", qint64(1646453229000 + 1000 * n)},
+                                   {"personId", QString::number(n)},
+                                   {"attendanceId", "1"}});
+    ASSERT_TRUE(face.start({{"password", ""}, {"records", records}}))
+        << face.failure().toStdString();
+    addFaceClock();
+    writeSite();
+    const QString left = "50 clockings without a usable time left on the terminal: remove them "
+                         "there (Rejected_Transactions.txt holds them)";
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        QFile::remove(folder.filePath("Data/CMD_STATUS.TXT"));
+        QFile::remove(folder.filePath("Data/ERROR.TXT"));
+        // The first run keeps them out of the payroll file (exit 8); later ones find them there.
+        EXPECT_EQ(runProgram({"RTVWITHCLEAR"}), run == 1 ? 8 : 0);
+        const QStringList messages = resultMessages();
+        EXPECT_TRUE(messages.contains(left)) << messages.join('|').toStdString();
+        EXPECT_TRUE(messages.filter("left out as saved before").isEmpty())
+            << messages.join('|').toStdString();
+        EXPECT_TRUE(QString::fromLatin1(data("ERROR.TXT")).contains(left));
+        EXPECT_EQ(dataLines("Transactions.txt").filter(",I,").size(), 60);
+        EXPECT_EQ(face.records().size(), 50);
+    }
 }
 
 TEST_F(FaceSiteTest, UploadEmployeesFromTheCommandLineCreatesTheEmployees) {

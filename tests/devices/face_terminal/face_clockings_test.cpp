@@ -288,7 +288,9 @@ TEST_F(FaceDownloadTest, RecordsOutOfTimeOrderAreDownloadedAndTheTerminalEmpties
 
 // Whatever a terminal's listings leave open (what the index counts, how many records one answer
 // holds, whether the time range is kept to), and with one record stored out of time order, every
-// record is exported once and the terminal is emptied: a delete never takes a record not saved.
+// record is exported once and a delete never takes a record not saved. The terminal is emptied,
+// unless it keeps to no range and its index gives no page past its first: then no delete could
+// spare a record it has not shown, and what it showed is saved and left on it, said.
 TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTerminal) {
     QJsonArray records = distinctRecords(40);
     // Stored after the first block, its time inside the first block's range.
@@ -308,11 +310,23 @@ TEST_F(FaceDownloadTest, EveryWayOfListingGivesEachRecordOnceAndEmptiesTheTermin
                                {"index", index},
                                {"maxLength", answers},
                                {"ignoresRange", ignoresRange}});
-                EXPECT_TRUE(download()) << resultText.toStdString();
-                EXPECT_EQ(resultText, "Download Complete, 41 clockings saved");
-                EXPECT_TRUE(sim->records().isEmpty());
-                EXPECT_EQ(exported().size(), records.size());
+                const bool emptied = index != "ignored" || !ignoresRange;
+                EXPECT_EQ(download(), emptied) << resultText.toStdString();
                 expectNoneLostOrTwice(records);
+                if (emptied) {
+                    EXPECT_EQ(resultText, "Download Complete, 41 clockings saved");
+                    EXPECT_TRUE(sim->records().isEmpty());
+                    EXPECT_EQ(exported().size(), records.size());
+                } else {
+                    EXPECT_EQ(resultText,
+                              QString("Clockings saved, but the terminal was not cleared: the "
+                                      "terminal keeps to no time range and its listing gives no "
+                                      "page past its first %1, so a delete could take clockings "
+                                      "it has not shown")
+                                  .arg(answers));
+                    EXPECT_TRUE(requests("/newDeleteRecordsByUnixTime").isEmpty());
+                    EXPECT_EQ(exported().size(), answers);
+                }
             }
         }
     }
@@ -367,19 +381,23 @@ TEST_F(FaceDownloadTest, ATerminalShowingOneTimeInAFullAnswerKeepsItsSavedBlock)
     expectNoneLostOrTwice(records);
 }
 
-// A terminal read at its first records alone that answers the delete of the time left for the
-// next block but keeps its record ends the download with that reason, at once.
-TEST_F(FaceDownloadTest, ATerminalKeepingTheRecordLeftForTheNextBlockEndsTheDownload) {
-    const QJsonArray records = distinctRecords(6);
+// A terminal that keeps to no range is cleared once its whole listing is saved; one that answers
+// that delete but keeps its records ends the download there, and the download after it writes
+// nothing twice.
+TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
+    const QJsonArray records = distinctRecords(60);
     startTerminal({{"records", records},
-                   {"index", "ignored"},
                    {"ignoresRange", true},
                    {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
-                                           QJsonObject{{"noopDelete", true}, {"from", 6}}}}}});
+                                           QJsonObject{{"noopDelete", true}, {"times", 1}}}}}});
     EXPECT_FALSE(download());
-    EXPECT_EQ(resultText, "the device served again what this download saved and cleared");
-    EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 6);
-    EXPECT_EQ(sim->records().size(), 1);
+    EXPECT_EQ(resultText, "Clockings saved, but the terminal was not cleared: it still lists "
+                          "clockings it was told to delete");
+    EXPECT_EQ(sim->records().size(), 60);
+    EXPECT_EQ(exported().size(), 60);
+
+    EXPECT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
     expectNoneLostOrTwice(records);
 }
 
@@ -519,6 +537,134 @@ TEST_F(FaceDownloadTest, ARecordWithoutAUsableTimeIsRejectedAndTheRestDownloaded
     }
 }
 
+// `count` records whose time is a text, of persons "t0", "t1" and on.
+QJsonArray untimedRecords(int count) {
+    QJsonArray records;
+    for (int n = 0; n < count; ++n) {
+        QJsonObject untimed = record(0, QString("t%1").arg(n));
+        untimed["time"] = "12:07";
+        records.append(untimed);
+    }
+    return records;
+}
+
+// Records without a usable time at the head of the terminal's listing, a whole answer of them
+// or more, never hold back those behind them: the listing is read past them, every run. They are
+// kept in the reject file once, left on the terminal and said on every run, never counted as
+// left out as saved before.
+TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBehind) {
+    struct Case {
+        const char* name;
+        int untimed;
+        int maxLength;
+        QJsonObject terminal;
+    };
+    const QList<Case> cases{
+        {"50 before 60, in time order", 50, 50, {}},
+        {"50 before 60, in stored order", 50, 50, {{"storedOrder", true}}},
+        {"50 before 60, ranges ignored", 50, 50, {{"ignoresRange", true}}},
+        {"20 before 60, answers of 20", 20, 20, {}},
+        {"120 before 60, index counting records", 120, 50, {{"index", "records"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetEarlierDownloads();
+        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QJsonArray records = untimedRecords(c.untimed);
+        for (const QJsonValue& timed : distinctRecords(60))
+            records.append(timed);
+        QJsonObject terminal = c.terminal;
+        terminal["records"] = records;
+        terminal["maxLength"] = c.maxLength;
+        startTerminal(terminal);
+        for (const int run : {1, 2, 3}) {
+            SCOPED_TRACE(run);
+            app.messageLog.clear();
+            app.run.ClockingsLeftOutAsSaved = 0;
+            ASSERT_TRUE(download()) << resultText.toStdString();
+            // Only what reached the payroll file is said as saved.
+            EXPECT_EQ(resultText,
+                      QString("Download Complete, %1 clockings saved; %2 clockings without a "
+                              "usable time left on the terminal: remove them there "
+                              "(Rejected_Transactions.txt holds them)")
+                          .arg(run == 1 ? 60 : 0)
+                          .arg(c.untimed))
+                << resultText.toStdString();
+            EXPECT_EQ(exported().size(), 60);
+            expectNoneLostOrTwice(distinctRecords(60));
+            EXPECT_EQ(sim->records().size(), c.untimed);
+            const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
+            EXPECT_EQ(rejected.count("\r\n"), c.untimed);
+            EXPECT_EQ(app.run.ClockingsLeftOutAsSaved, 0);
+            int said = 0;
+            const QRegularExpression note(" > (\\d+) clockings? without a usable time, left on "
+                                          "the terminal$");
+            for (const QString& line : progressLines())
+                said += note.match(line).captured(1).toInt();
+            EXPECT_EQ(said, c.untimed);
+        }
+    }
+}
+
+// One record without a usable time comes with every four clockings, and the terminal answers
+// five at a time: the records kept aside pile up at the head of its listing, and every run
+// still brings the clockings behind them to payroll.
+TEST_F(FaceDownloadTest, AnOddRecordEveryRunNeverStopsTheClockings) {
+    QJsonArray held;
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        for (int n = 0; n < 4; ++n)
+            held.append(record(March2022 + 1000 * (4 * run + n), QString("%1-%2").arg(run).arg(n)));
+        QJsonObject odd = record(0, QString("odd%1").arg(run));
+        odd["time"] = "12:07";
+        held.append(odd);
+        startTerminal({{"records", held}, {"maxLength", 5}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(exported().size(), 4 * (run + 1));
+        held = sim->records();
+        EXPECT_EQ(held.size(), run + 1);
+    }
+}
+
+// A terminal that lists nothing but its first records, whatever the index and range asked, gives
+// no way past records without a usable time that fill its answer: the run fails and says how
+// many block the terminal and that they must be removed there.
+TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeThatBlockTheTerminalFailTheRun) {
+    QJsonArray records = untimedRecords(50);
+    for (const QJsonValue& timed : distinctRecords(10))
+        records.append(timed);
+    startTerminal({{"records", records}, {"index", "ignored"}, {"ignoresRange", true}});
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        EXPECT_FALSE(download());
+        EXPECT_EQ(resultText, "50 clockings without a usable time block the terminal: its listing "
+                              "gives no way past them, so the clockings behind them cannot be "
+                              "reached; remove them on the terminal (Rejected_Transactions.txt "
+                              "holds them)");
+        EXPECT_EQ(sim->records().size(), 60);
+        EXPECT_TRUE(dataFile("Transactions.txt").isEmpty());
+    }
+}
+
+// A terminal that keeps to no time range, holding records stored out of time order a millisecond
+// before, at and after a record it shows first: a delete never takes one unsaved, and the
+// terminal is emptied, each span of saved times deleted as one range.
+TEST_F(FaceDownloadTest, ATerminalIgnoringRangesLosesNoRecordNextToOneItShowed) {
+    for (const qint64 offset : {-1, 0, 1}) {
+        SCOPED_TRACE(offset);
+        forgetEarlierDownloads();
+        QJsonArray records = distinctRecords(120);
+        records.append(record(March2022 + 5000 + offset, "late"));
+        app.settings.PaginationSize = "20";
+        startTerminal({{"records", records}, {"storedOrder", true}, {"ignoresRange", true}});
+        ASSERT_TRUE(download()) << resultText.toStdString();
+        EXPECT_EQ(resultText, "Download Complete, 121 clockings saved");
+        EXPECT_TRUE(sim->records().isEmpty());
+        expectNoneLostOrTwice(records);
+        EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 1);
+    }
+}
+
 // People clock while a download runs, their records stamped with the terminal's present time.
 // A record stamped long before or far ahead of the others never stretches a delete over the
 // present: every clocking made during the download is saved, once.
@@ -601,7 +747,9 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
     };
     const QJsonObject refuse{{"status", 500}, {"body", "{}"}};
     const QList<Case> cases{
-        {{{"POST /newDeleteRecordsByUnixTime", refuse}}, "Failed to clear!", 60},
+        {{{"POST /newDeleteRecordsByUnixTime", refuse}},
+         "Failed to clear! The terminal's server failed: status 500 Internal Server Error",
+         60},
         // Block 1, its time range in two pages, then block 2.
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 4}}}},
          "Command not supported",
@@ -610,7 +758,9 @@ TEST_F(FaceDownloadTest, FailuresEndTheDownloadWithTheirReason) {
         {{{"GET /newFindRecords", QJsonObject{{"status", 404}, {"from", 3}}}},
          "Command not supported",
          60},
-        {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}}, "", 60},
+        {{{"GET /newFindRecords", QJsonObject{{"drop", true}}}},
+         "No answer: the connection was reset before an answer came",
+         60},
         // A terminal that answers the delete but keeps the records.
         {{{"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}},
          "the device served again what this download saved and cleared",

@@ -4,8 +4,10 @@
 // tmpfs measures the program itself (about 19,000 a second there). Two more runs, of 1,000 and
 // 2,000 clockings under strace, count the syncs a block. A last run prints the processor time
 // the program spends on a clocking of a zone with daylight saving (the simulator, a process of
-// its own, not counted). Run by hand:
+// its own, not counted). One more empties a terminal of 5,000 clockings that keeps to no time
+// range, and prints the requests and the time that took. Run by hand:
 //   TMPDIR=/dev/shm build/tests/devices/face_terminal/face_download_benchmark
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -29,10 +31,12 @@ constexpr int BlockSize = 50;
 
 // Downloads, with clearing, every clocking of a simulator holding `clockings` in blocks of 50
 // into slot 0 and the archive of a fresh program folder, for a clock in `zone`; `measured` runs
-// around the download alone. Empty when the download succeeded, else why not.
+// around the download alone, `terminal` adds to the simulator's scenario and `requests` is told
+// how many requests the simulator received. Empty when the download succeeded, else why not.
 QString downloadWithClear(int clockings,
                           const std::function<void(const std::function<void()>&)>& measured,
-                          const kl::model::TimeZoneRecord& zone = {}) {
+                          const kl::model::TimeZoneRecord& zone = {}, QJsonObject terminal = {},
+                          const std::function<void(qsizetype, qsizetype)>& requests = {}) {
     kl::test::TempProgramFolder folder;
     QDir().mkpath(folder.filePath("data"));
     kl::state::AppContext app;
@@ -41,7 +45,9 @@ QString downloadWithClear(int clockings,
     app.settings.PaginationSize = QString::number(BlockSize);
     app.TimeZoneTable.push_back(zone);
     kl::test::FaceTerminalSim sim;
-    if (!sim.start({{"password", ""}, {"generate", clockings}}, 0, false))
+    terminal["password"] = "";
+    terminal["generate"] = clockings;
+    if (!sim.start(terminal, 0, false))
         return sim.failure();
     kl::model::ClockRecord clock;
     clock.SiteNumber = "1";
@@ -52,6 +58,14 @@ QString downloadWithClear(int clockings,
     kl::devices::face_terminal::FaceCall call{app, app.ClockTable[0], {}, false};
     bool downloaded = false;
     measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(call, true); });
+    if (requests) {
+        const QList<kl::test::FaceRequest> journal = sim.journal();
+        const auto deletes =
+            std::count_if(journal.begin(), journal.end(), [](const kl::test::FaceRequest& request) {
+                return request.path.startsWith("/newDeleteRecordsByUnixTime");
+            });
+        requests(journal.size(), deletes);
+    }
     return downloaded ? QString() : call.resultText + " ";
 }
 
@@ -98,5 +112,36 @@ void cpuPerClocking(benchmark::State& state) {
     }
 }
 BENCHMARK(cpuPerClocking)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A terminal of 5,000 clockings that lists every record whatever time range it is asked for:
+// the requests and the time it takes to empty it.
+void emptyATerminalIgnoringRanges(benchmark::State& state) {
+    constexpr int clockings = 5'000;
+    for (auto _ : state) {
+        std::chrono::steady_clock::duration took{};
+        qsizetype requests = 0;
+        qsizetype deletes = 0;
+        const QString failure = downloadWithClear(
+            clockings,
+            [&](const std::function<void()>& run) {
+                const auto start = std::chrono::steady_clock::now();
+                run();
+                took = std::chrono::steady_clock::now() - start;
+            },
+            {}, {{"ignoresRange", true}},
+            [&](qsizetype all, qsizetype deleting) {
+                requests = all;
+                deletes = deleting;
+            });
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
+        state.counters["requests"] = double(requests);
+        state.counters["deletes"] = double(deletes);
+        state.counters["seconds"] = std::chrono::duration<double>(took).count();
+    }
+}
+BENCHMARK(emptyATerminalIgnoringRanges)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace

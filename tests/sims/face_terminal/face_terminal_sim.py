@@ -50,7 +50,9 @@ The scenario file (JSON, --scenario) sets the terminal up:
                      "code": text (the normal answer, with this "code"), "delay": seconds,
                      "drop": true, "noopDelete": true, "emptyList": true (a listing of no
                      records, whatever is held), "dropAnswer": true (the request is
-                     carried out, then the connection closes without an answer), "from": k
+                     carried out, then the connection closes without an answer),
+                     "bodyBytes": n (an answer of that status, 200 by default, whose body is
+                     n bytes of blanks, sent in pieces), "from": k
                      (the k-th such request onwards, 1 first), "times": n}
 Every request is journalled (--journal) as one JSON line: port, method, raw path with query,
 headers in order, raw body, and under "nested" each member of a JSON body whose text is itself
@@ -245,6 +247,20 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def answer_long(self, status, size):
+        """An answer of `size` bytes, sent a piece at a time; the client may end it early."""
+        self.send_response(status)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        piece = b" " * (1 << 20)
+        try:
+            while size > 0:
+                self.wfile.write(piece[:min(size, len(piece))])
+                size -= len(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
     def handle_any(self):
         length = int(self.headers.get("Content-Length", 0) or 0)
         raw = self.rfile.read(length) if length else b""
@@ -259,6 +275,9 @@ class Handler(BaseHTTPRequestHandler):
         if fault.get("drop"):
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
+            return
+        if "bodyBytes" in fault:
+            self.answer_long(fault.get("status", 200), int(fault["bodyBytes"]))
             return
         if "status" in fault or "body" in fault or fault.get("empty"):
             self.answer(fault.get("status", 200), "" if fault.get("empty") else fault.get("body", ""),
