@@ -244,8 +244,6 @@ public:
 
     // Records without a usable time this download met: the terminal holds them all still.
     qsizetype untimedLeft() const { return m_untimedMet; }
-    // Lines the payroll file took: the records kept out of it are not among them.
-    qsizetype written() const { return m_written; }
     bool listingComplete() const override { return m_listedWhole; }
 
 private:
@@ -313,7 +311,6 @@ private:
     // over, and how many of the block fetched last.
     qsizetype m_untimedMet = 0;
     qsizetype m_untimedToSay = 0;
-    qsizetype m_written = 0;
     // The identities of every record handed over this download.
     QSet<QString> m_handed;
     // The last listing was read to its end: the terminal holds no record it did not show.
@@ -622,7 +619,6 @@ ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
 // A record whose time is no time is said on every download that meets it: no delete can take
 // it, so it stays on the terminal until someone removes it there.
 void FaceSource::blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
-    m_written += result.written;
     QString line = device_common::receivedBlockLine(number, block, result);
     if (m_untimedToSay > 0)
         line += u" > %1 without a usable time, left on the terminal"_s.arg(
@@ -775,7 +771,7 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
     call.untimedLeft = source.untimedLeft();
     const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (verdict.carriedOut) {
-        call.resultText = exporting::downloadCompleteText(source.written());
+        call.resultText = exporting::downloadCompleteText(verdict.saved);
         if (call.untimedLeft > 0)
             call.resultText += u"; "_s + untimedLeftText(call.untimedLeft);
         return true;
