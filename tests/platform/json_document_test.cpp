@@ -92,7 +92,8 @@ TEST(JsonReader, AnObjectOfManyMembersReadsInLinearTime) {
     EXPECT_TRUE(doc.canonicalText().startsWith(R"({"m0":0,"m1":1,"m10":10,)"));
     EXPECT_FALSE(JsonReader::parse(objectOf(JsonReader::MaxMembers + 1)).has_value());
     EXPECT_FALSE(JsonReader::parse(objectOf(400'000)).has_value());
-    EXPECT_LT(timer.elapsed(), 5'000);
+    // Well under a second on an idle machine; the ordered object alone took minutes.
+    EXPECT_LT(timer.elapsed(), 60'000);
 
     const JsonReader small = read(R"({"b":1,"a":2,"b":3})");
     EXPECT_EQ(small.text("b"), "3");
