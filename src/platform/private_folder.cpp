@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,21 +144,88 @@ QString shellQuoted(const QString& path) {
            QLatin1Char('\'');
 }
 
+// The group `gid` as the system's group list has it: its name's members, empty when none.
+std::optional<QList<QByteArray>> groupMembers(gid_t gid) {
+    std::vector<char> buffer(16 * 1024);
+    struct group entry {};
+    struct group* found = nullptr;
+    int failure = 0;
+    while ((failure = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < 16 * 1024 * 1024)
+        buffer.resize(buffer.size() * 4);
+    if (failure != 0 || !found)
+        return std::nullopt;
+    QList<QByteArray> members;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        members << QByteArray(*member);
+    return members;
+}
+
+// Whether the group `gid` has this user as its one member, as a user private group (each
+// user's own group, Debian's default) has: it lists no one else, and no other user has it as
+// primary group, as Debian's OpenSSH asks before it takes a group-writable folder as safe. A
+// group of no member at all is not taken for one (setgid programs use those).
+bool groupOfThisUserAlone(gid_t gid) {
+    static std::mutex mutex;
+    static std::map<gid_t, bool> known;
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(gid); found != known.end())
+        return found->second;
+    const uid_t user = ::geteuid();
+    const struct passwd* self = ::getpwuid(user);
+    const QByteArray userName = self ? QByteArray(self->pw_name) : QByteArray();
+    const std::optional<QList<QByteArray>> members = groupMembers(gid);
+    bool alone = members && !userName.isEmpty() &&
+                 std::all_of(members->begin(), members->end(),
+                             [&userName](const QByteArray& member) { return member == userName; });
+    int primaryMembers = 0;
+    if (alone) {
+        ::setpwent();
+        while (const struct passwd* other = ::getpwent()) {
+            if (other->pw_gid != gid)
+                continue;
+            ++primaryMembers;
+            alone = alone && other->pw_uid == user;
+        }
+        ::endpwent();
+    }
+    alone = alone && (primaryMembers > 0 || !members->isEmpty());
+    known.emplace(gid, alone);
+    return alone;
+}
+
+// Whether anyone but this user and root may write in the folder above whose state is
+// `state`: others may, or the group may and holds someone else.
+bool othersMayWriteAbove(const struct stat& state) {
+    return (state.st_mode & S_IWOTH) != 0 ||
+           ((state.st_mode & S_IWGRP) != 0 && !groupOfThisUserAlone(state.st_gid));
+}
+
 // Why the folder `path` above the program folder, whose state is `state`, lets another user
-// rename what it holds; empty when it does not.
+// rename what it holds; empty when it does not. The fix named is one its taker can run and that
+// takes no one's access away: a folder that others write in (a share, a home folder open to
+// its group) keeps their access with the sticky bit, set by its owner, which leaves each
+// renaming only their own entries; or the program folder moves to a folder of the user's own.
 QString folderAboveReason(const QString& path, const struct stat& state) {
+    const QString ownFolder = QStringLiteral("name a folder of your own that only you can write "
+                                             "in KESTRELINK_HOME");
     if (state.st_uid != ::geteuid() && state.st_uid != 0)
         return QStringLiteral("Refused the folder %1 above the program folder: it belongs to "
                               "another user (%2), who can rename or replace what it holds. Keep "
-                              "the program folder under folders of your own (KESTRELINK_HOME "
-                              "names it).")
-            .arg(path, userText(state.st_uid));
-    if ((state.st_mode & OthersWrite) != 0 && (state.st_mode & S_ISVTX) == 0)
-        return QStringLiteral("Refused the folder %1 above the program folder: group or others "
-                              "can write in it (mode %2), so they can rename or replace what "
-                              "it holds. Make it yours alone with: chmod go-w %3")
-            .arg(path, modeText(state.st_mode), shellQuoted(path));
-    return {};
+                              "the program folder under folders of your own: %3.")
+            .arg(path, userText(state.st_uid), ownFolder);
+    if (!othersMayWriteAbove(state) || (state.st_mode & S_ISVTX) != 0)
+        return {};
+    const QString stickyBit = state.st_uid == ::geteuid()
+                                  ? QStringLiteral("set its sticky bit: chmod +t %1")
+                                  : QStringLiteral("ask its owner, %1, to set its sticky bit: "
+                                                   "sudo chmod +t %2")
+                                        .arg(userText(state.st_uid));
+    return QStringLiteral("Refused the folder %1 above the program folder: group or others "
+                          "can write in it (mode %2), so they can rename or replace what it "
+                          "holds. To keep their access and let each rename only their own "
+                          "entries, %3; or %4.")
+        .arg(path, modeText(state.st_mode), stickyBit.arg(shellQuoted(path)), ownFolder);
 }
 
 // The folders a walk from "/" to `path` passes, `path` itself not among them.
@@ -216,8 +289,9 @@ QStringList writableTrustedEntries(const QString& folder, const struct stat& top
     for (const QString& name : trustedFiles) {
         const QString path = folder + QLatin1Char('/') + name;
         struct stat state {};
+        // Another user's file is refused as such, with the fix that works for it.
         if (::lstat(QFile::encodeName(path).constData(), &state) == 0 && S_ISREG(state.st_mode) &&
-            (state.st_mode & OthersWrite) != 0)
+            state.st_uid == ::geteuid() && (state.st_mode & OthersWrite) != 0)
             reasons << QStringLiteral("Refused %1: group or others can write it (mode %2), so "
                                       "it may not say what you set. ")
                                .arg(path, modeText(state.st_mode)) +

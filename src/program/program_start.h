@@ -40,7 +40,8 @@ QString printUsage();
 // Qt removes the options it knows.
 QString commandLineOf(int argc, char* argv[]);
 
-// Checks the program folder before anything in it is read or written (see
+// Resolves the program folder once (platform::pinProgramFolder; one reached through another
+// user's link is refused) and checks it before anything in it is read or written (see
 // platform::checkProgramFolder, KVDClock.ini and KVDClockKeys.ini the files it trusts), after
 // taking others' write permission off the folders the program made above it; says a repair or
 // a refusal on standard error. The start keeps a repair's notice for the audit log and the
