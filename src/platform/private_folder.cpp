@@ -1,6 +1,7 @@
 #include "platform/private_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -144,7 +146,8 @@ QString shellQuoted(const QString& path) {
            QLatin1Char('\'');
 }
 
-// The group `gid` as the system's group list has it: its name's members, empty when none.
+// The users the group `gid` lists by name as its members; none when the system knows no such
+// group.
 std::optional<QList<QByteArray>> groupMembers(gid_t gid) {
     std::vector<char> buffer(16 * 1024);
     struct group entry {};
@@ -172,8 +175,13 @@ bool groupOfThisUserAlone(gid_t gid) {
     if (const auto found = known.find(gid); found != known.end())
         return found->second;
     const uid_t user = ::geteuid();
-    const struct passwd* self = ::getpwuid(user);
-    const QByteArray userName = self ? QByteArray(self->pw_name) : QByteArray();
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd* self = nullptr;
+    const QByteArray userName =
+        ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &self) == 0 && self
+            ? QByteArray(self->pw_name)
+            : QByteArray();
     const std::optional<QList<QByteArray>> members = groupMembers(gid);
     bool alone = members && !userName.isEmpty() &&
                  std::all_of(members->begin(), members->end(),
@@ -194,11 +202,20 @@ bool groupOfThisUserAlone(gid_t gid) {
     return alone;
 }
 
-// Whether anyone but this user and root may write in the folder above whose state is
-// `state`: others may, or the group may and holds someone else.
-bool othersMayWriteAbove(const struct stat& state) {
+// Whether the folder at `path` carries an access list beyond its mode, whose entries the
+// group bits of the mode then stand for all together.
+bool hasAccessList(const QString& path) {
+    return ::lgetxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", nullptr, 0) >
+           0;
+}
+
+// Whether anyone but this user and root may write in the folder above at `path`, whose state
+// is `state`: others may, or the group may and holds someone else (or an access list names
+// others).
+bool othersMayWriteAbove(const QString& path, const struct stat& state) {
     return (state.st_mode & S_IWOTH) != 0 ||
-           ((state.st_mode & S_IWGRP) != 0 && !groupOfThisUserAlone(state.st_gid));
+           ((state.st_mode & S_IWGRP) != 0 &&
+            (!groupOfThisUserAlone(state.st_gid) || hasAccessList(path)));
 }
 
 // Why the folder `path` above the program folder, whose state is `state`, lets another user
@@ -214,7 +231,7 @@ QString folderAboveReason(const QString& path, const struct stat& state) {
                               "another user (%2), who can rename or replace what it holds. Keep "
                               "the program folder under folders of your own: %3.")
             .arg(path, userText(state.st_uid), ownFolder);
-    if (!othersMayWriteAbove(state) || (state.st_mode & S_ISVTX) != 0)
+    if (!othersMayWriteAbove(path, state) || (state.st_mode & S_ISVTX) != 0)
         return {};
     const QString stickyBit = state.st_uid == ::geteuid()
                                   ? QStringLiteral("set its sticky bit: chmod +t %1")
