@@ -120,9 +120,10 @@ int main(int argc, char* argv[]) {
     kl::state::AppContext app;
     app.StartNotices = notices;
     kl::program::startApplication(app);
-    // The dashboard has said its start's notices in a box and the audit log; a run says them
-    // in its run log first.
-    if (!commandLineMode)
+    // The dashboard has said its start's notices in a box to a person or in the audit log;
+    // said to neither, they stay kept for the next start. A run keeps them until its run log
+    // is in place.
+    if (!commandLineMode && (personAtDisplay() || app.log.writesLines()))
         kl::app::settleRepairNotices(kl::platform::programFolder());
     const auto reporting = kl::program::reportUncaughtFailures(app);
 

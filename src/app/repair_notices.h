@@ -31,8 +31,9 @@ private:
     QStringList m_kept;
 };
 
-// Removes the kept notices once this start has said them where it says them (standard error,
-// the audit log, the run log or a box).
+// Removes the kept notices once this start has said them where they stay: in a command-line
+// run's ERROR.TXT, put in place whole, or to the dashboard's user (a box or the audit log).
+// Until then they stay kept, whatever the log settings, for the next start to say.
 void settleRepairNotices(const QString& folder);
 
 } // namespace kl::app

@@ -38,32 +38,33 @@ bool checkNumberField(const QString& text, const QString& what, const QString& f
     return true;
 }
 
+QString withoutCommas(QString text) {
+    return text.remove(u',');
+}
+
+// The port as a save stores it is asked to pass the run's rule; the window says in its own
+// words which way it fails.
 bool checkRemotePort(const QString& text, ProfileProblem& problem) {
     const QString field = u"txtRemoteIpPort"_s;
-    if (text.trimmed().isEmpty()) {
+    const QString stored = withoutCommas(text.trimmed());
+    if (stored.isEmpty()) {
         problem = {u"Remote Port# required!"_s, field};
         return false;
     }
-    const qint32 value = digitsValue(text);
-    if (value < 0) {
-        problem = {u"Remote Port# formating problem!"_s, field};
-        return false;
-    }
-    if (value < 1 || value > MaxPort) {
+    if (device_common::isTcpPort(stored))
+        return true;
+    const qint32 value = digitsValue(stored);
+    if (value >= 0 && (value < 1 || value > MaxPort))
         problem = {u"Remote Port# range (1 - 65535) required!"_s, field};
-        return false;
-    }
-    return true;
+    else
+        problem = {u"Remote Port# formating problem!"_s, field};
+    return false;
 }
 
 qint16 timeoutSecondsOf(const QString& text) {
     bool valid = false;
     const qint32 seconds = base::lngStrToLong(text, valid);
     return valid && seconds >= 1 && seconds <= 32767 ? qint16(seconds) : FallbackTimeoutSeconds;
-}
-
-QString withoutCommas(QString text) {
-    return text.remove(u',');
 }
 
 // The facts of the chosen family; none chosen reads as the legacy family.
@@ -79,7 +80,7 @@ bool checkAddress(const ProfileEntries& e, const QString& letter, ProfileProblem
             problem = {u"Hostname needs to be set!"_s, u"txtHostname"_s};
             return false;
         }
-        if (!isHostName(e.hostName.trimmed())) {
+        if (!device_common::canNameHost(withoutCommas(e.hostName.trimmed()))) {
             problem = {u"Hostname is not valid!"_s, u"txtHostname"_s};
             return false;
         }

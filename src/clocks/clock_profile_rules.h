@@ -90,8 +90,10 @@ struct ProfileProblem {
 // plain numbers ("007" becomes "7"), the remote port as typed (the fixed one of a family that has
 // one), a time-out that is no whole number of seconds from 1 to 32767 as 10, commas taken out of
 // every text but the credentials (which are stored encrypted), the connection letter of the
-// chosen type. With `integrationMode` "PeopleSoft" a blank name fails. False, with `clock`
-// untouched, at the first rule broken.
+// chosen type. With `integrationMode` "PeopleSoft" a blank name fails. The remote port and the
+// host name, as stored, must pass the rule every run asks of them (device_common::isTcpPort,
+// device_common::canNameHost), so nothing is saved that the runs would refuse; the IP address
+// must be a dotted IPv4 address. False, with `clock` untouched, at the first rule broken.
 bool validateTimeClock(const ProfileEntries& entries, const QString& integrationMode,
                        model::ClockRecord& clock, ProfileProblem& problem);
 
@@ -108,7 +110,8 @@ qint32 clockTableIndex(const std::vector<model::ClockRecord>& working, qint32 po
 void copyDirectionSettings(const model::ClockRecord& from, model::ClockRecord& to);
 
 // A host name by RFC 1123: dot-separated labels of 1 to 63 letters, digits and hyphens, not
-// starting or ending with a hyphen, at most 253 characters in all.
+// starting or ending with a hyphen, at most 253 characters in all. Safe as a command's argument
+// (the ping); what a clock may be reached at is device_common::canNameHost's to say.
 bool isHostName(const QString& text);
 
 } // namespace kl::clocks

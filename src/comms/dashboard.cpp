@@ -66,6 +66,15 @@ constexpr int FlashInterval = 500;
 constexpr int RepeatInterval = 250;
 constexpr int RunWizardDelay = 100;
 
+// Puts the run log in place as ERROR.TXT. The start's repair notices are in it then, so the
+// program folder stops keeping them; a run that ends before this, or whose run files were
+// not written whole, leaves them for the next start to say.
+void finishRunLogWithNotices(RunFiles& files) {
+    files.subFinishRunLog();
+    if (files.writeFailures().isEmpty())
+        app::settleRepairNotices(platform::programFolder());
+}
+
 QString downloadAbortedText(const state::AppContext& app) {
     return u"!!!! Download Aborted: "_s + app.ExportPathWarningText + u" !!!!"_s;
 }
@@ -182,15 +191,15 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     files.setPaths();
     files.subClearRunFiles();
     files.writeStatusHeader();
+    // Said on standard error and in the audit log; the program folder keeps them until the
+    // run log holding them has become ERROR.TXT.
     for (const QString& notice : std::as_const(m_app.StartNotices))
         files.subWriteRunLogLine(notice);
-    // Said on standard error, in the audit log and now in the run log.
-    app::settleRepairNotices(platform::programFolder());
 
     const CommandLineKeyword* entry = findCommandLineKeyword(keyword);
     if (!entry) {
         files.subWriteRunLogLine(u"Commandline Error : "_s + commandLine);
-        files.subFinishRunLog();
+        finishRunLogWithNotices(files);
         files.writeRunLine(u"Finished "_s + keyword);
         unload();
         return unknownKeywordExitCode(files, keyword);
@@ -223,7 +232,7 @@ int Dashboard::runCommandLine(const QString& commandLine) {
     }
     runClockCommand(keyword, entry->command);
     feed.reset();
-    files.subFinishRunLog();
+    finishRunLogWithNotices(files);
     files.writeRunLine(u"Finished "_s + keyword);
     unload();
     return finishedRunExitCode(files);

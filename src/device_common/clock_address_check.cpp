@@ -61,20 +61,28 @@ bool isIPv4Address(const QString& text) {
     return address && address->isIPv4();
 }
 
+bool canNameHost(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return isIPv4Address(trimmed) || isIPv6Text(trimmed) || couldBeHostName(trimmed);
+}
+
+bool isTcpPort(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.size() <= 5 && base::isAsciiDigits(trimmed) && trimmed.toInt() >= 1 &&
+           trimmed.toInt() <= HighestPort;
+}
+
 QString unusableAddressReason(const QString& address, const QString& field) {
-    const QString text = address.trimmed();
-    if (text.isEmpty())
+    if (address.trimmed().isEmpty())
         return u"KVDClock.ini gives this clock no %1"_s.arg(field);
-    if (isIPv4Address(text) || isIPv6Text(text) || couldBeHostName(text))
+    if (canNameHost(address))
         return {};
     return u"the %1 \"%2\" in KVDClock.ini is no IPv4 or IPv6 address or host name"_s.arg(field,
                                                                                           address);
 }
 
 QString unusablePortReason(const QString& port, const QString& field) {
-    const QString text = port.trimmed();
-    if (text.size() <= 5 && base::isAsciiDigits(text) && text.toInt() >= 1 &&
-        text.toInt() <= HighestPort)
+    if (isTcpPort(port))
         return {};
     return u"the %1 \"%2\" in KVDClock.ini is no port from 1 to 65535"_s.arg(field, port);
 }

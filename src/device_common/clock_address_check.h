@@ -15,6 +15,15 @@ namespace kl::device_common {
 // Whether `text` is a dotted IPv4 address: four parts of one to three digits, each 0 to 255.
 bool isIPv4Address(const QString& text);
 
+// Whether `text`, blanks around it not counted, can name a host: an IPv4 or IPv6 address
+// ("[...]" around one allowed) or a host name of letters, digits, hyphens and underscores whose
+// last label is not all digits, whether or not such a host exists.
+bool canNameHost(const QString& text);
+
+// Whether `text`, blanks around it not counted, is a TCP port: a whole number from 1 to 65535
+// in at most five digits.
+bool isTcpPort(const QString& text);
+
 // Why `address`, the clock's `field` ("IP address", "host name"), cannot name a host: it is
 // empty, it is digits and dots but no IPv4 address ("127.0.0.1.5", "300.1.2.3", "10.1.2"), it
 // holds a ":" but is no IPv6 address, or it holds a character no host name has. Empty when it

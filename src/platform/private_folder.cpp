@@ -1,12 +1,20 @@
 #include "platform/private_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -138,21 +146,103 @@ QString shellQuoted(const QString& path) {
            QLatin1Char('\'');
 }
 
+// The users the group `gid` lists by name as its members; none when the system knows no such
+// group.
+std::optional<QList<QByteArray>> groupMembers(gid_t gid) {
+    std::vector<char> buffer(16 * 1024);
+    struct group entry {};
+    struct group* found = nullptr;
+    int failure = 0;
+    while ((failure = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < 16 * 1024 * 1024)
+        buffer.resize(buffer.size() * 4);
+    if (failure != 0 || !found)
+        return std::nullopt;
+    QList<QByteArray> members;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        members << QByteArray(*member);
+    return members;
+}
+
+// Whether the group `gid` has this user as its one member, as a user private group (each
+// user's own group, Debian's default) has: it lists no one else, and no other user has it as
+// primary group, as Debian's OpenSSH asks before it takes a group-writable folder as safe. A
+// group of no member at all is not taken for one (setgid programs use those).
+bool groupOfThisUserAlone(gid_t gid) {
+    static std::mutex mutex;
+    static std::map<gid_t, bool> known;
+    const std::lock_guard lock(mutex);
+    if (const auto found = known.find(gid); found != known.end())
+        return found->second;
+    const uid_t user = ::geteuid();
+    std::array<char, 4096> buffer{};
+    struct passwd entry {};
+    struct passwd* self = nullptr;
+    const QByteArray userName =
+        ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &self) == 0 && self
+            ? QByteArray(self->pw_name)
+            : QByteArray();
+    const std::optional<QList<QByteArray>> members = groupMembers(gid);
+    bool alone = members && !userName.isEmpty() &&
+                 std::all_of(members->begin(), members->end(),
+                             [&userName](const QByteArray& member) { return member == userName; });
+    int primaryMembers = 0;
+    if (alone) {
+        ::setpwent();
+        while (const struct passwd* other = ::getpwent()) {
+            if (other->pw_gid != gid)
+                continue;
+            ++primaryMembers;
+            alone = alone && other->pw_uid == user;
+        }
+        ::endpwent();
+    }
+    alone = alone && (primaryMembers > 0 || !members->isEmpty());
+    known.emplace(gid, alone);
+    return alone;
+}
+
+// Whether the folder at `path` carries an access list beyond its mode, whose entries the
+// group bits of the mode then stand for all together.
+bool hasAccessList(const QString& path) {
+    return ::lgetxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", nullptr, 0) >
+           0;
+}
+
+// Whether anyone but this user and root may write in the folder above at `path`, whose state
+// is `state`: others may, or the group may and holds someone else (or an access list names
+// others).
+bool othersMayWriteAbove(const QString& path, const struct stat& state) {
+    return (state.st_mode & S_IWOTH) != 0 ||
+           ((state.st_mode & S_IWGRP) != 0 &&
+            (!groupOfThisUserAlone(state.st_gid) || hasAccessList(path)));
+}
+
 // Why the folder `path` above the program folder, whose state is `state`, lets another user
-// rename what it holds; empty when it does not.
+// rename what it holds; empty when it does not. The fix named is one its taker can run and that
+// takes no one's access away: a folder that others write in (a share, a home folder open to
+// its group) keeps their access with the sticky bit, set by its owner, which leaves each
+// renaming only their own entries; or the program folder moves to a folder of the user's own.
 QString folderAboveReason(const QString& path, const struct stat& state) {
+    const QString ownFolder = QStringLiteral("name a folder of your own that only you can write "
+                                             "in KESTRELINK_HOME");
     if (state.st_uid != ::geteuid() && state.st_uid != 0)
         return QStringLiteral("Refused the folder %1 above the program folder: it belongs to "
                               "another user (%2), who can rename or replace what it holds. Keep "
-                              "the program folder under folders of your own (KESTRELINK_HOME "
-                              "names it).")
-            .arg(path, userText(state.st_uid));
-    if ((state.st_mode & OthersWrite) != 0 && (state.st_mode & S_ISVTX) == 0)
-        return QStringLiteral("Refused the folder %1 above the program folder: group or others "
-                              "can write in it (mode %2), so they can rename or replace what "
-                              "it holds. Make it yours alone with: chmod go-w %3")
-            .arg(path, modeText(state.st_mode), shellQuoted(path));
-    return {};
+                              "the program folder under folders of your own: %3.")
+            .arg(path, userText(state.st_uid), ownFolder);
+    if (!othersMayWriteAbove(path, state) || (state.st_mode & S_ISVTX) != 0)
+        return {};
+    const QString stickyBit = state.st_uid == ::geteuid()
+                                  ? QStringLiteral("set its sticky bit: chmod +t %1")
+                                  : QStringLiteral("ask its owner, %1, to set its sticky bit: "
+                                                   "sudo chmod +t %2")
+                                        .arg(userText(state.st_uid));
+    return QStringLiteral("Refused the folder %1 above the program folder: group or others "
+                          "can write in it (mode %2), so they can rename or replace what it "
+                          "holds. To keep their access and let each rename only their own "
+                          "entries, %3; or %4.")
+        .arg(path, modeText(state.st_mode), stickyBit.arg(shellQuoted(path)), ownFolder);
 }
 
 // The folders a walk from "/" to `path` passes, `path` itself not among them.
@@ -216,8 +306,9 @@ QStringList writableTrustedEntries(const QString& folder, const struct stat& top
     for (const QString& name : trustedFiles) {
         const QString path = folder + QLatin1Char('/') + name;
         struct stat state {};
+        // Another user's file is refused as such, with the fix that works for it.
         if (::lstat(QFile::encodeName(path).constData(), &state) == 0 && S_ISREG(state.st_mode) &&
-            (state.st_mode & OthersWrite) != 0)
+            state.st_uid == ::geteuid() && (state.st_mode & OthersWrite) != 0)
             reasons << QStringLiteral("Refused %1: group or others can write it (mode %2), so "
                                       "it may not say what you set. ")
                                .arg(path, modeText(state.st_mode)) +

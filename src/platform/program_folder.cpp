@@ -1,9 +1,18 @@
 #include "platform/program_folder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+#include <optional>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include "platform/own_file.h"
 #include "platform/private_folder.h"
 
 namespace kl::platform {
@@ -36,6 +45,67 @@ FolderPlace programFolderPlace() {
     return {userDataFolder() + QStringLiteral("/kestrelink"), true};
 }
 
+// As many links as the system follows in one path.
+constexpr int MostLinksFollowed = 40;
+
+// The target of the link at `path`; empty when it cannot be read.
+QString linkTarget(const QString& path) {
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length =
+        ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+    return length > 0 && length < target.size() ? QFile::decodeName(target.left(length))
+                                                : QString();
+}
+
+// `written` resolved part by part as the system walks it, each link's owner looked at where
+// the link lies; what does not exist (yet) is kept as written.
+ProgramFolderResolution resolvedThroughLinks(const QString& written) {
+    const QString absolute = QDir::cleanPath(QFileInfo(written).absoluteFilePath());
+    QStringList pending = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved;
+    int linksFollowed = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            resolved = resolved.left(qMax<qsizetype>(resolved.lastIndexOf(QLatin1Char('/')), 0));
+            continue;
+        }
+        const QString next = resolved + QLatin1Char('/') + part;
+        struct stat state {};
+        if (::lstat(QFile::encodeName(next).constData(), &state) != 0) {
+            // Missing: the start makes it, or the lock says it is missing.
+            return {QDir::cleanPath(next + QLatin1Char('/') + pending.join(QLatin1Char('/'))), {}};
+        }
+        const QString target = S_ISLNK(state.st_mode) ? linkTarget(next) : QString();
+        if (target.isEmpty() || ++linksFollowed > MostLinksFollowed) {
+            resolved = next;
+            continue;
+        }
+        if (state.st_uid != ::geteuid() && state.st_uid != 0)
+            return {absolute,
+                    QStringLiteral("Refused the program folder %1: it is reached through the "
+                                   "symbolic link %2, which belongs to another user (%3), who "
+                                   "can point it at another folder at any time. Name a folder "
+                                   "of your own, reached through no link of someone else's, in "
+                                   "KESTRELINK_HOME.")
+                        .arg(absolute, next, userText(state.st_uid))};
+        pending = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+        if (target.startsWith(QLatin1Char('/')))
+            resolved.clear();
+    }
+    return {resolved.isEmpty() ? QStringLiteral("/") : resolved, {}};
+}
+
+// The folder pinProgramFolder resolved, and the place it was given for.
+struct PinnedFolder {
+    QString place;
+    QString folder;
+};
+std::mutex pinnedMutex;
+std::optional<PinnedFolder> pinned;
+
 // The path as the file system resolves it, as far as it exists; the rest as written.
 QString resolvedPath(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -51,13 +121,41 @@ QString resolvedPath(const QString& path) {
 
 } // namespace
 
-QString programFolder() {
+namespace {
+
+FolderPlace madeProgramFolderPlace() {
     const FolderPlace place = programFolderPlace();
     // The first start makes it, private whatever the umask; one that cannot be made is
     // refused like any unusable folder.
     if (place.madeWhenMissing)
         makePrivateFolder(place.path);
-    return place.path;
+    return place;
+}
+
+QString resolvedProgramFolder(const FolderPlace& place) {
+    {
+        const std::lock_guard lock(pinnedMutex);
+        if (pinned && pinned->place == place.path)
+            return pinned->folder;
+    }
+    return resolvedThroughLinks(place.path).folder;
+}
+
+} // namespace
+
+QString programFolder() {
+    return resolvedProgramFolder(madeProgramFolderPlace());
+}
+
+ProgramFolderResolution pinProgramFolder() {
+    const FolderPlace place = madeProgramFolderPlace();
+    const ProgramFolderResolution resolution = resolvedThroughLinks(place.path);
+    const std::lock_guard lock(pinnedMutex);
+    if (resolution.refusal.isEmpty())
+        pinned = PinnedFolder{place.path, resolution.folder};
+    else
+        pinned.reset();
+    return resolution;
 }
 
 QStringList foldersMadeAboveProgramFolder() {
@@ -73,7 +171,7 @@ QStringList foldersMadeAboveProgramFolder() {
 }
 
 bool isInProgramFolder(const QString& path) {
-    const QString folder = resolvedPath(programFolderPlace().path);
+    const QString folder = resolvedPath(resolvedProgramFolder(programFolderPlace()));
     const QString resolved = resolvedPath(path);
     return resolved == folder ||
            resolved.startsWith(folder.endsWith(QLatin1Char('/')) ? folder

@@ -9,8 +9,24 @@ namespace kl::platform {
 // folder the environment variable KESTRELINK_HOME names; else the executable's folder when a
 // KVDClock.ini sits there already; else $XDG_DATA_HOME/kestrelink (~/.local/share/kestrelink
 // by default), made (mode 0700, like each folder above it that was missing) when missing.
-// Read on every call, so a test can point each case at its own temporary folder.
+// Given as the file system resolves it, without links: the folder pinProgramFolder resolved,
+// while the place stays the one it was given; else resolved at each call, so a test can point
+// each case at its own temporary folder.
 QString programFolder();
+
+// The program folder as the start found it: `folder` with every link on the way resolved,
+// or `refusal` when a link on the way belongs to a user other than this one and root, who
+// could point it at a folder of their choosing whenever they like.
+struct ProgramFolderResolution {
+    QString folder;
+    QString refusal;
+};
+
+// Resolves the program folder once, each link on the way looked at where it lies, and keeps
+// the folder it leads to now: from then on programFolder() gives that folder, however a link
+// on the way is pointed later. The folders that hold it are the start's to check
+// (foldersAboveUntrusted), so that none of them can be renamed by someone else either.
+ProgramFolderResolution pinProgramFolder();
 
 // The folders above the program folder that the program makes when they are missing: with the
 // default place, those below the user's home folder (~/.local and ~/.local/share); none for a

@@ -85,7 +85,14 @@ const QStringList TrustedSettingsFiles = {QStringLiteral("KVDClock.ini"),
 } // namespace
 
 platform::ProgramFolderCheck checkProgramFolderAtStart() {
-    const QString folder = platform::programFolder();
+    // The folder checked is the folder used: a link on the way pointed elsewhere later changes
+    // nothing, and one that someone else could point is refused now.
+    const platform::ProgramFolderResolution place = platform::pinProgramFolder();
+    if (!place.refusal.isEmpty()) {
+        comms::sayOnStandardError(place.refusal);
+        return {platform::ProgramFolderCheck::Refused, place.refusal, {}};
+    }
+    const QString folder = place.folder;
     // Each repair's notice is on the disk before the repair: a start ended after it leaves the
     // notice for the next start to say.
     app::RepairNotices notices(folder);
@@ -114,19 +121,21 @@ platform::ProgramFolderCheck checkProgramFolderAtStart() {
 }
 
 QStringList untrustedProgramFiles(const platform::ProgramFolderCheck& check) {
-    return check.untrusted +
-           platform::untrustedEntries(
-               platform::programFolder(),
-               TrustedSettingsFiles +
-                   QStringList{app::RepairNoticesFile, QStringLiteral("PendingClockings_*.txt"),
-                               QStringLiteral("*.journal"), QStringLiteral("Archive"),
-                               QStringLiteral("Archive/*"), QStringLiteral("Logs"),
-                               QStringLiteral("Logs/*"), QStringLiteral("Reports"),
-                               QStringLiteral("Time Clock Settings"),
-                               QStringLiteral("Time Clock Settings/*"),
-                               QStringLiteral("API_Transactions*.txt"),
-                               QStringLiteral("DB_Transactions*.txt"),
-                               QStringLiteral("TempTransactions*")});
+    QStringList notOwn = platform::untrustedEntries(
+        platform::programFolder(),
+        TrustedSettingsFiles +
+            QStringList{
+                app::RepairNoticesFile, QStringLiteral("PendingClockings_*.txt"),
+                QStringLiteral("*.journal"), QStringLiteral("Archive"), QStringLiteral("Archive/*"),
+                QStringLiteral("Logs"), QStringLiteral("Logs/*"), QStringLiteral("Reports"),
+                QStringLiteral("Time Clock Settings"), QStringLiteral("Time Clock Settings/*"),
+                QStringLiteral("API_Transactions*.txt"), QStringLiteral("DB_Transactions*.txt"),
+                QStringLiteral("TempTransactions*")});
+    // The folders and files named in `check` carry their own fix.
+    if (!notOwn.isEmpty())
+        notOwn << QStringLiteral("Remove these from the program folder, or make them your "
+                                 "own, after checking what they hold.");
+    return check.untrusted + notOwn;
 }
 
 bool settingsFileTrusted(const platform::ProgramFolderCheck& check) {
@@ -143,12 +152,10 @@ int refuseUntrustedFiles(const QStringList& notices, const QStringList& untruste
     // calling program reads: they say the refusal rather than the last run's result.
     const QString runFilesFolder =
         settingsTrusted ? settings::rawDataFolder(app) : platform::programFolder();
-    return comms::refuseCommandLineRun(
-        files, runFilesFolder, commandLine,
-        notices + untrusted +
-            QStringList{QStringLiteral("Nothing was read or run: remove these or make them "
-                                       "your own, after checking what they hold.")},
-        comms::CommandLineExit::SettingsRefused);
+    return comms::refuseCommandLineRun(files, runFilesFolder, commandLine,
+                                       notices + untrusted +
+                                           QStringList{QStringLiteral("Nothing was read or run.")},
+                                       comms::CommandLineExit::SettingsRefused);
 }
 
 QString refusalReason(app::SingleInstance::Claim claim, const QString& failure) {

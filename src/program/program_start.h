@@ -40,7 +40,8 @@ QString printUsage();
 // Qt removes the options it knows.
 QString commandLineOf(int argc, char* argv[]);
 
-// Checks the program folder before anything in it is read or written (see
+// Resolves the program folder once (platform::pinProgramFolder; one reached through another
+// user's link is refused) and checks it before anything in it is read or written (see
 // platform::checkProgramFolder, KVDClock.ini and KVDClockKeys.ini the files it trusts), after
 // taking others' write permission off the folders the program made above it; says a repair or
 // a refusal on standard error. The start keeps a repair's notice for the audit log and the
@@ -52,8 +53,8 @@ platform::ProgramFolderCheck checkProgramFolderAtStart();
 // What in the program folder a start would take as the user's own but is not: what `check`
 // found others could have written, and each settings or key file, pending record or journal,
 // queue file, archive, log or clock settings folder that is a link or another user's, one text
-// each naming it; empty when all of it is the user's. Someone who could write in the folder
-// before its repair may have put them there.
+// each naming it, and then what to do with those; empty when all of it is the user's. Someone
+// who could write in the folder before its repair may have put them there.
 QStringList untrustedProgramFiles(const platform::ProgramFolderCheck& check);
 
 // Whether KVDClock.ini may be believed about where the data folder is: the user's own, and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "clocks/clock_profile_rules.h"
+#include "device_common/clock_address_check.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(ValidateTimeClock, ChecksAndStoresEachField) {
         {"HostNameInvalid",
          [](auto& e) {
              e.connectionRow = 4;
-             e.hostName = "bad_host";
+             e.hostName = "bad host";
          },
          "",
          "Hostname is not valid!",
@@ -285,6 +286,75 @@ TEST(ValidateTimeClock, ThePortIsCheckedWhereItIsChosenAndFixedWhereItIsNot) {
             EXPECT_EQ(record.RemotePort, c.stored);
         else
             EXPECT_EQ(problem.field, "txtRemoteIpPort");
+    }
+}
+
+// The window and the run ask one rule of a clock's address and port: what every run would
+// refuse as "no port" or "no address or host name" the window does not save, and what the runs
+// take it saves; only its words differ. The IP address box takes dotted IPv4 alone.
+TEST(ValidateTimeClock, TheWindowRefusesWhatTheRunRefuses) {
+    const struct {
+        qint32 row;
+        const char* address;
+        const char* port;
+        bool runTakes;
+        const char* windowSays; // the window's words when the run refuses
+    } cases[] = {
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "000080", false,
+         "Remote Port# formating problem!"},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "080", true, ""},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", " 8090 ", true, ""},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "99999", false,
+         "Remote Port# range (1 - 65535) required!"},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "0", false,
+         "Remote Port# range (1 - 65535) required!"},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "3O01", false,
+         "Remote Port# formating problem!"},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.5", "-1", false,
+         "Remote Port# formating problem!"},
+        {kl::clocks::ConnectionRow::Ethernet, "10.0.0.300", "3001", false,
+         "IP address is not valid!"},
+        {kl::clocks::ConnectionRow::Ethernet, "127.0.0.1.5", "3001", false,
+         "IP address is not valid!"},
+        {kl::clocks::ConnectionRow::HostName, "10.0.0.300", "3001", false,
+         "Hostname is not valid!"},
+        {kl::clocks::ConnectionRow::HostName, "127.0.0.1.5", "3001", false,
+         "Hostname is not valid!"},
+        {kl::clocks::ConnectionRow::HostName, "gate..example", "3001", false,
+         "Hostname is not valid!"},
+        {kl::clocks::ConnectionRow::HostName, "10.0.0.5:3001", "3001", false,
+         "Hostname is not valid!"},
+        {kl::clocks::ConnectionRow::HostName, "clock-7.plant.example", "3001", true, ""},
+        {kl::clocks::ConnectionRow::HostName, "front_door", "3001", true, ""},
+        {kl::clocks::ConnectionRow::HostName, "gate.example.", "3001", true, ""},
+        {kl::clocks::ConnectionRow::HostName, "10.0.0.5", "3001", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " port " + c.port);
+        const bool byName = c.row == kl::clocks::ConnectionRow::HostName;
+        const QString field = byName ? "host name" : "IP address";
+        const bool runTakes =
+            kl::device_common::unusableAddressReason(c.address, field).isEmpty() &&
+            kl::device_common::unusablePortReason(c.port, "remote port").isEmpty();
+        ASSERT_EQ(runTakes, c.runTakes) << "the run's own rule";
+
+        ProfileEntries entries = legacyClock();
+        entries.connectionRow = c.row;
+        (byName ? entries.hostName : entries.ipAddress) = c.address;
+        entries.remotePort = c.port;
+        ClockRecord record;
+        ProfileProblem problem;
+        const bool saved = kl::clocks::validateTimeClock(entries, "", record, problem);
+        EXPECT_EQ(saved, c.runTakes) << problem.message.toStdString();
+        if (saved) {
+            EXPECT_TRUE(kl::device_common::unusableAddressReason(
+                            byName ? record.HostName : record.IPAddress, field)
+                            .isEmpty());
+            EXPECT_TRUE(
+                kl::device_common::unusablePortReason(record.RemotePort, "remote port").isEmpty());
+        } else {
+            EXPECT_EQ(problem.message, c.windowSays);
+        }
     }
 }
 

@@ -827,6 +827,37 @@ TEST_F(CommandLineProgramTest, TheRepairNoticeOutlastsAStartKilledRightAfterTheR
     EXPECT_FALSE(QFile::exists(folder.filePath("RepairNotices.txt")));
 }
 
+// With the audit log off, a run killed while it talks to its clock has said its start's repair
+// notice only on standard error and in a run log that never became ERROR.TXT: the program
+// folder still keeps the notice, and the next run says it in its ERROR.TXT.
+TEST_F(CommandLineProgramTest, ARepairNoticeIsKeptUntilARunLogHoldingItBecomesErrorTxt) {
+    ASSERT_TRUE(sim.start(R"({"site": "0001", "clock": "0001", "replies": {"STA": [
+                             {"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 60000}]}})"))
+        << sim.errorText().toStdString();
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    site.auditLogEnabled = false;
+    ASSERT_TRUE(QDir().mkpath(folder.filePath("Reports")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath("Reports")).constData(), 0777), 0);
+    const QString notice = "in the program folder " + folder.path() +
+                           " could be written by other users; they no longer can.";
+
+    startProgram({"STATUS"});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !sim.frames().isEmpty(); }, GenerousWaitMs));
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(GenerousWaitMs));
+    EXPECT_FALSE(dataFileExists("ERROR.TXT"));
+    EXPECT_TRUE(QString::fromUtf8(folder.readFile("RepairNotices.txt")).contains(notice));
+
+    sim.stop();
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    ASSERT_TRUE(runProgram({"STATUS"}));
+    EXPECT_EQ(exitCode, 0) << standardError().toStdString();
+    EXPECT_EQ(dataLines("ERROR.TXT").filter(notice).size(), 1)
+        << dataLines("ERROR.TXT").join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("RepairNotices.txt")));
+}
+
 // A first run from the command line writes the first-run file, whose only clock is a
 // placeholder: the run contacts nobody, says that no clock is set up yet and names the
 // window's wizard, which the file keeps due for the first window start.

@@ -250,21 +250,25 @@ TEST_F(PrivateFilesTest, FoldersAboveThatLetOthersRenameTheProgramFolderAreNamed
     const QString program = parent + "/kestrelink";
     ASSERT_TRUE(QDir().mkpath(program));
     const QByteArray encodedParent = QFile::encodeName(parent);
+    // A group of another user's (nogroup, the primary group of nobody) holds someone else.
     const struct {
         const char* name;
         mode_t mode;
         uid_t owner;
+        gid_t group;
         const char* named; // empty when safe
     } cases[] = {
-        {"the user's private folder", 0755, ::geteuid(), ""},
-        {"writable by the group", 0775, ::geteuid(), "group or others can write in it (mode 0775)"},
-        {"writable by all, sticky", 01777, ::geteuid(), ""},
-        {"writable by all, sticky, another user's", 01777, OtherUser, "belongs to another user"},
-        {"another user's, private", 0755, OtherUser, "belongs to another user"},
+        {"the user's private folder", 0755, ::geteuid(), ::getegid(), ""},
+        {"writable by a group of others", 0775, ::geteuid(), OtherUser,
+         "group or others can write in it (mode 0775)"},
+        {"writable by all, sticky", 01777, ::geteuid(), ::getegid(), ""},
+        {"writable by all, sticky, another user's", 01777, OtherUser, OtherUser,
+         "belongs to another user"},
+        {"another user's, private", 0755, OtherUser, OtherUser, "belongs to another user"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(::chown(encodedParent.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chown(encodedParent.constData(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(encodedParent.constData(), c.mode), 0);
         const QStringList named = foldersAboveUntrusted(program);
         if (QByteArray(c.named).isEmpty()) {

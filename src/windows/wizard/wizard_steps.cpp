@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "clocks/clock_profile_rules.h"
 #include "device_common/clock_address_check.h"
 
 namespace kl::windows::wizard {
@@ -82,7 +81,7 @@ bool wizardIpAddressValid(const QString& text) {
 }
 
 bool wizardHostNameValid(const QString& text) {
-    return clocks::isHostName(text.trimmed());
+    return device_common::canNameHost(text);
 }
 
 } // namespace kl::windows::wizard

@@ -57,7 +57,8 @@ int backStep(int step);
 
 // The address check of step 11: a dotted IPv4 address of four parts, each 0 to 255.
 bool wizardIpAddressValid(const QString& text);
-// The host-name check of step 15: a host name by RFC 1123.
+// The host-name check of step 15: what every run takes as a clock's host name
+// (device_common::canNameHost).
 bool wizardHostNameValid(const QString& text);
 
 } // namespace kl::windows::wizard
