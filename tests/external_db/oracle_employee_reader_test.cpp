@@ -132,6 +132,7 @@ TEST_P(PeopleSoft, ALinkOrAPipeAtEmployeeTxtIsRefusedAndNothingOfItsTargetCopied
              ++step)
             machine.subLoadEmpClockersStateMachine();
         ASSERT_EQ(machine.state(), GlngLES_EMPLOYEE_GROUPS_RETRIEVED);
+        const qsizetype logBefore = m_folder.auditLog().size();
 
         test::readsPromptly(employees, [&] {
             for (int step = 0; step < 3; ++step)
@@ -140,7 +141,7 @@ TEST_P(PeopleSoft, ALinkOrAPipeAtEmployeeTxtIsRefusedAndNothingOfItsTargetCopied
 
         EXPECT_EQ(machine.state(), GlngLES_EMPLOYEE_GROUPS_RETRIEVED);
         EXPECT_EQ(read(u"EmployeeTemp.txt"_s), "<missing>");
-        const QString said = QString::fromLatin1(m_folder.auditLog());
+        const QString said = QString::fromLatin1(m_folder.auditLog().mid(logBefore));
         EXPECT_EQ(said.count(u"Refused "_s + employees + u": "_s), 1) << said.toStdString();
         EXPECT_EQ(test::filesHoldingPrivateText(m_folder.path()), QStringList());
 
