@@ -76,9 +76,9 @@ public:
     bool blnRenameHootertxtFile();
 
     // Before an employee write: in "PeopleSoft" keeps a copy of Employee.txt as
-    // EmployeeTemp.txt, false while another program holds Employee.txt or while it is not
-    // the program's own file; in the desktop
-    // database modes removes an EmployeeTemp.txt left over. False in every other mode.
+    // EmployeeTemp.txt, false while another program holds Employee.txt or while it is not the
+    // program's own file; in the desktop database modes removes an EmployeeTemp.txt left over.
+    // False in every other mode.
     bool funcRenameEmployeetxtFile();
     // Writes Employee.txt from clockers() in "PeopleSoft", EmployeeTemp.txt from employees()
     // in the desktop database modes.
