@@ -1,6 +1,7 @@
 #include "external_db/employee_relay_files.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include "external_db/worker_logs.h"
 #include "platform/atomic_file.h"
 #include "platform/file_in_use.h"
+#include "platform/own_file.h"
 #include "platform/text_lines.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -120,7 +122,8 @@ bool EmployeeRelayFiles::funcRenameRelaytxtFile() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (mode == IntegrationMode::PeopleSoft)
         return true;
-    return isDesktopDatabaseMode(mode) && removeWorkFile(RelayWorkFile);
+    return isDesktopDatabaseMode(mode) &&
+           removeWorkFile(RelayWorkFile, u"funcRenameRelaytxtFile()"_s);
 }
 
 bool EmployeeRelayFiles::funcWriteRelayToTextFile() {
@@ -139,30 +142,40 @@ bool EmployeeRelayFiles::funcWriteRelayToTextFile() {
 }
 
 bool EmployeeRelayFiles::blnRenameHootertxtFile() {
-    return putInPlace(RelayWorkFile, RelayFile);
+    return putInPlace(RelayWorkFile, RelayFile, u"blnRenameHootertxtFile()"_s);
 }
 
 bool EmployeeRelayFiles::funcRenameEmployeetxtFile() {
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    const QString procedure = u"funcRenameEmployeetxtFile()"_s;
     if (isDesktopDatabaseMode(mode))
-        return removeWorkFile(EmployeeWorkFile);
+        return removeWorkFile(EmployeeWorkFile, procedure);
     if (mode != IntegrationMode::PeopleSoft)
         return false;
     const QString employees = dataFile(EmployeeFile);
-    if (platform::isFileInUse(employees))
-        return false;
-    // The previous list stays beside the new one until the next run; Employee.txt itself is
-    // only replaced by the write, so the clocks' upload never finds it missing.
-    if (QFile::exists(employees)) {
-        QFile old(employees);
-        QString failure;
-        if (!old.open(QIODevice::ReadOnly) ||
-            !platform::replaceFileAtomically(dataFile(EmployeeWorkFile), old.readAll(),
-                                             settings::DataFileMode, failure)) {
-            m_logs.reportError(u"funcRenameEmployeetxtFile()"_s,
-                               failure.isEmpty() ? old.errorString() : failure);
+    // Only the list this program wrote is kept aside: never what a link leads to, nor a pipe
+    // that would hold the step up, nor a file someone else put there.
+    const platform::FileToRead old =
+        platform::openFileToRead(employees, platform::FileTrust::OwnFile);
+    if (old.fd < 0 && !old.missing)
+        return refuse(employees, procedure, old.failure);
+    if (old.fd >= 0) {
+        accept(employees);
+        QFile previous;
+        if (!previous.open(old.fd, QIODevice::ReadOnly, QFile::AutoCloseHandle))
+            ::close(old.fd);
+        if (platform::isFileInUse(employees))
+            return false;
+        // The previous list stays beside the new one until the next run; Employee.txt itself
+        // is only replaced by the write, so the clocks' upload never finds it missing.
+        const QByteArray bytes = previous.readAll();
+        if (!previous.isOpen() || previous.error() != QFileDevice::NoError) {
+            m_logs.reportError(procedure,
+                               u"Cannot read "_s + employees + u": "_s + previous.errorString());
             return false;
         }
+        if (!writeFile(EmployeeWorkFile, bytes, procedure))
+            return false;
     }
     setStatus(u"Employee Text File generated...."_s);
     return true;
@@ -191,7 +204,7 @@ bool EmployeeRelayFiles::funcWriteClockersToTextFile() {
 }
 
 bool EmployeeRelayFiles::blnRenameEmployeetxtFile() {
-    return putInPlace(EmployeeWorkFile, EmployeeFile);
+    return putInPlace(EmployeeWorkFile, EmployeeFile, u"blnRenameEmployeetxtFile()"_s);
 }
 
 bool EmployeeRelayFiles::selectRows(const QString& query, const QString& procedure,
@@ -211,27 +224,73 @@ QString EmployeeRelayFiles::dataFile(const QString& name) const {
     return settings::dataFilePath(m_app.settings, name);
 }
 
-bool EmployeeRelayFiles::removeWorkFile(const QString& name) {
-    const QString path = dataFile(name);
-    QFile::remove(path);
-    return !QFile::exists(path);
+bool EmployeeRelayFiles::mayReplace(const QString& path, const QString& procedure) {
+    struct stat state {};
+    if (::lstat(QFile::encodeName(path).constData(), &state) != 0) {
+        accept(path);
+        return true;
+    }
+    if (const QString refused = platform::notOwnFileReason(path, state); !refused.isEmpty())
+        return refuse(path, procedure, refused);
+    accept(path);
+    return true;
 }
 
-bool EmployeeRelayFiles::putInPlace(const QString& workName, const QString& uploadName) {
+bool EmployeeRelayFiles::refuse(const QString& path, const QString& procedure,
+                                const QString& failure) {
+    if (!m_refused.contains(path))
+        m_logs.reportError(procedure, failure);
+    m_refused.insert(path);
+    return false;
+}
+
+void EmployeeRelayFiles::accept(const QString& path) {
+    m_refused.remove(path);
+}
+
+bool EmployeeRelayFiles::removeWorkFile(const QString& name, const QString& procedure) {
+    const QString path = dataFile(name);
+    if (!mayReplace(path, procedure))
+        return false;
+    ::unlink(QFile::encodeName(path).constData());
+    return !QFileInfo::exists(path);
+}
+
+bool EmployeeRelayFiles::putInPlace(const QString& workName, const QString& uploadName,
+                                    const QString& procedure) {
     const QString work = dataFile(workName);
     const QString upload = dataFile(uploadName);
-    // rename() replaces the upload file in one step: a reader sees the old list or the new.
-    if (QFile::exists(work) && std::rename(QFile::encodeName(work).constData(),
-                                           QFile::encodeName(upload).constData()) == 0)
+    if (!mayReplace(upload, procedure))
+        return false;
+    // The rename replaces the upload file in one step, so a reader sees the old list or the
+    // new; and it moves only the work file this program wrote, never one put in its place.
+    QString failure;
+    switch (platform::claimOwnFile(work, upload, failure)) {
+    case platform::FileClaim::Claimed:
+        accept(work);
         platform::syncFolder(QFileInfo(upload).absolutePath());
-    return QFile::exists(upload) && !QFile::exists(work);
+        break;
+    case platform::FileClaim::Missing:
+    case platform::FileClaim::InUse:
+        break;
+    case platform::FileClaim::Refused:
+        return refuse(work, procedure, failure);
+    }
+    return QFileInfo::exists(upload) && !QFileInfo::exists(work);
 }
 
 bool EmployeeRelayFiles::writeLines(const QString& name, const QStringList& lines,
                                     const QString& procedure) {
+    return writeFile(name, platform::latin1CrlfLines(lines), procedure);
+}
+
+bool EmployeeRelayFiles::writeFile(const QString& name, const QByteArray& bytes,
+                                   const QString& procedure) {
+    const QString path = dataFile(name);
+    if (!mayReplace(path, procedure))
+        return false;
     QString failure;
-    if (platform::replaceFileAtomically(dataFile(name), platform::latin1CrlfLines(lines),
-                                        settings::DataFileMode, failure))
+    if (platform::replaceFileAtomically(path, bytes, settings::DataFileMode, failure))
         return true;
     m_logs.reportError(procedure, failure);
     return false;

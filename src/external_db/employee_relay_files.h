@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "platform/db/db_row.h"
@@ -50,7 +51,10 @@ constexpr qint32 MinutesPerDay = 1440;
 // Employee.txt and Relay.txt in the data folder, one step per call of the Get Clockers
 // machine: read, clear out, write, put in place. The upload files are only ever replaced by
 // a rename over them, so the comms side never finds one missing or half written; text from
-// the database never adds a field or a line to them.
+// the database never adds a field or a line to them. Others write in the data folder: the
+// four files are read, replaced or removed only while each is missing or the program's own
+// plain file; a link, a pipe or another user's file at one of the names is left alone and
+// reported, naming it, and the step is tried again at the next tick.
 class EmployeeRelayFiles {
 public:
     EmployeeRelayFiles(state::AppContext& app, DatabaseLink& link, WorkerLogs& logs);
@@ -72,8 +76,9 @@ public:
     bool blnRenameHootertxtFile();
 
     // Before an employee write: in "PeopleSoft" keeps a copy of Employee.txt as
-    // EmployeeTemp.txt, false while another program holds Employee.txt; in the desktop
-    // database modes removes an EmployeeTemp.txt left over. False in every other mode.
+    // EmployeeTemp.txt, false while another program holds Employee.txt or while it is not the
+    // program's own file; in the desktop database modes removes an EmployeeTemp.txt left over.
+    // False in every other mode.
     bool funcRenameEmployeetxtFile();
     // Writes Employee.txt from clockers() in "PeopleSoft", EmployeeTemp.txt from employees()
     // in the desktop database modes.
@@ -92,9 +97,20 @@ private:
     bool selectRows(const QString& query, const QString& procedure,
                     QList<platform::db::DbRow>& rows);
     QString dataFile(const QString& name) const;
-    bool removeWorkFile(const QString& name);
-    bool putInPlace(const QString& workName, const QString& uploadName);
+    // Whether the file at `path` may be replaced or removed: it is missing or the program's own
+    // plain file. Anything else (a link, a pipe, another user's file) is refused, named under
+    // `procedure`.
+    bool mayReplace(const QString& path, const QString& procedure);
+    // Reports the refusal of the file at `path` under `procedure`, once for as long as it
+    // stands: the machine tries the step again at every tick until someone removes the file.
+    // Always false.
+    bool refuse(const QString& path, const QString& procedure, const QString& failure);
+    // The file at `path` is taken again: a later refusal of it is reported anew.
+    void accept(const QString& path);
+    bool removeWorkFile(const QString& name, const QString& procedure);
+    bool putInPlace(const QString& workName, const QString& uploadName, const QString& procedure);
     bool writeLines(const QString& name, const QStringList& lines, const QString& procedure);
+    bool writeFile(const QString& name, const QByteArray& bytes, const QString& procedure);
     void setStatus(const QString& status);
 
     state::AppContext& m_app;
@@ -103,6 +119,8 @@ private:
     std::vector<RelayTimeRecord> m_relayTimes;
     std::vector<ExtDbEmployeeRecord> m_employees;
     std::vector<ExtDbClockerRecord> m_clockers;
+    // The files refused and reported since they were last taken.
+    QSet<QString> m_refused;
 };
 
 // `text` from the database as one field of an upload line: commas, CR and LF become blanks.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,43 +47,60 @@ bool writeAll(int fd, QByteArrayView bytes) {
 
 namespace {
 
-// The suffix mkostemp() puts after the target's name: "." and six letters or digits.
-constexpr qsizetype TemporarySuffixLength = 7;
+// The random part mkostemp() puts at the end of a temporary file's name.
+constexpr qsizetype RandomPartLength = 6;
+
+QLatin1StringView temporaryMarker() {
+    return QLatin1StringView(TemporaryMarker);
+}
 
 bool isTemporaryOf(const QString& name, const QStringList& targetPatterns) {
-    if (name.size() <= TemporarySuffixLength ||
-        name[name.size() - TemporarySuffixLength] != QLatin1Char('.'))
+    const qsizetype suffixLength = temporaryMarker().size() + RandomPartLength;
+    if (name.size() <= suffixLength)
         return false;
-    for (qsizetype i = name.size() - TemporarySuffixLength + 1; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (c >= 128 || !std::isalnum(int(c)))
+    const QStringView suffix = QStringView(name).last(suffixLength);
+    if (!suffix.startsWith(temporaryMarker()))
+        return false;
+    for (const QChar c : suffix.last(RandomPartLength)) {
+        if (c.unicode() >= 128 || !std::isalnum(int(c.unicode())))
             return false;
     }
-    const QStringView target = QStringView(name).first(name.size() - TemporarySuffixLength);
+    const QStringView target = QStringView(name).first(name.size() - suffixLength);
     return std::any_of(targetPatterns.begin(), targetPatterns.end(), [&](const QString& pattern) {
         return matchesWildcard(pattern, target, Qt::CaseSensitive);
     });
 }
 
+bool changedBefore(const struct stat& state, std::chrono::system_clock::time_point moment) {
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(state.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(state.st_mtim.tv_nsec)));
+    return changed < moment;
+}
+
 } // namespace
 
-int removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns) {
+QStringList removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns,
+                                          std::chrono::system_clock::time_point startedAt) {
     DIR* listing = ::opendir(QFile::encodeName(folder).constData());
     if (!listing)
-        return 0;
-    int removed = 0;
+        return {};
+    QStringList removed;
     const int fd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
         struct stat state {};
-        if (!isTemporaryOf(QFile::decodeName(entry->d_name), targetPatterns) ||
+        if (!isTemporaryOf(name, targetPatterns) ||
             ::fstatat(fd, entry->d_name, &state, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(state.st_mode) || state.st_uid != ::geteuid())
+            !S_ISREG(state.st_mode) || state.st_uid != ::geteuid() ||
+            !changedBefore(state, startedAt))
             continue;
         if (::unlinkat(fd, entry->d_name, 0) == 0)
-            ++removed;
+            removed << QDir(folder).filePath(name);
     }
     ::closedir(listing);
-    if (removed > 0)
+    if (!removed.isEmpty())
         syncFolder(folder);
     return removed;
 }
@@ -118,7 +136,7 @@ bool writeTemporary(const QString& path, const QByteArray& bytes, mode_t newFile
             mode = existing.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH);
     }
 
-    temporary = target + ".XXXXXX";
+    temporary = target + TemporaryMarker + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         failure = systemError(path, "creating a temporary file", errno);

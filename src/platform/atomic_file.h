@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -56,12 +58,19 @@ private:
     QByteArray m_temporary;
 };
 
-// Removes from `folder` what interrupted replacements left there: the temporary files of a
-// write killed before its rename, named as their target followed by "." and six letters or
-// digits. Only regular files of this user whose target's name matches one of
-// `targetPatterns` (wildcards "*" and "?", letter case as given) go; links are never
-// followed, and no other file is touched. Returns how many were removed.
-int removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns);
+// What a replacement's temporary file is named while it is written: its target's name, this
+// marker and six letters or digits ("KVDClock.ini.kestrelink-tmp-Ab3dE9"), a name no one
+// chooses for a file of their own, so that a start can tell what a replacement left behind
+// from a copy the user made beside the file ("KVDClock.ini.backup").
+inline constexpr char TemporaryMarker[] = ".kestrelink-tmp-";
+
+// Removes from `folder` what replacements interrupted before their rename left there: the
+// temporary files named as above after a target whose name matches one of `targetPatterns`
+// (wildcards "*" and "?", letter case as given), and last changed before `startedAt`, so
+// that no replacement under way is cut short. Only regular files of this user go; links are
+// never followed, and no other file is touched. Returns the paths removed.
+QStringList removeInterruptedReplacements(const QString& folder, const QStringList& targetPatterns,
+                                          std::chrono::system_clock::time_point startedAt);
 
 // Writes every byte of `bytes` to `fd`, going on after interruptions. False (errno set) when
 // the system refuses a write, such as on a full disk; what was written stays.

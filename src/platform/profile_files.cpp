@@ -127,6 +127,15 @@ bool ProfileFiles::readValue(const QString& path, const QString& section, const 
     return true;
 }
 
+bool ProfileFiles::readBytes(const QString& path, QByteArray& bytes, QString& failure) {
+    bytes.clear();
+    const Entry* entry = current(absolute(path), failure);
+    if (!entry)
+        return false;
+    bytes = entry->bytes;
+    return true;
+}
+
 std::optional<qsizetype> ProfileFiles::keyLineNumber(const QString& path, const QString& section,
                                                      const QString& key) {
     QString ignored;

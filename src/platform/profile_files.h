@@ -35,6 +35,10 @@ public:
     bool readSection(const QString& path, const QString& section, QStringList& lines,
                      QString& failure);
 
+    // The file's bytes as the parsed copy was read from them, or as they were last stored:
+    // empty when the file is missing. False only when the file exists but cannot be read.
+    bool readBytes(const QString& path, QByteArray& bytes, QString& failure);
+
     // The line number of `key` in the file (see ProfileText::keyLineNumber): nothing when the
     // file, the section or the key is missing, or the file cannot be read.
     std::optional<qsizetype> keyLineNumber(const QString& path, const QString& section,

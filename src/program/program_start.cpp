@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -179,6 +180,7 @@ int refuseCommandLineRun(app::SingleInstance::Claim claim, const QString& failur
 }
 
 void startApplication(state::AppContext& app) {
+    const auto startedAt = std::chrono::system_clock::now();
     app.HelpFilePath = app::helpFilePath();
     app::blnAppInit(app);
     // Without the settings the export folders are unknown: the journals wait for the next
@@ -189,7 +191,7 @@ void startApplication(state::AppContext& app) {
         app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
     if (settingsRead) {
         rollBackInterruptedSaves(app);
-        removeInterruptedReplacements(app);
+        removeInterruptedReplacements(app, startedAt);
     }
 }
 
@@ -200,15 +202,25 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
     });
 }
 
-void removeInterruptedReplacements(const state::AppContext& app) {
-    platform::removeInterruptedReplacements(
+void removeInterruptedReplacements(state::AppContext& app,
+                                   std::chrono::system_clock::time_point startedAt) {
+    QStringList removed = platform::removeInterruptedReplacements(
         platform::programFolder(),
         {QStringLiteral("PendingClockings_*.txt"), QStringLiteral("KVDClock.ini"),
-         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile});
-    platform::removeInterruptedReplacements(
+         QStringLiteral("KVDClockKeys.ini"), app::RepairNoticesFile},
+        startedAt);
+    removed += platform::removeInterruptedReplacements(
         settings::strDataFolder(app.settings),
         {comms::RunFiles::RunLogName, comms::RunFiles::FinishedRunLogName,
-         QStringLiteral("CMD_STATUS*.TXT"), QStringLiteral("AAA_LastRun.TXT")});
+         QStringLiteral("CMD_STATUS*.TXT"), QStringLiteral("AAA_LastRun.TXT")},
+        startedAt);
+    for (const QString& path : std::as_const(removed)) {
+        const QString notice = QStringLiteral("Removed %1: a replacement that was interrupted "
+                                              "before it completed left it")
+                                   .arg(path);
+        app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, notice);
+        app.StartNotices << notice;
+    }
 }
 
 void rollBackInterruptedSaves(state::AppContext& app) {

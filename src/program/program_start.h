@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 #include <QStringList>
 
@@ -89,9 +91,11 @@ platform::UncaughtFailureReporting reportUncaughtFailures(state::AppContext& app
 // would take clockings the clock still holds.
 void rollBackInterruptedSaves(state::AppContext& app);
 
-// Removes the temporary files that replacements a kill interrupted left beside the pending
-// records, the settings files, the repair notices and the run files; the files they were
-// replacing stay as they were.
-void removeInterruptedReplacements(const state::AppContext& app);
+// Removes the temporary files that replacements a kill interrupted before `startedAt` left
+// beside the pending records, the settings files, the repair notices and the run files; the
+// files they were replacing stay as they were. Each removal is said in the audit log and among
+// the start's notices, which a command-line run's run log carries.
+void removeInterruptedReplacements(state::AppContext& app,
+                                   std::chrono::system_clock::time_point startedAt);
 
 } // namespace kl::program

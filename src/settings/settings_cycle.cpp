@@ -70,7 +70,7 @@ bool blnWriteOutIniFile(state::AppContext& app) {
 }
 
 void subWriteOutChangedIniFile(state::AppContext& app) {
-    if (app.SettingsInFile != savedSettingsOf(app))
+    if (!app.SettingsFileLaidOut || app.SettingsInFile != savedSettingsOf(app))
         blnWriteOutIniFile(app);
 }
 

@@ -104,6 +104,16 @@ void writeExtDbKeys(SettingsKeyWriter& out, const model::ExtDbSettingsRecord& e)
     }
 }
 
+// A hash of KVDClock.ini's bytes as the program last read or stored them; none when they
+// cannot be read.
+std::optional<size_t> settingsFileHash(state::AppContext& app) {
+    QByteArray bytes;
+    QString failure;
+    if (!app.profiles.readBytes(kvdClockIniPath(), bytes, failure))
+        return std::nullopt;
+    return qHash(bytes);
+}
+
 void keepFieldsTheLoaderDoesNotRead(const model::SettingsRecord& live,
                                     model::SettingsRecord& loaded) {
     loaded.ResyncPending = live.ResyncPending;
@@ -151,6 +161,8 @@ bool readSettingsFile(state::AppContext& app, QString& failure) {
     app.TimeZoneReadStoppedEarly = loaded.zonesStoppedEarly;
     app.SettingsLoadFailed = false;
     app.SettingsInFile = savedSettingsOf(app);
+    app.SettingsFileLaidOut = app.SettingsFileSavedHash.has_value() &&
+                              *app.SettingsFileSavedHash == settingsFileHash(app);
     // A file that notes no key fingerprint yet gets one at the next save.
     app.SettingsInFile->keyFileFound = !noted.value_or(QString()).trimmed().isEmpty();
     return true;
@@ -189,6 +201,8 @@ bool writeSettingsFile(state::AppContext& app, QString& failure) {
         return false;
     }
     app.SettingsInFile = savedSettingsOf(app);
+    app.SettingsFileSavedHash = settingsFileHash(app);
+    app.SettingsFileLaidOut = true;
     return true;
 }
 

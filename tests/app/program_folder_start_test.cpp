@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -106,8 +108,10 @@ TEST(ProgramFolderStart, AProgramFolderOthersCanWriteIsRefusedUntilTheUserMakesI
 }
 
 // A kill between a replacement's write and its rename leaves the temporary file beside its
-// target. The next start removes those of its own files, and nothing else: not a link named
-// like one, not another program's file, not one whose name only looks alike.
+// target, named by the program's own marker. The next start removes those of its own files
+// older than itself, says each in the run log, and touches nothing else: not a link named like
+// one, not another program's file, not a copy the user named alike, not one changed after the
+// start began (a replacement still under way).
 TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
     QTemporaryDir home;
     QTemporaryDir data;
@@ -122,30 +126,47 @@ TEST(ProgramFolderStart, TemporaryFilesOfInterruptedReplacementsAreRemoved) {
     settings.write(text);
     settings.close();
 
-    const auto plant = [](const QString& path) {
+    // Made an hour before the start, or an hour after it.
+    const auto plant = [](const QString& path, int hoursFromNow = -1) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
         file.write("left over");
+        file.close();
+        const timespec changed{::time(nullptr) + hoursFromNow * 3600, 0};
+        const timespec times[2] = {changed, changed};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     };
-    const QStringList removed = {
-        home.filePath("PendingClockings_1-1.txt.Ab3dE9"), home.filePath("KVDClock.ini.q1W2e3"),
-        data.filePath("KTRLNK.TMP.x7Y8z9"), data.filePath("CMD_STATUS.TXT.aaaaaa")};
-    const QStringList kept = {
-        home.filePath("PendingClockings_1-1.txt.Ab3d"), home.filePath("Notes.txt.Ab3dE9"),
-        data.filePath("payroll.csv.Ab3dE9"), data.filePath("KTRLNK.TMP.x7Y8")};
+    const QStringList removed = {home.filePath("PendingClockings_1-1.txt.kestrelink-tmp-Ab3dE9"),
+                                 home.filePath("KVDClock.ini.kestrelink-tmp-q1W2e3"),
+                                 data.filePath("KTRLNK.TMP.kestrelink-tmp-x7Y8z9"),
+                                 data.filePath("CMD_STATUS.TXT.kestrelink-tmp-aaaaaa")};
+    const QStringList kept = {home.filePath("PendingClockings_1-1.txt.Ab3dE9"),
+                              home.filePath("KVDClock.ini.q1W2e3"),
+                              home.filePath("KVDClock.ini.kestrelink-tmp-q1W2"),
+                              home.filePath("Notes.txt.kestrelink-tmp-Ab3dE9"),
+                              data.filePath("payroll.csv.kestrelink-tmp-Ab3dE9"),
+                              data.filePath("CMD_STATUS.TXT.aaaaaa")};
     for (const QString& path : removed + kept)
         plant(path);
+    const QString underWay = home.filePath("KVDClockKeys.ini.kestrelink-tmp-Zz9Zz9");
+    plant(underWay, 1);
     const QString outside = elsewhere.filePath("target");
     plant(outside);
-    const QString link = home.filePath("PendingClockings_2-1.txt.Link00");
+    const QString link = home.filePath("PendingClockings_2-1.txt.kestrelink-tmp-Link00");
     ASSERT_EQ(
         ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(link).constData()), 0);
 
     const Start start = startProgram("022", env);
     EXPECT_EQ(start.exitCode, 7) << start.standardError.toStdString();
-    for (const QString& path : removed)
+    QFile errors(data.filePath("ERROR.TXT"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadOnly));
+    const QString said = QString::fromLatin1(errors.readAll());
+    for (const QString& path : removed) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    for (const QString& path : kept + QStringList{outside})
+        EXPECT_TRUE(said.contains("Removed " + path + ": a replacement that was interrupted"))
+            << said.toStdString();
+    }
+    for (const QString& path : kept + QStringList{underWay, outside})
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
 }

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "support/legacy_clock_sim.h"
 #include "support/site_settings.h"
 #include "support/socat_pty_pair.h"
+#include "support/sync_calls.h"
 #include "support/temp_program_folder.h"
 
 using namespace std::chrono_literals;
@@ -232,6 +235,36 @@ TEST_F(CommandLineProgramTest, AStatusThatChangedNoSettingLeavesTheSettingsFileU
     EXPECT_TRUE(settingsFileSeen(folder) == before);
 }
 
+// A first start writes the default settings file and then lays it out whole, as every save
+// does: the running version under [DETAILS] VersionLastUsed and every clock with all 24
+// fields. A STATUS after it finds the file so and leaves it alone, the file itself and its
+// time included, and syncs at most its two run files. (A command-line run contacts no clock
+// while the first start's placeholder clock is the only one.)
+TEST_F(CommandLineProgramTest, AFirstStartLaysTheSettingsFileOutWholeAndALaterStatusLeavesIt) {
+    startWithoutSettings({"STATUS"});
+    ASSERT_TRUE(programEnded());
+    const int firstExitCode = exitCode;
+    const SettingsFileSeen first = settingsFileSeen(folder);
+    const QStringList lines = QString::fromLatin1(first.bytes).split("\r\n");
+    const QString version = lines.filter(QRegularExpression("^Version=")).value(0).mid(8);
+    EXPECT_FALSE(version.isEmpty()) << first.bytes.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^VersionLastUsed=")),
+              QStringList{"VersionLastUsed=" + version});
+    const QStringList clocks = lines.filter(QRegularExpression("^Clock\\d+="));
+    ASSERT_EQ(clocks.size(), 1) << first.bytes.toStdString();
+    EXPECT_EQ(clocks[0].section('=', 1).split(',').size(), 24) << clocks[0].toStdString();
+
+    QTemporaryDir traced;
+    const QString summary = traced.filePath("syncs");
+    setEnvironment(program);
+    program.start("strace", {"-f", "-c", "-e", "trace=fsync,fdatasync,syncfs", "-o", summary,
+                             KL_KESTRELINK_PATH, "STATUS"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, firstExitCode) << standardError().toStdString();
+    EXPECT_TRUE(settingsFileSeen(folder) == first);
+    EXPECT_LE(kl::test::callsInStraceSummary(summary), 2);
+}
+
 // A command-line run loads only what every run needs: the libraries of the windows, of Qt's
 // network and SQL modules and of the database driver would cost each run their loading.
 TEST(CommandLineProgram, LoadsNoLibraryOfTheWindowsTheNetworkOrTheDatabase) {
@@ -410,6 +443,78 @@ TEST_F(CommandLineProgramTest, TheWindowSwitchRunsInTheWindowedProgramWithTheSam
     EXPECT_EQ(exitCode, headlessExitCode) << standardError().toStdString();
     EXPECT_EQ(timelessLines(dataLines("CMD_STATUS.TXT")), headlessResults);
     EXPECT_EQ(timelessLines(dataLines("ERROR.TXT")), headlessErrors);
+}
+
+// Sets the time of the last change of the file at `path` an hour back.
+void makeAnHourOld(const QString& path) {
+    const timespec changed{::time(nullptr) - 3600, 0};
+    const timespec times[2] = {changed, changed};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0)
+        << path.toStdString();
+}
+
+// Copies an administrator keeps beside the program's files before an upgrade, and names made
+// by hand like a temporary file of old: a start refused at its keyword, a command-line run and
+// a window start leave every one as it was, while each start still removes what an
+// interrupted replacement of its own left.
+TEST_F(CommandLineProgramTest, CopiesNamedLikeTemporaryFilesSurviveEveryStart) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    site.clocks = {tcpClock("1", "Gate", port)};
+    folder.writeFile("KVDClock.ini", site.kvdClockIni());
+    const QStringList copies = {"KVDClock.ini.backup",
+                                "KVDClock.ini.before",
+                                "KVDClock.ini.241214",
+                                "KVDClock.ini.Ab3dE9",
+                                "KVDClockKeys.ini.backup",
+                                "KVDClockKeys.ini.XXXXXX",
+                                "PendingClockings_1-1.txt.q1W2e3",
+                                "RepairNotices.txt.before",
+                                "Data/CMD_STATUS.TXT.backup",
+                                "Data/CMD_STATUS.TXT.241214",
+                                "Data/ERROR.TXT.x7Y8z9",
+                                "Data/KTRLNK.TMP.before",
+                                "Data/AAA_LastRun.TXT.backup"};
+    for (const QString& copy : copies) {
+        folder.writeFile(copy, "kept by the administrator: " + copy.toLatin1());
+        makeAnHourOld(folder.filePath(copy));
+    }
+    const QString leftOver = folder.filePath("KVDClock.ini.kestrelink-tmp-Ab3dE9");
+    const auto leaveATemporaryFile = [&] {
+        folder.writeFile("KVDClock.ini.kestrelink-tmp-Ab3dE9", "cut short");
+        makeAnHourOld(leftOver);
+    };
+    const auto expectCopiesKept = [&](const char* start) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(QFile::exists(leftOver));
+        for (const QString& copy : copies)
+            EXPECT_EQ(folder.readFile(copy), "kept by the administrator: " + copy.toLatin1())
+                << copy.toStdString();
+    };
+
+    leaveATemporaryFile();
+    startWithoutSettings({"NOSUCHKEYWORD"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, UnknownKeyword);
+    expectCopiesKept("a start refused at its keyword");
+
+    leaveATemporaryFile();
+    startWithoutSettings({"STATUS"});
+    ASSERT_TRUE(programEnded());
+    EXPECT_EQ(exitCode, CommandFailed) << standardError().toStdString();
+    expectCopiesKept("a command-line run");
+
+    leaveATemporaryFile();
+    startWithoutSettings({});
+    QDeadlineTimer deadline(GenerousWaitMs);
+    while (QFile::exists(leftOver) && !deadline.hasExpired() && !program.waitForFinished(20)) {
+    }
+    EXPECT_TRUE(windowedProgramRuns(program.processId()));
+    program.kill();
+    program.waitForFinished();
+    expectCopiesKept("a window start");
 }
 
 TEST_F(CommandLineProgramTest, AnUnknownKeywordIsACommandLineError) {

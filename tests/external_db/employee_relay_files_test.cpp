@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 
 #include "external_db/get_clockers_machine.h"
@@ -11,6 +14,7 @@
 #include "external_db_test_database.h"
 #include "model/command_code.h"
 #include "support/held_file.h"
+#include "support/planted_files.h"
 
 namespace kl::external_db {
 namespace {
@@ -118,6 +122,123 @@ TEST_P(EmployeeRelayFilesTest, PeopleSoftKeepsTheOldListAndWaitsWhileEmployeeTxt
     ASSERT_TRUE(files.funcWriteClockersToTextFile());
     EXPECT_EQ(read(u"Employee.txt"_s), "0001.0001,11,A\r\n0001.0002,11,A\r\n");
     EXPECT_EQ(read(u"EmployeeTemp.txt"_s), "old\r\n");
+}
+
+// What another user may put at one of the worker's four file names, met by each step that
+// reads, replaces or removes a file there: the step refuses it within the tick, says so once
+// naming it however often the machine tries again, leaves it where it is, and nothing of what
+// a link leads to reaches any file.
+TEST_P(EmployeeRelayFilesTest, ANameThatHoldsNoFileOfTheProgramsIsRefusedAndNamed) {
+    using Step = std::function<bool(EmployeeRelayFiles&)>;
+    const Step moveAside = [](EmployeeRelayFiles& f) {
+        return f.funcRenameEmployeetxtFile();
+    };
+    const Step writeEmployees = [](EmployeeRelayFiles& f) {
+        return f.funcWriteClockersToTextFile();
+    };
+    const Step putEmployees = [](EmployeeRelayFiles& f) {
+        return f.blnRenameEmployeetxtFile();
+    };
+    const Step clearRelays = [](EmployeeRelayFiles& f) {
+        return f.funcRenameRelaytxtFile();
+    };
+    const Step writeRelays = [](EmployeeRelayFiles& f) {
+        return f.funcWriteRelayToTextFile();
+    };
+    const Step putRelays = [](EmployeeRelayFiles& f) {
+        return f.blnRenameHootertxtFile();
+    };
+    const Step oldList = [this](EmployeeRelayFiles&) {
+        QFile old(dataFile(u"Employee.txt"_s));
+        return old.open(QIODevice::WriteOnly) && old.write("0001.0001,10,OLD\r\n") > 0;
+    };
+    const QStringList fourNames = {u"Employee.txt"_s, u"EmployeeTemp.txt"_s, u"Relay.txt"_s,
+                                   u"RelayTemp.txt"_s};
+    struct Case {
+        const char* name;
+        const char* mode;
+        QString planted;
+        // The steps that go before the planting, then the step that meets it.
+        std::vector<Step> before;
+        Step step;
+    };
+    const Case cases[] = {
+        {"PeopleSoft keeping the old list aside", "PeopleSoft", u"Employee.txt"_s, {}, moveAside},
+        {"PeopleSoft writing the new list",
+         "PeopleSoft",
+         u"Employee.txt"_s,
+         {moveAside},
+         writeEmployees},
+        {"PeopleSoft's copy of the old list",
+         "PeopleSoft",
+         u"EmployeeTemp.txt"_s,
+         {oldList},
+         moveAside},
+        {"clearing out the employee work file",
+         "TempovantV3",
+         u"EmployeeTemp.txt"_s,
+         {},
+         moveAside},
+        {"a work file swapped before it is put in place",
+         "TempovantV3",
+         u"EmployeeTemp.txt"_s,
+         {moveAside, writeEmployees},
+         putEmployees},
+        {"the employee list the work file replaces",
+         "TempovantV3",
+         u"Employee.txt"_s,
+         {moveAside, writeEmployees},
+         putEmployees},
+        {"clearing out the relay work file", "TempovantV3", u"RelayTemp.txt"_s, {}, clearRelays},
+        {"a relay work file swapped before it is put in place",
+         "TempovantV3",
+         u"RelayTemp.txt"_s,
+         {clearRelays, writeRelays},
+         putRelays},
+        {"the relay list the work file replaces",
+         "TempovantV3",
+         u"Relay.txt"_s,
+         {clearRelays, writeRelays},
+         putRelays},
+    };
+    const QString privateFile = m_files.filePath(u"private.txt"_s);
+    for (const Case& c : cases) {
+        for (const test::PlantedCase& kind : test::PlantedCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            for (const QString& name : fourNames) {
+                QFile::remove(dataFile(name));
+                QDir(dataFile(name)).removeRecursively();
+            }
+            m_app.ExtDbSettings.ConnectionType = QString::fromLatin1(c.mode);
+            EmployeeRelayFiles files(m_app, m_worker->link(), m_logs);
+            files.clockers() = {{u"0001.0001"_s, u"Gate"_s, u"11"_s, u"ANN"_s, {}}};
+            for (const Step& step : c.before)
+                ASSERT_TRUE(step(files));
+            const QString planted = dataFile(c.planted);
+            test::plant(kind.kind, planted, privateFile, "0001.0001,66,THEIRS\r\n");
+            struct stat plantedState {};
+            ASSERT_EQ(::lstat(QFile::encodeName(planted).constData(), &plantedState), 0);
+            const QByteArray logBefore = m_folder.auditLog();
+
+            bool done = true;
+            test::readsPromptly(planted, [&] { done = c.step(files) || c.step(files); });
+
+            EXPECT_FALSE(done);
+            const QString said = QString::fromLatin1(m_folder.auditLog().mid(logBefore.size()));
+            EXPECT_EQ(said.count(u"Refused "_s + planted + u": "_s), 1) << said.toStdString();
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(planted).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, plantedState.st_ino);
+            EXPECT_EQ(after.st_mode, plantedState.st_mode);
+            EXPECT_EQ(test::filesHoldingPrivateText(m_folder.path()), QStringList());
+            if (kind.kind == test::Planted::OtherUsersFile) {
+                EXPECT_EQ(read(c.planted), "0001.0001,66,THEIRS\r\n");
+                for (const QString& name : fourNames)
+                    if (name != c.planted)
+                        EXPECT_FALSE(read(name).contains("THEIRS")) << name.toStdString();
+            }
+        }
+    }
 }
 
 namespace Command = model::Command;

@@ -10,6 +10,7 @@
 #include "external_db/worker_logs.h"
 #include "external_db_test_database.h"
 #include "scripted_procedures.h"
+#include "support/planted_files.h"
 
 namespace kl::external_db {
 namespace {
@@ -112,6 +113,44 @@ TEST_P(PeopleSoft, AClockWhoseEmployeesCannotBeReadKeepsEmployeeTxt) {
     EXPECT_EQ(read(u"Employee.txt"_s), "old\r\n");
     EXPECT_TRUE(machine.state() == GlngLES_CHECK_TRIGGER_EVENTS ||
                 machine.state() == GlngLES_NO_TRIGGER_EVENTS);
+}
+
+// A link or a pipe another user put at Employee.txt in a shared data folder: the triggered
+// run's step that would keep the old list aside refuses it within the tick and names it, and
+// nothing of what the link leads to reaches a file; once it is gone the run goes on.
+TEST_P(PeopleSoft, ALinkOrAPipeAtEmployeeTxtIsRefusedAndNothingOfItsTargetCopied) {
+    const QString privateFile = m_files.filePath(u"KVDClockKeys.ini"_s);
+    for (const test::Planted kind : {test::Planted::LinkToPrivateFile, test::Planted::Pipe}) {
+        SCOPED_TRACE(kind == test::Planted::Pipe ? "a pipe" : "a link");
+        QFile::remove(m_app.settings.ClockImportExportDir[0] + u"/EmployeeTemp.txt"_s);
+        GetClockersMachine& machine =
+            triggerWithOldList(u"SELECT CASE Clock_ID WHEN 'GATE' THEN '11,ANN;' ELSE "
+                               "'12,BOB;' END"_s);
+        const QString employees = m_app.settings.ClockImportExportDir[0] + u"/Employee.txt"_s;
+        test::plant(kind, employees, privateFile, {});
+        for (int step = 0; step < 20 && machine.state() != GlngLES_EMPLOYEE_GROUPS_RETRIEVED;
+             ++step)
+            machine.subLoadEmpClockersStateMachine();
+        ASSERT_EQ(machine.state(), GlngLES_EMPLOYEE_GROUPS_RETRIEVED);
+        const qsizetype logBefore = m_folder.auditLog().size();
+
+        test::readsPromptly(employees, [&] {
+            for (int step = 0; step < 3; ++step)
+                machine.subLoadEmpClockersStateMachine();
+        });
+
+        EXPECT_EQ(machine.state(), GlngLES_EMPLOYEE_GROUPS_RETRIEVED);
+        EXPECT_EQ(read(u"EmployeeTemp.txt"_s), "<missing>");
+        const QString said = QString::fromLatin1(m_folder.auditLog().mid(logBefore));
+        EXPECT_EQ(said.count(u"Refused "_s + employees + u": "_s), 1) << said.toStdString();
+        EXPECT_EQ(test::filesHoldingPrivateText(m_folder.path()), QStringList());
+
+        QFile::remove(employees);
+        for (int step = 0; step < 5 && read(u"Employee.txt"_s) == "<missing>"; ++step)
+            machine.subLoadEmpClockersStateMachine();
+        EXPECT_EQ(read(u"Employee.txt"_s), "0001.0001,11,ANN\r\n0001.0002,12,BOB\r\n");
+        exec(u"DROP FUNCTION QVX_GET_CLOCKERS_String"_s);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PeopleSoft, ::testing::Values("postgres"),

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include <QDir>
 #include <QSignalSpy>
 
@@ -100,6 +102,35 @@ TEST_F(SettingsCycle, EndOfRunSaveWritesOnlyWhatChangedSinceTheLastReadOrSave) {
     editElsewhere();
     subWriteOutChangedIniFile(app);
     EXPECT_EQ(detail("DATA", "RepeatMin"), "40") << "nothing changed since that save";
+}
+
+// A file in an older layout (a first start's default file, one an older version or another
+// program wrote) is laid out whole at the write-out though no setting changed: the running
+// version under VersionLastUsed and the clocks with all their fields. A program that reads
+// the file back as it was laid out leaves it alone, the file itself and its time included.
+TEST_F(SettingsCycle, AFileOfAnOlderLayoutIsLaidOutWholeAtTheWriteOutThoughNothingChanged) {
+    loadFile("[DETAILS]\r\nVersion=" + strRunningVersion().toLatin1() +
+             "\r\n[DATA]\r\nRepeatMin=30\r\n[CLOCKS]\r\n"
+             "Clock0=1,1,E,N,3,10.0.0.1,NA,NA,1,0,0,A\r\n");
+    subWriteOutChangedIniFile(app);
+    EXPECT_EQ(detail("DETAILS", "VersionLastUsed"), strRunningVersion());
+    EXPECT_EQ(detail("CLOCKS", "Clock0").split(',').size(), 24)
+        << detail("CLOCKS", "Clock0").toStdString();
+    const QString path = folder.filePath("KVDClock.ini");
+    const auto fileSeen = [&path] {
+        struct stat state {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &state), 0);
+        return std::tuple(state.st_ino, state.st_mtim.tv_sec, state.st_mtim.tv_nsec);
+    };
+    const QByteArray laidOut = folder.readFile("KVDClock.ini");
+    const auto seen = fileSeen();
+
+    kl::state::AppContext later;
+    QString failure;
+    ASSERT_TRUE(readSettingsFile(later, failure)) << failure.toStdString();
+    subWriteOutChangedIniFile(later);
+    EXPECT_EQ(folder.readFile("KVDClock.ini"), laidOut);
+    EXPECT_EQ(fileSeen(), seen);
 }
 
 // A file saved before the program kept its keys apart notes no key fingerprint: the first

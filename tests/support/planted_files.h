@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace kl::test {
 
@@ -74,6 +76,24 @@ inline void plant(Planted kind, const QString& path, const QString& privatePath,
         ASSERT_TRUE(QDir().mkpath(path));
         break;
     }
+}
+
+// Every plain file under `folder` (its subfolders too) that holds PrivateText; links and pipes
+// themselves are not read.
+inline QStringList filesHoldingPrivateText(const QString& folder) {
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        struct stat state {};
+        if (::lstat(QFile::encodeName(path).constData(), &state) != 0 || !S_ISREG(state.st_mode))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(PrivateText))
+            holding << path;
+    }
+    return holding;
 }
 
 // Runs `read`, which must end within a second: a reader that waits on a pipe at `path` is
