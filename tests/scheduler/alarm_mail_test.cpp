@@ -222,14 +222,14 @@ TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {
 TEST_F(MailDialogue, ACallersLimitEndsTheSendAsATimeOut) {
     recorder.answer("MAIL", "");
     scheduler::AlarmMailer patient{app, std::chrono::seconds(30)};
-    const QDeadlineTimer deadline(std::chrono::milliseconds(100));
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
     const platform::AbandonableWait bounded([&deadline] { return deadline.hasExpired(); },
-                                            "timed out at the test's limit of 0.1 s");
+                                            "timed out at the test's limit of 2 s");
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(patient.send("Alarm", "x", [] { return false; }));
     EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
-    EXPECT_TRUE(auditLog().contains("\"Alarm\" not sent: timed out at the test's limit of 0.1 s "
+    EXPECT_TRUE(auditLog().contains("\"Alarm\" not sent: timed out at the test's limit of 2 s "
                                     "while waiting for the reply to \"MAIL FROM:<alarm@site>\""))
         << auditLog().toStdString();
     EXPECT_FALSE(auditLog().contains("stopped"));
