@@ -145,6 +145,8 @@ TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsers
         kl::test::plant(c.kind, path, folder.filePath(u"private.csv"_s),
                         "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
                         "EmployeeStatus\r\n,Their,Employee,7001,Active\r\n");
+        const qsizetype postsBefore =
+            requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
         bool ran = false;
         kl::test::readsPromptly(path, [&] { ran = run(Command::UploadEmployeesToCloud); });
         // A refused file fails the command: it is not a file with nothing to send.
@@ -152,14 +154,14 @@ TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsers
         const QString audit = QString::fromLatin1(folder.auditLog());
         const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
         if (c.kind == kl::test::Planted::OtherUsersFile) {
-            ASSERT_EQ(posts.size(), 1);
-            EXPECT_TRUE(posts[0].body.contains(u"Their"_s));
+            ASSERT_EQ(posts.size(), postsBefore + 1);
+            EXPECT_TRUE(posts.last().body.contains(u"Their"_s));
             EXPECT_TRUE(audit.contains(path + u" belongs to another user"_s))
                 << audit.toStdString();
         } else {
             EXPECT_TRUE(audit.contains(u"Refused "_s + path + u": "_s)) << audit.toStdString();
             EXPECT_EQ(result, "File (EmployeesToCloud.txt) not read");
-            EXPECT_TRUE(posts.isEmpty());
+            EXPECT_EQ(posts.size(), postsBefore);
         }
         for (const kl::test::CloudSimRequest& request : sim.requests())
             EXPECT_FALSE(request.body.contains(QLatin1String(kl::test::PrivateText)));

@@ -507,8 +507,8 @@ TEST_F(CommandLineProgramTest, AMissingDataFolderSaysOnStandardErrorWhatWasNotDo
 
     EXPECT_TRUE(sim.frames().isEmpty());
     const QString error = standardError();
-    EXPECT_TRUE(
-        error.contains("the run files were not written in full: " + folder.filePath("Unmounted")))
+    EXPECT_TRUE(error.contains("the run files were not written in full: cannot write " +
+                               folder.filePath("Unmounted/CMD_STATUS.TXT")))
         << error.toStdString();
     EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
     EXPECT_TRUE(error.contains("the command was not carried out: !!!! Download Aborted: Export "

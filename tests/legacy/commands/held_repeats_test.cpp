@@ -29,8 +29,9 @@ TEST(HeldRepeats, AFullTemporaryFolderIsNamedWithTheSystemsReason) {
         for (int n = 0; n < 1000 && holding; ++n)
             holding = held.hold({2, QString(100, u'x')}, failure);
         QList<RepeatedLine> taken;
-        if (holding)
+        if (holding) {
             EXPECT_FALSE(held.take(10, taken, failure));
+        }
         EXPECT_TRUE(failure.contains(temporary)) << failure.toStdString();
         EXPECT_TRUE(failure.contains("No space left on device")) << failure.toStdString();
         EXPECT_FALSE(failure.contains("Unknown error")) << failure.toStdString();
