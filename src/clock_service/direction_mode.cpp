@@ -16,13 +16,13 @@ namespace {
 const QString Title = u"Changed timeclock settings"_s;
 
 // Writes the clock table with every other setting; false after a box saying so.
-bool blnStoreFlags(state::AppContext& app, const QString& consequence) {
+bool blnStoreFlags(state::AppContext& app, const QString& consequence, const QString& title) {
     if (settings::blnWriteOutIniFile(app))
         return true;
-    app.reporter.subMsgCritical(u"The direction mode could not be stored: KVDClock.ini could not "
-                                u"be written. "_s +
+    app.reporter.subMsgCritical(u"The direction settings could not be stored: KVDClock.ini "
+                                u"could not be written. "_s +
                                     consequence + u" The audit log tells why."_s,
-                                Title);
+                                title);
     return false;
 }
 
@@ -46,32 +46,42 @@ void applyDirectionChoice(model::ClockRecord& clock, qint32 choice) {
     clock.TransferKey = false;
 }
 
-bool cmdSetDirection(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
-                     qint16 clockIndex, qint32 choice) {
-    if (!blnFactoryQuestion(u"Are you sure you want set direction mode?"_s))
-        return false;
+bool blnSendDirectionSettings(state::AppContext& app,
+                              const settings_tools::ClockCommandRunner& runCommand,
+                              qint16 clockIndex, const model::ClockRecord& directions,
+                              const QString& title) {
     model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
     if (!clock) {
-        app.reporter.subMsgCritical(u"This time clock is not saved yet: save it first."_s, Title);
+        app.reporter.subMsgCritical(u"This time clock is not saved yet: save it first."_s, title);
         return false;
     }
     const model::ClockRecord previous = *clock;
-    applyDirectionChoice(*clock, choice);
-    if (!blnStoreFlags(app, u"Nothing was sent."_s)) {
+    kl::clocks::copyDirectionSettings(directions, *clock);
+    if (!blnStoreFlags(app, u"Nothing was sent."_s, title)) {
         kl::clocks::copyDirectionSettings(previous, *clock);
         return false;
     }
     if (blnRunServiceCommand(app, runCommand, clockIndex, model::Command::SetDirectionMode,
-                             ServiceBoxTitle::Command)) {
-        platform::dialogs().messageBox(u"Success!"_s, Box::OkOnly | Box::Information, Title);
+                             ServiceBoxTitle::Command))
         return true;
-    }
     // The run may have let events reshape the table; the clock is looked up again.
     if (model::ClockRecord* sent = model::findClock(app.ClockTable, clockIndex)) {
         kl::clocks::copyDirectionSettings(previous, *sent);
-        blnStoreFlags(app, u"It holds a mode the terminal did not take."_s);
+        blnStoreFlags(app, u"It holds settings the terminal did not take."_s, title);
     }
     return false;
+}
+
+bool cmdSetDirection(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
+                     qint16 clockIndex, qint32 choice) {
+    if (!blnFactoryQuestion(u"Are you sure you want set direction mode?"_s))
+        return false;
+    model::ClockRecord directions;
+    applyDirectionChoice(directions, choice);
+    if (!blnSendDirectionSettings(app, runCommand, clockIndex, directions, Title))
+        return false;
+    platform::dialogs().messageBox(u"Success!"_s, Box::OkOnly | Box::Information, Title);
+    return true;
 }
 
 } // namespace kl::clock_service

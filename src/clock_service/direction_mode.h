@@ -29,11 +29,20 @@ QList<DirectionChoiceRow> directionChoices();
 // keys with CLOCK IN and CLOCK OUT, Complex also the two break keys. TRANSFER is never set.
 void applyDirectionChoice(model::ClockRecord& clock, qint32 choice);
 
+// Gives the clock at `clockIndex` of the clock table the six direction fields of
+// `directions`, stores them in KVDClock.ini and then sends them (command 52). When the file
+// cannot be written nothing is sent; when the terminal does not take them, the clock table
+// and the file go back to the fields they held, so neither claims settings the terminal does
+// not run. True when the terminal took them; a failure has shown its box (`title` for the
+// clock and the file, the command box for the terminal).
+bool blnSendDirectionSettings(state::AppContext& app,
+                              const settings_tools::ClockCommandRunner& runCommand,
+                              qint16 clockIndex, const model::ClockRecord& directions,
+                              const QString& title);
+
 // "Set" of the direction mode for the clock at `clockIndex` of the clock table, after its
-// question: the flags of `choice` are stored in the clock table and KVDClock.ini, then sent
-// (command 52). When the terminal does not take them, the clock table and the file go back
-// to the flags they held, so the file never claims a mode the terminal does not run. True
-// when the terminal took the new flags; "Success!" or the failure box is shown.
+// question: the flags of `choice` are stored and sent as blnSendDirectionSettings does. True
+// when the terminal took them; "Success!" or the failure box is shown.
 bool cmdSetDirection(state::AppContext& app, const settings_tools::ClockCommandRunner& runCommand,
                      qint16 clockIndex, qint32 choice);
 

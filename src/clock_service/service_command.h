@@ -16,8 +16,13 @@ using settings_tools::ClockCommandRunner;
 
 // Runs one clock command the way every service action does: clears STOP (a STOP left from an
 // earlier exchange must not skip this one), runs `command` on the clock at `clockIndex` and
-// tells whether the clock accepted it. Parameters the command
-// reads (NewSiteClock, FirmwareUploadStart, ...) are set by the caller just before.
+// gives what it came to (nothing carried out, answered or accepted when the command could not
+// start). Parameters the command reads (NewSiteClock, FirmwareUploadStart, ...) are set by the
+// caller just before.
+model::CommandOutcome runClockCommand(state::AppContext& app,
+                                      const settings_tools::ClockCommandRunner& runCommand,
+                                      qint16 clockIndex, model::CommandCode command);
+// The same, telling only whether the clock accepted the command.
 bool blnRunClockCommand(state::AppContext& app,
                         const settings_tools::ClockCommandRunner& runCommand, qint16 clockIndex,
                         model::CommandCode command);

@@ -23,18 +23,36 @@ std::optional<QString> fourDigits(const QString& number) {
     return u"%1"_s.arg(value, 4, 10, QChar(u'0'));
 }
 
-// The clock answers to the numbers it had, so the clock table and KVDClock.ini take them
-// again; the words that tell the user so.
-QString putBackNumbersKept(state::AppContext& app, qint16 clockIndex,
-                           const model::ClockRecord& before) {
+// The clock table and KVDClock.ini take the numbers the clock had again: a clock that refused
+// the new ones answers to those, and one that did not answer most likely never heard them.
+// The box then says so; only a clock that answered can be said to have kept its number.
+void putBackNumbers(state::AppContext& app, qint16 clockIndex, const model::ClockRecord& before,
+                    bool answered) {
     model::ClockRecord& clock = app.ClockTable[size_t(clockIndex)];
+    const QString sent = clock.SiteNumber + u'.' + clock.ClockNumber;
     clock.SiteNumber = before.SiteNumber;
     clock.ClockNumber = before.ClockNumber;
     const QString number = before.SiteNumber + u'.' + before.ClockNumber;
-    if (settings::subWriteIniAndReadBackIn(app))
-        return u"The Time Clock kept its number %1, and the settings hold it again."_s.arg(number);
-    return u"The Time Clock kept its number %1, but KVDClock.ini could not be set back to it: "
-           u"the audit log tells why."_s.arg(number);
+    const bool stored = settings::subWriteIniAndReadBackIn(app);
+    if (answered) {
+        showConfigurationOutcome(
+            false,
+            stored ? u"The Time Clock kept its number %1, and the settings hold it again."_s.arg(
+                         number)
+                   : u"The Time Clock kept its number %1, but KVDClock.ini could not be "
+                     u"set back to it: the audit log tells why."_s.arg(number));
+        return;
+    }
+    const QString settingsNow =
+        stored ? u"The settings hold its number %1 again; if it does not answer to that, give it "
+                 u"%2 in its profile and save."_s.arg(number, sent)
+               : u"KVDClock.ini could not be set back to its number %1: the audit log tells why."_s
+                     .arg(number);
+    platform::dialogs().messageBox(
+        u"The Time Clock did not answer: whether it took the number %1 is not known.\r\n\r\n"_s.arg(
+            sent) +
+            settingsNow,
+        Box::OkOnly | Box::Information, Title);
 }
 
 } // namespace
@@ -82,13 +100,14 @@ SiteClockChange cmdChangeSiteClock(state::AppContext& app,
                                               u"SMALL"_s);
     app.progressWindow().subFormProgressUpdate(u"Changing Configuration"_s, {},
                                                u"Please wait...."_s, false, false, 0, 0);
-    const bool changed =
-        blnRunClockCommand(app, runCommand, *clockIndex, model::Command::ChangeSiteClock);
+    const model::CommandOutcome outcome =
+        runClockCommand(app, runCommand, *clockIndex, model::Command::ChangeSiteClock);
+    const bool changed = outcome.accepted;
     app.run.SiteClockBeforeChange.clear();
     if (changed)
         showConfigurationOutcome(true);
     else if (before)
-        showConfigurationOutcome(false, putBackNumbersKept(app, *clockIndex, *before));
+        putBackNumbers(app, *clockIndex, *before, outcome.answered);
     else
         showConfigurationOutcome(false);
     app.progressWindow().subFormCloseProgress();

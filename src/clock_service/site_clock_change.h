@@ -21,9 +21,9 @@ enum class SiteClockChange {
     NotSent,
     // The clock took its new numbers, which the settings hold.
     Changed,
-    // The clock refused them or did not answer: it answers to its old numbers, which the clock
-    // table and KVDClock.ini hold again (a clock that was not saved before has none to go
-    // back to and keeps the new ones).
+    // The clock refused them, or did not answer (whether it took them is then not known, and
+    // said so): the clock table and KVDClock.ini hold the old numbers again (a clock that was
+    // not saved before has none to go back to and keeps the new ones).
     Refused,
 };
 
@@ -33,7 +33,7 @@ enum class SiteClockChange {
 // the new number pair sent (command 36), so the clock never takes numbers the file does not
 // hold. On a serial line the request goes to the numbers the clock had before the save. The
 // outcome is shown under the "Changing Configuration" progress window; a refusal says which
-// number the clock kept.
+// number the clock kept, silence that what the clock took is not known.
 SiteClockChange cmdChangeSiteClock(state::AppContext& app,
                                    const settings_tools::ClockCommandRunner& runCommand,
                                    qint32 clockIndexBefore,

@@ -235,8 +235,12 @@ bool runUploadEmployeesToCloud(CloudCall& call) {
     std::vector<model::EmployeeRecord>& employees = call.app.CloudUploadEmployeeTable;
     employees.clear();
     const bool found = QFile::exists(dataFile(call, u"EmployeesToCloud.txt"_s));
-    if (found)
-        blnGetEmployeesToCloudDetails(call.app, employees);
+    const QString unread = found ? blnGetEmployeesToCloudDetails(call.app, employees) : QString();
+    if (!unread.isEmpty()) {
+        call.result += u"File (EmployeesToCloud.txt) not read"_s;
+        call.downloadFailure = unread + u": nothing sent"_s;
+        return false;
+    }
     if (!removeDataFile(call, u"EmployeesFromCloud.txt"_s))
         return false;
     // Nothing was sent: a missing file is a failure that names it, an empty one leaves

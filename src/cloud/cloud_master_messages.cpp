@@ -128,18 +128,23 @@ std::optional<qint16> leadingLevel(const QString& field) {
 // Reads the exchange file `fileName` of the data folder: the header line sets the column
 // positions, each later line of all five columns goes to `store`, which may end the reading by
 // returning false.
-void readExchangeFile(state::AppContext& app, const QString& fileName, const QStringList& columns,
-                      const std::function<bool(const QStringList&)>& store) {
+// Empty when the file was read or is missing; else why it was not read.
+QString readExchangeFile(state::AppContext& app, const QString& fileName,
+                         const QStringList& columns,
+                         const std::function<bool(const QStringList&)>& store) {
     QStringList lines;
     QString failure;
     // Payroll programs leave these files, perhaps as another user: that user is named; a link
     // or a pipe in a file's place is refused with its name.
-    const platform::TextReadStatus status = settings::readUploadFileLines(
-        app, settings::dataFilePath(app.settings, fileName), lines, failure);
+    const QString path = settings::dataFilePath(app.settings, fileName);
+    const platform::TextReadStatus status =
+        settings::readUploadFileLines(app, path, lines, failure);
     if (status == platform::TextReadStatus::Unreadable)
         app.reporter.subLogNotice(failure);
+    if (status == platform::TextReadStatus::InUse)
+        failure = path + u" is in use by another program"_s;
     if (status != platform::TextReadStatus::Read)
-        return;
+        return status == platform::TextReadStatus::Missing ? QString() : failure;
     QList<qsizetype> positions(columns.size(), -1);
     for (const QString& line : std::as_const(lines)) {
         const QStringList fields = line.split(u',');
@@ -160,8 +165,9 @@ void readExchangeFile(state::AppContext& app, const QString& fileName, const QSt
         for (const qsizetype position : positions)
             values << fields[position];
         if (!store(values))
-            return;
+            break;
     }
+    return {};
 }
 
 // The exchange file's text in Latin-1, as payroll programs read it; each record is named in
@@ -257,17 +263,17 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>
     }
 }
 
-void blnGetEmployeesToCloudDetails(state::AppContext& app,
-                                   std::vector<model::EmployeeRecord>& table) {
+QString blnGetEmployeesToCloudDetails(state::AppContext& app,
+                                      std::vector<model::EmployeeRecord>& table) {
     table.clear();
-    readExchangeFile(app, u"EmployeesToCloud.txt"_s, EmployeeColumns,
-                     [&](const QStringList& values) {
-                         model::EmployeeRecord entry;
-                         for (qsizetype m = 0; m < values.size(); ++m)
-                             setEmployeeField(entry, m, values[m]);
-                         table.push_back(entry);
-                         return true;
-                     });
+    return readExchangeFile(app, u"EmployeesToCloud.txt"_s, EmployeeColumns,
+                            [&](const QStringList& values) {
+                                model::EmployeeRecord entry;
+                                for (qsizetype m = 0; m < values.size(); ++m)
+                                    setEmployeeField(entry, m, values[m]);
+                                table.push_back(entry);
+                                return true;
+                            });
 }
 
 void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table) {

@@ -59,9 +59,10 @@ void subDeconstructCloudJobs(const QString& reply, std::vector<model::JobRecord>
 
 // Fill the table from EmployeesToCloud.txt (JOBCostingToCloud.txt) of the data folder: a
 // header line names the five columns in any order and letter case, then one line per entry.
-// Lines of fewer than five fields are skipped. A missing file leaves the table empty.
-void blnGetEmployeesToCloudDetails(state::AppContext& app,
-                                   std::vector<model::EmployeeRecord>& table);
+// Lines of fewer than five fields are skipped. A missing file leaves the table empty. The
+// employees' reader gives why a file that is there was not read (refused, in use), else empty.
+QString blnGetEmployeesToCloudDetails(state::AppContext& app,
+                                      std::vector<model::EmployeeRecord>& table);
 void blnGetJobCostingsToCloudDetails(state::AppContext& app, std::vector<model::JobRecord>& table);
 
 // Replace EmployeesFromCloud.txt (JobCostingFromCloud.txt) of the data folder with a header

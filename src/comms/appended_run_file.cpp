@@ -1,6 +1,5 @@
 #include "comms/appended_run_file.h"
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,12 +35,8 @@ void AppendedRunFile::close() {
 bool AppendedRunFile::isHeldByAnotherProgram(const QString& path) const {
     if (m_fd < 0 || path != m_path)
         return platform::isFileInUse(path);
-    // The open file answers without a look-up by name: a lock another program holds on it
-    // refuses ours. Ours goes again at once.
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK;
-    ::flock(m_fd, LOCK_UN);
-    return false;
+    // The open file answers without a look-up by name.
+    return platform::isLockedElsewhere(m_fd);
 }
 
 bool AppendedRunFile::appendLine(const QString& path, const QString& text, QString& failure) {

@@ -41,11 +41,11 @@ int refuseCommandLineRun(RunFiles& files, const QString& dataFolder, const QStri
     return exitCode;
 }
 
+// Standard error says everything the run files would have: when they could not be written
+// (a full or missing data folder), it is the calling program's only word of what was not done.
 int finishedRunExitCode(const RunFiles& files) {
-    if (!files.writeFailures().isEmpty()) {
-        sayWriteFailures(files);
-        return CommandLineExit::RunFilesIncomplete;
-    }
+    const bool runFilesWhole = files.writeFailures().isEmpty();
+    sayWriteFailures(files);
     const qsizetype keptAside = files.clockingsKeptAside();
     if (keptAside > 0)
         sayOnStandardError(
@@ -54,13 +54,17 @@ int finishedRunExitCode(const RunFiles& files) {
                 .arg(exporting::clockingCountText(keptAside), files.keptAsidePath()));
     for (const QString& reason : files.notCarriedOutReasons())
         sayOnStandardError(QStringLiteral("the command was not carried out: ") + reason);
-    if (files.clockFailed()) {
+    if (files.clockFailed() && runFilesWhole) {
         const QString results = files.statusFilePath();
         sayOnStandardError(
             QStringLiteral("the command failed on at least one clock: %1 names it and %2 says why")
                 .arg(results, RunFiles::runFilePath(QFileInfo(results).path(),
                                                     QString(RunFiles::FinishedRunLogName))));
+    } else if (files.clockFailed()) {
+        sayOnStandardError(QStringLiteral("the command failed on at least one clock"));
     }
+    if (!runFilesWhole)
+        return CommandLineExit::RunFilesIncomplete;
     if (files.commandFailed())
         return CommandLineExit::CommandFailed;
     return keptAside > 0 ? CommandLineExit::ClockingsKeptAside : CommandLineExit::Done;

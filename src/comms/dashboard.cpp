@@ -663,7 +663,9 @@ void Dashboard::subCleanUpExit() {
         // The mail's waits, registered on top of this one, end at its deadline: a server that
         // answers each step slowly holds the exit no longer than a silent one.
         const QDeadlineTimer deadline(ClosureMailWait);
-        const platform::AbandonableWait bounded([&deadline] { return deadline.hasExpired(); });
+        const platform::AbandonableWait bounded(
+            [&deadline] { return deadline.hasExpired(); },
+            u"timed out at the closure mail's limit of %1 s"_s.arg(ClosureMailWait.count()));
         m_ports.scheduler.subSendEmailNotification(subject, body);
     }
     m_comms.linkServices().closeSerialPort();

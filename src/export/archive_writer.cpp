@@ -50,6 +50,9 @@ bool ArchiveRun::archiveSlot(int slot) {
     QString name = format.archiveName.form(platform::Clock::now());
     bool folderReady = false;
     subFileArchive(m_app, name, folder, name, folderReady);
+    // The folder's failure has been reported with its reason; no file in it is tried.
+    if (!folderReady)
+        return false;
 
     LayoutContext context(m_app.log);
     context.turns = &m_turns;

@@ -26,7 +26,7 @@ thread_local int turnDepth = 0;
 thread_local QElapsedTimer sinceLastTurn;
 
 // The conditions of the abandonable waits under way on this thread, outermost first.
-thread_local std::vector<const std::function<bool()>*> abandonChecks;
+thread_local std::vector<const AbandonableWait*> abandonChecks;
 
 void processEvents(QEventLoop::ProcessEventsFlags flags) {
     const EventTurn turn;
@@ -57,10 +57,11 @@ EventTurn::~EventTurn() {
     --turnDepth;
 }
 
-AbandonableWait::AbandonableWait(std::function<bool()> abandonWhen)
-    : m_abandonWhen(std::move(abandonWhen)), m_level(abandonChecks.size()) {
+AbandonableWait::AbandonableWait(std::function<bool()> abandonWhen, QString cause)
+    : m_abandonWhen(std::move(abandonWhen)), m_cause(std::move(cause)),
+      m_level(abandonChecks.size()) {
     if (m_abandonWhen)
-        abandonChecks.push_back(&m_abandonWhen);
+        abandonChecks.push_back(this);
 }
 
 AbandonableWait::~AbandonableWait() {
@@ -68,14 +69,23 @@ AbandonableWait::~AbandonableWait() {
         abandonChecks.resize(m_level);
 }
 
-bool AbandonableWait::abandoned() const {
+const AbandonableWait* AbandonableWait::abandonedBy() const {
     if (!m_abandonWhen)
-        return false;
+        return nullptr;
     for (std::size_t level = 0; level <= m_level; ++level) {
-        if ((*abandonChecks[level])())
-            return true;
+        if (abandonChecks[level]->m_abandonWhen())
+            return abandonChecks[level];
     }
-    return false;
+    return nullptr;
+}
+
+bool AbandonableWait::abandoned() const {
+    return abandonedBy() != nullptr;
+}
+
+QString AbandonableWait::abandonCause() const {
+    const AbandonableWait* by = abandonedBy();
+    return by ? by->m_cause : QString();
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

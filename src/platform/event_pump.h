@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QString>
 
 namespace kl::platform {
 
@@ -38,7 +39,9 @@ public:
 // A wait without a condition of its own (one that must never be abandoned) does not register.
 class AbandonableWait {
 public:
-    explicit AbandonableWait(std::function<bool()> abandonWhen);
+    // `cause`, when given, says in a failure's words why the condition ends the wait ("timed
+    // out at the closure mail's limit of 30 s"); a wait without one is taken as stopped.
+    explicit AbandonableWait(std::function<bool()> abandonWhen, QString cause = {});
     ~AbandonableWait();
     AbandonableWait(const AbandonableWait&) = delete;
     AbandonableWait& operator=(const AbandonableWait&) = delete;
@@ -46,9 +49,16 @@ public:
     // True when this wait's own condition, or that of a wait it was started on top of, answers
     // true.
     bool abandoned() const;
+    // The cause of the outermost wait whose condition answers true now; empty when none does
+    // or that wait gave no cause.
+    QString abandonCause() const;
 
 private:
+    // The outermost wait of this one's, itself included, whose condition answers true.
+    const AbandonableWait* abandonedBy() const;
+
     std::function<bool()> m_abandonWhen;
+    QString m_cause;
     std::size_t m_level;
 };
 

@@ -16,14 +16,25 @@ bool isFileInUse(const QString& path) {
     // reader that follows to refuse.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A path through something that is no folder names no file, and none is in use there.
     if (fd < 0)
-        return errno != ENOENT && errno != ELOOP && errno != ENXIO;
+        return errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != ENXIO;
     struct stat state {};
-    // The lock is released when the file closes.
-    const bool inUse =
-        ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const bool inUse = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && isLockedElsewhere(fd);
     ::close(fd);
     return inUse;
+}
+
+bool isLockedElsewhere(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd, LOCK_UN);
+    // The open-file-description query sees record locks of every owner, a process's own
+    // included, and takes none.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 bool removeFileUnlessInUse(const QString& path, QString& failure) {

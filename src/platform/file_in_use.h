@@ -4,10 +4,15 @@
 
 namespace kl::platform {
 
-// True when another process holds a lock on the file (flock), or the file exists but cannot
-// be opened for writing: what a Windows program would meet as "file in use". A missing file
-// is not in use.
+// True when another process holds a lock on the file (isLockedElsewhere), or the file exists
+// but cannot be opened for writing: what a Windows program would meet as "file in use". A
+// missing file is not in use.
 bool isFileInUse(const QString& path);
+
+// True when a lock on the open file `fd` is held through another open of it: a whole-file
+// `flock` lock, or an `fcntl` (POSIX record) lock on any of its bytes, whichever a script
+// takes. The program itself keeps neither kind on the files it writes.
+bool isLockedElsewhere(int fd);
 
 // Deletes the file unless it is in use. False, with the reason in `failure`, when it is in
 // use or the removal fails.

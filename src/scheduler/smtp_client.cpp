@@ -109,7 +109,8 @@ bool SmtpClient::connectToServer(const SmtpMessage& mail, SmtpOutcome& outcome) 
     const ConnectFailure failure = m_channel.connectFailure();
     const int limitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(m_limit).count());
     outcome.failure =
-        failure == ConnectFailure::None ? u"stopped while connecting to "_s + serverName(mail)
+        failure == ConnectFailure::None
+            ? whyAbandoned() + u" while connecting to "_s + serverName(mail)
         : failure == ConnectFailure::TimedOut
             ? u"no connection to "_s + serverName(mail) + u" within "_s + seconds(m_limit)
             : u"no connection to "_s + serverName(mail) + u": "_s +
@@ -124,6 +125,13 @@ bool SmtpClient::step(const QString& line, int wanted, SmtpOutcome& outcome) {
 SmtpClient::Step SmtpClient::command(const QString& line, int wanted, QString& failure) {
     sendLine(line.toLatin1());
     return awaitReply(u'"' + line + u'"', wanted, failure);
+}
+
+// Why the exchange was abandoned: the cause of the wait that ended it (a limit of the
+// caller's), else STOP or the exit.
+QString SmtpClient::whyAbandoned() const {
+    const QString cause = m_abandoning->abandonCause();
+    return cause.isEmpty() ? u"stopped"_s : cause;
 }
 
 // Waits for the server's whole reply and checks its code.
@@ -141,7 +149,7 @@ SmtpClient::Step SmtpClient::awaitReply(const QString& after, int wanted, QStrin
         m_lost = true;
         failure = ended ? u"the server closed the connection after "_s + after
                   : m_abandoning->abandoned()
-                      ? u"stopped while waiting for the reply to "_s + after
+                      ? whyAbandoned() + u" while waiting for the reply to "_s + after
                       : u"no reply to "_s + after + u" within "_s + seconds(m_limit);
         return Step::Lost;
     }

@@ -69,7 +69,7 @@ private:
     bool sendRecipients(const QStringList& recipients, SmtpOutcome& outcome);
     void sendData(const SmtpMessage& mail, const QString& to, const QStringList& copies);
     void sendLine(const QByteArray& line);
-    void quit();
+    QString whyAbandoned() const;
 
     std::chrono::milliseconds m_limit;
     platform::io::TcpChannel m_channel;

@@ -133,14 +133,12 @@ Failure backoffice(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     return {};
 }
 
-Failure cloudRules(AppSettingsForm& form, model::ExtDbSettingsRecord& e, bool exactKey) {
+Failure cloudRules(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     if (!form.extDbEnabled)
         return {};
-    const qsizetype keyLength = form.consumerKey.size();
-    if (exactKey ? keyLength != 36 : keyLength < 30)
-        return onTab(SettingsTab::ExtDb,
-                     exactKey ? u"Valid Consumer Key is required"_s : u"Consumer Key is required"_s,
-                     u"txtConsumerKey"_s);
+    if (const std::optional<QString> refusal =
+            consumerKeyRefusal(form.connectionType, form.consumerKey))
+        return onTab(SettingsTab::ExtDb, *refusal, u"txtConsumerKey"_s);
     e.ConsumerKey = form.consumerKey.trimmed();
     if (form.apiEndpointUrl.size() < 10)
         return onTab(SettingsTab::ExtDb, u"API End Point URL is required"_s,
@@ -228,10 +226,8 @@ Failure externalDatabase(AppSettingsForm& form, model::ExtDbSettingsRecord& e) {
     e.ConnectionType = form.connectionType;
     e.ODBC_DEVELOPER_CONNECTION_STRING = form.customOdbcString;
     const QString& type = form.connectionType;
-    if (same(type, u"Tempovant Cloud APIv1(Pull)"_s))
-        return cloudRules(form, e, false);
-    if (same(type, u"Tempovant Cloud APIv2"_s))
-        return cloudRules(form, e, true);
+    if (same(type, CloudApiV1) || same(type, CloudApiV2))
+        return cloudRules(form, e);
     if (same(type, u"TempovantV2"_s) || same(type, u"TempovantV3"_s)) {
         // These interfaces work only with the worker's fixed batch size and timings.
         form.writeBulk = u"100"_s;
@@ -333,6 +329,15 @@ int helpTopicOf(SettingsTab tab) {
         return 730;
     }
     return 1185;
+}
+
+std::optional<QString> consumerKeyRefusal(const QString& connectionType, const QString& key) {
+    const qsizetype length = key.trimmed().size();
+    if (same(connectionType, CloudApiV2) && length != 36)
+        return u"Valid Consumer Key is required"_s;
+    if (same(connectionType, CloudApiV1) && length < 30)
+        return u"Consumer Key is required"_s;
+    return std::nullopt;
 }
 
 std::optional<ValidationFailure> subValidateData(AppSettingsForm& form, model::SettingsRecord& s,

@@ -108,6 +108,16 @@ struct ValidationServices {
     std::function<bool(const QString& address)> localAddressUsable;
 };
 
+// The interface types of the cloud link.
+inline const QString CloudApiV1 = QStringLiteral("Tempovant Cloud APIv1(Pull)");
+inline const QString CloudApiV2 = QStringLiteral("Tempovant Cloud APIv2");
+
+// The one rule for a consumer key, wherever it is entered: for the link's interface type
+// `connectionType`, the message refusing `key` (as it is stored, blanks trimmed), or nothing
+// when it passes. APIv2 keys have exactly 36 characters, APIv1 keys at least 30; other types
+// take no key.
+std::optional<QString> consumerKeyRefusal(const QString& connectionType, const QString& key);
+
 // Checks the form's values in the window's fixed order, copying each into `settings` and
 // `extDb` as it goes (pass copies: a failed run leaves them partly copied), and writing back
 // into `form` what it changes in the boxes. Returns nothing when every rule passed, else the

@@ -38,7 +38,9 @@ SettingsWindow::LoadingScope::~LoadingScope() {
 void SettingsWindow::psubFormInit(QWidget* caller) {
     LoadingScope loading(*this);
     m_selMade = false;
-    m_changed = false;
+    m_changed = m_openChanged;
+    if (m_changed && m_cmdSave)
+        m_cmdSave->setEnabled(true);
     if (!m_registered)
         m_app.openForms.subFormLoaded(m_windowName);
     m_registered = true;

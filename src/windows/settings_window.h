@@ -25,8 +25,8 @@ class SettingsWindow : public QWidget {
 
 public:
     // Registers the window under its name in the open-window register and remembers
-    // `caller`, which is shown again when the window unloads; clears the changed flag and
-    // pblnSelMade.
+    // `caller`, which is shown again when the window unloads; clears pblnSelMade and the
+    // changed flag (sets it, with Save enabled, for a window that opens changed).
     void psubFormInit(QWidget* caller);
 
     bool pblnSelMade() const { return m_selMade; }
@@ -70,6 +70,9 @@ protected:
 
     // Unless the window is loading: sets the changed flag and enables Save.
     void markChanged();
+    // The fill showed a stored value as another one (a code the window has no entry for): the
+    // window opens changed, so Save offers to store what it shows and Cancel asks first.
+    void openChanged() { m_openChanged = true; }
     // Clears the changed flag after a save.
     void clearChanged();
 
@@ -112,6 +115,7 @@ private:
     bool m_registered = false;
     bool m_selMade = false;
     bool m_changed = false;
+    bool m_openChanged = false;
     bool m_loading = false;
 };
 

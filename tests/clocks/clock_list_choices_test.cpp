@@ -96,3 +96,25 @@ TEST(TimeZoneEntryText, ShowsSignHoursAndMinutes) {
 }
 
 } // namespace
+
+// By time zone, west to east, then by the zone's name; a clock whose zone is not in the table
+// comes last, and deleted clocks are not listed.
+TEST(ClockListOrder, ByTimeZoneFollowsTheOffsets) {
+    std::vector<kl::model::TimeZoneRecord> zones(3);
+    zones[0].UtcOffsetMinutes = 570;
+    zones[0].ZoneName = "Darwin";
+    zones[1].UtcOffsetMinutes = -210;
+    zones[1].ZoneName = "Newfoundland";
+    zones[2].UtcOffsetMinutes = 570;
+    zones[2].ZoneName = "Adelaide";
+    std::vector<ClockRecord> clocks;
+    for (const qint16 zone : {0, 7, 1, 2, 1}) {
+        ClockRecord clock = frontDoor();
+        clock.Kept = true;
+        clock.TimeZoneIndex = zone;
+        clocks.push_back(clock);
+    }
+    clocks[4].Kept = false;
+    EXPECT_EQ(kl::clocks::clockListOrder(clocks, kl::clocks::SortBy::TimeZone, 1, zones),
+              (std::vector<qint32>{2, 3, 0, 1}));
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include "cloud/cloud_sim.h"
 #include "support/generous_wait.h"
@@ -285,3 +288,21 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"UPLOAD_EMPLOYEES_TO_CLOUD", "0", 6, "FAILED!"}));
 
 } // namespace
+
+// A pipe in the place of the employees' upload file is refused: the run fails with the
+// reason in the run files and an exit code that is not 0, and nothing is sent.
+TEST_F(CloudCommandLine, ARefusedEmployeeFileFailsTheRun) {
+    ASSERT_TRUE(startSim("{}"));
+    const QString path = folder.filePath(u"Data/EmployeesToCloud.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    EXPECT_FALSE(runProgram(u"UPLOAD_EMPLOYEES_TO_CLOUD"_s));
+
+    EXPECT_NE(exitCode, 0);
+    EXPECT_TRUE(status().contains(u",FAILED!\r\n"_s)) << status().toStdString();
+    EXPECT_FALSE(status().contains(u"Nothing to send"_s)) << status().toStdString();
+    const QStringList reasons = clockRunLogLines();
+    ASSERT_EQ(reasons.size(), 1) << reasons.join(u'\n').toStdString();
+    EXPECT_TRUE(reasons[0].contains(path)) << reasons[0].toStdString();
+    EXPECT_TRUE(sim.requests().isEmpty());
+}

@@ -134,8 +134,8 @@ TEST_F(CloudMasterTransfer, AnEmployeeUploadWithoutWorkMakesNoRequest) {
 
 // EmployeesToCloud.txt is left by a payroll program, maybe as another user: that user's plain
 // file goes up and its owner is said; a link, a pipe (which once held the run, and the program
-// folder with it) or a folder is refused at once and named, and nothing of a private file a
-// link leads to reaches the cloud or a log.
+// folder with it) or a folder is refused at once and named, failing the command, and nothing
+// of a private file a link leads to reaches the cloud or a log.
 TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsersIsSaid) {
     ASSERT_TRUE(startSim());
     app.settings.AuditLogEnabled = true;
@@ -145,16 +145,23 @@ TEST_F(CloudMasterTransfer, TheEmployeeFileIsReadOnlyAsAPlainFileAndAnotherUsers
         kl::test::plant(c.kind, path, folder.filePath(u"private.csv"_s),
                         "EmployeeId,EmployeeFirstName,EmployeeLastName,EmployeeCardNumber,"
                         "EmployeeStatus\r\n,Their,Employee,7001,Active\r\n");
-        kl::test::readsPromptly(path, [&] { run(Command::UploadEmployeesToCloud); });
+        const qsizetype postsBefore =
+            requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s).size();
+        bool ran = false;
+        kl::test::readsPromptly(path, [&] { ran = run(Command::UploadEmployeesToCloud); });
+        // A refused file fails the command: it is not a file with nothing to send.
+        EXPECT_EQ(ran, c.kind == kl::test::Planted::OtherUsersFile);
         const QString audit = QString::fromLatin1(folder.auditLog());
         const auto posts = requestsTo(u"POST"_s, u"/APIv2/rest/Employees/Employees"_s);
         if (c.kind == kl::test::Planted::OtherUsersFile) {
-            ASSERT_EQ(posts.size(), 1);
-            EXPECT_TRUE(posts[0].body.contains(u"Their"_s));
+            ASSERT_EQ(posts.size(), postsBefore + 1);
+            EXPECT_TRUE(posts.last().body.contains(u"Their"_s));
             EXPECT_TRUE(audit.contains(path + u" belongs to another user"_s))
                 << audit.toStdString();
         } else {
             EXPECT_TRUE(audit.contains(u"Refused "_s + path + u": "_s)) << audit.toStdString();
+            EXPECT_EQ(result, "File (EmployeesToCloud.txt) not read");
+            EXPECT_EQ(posts.size(), postsBefore);
         }
         for (const kl::test::CloudSimRequest& request : sim.requests())
             EXPECT_FALSE(request.body.contains(QLatin1String(kl::test::PrivateText)));

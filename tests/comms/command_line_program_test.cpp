@@ -601,6 +601,26 @@ TEST_F(CommandLineProgramTest, ADownloadThatClearsContactsNoClockWhileAnExportFo
     EXPECT_EQ(dataLines("ERROR.TXT"), QStringList({aborted, "Finished"}));
 }
 
+// An unmounted data folder takes the run files with it: standard error, the one word left,
+// names the folder with the system's reason and says that nothing was downloaded.
+TEST_F(CommandLineProgramTest, AMissingDataFolderSaysOnStandardErrorWhatWasNotDone) {
+    ASSERT_TRUE(startSim());
+    site.clocks = {tcpClock("1", "Gate", sim.port())};
+    site.dataFolder = folder.filePath("Unmounted");
+    ASSERT_TRUE(runProgram({"RTVWITHCLEAR"}));
+    EXPECT_EQ(exitCode, RunFilesIncomplete);
+
+    EXPECT_TRUE(sim.frames().isEmpty());
+    const QString error = standardError();
+    EXPECT_TRUE(error.contains("the run files were not written in full: cannot write " +
+                               folder.filePath("Unmounted/CMD_STATUS.TXT")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains("No such file or directory")) << error.toStdString();
+    EXPECT_TRUE(error.contains("the command was not carried out: !!!! Download Aborted: Export "
+                               "directory problem has been detected! [On Primary] !!!!"))
+        << error.toStdString();
+}
+
 const QString SetUpFailure = "There was a problem setting up configuration details and "
                              "therefore cannot proceed.  Please check with vendor.";
 

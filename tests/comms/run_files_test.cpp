@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -42,11 +43,23 @@ protected:
 };
 
 // An outside program holding a file open under a lock.
+// The two kinds of lock a reading script may take on a run file.
+enum class LockKind { Flock, Fcntl };
+
 class LockedFile {
 public:
-    explicit LockedFile(const QString& path) : m_file(path) {
+    explicit LockedFile(const QString& path, LockKind kind = LockKind::Flock) : m_file(path) {
         EXPECT_TRUE(m_file.open(QIODevice::ReadWrite));
-        EXPECT_EQ(::flock(m_file.handle(), LOCK_EX | LOCK_NB), 0);
+        if (kind == LockKind::Flock) {
+            EXPECT_EQ(::flock(m_file.handle(), LOCK_EX | LOCK_NB), 0);
+            return;
+        }
+        // A record lock of its own open file: unlike a process's lock, the program's closing
+        // of another open of the file within this test's process does not release it.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(m_file.handle(), F_OFD_SETLK, &lock), 0);
     }
 
 private:
@@ -221,13 +234,16 @@ TEST_F(RunFilesTest, ClearingRemovesTheThreeFilesAndPassesOverALockedOne) {
     EXPECT_TRUE(exists("AAA_LastRun.TXT"));
 }
 
-// The calling program holding CMD_STATUS.TXT locked: the results of the run, header and all,
-// go to the first numbered alternate that is free, and the run log says where.
-TEST_F(RunFilesTest, AResultFileHeldByTheReaderSendsTheResultsToTheNextFreeNumberedName) {
+// The calling program holding CMD_STATUS.TXT locked, by either kind of lock: the results of
+// the run, header and all, go to the first numbered alternate that is free, and the run log
+// says where.
+class RunFilesLockTest : public RunFilesTest, public ::testing::WithParamInterface<LockKind> {};
+
+TEST_P(RunFilesLockTest, AResultFileHeldByTheReaderSendsTheResultsToTheNextFreeNumberedName) {
     files.writeStatusHeader();
     {
-        LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"));
-        LockedFile another(folder.filePath("Data/CMD_STATUS1.TXT"));
+        LockedFile reader(folder.filePath("Data/CMD_STATUS.TXT"), GetParam());
+        LockedFile another(folder.filePath("Data/CMD_STATUS1.TXT"), GetParam());
         files.writeRunLine("Start STATUS");
     }
     files.writeRunLine("Finished STATUS");
@@ -241,6 +257,9 @@ TEST_F(RunFilesTest, AResultFileHeldByTheReaderSendsTheResultsToTheNextFreeNumbe
                                  "this run are in CMD_STATUS2.TXT\r\nFinished\r\n");
     EXPECT_TRUE(files.writeFailures().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FlockOrFcntl, RunFilesLockTest,
+                         ::testing::Values(LockKind::Flock, LockKind::Fcntl));
 
 // A run's files never mix with an earlier run's: clearing also removes the numbered
 // alternates an earlier run wrote.

@@ -232,3 +232,14 @@ TEST_F(ArchiveWriterTest, KronosDropsLinesItsChecksRefuse) {
 }
 
 } // namespace
+
+// A plain file where the slot's archive folder belongs: the failure names the folder and the
+// system's reason, and no numbered file in it is tried or named.
+TEST_F(ArchiveWriterTest, AFileInPlaceOfTheFolderIsSaidOnceWithItsReason) {
+    useSlot(0, "TXT");
+    folder.writeFile("Archive/Primary", "a file\r\n");
+    EXPECT_FALSE(archiveText("0001.0002,I,2,05/03/2024,08:30:00,,\r\n"));
+    EXPECT_TRUE(logged(folder.filePath("Archive/Primary"))) << logTexts().join('\n').toStdString();
+    EXPECT_FALSE(logged("numbered alternate")) << logTexts().join('\n').toStdString();
+    EXPECT_FALSE(logged("in use")) << logTexts().join('\n').toStdString();
+}

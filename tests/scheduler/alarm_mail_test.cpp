@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -214,6 +215,24 @@ TEST_F(MailDialogue, SilentServerEndsTheSendWithinTheLimitWhileEventsRun) {
     EXPECT_GT(ticks, 5);
     EXPECT_FALSE(recorder.lines.contains("QUIT"));
     EXPECT_TRUE(auditLog().contains("no reply to \"MAIL FROM:<alarm@site>\" within 0.3 s"));
+}
+
+// A wait of the caller's with a limit of its own (the exit's for the closure mail) ends the
+// exchange as a time-out, in its own words: nobody pressed STOP.
+TEST_F(MailDialogue, ACallersLimitEndsTheSendAsATimeOut) {
+    recorder.answer("MAIL", "");
+    scheduler::AlarmMailer patient{app, std::chrono::seconds(30)};
+    const QDeadlineTimer deadline(std::chrono::seconds(2));
+    const platform::AbandonableWait bounded([&deadline] { return deadline.hasExpired(); },
+                                            "timed out at the test's limit of 2 s");
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(patient.send("Alarm", "x", [] { return false; }));
+    EXPECT_LT(took.elapsed(), kl::test::GenerousWait.count());
+    EXPECT_TRUE(auditLog().contains("\"Alarm\" not sent: timed out at the test's limit of 2 s "
+                                    "while waiting for the reply to \"MAIL FROM:<alarm@site>\""))
+        << auditLog().toStdString();
+    EXPECT_FALSE(auditLog().contains("stopped"));
 }
 
 TEST_F(MailDialogue, ClosedConnectionEndsTheSend) {

@@ -1,6 +1,10 @@
 #include "legacy/commands/held_repeats.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <QDir>
 
 namespace kl::legacy::commands {
 
@@ -13,8 +17,10 @@ bool HeldRepeats::hold(const RepeatedLine& repeated, QString& failure) {
         return false;
     const QByteArray text =
         QByteArray::number(repeated.place) + ' ' + repeated.line.toUtf8() + '\n';
+    // The file's own error text does not always carry the system's reason; errno does.
+    errno = 0;
     if (m_file.write(text) != text.size()) {
-        failure = fileFailure(u"write"_s);
+        failure = fileFailure(u"write"_s, errno);
         return false;
     }
     ++m_held;
@@ -24,8 +30,9 @@ bool HeldRepeats::hold(const RepeatedLine& repeated, QString& failure) {
 bool HeldRepeats::take(qsizetype most, QList<RepeatedLine>& taken, QString& failure) {
     if (isEmpty())
         return true;
+    errno = 0;
     if (!std::exchange(m_reading, true) && (!m_file.flush() || !m_file.seek(0))) {
-        failure = fileFailure(u"read back"_s);
+        failure = fileFailure(u"write"_s, errno);
         return false;
     }
     for (qsizetype count = 0; count < most && !isEmpty(); ++count) {
@@ -34,7 +41,7 @@ bool HeldRepeats::take(qsizetype most, QList<RepeatedLine>& taken, QString& fail
         bool number = false;
         const quint32 place = blank > 0 ? text.left(blank).toUInt(&number) : 0;
         if (!number || !text.endsWith('\n')) {
-            failure = fileFailure(u"read back"_s);
+            failure = fileFailure(u"read back"_s, 0);
             return false;
         }
         text.chop(1);
@@ -46,15 +53,24 @@ bool HeldRepeats::take(qsizetype most, QList<RepeatedLine>& taken, QString& fail
 }
 
 bool HeldRepeats::open(QString& failure) {
+    errno = 0;
     if (m_file.open())
         return true;
-    failure = fileFailure(u"open"_s);
+    failure = fileFailure(u"open"_s, errno);
     return false;
 }
 
-QString HeldRepeats::fileFailure(const QString& doing) const {
-    return u"Could not "_s + doing + u" the file that holds the repeated clocking lines ("_s +
-           m_file.errorString() + u")"_s;
+// Names the file (or, before it exists, the temporary folder it goes in) with the system's
+// reason, and what that means for the clock.
+QString HeldRepeats::fileFailure(const QString& doing, int error) const {
+    const QString file = m_file.fileName().isEmpty()
+                             ? u"a file in the temporary folder "_s + QDir::tempPath()
+                             : m_file.fileName();
+    const QString reason =
+        error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : m_file.errorString();
+    return u"Could not "_s + doing + u" "_s + file +
+           u", which holds the repeated clocking lines: "_s + reason +
+           u"; the download ended, and nothing was cleared from the clock"_s;
 }
 
 } // namespace kl::legacy::commands

@@ -30,7 +30,7 @@ public:
 
 private:
     bool open(QString& failure);
-    QString fileFailure(const QString& doing) const;
+    QString fileFailure(const QString& doing, int error) const;
 
     QTemporaryFile m_file;
     qint64 m_held = 0;

@@ -6,10 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "clock_service/service_buttons.h"
+#include "clock_service/direction_mode.h"
 #include "model/clock_record.h"
-#include "model/command_code.h"
-#include "settings/settings_cycle.h"
 #include "state/app_context.h"
 #include "windows/clocks/dialog_strip.h"
 
@@ -79,19 +77,21 @@ frmDirectionWizard::frmDirectionWizard(state::AppContext& app,
     connect(m_chbEnabled, &QCheckBox::clicked, this, &frmDirectionWizard::boxClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdSend, &QPushButton::clicked, this, &frmDirectionWizard::cmdSend_Click);
-    subLoadSettings();
+    m_cmdSend->setEnabled(false);
 }
 
 void frmDirectionWizard::psubFormInit(qint32 clockIndex) {
     m_clockIndex = clockIndex;
+    subLoadSettings();
 }
 
-// Every box starts clear: Send stores exactly the ticks the user makes.
+// The boxes show the clock's stored direction settings, which are those the terminal last
+// took from this program: a Send the terminal did not take stores nothing.
 void frmDirectionWizard::subLoadSettings() {
-    m_chbEnabled->setChecked(false);
-    for (QCheckBox* check : m_chbClockDirection)
-        check->setChecked(false);
-    m_cmdSend->setEnabled(false);
+    const model::ClockRecord* clock = model::findClock(m_app.ClockTable, m_clockIndex);
+    m_chbEnabled->setChecked(clock && clock->DirectionModeComplex);
+    for (size_t index = 0; index < DirectionBoxes.size(); ++index)
+        m_chbClockDirection[index]->setChecked(clock && (*clock).*DirectionBoxes[index].flag);
 }
 
 void frmDirectionWizard::boxClicked() {
@@ -99,34 +99,12 @@ void frmDirectionWizard::boxClicked() {
 }
 
 void frmDirectionWizard::cmdSend_Click() {
-    if (storeTicks())
-        clock_service::blnRunServiceCommand(m_app, m_runCommand, qint16(m_clockIndex),
-                                            model::Command::SetDirectionMode,
-                                            clock_service::ServiceBoxTitle::Command);
-}
-
-// Sets the clock's direction settings from the ticks and saves them. When the file cannot be
-// written the clock keeps its old settings and nothing is sent, so the terminal never holds
-// settings that the next start would not know.
-bool frmDirectionWizard::storeTicks() {
-    model::ClockRecord* clock = model::findClock(m_app.ClockTable, m_clockIndex);
-    if (!clock) {
-        m_app.reporter.subMsgCritical(u"This time clock is no longer in the clock table."_s,
-                                      windowTitle());
-        return false;
-    }
-    const model::ClockRecord previous = *clock;
-    clock->DirectionModeComplex = m_chbEnabled->isChecked();
+    model::ClockRecord directions;
+    directions.DirectionModeComplex = m_chbEnabled->isChecked();
     for (size_t index = 0; index < DirectionBoxes.size(); ++index)
-        (*clock).*DirectionBoxes[index].flag = m_chbClockDirection[index]->isChecked();
-    if (settings::blnWriteOutIniFile(m_app))
-        return true;
-    *clock = previous;
-    m_app.reporter.subMsgCritical(
-        u"The direction settings were not saved and not sent: KVDClock.ini could not be "
-        u"written. The audit log tells why."_s,
-        windowTitle());
-    return false;
+        directions.*DirectionBoxes[index].flag = m_chbClockDirection[index]->isChecked();
+    clock_service::blnSendDirectionSettings(m_app, m_runCommand, qint16(m_clockIndex), directions,
+                                            windowTitle());
 }
 
 } // namespace kl::windows::clocks

@@ -16,9 +16,10 @@ struct AppContext;
 namespace kl::windows::clocks {
 
 // The "Uface Clock Direction" dialog: an "Enabled" box and the five attendance keys of a
-// face terminal. Send stores the ticks as the clock's direction settings (in the clock table
-// and KVDClock.ini) and then runs command 52, which sends the stored settings to the
-// terminal, so what the terminal gets is what the dialog shows and what the file keeps.
+// face terminal, ticked as the clock's stored direction settings. Send stores the ticks as
+// those settings (in the clock table and KVDClock.ini) and runs command 52, which sends them
+// to the terminal; when the terminal does not take them, the stored settings go back to what
+// they were. So what the dialog shows on opening, the file and the terminal agree.
 class frmDirectionWizard final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmDirectionWizard)
@@ -29,14 +30,13 @@ public:
     frmDirectionWizard(state::AppContext& app, settings_tools::ClockCommandRunner runCommand,
                        QWidget* owner = nullptr);
 
-    // The clock to send to: its position in the clock table.
+    // The clock to send to, its position in the clock table: the boxes show its settings.
     void psubFormInit(qint32 clockIndex);
 
 private:
     void subLoadSettings();
     void boxClicked();
     void cmdSend_Click();
-    bool storeTicks();
 
     state::AppContext& m_app;
     settings_tools::ClockCommandRunner m_runCommand;

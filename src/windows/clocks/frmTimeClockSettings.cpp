@@ -209,7 +209,6 @@ QWidget* frmTimeClockSettings::buildClockList() {
 
     m_lstTimeClocks = new QListWidget(frame);
     m_lstTimeClocks->setObjectName(u"lstTimeClocks"_s);
-    m_lstTimeClocks->setSortingEnabled(true);
 
     auto* layout = new QVBoxLayout(frame);
     layout->addLayout(pictures);
@@ -262,18 +261,18 @@ void frmTimeClockSettings::subLoadSettings() {
     subFillTimeClocks();
 }
 
-// Lists every kept clock of the working copy (the list places each row by its text; the
-// row's data is the clock's position) and shows the clock at m_editClockIndex, if listed.
+// Lists every kept clock of the working copy in the order of the sort choice (the row's data
+// is the clock's position) and shows the clock at m_editClockIndex, if listed.
 void frmTimeClockSettings::subFillTimeClocks() {
     LoadingGuard loading(m_loading);
     m_lstTimeClocks->clear();
-    const qint32 order = m_cboDisplayOrder->currentData().toInt();
-    for (size_t position = 0; position < m_workingClocks.size(); ++position) {
-        const model::ClockRecord& clock = m_workingClocks[position];
-        if (!clock.Kept)
-            continue;
-        auto* row = new QListWidgetItem(kl::clocks::clockListText(clock, order));
-        row->setData(Qt::UserRole, qint32(position));
+    const qint32 displayOrder = m_cboDisplayOrder->currentData().toInt();
+    for (const qint32 position :
+         kl::clocks::clockListOrder(m_workingClocks, m_cboSrchSortBy->currentData().toInt(),
+                                    displayOrder, m_app.TimeZoneTable)) {
+        auto* row = new QListWidgetItem(
+            kl::clocks::clockListText(m_workingClocks[size_t(position)], displayOrder));
+        row->setData(Qt::UserRole, position);
         m_lstTimeClocks->addItem(row);
     }
     selectListRow(m_editClockIndex);
@@ -343,9 +342,9 @@ void frmTimeClockSettings::cboDisplayOrder_Click() {
         m_editor->showEntries(shown, ClockProfileEditor::Visit::Continued);
 }
 
-// The rows always stand in the order of their text: the choice is only stored by Save. It
-// puts the shown clock away, so pending edits of that clock go into the working copy first;
-// edits that fail the checks keep the clock shown rather than being dropped.
+// The rows are listed again in the chosen order; the choice is stored by Save. It puts the
+// shown clock away, so pending edits of that clock go into the working copy first; edits that
+// fail the checks keep the clock shown rather than being dropped.
 void frmTimeClockSettings::cboSrchSortBy_Click() {
     if (m_changed) {
         if (m_editClockIndex >= 0 && !takeShownClock())
@@ -364,7 +363,7 @@ void frmTimeClockSettings::cmdCloseSettings_Click() {
         return;
     }
     const platform::MsgBoxAnswer answer =
-        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"Application Settings"_s);
+        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
     if (answer == platform::MsgBoxAnswer::No) {
         Form_Unload();
         return;
@@ -439,14 +438,14 @@ void frmTimeClockSettings::imgDelClock_Click() {
 }
 
 // The dialog sends what the file holds for the clock, so pending changes are saved first;
-// only "Yes" goes on. The dialog stores its ticks in the clock table; the working copy takes
-// them too, so a later save here keeps them.
+// only "Yes" goes on. The clock table holds the direction settings the terminal took; the
+// working copy takes them too, so a later save here keeps them.
 void frmTimeClockSettings::cmdDirectionSettings_Click() {
     if (m_editClockIndex < 0)
         return;
     if (m_changed) {
-        const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
-            SaveQuestion, SaveQuestionStyle, u"Application Settings"_s);
+        const platform::MsgBoxAnswer answer =
+            platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
         if (answer != platform::MsgBoxAnswer::Yes || !takeShownClock() || !saveWorkingCopy())
             return;
     }
@@ -537,7 +536,7 @@ bool frmTimeClockSettings::settleEditsBeforeTest() {
     if (!m_changed)
         return true;
     const platform::MsgBoxAnswer answer =
-        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, u"time clock Settings"_s);
+        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
     if (answer == platform::MsgBoxAnswer::No)
         return false;
     return answer != platform::MsgBoxAnswer::Yes || (takeShownClock() && saveWorkingCopy());

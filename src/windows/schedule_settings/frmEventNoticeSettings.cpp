@@ -106,11 +106,15 @@ QWidget* frmEventNoticeSettings::buildMethodsFrame() {
                      m_cmbWatchDogDelay);
     m_frmWatchdoglTrigger = named<QGroupBox>(u"frmWatchdoglTrigger"_s, u"Watchdog Timeout"_s);
     m_frmWatchdoglTrigger->setLayout(watchdog);
+    m_lblWatchdogNote = named<QLabel>(u"lblWatchdogNote"_s);
+    m_lblWatchdogNote->setWordWrap(true);
+    m_lblWatchdogNote->hide();
 
     auto* column = new QVBoxLayout;
     column->addLayout(options);
     column->addWidget(m_frmEmailTriggers);
     column->addWidget(m_frmWatchdoglTrigger);
+    column->addWidget(m_lblWatchdogNote);
     auto* frame = named<QGroupBox>(u"frameMethods"_s, u"Notification Settings"_s);
     frame->setLayout(column);
     return frame;
@@ -176,8 +180,8 @@ void frmEventNoticeSettings::connectReactions() {
         });
     for (QComboBox* list : {m_cmbEmailDelay, m_cmbEmailReArm, m_cmbWatchDogDelay})
         connect(list, &QComboBox::currentIndexChanged, this, mark);
-    connect(m_cmbWatchDogDelay, &QComboBox::activated, this,
-            [this] { m_keptWatchdogCode.clear(); });
+    // The note on a stored code without an entry holds until the user picks an entry.
+    connect(m_cmbWatchDogDelay, &QComboBox::activated, m_lblWatchdogNote, &QLabel::hide);
     for (QLineEdit* box : m_txtEmailToAddress)
         connect(box, &QLineEdit::textEdited, this, mark);
     for (QLineEdit* box : {m_txtEmailFromAdress, m_txtEmailServerName})
@@ -204,9 +208,25 @@ void frmEventNoticeSettings::subLoadSettings() {
     chbEmailMethod_Click();
     fillPeriods(m_cmbEmailDelay, DelayEntries, s.EmailReNotifySetting);
     fillPeriods(m_cmbEmailReArm, ReArmEntries, s.EmailReArmSetting);
-    const bool watchdogShown =
-        fillPeriods(m_cmbWatchDogDelay, WatchdogEntries, s.EmailWatchDogDelay);
-    m_keptWatchdogCode = watchdogShown ? QString() : s.EmailWatchDogDelay;
+    if (!fillPeriods(m_cmbWatchDogDelay, WatchdogEntries, s.EmailWatchDogDelay))
+        noteWatchdogCorrection(s);
+}
+
+// The settings know a watchdog code the list has no entry for ("8", 3,840 minutes) and take
+// any other code as the first entry's. The list shows its first entry and Save stores that:
+// the window says so, with the period the stored code gives now, and opens changed so that
+// Save is offered.
+void frmEventNoticeSettings::noteWatchdogCorrection(const model::SettingsRecord& s) {
+    const QString stored = s.EmailWatchDogDelay.trimmed();
+    if (stored.isEmpty())
+        return;
+    m_lblWatchdogNote->setText(
+        u"The stored watchdog code %1 (%2 minutes) has no entry in the list: it shows \"%3\", "
+        u"and Save stores \"%3\"."_s.arg(stored)
+            .arg(s.EmailWatchDogMinutes)
+            .arg(m_cmbWatchDogDelay->currentText()));
+    m_lblWatchdogNote->show();
+    openChanged();
 }
 
 void frmEventNoticeSettings::chbEmailMethod_Click() {
@@ -230,9 +250,7 @@ settings_tools::NoticeForm frmEventNoticeSettings::readForm() const {
     form.port = m_txtEmailServerPort->text();
     form.reNotify = QString::number(m_cmbEmailDelay->currentIndex());
     form.reArm = QString::number(m_cmbEmailReArm->currentIndex());
-    form.watchdog = m_keptWatchdogCode.isEmpty()
-                        ? QString::number(m_cmbWatchDogDelay->currentIndex())
-                        : m_keptWatchdogCode;
+    form.watchdog = QString::number(m_cmbWatchDogDelay->currentIndex());
     return form;
 }
 
@@ -249,8 +267,10 @@ frmEventNoticeSettings::validateInto(model::SettingsRecord& s) {
 }
 
 void frmEventNoticeSettings::cmdSave_Click() {
-    if (saveSettings())
-        m_cmdSave->setEnabled(false);
+    if (!saveSettings())
+        return;
+    m_cmdSave->setEnabled(false);
+    m_lblWatchdogNote->hide();
 }
 
 // The rules run on a copy first, so a refused save leaves the live settings as they were.

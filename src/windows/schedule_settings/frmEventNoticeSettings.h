@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -39,6 +40,7 @@ private:
     QWidget* buildAddressFrame();
     void connectReactions();
     void subLoadSettings();
+    void noteWatchdogCorrection(const model::SettingsRecord& s);
     void chbEmailMethod_Click();
     settings_tools::NoticeForm readForm() const;
     std::optional<settings_tools::NoticeFailure> validateInto(model::SettingsRecord& s);
@@ -60,9 +62,8 @@ private:
     QLineEdit* m_txtEmailFromAdress = nullptr;
     QLineEdit* m_txtEmailServerName = nullptr;
     QLineEdit* m_txtEmailServerPort = nullptr;
-    // A stored watchdog code the list has no entry for (such as "8", which the settings know):
-    // saved as stored until the user picks an entry.
-    QString m_keptWatchdogCode;
+    // Says that the stored watchdog code has no entry and what Save stores instead.
+    QLabel* m_lblWatchdogNote = nullptr;
 };
 
 } // namespace kl::windows::schedule_settings

@@ -18,6 +18,7 @@
 #include "comms/dashboard_neighbours.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "settings/app_settings_form.h"
 #include "settings/first_run.h"
 #include "settings/ini_access.h"
 #include "settings/scrambler.h"
@@ -254,6 +255,8 @@ WizardAnswers frmWizard::answers() const {
     }
     a.ipAddress = m_txtNewClockIPaddress->text();
     a.hostName = m_txtNewHostname->text();
+    a.consumerKey = m_txtConsumerKey->text();
+    a.linkType = m_app.ExtDbSettings.ConnectionType;
     return a;
 }
 
@@ -325,7 +328,7 @@ void frmWizard::carryOut(WizardAction action) {
         save();
         break;
     case WizardAction::CloudLinkOn:
-        link.ConnectionType = u"Tempovant Cloud APIv2"_s;
+        link.ConnectionType = settings::CloudApiV2;
         link.Enabled = true;
         break;
     case WizardAction::CloudLinkOff:
@@ -358,6 +361,12 @@ void frmWizard::carryOut(WizardAction action) {
         break;
     case WizardAction::NetworkHostName:
         m_networkType = NetworkChoice::HostName;
+        break;
+    case WizardAction::RefuseConsumerKey:
+        platform::dialogs().messageBox(
+            settings::consumerKeyRefusal(link.ConnectionType, m_txtConsumerKey->text())
+                .value_or(QString()),
+            Style::OkOnly | Style::Information, u"Consumer Key ERROR"_s);
         break;
     case WizardAction::RefuseIpAddress:
         platform::dialogs().messageBox(u"Please enter a valid IP address."_s,
@@ -408,11 +417,11 @@ void frmWizard::cmdTestAPI_Click() {
     const QString key = m_txtConsumerKey->text().trimmed();
     const QString type = m_app.ExtDbSettings.ConnectionType;
     QString address;
-    if (type.compare(u"Tempovant Cloud APIv1(Pull)"_s, Qt::CaseInsensitive) == 0)
+    if (type.compare(settings::CloudApiV1, Qt::CaseInsensitive) == 0)
         address = m_app.ExtDbSettings.APIEndPointURL +
                   u"/APIv2/rest/Account/GetSubscription?API_key="_s +
                   QString::fromLatin1(QUrl::toPercentEncoding(key));
-    else if (type.compare(u"Tempovant Cloud APIv2"_s, Qt::CaseInsensitive) == 0)
+    else if (type.compare(settings::CloudApiV2, Qt::CaseInsensitive) == 0)
         address = m_app.ExtDbSettings.APIEndPointURL;
     m_app.ExtDbSettings.ConsumerKey = key;
     cloud::TempovantCloudApi api(m_app);

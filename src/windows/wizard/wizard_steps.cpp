@@ -3,6 +3,7 @@
 #include <array>
 
 #include "device_common/clock_address_check.h"
+#include "settings/app_settings_form.h"
 
 namespace kl::windows::wizard {
 
@@ -37,7 +38,9 @@ WizardTransition nextTransition(int step, const WizardAnswers& answers) {
         return answers.yesNo == YesNo::Yes ? WizardTransition{4, WizardAction::CloudLinkOn}
                                            : WizardTransition{6, WizardAction::CloudLinkOff};
     case 4:
-        return {5, WizardAction::StoreConsumerKeyAndCloudClock};
+        return settings::consumerKeyRefusal(answers.linkType, answers.consumerKey)
+                   ? WizardTransition{4, WizardAction::RefuseConsumerKey}
+                   : WizardTransition{5, WizardAction::StoreConsumerKeyAndCloudClock};
     case 5:
         return {6, WizardAction::StoreApiModeAndCommands};
     case 6:

@@ -22,6 +22,8 @@ struct WizardAnswers {
     NetworkChoice network = NetworkChoice::None;
     QString ipAddress;
     QString hostName;
+    QString consumerKey;
+    QString linkType; // the cloud link's interface type, which sets the consumer key's rule
 };
 
 // What the window stores or shows on a Next before it draws the following step.
@@ -37,6 +39,7 @@ enum class WizardAction {
     NetworkSerial,
     NetworkTcpIp,
     NetworkHostName,
+    RefuseConsumerKey,
     RefuseIpAddress,
     RefuseHostName,
     NextClock,

@@ -168,7 +168,7 @@ TEST_F(ClockWindowToolsTest, UnsavedEditsAreSavedBeforeTheTest) {
     type("txtName", "Gate");
     dialogs.queueAnswer(MsgBoxAnswer::No);
     pressTest();
-    EXPECT_EQ(titles().toStdString(), "time clock Settings");
+    EXPECT_EQ(titles().toStdString(), "Time Clock Settings");
     EXPECT_TRUE(sim.frames().isEmpty());
 
     dialogs.queueAnswer(MsgBoxAnswer::Yes); // save the edits

@@ -47,14 +47,14 @@ protected:
         });
     }
 
-    // Opens the direction dialog, ticks the boxes named in `ticks` and presses Send once.
+    // Opens the direction dialog, ticks exactly the boxes named in `ticks` and presses Send
+    // once.
     void send(const QStringList& ticks) {
         onDirectionDialog([ticks](QWidget* dialog) {
             auto* sendButton = dialog->findChild<QPushButton*>("cmdSend");
             EXPECT_FALSE(sendButton->isEnabled());
             for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
-                EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-                if (ticks.contains(box->text()))
+                if (ticks.contains(box->text()) != box->isChecked())
                     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
             }
             EXPECT_TRUE(sendButton->isEnabled());
@@ -62,6 +62,21 @@ protected:
             QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCloseSettings"), Qt::LeftButton);
         });
         click("cmdDirectionSettings");
+    }
+
+    // Opens the direction dialog and closes it again: the captions of the boxes it showed
+    // ticked.
+    QStringList tickedOnOpening() {
+        QStringList ticked;
+        onDirectionDialog([&ticked](QWidget* dialog) {
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                if (box->isChecked())
+                    ticked << box->text();
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdCloseSettings"), Qt::LeftButton);
+        });
+        click("cmdDirectionSettings");
+        return ticked;
     }
 
     // The six direction fields of the stored face terminal: mode, in, out, unpaid, paid,
@@ -75,6 +90,7 @@ protected:
 TEST_F(DirectionWizardTest, SendStoresTheTicksByCaptionAndPostsThem) {
     openSite();
     dialogs.queueAnswer(platform::MsgBoxAnswer::Yes);
+    EXPECT_TRUE(tickedOnOpening().isEmpty());
     send({"Enabled", "PAID BREAK", "TRANSFER"});
 
     const QList<FaceRequest> journal = face.journal();
@@ -85,9 +101,12 @@ TEST_F(DirectionWizardTest, SendStoresTheTicksByCaptionAndPostsThem) {
               R"({"pass":"secret","enable":2,"method":1,"keepActive":3,"config":"[{\"id\":4,)"
               R"(\"status\":\"PAID BREAK\",\"color\":\"brown\"},{\"id\":5,\"status\":)"
               R"(\"TRANSFER\"}]"})");
-    EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
+    EXPECT_EQ(boxes(), QStringList{"Time Clock Settings: Save changed settings?"});
     EXPECT_EQ(storedDirections(), QStringList({"1", "0", "0", "0", "1", "1"}));
     EXPECT_EQ(app.run.SelectedEmployeeIndex, 0);
+
+    // Opened again, the dialog shows what the terminal took.
+    EXPECT_EQ(tickedOnOpening(), QStringList({"Enabled", "PAID BREAK", "TRANSFER"}));
 
     // A later save of the window keeps what the dialog stored.
     type("txtName", "Face Front");
@@ -96,17 +115,26 @@ TEST_F(DirectionWizardTest, SendStoresTheTicksByCaptionAndPostsThem) {
     EXPECT_EQ(storedDirections(), QStringList({"1", "0", "0", "0", "1", "1"}));
 }
 
-TEST_F(DirectionWizardTest, ATerminalThatFailsGetsTheCommandBox) {
-    openSite({{"POST /device/setAttendanceStatus", QJsonObject{{"status", 500}}}});
+// A Send the terminal refuses stores nothing: the file, the clock table and the dialog opened
+// again keep the settings the terminal took before.
+TEST_F(DirectionWizardTest, ATerminalThatFailsGetsTheCommandBoxAndNothingIsStored) {
+    openSite({{"POST /device/setAttendanceStatus", QJsonObject{{"status", 500}, {"from", 2}}}});
     dialogs.queueAnswer(platform::MsgBoxAnswer::Yes);
-    send({"CLOCK IN"});
-    EXPECT_EQ(face.journal().size(), 1);
+    send({"CLOCK OUT"});
+    ASSERT_EQ(storedDirections(), QStringList({"0", "0", "1", "0", "0", "0"}));
+
+    send({"Enabled", "CLOCK IN"});
+    EXPECT_EQ(face.journal().size(), 2);
     ASSERT_FALSE(dialogs.asked().empty());
     const auto& last = dialogs.asked().back();
     EXPECT_EQ(last.title, "TimeClock Command");
     EXPECT_TRUE(last.text.startsWith("Sorry Time Clock command failed.\r\nPlease check "))
         << last.text.toStdString();
-    EXPECT_EQ(storedDirections(), QStringList({"0", "1", "0", "0", "0", "0"}));
+    EXPECT_EQ(storedDirections(), QStringList({"0", "0", "1", "0", "0", "0"}));
+    EXPECT_FALSE(app.ClockTable[1].ClockInKey);
+    EXPECT_TRUE(app.ClockTable[1].ClockOutKey);
+
+    EXPECT_EQ(tickedOnOpening(), QStringList{"CLOCK OUT"});
 }
 
 // Opened while work holds the run gate: a start from the dialog's own loop is refused.

@@ -149,6 +149,7 @@ TEST_F(FrmTimeClockSettingsTest, ARefusedCheckKeepsTheEditsAndWritesNothing) {
     click("cmdCloseSettings");
     EXPECT_FALSE(closed());
     EXPECT_EQ(dialogs.asked().back().text, "Save changed settings?");
+    EXPECT_EQ(dialogs.asked().back().title, "Time Clock Settings");
 }
 
 TEST_F(FrmTimeClockSettingsTest, CancelAnsweredNoWritesNothing) {
@@ -192,12 +193,50 @@ TEST_F(FrmTimeClockSettingsTest, ASortChoiceAloneLeavesSaveOffAndNoClockShown) {
     choose("Gate");
     pick("cboSrchSortBy", "Site.Clock");
     auto* list = control<QListWidget>("lstTimeClocks");
-    EXPECT_EQ(listTexts(list), (QStringList{"Annex ", "Canteen ", "Gate "}));
+    EXPECT_EQ(listTexts(list), (QStringList{"Gate ", "Canteen ", "Annex "}));
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_FALSE(control("frameClockProfile")->isVisible());
     EXPECT_FALSE(control("imgDelClock")->isVisible());
     EXPECT_FALSE(control("cmdSave")->isEnabled());
     EXPECT_TRUE(auditLog().contains("exit cboSrchSortBy_Click()")) << auditLog().toStdString();
+}
+
+// Each sort choice orders the list by what it names: numbers as numbers, letter case aside,
+// clocks without an address after those with one. The stored choice orders it on opening.
+TEST_F(FrmTimeClockSettingsTest, SortByOrdersTheListByItsChoice) {
+    const auto clock = [](const QString& site, const QString& number, const QString& name,
+                          const QString& ip) {
+        kl::test::TestClock c = kl::test::tcpClock(number, name, 3001);
+        c.site = site;
+        c.ipAddress = ip;
+        return c;
+    };
+    kl::test::TestClock annex = kl::test::serialClock("1", "Annex");
+    annex.site = "2";
+    site.clocks << clock("1", "10", "Gate", "127.0.0.20") << annex
+                << clock("1", "9", "Canteen", "127.0.0.3") << clock("1", "2", "bay", "127.0.0.100");
+    site.moreSections << "[frmTimeClockSettings]"
+                      << "SearchSortOrder=2";
+    open();
+    auto* list = control<QListWidget>("lstTimeClocks");
+    EXPECT_EQ(listTexts(list), (QStringList{"bay ", "Canteen ", "Gate ", "Annex "}));
+    const struct {
+        const char* choice;
+        QStringList rows;
+    } cases[] = {
+        {"Name", {"Annex ", "bay ", "Canteen ", "Gate "}},
+        {"Connection Type", {"bay ", "Canteen ", "Gate ", "Annex "}},
+        {"IP Address", {"Canteen ", "Gate ", "bay ", "Annex "}},
+        {"Site.Clock", {"bay ", "Canteen ", "Gate ", "Annex "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        pick("cboSrchSortBy", c.choice);
+        EXPECT_EQ(listTexts(list), c.rows);
+    }
+    // The rows still lead to their own clocks.
+    choose("Gate");
+    EXPECT_EQ(control<QLineEdit>("txtIPadd")->text(), "127.0.0.20");
 }
 
 TEST_F(FrmTimeClockSettingsTest, ASortChoiceAfterAnEditKeepsTheEditAndSaveOn) {

@@ -149,13 +149,19 @@ TEST_F(ServiceButtonsWindowTest, ChangeIsOfferedOnlyForTheEditedClockOfAFamilyTh
     EXPECT_TRUE(sim.frames().isEmpty());
 }
 
-// The clock that refuses its new numbers, or does not answer, still answers to the old ones:
-// the settings and the window hold those again, and a later Save keeps them.
+// The clock that refuses its new numbers, or does not answer, most likely still answers to the
+// old ones: the settings and the window hold those again, and a later Save keeps them. Only
+// the clock that answered is said to have kept its number; of a silent one that is not known.
+struct RefusedRenumber {
+    const char* reply;
+    const char* box;
+};
+
 class RefusedRenumberTest : public ServiceButtonsWindowTest,
-                            public ::testing::WithParamInterface<const char*> {};
+                            public ::testing::WithParamInterface<RefusedRenumber> {};
 
 TEST_P(RefusedRenumberTest, LeavesTheOldNumberStored) {
-    ASSERT_TRUE(sim.start(QByteArray(R"({"replies": {"CSC": [)") + GetParam() + "]}}"))
+    ASSERT_TRUE(sim.start(QByteArray(R"({"replies": {"CSC": [)") + GetParam().reply + "]}}"))
         << sim.errorText().toStdString();
     TestClock door = tcpClock("2", "Door", sim.port());
     door.timeoutSeconds = 1;
@@ -166,10 +172,7 @@ TEST_P(RefusedRenumberTest, LeavesTheOldNumberStored) {
     EXPECT_EQ(framesSeen().value(0), "9999.9999 CSC 00120003");
     EXPECT_EQ(storedClocks().value(0).mid(0, 2), QStringList({"1", "2"}));
     EXPECT_EQ(app.ClockTable[0].SiteNumber + "." + app.ClockTable[0].ClockNumber, "1.2");
-    EXPECT_EQ(boxes().last(), "Time Clock Configuration: Couldn't change Time Clock "
-                              "configuration.\r\nPlease try again, Time Clock my have been in "
-                              "use.\r\n\r\nThe Time Clock kept its number 1.2, and the settings "
-                              "hold it again.");
+    EXPECT_EQ(boxes().last(), GetParam().box);
     EXPECT_EQ(control<QLineEdit>("txtSite")->text(), "1");
     EXPECT_EQ(control<QLineEdit>("txtClock")->text(), "2");
     EXPECT_FALSE(control<QPushButton>("cmdChangeSiteClock")->isVisible());
@@ -181,8 +184,18 @@ TEST_P(RefusedRenumberTest, LeavesTheOldNumberStored) {
     EXPECT_TRUE(storedClocks().value(0).contains("Front Door"));
 }
 
-INSTANTIATE_TEST_SUITE_P(NakOrSilence, RefusedRenumberTest,
-                         ::testing::Values(R"({"payload": "NACK"})", R"({"silent": true})"));
+INSTANTIATE_TEST_SUITE_P(
+    NakOrSilence, RefusedRenumberTest,
+    ::testing::Values(
+        RefusedRenumber{R"({"payload": "NACK"})",
+                        "Time Clock Configuration: Couldn't change Time Clock configuration.\r\n"
+                        "Please try again, Time Clock my have been in use.\r\n\r\nThe Time Clock "
+                        "kept its number 1.2, and the settings hold it again."},
+        RefusedRenumber{R"({"silent": true})",
+                        "Time Clock Configuration: The Time Clock did not answer: whether it took "
+                        "the number 12.3 is not known.\r\n\r\nThe settings hold its number 1.2 "
+                        "again; if it does not answer to that, give it 12.3 in its profile and "
+                        "save."}));
 
 TEST_F(ServiceButtonsWindowTest, ComplexDirectionIsStoredSentAndKeptByTheWindow) {
     ASSERT_NO_FATAL_FAILURE(openGate({}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QToolButton>
@@ -124,15 +125,39 @@ TEST_F(FrmEventNoticeSettingsTest, APastedLineEndNeverReachesTheServer) {
     EXPECT_EQ(app.settings.EmailTo[0], "ops@x");
 }
 
-TEST_F(FrmEventNoticeSettingsTest, AStoredWatchdogCodeWithoutAnEntryIsSavedAsStored) {
+// The settings take watchdog code 8 as 3,840 minutes, which the list has no entry for: the
+// window shows its first entry, says what the stored code means and that Save stores what it
+// shows, and opens changed, so leaving it asks first.
+TEST_F(FrmEventNoticeSettingsTest, AStoredWatchdogCodeWithoutAnEntryIsSaidAndSavedAsShown) {
     open();
     EXPECT_EQ(control<QComboBox>("cmbWatchDogDelay")->currentText(), "10mins");
-    type("txtEmailServerPort", "26");
-    click("cmdSave");
+    auto* note = control<QLabel>("lblWatchdogNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "The stored watchdog code 8 (3840 minutes) has no entry in the list: "
+                            "it shows \"10mins\", and Save stores \"10mins\".");
+    EXPECT_TRUE(control<QPushButton>("cmdSave")->isEnabled());
+    dialogs.queueAnswer(MsgBoxAnswer::Cancel);
+    click("cmdCloseSettings");
+    EXPECT_EQ(boxes(), QStringList{"Application Settings: Save changed settings?"});
     EXPECT_EQ(stored("EmailWatchDogDelay"), "8");
-    EXPECT_EQ(stored("EmailServerPort"), "26");
+
+    click("cmdSave");
+    EXPECT_EQ(stored("EmailWatchDogDelay"), "0");
+    EXPECT_EQ(app.settings.EmailWatchDogMinutes, 10);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(note->isVisible());
     EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+}
+
+TEST_F(FrmEventNoticeSettingsTest, AStoredWatchdogCodeWithAnEntryOpensUnchanged) {
+    site.moreData.removeAll("EmailWatchDogDelay=8");
+    site.moreData << "EmailWatchDogDelay=7";
+    open();
+    EXPECT_EQ(control<QComboBox>("cmbWatchDogDelay")->currentText(), "32hrs");
+    EXPECT_FALSE(control<QLabel>("lblWatchdogNote")->isVisible());
+    EXPECT_FALSE(control<QPushButton>("cmdSave")->isEnabled());
+    click("cmdCloseSettings");
+    EXPECT_TRUE(boxes().isEmpty());
 }
 
 TEST_F(FrmEventNoticeSettingsTest, AFailedYesKeepsTheEditsForTheNextCancel) {

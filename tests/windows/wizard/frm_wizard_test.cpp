@@ -24,6 +24,9 @@ namespace {
 
 using kl::windows::wizard::frmWizard;
 
+// A consumer key of the cloud service's form: 36 characters.
+const QString ConsumerKey = "0f6e2a1c-3b4d-4e5f-8a9b-0c1d2e3f4a5b";
+
 // The wizard over a new installation: the first-run settings file has just been written.
 class FrmWizardTest : public ::testing::Test {
 public:
@@ -84,7 +87,7 @@ public:
     void linkTheCloud() {
         choose("optYesNoSetup(0)");
         next();
-        type("txtConsumerKey", "  key-123  ");
+        type("txtConsumerKey", "  " + ConsumerKey + "  ");
         next();
         pick("cboAPI_Mode", "Cloud Mode");
         next();
@@ -248,7 +251,7 @@ TEST_F(FrmWizardTest, CloudLinkStoresTheCloudClockFirstAndTheCommandProfile) {
     next();
 
     EXPECT_TRUE(app.ExtDbSettings.Enabled);
-    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, "key-123");
+    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, ConsumerKey);
     EXPECT_EQ(app.ExtDbSettings.APIMode, "1");
     EXPECT_EQ(app.ExtDbSettings.ConnectionType, "Tempovant Cloud APIv2");
     const auto clocks = storedClocks();
@@ -283,6 +286,29 @@ TEST_F(FrmWizardTest, NoToTheCloudAfterAPassWithItRemovesTheCloudClock) {
     EXPECT_FALSE(app.ExtDbSettings.Enabled);
     for (const QStringList& clock : storedClocks())
         EXPECT_NE(clock[Family], "2");
+}
+
+// The wizard takes a consumer key by the rule the Application Settings window saves it by: a
+// key that window would refuse on every Save is refused here, and nothing of it is stored.
+TEST_F(FrmWizardTest, AConsumerKeyIsTakenByTheApplicationSettingsRule) {
+    open();
+    answerUpToTheCloudQuestion();
+    choose("optYesNoSetup(0)");
+    next();
+    ASSERT_EQ(wizard->wizardStep(), 4);
+    for (const QString& bad : {QString("0123456789"), ConsumerKey + "0"}) {
+        type("txtConsumerKey", bad);
+        next();
+        EXPECT_EQ(wizard->wizardStep(), 4) << bad.toStdString();
+    }
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].text, "Valid Consumer Key is required");
+    EXPECT_EQ(dialogs.asked()[0].title, "Consumer Key ERROR");
+    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, "");
+    type("txtConsumerKey", ConsumerKey);
+    next();
+    EXPECT_EQ(wizard->wizardStep(), 5);
+    EXPECT_EQ(app.ExtDbSettings.ConsumerKey, ConsumerKey);
 }
 
 TEST_F(FrmWizardTest, AddressCheckRefusesWhatIsNoAddress) {

@@ -45,6 +45,12 @@ WizardAnswers host(const QString& name) {
     a.hostName = name;
     return a;
 }
+WizardAnswers cloudKey(qsizetype length) {
+    WizardAnswers a;
+    a.linkType = "Tempovant Cloud APIv2";
+    a.consumerKey = QString(length, 'k');
+    return a;
+}
 
 TEST(WizardStepsTest, NextFollowsItsTableForEveryStepAndAnswer) {
     const NextRow rows[] = {
@@ -54,7 +60,9 @@ TEST(WizardStepsTest, NextFollowsItsTableForEveryStepAndAnswer) {
         {"host zone", 2, {}, 3, A::StoreHostZoneAndSave},
         {"cloud yes", 3, yesNo(YesNo::Yes), 4, A::CloudLinkOn},
         {"cloud no", 3, yesNo(YesNo::No), 6, A::CloudLinkOff},
-        {"consumer key", 4, {}, 5, A::StoreConsumerKeyAndCloudClock},
+        {"consumer key", 4, cloudKey(36), 5, A::StoreConsumerKeyAndCloudClock},
+        {"short consumer key", 4, cloudKey(10), 4, A::RefuseConsumerKey},
+        {"long consumer key", 4, cloudKey(37), 4, A::RefuseConsumerKey},
         {"api mode", 5, {}, 6, A::StoreApiModeAndCommands},
         {"clocks yes", 6, yesNo(YesNo::Yes), 7, A::None},
         {"clocks no", 6, yesNo(YesNo::No), 16, A::None},
