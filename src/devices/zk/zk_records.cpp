@@ -118,6 +118,64 @@ LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
     return reading;
 }
 
+// The layouts of `sizes` in which every record of `bytes` has a user (possible), those of them
+// whose records hold nothing but what the notes list (listed), and for each other one the
+// first record that rules it out or holds what the notes do not list.
+struct Layouts {
+    QList<quint32> possible;
+    QList<quint32> listed;
+    QStringList userFaults;
+    QStringList unlisted;
+};
+
+Layouts readLayouts(QByteArrayView bytes, const QList<quint32>& sizes) {
+    Layouts layouts;
+    for (const quint32 size : sizes) {
+        const LayoutReading reading = readLayout(bytes, size);
+        if (!reading.userFault.isEmpty()) {
+            layouts.userFaults << u"as %1-byte records, %2"_s.arg(size).arg(reading.userFault);
+            continue;
+        }
+        layouts.possible << size;
+        if (reading.unlistedField.isEmpty())
+            layouts.listed << size;
+        else
+            layouts.unlisted << u"as %1-byte records, %2"_s.arg(size).arg(reading.unlistedField);
+    }
+    return layouts;
+}
+
+QString sizesText(const QList<quint32>& sizes) {
+    QStringList texts;
+    for (const quint32 size : sizes)
+        texts << QString::number(size);
+    return texts.join(u" and "_s);
+}
+
+// Why no layout of `layouts` is taken for the `byteCount` bytes.
+QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 countedRecords) {
+    const QString bytesText = u"the %1 bytes of attendance data"_s.arg(byteCount);
+    if (layouts.possible.isEmpty())
+        return bytesText + u" read plausibly in no record layout: "_s +
+               layouts.userFaults.join(u"; "_s);
+    if (!layouts.listed.isEmpty())
+        return bytesText + u" read plausibly as %1-byte records alike: which the clock stored "
+                           u"cannot be told"_s.arg(sizesText(layouts.listed));
+    if (layouts.possible.size() > 1)
+        return bytesText +
+               u" read as %1-byte records alike, and in each a record holds what no "
+               u"clock was seen to store: "_s.arg(sizesText(layouts.possible)) +
+               layouts.unlisted.join(u"; "_s) + u": which the clock stored cannot be told"_s;
+    const quint32 size = layouts.possible.first();
+    return bytesText +
+           u" read only as %1-byte records, %2, and that gives %3 records where the clock "
+           u"counts %4"_s.arg(size)
+               .arg(layouts.unlisted.first().section(u", "_s, 1))
+               .arg(byteCount / size)
+               .arg(countedRecords) +
+           (layouts.userFaults.isEmpty() ? QString() : u"; "_s + layouts.userFaults.join(u"; "_s));
+}
+
 // The layout of the records in `bytes`, a whole number of records of each size in `sizes`:
 // the only one whose every record has a user number or ID and holds nothing but what the notes
 // list; failing that, the only one whose every record has a user number or ID, when it gives
@@ -126,54 +184,13 @@ LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
 // wrong layout, and the clock's count is what tells such a reading from the clock's own.
 quint32 chooseLayout(QByteArrayView bytes, const QList<quint32>& sizes, quint32 countedRecords,
                      QString& failure) {
-    QList<quint32> possible;
-    QList<quint32> listed;
-    QStringList userFaults;
-    QStringList unlisted;
-    for (const quint32 size : sizes) {
-        const LayoutReading reading = readLayout(bytes, size);
-        if (!reading.userFault.isEmpty()) {
-            userFaults << u"as %1-byte records, %2"_s.arg(size).arg(reading.userFault);
-            continue;
-        }
-        possible << size;
-        if (reading.unlistedField.isEmpty())
-            listed << size;
-        else
-            unlisted << u"as %1-byte records, %2"_s.arg(size).arg(reading.unlistedField);
-    }
-    if (listed.size() == 1)
-        return listed.first();
-    if (listed.isEmpty() && possible.size() == 1 &&
-        quint64(bytes.size()) == quint64(possible.first()) * countedRecords)
-        return possible.first();
-    const auto sizesText = [](const QList<quint32>& layouts) {
-        QStringList texts;
-        for (const quint32 size : layouts)
-            texts << QString::number(size);
-        return texts.join(u" and "_s);
-    };
-    if (possible.isEmpty())
-        failure = u"the %1 bytes of attendance data read plausibly in no record layout: "_s.arg(
-                      bytes.size()) +
-                  userFaults.join(u"; "_s);
-    else if (listed.isEmpty() && possible.size() == 1)
-        failure = u"the %1 bytes of attendance data read only as %2-byte records, %3, and "
-                  u"that gives %4 records where the clock counts %5"_s.arg(bytes.size())
-                      .arg(possible.first())
-                      .arg(unlisted.first().section(u", "_s, 1))
-                      .arg(bytes.size() / possible.first())
-                      .arg(countedRecords) +
-                  (userFaults.isEmpty() ? QString() : u"; "_s + userFaults.join(u"; "_s));
-    else if (listed.isEmpty())
-        failure = u"the %1 bytes of attendance data read as %2-byte records alike, and in each "
-                  u"a record holds what no clock was seen to store: "_s.arg(bytes.size())
-                      .arg(sizesText(possible)) +
-                  unlisted.join(u"; "_s) + u": which the clock stored cannot be told"_s;
-    else
-        failure = u"the %1 bytes of attendance data read plausibly as %2-byte records alike: "
-                  u"which the clock stored cannot be told"_s.arg(bytes.size())
-                      .arg(sizesText(listed));
+    const Layouts layouts = readLayouts(bytes, sizes);
+    if (layouts.listed.size() == 1)
+        return layouts.listed.first();
+    if (layouts.listed.isEmpty() && layouts.possible.size() == 1 &&
+        quint64(bytes.size()) == quint64(layouts.possible.first()) * countedRecords)
+        return layouts.possible.first();
+    failure = noLayoutReason(layouts, bytes.size(), countedRecords);
     return 0;
 }
 
