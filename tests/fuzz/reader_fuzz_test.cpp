@@ -175,7 +175,7 @@ TEST(ReaderFuzz, Replies) {
              ++packets) {
         }
         std::vector<devices::zk::AttendanceRecord> records;
-        devices::zk::parseAttendanceData(bytes, records, failure);
+        devices::zk::parseAttendanceData(bytes, quint32(bytes.size() / 40), records, failure);
     }
 }
 

@@ -340,6 +340,30 @@ TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {
         << "longest stretch " << longest->count() << " us over " << stretches.size() << " turns";
 }
 
+// A legacy clock whose link breaks off, or whose status reply is a bare ACK, is named in the
+// run's summary with what happened, not as a clock that refused.
+TEST_F(FrmCommsTest, TheSummarySaysHowALegacyClocksLinkFailed) {
+    const struct {
+        const char* name;
+        const char* replies;
+        const char* reason;
+    } cases[] = {
+        {"reset", R"({"reset": true})", "the connection was reset before an answer came"},
+        {"bare ACK", R"({"payload": "ACK"})", "the clock answered ACK where its status belongs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.stop();
+        site.clocks.clear();
+        window.reset();
+        open(QString(R"({"replies": {"STA": [%1]}})").arg(c.replies).toLatin1(), 1);
+        highlight("Get Status");
+        QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+        QTRY_COMPARE(control<QLabel>("lblProgress")->text(),
+                     QString("Done, 1 clock not carried out: 1.1: ") + c.reason);
+    }
+}
+
 // A run's summary names each clock not carried out and why; the narrow progress frame shows
 // it whole, wrapped, and its tooltip holds it too.
 TEST_F(FrmCommsTest, TheRunSummaryIsShownWhole) {

@@ -362,7 +362,7 @@ bool ZkClient::LoadAttendanceRecords(qint32 machine) {
         return false;
     std::vector<AttendanceRecord> records;
     QString failure;
-    if (!parseAttendanceData(dataSet, records, failure))
+    if (!parseAttendanceData(dataSet, count, records, failure))
         return fail(ZkFailure::BrokenReply, failure);
     // The clock said it holds records: an empty data set is a failed read, not an empty clock.
     if (records.empty())

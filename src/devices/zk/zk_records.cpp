@@ -59,29 +59,28 @@ AttendanceRecord recordOf(QByteArrayView bytes, quint32 size) {
     return size == 8 ? recordOf8(bytes) : size == 16 ? recordOf16(bytes) : recordOf40(bytes);
 }
 
-// Why `record` has no form a clock stores in the layout of `size` bytes; empty when it has. Only
-// the record's structure counts (a user number or ID, a known in/out state and verify method,
-// and, with paddingFault, zeros where the layout pads):
-// what a clock stores in those fields, a time or user ID the export cannot take (a clock whose
-// own clock jumped, a user ID with a quote) included, is a record of the layout all the same.
-QString formFault(const AttendanceRecord& record, quint32 size) {
+// Why `record` cannot be a record of the layout of `size` bytes; empty when it can be. Only
+// what every record of the layout has counts: a user number a clock gives, or a user ID.
+QString userFault(const AttendanceRecord& record, quint32 size) {
     const QString& user = record.enrolmentNumber;
-    if (size == 40) {
-        if (user.isEmpty())
-            return u"no user ID"_s;
-    } else if (const quint32 number = user.toUInt(); number == 0 || number > HighestUserNumber) {
-        return u"the user number %1"_s.arg(user);
-    }
+    if (size == 40)
+        return user.isEmpty() ? u"no user ID"_s : QString();
+    const quint32 number = user.toUInt();
+    return number == 0 || number > HighestUserNumber ? u"the user number %1"_s.arg(user)
+                                                     : QString();
+}
+
+// What in `record` lies outside what the clocks' notes list for its fields: an in/out state or
+// verify method they do not name, something other than zeros where the layout pads (the
+// reserved bytes of a 16-byte record, the bytes after the end of a 40-byte record's user ID).
+// Empty when nothing does. A clock may store such values all the same (a firmware that writes
+// 255 where no state key was pressed, a reader with a newer verify method, a user ID field not
+// zero-filled after its end): they only tell layouts apart that the user fields leave open.
+QString unlistedField(QByteArrayView bytes, const AttendanceRecord& record, quint32 size) {
     if (record.state < 0 || record.state > HighestState)
         return u"the in/out state %1"_s.arg(record.state);
     if (record.verifyMethod < 0 || record.verifyMethod >= VerifyMethodsBelow)
         return u"the verify method %1"_s.arg(record.verifyMethod);
-    return {};
-}
-
-// Why the padding of a record of `size` bytes holds something: the reserved bytes of a 16-byte
-// record, the bytes after the end of a 40-byte record's user ID. Empty when it holds zeros.
-QString paddingFault(QByteArrayView bytes, quint32 size) {
     QByteArrayView padding;
     if (size == 16) {
         padding = bytes.sliced(10, 2);
@@ -94,18 +93,105 @@ QString paddingFault(QByteArrayView bytes, quint32 size) {
     return zeros ? QString() : u"bytes other than zero in its padding"_s;
 }
 
-// Why the records of `bytes` do not read as records of `size` bytes; empty when they do.
-QString layoutFault(QByteArrayView bytes, quint32 size) {
+// How the records of `bytes` read as records of `size` bytes: the first record that cannot be
+// one, or else the first with a field the notes do not list.
+struct LayoutReading {
+    QString userFault;
+    QString unlistedField;
+};
+
+LayoutReading readLayout(QByteArrayView bytes, quint32 size) {
+    LayoutReading reading;
     const qsizetype count = bytes.size() / size;
-    for (qsizetype index = 0; index < count; ++index) {
+    for (qsizetype index = 0; index < count && reading.userFault.isEmpty(); ++index) {
         const QByteArrayView stored = bytes.sliced(index * size, size);
-        QString fault = formFault(recordOf(stored, size), size);
-        if (fault.isEmpty())
-            fault = paddingFault(stored, size);
-        if (!fault.isEmpty())
+        const AttendanceRecord record = recordOf(stored, size);
+        const auto where = [&](const QString& fault) {
             return u"record %1 has %2"_s.arg(index + 1).arg(fault);
+        };
+        if (const QString fault = userFault(record, size); !fault.isEmpty())
+            reading.userFault = where(fault);
+        else if (reading.unlistedField.isEmpty())
+            if (const QString field = unlistedField(stored, record, size); !field.isEmpty())
+                reading.unlistedField = where(field);
     }
-    return {};
+    return reading;
+}
+
+// The layouts of `sizes` in which every record of `bytes` has a user (possible), those of them
+// whose records hold nothing but what the notes list (listed), and for each other one the
+// first record that rules it out or holds what the notes do not list.
+struct Layouts {
+    QList<quint32> possible;
+    QList<quint32> listed;
+    QStringList userFaults;
+    QStringList unlisted;
+};
+
+Layouts readLayouts(QByteArrayView bytes, const QList<quint32>& sizes) {
+    Layouts layouts;
+    for (const quint32 size : sizes) {
+        const LayoutReading reading = readLayout(bytes, size);
+        if (!reading.userFault.isEmpty()) {
+            layouts.userFaults << u"as %1-byte records, %2"_s.arg(size).arg(reading.userFault);
+            continue;
+        }
+        layouts.possible << size;
+        if (reading.unlistedField.isEmpty())
+            layouts.listed << size;
+        else
+            layouts.unlisted << u"as %1-byte records, %2"_s.arg(size).arg(reading.unlistedField);
+    }
+    return layouts;
+}
+
+QString sizesText(const QList<quint32>& sizes) {
+    QStringList texts;
+    for (const quint32 size : sizes)
+        texts << QString::number(size);
+    return texts.join(u" and "_s);
+}
+
+// Why no layout of `layouts` is taken for the `byteCount` bytes.
+QString noLayoutReason(const Layouts& layouts, qsizetype byteCount, quint32 countedRecords) {
+    const QString bytesText = u"the %1 bytes of attendance data"_s.arg(byteCount);
+    if (layouts.possible.isEmpty())
+        return bytesText + u" read plausibly in no record layout: "_s +
+               layouts.userFaults.join(u"; "_s);
+    if (!layouts.listed.isEmpty())
+        return bytesText + u" read plausibly as %1-byte records alike: which the clock stored "
+                           u"cannot be told"_s.arg(sizesText(layouts.listed));
+    if (layouts.possible.size() > 1)
+        return bytesText +
+               u" read as %1-byte records alike, and in each a record holds what no "
+               u"clock was seen to store: "_s.arg(sizesText(layouts.possible)) +
+               layouts.unlisted.join(u"; "_s) + u": which the clock stored cannot be told"_s;
+    const quint32 size = layouts.possible.first();
+    return bytesText +
+           u" read only as %1-byte records, %2, and that gives %3 records where the clock "
+           u"counts %4"_s.arg(size)
+               .arg(layouts.unlisted.first().section(u", "_s, 1))
+               .arg(byteCount / size)
+               .arg(countedRecords) +
+           (layouts.userFaults.isEmpty() ? QString() : u"; "_s + layouts.userFaults.join(u"; "_s));
+}
+
+// The layout of the records in `bytes`, a whole number of records of each size in `sizes`:
+// the only one whose every record has a user number or ID and holds nothing but what the notes
+// list; failing that, the only one whose every record has a user number or ID, when it gives
+// the `countedRecords` the clock counts. 0, with the reason, when no layout or more than one
+// remains: where the listed fields leave the layout open, the user fields alone may read in a
+// wrong layout, and the clock's count is what tells such a reading from the clock's own.
+quint32 chooseLayout(QByteArrayView bytes, const QList<quint32>& sizes, quint32 countedRecords,
+                     QString& failure) {
+    const Layouts layouts = readLayouts(bytes, sizes);
+    if (layouts.listed.size() == 1)
+        return layouts.listed.first();
+    if (layouts.listed.isEmpty() && layouts.possible.size() == 1 &&
+        quint64(bytes.size()) == quint64(layouts.possible.first()) * countedRecords)
+        return layouts.possible.first();
+    failure = noLayoutReason(layouts, bytes.size(), countedRecords);
+    return 0;
 }
 
 } // namespace
@@ -144,8 +230,8 @@ QString recordOddity(const AttendanceRecord& record, const ClockTime& latest) {
     return device_common::implausibleTimeReason(record.time, latest);
 }
 
-bool parseAttendanceData(QByteArrayView dataSet, std::vector<AttendanceRecord>& records,
-                         QString& failure) {
+bool parseAttendanceData(QByteArrayView dataSet, quint32 countedRecords,
+                         std::vector<AttendanceRecord>& records, QString& failure) {
     records.clear();
     if (dataSet.size() < 4) {
         failure = u"the attendance data holds no byte count"_s;
@@ -160,34 +246,17 @@ bool parseAttendanceData(QByteArrayView dataSet, std::vector<AttendanceRecord>& 
     }
     if (bytes.isEmpty())
         return true;
-    QStringList plausible;
-    QStringList faults;
-    quint32 taken = 0;
-    for (const quint32 size : RecordSizes) {
-        if (byteCount % size != 0)
-            continue;
-        if (const QString fault = layoutFault(bytes, size); !fault.isEmpty()) {
-            faults << u"as %1-byte records, %2"_s.arg(size).arg(fault);
-            continue;
-        }
-        plausible << QString::number(size);
-        taken = size;
-    }
-    if (plausible.size() > 1) {
-        failure = u"the %1 bytes of attendance data read plausibly as %2-byte records alike: "
-                  u"which the clock stored cannot be told"_s.arg(byteCount)
-                      .arg(plausible.join(u" and "_s));
+    QList<quint32> sizes;
+    for (const quint32 size : RecordSizes)
+        if (byteCount % size == 0)
+            sizes << size;
+    if (sizes.isEmpty()) {
+        failure = u"%1 bytes of attendance data are no whole number of records"_s.arg(byteCount);
         return false;
     }
-    if (plausible.isEmpty()) {
-        failure =
-            faults.isEmpty()
-                ? u"%1 bytes of attendance data are no whole number of records"_s.arg(byteCount)
-                : u"the %1 bytes of attendance data read plausibly in no record layout: "_s.arg(
-                      byteCount) +
-                      faults.join(u"; "_s);
+    const quint32 taken = chooseLayout(bytes, sizes, countedRecords, failure);
+    if (taken == 0)
         return false;
-    }
     records.reserve(byteCount / taken);
     for (qsizetype at = 0; at < bytes.size(); at += taken)
         records.push_back(recordOf(bytes.sliced(at, taken), taken));

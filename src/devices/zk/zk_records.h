@@ -36,15 +36,19 @@ struct AttendanceRecord {
 QString recordOddity(const AttendanceRecord& record, const ClockTime& latest);
 
 // Splits the attendance data set (a 32-bit byte count, then the records) into records. The
-// data set does not say its record size: every layout (8, 16 or 40 bytes) its byte count
-// allows is read, and one reads plausibly when every record it gives has the structure a clock
-// stores (a user number or ID, a known in/out state and verify method, zeros in its padding),
-// whatever its time or
-// the characters of its user ID (recordOddity tells those, one record at a time). The layout is
-// taken only when it is the only one that reads plausibly: a wrong guess would turn the clock's
-// bytes into made-up clockings and then clear the real ones. False, with the reason, when the
-// byte count disagrees with the data, or when no layout or more than one reads plausibly.
-bool parseAttendanceData(QByteArrayView dataSet, std::vector<AttendanceRecord>& records,
-                         QString& failure);
+// data set does not say its record size: of the layouts (8, 16 or 40 bytes) its byte count
+// allows, the one taken is the only one whose every record has a user number or ID and holds
+// nothing but the in/out states and verify methods the clocks' notes list and zeros in its
+// padding; failing that, the only one whose every record has a user number or ID, when it
+// gives the `countedRecords` the clock counts. A record of the layout taken is read as stored,
+// whatever its state, verify method, padding, time or user ID characters (recordOddity tells
+// those the export cannot take, one record at a time): a clock may store values nobody listed
+// (255 where no state key was pressed, a newer reader's verify method, a user ID field not
+// zero-filled after its end), and they never keep the clock's other records from being read. A
+// wrong guess would turn the clock's bytes into made-up clockings and then clear the real ones,
+// so false, with the reason, when the byte count disagrees with the data, or when no layout or
+// more than one remains.
+bool parseAttendanceData(QByteArrayView dataSet, quint32 countedRecords,
+                         std::vector<AttendanceRecord>& records, QString& failure);
 
 } // namespace kl::devices::zk

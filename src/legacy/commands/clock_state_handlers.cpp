@@ -228,6 +228,13 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
     }
     if (refusedRead(session, result, reply))
         return true;
+    // An ACK where the status belongs is no refusal, and no status either.
+    if (hasResultWord(reply, "ACK"_L1)) {
+        result += u"Status request failed. "_s;
+        markRefused(session);
+        session.Outcome.reason = u"the clock answered ACK where its status belongs"_s;
+        return true;
+    }
     session.Outcome.accepted = true;
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');

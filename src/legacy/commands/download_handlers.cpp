@@ -61,25 +61,27 @@ QString tooLongWithoutLineEnd() {
            u" characters without a line end"_s;
 }
 
-// Why `line` cannot be one clocking, or nothing: it is longer than any clocking line, or has
-// more fields than one (12), as the clock's lines run together without their line ends do. A
-// line of too few fields is one odd clocking, which the export keeps in its reject file.
+} // namespace
+
 QString whyNoClockingLine(QStringView line) {
     constexpr qsizetype MostCommas = 11;
     if (line.size() > legacy::link::MaxClockingLineCharacters)
-        return tooLongWithoutLineEnd();
+        return u"a line of more than "_s +
+               QString::number(legacy::link::MaxClockingLineCharacters) + u" characters"_s;
     if (line.count(u',') > MostCommas)
         return u"a line of more fields than a clocking has"_s;
     return {};
 }
 
+namespace {
+
 // Moves the whole lines of the download's text into its lines, keeping what follows the last
-// line end, which the next block continues. Lines are separated by CR LF. False, with `why`,
-// once the text cannot be clocking lines: a LF without its CR (the clock ran its lines
-// together), a line that is no clocking, or more text without a line end than any clocking
-// line holds. The line ends are
-// found by their LF, a single character, as the search for the pair cost a tenth of a long
-// download's time.
+// line end, which the next block continues. Lines are separated by CR LF; a whole line is
+// taken whatever it holds, as one that is no clocking goes to the reject file alone and the
+// download goes on behind it. False, with `why`, once the text is not lines: a LF without its
+// CR (the clock ran its lines together), or more text without a line end than any clocking
+// line holds. The line ends are found by their LF, a single character, as the search for the
+// pair cost a tenth of a long download's time.
 bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
     const QString& text = session.DownloadBuffer;
     qsizetype start = 0;
@@ -89,9 +91,6 @@ bool takeWholeLines(legacy::link::ExchangeSession& session, QString& why) {
             return false;
         }
         const QStringView line = QStringView(text).sliced(start, lf - 1 - start);
-        why = whyNoClockingLine(line);
-        if (!why.isEmpty())
-            return false;
         if (!isBlankLine(line)) {
             session.DownloadLines.append(line.toString());
             ++session.DownloadLineCount;
@@ -180,8 +179,9 @@ legacy::link::ReplyMeaning completeDownload(state::AppContext& app,
 }
 
 // The clock has sent its last block: the exchange ends here with the download's last lines
-// (what followed the last line end is a line too), which are saved before the end
-// transaction goes. The reply's line is shown with the save.
+// (what followed the last line end is a line too, when it is a clocking's: without a line end
+// of its own, text that is none is no line), which are saved before the end transaction goes.
+// The reply's line is shown with the save.
 legacy::link::ReplyMeaning takeEndOfDownload(legacy::link::ExchangeSession& session,
                                              QString& result) {
     QString rest = std::exchange(session.DownloadBuffer, {});

@@ -10,6 +10,11 @@ namespace kl::legacy::commands {
 bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 blocks,
                           qint64 characters, QString& why);
 
+// Why a whole line of a clocking download cannot be one clocking, or nothing: it is longer than
+// any clocking line, or has more fields than one (12). A line of too few fields is one odd
+// clocking, which the export keeps in its reject file.
+QString whyNoClockingLine(QStringView line);
+
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
 // and "Download Clockings" (DLC). They collect the whole lines of the blocks the clock sends
 // into the session's DownloadLines (what follows the last line end waits in DownloadBuffer),
@@ -18,8 +23,9 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
 // transaction ETP goes, after which a DLC clock clears its clockings. Once the end
 // transaction has gone, only ACK completes the download; any other reply is a Nack of it (the
 // exchange gives up after its third) and nothing of it is a clocking. A download that passes
-// one of the bounds above, or whose text cannot be clocking lines, ends as a Refusal with its
-// reason, so the clock keeps its clockings.
+// one of the bounds above, or whose text is not lines, ends as a Refusal with its reason, so
+// the clock keeps its clockings; a whole line that is no clocking is handed over with the
+// others, for the download's source to keep aside.
 legacy::link::ReplyMeaning blnDetailsDwnReq(state::AppContext& app,
                                             legacy::link::ExchangeSession& session, QString& result,
                                             QByteArray& reply, DetailsDirection direction);

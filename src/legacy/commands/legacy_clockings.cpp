@@ -9,6 +9,7 @@
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
+#include "legacy/commands/download_handlers.h"
 #include "legacy/commands/held_repeats.h"
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
@@ -52,8 +53,13 @@ private:
     QHash<device_common::IdentityKey, quint32> m_seen;
 };
 
+// A whole line that is no clocking goes to the reject file with its reason; the clock is still
+// emptied behind it.
 SinkRecord recordOf(QString line, quint32 place) {
-    return {.identity = lineIdentity(line, place), .line = std::move(line)};
+    QString identity = lineIdentity(line, place);
+    QString why = whyNoClockingLine(line);
+    return {
+        .identity = std::move(identity), .line = std::move(line), .rejectReason = std::move(why)};
 }
 
 void showClockLine(state::AppContext& app, const QString& text) {

@@ -66,9 +66,11 @@ struct ExchangeSession {
     // No connection could be made, for a reason another attempt would meet again (refused,
     // the name not found, no route, no valid address): the request is not sent again.
     bool ConnectFailedForGood = false;
-    // Why the last attempt made no connection within its time-out, in the words every family
-    // uses; the command's reason when no attempt got further.
-    QString ConnectTimedOut;
+    // Why the latest attempt brought no reply the exchange could take, in the words every
+    // family uses for its kind: no connection or no answer within the time-out, the
+    // connection ended before an answer, a damaged reply. The command's reason when its request
+    // fails: the transport's words, never those of an earlier answer.
+    QString AttemptFailure;
 
     // What the latest reply meant.
     ReplyMeaning LastReply = ReplyMeaning::None;

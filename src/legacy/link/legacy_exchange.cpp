@@ -321,6 +321,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         run.NetworkFailure = true;
         const bool doneBefore = m_session.ExchangeDone;
         m_session.LastReply = ReplyMeaning::None;
+        m_session.AttemptFailure.clear();
         m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
         if (!waitForAttempt(call))
             return Step::Failed;
@@ -475,10 +476,12 @@ void LegacyExchange::chooseEndTransaction(Call& call) {
 
 // The request failed three times: it goes on the alarm error list, and the exchange ends
 // here, so that a clock whose every reply is spoilt cannot keep an incoming transfer going.
+// Its last attempt's failure is the command's reason: what earlier replies said does not
+// explain why this request got no answer.
 LegacyExchange::Step LegacyExchange::requestFailed(Call& call) {
     m_session.Outcome.carriedOut = false;
-    if (m_session.Outcome.reason.isEmpty())
-        m_session.Outcome.reason = m_session.ConnectTimedOut;
+    if (!m_session.AttemptFailure.isEmpty())
+        m_session.Outcome.reason = m_session.AttemptFailure;
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
         return Step::Failed;

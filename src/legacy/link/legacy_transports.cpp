@@ -187,11 +187,13 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
             !portValid       ? platform::net::ConnectFailure::BadAddress
             : host.isEmpty() ? platform::net::ConnectFailure::NameNotResolved
                              : channel.connectFailure();
-        if (failure == platform::net::ConnectFailure::TimedOut) {
-            m_session->ConnectTimedOut = platform::net::connectFailureText(
-                failure, host, replySeconds(clock.TimeoutSeconds));
-            failTcpAttempt(clockIndex, clock, QStringLiteral(" > TCP Timed Out"), true);
-        } else
+        if (failure == platform::net::ConnectFailure::TimedOut)
+            failTcpAttempt(clockIndex, clock,
+                           {QStringLiteral(" > TCP Timed Out"), QStringLiteral("Time out!"),
+                            platform::net::connectFailureText(failure, host,
+                                                              replySeconds(clock.TimeoutSeconds))},
+                           true);
+        else
             refuseTcpAttempt(clockIndex, clock,
                              platform::net::connectFailureText(
                                  failure, failedAddress(clock, failure, host, portValid),
@@ -201,7 +203,6 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
         return;
     }
 
-    m_session->ConnectTimedOut.clear();
     run.TcpReplyFrame.clear();
     run.TcpReplyDone = false;
     run.TcpReplyRejected = false;
@@ -248,11 +249,17 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             if (!channel.isOpen()) {
                 // Closed or broken before a whole reply came: everything that had arrived
                 // was read above.
+                if (channel.failureCode() == platform::io::TcpChannel::TimedOut) {
+                    failTcpAttempt(clockIndex, clock, timedOut(), true);
+                    return true;
+                }
+                const QString ended = platform::net::connectFailureText(
+                    platform::net::ConnectFailure::Reset, {}, run.TimeoutTicks);
                 failTcpAttempt(clockIndex, clock,
-                               channel.failureCode() == platform::io::TcpChannel::TimedOut
-                                   ? QStringLiteral(" > Timed Out")
-                                   : QStringLiteral(" > Failed Error Code ") +
-                                         QString::number(channel.failureCode()),
+                               {QStringLiteral(" > Failed Error Code ") +
+                                    QString::number(channel.failureCode()) + QStringLiteral(": ") +
+                                    ended,
+                                ended, ended},
                                true);
                 return true;
             }
@@ -260,7 +267,14 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
         },
         secondsToMilliseconds(run.TimeoutTicks));
     if (!ended)
-        failTcpAttempt(clockIndex, clock, QStringLiteral(" > Timed Out"), false);
+        failTcpAttempt(clockIndex, clock, timedOut(), false);
+}
+
+// An attempt that got no answer within the reply time-out.
+LegacyTransports::AttemptEnd LegacyTransports::timedOut() const {
+    return {QStringLiteral(" > Timed Out"), QStringLiteral("Time out!"),
+            platform::net::connectFailureText(platform::net::ConnectFailure::TimedOut, {},
+                                              m_app.run.TimeoutTicks)};
 }
 
 // A reply that was taken is interpreted even when the clock has already closed the
@@ -294,13 +308,13 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 }
 
 void LegacyTransports::failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock,
-                                      const QString& message, bool writeRunFiles) {
+                                      const AttemptEnd& end, bool writeRunFiles) {
     writeProcessingLine();
-    const QString line = clockMessage(message);
+    const QString line = clockMessage(end.message);
+    m_session->AttemptFailure = end.reason;
     if (writeRunFiles && m_app.flags.UnattendedMode) {
         m_services.subWriteRunLogLine(line);
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName,
-                             QStringLiteral("Time out!"));
+        writeClockResultLine(m_services, m_clocks, clockIndex, clock.ClockName, end.result);
     }
     state::subShowProgressInfo(m_app, line, false);
     endTcpAttemptWithoutReply();

@@ -73,7 +73,15 @@ private:
     QString failedAddress(const model::ClockRecord& clock, platform::net::ConnectFailure failure,
                           const QString& host, bool portValid) const;
     void endTcpAttemptWithoutReply();
-    void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const QString& message,
+    // How an attempt without a reply ended: its progress line, its result line and the words
+    // of its kind, the command's reason should the request fail.
+    struct AttemptEnd {
+        QString message;
+        QString result;
+        QString reason;
+    };
+    AttemptEnd timedOut() const;
+    void failTcpAttempt(qint16 clockIndex, const model::ClockRecord& clock, const AttemptEnd& end,
                         bool writeRunFiles);
     void endAttemptWithoutReply();
     // The calling program's result file says that the clock is being served, once an attempt.

@@ -76,6 +76,7 @@ void ReplyReception::subProcessIPReceivedData(QByteArrayView received, bool inte
         m_app.reporter.subReportError(false, QStringLiteral("frmComms"), procedure, QString(),
                                       base::ErrorNumber::Overflow, QStringLiteral("Overflow"));
         // No reply is that long: the attempt ends rather than read a flood to its end.
+        m_session->AttemptFailure = QStringLiteral("a damaged reply (longer than any reply)");
         m_app.run.TcpReplyFrame.clear();
         m_app.run.TcpReplyRejected = true;
         m_app.run.TcpReplyDone = true;
@@ -105,6 +106,20 @@ bool ReplyReception::fromClockAsked(const QByteArray& body) const {
                               body.mid(ReplySiteIndex + AddressPartLength, AddressPartLength));
 }
 
+// Whether the reply `body` is whole and from the clock asked; when it is not, the attempt's
+// failure says why.
+bool ReplyReception::acceptable(const QByteArray& body) {
+    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
+    if (!m_app.run.CrcOk)
+        m_session->AttemptFailure =
+            QStringLiteral("a damaged reply (its check digits do not match its text)");
+    else if (!fromClockAsked(body))
+        m_session->AttemptFailure = QStringLiteral("a reply from a clock other than the one asked");
+    else
+        return true;
+    return false;
+}
+
 // A request must carry exactly one printable echo character; anything else leaves the last
 // good one in place.
 void ReplyReception::takeEchoCharacter(const QByteArray& body, qsizetype index) {
@@ -121,8 +136,7 @@ bool ReplyReception::takeSerialFrame(const QByteArray& body, bool integrityCheck
     // The reply to this request was taken: a repeat of it is not interpreted again.
     if (m_replyTaken)
         return true;
-    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
-    if (!run.CrcOk || !fromClockAsked(body)) {
+    if (!acceptable(body)) {
         // The attempt ends without a reply; the exchange tries again.
         run.SendFinished = true;
         return true;
@@ -167,8 +181,7 @@ QString ReplyReception::interpretReply(model::CommandCode command, QByteArray& r
 bool ReplyReception::takeTcpFrame(const QByteArray& frame, bool integrityCheck) {
     model::CommsRunState& run = m_app.run;
     const QByteArray body = frame.mid(1, frame.size() - 2);
-    cmdCheckCRC(m_app.run, m_app.reporter, m_clocks, body);
-    if (!run.CrcOk || !fromClockAsked(body)) {
+    if (!acceptable(body)) {
         run.TcpReplyFrame.clear();
         run.TcpReplyRejected = true;
         run.TcpReplyDone = true;

@@ -51,6 +51,7 @@ private:
     enum class Sequence { Current, Other, NotADigit };
     Sequence sequenceAt(const QByteArray& text, qsizetype index) const;
     bool fromClockAsked(const QByteArray& body) const;
+    bool acceptable(const QByteArray& body);
     void takeEchoCharacter(const QByteArray& body, qsizetype index);
     bool takeSerialFrame(const QByteArray& body, bool integrityCheck);
     bool takeTcpFrame(const QByteArray& frame, bool integrityCheck);

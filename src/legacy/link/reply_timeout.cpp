@@ -4,6 +4,7 @@
 #include "legacy/link/link_clock_table.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
+#include "platform/net/connect_failure.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::link {
@@ -42,10 +43,10 @@ void ReplyTimeout::tmrTimeOut_Timer() {
         limit += TemplateExtraSeconds;
     if (run.TimeoutTicks <= limit)
         return;
-    fire(clock);
+    fire(clock, limit);
 }
 
-void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
+void ReplyTimeout::fire(const TimeoutClockFacts& clock, qint32 limitSeconds) {
     model::CommsRunState& run = m_app.run;
     run.TimeoutTicks = 0;
     const QString message = base::clockMessage(run.ClockLabel, QStringLiteral(" > Timed Out"));
@@ -68,6 +69,8 @@ void ReplyTimeout::fire(const TimeoutClockFacts& clock) {
     }
     run.SendFinished = true;
     m_session->ExchangeDone = true;
+    m_session->AttemptFailure = platform::net::connectFailureText(
+        platform::net::ConnectFailure::TimedOut, {}, limitSeconds);
     m_tmrTimeOut.stop();
 }
 

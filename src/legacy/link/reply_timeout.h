@@ -42,7 +42,7 @@ public:
     void tmrTimeOut_Timer();
 
 private:
-    void fire(const TimeoutClockFacts& clock);
+    void fire(const TimeoutClockFacts& clock, qint32 limitSeconds);
 
     state::AppContext& m_app;
     LinkClockTable& m_clocks;

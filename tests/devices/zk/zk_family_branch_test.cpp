@@ -570,9 +570,48 @@ TEST_F(ZkBranch, APendingRecordOfTheEarlierFormIsStillRead) {
               QStringList({"1 clocking left out as saved before", "0 clockings saved", "Success"}));
 }
 
+// A record with an in/out state or verify method the notes do not list, or bytes left after its
+// user ID's end, is a clocking like the others: all ten are saved and the clock is emptied.
+TEST_F(ZkBranch, FieldsNobodyListedNeitherFailNorHoldTheClock) {
+    struct Case {
+        const char* name;
+        QString record;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"in/out state 255",
+         R"({"user": "1234", "state": 255, "verify": 1, "time": "2022-03-05 08:01:02"})",
+         "0001.0001,,1234,05/03/2022,08:01:02,,,,,,"},
+        {"verify method 40",
+         R"({"user": "1234", "state": 1, "verify": 40, "time": "2022-03-05 08:01:02"})",
+         "0001.0001,O,1234,05/03/2022,08:01:02,,,,,,"},
+        {"bytes after the user ID's NUL",
+         R"({"idBytes": "31323334 00 35363738 20 0000000000000000000000000000", "state": 0,
+             "time": "2022-03-05 08:01:02"})",
+         "0001.0001,I,1234,05/03/2022,08:01:02,,,,,,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        // The odd record early, then nine ordinary ones.
+        ASSERT_TRUE(startClock(c.record, R"("generatedRecords": 9)"));
+        EXPECT_TRUE(dispatch(7));
+        const QStringList saved = exported().split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(saved.size(), 10) << lines().join("|").toStdString();
+        EXPECT_EQ(saved.first(), c.line);
+        EXPECT_EQ(resultMessages(), QStringList({"10 clockings saved", "Success"}));
+        devices::zk::ZkClient probe{devices::zk::ZkTimeouts{1000ms, 500ms, 100ms}};
+        qint32 held = -1;
+        ASSERT_TRUE(probe.ConnectClock(app.ClockTable[0].IPAddress, 4370));
+        ASSERT_TRUE(probe.ReadAttendanceCount(1, held));
+        EXPECT_EQ(held, 0);
+    }
+}
+
 // Ten 40-byte records whose padding holds more than zeros, and would read as 25 16-byte records
-// but for their reserved bytes, on a clock that counts 25: no layout reads, so nothing is saved
-// or cleared.
+// but for their reserved bytes, on a clock that counts 25: both layouts give every record a
+// user, and in both some record holds what no clock was seen to store, so which the clock
+// stored cannot be told: nothing is saved or cleared.
 TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     const QString pair =
         R"({"userSn": 1, "idBytes": "3131 00e77c2a 0001 000000000000 05000000 bee77c2a 0100",
@@ -584,10 +623,10 @@ TEST_F(ZkBranch, ADataSetNoLayoutReadsIsNeitherSavedNorCleared) {
     ASSERT_TRUE(startClock(QStringList(5, pair).join(','), R"("countedRecords": 25)"));
     EXPECT_TRUE(dispatch(7));
     EXPECT_TRUE(lines().contains(
-        "Clock # 1.1  - Download failed: the 400 bytes of attendance data read plausibly in no "
-        "record layout: as 8-byte records, record 1 has the in/out state 42; as 16-byte records, "
-        "record 2 has bytes other than zero in its padding; as 40-byte records, record 1 has "
-        "bytes other than zero in its padding"))
+        "Clock # 1.1  - Download failed: the 400 bytes of attendance data read as 16 and 40-byte "
+        "records alike, and in each a record holds what no clock was seen to store: as 16-byte "
+        "records, record 2 has bytes other than zero in its padding; as 40-byte records, record 1 "
+        "has bytes other than zero in its padding: which the clock stored cannot be told"))
         << lines().join("|").toStdString();
     EXPECT_EQ(exported(), "");
     EXPECT_FALSE(clock.codes().contains(15));

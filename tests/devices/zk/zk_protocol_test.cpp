@@ -127,7 +127,7 @@ TEST(ZkRecords, TheWorkedRecordReadsAlikeInEveryLayout) {
         appendU32(set, quint32(c.record.size()));
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(set + c.record, records, failure)) << failure.toStdString();
+        ASSERT_TRUE(parseAttendanceData(set + c.record, 1, records, failure)) << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, "1234");
         EXPECT_EQ(records[0].state, 1);
@@ -145,7 +145,7 @@ TEST(ZkRecords, ADataSetThatDisagreesWithItselfIsRefused) {
         SCOPED_TRACE(name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(set, records, failure));
+        EXPECT_FALSE(parseAttendanceData(set, 1, records, failure));
         EXPECT_FALSE(failure.isEmpty());
     }
 }
@@ -171,9 +171,9 @@ QByteArray dataSetOf(const QByteArray& records) {
     return set + records;
 }
 
-// A layout whose records have no structure a clock stores does not read plausibly; with none
-// left, nothing is read.
-TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
+// A layout in which a record has no user number or ID cannot be the clock's; with none left,
+// or with two left whose records both hold a field no clock was seen to store, nothing is read.
+TEST(ZkRecords, NoLayoutOrTwoThatCannotBeToldApartReadNothing) {
     struct Case {
         const char* name;
         QByteArray records;
@@ -190,14 +190,12 @@ TEST(ZkRecords, NoLayoutThatReadsPlausiblyReadsNothing) {
          "as 16-byte records, record 1 has the verify method 49"},
         {"reserved bytes in use", worked16With(10, hex("01")),
          "as 16-byte records, record 1 has bytes other than zero in its padding"},
-        {"a user ID padded with more than zeros", worked40With(7, hex("35")),
-         "as 40-byte records, record 1 has bytes other than zero in its padding"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        EXPECT_FALSE(parseAttendanceData(dataSetOf(c.records), records, failure));
+        EXPECT_FALSE(parseAttendanceData(dataSetOf(c.records), 1, records, failure));
         EXPECT_TRUE(failure.contains(c.reason)) << failure.toStdString();
         EXPECT_TRUE(records.empty());
     }
@@ -235,7 +233,7 @@ TEST(ZkRecords, AnOddRecordIsReadAsStoredAndSaysWhy) {
         SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.records), records, failure))
+        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.records), 1, records, failure))
             << failure.toStdString();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].enrolmentNumber, c.user);
@@ -273,7 +271,7 @@ TEST(ZkRecords, OddRecordsOfAnyShareLeaveTheLayoutToTheStructure) {
         SCOPED_TRACE(c.name);
         std::vector<AttendanceRecord> records;
         QString failure;
-        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.odd.repeated(8) + c.good), records, failure))
+        ASSERT_TRUE(parseAttendanceData(dataSetOf(c.odd.repeated(8) + c.good), 9, records, failure))
             << failure.toStdString();
         ASSERT_EQ(records.size(), 9u);
         for (std::size_t n = 0; n < 8; ++n)
@@ -281,6 +279,49 @@ TEST(ZkRecords, OddRecordsOfAnyShareLeaveTheLayoutToTheStructure) {
                 << recordOddity(records[n], Latest).toStdString();
         EXPECT_EQ(recordOddity(records[8], Latest), "");
         EXPECT_EQ(records[8].enrolmentNumber, "1234");
+    }
+}
+
+// A state, verify method or padding the notes do not list is read as the record holds it, in
+// the layout the user fields give: however many records hold them, they are clockings.
+TEST(ZkRecords, FieldsNobodyListedAreReadAsTheRecordHoldsThem) {
+    QByteArray idPaddedAfterItsEnd(24, '\0');
+    idPaddedAfterItsEnd.replace(0, 10, "1234\0" "5678 ");
+    struct Case {
+        const char* name;
+        QByteArray odd;
+        qint32 state;
+        qint32 verifyMethod;
+    };
+    const QList<Case> cases = {
+        {"in/out state 255", worked40With(31, hex("FF")), 255, 1},
+        {"verify method 40", worked40With(26, hex("28")), 1, 40},
+        {"bytes after the user ID's NUL", worked40With(2, idPaddedAfterItsEnd), 1, 1},
+        {"spare bytes in use", worked40With(32, hex("01 02 03 04 FF 00 00 00")), 1, 1},
+        {"16-byte state 255", worked16With(8, hex("FF")), 255, 1},
+        {"16-byte verify method 40", worked16With(9, hex("28")), 1, 40},
+        {"16-byte reserved bytes in use", worked16With(10, hex("01 02")), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 16-byte check-in by password: its zeros leave no user number to an 8-byte reading.
+        const QByteArray good = c.odd.size() == 40
+                                    ? hex(WorkedRecord40)
+                                    : hex("D2 04 00 00 BE E7 7C 2A 00 00 00 00 00 00 00 00");
+        for (const QByteArray& set : {c.odd.repeated(2) + good, good + c.odd.repeated(9)}) {
+            std::vector<AttendanceRecord> records;
+            QString failure;
+            ASSERT_TRUE(parseAttendanceData(dataSetOf(set), quint32(set.size() / c.odd.size()),
+                                            records, failure))
+                << failure.toStdString();
+            ASSERT_EQ(qsizetype(records.size()), set.size() / c.odd.size());
+            const AttendanceRecord& odd = records[set.startsWith(good) ? 1 : 0];
+            EXPECT_EQ(odd.enrolmentNumber, "1234");
+            EXPECT_EQ(odd.state, c.state);
+            EXPECT_EQ(odd.verifyMethod, c.verifyMethod);
+            EXPECT_EQ(odd.time, (ClockTime{2022, 3, 5, 8, 1, 2}));
+            EXPECT_EQ(recordOddity(odd, Latest), "");
+        }
     }
 }
 

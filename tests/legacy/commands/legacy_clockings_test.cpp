@@ -1,6 +1,7 @@
 // A legacy clock's clocking download through the download driver, against the legacy clock
 // simulator: what the message log says of the save, and whether the end transaction follows.
 
+#include "device_common/pending_record.h"
 #include "handlers_sim_fixture.h"
 #include "support/pinned_clock.h"
 
@@ -259,6 +260,64 @@ TEST_F(HandlersSimTest, TextThatIsNoClockingLinesEndsTheDownloadWithItsReason) {
         EXPECT_LE(received().filter(" NBR ").size(), 200);
         EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
                   QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        sim.stop();
+    }
+}
+
+// A whole line (ended by CR LF) that is no clocking, of 13 fields or of 1,025 characters, early
+// or late in the download, is kept aside in the reject file with its reason: every other line
+// is saved, the end transaction empties the clock, and the odd line is not counted as saved.
+// The clock holds nothing afterwards, so a second run saves nothing more.
+TEST_F(HandlersSimTest, AWholeLineThatIsNoClockingIsKeptAsideAndTheClockEmptied) {
+    const QString thirteenFields = "0001.0002,I,99999,20/09/2024,08:00:00,,,,,,,,";
+    const QString overlong = "0001.0002,I,88888," + QString(1'025 - 18, 'x');
+    ASSERT_EQ(thirteenFields.split(',').size(), 13);
+    ASSERT_EQ(overlong.size(), 1'025);
+    const struct {
+        const char* name;
+        QString odd;
+        int at;
+        const char* why;
+    } cases[] = {
+        {"13 fields early", thirteenFields, 3, "a line of more fields than a clocking has"},
+        {"13 fields late", thirteenFields, 4'500, "a line of more fields than a clocking has"},
+        {"1,025 characters early", overlong, 3, "a line of more than 1024 characters"},
+        {"1,025 characters late", overlong, 4'500, "a line of more than 1024 characters"},
+    };
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString clockings = numberedClockings(c.at) + ",\"" + c.odd + "\"";
+        clockings += ',' + numberedClockings(4'999 - c.at, 10'000 + c.at);
+        ASSERT_TRUE(startSim(
+            QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})").arg(clockings).toLatin1()));
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        QFile::remove(folder.filePath("data/Transactions.txt"));
+        QFile::remove(folder.filePath("data/Rejected_Transactions.txt"));
+        QFile::remove(kl::device_common::PendingRecord(app.ClockTable[0]).path());
+        lines.clear();
+        const qsizetype before = received().size();
+        services.calls.clear();
+        engine.subStartComms(WithClear);
+
+        EXPECT_EQ(exportedLines(folder), 4'999) << clockLines().join('\n').toStdString();
+        const QString rejected =
+            QString::fromLatin1(folder.readFile("data/Rejected_Transactions.txt"));
+        EXPECT_EQ(rejected.count("\r\n"), 1) << rejected.left(300).toStdString();
+        EXPECT_TRUE(rejected.contains(c.why)) << rejected.left(300).toStdString();
+        EXPECT_TRUE(rejected.contains(c.odd.left(18))) << rejected.left(300).toStdString();
+        EXPECT_TRUE(clockLines().contains(
+            "Clock # 1.2 -   Received EOT: Clock Memory Cleared  4999 clockings saved  1 "
+            "clocking line(s) rejected, kept in Rejected_Transactions.txt"))
+            << clockLines().join('\n').toStdString();
+        EXPECT_EQ(received().mid(before).filter(" ETP ").size(), 1);
+        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
+
+        engine.subStartComms(WithClear);
+        EXPECT_EQ(exportedLines(folder), 4'999);
         sim.stop();
     }
 }

@@ -30,7 +30,7 @@ QList<QByteArray> cutIntoPieces(const QByteArray& frame, const QList<int>& sizes
 } // namespace
 
 ClockLink::ClockLink(QIODevice& device, QString transport, SimulatedClock& clock, FrameLog& log,
-                     std::function<void()> closeLink)
+                     std::function<void(bool reset)> closeLink)
     : QObject(&device), m_device(device), m_transport(std::move(transport)), m_clock(clock),
       m_log(log), m_closeLink(std::move(closeLink)) {
     connect(&m_device, &QIODevice::readyRead, this, &ClockLink::readAvailable);
@@ -51,7 +51,10 @@ void ClockLink::carryOut(const ReplyPlan& plan) {
     case ReplyPlan::Action::Silence:
         return;
     case ReplyPlan::Action::Close:
-        QTimer::singleShot(plan.delay, this, [this] { m_closeLink(); });
+    case ReplyPlan::Action::Reset:
+        QTimer::singleShot(
+            plan.delay, this,
+            [this, reset = plan.action == ReplyPlan::Action::Reset] { m_closeLink(reset); });
         return;
     case ReplyPlan::Action::Send: {
         QList<QByteArray> pieces = cutIntoPieces(plan.frame, plan.split);
@@ -72,7 +75,7 @@ void ClockLink::sendPieces(QList<QByteArray> pieces, std::chrono::milliseconds g
     m_device.write(pieces.takeFirst());
     if (pieces.isEmpty()) {
         if (closeAfter)
-            m_closeLink();
+            m_closeLink(false);
         return;
     }
     QTimer::singleShot(gap, this,

@@ -26,9 +26,10 @@ class ClockLink : public QObject {
     Q_DISABLE_COPY_MOVE(ClockLink)
 
 public:
-    // `closeLink` ends the link (closes the TCP connection); a tty has none to end.
+    // `closeLink` ends the link (closes the TCP connection, or resets it when asked to); a tty
+    // has none to end.
     ClockLink(QIODevice& device, QString transport, SimulatedClock& clock, FrameLog& log,
-              std::function<void()> closeLink);
+              std::function<void(bool reset)> closeLink);
 
 private:
     void readAvailable();
@@ -39,7 +40,7 @@ private:
     QString m_transport;
     SimulatedClock& m_clock;
     FrameLog& m_log;
-    std::function<void()> m_closeLink;
+    std::function<void(bool reset)> m_closeLink;
     FrameSplitter m_splitter;
 };
 

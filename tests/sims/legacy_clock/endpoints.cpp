@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 
 #include "clock_link.h"
 
 namespace kl::sims::legacy_clock {
+
+void resetOnClose(int descriptor) {
+    const linger abortive{1, 0};
+    ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+}
 
 TcpEndpoint::TcpEndpoint(SimulatedClock& clock, FrameLog& log) : m_clock(clock), m_log(log) {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpEndpoint::acceptPending);
@@ -25,7 +32,14 @@ void TcpEndpoint::acceptPending() {
         // Pieces of a split reply must leave as separate segments, not wait to be merged.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        new ClockLink(*socket, "tcp", m_clock, m_log, [socket] { socket->disconnectFromHost(); });
+        new ClockLink(*socket, "tcp", m_clock, m_log, [socket](bool reset) {
+            if (!reset) {
+                socket->disconnectFromHost();
+                return;
+            }
+            resetOnClose(int(socket->socketDescriptor()));
+            socket->abort();
+        });
     }
 }
 
@@ -50,7 +64,7 @@ bool TtyEndpoint::open(const QString& path, QString& error) {
         error = "cannot open the tty " + path + ": " + m_port.errorString();
         return false;
     }
-    new ClockLink(m_port, "tty", m_clock, m_log, [] {});
+    new ClockLink(m_port, "tty", m_clock, m_log, [](bool) {});
     return true;
 }
 

@@ -10,6 +10,10 @@ namespace kl::sims::legacy_clock {
 class FrameLog;
 class SimulatedClock;
 
+// Makes the close of the TCP connection on `descriptor` a reset (RST), as a clock whose link
+// breaks off gives.
+void resetOnClose(int descriptor);
+
 // Accepts the host's TCP connections on 127.0.0.1, any number one after another or at once;
 // each gets its own link to the one clock.
 class TcpEndpoint : public QObject {

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "endpoints.h"
 #include "frame_log.h"
 #include "simulated_clock.h"
 
@@ -123,7 +124,9 @@ bool FastTcpServer::serveConnection(Connection& connection) {
         const RequestFrame request = parseRequestFrame(frame);
         m_log.write("tcp", request);
         const ReplyPlan plan = m_clock.answer(request);
-        if (plan.action == ReplyPlan::Action::Close)
+        if (plan.action == ReplyPlan::Action::Reset)
+            resetOnClose(connection.descriptor);
+        if (plan.action == ReplyPlan::Action::Close || plan.action == ReplyPlan::Action::Reset)
             return false;
         if (plan.action == ReplyPlan::Action::Send &&
             (!sendWhole(connection.descriptor, plan.frame) || plan.closeAfterReply))

@@ -25,6 +25,7 @@ ReplyStep readStep(const json& object) {
     step.holdsNothing = object.value("holdsNothing", false);
     step.close = object.value("close", false);
     step.closeAfterReply = object.value("closeAfterReply", false);
+    step.reset = object.value("reset", false);
     step.badCrc = object.value("badCrc", false);
     step.wrongSequence = object.value("wrongSequence", false);
     step.noEtx = object.value("noEtx", false);

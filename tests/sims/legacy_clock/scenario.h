@@ -21,6 +21,7 @@ struct ReplyStep {
     bool holdsNothing = false;    // a download answered as by a clock holding no clockings
     bool close = false;           // TCP: close the connection without answering
     bool closeAfterReply = false; // TCP: close the connection right after the reply
+    bool reset = false;           // TCP: reset the connection (RST) without answering
     bool badCrc = false;
     bool wrongSequence = false; // answer with the digit after the request's sequence digit
     bool noEtx = false;

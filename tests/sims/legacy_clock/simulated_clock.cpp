@@ -43,8 +43,8 @@ ReplyPlan SimulatedClock::answer(const RequestFrame& request) {
     plan.delay = step.delay;
     if (step.silent)
         return plan;
-    if (step.close) {
-        plan.action = ReplyPlan::Action::Close;
+    if (step.close || step.reset) {
+        plan.action = step.reset ? ReplyPlan::Action::Reset : ReplyPlan::Action::Close;
         return plan;
     }
     const QByteArray payload =

@@ -17,7 +17,7 @@ namespace kl::sims::legacy_clock {
 // What to do with one request: send a reply frame (possibly late, in pieces, or followed by
 // closing the connection), say nothing, or close the connection without a word.
 struct ReplyPlan {
-    enum class Action { Send, Silence, Close };
+    enum class Action { Send, Silence, Close, Reset };
     Action action = Action::Silence;
     QByteArray frame;
     QList<int> split;

@@ -1,0 +1,83 @@
+// Why a legacy clock did not carry a command out, from the command line, when its link fails
+// after it answered: each kind of failure is said as what it is, in the clock's result lines
+// (CMD_STATUS.TXT) and in ERROR.TXT, and never in the words of the earlier answers.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "comms/command_line_exit.h"
+#include "support/dashboard_fixture.h"
+
+namespace {
+
+// Clockings of one block each, so a download asks NBR for every one after the first.
+QString clockings(int count) {
+    QStringList quoted;
+    for (int i = 0; i < count; ++i)
+        quoted << QString(R"("0001.0001,I,%1,20/09/2024,08:00:00,,,,,,")").arg(1000 + i);
+    return quoted.join(',');
+}
+
+class LegacyFailureWordsTest : public kl::test::DashboardFixture {
+protected:
+    // The reason ERROR.TXT gives for the clock's command.
+    QString runLogReason() const {
+        const QString marker = " not carried out: ";
+        const QStringList found = dataLines("ERROR.TXT").filter(marker);
+        return found.isEmpty() ? QString() : found.last().section(marker, 1);
+    }
+};
+
+TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
+    const QString reset = "the connection was reset before an answer came";
+    const struct {
+        const char* name;
+        const char* keyword;
+        QString replies;
+        QString reason;
+        // The result line each failed attempt leaves, before "FAILED!", where it leaves one.
+        QString attemptLine;
+    } cases[] = {
+        {"silence after earlier blocks", "RTVWITHCLEAR",
+         R"("NBR": [{"times": 2}, {"silent": true}])", "no answer within 1 s", ""},
+        {"closed after earlier blocks", "RTVWITHCLEAR", R"("NBR": [{"times": 2}, {"close": true}])",
+         reset, reset},
+        {"reset after earlier blocks", "RTVWITHCLEAR", R"("NBR": [{"times": 2}, {"reset": true}])",
+         reset, reset},
+        {"a damaged reply after earlier blocks", "RTVWITHCLEAR",
+         R"("NBR": [{"times": 2}, {"badCrc": true}])",
+         "a damaged reply (its check digits do not match its text)", ""},
+        {"a reset status request", "STATUS", R"("STA": [{"reset": true}])", reset, reset},
+        {"a bare ACK to a status request", "STATUS", R"("STA": [{"payload": "ACK"}])",
+         "the clock answered ACK where its status belongs", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.stop();
+        site.clocks.clear();
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 1, "clockings": [%1],
+                                         "replies": {%2}})")
+                                 .arg(clockings(5), c.replies)
+                                 .toLatin1()));
+        site.clocks[0].timeoutSeconds = 1;
+        folder.writeFile("Data/ERROR.TXT", {});
+        writeSite();
+        ASSERT_TRUE(load());
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(dashboard->runCommandLine(c.keyword), kl::comms::CommandLineExit::CommandFailed);
+
+        EXPECT_EQ(runLogReason(), c.reason) << dataLines("ERROR.TXT").join('\n').toStdString();
+        const QStringList results = resultMessages();
+        EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
+        if (!c.attemptLine.isEmpty())
+            EXPECT_TRUE(results.contains(c.attemptLine)) << results.join('\n').toStdString();
+        for (const QString& line : dataLines("ERROR.TXT") + results)
+            EXPECT_FALSE(line.contains("did not carry the command out")) << line.toStdString();
+        // A reset is said at once, not after the time-out.
+        if (c.reason == reset)
+            EXPECT_LT(took.elapsed(), 1'000);
+    }
+}
+
+} // namespace
