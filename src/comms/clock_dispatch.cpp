@@ -148,29 +148,40 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 // the person who reads the run's results must hear of them.
 void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
     m_app.run.ClockingsKeptAside += count;
-    if (!m_app.flags.UnattendedMode)
-        return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, keptAsideText(count));
-    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+    const QString line = base::clockMessage(
         clock.SiteNumber + u'.' + clock.ClockNumber,
         keptAsideText(count) + u": "_s +
             settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
-            u" holds each with its reason"_s));
+            u" holds each with its reason"_s);
+    if (!m_app.flags.UnattendedMode) {
+        state::subShowProgressInfo(m_app, line, false);
+        return;
+    }
+    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, keptAsideText(count));
+    m_peers.resultFiles.subWriteRunLogLine(line);
 }
 
 // Clockings the clock's pending record held as saved before were cleared without a new line:
 // right when the clock served them again, but a record line that wrongly matches drops one, so
 // the person who reads the run's results hears the count, not only the audit log.
 void ClockDispatch::sayLeftOutAsSaved(qint16 clockIndex, qsizetype count) {
-    if (!m_app.flags.UnattendedMode)
-        return;
+    m_app.run.ClockingsLeftOutInRun += count;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    const QString text = exporting::clockingCountText(count) + u" left out as saved before"_s;
-    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, text);
-    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+    const QString text = leftOutAsSavedText(count);
+    const QString line = base::clockMessage(
         clock.SiteNumber + u'.' + clock.ClockNumber,
-        text + u": the clock's pending record in the program folder holds them as saved"_s));
+        text + u": the clock's pending record in the program folder holds them as saved"_s);
+    if (!m_app.flags.UnattendedMode) {
+        state::subShowProgressInfo(m_app, line, false);
+        return;
+    }
+    writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, text);
+    m_peers.resultFiles.subWriteRunLogLine(line);
+}
+
+QString leftOutAsSavedText(qsizetype count) {
+    return exporting::clockingCountText(count) + u" left out as saved before"_s;
 }
 
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {
@@ -188,12 +199,19 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 
 QString runDoneText(const model::CommsRunState& run) {
     QString text = u"Done"_s;
+    QString separator = u", "_s;
+    const auto add = [&](const QString& part) {
+        text += separator + part;
+        separator = u"; "_s;
+    };
     const QStringList& clocks = run.ClocksNotCarriedOut;
     if (!clocks.isEmpty())
-        text += u", %1 %2 not carried out: %3"_s.arg(clocks.size())
-                    .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s));
+        add(u"%1 %2 not carried out: %3"_s.arg(clocks.size())
+                .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s)));
     if (run.ClockingsKeptAside > 0)
-        text += (clocks.isEmpty() ? u", "_s : u"; "_s) + keptAsideText(run.ClockingsKeptAside);
+        add(keptAsideText(run.ClockingsKeptAside));
+    if (run.ClockingsLeftOutInRun > 0)
+        add(leftOutAsSavedText(run.ClockingsLeftOutInRun));
     return text;
 }
 

@@ -58,6 +58,10 @@ const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
 const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
 // The longest the exit waits for the closure mail.
 constexpr std::chrono::seconds ClosureMailWait{30};
+// Start comes back in STOP's place when a run ends: a click meant for STOP that lands just
+// after a run ended by itself must not start the command again, so Start takes no click for
+// this long after it came back.
+constexpr std::chrono::milliseconds StartRestAfterRun{1000};
 
 // The milliseconds of the dashboard's timers.
 constexpr int SystemCheckInterval = 1000;
@@ -266,6 +270,7 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     // A run shown with "/S" can be stopped in its window, and the clocks after the stop
     // are never asked.
     m_app.flags.StopRequested = false;
+    showStopButton(true);
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)
         notCarriedOut(keyword + u": stopped before the run ended"_s);
@@ -384,7 +389,7 @@ void Dashboard::tmrRepeat_Timer() {
 // Start and the double-click from inside a waiting run are refused before they touch anything:
 // neither the buttons the run disabled nor STOP.
 void Dashboard::cmdStart_Click() {
-    if (m_comms.engine().startRefused())
+    if (m_comms.engine().startRefused() || !m_startRests.hasExpired())
         return;
     subDisableMainButtons();
     if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
@@ -417,6 +422,7 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     buttons.StartVisible = true;
     if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
+    m_startRests.setRemainingTime(StartRestAfterRun);
     setButtons(buttons);
     return true;
 }
@@ -485,6 +491,12 @@ void Dashboard::cmdCloseSettings_Click() {
 // back into the clock table that the waiting run reads, so they open once the run, stopped
 // here, has returned.
 void Dashboard::cmdMaintenance_Click() {
+    // The program is closing: Settings would close with it. The box that says what the exit
+    // waits for comes to the front instead.
+    if (m_exitDeferred || m_unloading) {
+        emit exitWaitRaised();
+        return;
+    }
     stopRun(AbortedViaSettingsText);
     m_app.flags.RepeatOnHold = true;
     m_app.flags.SettingsOpen = true;
@@ -615,9 +627,10 @@ void Dashboard::unload() {
     m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
     // The clean-up saves the settings from the clock table and closes the serial port, both of
-    // which a waiting run still uses: it waits until the run has returned.
+    // which a waiting run still uses: it waits until the run has returned, and says so now.
     if (m_comms.engine().runUnderWay()) {
         m_exitDeferred = true;
+        sayExitWait();
         return;
     }
     m_unloading = true;
@@ -627,6 +640,14 @@ void Dashboard::unload() {
         timer->stop();
     m_app.flags.StopRequested = true;
     emit ended(0);
+}
+
+// The box says what the exit waits for as soon as it waits: the database worker's statement
+// (the worker says it, and bounds it), or else the run or tool that STOP ends at its next step.
+void Dashboard::sayExitWait() {
+    if (m_app.ExtDbSettings.Enabled && m_workerLoaded && m_ports.externalDb.beginExitWait())
+        return;
+    emit exitWaitShown(u"Waiting for the work under way to stop: Kestrelink closes once it has"_s);
 }
 
 // Every step runs, whatever the one before did.

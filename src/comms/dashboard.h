@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -147,6 +148,8 @@ signals:
     // The exit waits for something (the closure mail): `text` says for what and for how long
     // at most, for the person who closed the window.
     void exitWaitShown(const QString& text);
+    // Something was asked of the window while the exit waits: the box is brought to the front.
+    void exitWaitRaised();
 
 private:
     void subInitaliseForm();
@@ -162,6 +165,7 @@ private:
     void startOrRefuse(model::CommandCode command);
     void refuseClockingsDownload();
     void subCleanUpExit();
+    void sayExitWait();
     void tmrSystemCheck_Timer();
     void tmrRunWizard_Timer();
     app::clsSelection& newSelection();
@@ -185,6 +189,8 @@ private:
     // Asked while a run was on the stack; done once it has returned.
     bool m_settingsDeferred = false;
     bool m_exitDeferred = false;
+    // Until it expires, Start (back in STOP's place after a run) takes no click.
+    QDeadlineTimer m_startRests;
     QString m_setUpFailure;
 
     QTimer m_tmrSystemCheck;

@@ -31,6 +31,9 @@ struct CommsRunState {
     model::CommandCode CurrentCommand = model::Command::Poll;
     QString CurrentPayload;
     qint32 PacketCount = 0;
+    // The lines of the upload payload that the clock of the legacy exchange under way has
+    // accepted so far, counted from its start.
+    qint64 UploadLinesAccepted = 0;
     QString CommandLineCommandName;
     QString StatusFilePath;
     QString RunLogPath;
@@ -58,6 +61,8 @@ struct CommsRunState {
     // The clockings downloads left out, since the program started, because a clock's pending
     // record holds them as saved before (device_common::runClockingDownload counts them).
     qsizetype ClockingsLeftOutAsSaved = 0;
+    // Of those, the ones this run's downloads left out, for the run's summary.
+    qsizetype ClockingsLeftOutInRun = 0;
     // What the download of the clock being served saved, for its result line; none when the
     // command downloaded nothing.
     std::optional<qsizetype> ClockingsSaved;
