@@ -210,7 +210,9 @@ TEST_F(CommandLineUploadTest, TheWindowCountsAMixedFileAsTheCommandLineDoes) {
 // left part done and is named with how far it got, in the summary, the message log and the
 // audit log, beside the clocks after it that were sent nothing.
 TEST_F(CommandLineUploadTest, AStoppedEmployeeUploadNamesTheClockLeftPartDone) {
-    ASSERT_TRUE(sim.start(R"({"replies": {"UED": [{"payload": "ACK", "delayMs": 100}]}})"))
+    ASSERT_TRUE(sim.start(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
+                                          "UED": [{"payload": "ACK", "delayMs": 100}],
+                                          "AED": [{"payload": "ACK", "delayMs": 100}]}})"))
         << sim.errorText().toStdString();
     site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()),
                    kl::test::tcpClock("2", "Door", sim.port()),
@@ -221,9 +223,13 @@ TEST_F(CommandLineUploadTest, AStoppedEmployeeUploadNamesTheClockLeftPartDone) {
     folder.writeFile("Data/Employee.txt", employees.toLatin1());
     writeSite();
     ASSERT_TRUE(load());
+    // The first packet goes as UED, the ones after it as AED.
+    const auto packetsTo = [this](const QByteArray& clock) {
+        return framesFor(clock, "UED").size() + framesFor(clock, "AED").size();
+    };
     QTimer stopper;
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (framesFor("0001", "UED").size() < 3)
+        if (packetsTo("0001") < 3)
             return;
         stopper.stop();
         dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
@@ -231,9 +237,8 @@ TEST_F(CommandLineUploadTest, AStoppedEmployeeUploadNamesTheClockLeftPartDone) {
     stopper.start(1);
     comms->engine().subStartComms(kl::model::Command::UploadEmployees);
 
-    const qsizetype packets = framesFor("0001", "UED").size();
-    ASSERT_GE(packets, 3);
-    ASSERT_TRUE(framesFor("0002", "UED").isEmpty());
+    ASSERT_GE(packetsTo("0001"), 3) << app.messageLog.text().toStdString();
+    ASSERT_EQ(packetsTo("0002"), 0);
     const QStringList& notDone = app.run.ClocksNotCarriedOut;
     ASSERT_EQ(notDone.size(), 3) << notDone.join('|').toStdString();
     static const QRegularExpression howFar(

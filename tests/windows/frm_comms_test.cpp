@@ -407,6 +407,9 @@ TEST_F(FrmCommsTest, AnExitDuringAHeldDatabaseStatementSaysSoAtOnceAndEndsWithin
         app, kl::external_db::WorkerWaits{std::chrono::seconds(2), std::chrono::seconds(2)});
     ASSERT_TRUE(load(nullptr, &worker));
     ASSERT_NO_FATAL_FAILURE(showWindow());
+    // As the program wires them.
+    QObject::connect(&worker, &kl::external_db::ExternalDbWorker::exitWaitShown, window.get(),
+                     &kl::windows::MainWindow::showExitWait);
     kl::model::ExtDbSettingsRecord& s = app.ExtDbSettings;
     s.Enabled = true;
     s.ConnectionType = "TempovantV3";
