@@ -65,6 +65,8 @@ void ExternalDbWorker::loadWorker() {
     m_tmrLoadEmployees.setInterval(s.GetClockersTickSize > 0 ? s.GetClockersTickSize
                                                              : DefaultGetClockersTickMs);
     m_networkProbeFailures = 0;
+    m_exitWaited.invalidate();
+    m_cancelledAtMs = -1;
     m_loadClockings.restart();
     m_getClockers.restart();
     if (isCloudClientMode(integrationModeOf(s.ConnectionType))) {
@@ -224,8 +226,9 @@ void ExternalDbWorker::subKillExtDataBase() {
     base::ProgressWindow& progress = m_app.progressWindow();
     if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, limit,
                      u"subKillExtDataBase()"_s, [] {}))
-        emit exitWaitShown(u"The database worker did not stop within %1 s: Kestrelink closes "
-                           u"without it"_s.arg(wholeSeconds(m_waits.exit)));
+        emit exitWaitShown(
+            u"The database worker did not stop within %1 s: Kestrelink closes without it"_s.arg(
+                wholeSeconds(std::chrono::milliseconds(m_exitWaited.elapsed()))));
     m_tmrExitWait.stop();
 }
 
