@@ -58,10 +58,6 @@ const QString AbortedViaExitText = u"**** Aborted via Exit !!!**** "_s;
 const QString ClosureNotice = u"Sending Immediate Email Alarm Notification of Kestrelink Closure"_s;
 // The longest the exit waits for the closure mail.
 constexpr std::chrono::seconds ClosureMailWait{30};
-// Start comes back in STOP's place when a run ends: a click meant for STOP that lands just
-// after a run ended by itself must not start the command again, so Start takes no click for
-// this long after it came back.
-constexpr std::chrono::milliseconds StartRestAfterRun{1000};
 
 // The milliseconds of the dashboard's timers.
 constexpr int SystemCheckInterval = 1000;
@@ -389,7 +385,7 @@ void Dashboard::tmrRepeat_Timer() {
 // Start and the double-click from inside a waiting run are refused before they touch anything:
 // neither the buttons the run disabled nor STOP.
 void Dashboard::cmdStart_Click() {
-    if (m_comms.engine().startRefused() || !m_startRests.hasExpired())
+    if (m_comms.engine().startRefused())
         return;
     subDisableMainButtons();
     if (!m_app.settings.RepeatEnabled && !runHighlightedCommand(false))
@@ -422,7 +418,6 @@ bool Dashboard::runHighlightedCommand(bool disableStartInRepeatMode) {
     buttons.StartVisible = true;
     if (disableStartInRepeatMode && m_app.settings.RepeatEnabled)
         buttons.StartEnabled = false;
-    m_startRests.setRemainingTime(StartRestAfterRun);
     setButtons(buttons);
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -189,8 +188,6 @@ private:
     // Asked while a run was on the stack; done once it has returned.
     bool m_settingsDeferred = false;
     bool m_exitDeferred = false;
-    // Until it expires, Start (back in STOP's place after a run) takes no click.
-    QDeadlineTimer m_startRests;
     QString m_setUpFailure;
 
     QTimer m_tmrSystemCheck;
