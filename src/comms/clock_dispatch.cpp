@@ -149,14 +149,17 @@ void ClockDispatch::sayPassedOver(qint16 clockIndex, const QString& reason) {
 // them with the download's other counts).
 void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
     m_app.run.ClockingsKeptAside += count;
-    if (!m_app.flags.UnattendedMode)
-        return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
+    const QString line = base::clockMessage(
         clock.SiteNumber + u'.' + clock.ClockNumber,
         keptAsideText(count) + u": "_s +
             settings::dataFilePath(m_app.settings, exporting::RejectedTransactionsFile) +
-            u" holds each with its reason"_s));
+            u" holds each with its reason"_s);
+    if (!m_app.flags.UnattendedMode) {
+        state::subShowProgressInfo(m_app, line, false);
+        return;
+    }
+    m_peers.resultFiles.subWriteRunLogLine(line);
 }
 
 // Clockings the clock's pending record held as saved before, or as kept aside before, were
@@ -164,16 +167,26 @@ void ClockDispatch::sayKeptAside(qint16 clockIndex, qsizetype count) {
 // wrongly matches drops one, so the person who reads the run's results hears the count, not
 // only the audit log.
 void ClockDispatch::sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts) {
-    if (!m_app.flags.UnattendedMode || counts.savedBefore + counts.keptAsideBefore == 0)
+    m_app.run.ClockingsLeftOutInRun += counts.savedBefore;
+    if (counts.savedBefore + counts.keptAsideBefore == 0)
         return;
     const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
     const QString label = clock.SiteNumber + u'.' + clock.ClockNumber;
     const QStringList lines = device_common::clockingCountLines(
         {.savedBefore = counts.savedBefore, .keptAsideBefore = counts.keptAsideBefore});
     // The last line counts what this download saved, none of it here.
-    for (const QString& line : lines.first(lines.size() - 1))
-        m_peers.resultFiles.subWriteRunLogLine(base::clockMessage(
-            label, line + u": the clock's pending record in the program folder holds them"_s));
+    for (const QString& count : lines.first(lines.size() - 1)) {
+        const QString line = base::clockMessage(
+            label, count + u": the clock's pending record in the program folder holds them"_s);
+        if (m_app.flags.UnattendedMode)
+            m_peers.resultFiles.subWriteRunLogLine(line);
+        else
+            state::subShowProgressInfo(m_app, line, false);
+    }
+}
+
+QString leftOutAsSavedText(qsizetype count) {
+    return exporting::clockingCountText(count) + u" left out as saved before"_s;
 }
 
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {
@@ -191,12 +204,19 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 
 QString runDoneText(const model::CommsRunState& run) {
     QString text = u"Done"_s;
+    QString separator = u", "_s;
+    const auto add = [&](const QString& part) {
+        text += separator + part;
+        separator = u"; "_s;
+    };
     const QStringList& clocks = run.ClocksNotCarriedOut;
     if (!clocks.isEmpty())
-        text += u", %1 %2 not carried out: %3"_s.arg(clocks.size())
-                    .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s));
+        add(u"%1 %2 not carried out: %3"_s.arg(clocks.size())
+                .arg(clocks.size() == 1 ? u"clock"_s : u"clocks"_s, clocks.join(u"; "_s)));
     if (run.ClockingsKeptAside > 0)
-        text += (clocks.isEmpty() ? u", "_s : u"; "_s) + keptAsideText(run.ClockingsKeptAside);
+        add(keptAsideText(run.ClockingsKeptAside));
+    if (run.ClockingsLeftOutInRun > 0)
+        add(leftOutAsSavedText(run.ClockingsLeftOutInRun));
     return text;
 }
 

@@ -41,8 +41,13 @@ struct DispatchPeers {
 model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::CommandOutcome& outcome);
 
 // What the progress line says when a run ends: "Done", with the number of its clocks that
-// did not carry the command out and each one's reason when there were any.
+// did not carry the command out and each one's reason when there were any, and the clockings
+// kept aside and left out as saved before.
 QString runDoneText(const model::CommsRunState& run);
+
+// "N clockings left out as saved before": the result line, message line and summary of what a
+// clock's pending record held as saved.
+QString leftOutAsSavedText(qsizetype count);
 
 // The outcome of a command that was not sent to the clock, for `reason`.
 model::CommandOutcome notSentOutcome(const QString& reason);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QLocale>
+
 #include "base/clock_message.h"
 #include "base/dashboard_message_box.h"
 #include "base/error_numbers.h"
@@ -15,6 +17,7 @@
 #include "legacy/link/command_catalogue.h"
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/link_services.h"
+#include "legacy/link/request_packets.h"
 #include "legacy/link/result_lines.h"
 #include "model/device_family.h"
 #include "settings/command_names.h"
@@ -215,11 +218,15 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
     // A clock whose address cannot be one is sent nothing, which ends its exchange as a failure
     // said on its lines; no box asks to check the file.
     const QString unusable = m_dispatch.unusableAddress(clockIndex);
+    const qint64 lines =
+        legacy::link::linesWithin(m_app.run.CurrentPayload, m_app.run.CurrentPayload.size());
     const bool sent = !unusable.isEmpty() || m_legacyExchange.blnSendCommand(
                                                  row->Direction, row->WireCode, row->FollowOnCode,
                                                  siteText, clockText, clockIndex);
-    const model::CommandOutcome outcome =
+    model::CommandOutcome outcome =
         unusable.isEmpty() ? m_legacyExchange.outcome() : notSentOutcome(unusable);
+    if (unusable.isEmpty())
+        sayPartDone(clockIndex, lines, outcome);
     keepClockOutcome(pass, outcome);
     // The clock's answer ended the run: no clock after it is sent the lines.
     if (outcome.endsRun)
@@ -251,6 +258,34 @@ bool ClockRecordsSender::sendToClock(Pass& pass, qint16 clockIndex, const QStrin
         base::MsgBox(m_app.flags, u"Send of command failed.  Please check file"_s,
                      platform::MsgBoxStyle::Critical, BoxTitle);
     return true;
+}
+
+// A clock whose upload STOP or a failure ended before all its lines were accepted was left part
+// done: it is named with how far it got, in the message log (and so the audit log) and the run's
+// summary (a stopped one counts as not carried out, though the clock refused none of its lines).
+void ClockRecordsSender::sayPartDone(qint16 clockIndex, qint64 lines,
+                                     model::CommandOutcome& outcome) {
+    const qint64 accepted = m_app.run.UploadLinesAccepted;
+    const bool stopped = outcome.carriedOut && m_app.flags.StopRequested;
+    if (accepted >= lines || (!stopped && (outcome.carriedOut || accepted == 0)))
+        return;
+    const QLocale counts(QLocale::English);
+    const QString noun =
+        m_app.run.CurrentCommand == Command::UploadEmployees ? u"employees"_s : u"lines"_s;
+    const QString howFar =
+        u"%1 of %2 %3 sent"_s.arg(counts.toString(accepted), counts.toString(lines), noun);
+    const QString text = stopped ? u"stopped after "_s + howFar : howFar;
+    const QString line = base::clockMessage(
+        m_app.run.ClockLabel, (accepted > 0 ? u"left part done: "_s : QString()) + text);
+    state::subShowProgressInfo(m_app, line, false);
+    if (stopped) {
+        outcome.carriedOut = false;
+        outcome.reason = text;
+    } else {
+        outcome.reason = legacy::link::notCarriedOutReason(m_app.ClockTable[size_t(clockIndex)],
+                                                           outcome.reason, outcome.answered) +
+                         u" ("_s + howFar + u")"_s;
+    }
 }
 
 // Says `reason` for every enabled and chosen clock from `firstIndex` on; `failed` counts each

@@ -57,6 +57,7 @@ private:
                        const QString& clockText, bool& hasLines);
     bool sendToClock(Pass& pass, qint16 clockIndex, const QString& siteText,
                      const QString& clockText);
+    void sayPartDone(qint16 clockIndex, qint64 lines, model::CommandOutcome& outcome);
     void keepClockOutcome(Pass& pass, const model::CommandOutcome& clock);
     void sayToClocksFrom(const Pass& pass, qint16 firstIndex, const QString& reason, bool failed);
     bool fail(qint64 number, const QString& description);

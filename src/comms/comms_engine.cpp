@@ -189,11 +189,13 @@ model::CommandOutcome CommsEngine::subStartCommsWithinRun(qint16 clockIndex,
     // takes the nested run's outcome through its own clock's.
     const QStringList notCarriedOut = run.ClocksNotCarriedOut;
     const qsizetype keptAside = run.ClockingsKeptAside;
+    const qsizetype leftOut = run.ClockingsLeftOutInRun;
     m_app.flags.CommsBusy = false;
     const model::CommandOutcome outcome =
         subNewStartCommsToClkOnList(clockIndex, command, employeeIndex);
     run.ClocksNotCarriedOut = notCarriedOut;
     run.ClockingsKeptAside = keptAside;
+    run.ClockingsLeftOutInRun = leftOut;
     if (runInHand && !m_app.flags.StopRequested)
         m_app.flags.CommsBusy = true;
     return outcome;
@@ -264,6 +266,7 @@ void CommsEngine::resetRunState(model::CommandCode command) {
     run.RecordsFileMode = false;
     run.ClocksNotCarriedOut.clear();
     run.ClockingsKeptAside = 0;
+    run.ClockingsLeftOutInRun = 0;
 }
 
 // Fills CurrentPayload from the command's payload builder when its catalogue row carries a

@@ -275,6 +275,7 @@ void Dashboard::runClockCommand(const QString& keyword, model::CommandCode comma
     // A run shown with "/S" can be stopped in its window, and the clocks after the stop
     // are never asked.
     m_app.flags.StopRequested = false;
+    showStopButton(true);
     m_comms.engine().subStartComms(command);
     if (m_app.flags.StopRequested)
         notCarriedOut(keyword + u": stopped before the run ended"_s);
@@ -494,6 +495,12 @@ void Dashboard::cmdCloseSettings_Click() {
 // back into the clock table that the waiting run reads, so they open once the run, stopped
 // here, has returned.
 void Dashboard::cmdMaintenance_Click() {
+    // The program is closing: Settings would close with it. The box that says what the exit
+    // waits for comes to the front instead.
+    if (m_exitDeferred || m_unloading) {
+        emit exitWaitRaised();
+        return;
+    }
     stopRun(AbortedViaSettingsText);
     m_app.flags.RepeatOnHold = true;
     m_app.flags.SettingsOpen = true;
@@ -624,9 +631,10 @@ void Dashboard::unload() {
     m_app.flags.ExitUnderWay = true;
     stopRun(AbortedViaExitText);
     // The clean-up saves the settings from the clock table and closes the serial port, both of
-    // which a waiting run still uses: it waits until the run has returned.
+    // which a waiting run still uses: it waits until the run has returned, and says so now.
     if (m_comms.engine().runUnderWay()) {
         m_exitDeferred = true;
+        sayExitWait();
         return;
     }
     m_unloading = true;
@@ -636,6 +644,14 @@ void Dashboard::unload() {
         timer->stop();
     m_app.flags.StopRequested = true;
     emit ended(0);
+}
+
+// The box says what the exit waits for as soon as it waits: the database worker's statement
+// (the worker says it, and bounds it), or else the run or tool that STOP ends at its next step.
+void Dashboard::sayExitWait() {
+    if (m_app.ExtDbSettings.Enabled && m_workerLoaded && m_ports.externalDb.beginExitWait())
+        return;
+    emit exitWaitShown(u"Waiting for the work under way to stop: Kestrelink closes once it has"_s);
 }
 
 // Every step runs, whatever the one before did.

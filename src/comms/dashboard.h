@@ -147,6 +147,8 @@ signals:
     // The exit waits for something (the closure mail): `text` says for what and for how long
     // at most, for the person who closed the window.
     void exitWaitShown(const QString& text);
+    // Something was asked of the window while the exit waits: the box is brought to the front.
+    void exitWaitRaised();
 
 private:
     void subInitaliseForm();
@@ -162,6 +164,7 @@ private:
     void startOrRefuse(model::CommandCode command);
     void refuseClockingsDownload();
     void subCleanUpExit();
+    void sayExitWait();
     void tmrSystemCheck_Timer();
     void tmrRunWizard_Timer();
     app::clsSelection& newSelection();

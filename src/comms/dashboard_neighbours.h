@@ -43,6 +43,10 @@ public:
     virtual void subShutdownExtDataBase() = 0;
     // Stops both machines for the exit, showing "Pausing Application Connection".
     virtual void subKillExtDataBase() = 0;
+    // The exit has begun while work holds the run gate: the machines are asked to stop and,
+    // when a step of theirs is that work, the worker says what the exit waits for and ends a
+    // statement that outlasts its bound; true then.
+    virtual bool beginExitWait() { return false; }
 };
 
 // The time-zone definitions update.

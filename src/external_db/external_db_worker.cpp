@@ -1,10 +1,13 @@
 #include "external_db/external_db_worker.h"
 
+#include <algorithm>
+
 #include <QLocale>
 #include <QThread>
 
 #include "external_db/integration_mode.h"
 #include "platform/clock.h"
+#include "platform/db/odbc_connection.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
 
@@ -17,6 +20,16 @@ using namespace Qt::StringLiterals;
 constexpr int DefaultLoadClockingsTickMs = 100;
 constexpr int DefaultGetClockersTickMs = 2000;
 const QString PausingCaption = u"Pausing Application Connection"_s;
+// How often the exit's wait looks at the statement, and how long a cancelled one has to end
+// before the box says it cannot be ended.
+constexpr int ExitWaitTickMs = 250;
+constexpr qint64 CancelGraceMs = 5000;
+// Once the statement is over, the machines stop at their next ticks, within this.
+constexpr std::chrono::milliseconds MachinesStopGrace{3000};
+
+qint64 wholeSeconds(std::chrono::milliseconds span) {
+    return std::chrono::ceil<std::chrono::seconds>(span).count();
+}
 
 } // namespace
 
@@ -29,6 +42,8 @@ ExternalDbWorker::ExternalDbWorker(state::AppContext& app, WorkerWaits waits)
     m_tmrLoadEmployees.setObjectName(u"tmrLoadEmployees"_s);
     connect(&m_tmrLoadClockings, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadClockings_Timer);
     connect(&m_tmrLoadEmployees, &QTimer::timeout, this, &ExternalDbWorker::tmrLoadEmployees_Timer);
+    m_tmrExitWait.setInterval(ExitWaitTickMs);
+    connect(&m_tmrExitWait, &QTimer::timeout, this, &ExternalDbWorker::exitWaitTick);
 }
 
 ExternalDbWorker::~ExternalDbWorker() {
@@ -50,6 +65,8 @@ void ExternalDbWorker::loadWorker() {
     m_tmrLoadEmployees.setInterval(s.GetClockersTickSize > 0 ? s.GetClockersTickSize
                                                              : DefaultGetClockersTickMs);
     m_networkProbeFailures = 0;
+    m_exitWaited.invalidate();
+    m_cancelledAtMs = -1;
     m_loadClockings.restart();
     m_getClockers.restart();
     if (isCloudClientMode(integrationModeOf(s.ConnectionType))) {
@@ -81,7 +98,9 @@ void ExternalDbWorker::runStep(QTimer& timer, const std::function<void()>& step)
         return; // the timer keeps running and ticks again
     const state::RunGate::Hold hold(m_app.runGate);
     timer.stop();
+    m_inStep = true;
     step();
+    m_inStep = false;
     if (m_loaded)
         timer.start();
 }
@@ -130,8 +149,7 @@ bool ExternalDbWorker::waitForStop(const std::function<bool()>& cancelled,
 void ExternalDbWorker::subShutdownExtDataBase() {
     if (isCloudClientMode(integrationModeOf(m_app.ExtDbSettings.ConnectionType)))
         return;
-    m_app.ExtDbSettings.LoadClockingsStopState = 1;
-    m_app.ExtDbSettings.GetClockersStopState = 1;
+    askBothToStop();
     base::ProgressWindow& progress = m_app.progressWindow();
     const QString topic = u"Please wait...."_s;
     progress.subFormStartProgress(PausingCaption, topic, QString(), true, true, u"SMALL"_s);
@@ -149,24 +167,69 @@ void ExternalDbWorker::subShutdownExtDataBase() {
     progress.subFormCloseProgress();
 }
 
-void ExternalDbWorker::subKillExtDataBase() {
+void ExternalDbWorker::askBothToStop() {
     m_app.ExtDbSettings.LoadClockingsStopState = 1;
     m_app.ExtDbSettings.GetClockersStopState = 1;
+}
+
+bool ExternalDbWorker::beginExitWait() {
+    askBothToStop();
+    // The cloud modes send no statement: their steps end by their own transfers' bounds.
+    const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
+    if (!m_inStep || isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
+        return false;
+    startExitWait();
+    return true;
+}
+
+void ExternalDbWorker::startExitWait() {
+    if (m_exitWaited.isValid())
+        return;
+    m_exitWaited.start();
+    emit exitWaitShown(u"Waiting for the database link to end its statement (at most %1 s)"_s.arg(
+        wholeSeconds(m_waits.exit)));
+    m_tmrExitWait.start();
+}
+
+// The statement is cancelled from this thread, in an event of the wait for it: the driver ends
+// it on the connection's thread, and the step that sent it goes on with its failure.
+void ExternalDbWorker::exitWaitTick() {
+    platform::db::OdbcConnection* connection = m_link.connection();
+    const qint64 waited = m_exitWaited.elapsed();
+    if (!m_inStep || !connection || waited < qint64(m_waits.exit.count()))
+        return;
+    connection->cancelStatement();
+    if (m_cancelledAtMs < 0) {
+        m_cancelledAtMs = waited;
+        emit exitWaitShown(u"The database statement did not end within %1 s: Kestrelink "
+                           u"cancelled it and closes"_s.arg(wholeSeconds(m_waits.exit)));
+        return;
+    }
+    if (waited - m_cancelledAtMs >= CancelGraceMs)
+        emit exitWaitShown(u"The database statement cannot be ended: Kestrelink has waited %1 s "
+                           u"and closes once the database ends it"_s.arg(waited / 1000));
+}
+
+void ExternalDbWorker::subKillExtDataBase() {
+    askBothToStop();
     emit pausingFrameRequested();
     platform::pumpEvents();
     const IntegrationMode mode = integrationModeOf(m_app.ExtDbSettings.ConnectionType);
     if (isCloudClientMode(mode) || mode == IntegrationMode::CloudPush)
         return;
-    // A machine stops at its next step: one in a statement that another connection holds up
-    // keeps the exit waiting.
-    const qint64 limit = std::chrono::ceil<std::chrono::seconds>(m_waits.exit).count();
-    emit exitWaitShown(
-        u"Waiting for the database link to end its statement (at most %1 s)"_s.arg(limit));
+    // A machine stops at its next step; a statement it sends meanwhile is cancelled once the
+    // exit wait has passed.
+    startExitWait();
+    const auto left = m_waits.exit - std::chrono::milliseconds(m_exitWaited.elapsed());
+    const std::chrono::milliseconds limit = std::max<std::chrono::milliseconds>(
+        left, std::min<std::chrono::milliseconds>(m_waits.exit, MachinesStopGrace));
     base::ProgressWindow& progress = m_app.progressWindow();
-    if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, m_waits.exit,
+    if (!waitForStop([&progress] { return progress.pblnCancelSelMade(); }, limit,
                      u"subKillExtDataBase()"_s, [] {}))
-        emit exitWaitShown(u"The database statement did not end within %1 s: Kestrelink closes "
-                           u"once the database ends it"_s.arg(limit));
+        emit exitWaitShown(
+            u"The database worker did not stop within %1 s: Kestrelink closes without it"_s.arg(
+                wholeSeconds(std::chrono::milliseconds(m_exitWaited.elapsed()))));
+    m_tmrExitWait.stop();
 }
 
 } // namespace kl::external_db

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -46,9 +47,12 @@ public:
     // the worker once both report stopped, on Cancel, or after the pause wait.
     void subShutdownExtDataBase() override;
     // Stops both machines at exit with the dashboard's "Pausing Application Connection" frame
-    // shown, waiting at most the exit wait, and says so (exitWaitShown); a machine still in a
-    // statement after it keeps the program until the statement ends, which is said too.
+    // shown, waiting at most the exit wait (counted from beginExitWait when the exit began
+    // there), and says so (exitWaitShown).
     void subKillExtDataBase() override;
+    // The exit has begun while work holds the run gate: both machines are asked to stop and,
+    // when that work is a step of theirs (true), the exit wait begins (startExitWait).
+    bool beginExitWait() override;
 
     // Form_Unload: both timers off.
     void unload();
@@ -80,6 +84,13 @@ private:
     // two of them ever interleave.
     void runStep(QTimer& timer, const std::function<void()>& step);
     bool bothStopped() const;
+    void askBothToStop();
+    // The box says at once what the exit waits for. A statement still under way when the exit
+    // wait has passed is cancelled; one that the driver does not end even then is said, with
+    // how long the exit has waited.
+    void startExitWait();
+    // Once a second while the exit waits: ends a statement that outlasts the exit wait.
+    void exitWaitTick();
     // Waits until both machines stopped, `cancelled` answers true or `limit` passed; false
     // when the limit ended it, which is logged with `procedure`.
     bool waitForStop(const std::function<bool()>& cancelled, std::chrono::milliseconds limit,
@@ -96,6 +107,13 @@ private:
     OracleEmployeeReader m_clockerReader;
     GetClockersMachine m_getClockers;
     bool m_loaded = false;
+    // A step of a machine is on the stack (it may wait on a statement).
+    bool m_inStep = false;
+    // Since the exit began; invalid until then.
+    QElapsedTimer m_exitWaited;
+    // When the statement under way was first cancelled, in the exit's time; negative before.
+    qint64 m_cancelledAtMs = -1;
+    QTimer m_tmrExitWait;
     QTimer m_tmrLoadClockings;
     QTimer m_tmrLoadEmployees;
 };

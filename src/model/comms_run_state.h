@@ -43,6 +43,9 @@ struct CommsRunState {
     model::CommandCode CurrentCommand = model::Command::Poll;
     QString CurrentPayload;
     qint32 PacketCount = 0;
+    // The lines of the upload payload that the clock of the legacy exchange under way has
+    // accepted so far, counted from its start.
+    qint64 UploadLinesAccepted = 0;
     QString CommandLineCommandName;
     QString StatusFilePath;
     QString RunLogPath;
@@ -67,6 +70,9 @@ struct CommsRunState {
     // The clockings this run's downloads kept out of the payroll file, in
     // Rejected_Transactions.txt.
     qsizetype ClockingsKeptAside = 0;
+    // The clockings this run's downloads left out because a clock's pending record holds them
+    // as saved before, for the run's summary.
+    qsizetype ClockingsLeftOutInRun = 0;
     // What the download of the clock being served did with the clockings its device served,
     // for its result lines (device_common::clockingCountLines words them); none when the
     // command downloaded nothing.

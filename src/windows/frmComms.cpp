@@ -33,6 +33,8 @@ using namespace Qt::StringLiterals;
 // A progress bar counts in whole steps; the dashboard's bar can stand half way (0.5 of 1).
 constexpr int BarStepsPerUnit = 2;
 constexpr int MessageLogRefreshMs = 100;
+// How long Start takes no click after it came back over STOP.
+constexpr std::chrono::milliseconds StartRestAfterRun{1000};
 
 template <typename Widget> Widget* named(Widget* widget, const QString& name) {
     widget->setObjectName(name);
@@ -132,7 +134,10 @@ frmComms::frmComms(state::AppContext& app, comms::Dashboard& dashboard, comms::C
         if (!m_filling)
             m_dashboard.setClockSelectorPosition(position);
     });
-    connect(m_cmdStart, &QPushButton::clicked, this, [this] { m_dashboard.cmdStart_Click(); });
+    connect(m_cmdStart, &QPushButton::clicked, this, [this] {
+        if (m_startRests.hasExpired())
+            m_dashboard.cmdStart_Click();
+    });
     connect(m_butStop, &QPushButton::clicked, this,
             [this] { m_dashboard.butStdApp_Click(comms::Dashboard::StopButtonIndex); });
     connect(m_cmdClearResponse, &QPushButton::clicked, this,
@@ -427,6 +432,8 @@ void frmComms::showButtons() {
     m_cmdCloseSettings->setEnabled(b.SettingsExitEnabled);
     m_cmdDoDailyRepeat->setEnabled(b.DoItNowEnabled);
     m_cmdDoPeriodicRepeat->setEnabled(b.DoItNowEnabled);
+    if (b.StartVisible && m_cmdStart->isHidden())
+        m_startRests.setRemainingTime(StartRestAfterRun);
     m_cmdStart->setVisible(b.StartVisible);
     m_cmdStart->setEnabled(b.StartEnabled);
     m_butStop->setVisible(b.StopVisible);

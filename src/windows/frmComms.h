@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -114,6 +115,10 @@ private:
     QPushButton* m_cmdRunWizard = nullptr;
     QPushButton* m_cmdMaintenance = nullptr;
     QPushButton* m_cmdCloseSettings = nullptr;
+    // Start comes back in STOP's place when a run ends: a click meant for STOP that lands just
+    // after the run ended by itself must not start the command again, so Start takes no click
+    // until this expires.
+    QDeadlineTimer m_startRests;
     // Set while the lists are refilled, so the refill is not taken for the user's choice.
     bool m_filling = false;
 };

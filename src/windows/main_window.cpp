@@ -226,6 +226,10 @@ void MainWindow::attachDashboard(comms::Dashboard& dashboard, QWidget* view) {
     connect(&dashboard, &comms::Dashboard::statusIconsChanged, this, &MainWindow::showStatusIcons);
     connect(&dashboard, &comms::Dashboard::listsChanged, this, &MainWindow::showRepeatMode);
     connect(&dashboard, &comms::Dashboard::exitWaitShown, this, &MainWindow::showExitWait);
+    connect(&dashboard, &comms::Dashboard::exitWaitRaised, this, [this] {
+        if (m_exitWait)
+            m_exitWait->raise();
+    });
     showStatusIcons();
     showRepeatMode();
 }

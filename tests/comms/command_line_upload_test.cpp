@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include "../devices/face_terminal/face_terminal_sim.h"
 #include "../devices/r7/r7_clock_sim.h"
@@ -202,6 +204,57 @@ TEST_F(CommandLineUploadTest, TheWindowCountsAMixedFileAsTheCommandLineDoes) {
     EXPECT_TRUE(app.run.ClocksNotCarriedOut.isEmpty())
         << app.run.ClocksNotCarriedOut.join('|').toStdString();
     EXPECT_EQ(facePersonIds(), QStringList{"1001"});
+}
+
+// STOP while the first of three legacy clocks takes its employees packet by packet: that clock is
+// left part done and is named with how far it got, in the summary, the message log and the
+// audit log, beside the clocks after it that were sent nothing.
+TEST_F(CommandLineUploadTest, AStoppedEmployeeUploadNamesTheClockLeftPartDone) {
+    ASSERT_TRUE(sim.start(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
+                                          "UED": [{"payload": "ACK", "delayMs": 100}],
+                                          "AED": [{"payload": "ACK", "delayMs": 100}]}})"))
+        << sim.errorText().toStdString();
+    site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()),
+                   kl::test::tcpClock("2", "Door", sim.port()),
+                   kl::test::tcpClock("3", "Yard", sim.port())};
+    QString employees;
+    for (int i = 0; i < 1000; ++i)
+        employees += QString("****.****,%1,Employee number %1\r\n").arg(10000 + i);
+    folder.writeFile("Data/Employee.txt", employees.toLatin1());
+    writeSite();
+    ASSERT_TRUE(load());
+    // The first packet goes as UED, the ones after it as AED.
+    const auto packetsTo = [this](const QByteArray& clock) {
+        return framesFor(clock, "UED").size() + framesFor(clock, "AED").size();
+    };
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (packetsTo("0001") < 3)
+            return;
+        stopper.stop();
+        dashboard->butStdApp_Click(kl::comms::Dashboard::StopButtonIndex);
+    });
+    stopper.start(1);
+    comms->engine().subStartComms(kl::model::Command::UploadEmployees);
+
+    ASSERT_GE(packetsTo("0001"), 3) << app.messageLog.text().toStdString();
+    ASSERT_EQ(packetsTo("0002"), 0);
+    const QStringList& notDone = app.run.ClocksNotCarriedOut;
+    ASSERT_EQ(notDone.size(), 3) << notDone.join('|').toStdString();
+    static const QRegularExpression howFar(
+        "^1\\.1: stopped after ([0-9]+) of 1,000 employees sent$");
+    const QRegularExpressionMatch match = howFar.match(notDone[0]);
+    ASSERT_TRUE(match.hasMatch()) << notDone[0].toStdString();
+    const int sent = match.captured(1).toInt();
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 1000);
+    EXPECT_TRUE(notDone[1].startsWith("1.2: ")) << notDone[1].toStdString();
+    const QString line =
+        QString("Clock # 1.1 - left part done: stopped after %1 of 1,000 employees sent").arg(sent);
+    EXPECT_TRUE(QString::fromLatin1(auditLog()).contains(line)) << auditLog().toStdString();
+    EXPECT_TRUE(app.messageLog.text().contains(line));
+    EXPECT_TRUE(comms->engine().progress().display().Label.contains(
+        "1.1: stopped after " + QString::number(sent) + " of 1,000 employees sent"));
 }
 
 // R7-series clocks and face terminals skip the upload files their family does not take, as

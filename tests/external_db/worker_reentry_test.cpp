@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -92,10 +95,11 @@ TEST_P(WorkerReentry, TicksAndALoadNowClickDuringASlowStepStartNoOtherStep) {
     EXPECT_FALSE(moved);
 }
 
-// The exit asked for while a step waits on a statement that the test's connection holds back on
-// a lock: it says what it waits for and the longest it will, then, when the statement outlasts
-// that, that the program closes once the statement ends; the events run all the while.
-TEST_P(WorkerReentry, AnExitDuringAHeldStatementSaysWhatItWaitsForAndHowLong) {
+// The exit begun while a step waits on a statement that the test's connection holds back on a
+// lock it never lets go: the box says at once what the exit waits for and the longest it will;
+// once that has passed the statement is cancelled, the step ends, and the machines stop. The
+// events run all the while.
+TEST_P(WorkerReentry, AnExitDuringAHeldStatementCancelsItAfterTheBound) {
     if (QString::fromLatin1(GetParam()) != u"postgres"_s)
         GTEST_SKIP() << "only a server holds a statement back on a lock";
     m_worker.reset();
@@ -106,38 +110,43 @@ TEST_P(WorkerReentry, AnExitDuringAHeldStatementSaysWhatItWaitsForAndHowLong) {
 
     ExternalDbWorker& worker = *m_worker;
     QSignalSpy said(&worker, &ExternalDbWorker::exitWaitShown);
-    const auto inSlowStep = [this] {
-        return inEngineProbe();
-    };
-    bool exiting = false;
-    bool released = false;
-    int turnsWhileExiting = 0;
+    int turnsWhileWaiting = 0;
+    std::optional<bool> stepWaitedFor;
+    QElapsedTimer sinceExit;
     // A timer of its own: Qt does not deliver a timer's tick again while its slot runs.
     QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] { turnsWhileExiting += exiting ? 1 : 0; });
+    QObject::connect(&turns, &QTimer::timeout,
+                     [&] { turnsWhileWaiting += stepWaitedFor && m_app.runGate.held() ? 1 : 0; });
     turns.start(1);
     QTimer observer;
     QObject::connect(&observer, &QTimer::timeout, [&] {
-        if (released || !inSlowStep())
+        if (stepWaitedFor || !inEngineProbe())
             return;
-        exiting = true;
-        worker.subKillExtDataBase();
-        exiting = false;
-        released = true;
-        platform::db::DbError commitError;
-        EXPECT_TRUE(m_db.commit(commitError)) << commitError.text.toStdString();
+        observer.stop();
+        sinceExit.start();
+        stepWaitedFor = worker.beginExitWait();
     });
     observer.start(1);
     worker.loadWorker();
-    EXPECT_TRUE(test::waitGenerously([&] { return released && !inSlowStep(); }));
+    ASSERT_TRUE(test::waitGenerously([&] { return stepWaitedFor && !m_app.runGate.held(); }));
+    const qint64 stepEndedAfterMs = sinceExit.elapsed();
+    worker.subKillExtDataBase();
     worker.unload();
+    platform::db::DbError commitError;
+    EXPECT_TRUE(m_db.commit(commitError)) << commitError.text.toStdString();
 
-    ASSERT_EQ(said.count(), 2);
+    EXPECT_TRUE(*stepWaitedFor);
+    ASSERT_GE(said.count(), 2);
     EXPECT_EQ(said[0][0].toString(),
               u"Waiting for the database link to end its statement (at most 1 s)"_s);
-    EXPECT_EQ(said[1][0].toString(), u"The database statement did not end within 1 s: "
-                                     u"Kestrelink closes once the database ends it"_s);
-    EXPECT_GT(turnsWhileExiting, 10);
+    EXPECT_EQ(
+        said[1][0].toString(),
+        u"The database statement did not end within 1 s: Kestrelink cancelled it and closes"_s);
+    EXPECT_GE(stepEndedAfterMs, 1000);
+    EXPECT_LT(stepEndedAfterMs, 5000);
+    EXPECT_EQ(m_app.ExtDbSettings.LoadClockingsStopState, 2);
+    EXPECT_EQ(m_app.ExtDbSettings.GetClockersStopState, 2);
+    EXPECT_GT(turnsWhileWaiting, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WorkerReentry, ::testing::Values("postgres", "sqlite"),

@@ -146,8 +146,8 @@ TEST_F(WorkerWithoutDatabase, AMachineThatCannotStopIsLeftAfterTheWait) {
     ASSERT_EQ(said.count(), 2);
     EXPECT_EQ(said[0][0].toString(),
               u"Waiting for the database link to end its statement (at most 1 s)"_s);
-    EXPECT_EQ(said[1][0].toString(), u"The database statement did not end within 1 s: "
-                                     u"Kestrelink closes once the database ends it"_s);
+    EXPECT_EQ(said[1][0].toString(),
+              u"The database worker did not stop within 1 s: Kestrelink closes without it"_s);
 }
 
 TEST_F(WorkerWithoutDatabase, TheCloudClientModesBootWithoutRunningAMachine) {

@@ -52,17 +52,20 @@ protected:
     void writeSite() { folder.writeFile("KVDClock.ini", site.kvdClockIni()); }
 
     // Reads the settings as the start does and loads the dashboard; false when the load
-    // ended the program. The dashboard asks `scheduler` for the schedule and the alarm mail
-    // when it is given, else the recording neighbours.
-    bool load(comms::RepeatSchedulerPort* scheduler = nullptr) {
+    // ended the program. The dashboard asks `scheduler` for the schedule and the alarm mail,
+    // and `externalDb` for the database worker, when they are given, else the recording
+    // neighbours.
+    bool load(comms::RepeatSchedulerPort* scheduler = nullptr,
+              comms::ExternalDbPort* externalDb = nullptr) {
         app::blnAppInit(app);
         app::blnReadSettingsAtStart(app);
         comms = std::make_unique<comms::CommsWiring>(app, legacy::link::TransportOptions{});
         comms::DashboardPorts ports = neighbours.ports();
         dashboard = std::make_unique<comms::Dashboard>(
             app, *comms,
-            comms::DashboardPorts{scheduler ? *scheduler : ports.scheduler, ports.externalDb,
-                                  ports.timeZoneUpdate, ports.windows});
+            comms::DashboardPorts{scheduler ? *scheduler : ports.scheduler,
+                                  externalDb ? *externalDb : ports.externalDb, ports.timeZoneUpdate,
+                                  ports.windows});
         ended = std::make_unique<QSignalSpy>(dashboard.get(), &comms::Dashboard::ended);
         return dashboard->Form_Load();
     }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "comms/command_line_exit.h"
+#include "external_db/external_db_worker.h"
+#include "platform/db/odbc_connection.h"
 #include "platform/event_pump.h"
 #include "scheduler/alarm_mailer.h"
 #include "scheduler/alarm_notification.h"
@@ -29,7 +33,9 @@
 #include "scheduler/repeat_sequences.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
+#include "support/odbc_sources.h"
 #include "support/pinned_clock.h"
+#include "support/postgres_cluster.h"
 #include "support/smtp_sink.h"
 #include "windows/frmComms.h"
 #include "windows/main_window.h"
@@ -155,6 +161,81 @@ TEST_F(FrmCommsTest, StopDuringARunEndsItBeforeTheNextClock) {
     EXPECT_EQ(sim.frames().size(), 1);
     EXPECT_TRUE(app.flags.StopRequested);
     EXPECT_TRUE(control<QPushButton>("cmdStart")->isVisible());
+}
+
+// STOP and Start share one place: a click meant for STOP that lands just after the run ended by
+// itself finds Start there, and starts nothing; a moment later Start runs the command again.
+TEST_F(FrmCommsTest, AStopClickLandingAfterTheRunEndedStartsNothing) {
+    open({}, 1);
+    highlight("Get Status");
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    ASSERT_EQ(sim.frames().size(), 1);
+
+    QWidget* column = stopButton()->parentWidget();
+    QWidget* atStopsPlace = column->childAt(stopButton()->geometry().center());
+    ASSERT_EQ(atStopsPlace, control<QPushButton>("cmdStart"));
+    QTest::mouseClick(atStopsPlace, Qt::LeftButton);
+    EXPECT_EQ(sim.frames().size(), 1);
+    EXPECT_FALSE(messageLog().contains("Aborted via STOP"));
+
+    EXPECT_TRUE(kl::test::waitGenerously([&] {
+        QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+        return sim.frames().size() == 2;
+    }));
+}
+
+// A command-line run shown with "/S" uncovers STOP in its window, and STOP ends it before the
+// next clock.
+TEST_F(FrmCommsTest, ARunShownWithSlashSShowsStop) {
+    ASSERT_TRUE(startSim(
+        R"({"replies": {"STA": [{"payload": "Online~Idle~Mains OK~Battery OK", "delayMs": 1500}]}})",
+        3));
+    writeSite();
+    ASSERT_TRUE(load());
+    showWindow();
+    bool stopUncovered = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (sim.frames().isEmpty())
+            return;
+        watcher.stop();
+        stopUncovered = stopButton()->isVisible() && !control<QPushButton>("cmdStart")->isVisible();
+        QTest::mouseClick(stopButton(), Qt::LeftButton);
+    });
+    watcher.start(10);
+    EXPECT_EQ(dashboard->runCommandLine("STATUS /S"), kl::comms::CommandLineExit::CommandFailed);
+    EXPECT_TRUE(stopUncovered);
+    EXPECT_EQ(sim.frames().size(), 1);
+}
+
+// A clock that serves its clockings again after they were saved has them left out as its
+// pending record says: the window's message log and summary give the count in the command line's
+// words, not only "Done".
+TEST_F(FrmCommsTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheWindow) {
+    const QByteArray scenario = R"({"site": "0001", "clock": "0001", "clockings": [
+        "0001.0001,I,2002,02/03/2026,08:00:00,,,,,,",
+        "0001.0001,I,2002,02/03/2026,08:01:00,,,,,,",
+        "0001.0001,O,2002,02/03/2026,17:00:00,,,,,,"]})";
+    site.commandProfile = "0,F~1,F~2,F~3,F~4,F~5,F~6,F~7,T";
+    open(scenario, 1);
+    highlight("Download Clockings");
+    QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+    EXPECT_FALSE(messageLog().contains("left out as saved before"));
+
+    kl::test::LegacyClockSim again;
+    ASSERT_TRUE(again.start(scenario)) << again.errorText().toStdString();
+    app.ClockTable[0].RemotePort = QString::number(again.port());
+    EXPECT_TRUE(kl::test::waitGenerously([&] {
+        QTest::mouseClick(control<QPushButton>("cmdStart"), Qt::LeftButton);
+        return !again.frames().isEmpty();
+    }));
+
+    EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("2002"), 3);
+    EXPECT_TRUE(messageLog().contains(
+        "Clock # 1.1 - 3 clockings left out as saved before: the clock's pending record in the "
+        "program folder holds them as saved"))
+        << messageLog().toStdString();
+    EXPECT_EQ(control<QLabel>("lblProgress")->text(), "Done, 3 clockings left out as saved before");
 }
 
 TEST_F(FrmCommsTest, CtrlQAsksAndNoKeepsTheProgramRunning) {
@@ -294,6 +375,74 @@ TEST_F(FrmCommsTest, AnExitThatWaitsForTheClosureMailSaysWhatItWaitsFor) {
     EXPECT_EQ(shownWhileWaiting, "Waiting for the closure mail to 127.0.0.1 (at most 30 s)");
     EXPECT_FALSE(server.has_value()) << "the exit ended before the mail waited";
     EXPECT_EQ(ended->count(), 1);
+}
+
+// Exit while the database worker waits on a statement that another connection holds back on a
+// lock it never lets go: the box says at once what the exit waits for and for how long at most;
+// Settings clicked meanwhile brings the box to the front and opens nothing; once the bound has
+// passed the statement is cancelled and the program ends.
+TEST_F(FrmCommsTest, AnExitDuringAHeldDatabaseStatementSaysSoAtOnceAndEndsWithinItsBound) {
+    QString failure;
+    kl::test::PostgresCluster* cluster = kl::test::PostgresCluster::shared(failure);
+    ASSERT_NE(cluster, nullptr) << failure.toStdString();
+    ASSERT_TRUE(cluster->createDatabase("klexitwait", failure)) << failure.toStdString();
+    kl::test::OdbcSources::shared().addPostgres("KLEXITWAIT", cluster->socketFolder(), "klexitwait",
+                                                kl::test::PostgresCluster::userName());
+    kl::platform::db::OdbcConnection holder;
+    kl::platform::db::DbError error;
+    qint64 rows = 0;
+    ASSERT_TRUE(holder.open("KLEXITWAIT", error)) << error.text.toStdString();
+    ASSERT_TRUE(holder.execute("CREATE TABLE tblSystemVars (strSystemVar VARCHAR(50), "
+                               "strSystemValue VARCHAR(255))",
+                               {}, rows, error))
+        << error.text.toStdString();
+    ASSERT_TRUE(holder.beginTransaction(error)) << error.text.toStdString();
+    ASSERT_TRUE(
+        holder.execute("LOCK TABLE tblSystemVars IN ACCESS EXCLUSIVE MODE", {}, rows, error))
+        << error.text.toStdString();
+
+    ASSERT_TRUE(startSim({}, 1));
+    writeSite();
+    kl::external_db::ExternalDbWorker worker(
+        app, kl::external_db::WorkerWaits{std::chrono::seconds(2), std::chrono::seconds(2)});
+    ASSERT_TRUE(load(nullptr, &worker));
+    ASSERT_NO_FATAL_FAILURE(showWindow());
+    // As the program wires them.
+    QObject::connect(&worker, &kl::external_db::ExternalDbWorker::exitWaitShown, window.get(),
+                     &kl::windows::MainWindow::showExitWait);
+    kl::model::ExtDbSettingsRecord& s = app.ExtDbSettings;
+    s.Enabled = true;
+    s.ConnectionType = "TempovantV3";
+    s.ODBC_DSN = "KLEXITWAIT";
+    s.ODBC_USER_ID = kl::test::PostgresCluster::userName();
+    s.GetClockingsTickSize = 1;
+    s.GetClockersTickSize = 1;
+
+    QElapsedTimer sinceExit;
+    QString shownAtOnce;
+    bool settingsOpened = true;
+    QTimer observer;
+    QObject::connect(&observer, &QTimer::timeout, [&] {
+        if (!app.runGate.held() || !worker.link().connection())
+            return;
+        observer.stop();
+        sinceExit.start();
+        QTest::mouseClick(control<QPushButton>("cmdCloseSettings"), Qt::LeftButton);
+        auto* box = window->findChild<QMessageBox*>("exitWaitBox");
+        shownAtOnce = box && box->isVisible() ? box->text() : QString();
+        QTest::mouseClick(control<QPushButton>("cmdMaintenance"), Qt::LeftButton);
+        settingsOpened = neighbours.calls.contains("subFormStartMaintenance");
+    });
+    observer.start(1);
+    dashboard->startDashboardMode();
+    EXPECT_TRUE(kl::test::waitGenerously([&] { return ended->count() == 1; }));
+    const qint64 endedAfterMs = sinceExit.elapsed();
+    EXPECT_TRUE(holder.commit(error)) << error.text.toStdString();
+
+    EXPECT_EQ(shownAtOnce, "Waiting for the database link to end its statement (at most 2 s)");
+    EXPECT_FALSE(settingsOpened);
+    EXPECT_GE(endedAfterMs, 2000);
+    EXPECT_LT(endedAfterMs, 2000 + 5000);
 }
 
 TEST_F(FrmCommsTest, TheWindowStaysResponsiveDuringALongDownload) {

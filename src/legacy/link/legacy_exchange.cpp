@@ -87,6 +87,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
 
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
+    run.UploadLinesAccepted = 0;
     m_session.Outcome = {};
     const model::ClockRecord* clock = clockOf(call);
     if (!clock)
@@ -292,6 +293,7 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
     run.SendFinished = false;
     m_app.lamps.subShowClockSendLight();
     run.ReplyMnemonic = call.code;
+    const qsizetype packetFrom = call.packetStart;
     QString data = nextPacketData(run.CurrentPayload, call.code, call.packetStart);
     if (is(call.code, "WCS"_L1))
         data = run.ClockReplyText;
@@ -305,6 +307,10 @@ LegacyExchange::Step LegacyExchange::sendRequest(Call& call) {
                               call.code.toLatin1(), data.toLatin1());
 
     const Step attempts = sendAttempts(call, frame);
+    // How far an upload got, for a run that stops or fails before its end to say.
+    if (attempts == Step::Next && !run.NetworkFailure && m_session.Outcome.carriedOut)
+        run.UploadLinesAccepted = std::max(
+            run.UploadLinesAccepted, linesWithin(run.CurrentPayload, packetFrom + data.size()));
     if (attempts != Step::Next)
         return attempts;
     return chooseNextRequest(call);

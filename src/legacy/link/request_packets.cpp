@@ -1,5 +1,7 @@
 #include "legacy/link/request_packets.h"
 
+#include <algorithm>
+
 namespace kl::legacy::link {
 
 QString nextPacketData(const QString& payload, const QString& code, qsizetype& start) {
@@ -30,6 +32,15 @@ qint32 countPackets(const QString& payload) {
         if (start == before)
             return count;
     }
+}
+
+qint64 linesWithin(const QString& payload, qsizetype end) {
+    end = std::clamp<qsizetype>(end, 0, payload.size());
+    const QStringView within = QStringView(payload).left(end);
+    qint64 lines = within.count(QLatin1Char('\n'));
+    if (end == payload.size() && !within.isEmpty() && !within.endsWith(QLatin1Char('\n')))
+        ++lines;
+    return lines;
 }
 
 } // namespace kl::legacy::link

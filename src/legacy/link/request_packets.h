@@ -19,4 +19,8 @@ QString nextPacketData(const QString& payload, const QString& code, qsizetype& s
 // (one for a payload that fits in a single request, an empty one included).
 qint32 countPackets(const QString& payload);
 
+// The lines of `payload` that lie wholly within its first `end` characters; a last line
+// without its line feed counts once `end` reaches the payload's end.
+qint64 linesWithin(const QString& payload, qsizetype end);
+
 } // namespace kl::legacy::link

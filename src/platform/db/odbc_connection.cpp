@@ -81,7 +81,8 @@ template <typename Answer> bool settle(const std::optional<Answer>& answer, DbEr
 // Runs `call` with the connection's session on its thread, the session made first when the
 // connection has none; a session that cannot be made fails the call as a connection failure.
 template <typename Answer, typename Call>
-std::optional<Answer> onSession(DedicatedThread& thread, OdbcSession*& session, Call call) {
+std::optional<Answer> onSession(DedicatedThread& thread, std::atomic<OdbcSession*>& session,
+                                Call call) {
     return thread.result([&session, &call] {
         Answer answer;
         if (!session) {
@@ -91,8 +92,8 @@ std::optional<Answer> onSession(DedicatedThread& thread, OdbcSession*& session, 
             else
                 answer.error = {DbErrorKind::ConnectionFailed, {}, failure};
         }
-        if (session)
-            answer.ok = call(*session, answer);
+        if (OdbcSession* made = session)
+            answer.ok = call(*made, answer);
         return answer;
     });
 }
@@ -102,8 +103,14 @@ std::optional<Answer> onSession(DedicatedThread& thread, OdbcSession*& session, 
 OdbcConnection::OdbcConnection() = default;
 
 OdbcConnection::~OdbcConnection() {
+    // In a process forked from the one that cancelled, the thread does not exist: its object is
+    // left behind, as joining or destroying it would never end.
+    if (m_canceller.joinable() && m_thread.hasStarted())
+        m_canceller.join();
+    else if (m_canceller.joinable())
+        (void)new std::thread(std::move(m_canceller));
     if (m_thread.hasStarted())
-        m_thread.run([&session = m_session] { delete session; });
+        m_thread.run([&session = m_session] { delete session.exchange(nullptr); });
 }
 
 bool OdbcConnection::open(const QString& connectionText, DbError& error) {
@@ -118,15 +125,19 @@ bool OdbcConnection::open(const QString& connectionText, DbError& error) {
 bool OdbcConnection::isOpen() const {
     if (!m_thread.hasStarted())
         return false;
-    return m_thread.result([&session = m_session] { return session && session->isOpen(); })
+    return m_thread
+        .result([&session = m_session] {
+            const OdbcSession* made = session;
+            return made && made->isOpen();
+        })
         .value_or(false);
 }
 
 void OdbcConnection::close() {
     if (m_thread.hasStarted())
         m_thread.run([&session = m_session] {
-            if (session)
-                session->close();
+            if (OdbcSession* made = session)
+                made->close();
         });
 }
 
@@ -184,8 +195,21 @@ bool OdbcConnection::commit(DbError& error) {
 void OdbcConnection::rollback() {
     ++m_statementCount;
     m_thread.run([&session = m_session] {
-        if (session)
-            session->rollback();
+        if (OdbcSession* made = session)
+            made->rollback();
+    });
+}
+
+void OdbcConnection::cancelStatement() {
+    OdbcSession* session = m_session;
+    if (!m_thread.hasStarted() || !session || m_cancelling.exchange(true))
+        return;
+    // The thread before has ended, or it would still be cancelling.
+    if (m_canceller.joinable())
+        m_canceller.join();
+    m_canceller = std::thread([session, &cancelling = m_cancelling] {
+        session->cancel();
+        cancelling = false;
     });
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -63,14 +66,26 @@ public:
     // Undoes the unit; failures are ignored, as the connection then rolls back on its own.
     void rollback();
 
+    // Ends the statement under way on the connection's thread, from the thread that waits for
+    // it (an event of that wait): the driver is asked to cancel it (SQLCancel), and the call
+    // that sent it fails with the driver's words. With nothing under way it does nothing. The
+    // request goes from a thread of its own, as a driver manager that serialises every call
+    // would hold it until the statement ends; a request still held so is not sent again. A
+    // driver may not honour it; the caller learns that only by the statement going on.
+    void cancelStatement();
+
     // Statements sent since the connection was made (transaction control included).
     qint64 statementCount() const { return m_statementCount; }
 
 private:
     mutable platform::DedicatedThread m_thread;
     // Made by the database module on the connection's thread at its first call, and used and
-    // deleted only there; a process forked from this one never touches it.
-    OdbcSession* m_session = nullptr;
+    // deleted only there, but for cancelStatement; a process forked from this one never
+    // touches it.
+    std::atomic<OdbcSession*> m_session = nullptr;
+    // The last cancel request's thread, and whether it is still in the driver.
+    std::thread m_canceller;
+    std::atomic<bool> m_cancelling = false;
     qint64 m_statementCount = 0;
 };
 

@@ -33,6 +33,11 @@ public:
     virtual bool callProcedure(const QString& name, const QStringList& inputs, QVariant& output,
                                DbError& error) = 0;
 
+    // Asks the driver to end the statement under way on the session's thread (SQLCancel): the
+    // one call made from another thread, while that statement runs. Nothing under way, nothing
+    // done; the statement ended fails with the driver's words.
+    virtual void cancel() = 0;
+
     virtual bool beginTransaction(DbError& error) = 0;
     virtual bool commit(DbError& error) = 0;
     virtual void rollback() = 0;

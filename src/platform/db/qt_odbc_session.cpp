@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <mutex>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -30,17 +31,23 @@ QString newConnectionName() {
     return u"kl_odbc_%1"_s.arg(++counter);
 }
 
-// The first diagnostic record of the statement handle behind `query`: Qt's driver keeps the
-// driver's message but drops the SQLSTATE, which tells a syntax error from the rest.
-QString sqlStateOf(const QSqlQuery& query) {
+// The ODBC statement handle behind `query`, once it is prepared; null when the driver hands out
+// none.
+SQLHANDLE statementOf(const QSqlQuery& query) {
     const QSqlResult* result = query.result();
     if (!result)
-        return {};
+        return nullptr;
     const QVariant handle = result->handle();
     // The ODBC result hands its statement handle out as a plain pointer.
     if (handle.metaType() != QMetaType::fromType<void*>())
-        return {};
-    SQLHANDLE statement = handle.value<void*>();
+        return nullptr;
+    return handle.value<void*>();
+}
+
+// The first diagnostic record of the statement handle behind `query`: Qt's driver keeps the
+// driver's message but drops the SQLSTATE, which tells a syntax error from the rest.
+QString sqlStateOf(const QSqlQuery& query) {
+    SQLHANDLE statement = statementOf(query);
     if (!statement)
         return {};
     SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
@@ -66,15 +73,46 @@ bool fail(const QSqlQuery& query, DbError& error) {
     return false;
 }
 
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError& error) {
+// The statement under way on a session's thread, for cancel() from another thread: set from
+// its prepare to the end of its rows, under the lock that cancel() takes, so a statement is
+// never cancelled after its handle was let go.
+class RunningStatement {
+public:
+    class Mark {
+    public:
+        Mark(RunningStatement& running, const QSqlQuery& query) : m_running(running) {
+            const std::lock_guard lock(m_running.m_lock);
+            m_running.m_statement = statementOf(query);
+        }
+        ~Mark() {
+            const std::lock_guard lock(m_running.m_lock);
+            m_running.m_statement = nullptr;
+        }
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+
+    private:
+        RunningStatement& m_running;
+    };
+
+    void cancel() {
+        const std::lock_guard lock(m_lock);
+        if (m_statement)
+            SQLCancel(m_statement);
+    }
+
+private:
+    std::mutex m_lock;
+    SQLHANDLE m_statement = nullptr;
+};
+
+bool prepare(QSqlQuery& query, const QString& sql, const QVariantList& values, DbError& error) {
     error.clear();
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         return fail(query, error);
     for (const QVariant& value : values)
         query.addBindValue(value);
-    if (!query.exec())
-        return fail(query, error);
     return true;
 }
 
@@ -122,8 +160,11 @@ public:
                 qsizetype maxRows) override {
         rows.clear();
         QSqlQuery query(database());
-        if (!run(query, sql, values, error))
+        if (!prepare(query, sql, values, error))
             return false;
+        const RunningStatement::Mark running(m_running, query);
+        if (!query.exec())
+            return fail(query, error);
         const QStringList columns = columnsOf(query);
         while ((maxRows < 0 || rows.size() < maxRows) && query.next()) {
             QVariantList row;
@@ -141,8 +182,11 @@ public:
                  DbError& error) override {
         rowsAffected = -1;
         QSqlQuery query(database());
-        if (!run(query, sql, values, error))
+        if (!prepare(query, sql, values, error))
             return false;
+        const RunningStatement::Mark running(m_running, query);
+        if (!query.exec())
+            return fail(query, error);
         rowsAffected = query.numRowsAffected();
         return true;
     }
@@ -160,6 +204,7 @@ public:
             query.addBindValue(input);
         // Qt's driver sizes an output buffer by the text bound in its place.
         query.addBindValue(QString(ProcedureOutputCapacity, QLatin1Char(' ')), QSql::Out);
+        const RunningStatement::Mark running(m_running, query);
         if (!query.exec())
             return fail(query, error);
         output = query.boundValue(inputs.size());
@@ -187,6 +232,8 @@ public:
 
     void rollback() override { database().rollback(); }
 
+    void cancel() override { m_running.cancel(); }
+
 private:
     QSqlDatabase database() const {
         if (!QSqlDatabase::contains(m_name))
@@ -200,6 +247,7 @@ private:
     }
 
     const QString m_name;
+    RunningStatement m_running;
 };
 
 } // namespace

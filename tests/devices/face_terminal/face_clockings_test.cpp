@@ -580,7 +580,7 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
         for (const int run : {1, 2, 3}) {
             SCOPED_TRACE(run);
             app.messageLog.clear();
-            app.run.ClockingsLeftOutAsSaved = 0;
+            app.run.ClockDownloadCounts.reset();
             ASSERT_TRUE(download()) << resultText.toStdString();
             // Only what reached the payroll file is said as saved.
             EXPECT_EQ(resultText,
@@ -595,7 +595,8 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
             EXPECT_EQ(sim->records().size(), c.untimed);
             const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
             EXPECT_EQ(rejected.count("\r\n"), c.untimed);
-            EXPECT_EQ(app.run.ClockingsLeftOutAsSaved, 0);
+            ASSERT_TRUE(app.run.ClockDownloadCounts);
+            EXPECT_EQ(app.run.ClockDownloadCounts->savedBefore, 0);
             int said = 0;
             const QRegularExpression note(" > (\\d+) clockings? without a usable time, left on "
                                           "the terminal$");
