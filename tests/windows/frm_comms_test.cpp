@@ -233,7 +233,7 @@ TEST_F(FrmCommsTest, ClockingsLeftOutAsSavedBeforeAreCountedInTheWindow) {
     EXPECT_EQ(folder.readFile("Data/Transactions.txt").count("2002"), 3);
     EXPECT_TRUE(messageLog().contains(
         "Clock # 1.1 - 3 clockings left out as saved before: the clock's pending record in the "
-        "program folder holds them as saved"))
+        "program folder holds them"))
         << messageLog().toStdString();
     EXPECT_EQ(control<QLabel>("lblProgress")->text(), "Done, 3 clockings left out as saved before");
 }
