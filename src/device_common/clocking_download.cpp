@@ -76,7 +76,6 @@ DownloadReport Driver::run() {
             .savedBefore = m_report.repeated,
             .keptAsideBefore = m_report.repeatedAside,
         };
-        m_report.leftBehind = m_source.recordsLeftBehind();
     }
     m_report.claimed = m_source.claimedCount();
     // Every save is durable in its journal already: the files themselves are flushed once, for

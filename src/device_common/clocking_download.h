@@ -67,10 +67,6 @@ public:
     // no longer on the device, and the clock's pending record forgets it. False unless the
     // device's end of list says so.
     virtual bool listingComplete() const { return false; }
-    // Why records the download could not reach stay on the device (records it cannot list
-    // past, or may not clear); empty when none do. A download that leaves such records is
-    // never carried out.
-    virtual QString recordsLeftBehind() const { return {}; }
     // Told what became of each block (saved, cleared, refused), for its progress line.
     virtual void blockDone(qint32 number, const FetchedBlock& block, const SinkResult& result) {
         Q_UNUSED(number);
@@ -122,8 +118,6 @@ struct DownloadReport {
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
-    // The source's BlockSource::recordsLeftBehind at the end.
-    QString leftBehind;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.

@@ -33,8 +33,6 @@ DownloadVerdict downloadVerdict(const DownloadReport& report) {
         reasons << ArchiveCopyFailed;
     if (claimNotServed(report))
         reasons << claimNotServedText(report.claimed, report.served);
-    if (!report.leftBehind.isEmpty())
-        reasons << report.leftBehind;
     verdict.carriedOut = report.complete() && reasons.isEmpty();
     verdict.reason = reasons.join(u"; "_s);
     return verdict;

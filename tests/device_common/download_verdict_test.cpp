@@ -33,8 +33,6 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
     servedMore.claimed = 2;
     DownloadReport stoppedUnarchived = report(Ending::Stopped);
     stoppedUnarchived.archived = false;
-    DownloadReport leftBehind = report(Ending::Complete);
-    leftBehind.leftBehind = "4 clockings the terminal lists first have no time";
     const QString ceiling = "the device kept serving clockings: stopped after 1000000";
     for (const VerdictCase& c : {
              VerdictCase{"complete", report(Ending::Complete), true, ""},
@@ -46,8 +44,6 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
              VerdictCase{"served more than claimed", servedMore, true, ""},
              VerdictCase{"stopped after a failed archive copy", stoppedUnarchived, false,
                          "Stopped; " + ArchiveCopyFailed},
-             VerdictCase{"records left behind", leftBehind, false,
-                         "4 clockings the terminal lists first have no time"},
          }) {
         SCOPED_TRACE(c.name);
         const DownloadVerdict verdict = downloadVerdict(c.report);
