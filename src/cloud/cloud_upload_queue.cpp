@@ -1,6 +1,7 @@
 #include "cloud/cloud_upload_queue.h"
 
-#include <QDir>
+#include <chrono>
+
 #include <QFile>
 
 #include "base/error_numbers.h"
@@ -68,12 +69,11 @@ void subForgetBatchInFlight() {
 }
 
 qsizetype takeUnsettledBatch() {
-    // A replacement written ahead of its rename and never renamed is only a copy.
-    const QDir folder(platform::programFolder());
-    for (const QString& name : {UploadWorkFileName, UploadInFlightFileName}) {
-        for (const QString& left : folder.entryList({name + u".??????"_s}, QDir::Files))
-            QFile::remove(folder.filePath(left));
-    }
+    // A replacement written ahead of its rename and never renamed is only a copy: no upload
+    // is under way to be writing one now.
+    platform::removeInterruptedReplacements(platform::programFolder(),
+                                            {UploadWorkFileName, UploadInFlightFileName},
+                                            std::chrono::system_clock::now());
     QStringList batch;
     QString failure;
     const QString note = platform::programPath(UploadInFlightFileName);

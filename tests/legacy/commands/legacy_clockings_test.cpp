@@ -66,10 +66,12 @@ TEST_F(HandlersSimTest, TheSaveIsToldWithTheClocksEot) {
         const qsizetype before = received().size();
         engine.subStartComms(c.command);
 
+        // The clock's EOT line, then the end transaction's answer; what the dispatch says of
+        // the clock's counts may follow.
         const QStringList shown = clockLines();
-        ASSERT_GE(shown.size(), 2);
-        EXPECT_EQ(shown[shown.size() - 2], c.saved);
-        EXPECT_EQ(shown.last(), "Clock # 1.2 -   Received ACK  Download Complete");
+        const qsizetype done = shown.lastIndexOf("Clock # 1.2 -   Received ACK  Download Complete");
+        ASSERT_GE(done, 1) << shown.join('\n').toStdString();
+        EXPECT_EQ(shown[done - 1], c.saved);
         EXPECT_EQ(received().mid(before).filter(" ETP "), QStringList{"0001.0002 ETP "});
         EXPECT_EQ(received().last(), "0001.0002 ETP ");
         sim.stop();
