@@ -43,6 +43,7 @@ def handler_class(options):
                 self.wfile.write(b"p" * piece)
                 sent += piece
                 if sent < total:
+                    # The pace is what the test is about: a slow or stalling link.
                     time.sleep(ms / 1000)
 
         def do_GET(self):
