@@ -278,7 +278,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
         const exporting::ClockingSaveResult saved =
             exporting::saveClockings(m_app, text, unit, m_options.archive);
         if (!saved.exported) {
-            result.failure = u"Failed to save clockings to file!"_s;
+            result.failure = (u"Failed to save clockings to file! "_s + saved.failure).trimmed();
             return false;
         }
         result.written = saved.saved;

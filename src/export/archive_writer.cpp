@@ -108,7 +108,8 @@ bool blnWritePacketToArchiveFile(state::AppContext& app, const ClockingText& tex
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     platform::AppendTransaction unit(saveJournal(app));
-    if (!writeArchiveFiles(app, text, unit) || !syncUnit(app, unit, Procedure))
+    QString failure;
+    if (!writeArchiveFiles(app, text, unit) || !syncUnit(app, unit, Procedure, failure))
         return false;
     unit.finish();
     return true;

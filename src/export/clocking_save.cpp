@@ -15,7 +15,7 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
     ClockingSaveResult result;
     runTrapped(app, procedure, [&] {
         qsizetype rejected = 0;
-        if (!writeExportFiles(app, text, unit, rejected))
+        if (!writeExportFiles(app, text, unit, rejected, result.failure))
             return false;
         const std::size_t exportedPart = unit.mark();
         bool archived = !archive || writeArchiveFiles(app, text, unit);
@@ -24,15 +24,15 @@ ClockingSaveResult saveClockings(state::AppContext& app, const ClockingText& tex
         // One sync for everything the unit holds, what the caller added before the export
         // too. When it fails with archive copies in the unit, the export alone is tried again:
         // the export is the record.
-        if (!syncUnit(app, unit, procedure)) {
+        if (!syncUnit(app, unit, procedure, result.failure)) {
             if (unit.mark() == exportedPart)
                 return false;
             unit.rollBack(exportedPart);
             archived = false;
-            if (!syncUnit(app, unit, procedure))
+            if (!syncUnit(app, unit, procedure, result.failure))
                 return false;
         }
-        result = {true, archived, rejected, qsizetype(text.lines().size()) - rejected};
+        result = {true, archived, rejected, qsizetype(text.lines().size()) - rejected, {}};
         return true;
     });
     return result;

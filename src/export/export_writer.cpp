@@ -164,21 +164,25 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
         return true;
     platform::AppendTransaction unit(saveJournal(app));
     qsizetype rejected = 0;
-    if (!writeExportFiles(app, text, unit, rejected) || !syncUnit(app, unit, Procedure))
+    QString failure;
+    if (!writeExportFiles(app, text, unit, rejected, failure) ||
+        !syncUnit(app, unit, Procedure, failure))
         return false;
     unit.finish();
     return true;
 }
 
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, qsizetype& rejected) {
+                      platform::AppendTransaction& unit, qsizetype& rejected, QString& failure) {
     rejected = 0;
     if (text.isEmpty() && !app.settings.CreateZeoLengthExportsEnabled)
         return true;
     return runTrapped(app, Procedure, [&] {
         ExportRun run(app, text, unit);
-        if (!run.run())
+        if (!run.run()) {
+            failure = run.failure();
             return false;
+        }
         rejected = run.rejectedLines();
         return true;
     });

@@ -46,8 +46,9 @@ bool blnWritePacketToEmpRecsFile(state::AppContext& app, const ClockingText& tex
 
 // The writer's work as a part of `unit`: as above, but neither synced nor finished, so the
 // caller can add to the unit, roll it back and make it durable with one sync. `rejected` gets the
-// number of lines kept in the reject file.
+// number of lines kept in the reject file, `failure` the words of a failure (the file and the
+// system's reason).
 bool writeExportFiles(state::AppContext& app, const ClockingText& text,
-                      platform::AppendTransaction& unit, qsizetype& rejected);
+                      platform::AppendTransaction& unit, qsizetype& rejected, QString& failure);
 
 } // namespace kl::exporting

@@ -53,6 +53,7 @@ bool WriterRun::appendRecords(const QString& path) {
 }
 
 bool WriterRun::fail(const RuntimeFailure& failure) {
+    m_failure = failure.description;
     m_app.reporter.subReportError(false, WriterModule, m_procedure, {}, failure.number,
                                   failure.description);
     return false;
@@ -72,8 +73,8 @@ std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& 
     };
 }
 
-bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure) {
-    QString failure;
+bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
+              QString& failure) {
     if (unit.sync(failure))
         return true;
     app.reporter.subReportError(false, WriterModule, procedure, {},

@@ -23,6 +23,9 @@ public:
     WriterRun(state::AppContext& app, const ClockingText& text, platform::AppendTransaction& unit,
               const QString& procedure);
 
+    // The words of the failure reported last, for the caller's result; empty when none was.
+    const QString& failure() const { return m_failure; }
+
 protected:
     // A slot is configured when it has a format other than "-" and a folder.
     bool isSlotConfigured(int slot) const;
@@ -48,6 +51,7 @@ protected:
 
 private:
     QString m_procedure;
+    QString m_failure;
 };
 
 // The module every writer reports its run-time failures under.
@@ -75,7 +79,8 @@ platform::AppendJournal saveJournal(state::AppContext& app);
 std::function<void(const QString& note)> leftAloneToAuditLog(state::AppContext& app);
 
 // Makes the unit's appends durable; a failure is reported under `procedure` (the caller then
-// rolls the unit back).
-bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure);
+// rolls the unit back) and its words left in `failure`.
+bool syncUnit(state::AppContext& app, platform::AppendTransaction& unit, const QString& procedure,
+              QString& failure);
 
 } // namespace kl::exporting

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 
 #include "export/clocking_save.h"
@@ -37,6 +40,10 @@ TEST_F(FullDiskTest, ANearlyFullDiskLeavesNoCutLineAndNoSecondCopy) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto saved = saveText(text);
             EXPECT_FALSE(saved.exported);
+            // The download's result names the full folder and the system's reason.
+            EXPECT_TRUE(saved.failure.contains(full) &&
+                        saved.failure.contains(QString::fromLocal8Bit(strerror(ENOSPC))))
+                << saved.failure.toStdString();
             EXPECT_EQ(dataFile("Transactions.txt"), "earlier\r\n");
             EXPECT_EQ(folder.readFile("full/Transactions.csv"), "earlier\r\n");
             EXPECT_FALSE(QFile::exists(folder.filePath("DB_Transactions.txt")));

@@ -731,11 +731,14 @@ TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
             app.settings.ClockImportExportDir[0] = folder.filePath("gone");
     });
     EXPECT_FALSE(download());
-    EXPECT_EQ(resultText, "Failed to save clockings to file!");
-    EXPECT_EQ(progressLines(),
-              QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
-                           "Clock # 1.2 > Received Block 2 (50 transactions) > Failed to save "
-                           "clockings to file!"}));
+    EXPECT_TRUE(resultText.startsWith("Failed to save clockings to file! ") &&
+                resultText.contains(folder.filePath("gone")))
+        << resultText.toStdString();
+    const QStringList progress = progressLines();
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_EQ(progress[0], "Clock # 1.2 > Received Block 1 (50 transactions) > Saved");
+    EXPECT_EQ(progress[1],
+              "Clock # 1.2 > Received Block 2 (50 transactions) > " + resultText);
     EXPECT_EQ(sim->records().size(), 70);
     EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 1);
 }

@@ -333,7 +333,10 @@ TEST_F(R7DownloadTest, AFailedSaveKeepsThatPageOnTheClockAndEndsTheDownload) {
             app.settings.ClockImportExportDir[0] = folder.filePath("gone");
     });
     EXPECT_FALSE(download(true));
-    EXPECT_EQ(resultText, "Failed to save clockings to file!");
+    // The result names the folder it could not write and the system's reason.
+    EXPECT_TRUE(resultText.startsWith("Failed to save clockings to file! ") &&
+                resultText.contains(folder.filePath("gone")))
+        << resultText.toStdString();
     EXPECT_EQ(paths("GET").size(), 2) << "no third page";
     EXPECT_EQ(clearings().size(), 1);
     EXPECT_EQ(exported().size(), 50);
