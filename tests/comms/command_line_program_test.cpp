@@ -1264,8 +1264,19 @@ TEST_F(CommandLineProgramTest, AnExportFileThatIsNotTheProgramsOwnFailsTheDownlo
             << resultMessages().join('\n').toStdString();
         // The audit log is off by default: ERROR.TXT is where the calling program looks.
         EXPECT_EQ(exitCode, 6);
-        EXPECT_EQ(dataLines("ERROR.TXT").filter("Refused " + exportPath).size(), 1)
-            << dataLines("ERROR.TXT").join('\n').toStdString();
+        // The refusal once on its own, and as the reason the clock's download failed.
+        const QStringList errors = dataLines("ERROR.TXT");
+        EXPECT_EQ(
+            errors.filter(QRegularExpression("^Refused " + QRegularExpression::escape(exportPath)))
+                .size(),
+            1)
+            << errors.join('\n').toStdString();
+        EXPECT_EQ(
+            errors
+                .filter("not carried out: Failed to save clockings to file! Refused " + exportPath)
+                .size(),
+            1)
+            << errors.join('\n').toStdString();
         for (const auto& frame : clock.frames())
             EXPECT_NE(frame.code, "ETP");
         EXPECT_EQ(folder.readFile(link ? "Elsewhere.txt" : "Data/Transactions.txt"), other);
