@@ -18,7 +18,8 @@ public:
     // Sends `bytes`, letting events run until they have left or `wait` has passed. False when
     // the line refused them or they had not left in time.
     virtual bool send(QByteArrayView bytes, std::chrono::milliseconds wait) = 0;
-    // Everything that has arrived since the last call.
+    // What has arrived since the last call (a channel may hand over a bounded part of it, the
+    // rest at the next call).
     virtual QByteArray readAvailable() = 0;
     virtual void close() = 0;
 };

@@ -152,7 +152,9 @@ bool TcpChannel::send(QByteArrayView bytes, milliseconds wait) {
 QByteArray TcpChannel::readAvailable() {
     QByteArray received;
     char buffer[16384];
-    while (isOpen()) {
+    // A peer that sends faster than we read would otherwise keep this loop going, and its
+    // bytes piling up, for as long as it likes: the rest waits for the next call.
+    while (isOpen() && received.size() < MostReadAtOnce) {
         const ssize_t got = ::recv(m_descriptor, buffer, sizeof buffer, 0);
         if (got > 0) {
             received.append(buffer, got);

@@ -42,9 +42,10 @@ public:
 
     bool isOpen() const override { return m_descriptor >= 0; }
     bool send(QByteArrayView bytes, std::chrono::milliseconds wait) override;
-    // Also what arrived just before the clock closed the connection, which then counts as
-    // closed.
+    // At most MostReadAtOnce bytes; also what arrived just before the clock closed the
+    // connection, which then counts as closed.
     QByteArray readAvailable() override;
+    static constexpr qsizetype MostReadAtOnce = 1 << 20;
     void close() override;
 
     // Waits until `done` answers true or `timeout` has passed, asking it whenever bytes arrive,
