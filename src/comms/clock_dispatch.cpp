@@ -185,10 +185,6 @@ void ClockDispatch::sayLeftOut(qint16 clockIndex, const model::ClockingCounts& c
     }
 }
 
-QString leftOutAsSavedText(qsizetype count) {
-    return exporting::clockingCountText(count) + u" left out as saved before"_s;
-}
-
 QString skippedText(model::DeviceFamily family, model::CommandCode command) {
     return u"Skipped: %1 clocks do not take %2"_s.arg(model::deviceFamilyText(family),
                                                       settings::strGetCommmandName(command));
@@ -216,7 +212,7 @@ QString runDoneText(const model::CommsRunState& run) {
     if (run.ClockingsKeptAside > 0)
         add(keptAsideText(run.ClockingsKeptAside));
     if (run.ClockingsLeftOutInRun > 0)
-        add(leftOutAsSavedText(run.ClockingsLeftOutInRun));
+        add(device_common::clockingCountLines({.savedBefore = run.ClockingsLeftOutInRun}).first());
     return text;
 }
 

@@ -45,10 +45,6 @@ model::CommandOutcome keptOutcome(model::CommsRunState& run, const model::Comman
 // kept aside and left out as saved before.
 QString runDoneText(const model::CommsRunState& run);
 
-// "N clockings left out as saved before": the result line, message line and summary of what a
-// clock's pending record held as saved.
-QString leftOutAsSavedText(qsizetype count);
-
 // The outcome of a command that was not sent to the clock, for `reason`.
 model::CommandOutcome notSentOutcome(const QString& reason);
 
