@@ -4,8 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
-#include "support/child_process.h"
+#include "support/generous_wait.h"
 
 namespace kl::test {
 
@@ -16,60 +17,84 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A CA of its own and a certificate it signed for 127.0.0.1, in a folder that lasts as long as
+// the test binary: every simulator the binary starts serves with them.
+class Certificates {
+public:
+    Certificates() { m_made = m_dir.isValid() && make(); }
+
+    bool made() const { return m_made; }
+    QString failure() const { return m_failure; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    bool make() {
+        const QStringList ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                   "-nodes"};
+        if (!writeFile(m_dir.filePath("server.ext"),
+                       "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"))
+            return false;
+        return runOpenssl(QStringList{"req", "-x509"} + ecKey +
+                          QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                                      "/CN=Kestrelink test CA", "-addext",
+                                      "basicConstraints=critical,CA:TRUE", "-addext",
+                                      "keyUsage=critical,keyCertSign,cRLSign"}) &&
+               runOpenssl(QStringList{"req"} + ecKey +
+                          QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
+                                      "/CN=127.0.0.1"}) &&
+               runOpenssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                           "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile",
+                           "server.ext"});
+    }
+
+    bool runOpenssl(const QStringList& arguments) {
+        QProcess openssl;
+        openssl.setWorkingDirectory(m_dir.path());
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(GenerousWaitMs) ||
+            openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+            m_failure = QStringLiteral("openssl %1 failed: %2")
+                            .arg(arguments.value(0),
+                                 QString::fromLocal8Bit(openssl.readAllStandardError()));
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_made = false;
+    QString m_failure;
+};
+
+const Certificates& certificates() {
+    static const Certificates made;
+    return made;
+}
+
 } // namespace
 
-CloudSim::~CloudSim() {
-    stopChildProcess(m_process);
-}
-
-bool CloudSim::runOpenssl(const QStringList& arguments) {
-    QProcess openssl;
-    openssl.setWorkingDirectory(m_dir.path());
-    openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(GenerousWaitMs) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0) {
-        m_failure =
-            QStringLiteral("openssl %1 failed: %2")
-                .arg(arguments.value(0), QString::fromLocal8Bit(openssl.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-// A CA of its own signs a certificate for 127.0.0.1; both live only in this test's folder.
-bool CloudSim::makeCertificates() {
-    const QStringList ecKey = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                               "-nodes"};
-    if (!writeFile(m_dir.filePath("server.ext"),
-                   "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"))
-        return false;
-    return runOpenssl(QStringList{"req", "-x509"} + ecKey +
-                      QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                  "/CN=Kestrelink test CA", "-addext",
-                                  "basicConstraints=critical,CA:TRUE", "-addext",
-                                  "keyUsage=critical,keyCertSign,cRLSign"}) &&
-           runOpenssl(QStringList{"req"} + ecKey +
-                      QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                                  "/CN=127.0.0.1"}) &&
-           runOpenssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                       "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile",
-                       "server.ext"});
-}
+CloudSim::CloudSim() : m_simulator(QStringLiteral(KL_CLOUD_SIM_PATH)) {}
 
 bool CloudSim::start(const QByteArray& scenarioJson) {
-    if (!m_dir.isValid() || !makeCertificates() ||
+    const Certificates& made = certificates();
+    if (!made.made() || !m_dir.isValid() ||
         !writeFile(m_dir.filePath("scenario.json"), scenarioJson)) {
-        if (m_failure.isEmpty())
-            m_failure = QStringLiteral("cannot prepare the simulator's folder");
+        m_failure = made.failure().isEmpty()
+                        ? QStringLiteral("cannot prepare the simulator's folder")
+                        : made.failure();
         return false;
     }
-    if (!startPythonServer(m_process, QStringLiteral(KL_CLOUD_SIM_PATH),
-                           {"--cert", m_dir.filePath("server.pem"), "--key",
-                            m_dir.filePath("server.key"), "--log", m_dir.filePath("requests.log"),
-                            "--scenario", m_dir.filePath("scenario.json")},
-                           m_port, m_failure))
+    const QByteArray line = m_simulator.serve(
+        {"--cert", made.filePath("server.pem"), "--key", made.filePath("server.key"), "--log",
+         m_dir.filePath("requests.log"), "--scenario", m_dir.filePath("scenario.json")},
+        m_failure);
+    m_port = line.toUShort();
+    if (m_port == 0) {
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("the cloud simulator gave no port: ") + line;
         return false;
-    qputenv("KESTRELINK_CA_FILE", m_dir.filePath("ca.pem").toLocal8Bit());
+    }
+    qputenv("KESTRELINK_CA_FILE", made.filePath("ca.pem").toLocal8Bit());
     return true;
 }
 

@@ -4,11 +4,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include "support/scoped_environment.h"
+#include "support/serving_simulator.h"
 
 namespace kl::test {
 
@@ -24,13 +24,13 @@ struct CloudSimRequest {
 };
 
 // The cloud simulator (tests/sims/cloud) for one test: HTTPS on 127.0.0.1 with a server
-// certificate that a throw-away CA, made here by openssl, signed. While it runs,
-// KESTRELINK_CA_FILE names that CA, so the program trusts this server and no other; the
-// variable is restored when the object goes. Stopped with the object.
+// certificate that a throw-away CA, made by openssl once for the test binary, signed. While
+// it runs, KESTRELINK_CA_FILE names that CA, so the program trusts the binary's simulators and
+// no other server; the variable is restored when the object goes. Stopped with the object: its
+// port then refuses.
 class CloudSim {
 public:
-    CloudSim() = default;
-    ~CloudSim();
+    CloudSim();
     CloudSim(const CloudSim&) = delete;
     CloudSim& operator=(const CloudSim&) = delete;
 
@@ -49,11 +49,9 @@ public:
     QJsonObject state() const;
 
 private:
-    bool makeCertificates();
-    bool runOpenssl(const QStringList& arguments);
-
     QTemporaryDir m_dir;
-    QProcess m_process;
+    // Declared after the folder it logs into, so that it stops serving first.
+    ServingSimulator m_simulator;
     quint16 m_port = 0;
     QString m_failure;
     ScopedEnvironmentVariable m_caFile{"KESTRELINK_CA_FILE"};

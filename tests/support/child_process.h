@@ -8,6 +8,10 @@
 
 namespace kl::test {
 
+// The interpreter of the test peers written in Python: Debian's, which sees Debian's packages
+// and starts at once (a version manager's launcher on PATH can take seconds to choose one).
+inline const QString TestPython = QStringLiteral("/usr/bin/python3");
+
 // Ends a helper program the test started, through its own process handle: asks it to stop,
 // and kills it only when it does not within the generous bound.
 inline void stopChildProcess(QProcess& process) {
@@ -25,9 +29,9 @@ inline void stopChildProcess(QProcess& process) {
 // within the generous bound.
 inline bool startPythonServer(QProcess& process, const QString& script,
                               const QStringList& arguments, quint16& port, QString& failure) {
-    process.start(QStringLiteral("python3"), QStringList{script} + arguments);
+    process.start(TestPython, QStringList{script} + arguments);
     if (!process.waitForStarted(GenerousWaitMs)) {
-        failure = QStringLiteral("cannot start python3: ") + process.errorString();
+        failure = QStringLiteral("cannot start %1: %2").arg(TestPython, process.errorString());
         return false;
     }
     while (!process.canReadLine() && process.waitForReadyRead(GenerousWaitMs)) {

@@ -29,7 +29,7 @@ public:
         if (!user.isEmpty())
             arguments << "-u" << user << "-P" << password;
         // The Debian package installs the library for the system's interpreter.
-        m_process.start("/usr/bin/python3", arguments);
+        m_process.start(TestPython, arguments);
         const QDeadlineTimer deadline(GenerousWait);
         while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
             QTcpSocket probe;

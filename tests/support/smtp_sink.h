@@ -20,7 +20,7 @@ public:
         QStringList arguments{KL_SMTP_SINK_SCRIPT, m_folder.path()};
         if (silent)
             arguments << "silent";
-        m_process.start("/usr/bin/python3", arguments);
+        m_process.start(TestPython, arguments);
         if (!m_process.waitForStarted(GenerousWaitMs) ||
             !m_process.waitForReadyRead(GenerousWaitMs)) {
             failure = "aiosmtpd did not start: " + m_process.readAllStandardError();

@@ -3,13 +3,9 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "support/child_process.h"
-
 namespace kl::test {
 
-FaceTerminalSim::~FaceTerminalSim() {
-    stopChildProcess(m_process);
-}
+FaceTerminalSim::FaceTerminalSim() : m_simulator(QStringLiteral(KL_FACE_TERMINAL_SIM_PATH)) {}
 
 bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort, bool keepRecords) {
     const QString scenarioPath = m_dir.filePath(QStringLiteral("scenario.json"));
@@ -19,30 +15,21 @@ bool FaceTerminalSim::start(const QJsonObject& scenario, quint16 clockPort, bool
         return false;
     }
     file.close();
-    QStringList arguments{QStringLiteral(KL_FACE_TERMINAL_SIM_PATH),
-                          QStringLiteral("--scenario"),
-                          scenarioPath,
-                          QStringLiteral("--journal"),
-                          m_dir.filePath(QStringLiteral("journal.jsonl")),
-                          QStringLiteral("--clock-port"),
-                          QString::number(clockPort)};
+    QStringList arguments{
+        QStringLiteral("--scenario"),   scenarioPath,
+        QStringLiteral("--journal"),    m_dir.filePath(QStringLiteral("journal.jsonl")),
+        QStringLiteral("--clock-port"), QString::number(clockPort)};
     if (keepRecords)
         arguments << QStringLiteral("--state") << m_dir.filePath(QStringLiteral("state.json"));
-    m_process.start(QStringLiteral("python3"), arguments);
-    if (!m_process.waitForStarted(GenerousWaitMs)) {
-        m_failure = QStringLiteral("cannot start python3: ") + m_process.errorString();
-        return false;
-    }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(GenerousWaitMs)) {
-    }
-    const QStringList fields = QString::fromLatin1(m_process.readLine().trimmed()).split(u' ');
+    const QByteArray line = m_simulator.serve(arguments, m_failure);
+    const QStringList fields = QString::fromLatin1(line).split(u' ');
     if (fields.size() == 3 && fields[1] == QStringLiteral("8090")) {
         m_address = fields[0];
         m_clockPort = fields[2].toUShort();
         return true;
     }
-    m_failure = QStringLiteral("the face terminal simulator did not start: ") +
-                QString::fromLocal8Bit(m_process.readAllStandardError());
+    if (m_failure.isEmpty())
+        m_failure = QStringLiteral("the face terminal simulator did not start: ") + line;
     return false;
 }
 

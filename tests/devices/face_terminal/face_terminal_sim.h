@@ -4,9 +4,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "support/serving_simulator.h"
 
 namespace kl::test {
 
@@ -23,11 +24,10 @@ struct FaceRequest {
 
 // The face-terminal simulator (tests/sims/face_terminal) for one test, on a loopback address
 // of its own with the settings port 8090 and a clock port, set up by a scenario (see the
-// simulator's description). Stopped with the object.
+// simulator's description). Stopped with the object: its ports then refuse.
 class FaceTerminalSim {
 public:
-    FaceTerminalSim() = default;
-    ~FaceTerminalSim();
+    FaceTerminalSim();
     FaceTerminalSim(const FaceTerminalSim&) = delete;
     FaceTerminalSim& operator=(const FaceTerminalSim&) = delete;
 
@@ -46,7 +46,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    // Declared after the folder it journals into, so that it stops serving first.
+    ServingSimulator m_simulator;
     QString m_address;
     quint16 m_clockPort = 0;
     QString m_failure;

@@ -4,13 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "support/child_process.h"
-
 namespace kl::test {
 
-R7ClockSim::~R7ClockSim() {
-    stopChildProcess(m_process);
-}
+R7ClockSim::R7ClockSim() : m_simulator(QStringLiteral(KL_R7_CLOCK_SIM_PATH)) {}
 
 bool R7ClockSim::start(const QJsonObject& scenario) {
     const QString scenarioPath = m_dir.filePath(QStringLiteral("scenario.json"));
@@ -20,11 +16,14 @@ bool R7ClockSim::start(const QJsonObject& scenario) {
         return false;
     }
     file.close();
-    return startPythonServer(m_process, QStringLiteral(KL_R7_CLOCK_SIM_PATH),
-                             {QStringLiteral("--scenario"), scenarioPath,
-                              QStringLiteral("--journal"),
-                              m_dir.filePath(QStringLiteral("journal.jsonl"))},
-                             m_port, m_failure);
+    const QByteArray line =
+        m_simulator.serve({QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--journal"),
+                           m_dir.filePath(QStringLiteral("journal.jsonl"))},
+                          m_failure);
+    m_port = line.toUShort();
+    if (m_port == 0 && m_failure.isEmpty())
+        m_failure = QStringLiteral("the R7 clock simulator gave no port: ") + line;
+    return m_port != 0;
 }
 
 QList<R7Request> R7ClockSim::journal() const {

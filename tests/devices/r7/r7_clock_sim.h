@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "support/serving_simulator.h"
 
 namespace kl::test {
 
@@ -21,11 +22,11 @@ struct R7Request {
 };
 
 // The R7-series clock simulator (tests/sims/r7_clock) for one test, on 127.0.0.1 and the port
-// it printed, set up by a scenario (see the simulator's description). Stopped with the object.
+// it printed, set up by a scenario (see the simulator's description). Stopped with the object:
+// the port then refuses.
 class R7ClockSim {
 public:
-    R7ClockSim() = default;
-    ~R7ClockSim();
+    R7ClockSim();
     R7ClockSim(const R7ClockSim&) = delete;
     R7ClockSim& operator=(const R7ClockSim&) = delete;
 
@@ -39,7 +40,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    // Declared after the folder it journals into, so that it stops serving first.
+    ServingSimulator m_simulator;
     quint16 m_port = 0;
     QString m_failure;
 };

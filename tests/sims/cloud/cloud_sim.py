@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A simulator of the Tempovant Live cloud service for tests: HTTPS on 127.0.0.1 with a free
-port, which it prints on standard output, using the certificate and key it is given.
+port, which it prints on standard output, using the certificate and key it is given. Started
+with --control alone, it serves test after test of one test program (see sim_control.py).
 
 It answers the REST resources of both interface versions under /APIv1/rest and /APIv2/rest,
 checking the account key of the query parameter API_key against the accepted keys (a wrong or
@@ -109,6 +110,10 @@ import threading
 import time
 import urllib.parse
 import xml.etree.ElementTree as ElementTree
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import sim_control  # noqa: E402
 
 DEFAULT_SUBSCRIPTION = {
     "Status": {"DateStamp": "2025-01-01T09:00:00", "StatusCode": 200, "Information": "OK"},
@@ -528,25 +533,26 @@ def handler_class(service):
     return Handler
 
 
+def serve(options):
+    scenario = {}
+    if options.scenario:
+        with open(options.scenario, encoding="utf-8") as file:
+            scenario = json.load(file)
+    service = Service(scenario, options.log)
+    server = sim_control.TrackedThreadingHTTPServer(("127.0.0.1", 0), handler_class(service))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(options.cert, options.key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    return [server], str(server.server_address[1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--scenario")
-    options = parser.parse_args()
-    scenario = {}
-    if options.scenario:
-        with open(options.scenario, encoding="utf-8") as file:
-            scenario = json.load(file)
-    service = Service(scenario, options.log)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class(service))
-    server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(options.cert, options.key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
+    return sim_control.run(parser, serve)
 
 
 if __name__ == "__main__":

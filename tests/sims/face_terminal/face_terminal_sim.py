@@ -4,7 +4,8 @@ from the terminal's description. It listens on one loopback address of its own (
 the first free one from --first-host on) with two ports: the settings port 8090 and the clock
 port (--clock-port, a free one when 0, the settings port itself when 8090). Its first line is
 "<address> <settings port> <clock port>". A real terminal serves every path on either port;
-so does this one, and the journal says which port a request came in on.
+so does this one, and the journal says which port a request came in on. Started with
+--control alone, it serves test after test of one test program (see sim_control.py).
 
 The scenario file (JSON, --scenario) sets the terminal up:
   "password"         the terminal password; a request whose "pass" (query or JSON body) is
@@ -68,8 +69,12 @@ import socket
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, HTTPServer
+from http.server import BaseHTTPRequestHandler
 from urllib.parse import parse_qs, urlsplit
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import sim_control  # noqa: E402
 
 SETTINGS_PORT = 8090
 WRONG_PASS = {"code": "LAN_EXP-3002", "msg": "pass error", "result": 0, "success": False}
@@ -403,21 +408,14 @@ class Handler(BaseHTTPRequestHandler):
 
 def bind(address, port):
     # One request at a time, as a terminal answers one client: no thread to start per request.
-    server = HTTPServer((address, port), Handler, bind_and_activate=False)
+    server = sim_control.TrackedHTTPServer((address, port), Handler, bind_and_activate=False)
     server.allow_reuse_address = True
     server.server_bind()
     server.server_activate()
     return server
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--scenario", required=True)
-    parser.add_argument("--journal", required=True)
-    parser.add_argument("--state", default="")
-    parser.add_argument("--clock-port", type=int, default=0)
-    parser.add_argument("--first-host", type=int, default=0)
-    arguments = parser.parse_args()
+def serve(arguments):
     with open(arguments.scenario, encoding="utf-8") as file:
         scenario = json.load(file)
     terminal = Terminal(scenario, arguments.state)
@@ -440,20 +438,22 @@ def main():
         except OSError:
             settings.server_close()
     if not servers:
-        print("no loopback address with port %d free" % SETTINGS_PORT, file=sys.stderr)
-        return 1
+        return None, "no loopback address with port %d free" % SETTINGS_PORT
     for server in servers:
         server.terminal = terminal
         server.journal = journal
         server.journal_lock = journal_lock
-    print(address, SETTINGS_PORT, servers[-1].server_address[1], flush=True)
-    for server in servers[:-1]:
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-    try:
-        servers[-1].serve_forever()
-    except KeyboardInterrupt:
-        pass
-    return 0
+    return servers, "%s %d %d" % (address, SETTINGS_PORT, servers[-1].server_address[1])
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--journal", required=True)
+    parser.add_argument("--state", default="")
+    parser.add_argument("--clock-port", type=int, default=0)
+    parser.add_argument("--first-host", type=int, default=0)
+    return sim_control.run(parser, serve)
 
 
 if __name__ == "__main__":

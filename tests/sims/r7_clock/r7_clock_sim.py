@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A simulated R7-series time clock: its HTTP API with JSON bodies, written from the clock's
-description, on 127.0.0.1 and a free port, which it prints as its first line.
+description, on 127.0.0.1 and a free port, which it prints as its first line. Started with
+--control alone, it serves test after test of one test program (see sim_control.py).
 
 The scenario file (JSON, --scenario) sets the clock up:
   "user", "password"   the web login; a request with any other Basic credential gets 403 and
@@ -57,12 +58,17 @@ import collections
 import hashlib
 import itertools
 import json
+import os
 import socket
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 from urllib.parse import parse_qs, urlsplit
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import sim_control  # noqa: E402
 
 
 class Clock:
@@ -400,23 +406,21 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(200)
 
 
+def serve(arguments):
+    with open(arguments.scenario, encoding="utf-8") as file:
+        scenario = json.load(file)
+    server = sim_control.TrackedThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.clock = Clock(scenario)
+    server.journal = open(arguments.journal, "a", encoding="utf-8")
+    server.journal_lock = threading.Lock()
+    return [server], str(server.server_address[1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scenario", required=True)
     parser.add_argument("--journal", required=True)
-    arguments = parser.parse_args()
-    with open(arguments.scenario, encoding="utf-8") as file:
-        scenario = json.load(file)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.clock = Clock(scenario)
-    server.journal = open(arguments.journal, "a", encoding="utf-8")
-    server.journal_lock = threading.Lock()
-    print(server.server_address[1], flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    return sim_control.run(parser, serve)
 
 
 if __name__ == "__main__":
