@@ -1,11 +1,18 @@
 // The download driver's contract against scripted sources of every clearing kind: what it
 // saves, what it has cleared and when, how STOP, a failed fetch, a failed save and a failed
-// clear at each step end it, and what its report says.
+// clear at each step end it, and what its report says. And the stories every family's download
+// tells through it, against a scripted device: a device that keeps what it served serves it
+// again on later days and each record is exported once; STOP at any step, then a rerun, leaves
+// each record exported once and the device empty.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include <QFile>
+
 #include "device_common/clocking_download.h"
+#include "device_common/pending_record.h"
 #include "export/export_fixture.h"
 
 namespace kl::device_common {
@@ -24,7 +31,40 @@ enum class Clearing {
     AfterLastBlock,
     // The download does not clear (DownloadOptions::clears false).
     None,
+    // The download does not clear, and the source asks for one request after its last block
+    // (clearsAfterLastBlock), which then only ends the device's transfer.
+    EndRequestOnly,
 };
+
+bool clears(Clearing clearing) {
+    return clearing == Clearing::EachBlock || clearing == Clearing::AfterLastBlock;
+}
+
+bool requestsAfterLastBlock(Clearing clearing) {
+    return clearing == Clearing::AfterLastBlock || clearing == Clearing::EndRequestOnly;
+}
+
+// The one call of the driver in these tests, and the STOP it reads.
+DownloadReport download(state::AppContext& app, BlockSource& source, Clearing clearing) {
+    return runClockingDownload(app, app.ClockTable[0], source,
+                               {.clears = clears(clearing),
+                                .archive = false,
+                                .extraWrite = {},
+                                .savesEmptyList = false,
+                                .deadline = {}});
+}
+
+void pressStop(state::AppContext& app) {
+    app.flags.StopRequested = true;
+}
+
+void releaseStop(state::AppContext& app) {
+    app.flags.StopRequested = false;
+}
+
+bool stopTakesEffect(const state::AppContext& app) {
+    return app.flags.stopTakesEffect();
+}
 
 // What the script does, each at a block's number (from 1; 0 for never).
 struct Script {
@@ -53,7 +93,7 @@ public:
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         const int number = ++fetches;
         if (number == m_script.stopInFetch)
-            m_app.flags.StopRequested = true;
+            pressStop(m_app);
         if (number == m_script.failFetch || number == m_script.stopInFetch) {
             failure = u"no answer to block %1"_s.arg(number);
             return Fetched::Failed;
@@ -74,22 +114,20 @@ public:
         const int number = int(clears.size()) + 1;
         clears.push_back(block.size());
         if (number == m_script.stopInClear)
-            m_app.flags.StopRequested = true;
-        stoppableDuringClear = stoppableDuringClear || m_app.flags.stopTakesEffect();
+            pressStop(m_app);
+        stoppableDuringClear = stoppableDuringClear || stopTakesEffect(m_app);
         if (number == m_script.failClear)
             return {false, u"clear %1 refused"_s.arg(number)};
         return {true, {}};
     }
 
-    bool clearsAfterLastBlock() const override {
-        return m_script.clearing == Clearing::AfterLastBlock;
-    }
+    bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_script.clearing); }
     bool listingComplete() const override { return m_script.listsWhole; }
 
     void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
         told.push_back(result.saved);
         if (number == m_script.stopAfterBlock)
-            m_app.flags.StopRequested = true;
+            pressStop(m_app);
     }
 
     int fetches = 0;
@@ -126,13 +164,7 @@ protected:
 TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
     ScriptedSource source(app, c.script);
-    const DownloadReport report =
-        runClockingDownload(app, app.ClockTable[0], source,
-                            {.clears = c.script.clearing != Clearing::None,
-                             .archive = false,
-                             .extraWrite = {},
-                             .savesEmptyList = false,
-                             .deadline = {}});
+    const DownloadReport report = download(app, source, c.script.clearing);
     const Expected& expected = c.expected;
 
     EXPECT_EQ(report.ending, expected.ending);
@@ -142,8 +174,10 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     EXPECT_EQ(report.saved, expected.saved);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), expected.saved);
     EXPECT_EQ(source.clears, expected.clears);
-    // STOP never comes between a block's save and its clear.
-    EXPECT_FALSE(source.stoppableDuringClear);
+    // STOP never comes between a block's save and its clear. A download that does not clear
+    // holds it off during none of its requests: its end request clears nothing.
+    EXPECT_EQ(source.stoppableDuringClear,
+              c.script.clearing == Clearing::EndRequestOnly && c.script.stopInClear > 0);
     // Told of every block it had saved or refused, and of none after the first refused.
     const qsizetype savedBlocks = expected.saved / RecordsPerBlock;
     ASSERT_GE(qsizetype(source.told.size()), savedBlocks);
@@ -162,6 +196,7 @@ constexpr Ending Failed = Ending::Failed;
 constexpr Clearing EachBlock = Clearing::EachBlock;
 constexpr Clearing AfterLast = Clearing::AfterLastBlock;
 constexpr Clearing NotClearing = Clearing::None;
+constexpr Clearing EndRequest = Clearing::EndRequestOnly;
 // The stage of a download that did not fail, which the report leaves as it was.
 constexpr Stage Unused = Stage::Opening;
 
@@ -237,6 +272,33 @@ INSTANTIATE_TEST_SUITE_P(
              {Failed, Stage::Clearing, 6, {2, 2, 2}}},
         Case{"AfterLastClearFails",
              {.clearing = AfterLast, .failClear = 1},
+             {Failed, Stage::Clearing, 6, {0}}},
+        // A source that does not clear but gets its end request after the last block: the
+        // request follows a whole download, and a failed save when anything was saved before
+        // it; not STOP, nor a failed fetch. STOP during the request is not held off, and ends
+        // nothing. A refused request fails the download.
+        Case{"EndRequestComplete", {.clearing = EndRequest}, {Complete, Unused, 6, {0}}},
+        Case{"EndRequestEmpty", {.clearing = EndRequest, .blocks = 0}, {Complete, Unused, 0, {}}},
+        Case{"EndRequestStoppedBetweenBlocks",
+             {.clearing = EndRequest, .stopAfterBlock = 2},
+             {Stopped, Unused, 4, {}}},
+        Case{"EndRequestStoppedInFetch",
+             {.clearing = EndRequest, .stopInFetch = 3},
+             {Stopped, Unused, 4, {}}},
+        Case{"EndRequestStoppedInTheRequest",
+             {.clearing = EndRequest, .stopInClear = 1},
+             {Complete, Unused, 6, {0}}},
+        Case{"EndRequestFetchFailsLater",
+             {.clearing = EndRequest, .failFetch = 2},
+             {Failed, Stage::Fetching, 2, {}}},
+        Case{"EndRequestSaveFailsFirst",
+             {.clearing = EndRequest, .failSave = 1},
+             {Failed, Stage::Saving, 0, {}}},
+        Case{"EndRequestSaveFailsLater",
+             {.clearing = EndRequest, .failSave = 2},
+             {Failed, Stage::Saving, 2, {0}}},
+        Case{"EndRequestRefused",
+             {.clearing = EndRequest, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -253,15 +315,10 @@ class ForgettingTest : public test::ExportFixture,
 protected:
     ForgettingTest() { useSlot(0, u"TXT"_s); }
 
-    void download(const Script& script) {
+    void downloadFrom(const Script& script) {
         ScriptedSource source(app, script);
-        app.flags.StopRequested = false;
-        runClockingDownload(app, app.ClockTable[0], source,
-                            {.clears = script.clearing != Clearing::None,
-                             .archive = false,
-                             .extraWrite = {},
-                             .savesEmptyList = false,
-                             .deadline = {}});
+        releaseStop(app);
+        download(app, source, script.clearing);
     }
 };
 
@@ -270,10 +327,10 @@ protected:
 // not call complete, nor after a list of nothing.
 TEST_P(ForgettingTest, ForgetsOnlyWhatAWholeListingDidNotServe) {
     const ForgetCase& c = GetParam();
-    download({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
-    download(c.second);
+    downloadFrom({.clearing = c.second.clearing, .blocks = 2, .listsWhole = true});
+    downloadFrom(c.second);
     // The device serves block 2 again: new only when the record forgot it.
-    download({.clearing = c.second.clearing, .blocks = 2});
+    downloadFrom({.clearing = c.second.clearing, .blocks = 2});
     EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), c.forgetsBlock2 ? 6 : 4);
 }
 
@@ -300,6 +357,195 @@ INSTANTIATE_TEST_SUITE_P(
                    {.clearing = EachBlock, .blocks = 2, .failClear = 1, .listsWhole = true},
                    false}),
     [](const ::testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
+
+// What a scripted device does with the clear of a saved block.
+enum class ClearEffect {
+    Done,
+    // It answers that it cleared and keeps the records.
+    AnsweredNotDone,
+    Refused,
+};
+
+// Where STOP is pressed in a download: while the n-th fetch waits (the fetch is broken off),
+// once the n-th block is done, while the n-th clear waits.
+struct StopInstant {
+    enum class At { Nowhere, Fetch, AfterBlock, Clear };
+    At at = At::Nowhere;
+    int number = 0;
+
+    std::string name() const {
+        const char* const where[] = {"nowhere", "in fetch ", "after block ", "in clear "};
+        return where[int(at)] + std::to_string(number);
+    }
+};
+
+// A device holding records, which it serves in blocks of two, oldest first, until its end of
+// list, and lets go of as `effect` says. Each download reads it through a DeviceSource; what a
+// download did not have cleared it serves again to the next.
+struct ScriptedDevice {
+    explicit ScriptedDevice(int records, ClearEffect clearEffect = ClearEffect::Done)
+        : effect(clearEffect) {
+        for (int card = 1; card <= records; ++card)
+            held << SinkRecord{QString::number(card),
+                               u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
+    }
+
+    QList<SinkRecord> held;
+    ClearEffect effect;
+};
+
+class DeviceSource final : public BlockSource {
+public:
+    DeviceSource(state::AppContext& app, ScriptedDevice& device, Clearing clearing,
+                 StopInstant stop = {})
+        : m_app(app), m_device(device), m_clearing(clearing), m_stop(stop) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
+        if (stopsAt(StopInstant::At::Fetch, ++m_fetches)) {
+            failure = u"no answer to fetch %1"_s.arg(m_fetches);
+            return Fetched::Failed;
+        }
+        block.records = m_device.held.mid(m_next, RecordsPerBlock);
+        m_next += block.records.size();
+        return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
+    }
+
+    ClearAnswer clear(const QList<SinkRecord>& block) override {
+        stopsAt(StopInstant::At::Clear, ++m_clears);
+        // The clear's wait is one that STOP ends, as a request to a device is: broken off, it
+        // clears nothing.
+        if (stopTakesEffect(m_app))
+            return {false, u"STOP broke clear %1 off"_s.arg(m_clears)};
+        if (m_device.effect == ClearEffect::Refused)
+            return {false, u"clear %1 refused"_s.arg(m_clears)};
+        if (m_device.effect == ClearEffect::Done) {
+            // Blocks are cleared oldest first; a clear after the last block lets go of
+            // everything served.
+            const qsizetype cleared = block.isEmpty() ? m_next : block.size();
+            m_device.held.remove(0, cleared);
+            m_next -= cleared;
+        }
+        return {true, {}};
+    }
+
+    bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_clearing); }
+    // The device serves whatever it holds.
+    bool listingComplete() const override { return true; }
+
+    void blockDone(qint32 number, const FetchedBlock&, const SinkResult&) override {
+        stopsAt(StopInstant::At::AfterBlock, number);
+    }
+
+private:
+    bool stopsAt(StopInstant::At at, int number) {
+        const bool now = m_stop.at == at && m_stop.number == number;
+        if (now)
+            pressStop(m_app);
+        return now;
+    }
+
+    state::AppContext& m_app;
+    ScriptedDevice& m_device;
+    const Clearing m_clearing;
+    const StopInstant m_stop;
+    int m_fetches = 0;
+    int m_clears = 0;
+    // Where this download's next block starts in what the device holds.
+    qsizetype m_next = 0;
+};
+
+class DownloadStoryTest : public test::ExportFixture {
+protected:
+    DownloadStoryTest() { useSlot(0, u"TXT"_s); }
+
+    DownloadReport downloadFrom(ScriptedDevice& device, Clearing clearing, StopInstant stop = {}) {
+        DeviceSource source(app, device, clearing, stop);
+        const DownloadReport report = download(app, source, clearing);
+        releaseStop(app);
+        return report;
+    }
+
+    // A new installation: no export and no pending record of a download before.
+    void startAfresh() {
+        QFile::remove(dataPath(u"Transactions.txt"_s));
+        QFile::remove(PendingRecord(app.ClockTable[0]).path());
+    }
+
+    // The export holds the lines of cards 1 to `count`, each once.
+    void expectEachExportedOnce(int count) {
+        const QStringList lines = QString::fromLatin1(dataFile(u"Transactions.txt"_s))
+                                      .split(u"\r\n"_s, Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), count);
+        for (const SinkRecord& record : ScriptedDevice(count).held)
+            EXPECT_EQ(lines.count(record.line), 1) << record.line.toStdString();
+    }
+};
+
+// A device that keeps what it served (it refuses the clear, or answers it and keeps the
+// records) serves it again on every download: met again on day 30 and on day 46, each record
+// is still known as saved, so each is exported once.
+TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
+    const struct {
+        const char* name;
+        Clearing clearing;
+        ClearEffect effect;
+        // The records each download saves or leaves out as saved: a refused clear of a block
+        // ends the download there.
+        int reached;
+    } cases[] = {
+        {"each block, clear answered and not done", Clearing::EachBlock,
+         ClearEffect::AnsweredNotDone, 6},
+        {"each block, clear refused", Clearing::EachBlock, ClearEffect::Refused, 2},
+        {"after the last block, clear answered and not done", Clearing::AfterLastBlock,
+         ClearEffect::AnsweredNotDone, 6},
+        {"after the last block, clear refused", Clearing::AfterLastBlock, ClearEffect::Refused, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ScriptedDevice device(6, c.effect);
+        EXPECT_EQ(downloadFrom(device, c.clearing).saved, c.reached);
+        int day = 0;
+        for (const int next : {30, 46}) {
+            clock.advance(std::chrono::days(next - day));
+            day = next;
+            SCOPED_TRACE(day);
+            const DownloadReport again = downloadFrom(device, c.clearing);
+            EXPECT_EQ(again.saved, 0);
+            EXPECT_EQ(again.repeated, c.reached);
+            expectEachExportedOnce(c.reached);
+        }
+        EXPECT_EQ(device.held.size(), 6);
+    }
+}
+
+// STOP at every step of a download (while a fetch waits, once a block is done, while a clear
+// waits), then a rerun: each record is exported once, and the device is left empty.
+TEST_F(DownloadStoryTest, StopAtAnyStepThenARerunExportsEachRecordOnce) {
+    using At = StopInstant::At;
+    // Three blocks, and the fetch that finds the end of the list.
+    std::vector<StopInstant> instants;
+    for (int number = 1; number <= 4; ++number)
+        instants.push_back({At::Fetch, number});
+    for (int number = 1; number <= 3; ++number)
+        instants.push_back({At::AfterBlock, number});
+    for (const Clearing clearing : {Clearing::EachBlock, Clearing::AfterLastBlock}) {
+        std::vector<StopInstant> stops = instants;
+        for (int number = 1; number <= (clearing == Clearing::EachBlock ? 3 : 1); ++number)
+            stops.push_back({At::Clear, number});
+        for (const StopInstant& stop : stops) {
+            SCOPED_TRACE(testing::Message()
+                         << (clearing == Clearing::EachBlock ? "each block" : "after the last")
+                         << ", STOP " << stop.name());
+            startAfresh();
+            ScriptedDevice device(6);
+            EXPECT_NE(downloadFrom(device, clearing, stop).ending, Ending::Failed);
+            EXPECT_TRUE(downloadFrom(device, clearing).complete());
+            expectEachExportedOnce(6);
+            EXPECT_TRUE(device.held.isEmpty());
+        }
+    }
+}
 
 } // namespace
 } // namespace kl::device_common
