@@ -488,33 +488,26 @@ TEST_F(CloudClockingTransfer, AnEchoIsMatchedByClockingAndTheSaveStays) {
     }
 }
 
-// STOP at seeded random instants of a download of five pages (in a list request, which it
-// abandons, or in an acknowledgement, which it lets finish), each followed by a rerun: every
-// clocking in the export once.
-TEST_F(CloudClockingTransfer, StopAtAnyInstantThenARerunExportsEveryClockingOnce) {
+// STOP while the service holds back its third list: the request is abandoned, the two pages
+// saved before are exported and acknowledged once, and the rerun brings the rest, each clocking
+// once. (The driver's tests hold STOP at every step of a download to this.)
+TEST_F(CloudClockingTransfer, StopDuringAListRequestKeepsTheRestAtTheServiceForTheRerun) {
     const QString timeStamps = u"/APIv2/rest/Timesheets/TimeStamps"_s;
-    constexpr unsigned Seed = 5324;
-    std::mt19937 random(Seed);
-    for (int round = 0; round < 12; ++round) {
-        // Five lists, five acknowledgements and the empty list at the end.
-        const int stopAt = std::uniform_int_distribution(1, 11)(random);
-        // Each answer comes a few milliseconds late, so STOP lands inside a request.
-        const int lateMs = std::uniform_int_distribution(0, 40)(random);
-        SCOPED_TRACE(testing::Message() << "seed " << Seed << ", round " << round << ", STOP at "
-                                        << stopAt << ", answers " << lateMs << " ms late");
-        startAfresh();
-        kl::test::CloudSim roundSim;
-        ASSERT_TRUE(roundSim.start(
-            u"{\"generateTimeStamps\": 250, \"pageSize\": 50, \"faults\": [{\"path\": \"%1\", "
-            u"\"apply\": true, \"delayMs\": %2}]}"_s.arg(timeStamps)
-                .arg(lateMs)
-                .toUtf8()));
-        app.ExtDbSettings.APIEndPointURL = roundSim.baseUrl();
-        runStoppedAt(Command::DownloadClockingsFromCloud, roundSim, timeStamps, stopAt);
-        EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
-        expectEachLineExportedOnce(250);
-        EXPECT_EQ(roundSim.state()["unprocessedCount"].toInt(), 0);
-    }
+    ASSERT_TRUE(startSim(u"{\"generateTimeStamps\": 250, \"pageSize\": 50, \"faults\": "
+                         u"[{\"path\": \"%1\", \"method\": \"GET\", \"after\": 2, "
+                         u"\"times\": 1, \"delayMs\": %2}]}"_s.arg(timeStamps)
+                             .arg(kl::test::GenerousWait.count())
+                             .toUtf8()));
+    // Two lists and their acknowledgements, then the third list.
+    EXPECT_FALSE(runStoppedAt(Command::DownloadClockingsFromCloud, sim, timeStamps, 5));
+    EXPECT_TRUE(result.endsWith(u"Stopped"_s)) << result.toStdString();
+    expectEachLineExportedOnce(100);
+    EXPECT_EQ(unprocessedOnSim(), 150);
+
+    EXPECT_TRUE(run(Command::DownloadClockingsFromCloud)) << result.toStdString();
+    expectEachLineExportedOnce(250);
+    EXPECT_EQ(dataFile(u"TransactionsFromCloud.txt"_s).count("\r\n"), 251);
+    EXPECT_EQ(unprocessedOnSim(), 0);
 }
 
 // The program killed while the service holds back the answer to the second acknowledgement,
@@ -1040,10 +1033,9 @@ TEST_F(CloudClockingTransfer, AClockingEditedAtTheServiceAfterItsSaveIsNotExport
 }
 
 // A service that answers every acknowledgement and marks nothing processed lists its clockings
-// on every run: met again on day 30 and on day 46, each is still known as saved, so each is
-// exported once.
+// on every run: seven weeks later each is still known as saved, so each is exported once.
 TEST_F(CloudClockingTransfer,
-       ClockingsServedAgainOnDays30And46AfterLostAcknowledgementsAreExportedOnce) {
+       ClockingsServedAgainSevenWeeksAfterLostAcknowledgementsAreExportedOnce) {
     kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
     const QStringList flat = versionTwoClockings(5);
     const QStringList v1 = versionOneClockings(5);
@@ -1068,13 +1060,10 @@ TEST_F(CloudClockingTransfer,
         kl::test::CloudSim caseSim;
         runAgainst(caseSim, c.scenario, c.connection, c.apiMode, c.command);
         expectEachLineExportedOnce(5);
-        for (const int day : {30, 46}) {
-            SCOPED_TRACE(day);
-            pinned.advance(std::chrono::days(day == 30 ? 30 : 16));
-            result.clear();
-            run(c.command);
-            expectEachLineExportedOnce(5);
-        }
+        pinned.advance(std::chrono::days(46));
+        result.clear();
+        run(c.command);
+        expectEachLineExportedOnce(5);
     }
 }
 

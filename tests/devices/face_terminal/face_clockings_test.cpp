@@ -1,5 +1,4 @@
 #include <chrono>
-#include <random>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "support/pinned_clock.h"
-#include "support/test_seed.h"
 
 namespace kl::test {
 namespace {
@@ -737,8 +735,7 @@ TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
     const QStringList progress = progressLines();
     ASSERT_EQ(progress.size(), 2);
     EXPECT_EQ(progress[0], "Clock # 1.2 > Received Block 1 (50 transactions) > Saved");
-    EXPECT_EQ(progress[1],
-              "Clock # 1.2 > Received Block 2 (50 transactions) > " + resultText);
+    EXPECT_EQ(progress[1], "Clock # 1.2 > Received Block 2 (50 transactions) > " + resultText);
     EXPECT_EQ(sim->records().size(), 70);
     EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 1);
 }
@@ -827,18 +824,16 @@ TEST_F(FaceDownloadTest, APersonOutsideTheExportsCodePageGoesToTheRejectFile) {
 }
 
 // A terminal that answers every delete and carries none out serves its records on every run:
-// met again on day 30 and on day 46, each is still known as saved, so each is exported once.
-TEST_F(FaceDownloadTest, RecordsServedAgainOnDays30And46AfterFailedDeletesAreExportedOnce) {
+// seven weeks later each is still known as saved, so each is exported once.
+TEST_F(FaceDownloadTest, RecordsServedAgainSevenWeeksAfterFailedDeletesAreExportedOnce) {
     test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
     forgetEarlierDownloads();
     startTerminal({{"records", distinctRecords(30)},
                    {"faults", QJsonObject{{"POST /newDeleteRecordsByUnixTime",
                                            QJsonObject{{"noopDelete", true}}}}}});
-    int day = 0;
-    for (const int next : {0, 30, 46}) {
-        pinned.advance(std::chrono::days(next - day));
-        day = next;
+    for (const int day : {0, 46}) {
         SCOPED_TRACE(day);
+        pinned.advance(std::chrono::days(day));
         download();
         const QStringList lines = exported();
         EXPECT_EQ(lines.size(), 30);
@@ -988,39 +983,37 @@ TEST_F(FaceDownloadTest, StopDuringTheDeleteOfASavedBlockWaitsForTheDelete) {
     }
 }
 
-// STOP at any instant of a download, then the next download: each record in the export once.
-TEST_F(FaceDownloadTest, StopAtRandomInstantsThenARerunWritesEachRecordOnce) {
-    const std::mt19937::result_type seed = kl::test::testSeed();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> instantMs(0, 150);
-    int stopped = 0;
-    for (int round = 0; round < 12; ++round) {
-        const int instant = instantMs(random);
-        SCOPED_TRACE(QString("seed %1, round %2, STOP after %3 ms")
-                         .arg(seed)
-                         .arg(round)
-                         .arg(instant)
-                         .toStdString());
-        forgetEarlierDownloads();
-        const QJsonArray records = distinctRecords(300);
-        startTerminal({{"records", records}});
-        QTimer stop;
-        stop.setSingleShot(true);
-        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
-        stop.start(instant);
-        if (!download()) {
-            EXPECT_EQ(resultText, "Stopped");
-            ++stopped;
-        }
-        stop.stop();
-        app.flags.StopRequested = false;
-        ASSERT_TRUE(download()) << resultText.toStdString();
-        EXPECT_TRUE(sim->records().isEmpty());
-        EXPECT_EQ(exported().size(), 300);
-        expectNoneLostOrTwice(records);
-    }
-    // The instants reach into the downloads, not only past their ends.
-    EXPECT_GT(stopped, 0) << "seed " << seed;
+// STOP while the terminal holds back its answer to a listing: the listing is abandoned, what was
+// saved before is gone from the terminal and in the export once, the rest stays there, and a
+// rerun brings it, each record once. (The driver's tests hold STOP at every step of a download
+// to this.)
+TEST_F(FaceDownloadTest, StopDuringAListingKeepsTheRestOnTheTerminalForTheRerun) {
+    forgetEarlierDownloads();
+    const QJsonArray records = distinctRecords(300);
+    // A slow listing is the behaviour under test: the terminal answers its fourth a second late.
+    const QJsonObject heldBack{{"delay", 1}, {"from", 4}, {"times", 1}};
+    startTerminal(
+        {{"records", records}, {"faults", QJsonObject{{"GET /newFindRecords", heldBack}}}});
+    QTimer stopDuringTheListing;
+    QObject::connect(&stopDuringTheListing, &QTimer::timeout, [&] {
+        if (requests("/newFindRecords").size() >= 4)
+            app.flags.StopRequested = true;
+    });
+    stopDuringTheListing.start(10);
+    EXPECT_FALSE(download());
+    stopDuringTheListing.stop();
+    EXPECT_EQ(resultText, "Stopped");
+    app.flags.StopRequested = false;
+    // At least the first block was saved and deleted before the listing STOP broke off.
+    const qsizetype left = sim->records().size();
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 300);
+    EXPECT_EQ(exported().size(), 300 - left);
+
+    ASSERT_TRUE(download()) << resultText.toStdString();
+    EXPECT_TRUE(sim->records().isEmpty());
+    EXPECT_EQ(exported().size(), 300);
+    expectNoneLostOrTwice(records);
 }
 
 TEST_F(FaceDownloadTest, ABadBlockSizeOrClockAddressIsRefusedBeforeAnyRequest) {

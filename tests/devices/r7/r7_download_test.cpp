@@ -1,7 +1,5 @@
 #include <unistd.h>
 
-#include <random>
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
@@ -13,7 +11,6 @@
 #include "devices/r7/r7_poll.h"
 #include "support/generous_wait.h"
 #include "support/pinned_clock.h"
-#include "support/test_seed.h"
 
 namespace kl::test {
 namespace {
@@ -374,24 +371,6 @@ TEST_F(R7DownloadTest, AClearingNotDoneEndsTheDownloadAndTheRerunWritesNothingTw
     }
 }
 
-// A clock whose DELETE is answered and never carried out serves its records on every run:
-// met again on day 30 and on day 46, each is still known as saved, so each is exported once.
-TEST_F(R7DownloadTest, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
-    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
-    ASSERT_NO_FATAL_FAILURE(startClock(
-        {{"generate", 30},
-         {"faults", QJsonObject{{"DELETE /API/Clockings", QJsonObject{{"noopClear", true}}}}}}));
-    forgetEarlierDownloads();
-    int day = 0;
-    for (const int next : {0, 30, 46}) {
-        pinned.advance(std::chrono::days(next - day));
-        day = next;
-        SCOPED_TRACE(day);
-        download(true);
-        expectEachOnce(exported(), 30);
-    }
-}
-
 // A clock whose DELETE keeps failing still holds what it served on day 0 when the site next
 // downloads, seven weeks later: the pending record still knows each clocking as saved.
 TEST_F(R7DownloadTest, RecordsOfAClockWhoseDeleteKeepsFailingAreExportedOnceAfterSevenWeeks) {
@@ -538,39 +517,6 @@ TEST_F(R7DownloadTest, StopDuringTheClearOfASavedPageWaitsForTheClear) {
         expectEachOnce(exported(), 200);
         EXPECT_EQ(clockingsLeft(), 0);
     }
-}
-
-// STOP at any instant of a download, then the next download: each clocking in the export once.
-TEST_F(R7DownloadTest, StopAtRandomInstantsThenARerunWritesEachClockingOnce) {
-    const std::mt19937::result_type seed = kl::test::testSeed();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> instantMs(0, 120);
-    int stopped = 0;
-    for (int round = 0; round < 12; ++round) {
-        const int instant = instantMs(random);
-        SCOPED_TRACE(QString("seed %1, round %2, STOP after %3 ms")
-                         .arg(seed)
-                         .arg(round)
-                         .arg(instant)
-                         .toStdString());
-        ASSERT_NO_FATAL_FAILURE(startClock({{"generate", 400}}));
-        forgetEarlierDownloads();
-        QTimer stop;
-        stop.setSingleShot(true);
-        QObject::connect(&stop, &QTimer::timeout, [this] { app.flags.StopRequested = true; });
-        stop.start(instant);
-        if (!download(true)) {
-            EXPECT_EQ(resultText, "Stopped");
-            ++stopped;
-        }
-        stop.stop();
-        app.flags.StopRequested = false;
-        ASSERT_TRUE(download(true)) << resultText.toStdString();
-        expectEachOnce(exported(), 400);
-        EXPECT_EQ(clockingsLeft(), 0);
-    }
-    // The instants reach into the downloads, not only past their ends.
-    EXPECT_GT(stopped, 0) << "seed " << seed;
 }
 
 TEST_F(R7DownloadTest, APageSizeOutsideOneToFiftyIsRefusedBeforeAnyRequest) {

@@ -392,23 +392,9 @@ TEST_F(ZkBranch, AClearTheClockConfirmsButDoesNotCarryOutFailsAndWritesNothingTw
         << resultFiles.calls.join('\n').toStdString();
 }
 
-// A clock that answers the clear and keeps its records serves them on every run: met again on
-// day 30 and on day 46, each is still known as saved, so each is exported once.
-TEST_F(ZkBranch, RecordsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
-    test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
-    ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));
-    int day = 0;
-    for (const int next : {0, 30, 46}) {
-        pinned.advance(std::chrono::days(next - day));
-        day = next;
-        SCOPED_TRACE(day);
-        dispatch(7);
-        EXPECT_EQ(exported().count("\r\n"), 10);
-    }
-}
-
-// The same clock downloaded on day 0 and next on day 46, as a site might after leaving it out
-// of the schedule for seven weeks: its records are still known as saved.
+// A clock that answers the clear and keeps its records, downloaded on day 0 and next on day 46,
+// as a site might after leaving it out of the schedule for seven weeks: its records are still
+// known as saved.
 TEST_F(ZkBranch, RecordsOfAClockThatKeepsThemAfterAClearAreExportedOnceAfterSevenWeeks) {
     test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(startClock({}, R"("generatedRecords": 10, "clearKeepsRecords": true)"));

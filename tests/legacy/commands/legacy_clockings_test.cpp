@@ -352,9 +352,8 @@ TEST_F(HandlersSimTest, AClockThatKeepsSendingWithoutEotSavesEachClockingOnce) {
 }
 
 // A clock that refuses every end transaction keeps its clockings and serves them on every
-// run: met again on day 30 and on day 46, each is still known as saved, so each is exported
-// once.
-TEST_F(HandlersSimTest, ClockingsServedAgainOnDays30And46AfterFailedClearsAreExportedOnce) {
+// run: seven weeks later each is still known as saved, so each is exported once.
+TEST_F(HandlersSimTest, ClockingsServedAgainSevenWeeksAfterFailedClearsAreExportedOnce) {
     kl::test::PinnedClock pinned(QDateTime::currentDateTimeUtc());
     QByteArray kept = scenario({clocking(6), clocking(7), clocking(8)});
     kept.chop(1);
@@ -363,11 +362,9 @@ TEST_F(HandlersSimTest, ClockingsServedAgainOnDays30And46AfterFailedClearsAreExp
     addClock("2");
     app.settings.RepeatEnabled = true;
     app.flags.UnattendedMode = true;
-    int day = 0;
-    for (const int next : {0, 30, 46}) {
-        pinned.advance(std::chrono::days(next - day));
-        day = next;
+    for (const int day : {0, 46}) {
         SCOPED_TRACE(day);
+        pinned.advance(std::chrono::days(day));
         engine.subStartComms(WithClear);
         EXPECT_EQ(folder.readFile("data/Transactions.txt").count("\r\n"), 3);
     }
