@@ -52,12 +52,13 @@ TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::Htt
 }
 
 bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                                             QString& address) {
+                                             QString& address,
+                                             const command_run::RunSession* session) {
     platform::pumpEvents();
     m_status.StatusCode = 400;
     m_downloadFailure.clear();
     m_callFailure.clear();
-    m_rejectedClockings = 0;
+    m_download.reset();
     m_nothingSent.clear();
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
@@ -71,13 +72,13 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [&flags = m_app.flags] { return flags.stopTakesEffect(); });
         CloudCall call{m_app,    requests,       *version, result, address,
-                       m_status, m_organisation, m_tables, {}};
+                       m_status, m_organisation, m_tables, session};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||
             strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
             m_callFailure = requests.lastFailure();
-        m_rejectedClockings = call.rejectedClockings;
+        m_download = call.download;
         m_nothingSent = call.nothingSent;
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),

@@ -30,12 +30,12 @@ public:
     // the last call as it was. The result text is extended, never cleared; only the
     // subscription check reads `address` (an address of the caller's in place of the
     // configured one).
-    bool blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                              QString& address) override;
+    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString& address,
+                              const command_run::RunSession* session = nullptr) override;
     // The dashboard's text for the status of the last request.
     QString lastStatusText() override;
     QString lastFailureReason() override;
-    qsizetype lastRejectedClockings() const override { return m_rejectedClockings; }
+    std::optional<model::DownloadVerdict> lastDownload() const override { return m_download; }
     QString lastNothingSent() const override { return m_nothingSent; }
 
     // The credentials test: runs the subscription check with `address` and shows one box,
@@ -65,7 +65,7 @@ private:
     // last request brought no answer (refused, certificate not trusted, answer too long ...) or
     // a status the text has no words for.
     QString m_callFailure;
-    qsizetype m_rejectedClockings = 0;
+    std::optional<model::DownloadVerdict> m_download;
     QString m_nothingSent;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;

@@ -11,11 +11,11 @@ namespace kl::comms {
 FamilyRegistry::FamilyRegistry(state::AppContext& app)
     : m_unregistered(app, model::DeviceFamily::Legacy) {}
 
-void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<model::FamilyBranch> branch) {
+void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<command_run::FamilyBranch> branch) {
     m_branches[family] = std::move(branch);
 }
 
-model::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) {
+command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) {
     auto found = m_branches.find(family);
     if (found == m_branches.end())
         found = m_branches.find(model::DeviceFamily::Legacy);

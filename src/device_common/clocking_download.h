@@ -9,8 +9,8 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::model {
-struct ClockRecord;
+namespace kl::command_run {
+struct RunSession;
 }
 
 namespace kl::device_common {
@@ -86,8 +86,6 @@ struct DownloadOptions {
     // A download told at once that the list is empty still saves its empty block, which makes
     // the export's empty file where the settings ask for one.
     bool savesEmptyList = false;
-    // When the download must end, whatever the device still serves.
-    QDateTime deadline;
 };
 
 // How one download ended; downloadVerdict (download_verdict.h) gives the command's outcome.
@@ -118,20 +116,23 @@ struct DownloadReport {
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
+    // The pending record was read and the device readied: the download reached the device's
+    // list, and has counts to say.
+    bool listReached = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.
     bool failed(Stage stage) const { return ending == Ending::Failed && failedAt == stage; }
 };
 
-// Drives one clocking download from `source` into the export files: reads the clock's pending
-// record, then for every block checks STOP and the download's ceilings, saves the block and
-// has it cleared, and tells the source; ends at the device's end of list or at the first
-// block that was not saved or not cleared. A download that reached the end of a listing the
-// source calls complete has the pending record forget what the device no longer holds. The
-// audit log counts the records left out as saved before; the run state keeps the counts for
-// the clock's result lines.
-DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
+// Drives one clocking download of the session's clock from `source` into the export files:
+// reads the clock's pending record, then for every block checks the session's STOP and the
+// download's ceilings (its deadline among them), saves the block and has it cleared, and tells
+// the source; ends at the device's end of list or at the first block that was not saved or not
+// cleared. A download that reached the end of a listing the source calls complete has the
+// pending record forget what the device no longer holds. The audit log counts the records left
+// out as saved before; the report carries every count, for the command's verdict.
+DownloadReport runClockingDownload(state::AppContext& app, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options);
 
 // " > Received Block <n> (<new> transaction(s)) > Saved ..." for a block's progress line.

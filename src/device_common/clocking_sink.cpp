@@ -105,8 +105,9 @@ QList<qsizetype> without(const QList<qsizetype>& indexes, const QList<qsizetype>
 
 } // namespace
 
-ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options)
-    : m_app(app), m_pending(clock), m_options(std::move(options)),
+ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock,
+                           command_run::CancelToken cancel, Options options)
+    : m_app(app), m_cancel(cancel), m_pending(clock), m_options(std::move(options)),
       m_rejectDestination(rejectDestination(clock)) {}
 
 void ClockingSink::flushSaved() {
@@ -129,7 +130,7 @@ ClockingSink::take(const QList<SinkRecord>& block,
     SinkResult result = save(block);
     if (!result.saved || block.isEmpty())
         return result;
-    const model::SavedBlockClearing clearing(m_app.flags);
+    const command_run::CancelToken::Hold clearing(m_cancel);
     const ClearAnswer answer = clear(block);
     result.cleared = answer.cleared;
     if (!answer.cleared)

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include "command_run/cancel_token.h"
 #include "device_common/pending_record.h"
 #include "device_common/record_identity.h"
 
@@ -109,8 +110,10 @@ public:
     // Most records one download takes, whatever the device says it holds.
     static constexpr qint64 MaxRecords = 1'000'000;
 
-    // The download's saves are flushed by flushSaved(), which its end must call.
-    ClockingSink(state::AppContext& app, const model::ClockRecord& clock, Options options);
+    // The download's saves are flushed by flushSaved(), which its end must call. `cancel` is
+    // held off while a saved block is cleared.
+    ClockingSink(state::AppContext& app, const model::ClockRecord& clock,
+                 command_run::CancelToken cancel, Options options);
     ClockingSink(const ClockingSink&) = delete;
     ClockingSink& operator=(const ClockingSink&) = delete;
 
@@ -176,6 +179,7 @@ private:
                  SinkResult& result) const;
 
     state::AppContext& m_app;
+    command_run::CancelToken m_cancel;
     PendingRecord m_pending;
     Options m_options;
     // The clock as the reject file names it.

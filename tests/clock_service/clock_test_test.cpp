@@ -4,6 +4,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -27,7 +28,7 @@ protected:
         };
         tools.relayPause = std::chrono::milliseconds(0);
         tools.runCommand = [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
     }
 

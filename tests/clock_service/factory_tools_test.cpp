@@ -6,6 +6,7 @@
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -99,7 +100,7 @@ protected:
         app.ClockTable[1].ClockName = "Back Door";
         app.setProgressWindow(&progress);
         services.runCommand = [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
         services.statusChanged = [this] {
             QStringList statuses;

@@ -10,6 +10,7 @@
 #include "support/ftp_server.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -45,7 +46,7 @@ protected:
         clock_service::cmdFirmwareUpload(
             app,
             [this](qint16 index, model::CommandCode command) {
-                return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+                return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
             },
             0, windowClock, timing);
     }

@@ -18,6 +18,7 @@
 #include "support/no_result_files.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 using namespace std::chrono_literals;
 
@@ -133,7 +134,7 @@ class R7ServiceButtons : public R7Test {
 protected:
     settings_tools::ClockCommandRunner runner() {
         return [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
     }
     QStringList requests() const {

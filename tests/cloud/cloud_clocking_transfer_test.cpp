@@ -141,7 +141,8 @@ protected:
         stop.start(10);
         QString address;
         result.clear();
-        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address);
+        kl::test::TestRunSession session(app, 0, command);
+        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address, &*session);
         app.flags.StopRequested = false;
         return succeeded;
     }
@@ -537,7 +538,9 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     if (program == 0) {
         kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
         QString address;
-        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address);
+        kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
+        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
+                                     &*session);
         ::_exit(0);
     }
     EXPECT_TRUE(kl::test::waitGenerously([&] { return acknowledgements() == 2; }));

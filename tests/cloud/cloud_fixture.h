@@ -8,6 +8,7 @@
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 
@@ -35,10 +36,15 @@ protected:
         return true;
     }
 
+    // Runs `command` as the per-clock dispatch runs it for the first clock of the table, when
+    // there is one.
     bool run(model::CommandCode command) {
         QString address;
         result.clear();
-        return cloud.blnTempovantCloudAPI(command, result, address);
+        if (app.ClockTable.empty())
+            return cloud.blnTempovantCloudAPI(command, result, address);
+        TestRunSession session(app, 0, command);
+        return cloud.blnTempovantCloudAPI(command, result, address, &*session);
     }
 
     QString auditLog() const {

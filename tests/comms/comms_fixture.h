@@ -43,7 +43,8 @@ inline QString payloadOf(const QByteArray& reply) {
 // A cloud service that answers every command as scripted.
 class ScriptedCloud final : public legacy::link::LinkCloudService {
 public:
-    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString&) override {
+    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString&,
+                              const command_run::RunSession*) override {
         commands << command;
         result = answer;
         return succeeds;

@@ -7,6 +7,7 @@
 
 #include "device_common/clocking_download.h"
 #include "export/export_fixture.h"
+#include "support/test_run_session.h"
 
 namespace kl::device_common {
 namespace {
@@ -127,12 +128,11 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
     ScriptedSource source(app, c.script);
     const DownloadReport report =
-        runClockingDownload(app, app.ClockTable[0], source,
+        runClockingDownload(app, *test::TestRunSession(app), source,
                             {.clears = c.script.clearing != Clearing::None,
                              .archive = false,
                              .extraWrite = {},
-                             .savesEmptyList = false,
-                             .deadline = {}});
+                             .savesEmptyList = false});
     const Expected& expected = c.expected;
 
     EXPECT_EQ(report.ending, expected.ending);
@@ -256,12 +256,11 @@ protected:
     void download(const Script& script) {
         ScriptedSource source(app, script);
         app.flags.StopRequested = false;
-        runClockingDownload(app, app.ClockTable[0], source,
+        runClockingDownload(app, *test::TestRunSession(app), source,
                             {.clears = script.clearing != Clearing::None,
                              .archive = false,
                              .extraWrite = {},
-                             .savesEmptyList = false,
-                             .deadline = {}});
+                             .savesEmptyList = false});
     }
 };
 

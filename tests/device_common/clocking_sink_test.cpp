@@ -49,7 +49,7 @@ protected:
     using Download = std::unique_ptr<ClockingSink, FlushedAtTheEnd>;
 
     Download open(ClockingSink::Options options = {}) {
-        Download sink(new ClockingSink(app, app.ClockTable[0], std::move(options)));
+        Download sink(new ClockingSink(app, app.ClockTable[0], command_run::CancelToken(app.flags), std::move(options)));
         QString failure;
         EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
         return sink;
@@ -280,7 +280,7 @@ TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) 
     }
     const QString pending = PendingRecord(app.ClockTable[0]).path();
     ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
-    ClockingSink sink(app, app.ClockTable[0], {});
+    ClockingSink sink(app, app.ClockTable[0], command_run::CancelToken(app.flags), {});
     QString failure;
     EXPECT_FALSE(sink.open(failure));
     EXPECT_TRUE(failure.contains(pending)) << failure.toStdString();

@@ -71,7 +71,8 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     for (auto _ : state) {
         kl::test::resetPeak();
         const qint64 before = kl::test::peakMiB();
-        kl::device_common::ClockingSink sink(app, app.ClockTable[0], {});
+        kl::device_common::ClockingSink sink(app, app.ClockTable[0],
+                                             kl::command_run::CancelToken(app.flags), {});
         QString failure;
         if (!sink.open(failure)) {
             state.SkipWithError(failure.toStdString().c_str());

@@ -19,9 +19,8 @@
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
-#include "legacy/link/transfer_bounds.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
-#include "model/run_flags.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
@@ -495,7 +494,7 @@ Fetched FaceSource::fetchByWalk(FetchedBlock& block, QString& failure) {
 bool FaceSource::deleteWalked() {
     const QList<FaceTimeRange> ranges = m_walked.ranges();
     m_walked = {};
-    const model::SavedBlockClearing clearing(m_call.app.flags);
+    const command_run::CancelToken::Hold clearing(m_call.session.cancel);
     for (const FaceTimeRange& range : ranges) {
         if (!deleteTimeRange(m_call, range)) {
             m_call.resultText = NotCleared + m_call.resultText;
@@ -757,21 +756,15 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
         reportFaceFault(call.app, DownloadProcedure, base::ErrorNumber::TypeMismatch, failure);
         return fail(call, failure);
     }
-    const QDateTime deadline =
-        legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds);
-    FaceSource source(call, clear, blockSize, clockAddress, deadline);
-    const device_common::DownloadReport report =
-        device_common::runClockingDownload(call.app, call.clock, source,
-                                           {.clears = clear,
-                                            .archive = true,
-                                            .extraWrite = {},
-                                            .savesEmptyList = false,
-                                            .deadline = deadline});
-    call.rejectedClockings = report.rejected;
+    FaceSource source(call, clear, blockSize, clockAddress, call.session.deadline);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        call.app, call.session, source,
+        {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
     call.untimedLeft = source.untimedLeft();
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (verdict.carriedOut) {
-        call.resultText = exporting::downloadCompleteText(verdict.saved);
+        call.resultText = exporting::downloadCompleteText(verdict.counts->saved);
         if (call.untimedLeft > 0)
             call.resultText += u"; "_s + untimedLeftText(call.untimedLeft);
         return true;

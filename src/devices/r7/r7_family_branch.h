@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::state {
 struct AppContext;
@@ -18,12 +18,12 @@ struct R7Call;
 // <reason>" after a refusal and "Clock # <label> - > Timed Out" when the clock did not
 // answer. Unattended, the command's name, "Processing..." and the detail lines of the
 // version and settings reads go to the result file.
-class R7FamilyBranch final : public model::FamilyBranch {
+class R7FamilyBranch final : public command_run::FamilyBranch {
 public:
     R7FamilyBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
         : m_app(app), m_resultFiles(resultFiles) {}
 
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
 private:

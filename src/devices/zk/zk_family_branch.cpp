@@ -10,7 +10,6 @@
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -56,13 +55,15 @@ QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
     return device_common::unusableAddressReason(clock.IPAddress, u"IP address"_s);
 }
 
-model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
+model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     m_carriedOut = false;
     m_failure.clear();
-    m_rejectedClockings = 0;
+    m_download.reset();
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
-    m_clock.abandonWhen([&flags = m_app.flags] { return flags.stopTakesEffect(); });
+    m_clock.abandonWhen([&session] { return session.stopped(); });
     show(label() + u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
@@ -75,7 +76,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         break;
     case Command::DownloadNoClear:
     case Command::DownloadWithClear:
-        outcome = download(clockIndex, command == Command::DownloadWithClear);
+        outcome = download(session, command == Command::DownloadWithClear);
         break;
     case Command::SetTime:
         outcome = setTime(clockIndex);
@@ -95,7 +96,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         return model::CommandOutcome::skippedCommand();
     }
     model::CommandOutcome done;
-    done.rejectedClockings = m_rejectedClockings;
+    done.download = m_download;
     done.carriedOut = m_carriedOut;
     done.accepted = m_carriedOut;
     if (!m_carriedOut)
@@ -125,7 +126,7 @@ void ZkFamilyBranch::showNotAnswered() {
                                                                            : reason));
 }
 
-model::FamilyBranch::Takeover
+command_run::FamilyBranch::Takeover
 ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString&) {
     static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
@@ -209,20 +210,15 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
 
 // Reads the clock's records and hands them to the download driver, which saves them and, for
 // a download with clear, then has the clock cleared.
-ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& session,
+                                                 bool clear) {
     using Stage = device_common::DownloadReport::Stage;
-    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    DownloadSource source(*this, clockIndex);
-    const device_common::DownloadReport report =
-        device_common::runClockingDownload(m_app, clock, source,
-                                           {.clears = clear,
-                                            .archive = true,
-                                            .extraWrite = {},
-                                            .savesEmptyList = false,
-                                            .deadline = legacy::link::downloadDeadline(
-                                                platform::Clock::nowUtc(), clock.TimeoutSeconds)});
-    m_rejectedClockings = report.rejected;
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    DownloadSource source(*this, session.clockIndex);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        m_app, session, source,
+        {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    m_download = verdict;
     if (!verdict.carriedOut)
         m_failure = verdict.reason;
     if (report.failed(Stage::Opening)) {

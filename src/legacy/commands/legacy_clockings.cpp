@@ -197,27 +197,20 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears) {
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, request.clockIndex);
-    if (!clock)
-        return {};
     LegacyClockingSource source(app, exchange, request, clears);
-    const device_common::DownloadReport report =
-        device_common::runClockingDownload(app, *clock, source,
-                                           {.clears = clears,
-                                            .archive = true,
-                                            .extraWrite = {},
-                                            .savesEmptyList = true,
-                                            .deadline = legacy::link::downloadDeadline(
-                                                platform::Clock::nowUtc(), clock->TimeoutSeconds)});
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        app, session, source,
+        {.clears = clears, .archive = true, .extraWrite = {}, .savesEmptyList = true});
     model::CommandOutcome outcome =
         source.exchanged() ? exchange.outcome() : model::CommandOutcome{};
-    outcome.rejectedClockings = report.rejected;
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    outcome.download = verdict;
     if (report.failed(device_common::DownloadReport::Stage::Opening) ||
         report.failed(device_common::DownloadReport::Stage::Saving))
         showClockLine(app, unsavedText(report, clears));
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (!verdict.carriedOut) {
         // What the clock refused in its own words goes before the download's.
         outcome.carriedOut = false;

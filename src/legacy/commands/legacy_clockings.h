@@ -4,6 +4,9 @@
 
 #include "model/command_outcome.h"
 
+namespace kl::command_run {
+struct RunSession;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -30,6 +33,7 @@ struct LegacyRequest {
 // batch is saved does the end transaction ETP go, after which a DLC clock lets them go.
 // What the exchange said of the command, with what became of the save.
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears);
 

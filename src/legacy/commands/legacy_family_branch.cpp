@@ -75,10 +75,11 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 
 // The clock in hand and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
+    const command_run::RunSession& session;
     qint16 clockIndex = 0;
     model::CommandCode command = Command::Poll;
-    QString siteText;
-    QString clockText;
+    QString siteText = {};
+    QString clockText = {};
 };
 
 QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
@@ -97,18 +98,19 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
                                              u"remote port ([DATA] RemoteIPPort)"_s);
 }
 
-model::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex,
-                                                      model::CommandCode command) {
+model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
     m_outcome = {};
-    if (!serve(clockIndex, command))
+    if (!serve(session))
         return model::CommandOutcome::failedRun();
     return m_outcome;
 }
 
 // False after a reported failure.
-bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
+bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     model::CommsRunState& run = m_app.run;
-    Serving serving{clockIndex, command, {}, {}};
+    Serving serving{session, clockIndex, command};
     QString failure;
     if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
                            serving.clockText, failure))
@@ -191,7 +193,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, m_exchange, request,
+        m_outcome = downloadLegacyClockings(m_app, serving.session, m_exchange, request,
                                             serving.command == Command::DownloadWithClear);
         return true;
     }

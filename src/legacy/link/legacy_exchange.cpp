@@ -8,6 +8,8 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "command_run/family_branch.h"
+#include "command_run/run_session.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -18,7 +20,6 @@
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
 #include "model/device_family.h"
-#include "model/family_branch.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
@@ -69,7 +70,7 @@ struct LegacyExchange::Call {
 
 LegacyExchange::LegacyExchange(state::AppContext& app, LinkClockTable& clocks,
                                LinkServices& services, LegacyTransports& transports,
-                               ReplyTimeout& timeout, model::FamilyBranches& families)
+                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
 
@@ -195,7 +196,8 @@ bool LegacyExchange::startPass(Call& call) {
 // earlier clock or command left behind is saved, continued or ended here.
 void LegacyExchange::startSession(const model::ClockRecord& clock) {
     m_session = {};
-    m_session.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
+    m_session.DownloadDeadline =
+        command_run::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides
@@ -262,7 +264,7 @@ bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
 // Upload commands reach this exchange for clocks of every family through the upload record
 // matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
-    using Takeover = model::FamilyBranch::Takeover;
+    using Takeover = command_run::FamilyBranch::Takeover;
     QString failure;
     const Takeover takeover = m_families.branchOf(clock.DeviceFamily)
                                   .takeOverLegacyRequest(call.clockIndex, call.code, failure);

@@ -9,7 +9,7 @@
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::model {
+namespace kl::command_run {
 class FamilyBranches;
 }
 namespace kl::model {
@@ -40,7 +40,7 @@ public:
 
     LegacyExchange(state::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                    LegacyTransports& transports, ReplyTimeout& timeout,
-                   model::FamilyBranches& families);
+                   command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
@@ -108,7 +108,7 @@ private:
     LinkServices& m_services;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
-    model::FamilyBranches& m_families;
+    command_run::FamilyBranches& m_families;
     // The state of the call under way; kept here, not in the call, as a serial reply may still
     // arrive after the call returned.
     ExchangeSession m_session;

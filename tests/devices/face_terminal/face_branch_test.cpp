@@ -11,6 +11,7 @@
 #include "model/command_code.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -37,7 +38,7 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(comms::keptOutcome(app.run, branch.sendCommand(0, command)).ranToEnd);
+        EXPECT_TRUE(comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command)).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
@@ -93,7 +94,7 @@ TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
     for (const model::CommandCode command : {Command::GetStatus, Command::DownloadWithClear}) {
         SCOPED_TRACE(command);
         app.messageLog.clear();
-        const model::CommandOutcome outcome = branch.sendCommand(0, command);
+        const model::CommandOutcome outcome = kl::test::sendToBranch(app, branch, 0, command);
         EXPECT_EQ(app.messageLog.text().section("\r\n", 0, 0).section(' ', 1),
                   "Clock # 1.2 - > Connection refused");
         EXPECT_FALSE(outcome.carriedOut);
@@ -142,7 +143,7 @@ TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCame
     // An earlier clock's command that was accepted.
     app.run.LastResultOk = true;
     app.run.CommandSucceeded = 1;
-    const model::CommandOutcome outcome = branch.sendCommand(0, Command::SoftReset);
+    const model::CommandOutcome outcome = kl::test::sendToBranch(app, branch, 0, Command::SoftReset);
     EXPECT_FALSE(outcome.carriedOut);
     EXPECT_FALSE(outcome.accepted);
 }
@@ -386,7 +387,7 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     ResultMessages results;
     devices::face_terminal::FaceTerminalBranch branch{app, results};
     app.run.ClockLabel = "1.1";
-    comms::keptOutcome(app.run, branch.sendCommand(0, Command::WriteConfigurationDefaults));
+    comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));
     QStringList addresses;
     for (const FaceRequest& request : face.journal()) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

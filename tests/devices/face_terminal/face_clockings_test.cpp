@@ -115,8 +115,12 @@ protected:
         FaceCall downloading = call();
         const bool result = blnUface_GetClockings(downloading, true);
         resultText = downloading.resultText;
+        counts = downloading.download ? downloading.download->counts : std::nullopt;
         return result;
     }
+
+    // What the last download() did with the records the terminal served.
+    std::optional<model::ClockingCounts> counts;
 
     // The lines of the export file.
     QStringList exported() const {
@@ -580,7 +584,6 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
         for (const int run : {1, 2, 3}) {
             SCOPED_TRACE(run);
             app.messageLog.clear();
-            app.run.ClockDownloadCounts.reset();
             ASSERT_TRUE(download()) << resultText.toStdString();
             // Only what reached the payroll file is said as saved.
             EXPECT_EQ(resultText,
@@ -595,8 +598,8 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
             EXPECT_EQ(sim->records().size(), c.untimed);
             const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
             EXPECT_EQ(rejected.count("\r\n"), c.untimed);
-            ASSERT_TRUE(app.run.ClockDownloadCounts);
-            EXPECT_EQ(app.run.ClockDownloadCounts->savedBefore, 0);
+            ASSERT_TRUE(counts);
+            EXPECT_EQ(counts->savedBefore, 0);
             int said = 0;
             const QRegularExpression note(" > (\\d+) clockings? without a usable time, left on "
                                           "the terminal$");

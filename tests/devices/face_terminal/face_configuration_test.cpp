@@ -10,6 +10,7 @@
 #include "model/command_code.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -42,7 +43,7 @@ protected:
     // Runs `command` on the branch; the clock's message lines, oldest first.
     QStringList run(model::CommandCode command) {
         app.messageLog.clear();
-        comms::keptOutcome(app.run, branch.sendCommand(0, command));
+        comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command));
         QStringList lines;
         for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
             lines.prepend(line.section(' ', 1));

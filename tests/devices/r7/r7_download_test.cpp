@@ -27,7 +27,9 @@ protected:
         QString url;
         const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
         resultText = downloading.resultText;
-        rejectedClockings = downloading.rejectedClockings;
+        rejectedClockings = downloading.download && downloading.download->counts
+                                ? downloading.download->counts->keptAside
+                                : 0;
         return result;
     }
 

@@ -1,5 +1,6 @@
 #include "handler_test_support.h"
 
+#include "command_run/run_session.h"
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/download_handlers.h"
 
@@ -215,8 +216,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_TRUE(session.DownloadLines.isEmpty());
     }
     const QDateTime now = kl::platform::Clock::now();
-    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 0), now.addSecs(3600));
-    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 5), now.addSecs(5 * 3600));
+    EXPECT_EQ(kl::command_run::downloadDeadline(now, 0), now.addSecs(3600));
+    EXPECT_EQ(kl::command_run::downloadDeadline(now, 5), now.addSecs(5 * 3600));
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {

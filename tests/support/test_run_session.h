@@ -1,0 +1,40 @@
+#pragma once
+
+#include "command_run/family_branch.h"
+#include "command_run/run_session.h"
+#include "comms/clock_run_reporter.h"
+#include "state/app_context.h"
+#include "support/no_result_files.h"
+
+namespace kl::test {
+
+// A run session on the clock at `clockIndex` of `app`'s clock table, as the per-clock
+// dispatch makes one: STOP through the app's flags, progress lines to its logs, no result
+// files.
+class TestRunSession {
+public:
+    explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
+                            model::CommandCode command = model::Command::DownloadWithClear)
+        : m_reporter(app, m_files, clockIndex),
+          m_session(app.ClockTable[size_t(clockIndex)], clockIndex, command,
+                    command_run::CancelToken(app.flags), m_reporter) {}
+
+    command_run::RunSession& operator*() { return m_session; }
+    command_run::RunSession* operator->() { return &m_session; }
+
+private:
+    NoResultFiles m_files;
+    comms::ClockRunReporter m_reporter;
+    command_run::RunSession m_session;
+};
+
+// Hands `command` on the clock at `clockIndex` to `branch` in a session of its own, as the
+// per-clock dispatch does.
+inline model::CommandOutcome sendToBranch(state::AppContext& app,
+                                          command_run::FamilyBranch& branch, qint16 clockIndex,
+                                          model::CommandCode command) {
+    TestRunSession session(app, clockIndex, command);
+    return branch.sendCommand(*session);
+}
+
+} // namespace kl::test
