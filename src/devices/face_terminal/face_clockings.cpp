@@ -231,7 +231,7 @@ QList<SinkRecord> FaceSource::sinkRecords(const QList<FaceHandedRecord>& records
 
 ClearAnswer FaceSource::clear(const QList<SinkRecord>&) {
     QString failure;
-    if (!deleteBlock(std::exchange(m_deletion, {}), failure))
+    if (!deleteBlock(m_deletion, failure))
         return {false, failure};
     return {true, {}};
 }

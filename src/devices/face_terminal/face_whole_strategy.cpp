@@ -74,14 +74,14 @@ FaceWholeStrategy::Found FaceWholeStrategy::readOn(const ClockMoment& latest) {
         if (!m_clears) {
             // A record that came in meanwhile may have pushed one past the reading unseen.
             m_listedWhole = !m_walk->shifted();
-            return Found::end();
+            return Found::ended();
         }
         // A record that came in before the place the reading had reached may have pushed one
         // past it unseen: the listing is read again before anything is deleted.
         const bool readAgainFirst = m_walk->shifted() && m_roundHanded;
         if (!readAgainFirst && m_walked.isEmpty()) {
             m_listedWhole = true;
-            return Found::end();
+            return Found::ended();
         }
         m_walk.emplace(newWalk());
         m_roundHanded = false;

@@ -53,7 +53,7 @@ private:
         QList<FaceTimeRange> ranges;
         QString failure;
 
-        static Found end() { return {}; }
+        static Found ended() { return {}; }
         static Found failedFor(QString failure) {
             return {
                 .kind = Kind::Failed, .records = {}, .ranges = {}, .failure = std::move(failure)};

@@ -1,3 +1,6 @@
+// The face terminal's clocking requests and download against its simulator, every way a terminal
+// may list, page and delete: over 500 lines, as the cases share one fixture and its helpers and
+// read best beside one another.
 #include <chrono>
 #include <random>
 
