@@ -1,3 +1,6 @@
+// The face terminal's clocking requests and download against its simulator, every way a terminal
+// may list, page and delete: over 500 lines, as the cases share one fixture and its helpers and
+// read best beside one another.
 #include <chrono>
 #include <random>
 
@@ -403,6 +406,36 @@ TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
     EXPECT_TRUE(download()) << resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     expectNoneLostOrTwice(records);
+}
+
+// A terminal that keeps to no range is deleted in the clear of its reading's last block, so the
+// download sees that delete as it sees every other: the block is said once its delete went out,
+// and a delete the terminal did not carry out is said on its line.
+TEST_F(FaceDownloadTest, ATerminalReadWholeIsDeletedInTheClearOfItsReadingsLastBlock) {
+    QList<qsizetype> deletesWhenSaid;
+    const QObject listening;
+    QObject::connect(&app.messageLog, &base::MessageLog::changed, &listening, [&] {
+        if (sim)
+            deletesWhenSaid << requests("/newDeleteRecordsByUnixTime").size();
+    });
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the delete answered, the records kept" : "the delete carried out");
+        forgetEarlierDownloads();
+        app.messageLog.clear();
+        deletesWhenSaid.clear();
+        QJsonObject terminal{{"records", distinctRecords(60)}, {"ignoresRange", true}};
+        if (kept)
+            terminal["faults"] = QJsonObject{
+                {"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}};
+        startTerminal(terminal);
+        EXPECT_EQ(download(), !kept) << resultText.toStdString();
+        EXPECT_EQ(progressLines(),
+                  QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
+                               QString("Clock # 1.2 > Received Block 2 (10 transactions) > Saved") +
+                                   (kept ? " > Failed to clear!" : "")}));
+        EXPECT_EQ(deletesWhenSaid, QList<qsizetype>({0, 1}));
+        EXPECT_EQ(sim->records().size(), kept ? 60 : 0);
+    }
 }
 
 TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
