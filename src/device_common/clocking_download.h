@@ -60,7 +60,9 @@ public:
     // download that saves one too), at the device's end of list and after a block whose save
     // failed (the source may refuse it then), also from a download that does not clear: it
     // then only ends the device's transfer. A download that STOP, a failed fetch or a ceiling
-    // ends makes no such request, whether it clears or not.
+    // ends before its last block makes no such request, whether it clears or not; only a
+    // download that clears holds STOP off from its last block's save until the request is
+    // answered.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
