@@ -98,8 +98,9 @@ public:
     // The clock's EOT is told with the save, before the end transaction goes. The end
     // transaction lets the clock forget everything it sent, so this is the one place that lets
     // it go: only after the clock's EOT and with every batch saved, never after a batch whose
-    // save failed nor after STOP between batches. A download without clear is no different:
-    // its clock keeps its clockings either way.
+    // save failed nor after STOP between batches. A download without clear follows the same
+    // rule: its end transaction only ends the transfer, and its clock keeps its clockings
+    // either way.
     ClearAnswer clear(const QList<SinkRecord>&) override {
         if (!m_ended || !m_everyBatchSaved)
             return {false, u"Not every clocking the clock sent is saved"_s};
