@@ -57,8 +57,12 @@ public:
     virtual ClearAnswer clear(const QList<SinkRecord>& block) = 0;
     // The device clears everything saved in one request after the last block, rather than each
     // block after its save. That request goes once anything is saved (the empty list of a
-    // download that saves one too), also from a download that does not clear: it then only
-    // ends the device's transfer.
+    // download that saves one too), at the device's end of list and after a block whose save
+    // failed (the source may refuse it then), also from a download that does not clear: it
+    // then only ends the device's transfer. A download that STOP, a failed fetch or a ceiling
+    // ends before its last block makes no such request, whether it clears or not; only a
+    // download that clears holds STOP off from its last block's save until the request is
+    // answered.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }

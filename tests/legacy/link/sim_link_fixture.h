@@ -157,8 +157,18 @@ protected:
     // Runs a clocking download (catalogue row `command`) on clock 0 as far as the clock's last
     // block, then its end transaction.
     bool download(model::CommandCode command) {
-        return run(command) && exchange().downloadReachedEnd() &&
-               exchange().sendEndTransaction("0001", "0002", 0);
+        const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
+        app.run.CurrentCommand = command;
+        app.run.CurrentPayload.clear();
+        app.run.PacketCount = 1;
+        exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
+                                 0);
+        legacy::link::ClockingBatch batch;
+        do
+            batch = exchange().nextBatch();
+        while (batch.kind == legacy::link::ClockingBatch::Kind::Lines);
+        return batch.kind == legacy::link::ClockingBatch::Kind::End &&
+               exchange().sendEndTransaction();
     }
 
     QList<SimFrame> framesAfter(qsizetype count) {
