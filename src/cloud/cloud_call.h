@@ -16,6 +16,9 @@
 namespace kl::command_run {
 struct RunSession;
 }
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -53,6 +56,8 @@ struct CloudCall {
     // The clock a clocking download serves, with its deadline and STOP; none outside the
     // per-clock dispatch.
     const command_run::RunSession* session;
+    // Where a clocking download keeps what it brings; none outside the comms engine.
+    device_common::ClockingStore* clockings;
     std::optional<CloudRunError> runError = {};
     // A failure that was not the service's answer (a clocking download's pending record,
     // export files or ceiling; an upload file that is missing), and what a clocking download

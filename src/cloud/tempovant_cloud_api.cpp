@@ -36,8 +36,9 @@ QString nowText() {
 
 } // namespace
 
-TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts)
-    : m_app(app), m_timeouts(timeouts) {
+TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts,
+                                     device_common::ClockingStore* clockings)
+    : m_app(app), m_timeouts(timeouts), m_clockings(clockings) {
     m_flows[model::Command::Poll] = runStatusPoll;
     m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
     m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
@@ -72,7 +73,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [&flags = m_app.flags] { return flags.stopTakesEffect(); });
         CloudCall call{m_app,    requests,       *version, result, address,
-                       m_status, m_organisation, m_tables, session};
+                       m_status, m_organisation, m_tables, session, m_clockings};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||

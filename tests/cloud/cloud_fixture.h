@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/program_clocking_store.h"
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "state/app_context.h"
@@ -56,7 +57,8 @@ protected:
     ScriptedDialogs dialogs;
     CloudSim sim;
     state::AppContext app;
-    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    comms::ProgramClockingStore clockings{app};
+    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
     QString result;
 };
 

@@ -127,8 +127,9 @@ protected:
 TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
     ScriptedSource source(app, c.script);
+    test::TestRunSession session(app);
     const DownloadReport report =
-        runClockingDownload(app, *test::TestRunSession(app), source,
+        runClockingDownload(session.clockings(), *session, source,
                             {.clears = c.script.clearing != Clearing::None,
                              .archive = false,
                              .extraWrite = {},
@@ -256,7 +257,8 @@ protected:
     void download(const Script& script) {
         ScriptedSource source(app, script);
         app.flags.StopRequested = false;
-        runClockingDownload(app, *test::TestRunSession(app), source,
+        test::TestRunSession session(app);
+        runClockingDownload(session.clockings(), *session, source,
                             {.clears = script.clearing != Clearing::None,
                              .archive = false,
                              .extraWrite = {},

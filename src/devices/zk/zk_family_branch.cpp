@@ -42,11 +42,13 @@ bool reportsTimeOut(model::CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app)
-    : m_app(app), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings)
+    : m_app(app), m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()),
+      m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock)
-    : m_app(app), m_clock(clock) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                               ZkSdkInterface& clock)
+    : m_app(app), m_clockings(clockings), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
@@ -215,7 +217,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& 
     using Stage = device_common::DownloadReport::Stage;
     DownloadSource source(*this, session.clockIndex);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        m_app, session, source,
+        m_clockings, session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     m_download = verdict;

@@ -193,7 +193,7 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, serving.session, m_exchange, request,
+        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange, request,
                                             serving.command == Command::DownloadWithClear);
         return true;
     }

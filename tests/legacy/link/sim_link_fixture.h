@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/program_clocking_store.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
@@ -140,7 +141,8 @@ protected:
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 app, clocks, services, *m_transports, timeout, families);
-            comms::registerFamilyBranches(app, families, {*m_exchange, services, cloud, templates});
+            comms::registerFamilyBranches(app, families,
+                                          {clockings, *m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -181,6 +183,7 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
