@@ -305,7 +305,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     qint32 shift = 0;
     QString failure;
     if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
@@ -355,7 +355,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
         device_common::failClockDispatch(
-            m_app, base::ErrorNumber::SubscriptOutOfRange,
+            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
         return Outcome::ReportedError;
@@ -371,7 +371,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         const QDateTime stop = base::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
             device_common::failClockDispatch(
-                m_app, base::ErrorNumber::TypeMismatch,
+                m_app.reporter, base::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));
             return Outcome::ReportedError;
