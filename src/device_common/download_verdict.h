@@ -16,7 +16,7 @@ struct DownloadVerdict {
     bool carriedOut = false;
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.
-    QString reason;
+    QString reason{};
     // New clockings whose lines reached the payroll files, and new clockings kept aside in the
     // reject file.
     qsizetype saved = 0;

@@ -33,7 +33,7 @@ struct R7Call {
     qint16 status = NoStatus;
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out ...); empty while every one was answered.
-    QString unansweredReason;
+    QString unansweredReason{};
     // Clockings a download kept in the reject file instead of the export.
     qsizetype rejectedClockings = 0;
 };
