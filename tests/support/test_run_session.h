@@ -17,7 +17,7 @@ public:
     explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
                             model::CommandCode command = model::Command::DownloadWithClear)
         : m_clockings(app), m_reporter(app, m_files, clockIndex),
-          m_session(app.ClockTable[size_t(clockIndex)], clockIndex, command,
+          m_session(clockAt(app, clockIndex), clockIndex, command,
                     command_run::CancelToken(app.flags), m_reporter) {}
 
     command_run::RunSession& operator*() { return m_session; }
@@ -25,6 +25,13 @@ public:
     device_common::ClockingStore& clockings() { return m_clockings; }
 
 private:
+    // A table without the clock gives a clock of no address, as a branch may be asked to serve
+    // one whose record the settings took away.
+    static model::ClockRecord clockAt(const state::AppContext& app, qint16 clockIndex) {
+        const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+        return clock ? *clock : model::ClockRecord();
+    }
+
     comms::ProgramClockingStore m_clockings;
     NoResultFiles m_files;
     comms::ClockRunReporter m_reporter;
