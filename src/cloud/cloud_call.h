@@ -9,9 +9,16 @@
 #include "cloud/cloud_status.h"
 #include "cloud/cloud_subscription_record.h"
 #include "model/data_records.h"
+#include "model/download_verdict.h"
 #include "model/employee_record.h"
 #include "platform/http/http_client.h"
 
+namespace kl::command_run {
+struct RunSession;
+}
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -46,12 +53,17 @@ struct CloudCall {
     ApiStatusRecord& status;
     CloudOrganisationRecord& organisation;
     CloudMasterTables& tables;
-    std::optional<CloudRunError> runError;
+    // The clock a clocking download serves, with its deadline and STOP; none outside the
+    // per-clock dispatch.
+    const command_run::RunSession* session;
+    // Where a clocking download keeps what it brings; none outside the comms engine.
+    device_common::ClockingStore* clockings;
+    std::optional<CloudRunError> runError = {};
     // A failure that was not the service's answer (a clocking download's pending record,
-    // export files or ceiling; an upload file that is missing), and the clockings a download
-    // kept in the reject file.
+    // export files or ceiling; an upload file that is missing), and what a clocking download
+    // came to.
     QString downloadFailure = {};
-    qsizetype rejectedClockings = 0;
+    std::optional<model::DownloadVerdict> download = {};
     // The command sent nothing and owes nothing, in the clock's result words ("Skipped: ...",
     // "Nothing to send: ..."); empty when it ran.
     QString nothingSent = {};

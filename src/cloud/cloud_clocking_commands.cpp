@@ -19,10 +19,10 @@
 #include "export/rejected_lines.h"
 #include "export/writer_run.h"
 #include "legacy/link/result_lines.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
+#include "command_run/run_session.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
@@ -59,7 +59,7 @@ QString timesheetsUrl(const CloudCall& call, const QString& resource,
 }
 
 bool stopRequested(const CloudCall& call) {
-    return call.app.flags.stopTakesEffect();
+    return call.session ? call.session->stopped() : call.app.flags.stopTakesEffect();
 }
 
 // A request STOP abandoned says so in the result.
@@ -69,20 +69,19 @@ bool failedOrStopped(CloudCall& call) {
     return false;
 }
 
-// The clock being served; nothing, with a note, when there is none.
-const model::ClockRecord* servedClock(CloudCall& call) {
-    const qsizetype index = call.app.run.CurrentClockIndex;
-    if (index >= 0 && index < qsizetype(call.app.ClockTable.size()))
-        return &call.app.ClockTable[std::size_t(index)];
-    addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
-    return nullptr;
+// The session of the clock being served; nothing, with a note, when there is none or nowhere
+// to keep its clockings.
+const command_run::RunSession* servedClock(CloudCall& call) {
+    if (!call.session || !call.clockings) {
+        addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
+        return nullptr;
+    }
+    return call.session;
 }
 
-device_common::DownloadOptions downloadOptions(const model::ClockRecord& clock) {
+device_common::DownloadOptions downloadOptions() {
     device_common::DownloadOptions options;
     options.named = true;
-    options.deadline =
-        legacy::link::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
     return options;
 }
 
@@ -485,13 +484,14 @@ Fetched PageSource::fetch(FetchedBlock& block, qsizetype saved, QString& failure
 } // namespace
 
 bool runDownloadClockings(CloudCall& call) {
-    const model::ClockRecord* clock = servedClock(call);
-    if (!clock)
+    const command_run::RunSession* session = servedClock(call);
+    if (!session)
         return false;
     ListSource source(call);
     const device_common::DownloadReport report =
-        device_common::runClockingDownload(call.app, *clock, source, downloadOptions(*clock));
-    call.rejectedClockings = report.rejected;
+        device_common::runClockingDownload(*call.clockings, *session, source, downloadOptions());
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
     noteChanged(call, report);
     source.names().note(call);
     if (source.failed())
@@ -501,7 +501,6 @@ bool runDownloadClockings(CloudCall& call) {
         addTerminatedNote(call, report.failure);
         return false;
     }
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (source.listed() == 0 && verdict.carriedOut) {
         if (call.result.isEmpty())
             call.result = u"No clockings pending"_s;
@@ -522,19 +521,19 @@ bool runDownloadClockings(CloudCall& call) {
 }
 
 bool runDownloadClockingsFromCloud(CloudCall& call) {
-    const model::ClockRecord* clock = servedClock(call);
-    if (!clock)
+    const command_run::RunSession* session = servedClock(call);
+    if (!session)
         return false;
     PageSource source(call);
-    device_common::DownloadOptions options = downloadOptions(*clock);
+    device_common::DownloadOptions options = downloadOptions();
     options.archive = false;
     options.extraWrite = source.pageCopy();
     const device_common::DownloadReport report =
-        device_common::runClockingDownload(call.app, *clock, source, options);
-    call.rejectedClockings = report.rejected;
+        device_common::runClockingDownload(*call.clockings, *session, source, options);
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
     noteChanged(call, report);
     source.names().note(call);
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (report.ending == Ending::Complete)
         addNote(call.result,
                 report.blocks == 0 ? u"No clockings to download"_s : u"Download completed"_s);

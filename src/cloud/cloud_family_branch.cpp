@@ -37,7 +37,8 @@ QString familyName() {
 } // namespace
 
 // Without the integration the command is not done, and its reason says so.
-model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode command) {
+model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& session) {
+    const model::CommandCode command = session.command;
     model::CommandOutcome outcome;
     if (!m_app.ExtDbSettings.Enabled) {
         outcome.reason = u"the integration link to the cloud service is off"_s;
@@ -48,8 +49,9 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
         return model::CommandOutcome::skippedCommand();
     }
     QString extra;
-    const bool succeeded = m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra);
-    outcome.rejectedClockings = m_cloud.lastRejectedClockings();
+    const bool succeeded =
+        m_cloud.blnTempovantCloudAPI(command, outcome.resultText, extra, &session);
+    outcome.download = m_cloud.lastDownload();
     const QString nothingSent = m_cloud.lastNothingSent();
     if (succeeded && !nothingSent.isEmpty()) {
         show(familyName() + u" - "_s + outcome.resultText);
@@ -70,7 +72,7 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(qint16, model::CommandCode 
     return outcome;
 }
 
-model::FamilyBranch::Takeover
+command_run::FamilyBranch::Takeover
 CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString& failure) {
     if (isAnyOf(requestCode, {"UED"_L1, "SRE"_L1, "UFK"_L1, "ULM"_L1, "UDC"_L1})) {
         show(familyName() + u" - Skipped command (not applicable to this device)"_s);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::state {
 struct AppContext;
@@ -17,12 +17,12 @@ using model::CommandCode;
 // to the cloud service, and only while the integration is enabled. The job upload the
 // upload-records pass hands to the legacy exchange goes to the cloud service too; the other
 // legacy uploads are nothing a cloud clock takes.
-class CloudFamilyBranch final : public model::FamilyBranch {
+class CloudFamilyBranch final : public command_run::FamilyBranch {
 public:
     CloudFamilyBranch(state::AppContext& app, legacy::link::LinkCloudService& cloud)
         : m_app(app), m_cloud(cloud) {}
 
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
                                    QString& failure) override;
 

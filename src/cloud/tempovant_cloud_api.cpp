@@ -36,8 +36,9 @@ QString nowText() {
 
 } // namespace
 
-TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts)
-    : m_app(app), m_timeouts(timeouts) {
+TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts,
+                                     device_common::ClockingStore* clockings)
+    : m_app(app), m_timeouts(timeouts), m_clockings(clockings) {
     m_flows[model::Command::Poll] = runStatusPoll;
     m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
     m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
@@ -52,12 +53,13 @@ TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::Htt
 }
 
 bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                                             QString& address) {
+                                             QString& address,
+                                             const command_run::RunSession* session) {
     platform::pumpEvents();
     m_status.StatusCode = 400;
     m_downloadFailure.clear();
     m_callFailure.clear();
-    m_rejectedClockings = 0;
+    m_download.reset();
     m_nothingSent.clear();
     bool succeeded = false;
     const std::optional<CloudApiVersion> version = versionOf(m_app.ExtDbSettings.ConnectionType);
@@ -71,13 +73,13 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [&flags = m_app.flags] { return flags.stopTakesEffect(); });
         CloudCall call{m_app,    requests,       *version, result, address,
-                       m_status, m_organisation, m_tables, {}};
+                       m_status, m_organisation, m_tables, session, m_clockings};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||
             strCloudStatusText(qint16(requests.lastStatus())) == UnknownCloudStatusText)
             m_callFailure = requests.lastFailure();
-        m_rejectedClockings = call.rejectedClockings;
+        m_download = call.download;
         m_nothingSent = call.nothingSent;
         if (call.runError) {
             m_app.reporter.subReportError(false, Module, Procedure, QString(),

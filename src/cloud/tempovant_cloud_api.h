@@ -8,6 +8,9 @@
 #include "legacy/link/link_cloud_service.h"
 #include "platform/http/http_client.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::cloud {
 
 // How long a cloud request may take: a dead service gives the thread back at these bounds.
@@ -21,8 +24,11 @@ inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
+    // A clocking download keeps what it brings in `clockings`; without one (the settings
+    // windows' checks) a download is refused.
     explicit TempovantCloudApi(state::AppContext& app,
-                               platform::http::HttpTimeouts timeouts = CloudTimeouts);
+                               platform::http::HttpTimeouts timeouts = CloudTimeouts,
+                               device_common::ClockingStore* clockings = nullptr);
 
     // Runs `command`: true when its flow reached a successful end or the command does not
     // apply here (skipped); false when it failed, ran no request in this mode, or met a
@@ -30,12 +36,12 @@ public:
     // the last call as it was. The result text is extended, never cleared; only the
     // subscription check reads `address` (an address of the caller's in place of the
     // configured one).
-    bool blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                              QString& address) override;
+    bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString& address,
+                              const command_run::RunSession* session = nullptr) override;
     // The dashboard's text for the status of the last request.
     QString lastStatusText() override;
     QString lastFailureReason() override;
-    qsizetype lastRejectedClockings() const override { return m_rejectedClockings; }
+    std::optional<model::DownloadVerdict> lastDownload() const override { return m_download; }
     QString lastNothingSent() const override { return m_nothingSent; }
 
     // The credentials test: runs the subscription check with `address` and shows one box,
@@ -57,6 +63,7 @@ private:
 
     state::AppContext& m_app;
     platform::http::HttpTimeouts m_timeouts;
+    device_common::ClockingStore* m_clockings;
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;
@@ -65,7 +72,7 @@ private:
     // last request brought no answer (refused, certificate not trusted, answer too long ...) or
     // a status the text has no words for.
     QString m_callFailure;
-    qsizetype m_rejectedClockings = 0;
+    std::optional<model::DownloadVerdict> m_download;
     QString m_nothingSent;
     // The flow of each command the table lets run.
     std::map<model::CommandCode, Flow> m_flows;

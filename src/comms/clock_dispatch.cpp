@@ -2,7 +2,9 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "comms/clock_run_reporter.h"
 #include "comms/dashboard_selection.h"
+#include "command_run/family_branch.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
@@ -11,7 +13,6 @@
 #include "legacy/link/link_services.h"
 #include "legacy/link/result_lines.h"
 #include "model/device_family.h"
-#include "model/family_branch.h"
 #include "settings/command_names.h"
 #include "settings/data_paths.h"
 #include "state/app_context.h"
@@ -56,7 +57,6 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
                           u"Command to Clock = "_s + settings::strGetCommmandName(command));
     run.LastResultOk = false;
-    run.ClockDownloadCounts.reset();
     // Whether a template is there is the clock's answer to this request alone: an earlier
     // answer must not stand for it when the clock gives none.
     if (command == model::Command::RequestTemplateAvailable ||
@@ -64,12 +64,13 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         run.TemplateAvailable = 0;
 
     const QString unusable = unusableAddress(clockIndex);
-    const model::CommandOutcome outcome = keptOutcome(
-        run, unusable.isEmpty()
-                 ? m_peers.families.branchOf(clock.DeviceFamily).sendCommand(clockIndex, command)
-                 : notSentOutcome(unusable));
-    if (run.ClockDownloadCounts)
-        sayLeftOut(clockIndex, *run.ClockDownloadCounts);
+    const model::CommandOutcome outcome =
+        keptOutcome(run, unusable.isEmpty() ? sendToBranch(clockIndex, command)
+                                            : notSentOutcome(unusable));
+    const std::optional<model::ClockingCounts> counts =
+        outcome.download ? outcome.download->counts : std::nullopt;
+    if (counts)
+        sayLeftOut(clockIndex, *counts);
     if (outcome.endsRun)
         m_app.flags.CommsBusy = false;
     if (!outcome.ranToEnd) {
@@ -88,21 +89,31 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
     const QString reason = outcome.reason.isEmpty() ? outcome.resultText : outcome.reason;
     if (!outcome.carriedOut)
         noteNotCarriedOut(clockIndex, reason, outcome.answered);
-    if (outcome.rejectedClockings > 0)
-        sayKeptAside(clockIndex, outcome.rejectedClockings);
+    if (counts && counts->keptAside > 0)
+        sayKeptAside(clockIndex, counts->keptAside);
     if (m_app.flags.UnattendedMode) {
         if (!outcome.carriedOut)
             legacy::link::writeNotCarriedOutReason(m_app, m_peers.resultFiles, clockIndex,
                                                    settings::strGetCommmandName(command), reason,
                                                    outcome.answered);
-        if (run.ClockDownloadCounts) {
-            for (const QString& line : device_common::clockingCountLines(*run.ClockDownloadCounts))
+        if (counts) {
+            for (const QString& line : device_common::clockingCountLines(*counts))
                 writeClockResultLine(m_app, m_peers.resultFiles, clockIndex, line);
         }
         writeClockResultLine(m_app, m_peers.resultFiles, clockIndex,
                              outcome.carriedOut ? u"Success"_s : u"FAILED!"_s);
     }
     return outcome;
+}
+
+// The branch gets a session of its own: a copy of the clock's record, the deadline of a
+// download that starts now, STOP through the run's flags, and a reporter for this clock.
+model::CommandOutcome ClockDispatch::sendToBranch(qint16 clockIndex, model::CommandCode command) {
+    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
+    ClockRunReporter reporter(m_app, m_peers.resultFiles, clockIndex);
+    command_run::RunSession session(clock, clockIndex, command,
+                                    command_run::CancelToken(m_app.flags), reporter);
+    return m_peers.families.branchOf(clock.DeviceFamily).sendCommand(session);
 }
 
 QString ClockDispatch::unusableAddress(qint16 clockIndex) {
@@ -217,7 +228,7 @@ QString runDoneText(const model::CommsRunState& run) {
 }
 
 model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
-    failClockDispatch(m_app, number, description);
+    failClockDispatch(m_app.reporter, number, description);
     return model::CommandOutcome::failedRun();
 }
 

@@ -15,10 +15,12 @@ class LinkServices;
 } // namespace kl::legacy::link
 
 namespace kl::model {
-class FamilyBranches;
 struct CommsRunState;
 struct ClockingCounts;
 } // namespace kl::model
+namespace kl::command_run {
+class FamilyBranches;
+}
 namespace kl::comms {
 
 struct DashboardSelection;
@@ -29,7 +31,7 @@ using model::CommandCode;
 // command-line result lines; the upload-records pass sends its legacy frames through the
 // exchange.
 struct DispatchPeers {
-    model::FamilyBranches& families;
+    command_run::FamilyBranches& families;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
 };
@@ -82,6 +84,7 @@ public:
     QString unusableAddress(qint16 clockIndex);
 
 private:
+    model::CommandOutcome sendToBranch(qint16 clockIndex, model::CommandCode command);
     void resetPollFlagsFor(qint16 clockIndex);
     void sayKeptAside(qint16 clockIndex, qsizetype count);
     void sayLeftOut(qint16 clockIndex, const model::ClockingCounts& counts);

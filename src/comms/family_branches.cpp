@@ -6,7 +6,8 @@
 
 namespace kl::comms {
 
-model::CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, model::CommandCode command) {
+model::CommandOutcome NotBuiltFamilyBranch::sendCommand(command_run::RunSession& session) {
+    const model::CommandCode command = session.command;
     model::CommandOutcome outcome;
     outcome.reason = deviceFamilyText(m_family) + QStringLiteral(" is not served yet: command ") +
                      QString::number(command) + QStringLiteral(" not done");
@@ -15,7 +16,7 @@ model::CommandOutcome NotBuiltFamilyBranch::sendCommand(qint16, model::CommandCo
     return outcome;
 }
 
-model::FamilyBranch::Takeover
+command_run::FamilyBranch::Takeover
 NotBuiltFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString&) {
     if (!m_unsupportedRequests.contains(requestCode, Qt::CaseInsensitive))
         return Takeover::NotTaken;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::state {
 struct AppContext;
@@ -16,12 +16,12 @@ namespace kl::comms {
 // and the run goes on with the next clock. The legacy upload requests in
 // `unsupportedRequests` are skipped with "Clock # <label> - Skipped command not supported on
 // <family>"; every other one goes out as a frame.
-class NotBuiltFamilyBranch final : public model::FamilyBranch {
+class NotBuiltFamilyBranch final : public command_run::FamilyBranch {
 public:
     NotBuiltFamilyBranch(state::AppContext& app, model::DeviceFamily family,
                          QStringList unsupportedRequests = {})
         : m_app(app), m_family(family), m_unsupportedRequests(std::move(unsupportedRequests)) {}
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
                                    QString& failure) override;
 

@@ -11,11 +11,11 @@ namespace kl::comms {
 FamilyRegistry::FamilyRegistry(state::AppContext& app)
     : m_unregistered(app, model::DeviceFamily::Legacy) {}
 
-void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<model::FamilyBranch> branch) {
+void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<command_run::FamilyBranch> branch) {
     m_branches[family] = std::move(branch);
 }
 
-model::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) {
+command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) {
     auto found = m_branches.find(family);
     if (found == m_branches.end())
         found = m_branches.find(model::DeviceFamily::Legacy);
@@ -26,15 +26,17 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
     registry.add(model::DeviceFamily::Legacy,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     app, peers.legacyExchange, peers.resultFiles, peers.templates));
+                     app, peers.clockings, peers.legacyExchange, peers.resultFiles,
+                     peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
-    registry.add(model::DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
-    registry.add(model::DeviceFamily::R7,
-                 std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
-    registry.add(
-        model::DeviceFamily::FaceTerminal,
-        std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.resultFiles));
+    registry.add(model::DeviceFamily::ZkTeco,
+                 std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.clockings));
+    registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
+                                              app, peers.clockings, peers.resultFiles));
+    registry.add(model::DeviceFamily::FaceTerminal,
+                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(
+                     app, peers.clockings, peers.resultFiles));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {

@@ -4,10 +4,13 @@
 #include <memory>
 
 #include "comms/family_branches.h"
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::state {
 struct AppContext;
+}
+namespace kl::device_common {
+class ClockingStore;
 }
 namespace kl::devices::zk {
 class ZkSdkInterface;
@@ -25,27 +28,28 @@ namespace kl::comms {
 
 // The one plug-in point of the device families: each family's branch, by family. The
 // per-clock dispatch and the legacy exchange find a clock's branch here.
-class FamilyRegistry final : public model::FamilyBranches {
+class FamilyRegistry final : public command_run::FamilyBranches {
 public:
     explicit FamilyRegistry(state::AppContext& app);
     FamilyRegistry(const FamilyRegistry&) = delete;
     FamilyRegistry& operator=(const FamilyRegistry&) = delete;
 
     // Makes `branch` the branch of `family`, in place of any registered before.
-    void add(model::DeviceFamily family, std::unique_ptr<model::FamilyBranch> branch);
+    void add(model::DeviceFamily family, std::unique_ptr<command_run::FamilyBranch> branch);
 
     // The branch of `family`; a family without one gets the legacy family's branch, as a value
     // not listed is served as a legacy clock. Until the legacy family is registered, such a
     // clock is reported as not served.
-    model::FamilyBranch& branchOf(model::DeviceFamily family) override;
+    command_run::FamilyBranch& branchOf(model::DeviceFamily family) override;
 
 private:
-    std::map<model::DeviceFamily, std::unique_ptr<model::FamilyBranch>> m_branches;
+    std::map<model::DeviceFamily, std::unique_ptr<command_run::FamilyBranch>> m_branches;
     NotBuiltFamilyBranch m_unregistered;
 };
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
+    device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;

@@ -3,10 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "base/log_writer.h"
-#include "model/clock_record.h"
-#include "model/run_flags.h"
-#include "state/app_context.h"
+#include "command_run/run_session.h"
 
 namespace kl::device_common {
 
@@ -18,15 +15,14 @@ using Stage = DownloadReport::Stage;
 
 class Driver {
 public:
-    Driver(state::AppContext& app, const model::ClockRecord& clock, BlockSource& source,
+    Driver(ClockingStore& store, const command_run::RunSession& session, BlockSource& source,
            const DownloadOptions& options)
-        : m_app(app), m_source(source), m_options(options),
-          m_sink(app, clock,
+        : m_session(session), m_source(source), m_options(options),
+          m_sink(store, session,
                  {.clears = options.clears,
                   .named = options.named,
                   .archive = options.archive,
-                  .extraWrite = options.extraWrite,
-                  .deadline = options.deadline}) {}
+                  .extraWrite = options.extraWrite}) {}
 
     DownloadReport run();
 
@@ -42,7 +38,7 @@ private:
     Ending fail(const QString& failure, DownloadReport::Stage stage);
     void logRepeated() const;
 
-    state::AppContext& m_app;
+    const command_run::RunSession& m_session;
     BlockSource& m_source;
     const DownloadOptions& m_options;
     ClockingSink m_sink;
@@ -56,26 +52,20 @@ private:
     // Held from the save of the last block of a download that clears after its last block
     // until that clear is answered: STOP must not come between them. Between earlier blocks
     // STOP ends the download uncleared, and the pending record knows what was saved.
-    std::optional<model::SavedBlockClearing> m_clearing;
+    std::optional<command_run::CancelToken::Hold> m_clearing;
 };
 
 DownloadReport Driver::run() {
     QString failure;
     if (!m_sink.open(failure))
         m_report.ending = fail(failure, Stage::Opening);
-    else if (m_app.flags.stopTakesEffect())
+    else if (m_session.stopped())
         m_report.ending = Ending::Stopped;
     else if (!m_source.prepare(failure))
         m_report.ending = fail(failure, Stage::Preparing);
     else {
+        m_report.listReached = true;
         m_report.ending = takeBlocks();
-        // Only a download that reached the device's list has counts to say.
-        m_app.run.ClockDownloadCounts = model::ClockingCounts{
-            .saved = m_report.saved,
-            .keptAside = m_report.rejected,
-            .savedBefore = m_report.repeated,
-            .keptAsideBefore = m_report.repeatedAside,
-        };
     }
     m_report.claimed = m_source.claimedCount();
     // Every save is durable in its journal already: the files themselves are flushed once, for
@@ -91,7 +81,7 @@ DownloadReport Driver::run() {
 
 Ending Driver::takeBlocks() {
     for (;;) {
-        if (m_app.flags.stopTakesEffect())
+        if (m_session.stopped())
             return Ending::Stopped;
         QString failure;
         if (!m_sink.withinCeiling(failure, m_source.claimedCount()))
@@ -100,7 +90,7 @@ Ending Driver::takeBlocks() {
         const Fetched fetched = m_source.fetch(block, m_report.saved + m_report.rejected, failure);
         if (fetched == Fetched::Failed) {
             // What STOP broke off is no failure of the device's.
-            if (m_app.flags.stopTakesEffect())
+            if (m_session.stopped())
                 return Ending::Stopped;
             return fail(failure, Stage::Fetching);
         }
@@ -157,7 +147,7 @@ void Driver::markEndDue() {
 
 void Driver::holdStopForClear() {
     if (m_options.clears && m_source.clearsAfterLastBlock() && !m_clearing)
-        m_clearing.emplace(m_app.flags);
+        m_clearing.emplace(m_session.cancel);
 }
 
 // The request of a device that lets go of a whole download at once, when anything was saved.
@@ -194,20 +184,18 @@ Ending Driver::fail(const QString& failure, Stage stage) {
 
 void Driver::logRepeated() const {
     if (m_report.repeated > 0)
-        m_app.log.subWriteLog(
-            base::GeneralLogsFolder, base::AuditPrefix,
+        m_session.reporter.auditLine(
             u"%1 clocking record(s) left out as saved before"_s.arg(m_report.repeated));
     if (m_report.repeatedAside > 0)
-        m_app.log.subWriteLog(
-            base::GeneralLogsFolder, base::AuditPrefix,
+        m_session.reporter.auditLine(
             u"%1 clocking record(s) left out as kept aside before"_s.arg(m_report.repeatedAside));
 }
 
 } // namespace
 
-DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
+DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options) {
-    return Driver(app, clock, source, options).run();
+    return Driver(store, session, source, options).run();
 }
 
 QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {

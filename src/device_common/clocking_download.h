@@ -6,12 +6,6 @@
 
 #include "device_common/clocking_sink.h"
 
-namespace kl::state {
-struct AppContext;
-}
-namespace kl::model {
-struct ClockRecord;
-}
 
 namespace kl::device_common {
 
@@ -57,8 +51,12 @@ public:
     virtual ClearAnswer clear(const QList<SinkRecord>& block) = 0;
     // The device clears everything saved in one request after the last block, rather than each
     // block after its save. That request goes once anything is saved (the empty list of a
-    // download that saves one too), also from a download that does not clear: it then only
-    // ends the device's transfer.
+    // download that saves one too), at the device's end of list and after a block whose save
+    // failed (the source may refuse it then), also from a download that does not clear: it
+    // then only ends the device's transfer. A download that STOP, a failed fetch or a ceiling
+    // ends before its last block makes no such request, whether it clears or not; only a
+    // download that clears holds STOP off from its last block's save until the request is
+    // answered.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }
@@ -86,8 +84,6 @@ struct DownloadOptions {
     // A download told at once that the list is empty still saves its empty block, which makes
     // the export's empty file where the settings ask for one.
     bool savesEmptyList = false;
-    // When the download must end, whatever the device still serves.
-    QDateTime deadline;
 };
 
 // How one download ended; downloadVerdict (download_verdict.h) gives the command's outcome.
@@ -118,20 +114,23 @@ struct DownloadReport {
     qint32 blocks = 0;
     // Every archive copy was written.
     bool archived = true;
+    // The pending record was read and the device readied: the download reached the device's
+    // list, and has counts to say.
+    bool listReached = false;
 
     bool complete() const { return ending == Ending::Complete; }
     // The download failed, at `stage`.
     bool failed(Stage stage) const { return ending == Ending::Failed && failedAt == stage; }
 };
 
-// Drives one clocking download from `source` into the export files: reads the clock's pending
-// record, then for every block checks STOP and the download's ceilings, saves the block and
-// has it cleared, and tells the source; ends at the device's end of list or at the first
-// block that was not saved or not cleared. A download that reached the end of a listing the
-// source calls complete has the pending record forget what the device no longer holds. The
-// audit log counts the records left out as saved before; the run state keeps the counts for
-// the clock's result lines.
-DownloadReport runClockingDownload(state::AppContext& app, const model::ClockRecord& clock,
+// Drives one clocking download of the session's clock from `source` into the export files:
+// reads the clock's pending record, then for every block checks the session's STOP and the
+// download's ceilings (its deadline among them), saves the block and has it cleared, and tells
+// the source; ends at the device's end of list or at the first block that was not saved or not
+// cleared. A download that reached the end of a listing the source calls complete has the
+// pending record forget what the device no longer holds. The audit log counts the records left
+// out as saved before; the report carries every count, for the command's verdict.
+DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options);
 
 // " > Received Block <n> (<new> transaction(s)) > Saved ..." for a block's progress line.

@@ -21,8 +21,13 @@ bool claimNotServed(const DownloadReport& report) {
 
 } // namespace
 
-DownloadVerdict downloadVerdict(const DownloadReport& report) {
-    DownloadVerdict verdict{.saved = report.saved, .rejected = report.rejected};
+model::DownloadVerdict downloadVerdict(const DownloadReport& report) {
+    model::DownloadVerdict verdict{.served = report.served, .claimed = report.claimed};
+    if (report.listReached)
+        verdict.counts = model::ClockingCounts{.saved = report.saved,
+                                               .keptAside = report.rejected,
+                                               .savedBefore = report.repeated,
+                                               .keptAsideBefore = report.repeatedAside};
     QStringList reasons;
     if (report.ending == Ending::Stopped)
         reasons << DownloadStopped;

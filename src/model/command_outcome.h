@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
+
+#include "model/download_verdict.h"
 
 namespace kl::model {
 
@@ -32,9 +36,11 @@ struct CommandOutcome {
     bool endsRun = false;
     // False only after a failure the branch has reported: the run ends there.
     bool ranToEnd = true;
-    // Clockings a download kept in Rejected_Transactions.txt instead of the export: the
-    // clock was cleared of them, so the person running it must be told.
-    qsizetype rejectedClockings = 0;
+    // What a clocking download of the command came to, with its counts: the clockings kept in
+    // Rejected_Transactions.txt instead of the export (the clock was cleared of them, so the
+    // person running it must be told) and those left out as saved before among them. None
+    // when the command downloaded nothing.
+    std::optional<DownloadVerdict> download;
 
     // The clock owes the command nothing more: it carried it out, its family does not take
     // it, or the run passed it over; a run that ended on a failure leaves it owing. A schedule that

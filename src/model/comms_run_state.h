@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -11,18 +9,6 @@
 #include "platform/clock.h"
 
 namespace kl::model {
-
-// What one clocking download did with the records its device served.
-struct ClockingCounts {
-    // New records whose lines reached the payroll files.
-    qsizetype saved = 0;
-    // New records kept in the reject file instead.
-    qsizetype keptAside = 0;
-    // Records left out because an earlier download saved them to the payroll files, and
-    // because it kept them in the reject file.
-    qsizetype savedBefore = 0;
-    qsizetype keptAsideBefore = 0;
-};
 
 // The values through which the run starters, the clock loop, the per-clock dispatch, the
 // legacy exchange, its transports, the reply assemblers and the Details handlers pass a
@@ -73,10 +59,6 @@ struct CommsRunState {
     // The clockings this run's downloads left out because a clock's pending record holds them
     // as saved before, for the run's summary.
     qsizetype ClockingsLeftOutInRun = 0;
-    // What the download of the clock being served did with the clockings its device served,
-    // for its result lines (device_common::clockingCountLines words them); none when the
-    // command downloaded nothing.
-    std::optional<ClockingCounts> ClockDownloadCounts;
 
     // Legacy exchange.
     bool SendFinished = false;

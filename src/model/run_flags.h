@@ -27,21 +27,4 @@ struct RunFlags {
     bool stopTakesEffect() const { return StopRequested && !ClearingSavedBlock; }
 };
 
-// Holds STOP off for its lifetime: while the clear or acknowledgement of a saved block is on
-// its way.
-class SavedBlockClearing {
-public:
-    explicit SavedBlockClearing(RunFlags& flags)
-        : m_flags(flags), m_before(flags.ClearingSavedBlock) {
-        m_flags.ClearingSavedBlock = true;
-    }
-    ~SavedBlockClearing() { m_flags.ClearingSavedBlock = m_before; }
-    SavedBlockClearing(const SavedBlockClearing&) = delete;
-    SavedBlockClearing& operator=(const SavedBlockClearing&) = delete;
-
-private:
-    RunFlags& m_flags;
-    bool m_before;
-};
-
 } // namespace kl::model

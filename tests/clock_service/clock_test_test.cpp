@@ -1,9 +1,11 @@
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_test.h"
 #include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -27,7 +29,7 @@ protected:
         };
         tools.relayPause = std::chrono::milliseconds(0);
         tools.runCommand = [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
     }
 
@@ -46,7 +48,8 @@ protected:
     clock_service::ClockTestTools tools;
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     QString report;
 };
 

@@ -1,11 +1,13 @@
 #include <QFile>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/factory_tools.h"
 #include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -99,7 +101,7 @@ protected:
         app.ClockTable[1].ClockName = "Back Door";
         app.setProgressWindow(&progress);
         services.runCommand = [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
         services.statusChanged = [this] {
             QStringList statuses;
@@ -144,7 +146,8 @@ protected:
     ScriptedDialogs dialogs;
     RecordingProgress progress;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     std::unique_ptr<R7ClockSim> second;
     std::vector<model::ClockRecord> clocks;
     clock_service::FactoryRunServices services;

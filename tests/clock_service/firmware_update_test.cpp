@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ftp.h"
 #include "clock_service/firmware_update.h"
 #include "comms/clock_dispatch.h"
@@ -10,6 +11,7 @@
 #include "support/ftp_server.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -45,7 +47,7 @@ protected:
         clock_service::cmdFirmwareUpload(
             app,
             [this](qint16 index, model::CommandCode command) {
-                return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+                return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
             },
             0, windowClock, timing);
     }
@@ -71,7 +73,8 @@ protected:
     clock_service::FirmwareUpdateTiming timing;
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     FtpServer ftp;
 };
 

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ping.h"
 #include "clock_service/direction_mode.h"
 #include "clock_service/service_buttons.h"
@@ -18,6 +19,7 @@
 #include "support/no_result_files.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 using namespace std::chrono_literals;
 
@@ -133,7 +135,7 @@ class R7ServiceButtons : public R7Test {
 protected:
     settings_tools::ClockCommandRunner runner() {
         return [this](qint16 index, model::CommandCode command) {
-            return comms::keptOutcome(app.run, branch.sendCommand(index, command));
+            return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
         };
     }
     QStringList requests() const {
@@ -151,7 +153,8 @@ protected:
 
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
 };
 
 TEST_F(R7ServiceButtons, ResetDealerWithARefusedDealerShowsOneBoxAndKeepsTheLogo) {

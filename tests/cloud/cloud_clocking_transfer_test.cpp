@@ -132,7 +132,8 @@ protected:
     // requests have the generous bound, so only STOP ends one the simulator holds back.
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
-        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        kl::cloud::TempovantCloudApi patient{
+            app, {kl::test::GenerousWait, kl::test::GenerousWait}, &clockings};
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (requestsTo(peer, path) >= count)
@@ -141,7 +142,8 @@ protected:
         stop.start(10);
         QString address;
         result.clear();
-        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address);
+        kl::test::TestRunSession session(app, 0, command);
+        const bool succeeded = patient.blnTempovantCloudAPI(command, result, address, &*session);
         app.flags.StopRequested = false;
         return succeeded;
     }
@@ -528,9 +530,12 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
-        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        kl::cloud::TempovantCloudApi patient{
+            app, {kl::test::GenerousWait, kl::test::GenerousWait}, &clockings};
         QString address;
-        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address);
+        kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
+        patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
+                                     &*session);
         ::_exit(0);
     }
     EXPECT_TRUE(kl::test::waitGenerously([&] { return acknowledgements() == 2; }));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/program_clocking_store.h"
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 
@@ -35,10 +37,15 @@ protected:
         return true;
     }
 
+    // Runs `command` as the per-clock dispatch runs it for the first clock of the table, when
+    // there is one.
     bool run(model::CommandCode command) {
         QString address;
         result.clear();
-        return cloud.blnTempovantCloudAPI(command, result, address);
+        if (app.ClockTable.empty())
+            return cloud.blnTempovantCloudAPI(command, result, address);
+        TestRunSession session(app, 0, command);
+        return cloud.blnTempovantCloudAPI(command, result, address, &*session);
     }
 
     QString auditLog() const {
@@ -50,7 +57,8 @@ protected:
     ScriptedDialogs dialogs;
     CloudSim sim;
     state::AppContext app;
-    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    comms::ProgramClockingStore clockings{app};
+    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
     QString result;
 };
 

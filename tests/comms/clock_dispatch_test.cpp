@@ -2,7 +2,7 @@
 
 #include "comms/clock_dispatch.h"
 #include "model/device_family.h"
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::test {
 namespace {
@@ -31,19 +31,17 @@ protected:
 // clock's result lines, in the run log and at the run's end.
 TEST_F(Dispatch, ClockingsKeptAsideAreSaidWhereThePersonLooks) {
     // A download that saved 3 clockings to the payroll file and kept 2 aside.
-    struct KeepingAside final : model::FamilyBranch {
-        explicit KeepingAside(model::CommsRunState& run) : run(run) {}
-        model::CommsRunState& run;
-        model::CommandOutcome sendCommand(qint16, model::CommandCode) override {
-            run.ClockDownloadCounts = model::ClockingCounts{.saved = 3, .keptAside = 2};
+    struct KeepingAside final : command_run::FamilyBranch {
+        model::CommandOutcome sendCommand(command_run::RunSession&) override {
             model::CommandOutcome outcome;
             outcome.carriedOut = true;
             outcome.accepted = true;
-            outcome.rejectedClockings = 2;
+            outcome.download = model::DownloadVerdict{
+                .carriedOut = true, .counts = model::ClockingCounts{.saved = 3, .keptAside = 2}};
             return outcome;
         }
     };
-    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>(app.run));
+    families.add(model::DeviceFamily::ZkTeco, std::make_unique<KeepingAside>());
     addClock("1", "1", "Front").DeviceFamily = model::DeviceFamily::ZkTeco;
     app.settings.ClockImportExportDir[0] = folder.filePath("Data");
     app.flags.UnattendedMode = true;

@@ -22,6 +22,7 @@
 #include "../devices/zk/vf_series_sim.h"
 #include "comms/command_line_exit.h"
 #include "support/dashboard_fixture.h"
+#include "support/test_run_session.h"
 
 namespace {
 
@@ -595,9 +596,8 @@ TEST_F(DownloadOutcomeTest, StopEndsEveryFamilysDownloadWithTheSameWords) {
         // STOP already asked when the download starts: nothing is taken from the clock.
         app.flags.StopRequested = true;
         const kl::model::CommandOutcome outcome =
-            comms->families()
-                .branchOf(clock->DeviceFamily)
-                .sendCommand(index, kl::model::Command::DownloadWithClear);
+            kl::test::sendToBranch(app, comms->families().branchOf(clock->DeviceFamily), index,
+                                   kl::model::Command::DownloadWithClear);
         app.flags.StopRequested = false;
         EXPECT_FALSE(outcome.carriedOut);
         EXPECT_EQ(outcome.reason, "Stopped");

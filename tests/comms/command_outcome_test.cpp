@@ -12,15 +12,15 @@ namespace Command = model::Command;
 using model::DeviceFamily;
 
 // A clock of a family that gives no answer to anything.
-class SilentBranch final : public model::FamilyBranch {
+class SilentBranch final : public command_run::FamilyBranch {
 public:
-    model::CommandOutcome sendCommand(qint16, model::CommandCode) override { return {}; }
+    model::CommandOutcome sendCommand(command_run::RunSession&) override { return {}; }
 };
 
 // A clock of a family that does not take any command.
-class SkippingBranch final : public model::FamilyBranch {
+class SkippingBranch final : public command_run::FamilyBranch {
 public:
-    model::CommandOutcome sendCommand(qint16, model::CommandCode) override {
+    model::CommandOutcome sendCommand(command_run::RunSession&) override {
         return model::CommandOutcome::skippedCommand();
     }
 };

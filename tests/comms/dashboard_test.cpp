@@ -219,9 +219,9 @@ TEST_F(DashboardTest, StopDuringAConnectToAClockThatNeverAnswersEndsTheRunWithou
 
 // A family branch whose work, on a thread of its own, fails with an exception: the wait
 // carries it back to the thread that asked for the work.
-class FailingWorkerBranch final : public kl::model::FamilyBranch {
+class FailingWorkerBranch final : public kl::command_run::FamilyBranch {
 public:
-    kl::model::CommandOutcome sendCommand(qint16, kl::model::CommandCode) override {
+    kl::model::CommandOutcome sendCommand(kl::command_run::RunSession&) override {
         kl::platform::runWhileEventsTurn([] { throw std::runtime_error("the worker failed"); });
         return {};
     }

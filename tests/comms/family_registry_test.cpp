@@ -1,6 +1,7 @@
 #include "comms/comms_fixture.h"
 
 #include "model/device_family.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -8,10 +9,10 @@ namespace {
 using model::DeviceFamily;
 
 // A branch that records the clocks and commands it is handed.
-class RecordingBranch final : public model::FamilyBranch {
+class RecordingBranch final : public command_run::FamilyBranch {
 public:
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override {
-        calls << QString::number(clockIndex) + ':' + QString::number(command);
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override {
+        calls << QString::number(session.clockIndex) + ':' + QString::number(session.command);
         return {};
     }
     QStringList calls;
@@ -77,7 +78,7 @@ TEST(EmptyRegistry, ReportsAClockAsNotServed) {
     comms::FamilyRegistry families{app};
     app.run.ClockLabel = "1.1";
     const model::CommandOutcome outcome =
-        families.branchOf(DeviceFamily::Legacy).sendCommand(0, 13);
+        kl::test::sendToBranch(app, families.branchOf(DeviceFamily::Legacy), 0, 13);
     EXPECT_TRUE(outcome.ranToEnd);
     EXPECT_FALSE(outcome.carriedOut);
     EXPECT_EQ(outcome.reason, "Tempovant VQ & R5-Series is not served yet: command 13 not done");

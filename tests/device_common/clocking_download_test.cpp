@@ -14,6 +14,7 @@
 #include "device_common/clocking_download.h"
 #include "device_common/pending_record.h"
 #include "export/export_fixture.h"
+#include "support/test_run_session.h"
 
 namespace kl::device_common {
 namespace {
@@ -44,14 +45,12 @@ bool requestsAfterLastBlock(Clearing clearing) {
     return clearing == Clearing::AfterLastBlock || clearing == Clearing::EndRequestOnly;
 }
 
-// The one call of the driver in these tests, and the STOP it reads.
+// The one call of the driver in these tests, and the STOP its session reads.
 DownloadReport download(state::AppContext& app, BlockSource& source, Clearing clearing) {
-    return runClockingDownload(app, app.ClockTable[0], source,
-                               {.clears = clears(clearing),
-                                .archive = false,
-                                .extraWrite = {},
-                                .savesEmptyList = false,
-                                .deadline = {}});
+    test::TestRunSession session(app);
+    return runClockingDownload(
+        session.clockings(), *session, source,
+        {.clears = clears(clearing), .archive = false, .extraWrite = {}, .savesEmptyList = false});
 }
 
 void pressStop(state::AppContext& app) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "support/test_run_session.h"
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
@@ -49,7 +50,7 @@ protected:
     using Download = std::unique_ptr<ClockingSink, FlushedAtTheEnd>;
 
     Download open(ClockingSink::Options options = {}) {
-        Download sink(new ClockingSink(app, app.ClockTable[0], std::move(options)));
+        Download sink(new ClockingSink(session.clockings(), *session, std::move(options)));
         QString failure;
         EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
         return sink;
@@ -66,6 +67,7 @@ protected:
 
     QString pendingPath() const { return PendingRecord(app.ClockTable[0]).path(); }
 
+    test::TestRunSession session{app};
     qsizetype cleared_ = 0;
     bool stoppableDuringClear = true;
 };
@@ -280,7 +282,7 @@ TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) 
     }
     const QString pending = PendingRecord(app.ClockTable[0]).path();
     ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
-    ClockingSink sink(app, app.ClockTable[0], {});
+    ClockingSink sink(session.clockings(), *session, {});
     QString failure;
     EXPECT_FALSE(sink.open(failure));
     EXPECT_TRUE(failure.contains(pending)) << failure.toStdString();

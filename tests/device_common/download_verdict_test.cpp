@@ -13,6 +13,7 @@ DownloadReport report(Ending ending, const QString& failure = {}) {
     made.failure = failure;
     made.saved = 3;
     made.served = 3;
+    made.listReached = true;
     return made;
 }
 
@@ -46,10 +47,11 @@ TEST(DownloadVerdict, EachEventGivesItsOwnVerdictAndReason) {
                          "Stopped; " + ArchiveCopyFailed},
          }) {
         SCOPED_TRACE(c.name);
-        const DownloadVerdict verdict = downloadVerdict(c.report);
+        const model::DownloadVerdict verdict = downloadVerdict(c.report);
         EXPECT_EQ(verdict.carriedOut, c.carriedOut);
         EXPECT_EQ(verdict.reason, c.reason);
-        EXPECT_EQ(verdict.saved, 3);
+        ASSERT_TRUE(verdict.counts);
+        EXPECT_EQ(verdict.counts->saved, 3);
     }
 }
 

@@ -22,16 +22,18 @@ const QByteArray SecondTemplate = QByteArray(696, '2');
 
 // A family branch that records each command with the user number and template index it
 // was given, and lets a test play the clock's part.
-class RecordingBranch final : public kl::model::FamilyBranch {
+class RecordingBranch final : public kl::command_run::FamilyBranch {
 public:
     explicit RecordingBranch(kl::state::AppContext& app) : m_app(app) {}
     // The test plays the clock by setting the run's outcome names; they are what the branch
     // returns.
-    kl::model::CommandOutcome sendCommand(qint16 clockIndex,
-                                          kl::model::CommandCode command) override {
-        calls << QString("%1:%2:%3").arg(clockIndex).arg(command).arg(m_app.run.TemplateUserId);
+    kl::model::CommandOutcome sendCommand(kl::command_run::RunSession& session) override {
+        calls << QString("%1:%2:%3")
+                     .arg(session.clockIndex)
+                     .arg(session.command)
+                     .arg(m_app.run.TemplateUserId);
         if (onCommand)
-            onCommand(command);
+            onCommand(session.command);
         kl::model::CommandOutcome outcome;
         outcome.carriedOut = m_app.run.LastResultOk;
         outcome.accepted = m_app.run.CommandSucceeded == 1;

@@ -16,6 +16,7 @@ LAYERS = [
     ["platform"],
     ["model"],
     ["base"],
+    ["command_run"],
     ["state"],
     ["timezones"],
     ["settings"],

@@ -46,15 +46,16 @@ QString FaceTerminalBranch::unusableAddressReason(const model::ClockRecord& cloc
     return device_common::unusableHttpAddressReason(clock);
 }
 
-model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
-                                                      model::CommandCode command) {
+model::CommandOutcome FaceTerminalBranch::sendCommand(command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     // Every request of the terminal carries its password.
     settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
-    FaceCall call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false};
+    FaceCall call{m_app, session, m_app.ClockTable[size_t(clockIndex)], {}, false};
     bool known = true;
     model::CommandOutcome outcome;
     outcome.carriedOut = runCommand(call, command, clockIndex, known);
@@ -66,7 +67,7 @@ model::CommandOutcome FaceTerminalBranch::sendCommand(qint16 clockIndex,
         outcome.reason = call.resultText;
     else if (!outcome.carriedOut && !call.unansweredReason.isEmpty())
         outcome.reason = call.unansweredReason;
-    outcome.rejectedClockings = call.rejectedClockings;
+    outcome.download = call.download;
     return outcome;
 }
 
@@ -127,7 +128,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
             m_app.lamps.subShowClockReceiveLight();
         break;
     case Command::DownloadWithClear:
-        succeeded = blnUface_GetClockings(call, true);
+        succeeded = blnUface_GetClockings(m_clockings, call, true);
         call.accepted = succeeded;
         sayUntimedLeft(clockIndex, call.untimedLeft);
         break;

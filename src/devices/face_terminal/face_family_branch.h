@@ -1,8 +1,11 @@
 #pragma once
 
 #include "devices/face_terminal/face_device_reads.h"
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -17,12 +20,13 @@ namespace kl::devices::face_terminal {
 // "Clock # <label> - > <reason>" (or "> Timed Out" without one) after a failure. Unattended,
 // the command's name and "Processing..." go to the result file; the dispatch adds "Success" or
 // "FAILED!" after every command, those that stop early included.
-class FaceTerminalBranch final : public model::FamilyBranch {
+class FaceTerminalBranch final : public command_run::FamilyBranch {
 public:
-    FaceTerminalBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
-        : m_app(app), m_resultFiles(resultFiles) {}
+    FaceTerminalBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                       legacy::link::LinkServices& resultFiles)
+        : m_app(app), m_clockings(clockings), m_resultFiles(resultFiles) {}
 
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
 
     // The last device reads of any terminal.
@@ -52,6 +56,7 @@ private:
     void sayUntimedLeft(qint16 clockIndex, qsizetype count);
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     legacy::link::LinkServices& m_resultFiles;
     UfaceReads m_reads;
 };

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
 
 #include "model/clock_record.h"
+#include "model/download_verdict.h"
 #include "platform/json/json_document.h"
 #include "platform/net/connect_failure.h"
 
 namespace kl::state {
 struct AppContext;
+}
+namespace kl::command_run {
+struct RunSession;
 }
 namespace kl::model {
 struct TimeZoneRecord;
@@ -22,6 +27,8 @@ namespace kl::devices::face_terminal {
 // caller.
 struct FaceCall {
     state::AppContext& app;
+    // The command's session: the clock as the run found it, the download's deadline, STOP.
+    const command_run::RunSession& session;
     // The call's own copy of the clock's record: a settings read while a request waits replaces
     // the clock table, never the record the call talks to.
     model::ClockRecord clock;
@@ -34,9 +41,9 @@ struct FaceCall {
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
-    QString unansweredReason;
-    // Clockings a download kept in the reject file instead of the export.
-    qsizetype rejectedClockings = 0;
+    QString unansweredReason{};
+    // What a clocking download came to.
+    std::optional<model::DownloadVerdict> download = {};
     // Clockings without a usable time a download met, kept in the reject file (by it or by one
     // before) and left on the terminal, since no delete can name them.
     qsizetype untimedLeft = 0;

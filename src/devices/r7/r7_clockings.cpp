@@ -11,9 +11,7 @@
 #include "devices/r7/r7_json.h"
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
-#include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
 #include "settings/clock_names.h"
@@ -247,7 +245,8 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
     return (fields + extras).join(u',');
 }
 
-bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
+bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call,
+                                QString& url, bool clear) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     if (!readPageSize(call, pageSize))
@@ -261,17 +260,12 @@ bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
     }
     R7Source source(call, url, clear, pageSize, clockAddress);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        call.app, call.clock, source,
-        {.clears = clear,
-         .archive = true,
-         .extraWrite = {},
-         .savesEmptyList = true,
-         .deadline =
-             legacy::link::downloadDeadline(platform::Clock::nowUtc(), call.clock.TimeoutSeconds)});
-    call.rejectedClockings = report.rejected;
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+        clockings, call.session, source,
+        {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = true});
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    call.download = verdict;
     if (verdict.carriedOut) {
-        call.resultText = exporting::downloadCompleteText(verdict.saved);
+        call.resultText = exporting::downloadCompleteText(verdict.counts->saved);
         return true;
     }
     // A failure this side told is in the log already.

@@ -41,14 +41,16 @@ QString R7FamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
     return device_common::unusableHttpAddressReason(clock);
 }
 
-model::CommandOutcome R7FamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
+model::CommandOutcome R7FamilyBranch::sendCommand(command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     if (m_app.flags.UnattendedMode) {
         writeResultLine(clockIndex, settings::strGetCommmandName(command));
         writeResultLine(clockIndex, u"Processing..."_s);
     }
     // Every request of the clock carries its web credentials.
     settings::openWebCredentials(m_app, m_app.ClockTable[size_t(clockIndex)]);
-    R7Call call{m_app, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
+    R7Call call{m_app, session, m_app.ClockTable[size_t(clockIndex)], {}, false, NoStatus};
     bool known = true;
     m_app.lamps.subShowClockSendLight();
     const bool succeeded = runOperation(call, command, known);
@@ -84,9 +86,9 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
     case Command::GetVersion:
         return blnR7GetVersion(call, url, m_app.R7Version);
     case Command::DownloadNoClear:
-        return blnR7GetClockingsWithClear(call, url, false);
+        return blnR7GetClockingsWithClear(m_clockings, call, url, false);
     case Command::DownloadWithClear:
-        return blnR7GetClockingsWithClear(call, url, true);
+        return blnR7GetClockingsWithClear(m_clockings, call, url, true);
     case Command::ReadSettings: {
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);
@@ -248,7 +250,7 @@ bool R7FamilyBranch::uploadRelayEvents(R7Call& call) {
 model::CommandOutcome R7FamilyBranch::reportOutcome(const R7Call& call, model::CommandCode command,
                                                     bool succeeded) {
     model::CommandOutcome outcome;
-    outcome.rejectedClockings = call.rejectedClockings;
+    outcome.download = call.download;
     if (!succeeded) {
         // An operation that stopped before asking, or knows why nothing came, says so.
         const bool silent = !call.answered && call.resultText.isEmpty();

@@ -9,10 +9,14 @@
 #include <QString>
 
 #include "model/clock_record.h"
+#include "model/download_verdict.h"
 #include "platform/net/connect_failure.h"
 
 namespace kl::state {
 struct AppContext;
+}
+namespace kl::command_run {
+struct RunSession;
 }
 namespace kl::devices::r7 {
 
@@ -22,6 +26,8 @@ constexpr qint16 NoStatus = 400;
 // One R7 operation on one clock: what it works with and what it leaves for its caller.
 struct R7Call {
     state::AppContext& app;
+    // The command's session: the clock as the run found it, the download's deadline, STOP.
+    const command_run::RunSession& session;
     // The call's own copy of the clock's record: a settings read while a request waits replaces
     // the clock table, never the record the call talks to.
     model::ClockRecord clock;
@@ -33,9 +39,9 @@ struct R7Call {
     qint16 status = NoStatus;
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out ...); empty while every one was answered.
-    QString unansweredReason;
-    // Clockings a download kept in the reject file instead of the export.
-    qsizetype rejectedClockings = 0;
+    QString unansweredReason{};
+    // What a clocking download came to.
+    std::optional<model::DownloadVerdict> download = {};
 };
 
 // One answer to one R7 request.

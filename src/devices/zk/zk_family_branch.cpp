@@ -10,7 +10,6 @@
 #include "devices/zk/zk_transaction_line.h"
 #include "export/clocking_save.h"
 #include "legacy/link/clock_time_payloads.h"
-#include "legacy/link/transfer_bounds.h"
 #include "model/device_family.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
@@ -43,11 +42,13 @@ bool reportsTimeOut(model::CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app)
-    : m_app(app), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings)
+    : m_app(app), m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()),
+      m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock)
-    : m_app(app), m_clock(clock) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                               ZkSdkInterface& clock)
+    : m_app(app), m_clockings(clockings), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
@@ -56,13 +57,15 @@ QString ZkFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) c
     return device_common::unusableAddressReason(clock.IPAddress, u"IP address"_s);
 }
 
-model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::CommandCode command) {
+model::CommandOutcome ZkFamilyBranch::sendCommand(command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     m_carriedOut = false;
     m_failure.clear();
-    m_rejectedClockings = 0;
+    m_download.reset();
     // STOP ends the command at the clock's next request or within a wait for its answer, but
     // never while the clear of saved records is on its way.
-    m_clock.abandonWhen([&flags = m_app.flags] { return flags.stopTakesEffect(); });
+    m_clock.abandonWhen([&session] { return session.stopped(); });
     show(label() + u"  - Connecting, please wait...."_s);
     platform::pumpEvents();
     Outcome outcome = Outcome::Ended;
@@ -75,7 +78,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         break;
     case Command::DownloadNoClear:
     case Command::DownloadWithClear:
-        outcome = download(clockIndex, command == Command::DownloadWithClear);
+        outcome = download(session, command == Command::DownloadWithClear);
         break;
     case Command::SetTime:
         outcome = setTime(clockIndex);
@@ -95,7 +98,7 @@ model::CommandOutcome ZkFamilyBranch::sendCommand(qint16 clockIndex, model::Comm
         return model::CommandOutcome::skippedCommand();
     }
     model::CommandOutcome done;
-    done.rejectedClockings = m_rejectedClockings;
+    done.download = m_download;
     done.carriedOut = m_carriedOut;
     done.accepted = m_carriedOut;
     if (!m_carriedOut)
@@ -125,7 +128,7 @@ void ZkFamilyBranch::showNotAnswered() {
                                                                            : reason));
 }
 
-model::FamilyBranch::Takeover
+command_run::FamilyBranch::Takeover
 ZkFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QString&) {
     static const QStringList unsupported = {u"SRE"_s, u"UFK"_s, u"ULM"_s,
                                             u"UDC"_s, u"UJC"_s, u"UED"_s};
@@ -209,20 +212,15 @@ device_common::Fetched ZkFamilyBranch::DownloadSource::fetch(device_common::Fetc
 
 // Reads the clock's records and hands them to the download driver, which saves them and, for
 // a download with clear, then has the clock cleared.
-ZkFamilyBranch::Outcome ZkFamilyBranch::download(qint16 clockIndex, bool clear) {
+ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& session,
+                                                 bool clear) {
     using Stage = device_common::DownloadReport::Stage;
-    const model::ClockRecord& clock = m_app.ClockTable[size_t(clockIndex)];
-    DownloadSource source(*this, clockIndex);
-    const device_common::DownloadReport report =
-        device_common::runClockingDownload(m_app, clock, source,
-                                           {.clears = clear,
-                                            .archive = true,
-                                            .extraWrite = {},
-                                            .savesEmptyList = false,
-                                            .deadline = legacy::link::downloadDeadline(
-                                                platform::Clock::nowUtc(), clock.TimeoutSeconds)});
-    m_rejectedClockings = report.rejected;
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    DownloadSource source(*this, session.clockIndex);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        m_clockings, session, source,
+        {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    m_download = verdict;
     if (!verdict.carriedOut)
         m_failure = verdict.reason;
     if (report.failed(Stage::Opening)) {
@@ -307,7 +305,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     qint32 shift = 0;
     QString failure;
     if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
@@ -357,7 +355,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
         device_common::failClockDispatch(
-            m_app, base::ErrorNumber::SubscriptOutOfRange,
+            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
         return Outcome::ReportedError;
@@ -373,7 +371,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         const QDateTime stop = base::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
             device_common::failClockDispatch(
-                m_app, base::ErrorNumber::TypeMismatch,
+                m_app.reporter, base::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));
             return Outcome::ReportedError;

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QString>
 
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
 namespace kl::state {
 struct AppContext;
 }
 namespace kl::device_common {
+class ClockingStore;
 struct ClearAnswer;
 struct SinkRecord;
 } // namespace kl::device_common
@@ -26,12 +28,13 @@ using model::CommandCode;
 // command is skipped with a message line. Downloads go through the clocking sink, and the
 // clock forgets them only once the export holds them and it counts no more records than were
 // read.
-class ZkFamilyBranch final : public model::FamilyBranch {
+class ZkFamilyBranch final : public command_run::FamilyBranch {
 public:
     // Speaks through a client of its own.
-    explicit ZkFamilyBranch(state::AppContext& app);
+    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock);
+    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                   ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
 
     // The client the branch speaks through; the clock service tools share it.
@@ -39,7 +42,7 @@ public:
 
     // Carried out and accepted once the clock did what was asked; ends the run only after a
     // reported failure: a time zone missing for the set-time command.
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
     // The upload requests these clocks do not take are skipped with a message line.
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
@@ -53,7 +56,7 @@ private:
 
     Outcome activateRelay(qint16 clockIndex);
     Outcome getStatus(qint16 clockIndex);
-    Outcome download(qint16 clockIndex, bool clear);
+    Outcome download(const command_run::RunSession& session, bool clear);
     Outcome setTime(qint16 clockIndex);
     Outcome getVersion(qint16 clockIndex);
     Outcome softReset(qint16 clockIndex);
@@ -70,6 +73,7 @@ private:
     QString label() const;
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.
@@ -78,7 +82,7 @@ private:
     // clock's last failure.
     QString m_failure;
     // Clockings the command's download kept in the reject file instead of the export.
-    qsizetype m_rejectedClockings = 0;
+    std::optional<model::DownloadVerdict> m_download;
 };
 
 } // namespace kl::devices::zk

@@ -29,7 +29,6 @@ void resetDownload(legacy::link::ExchangeSession& session) {
     session.DownloadBlockCount = 0;
     session.DownloadBuffer.clear();
     session.DownloadLines.clear();
-    session.DownloadBatchReady = false;
     session.DownloadLineCount = 0;
     session.EndTransactionSent = false;
 }
@@ -139,11 +138,8 @@ legacy::link::ReplyMeaning takeBlock(legacy::link::ExchangeSession& session, QSt
               u" records"_s;
     else if (downloadLimitReached(session, session.DownloadBlockCount, 0, why))
         why = why == u"time"_s ? u"past its time limit"_s : u"more than "_s + why;
-    else {
-        session.DownloadBatchReady =
-            session.DownloadLines.size() >= legacy::link::DownloadBatchLines;
+    else
         return legacy::link::ReplyMeaning::Block;
-    }
     return failDownload(session, result,
                         u"Clock Kept Sending Without Ending The Transfer ("_s + why + u")"_s);
 }

@@ -16,11 +16,11 @@ bool downloadLimitReached(const legacy::link::ExchangeSession& session, qint64 b
 QString whyNoClockingLine(QStringView line);
 
 // The Details handlers of the two clocking downloads, "Download Clockings (No clear)" (DLR)
-// and "Download Clockings" (DLC). They collect the whole lines of the blocks the clock sends
-// into the session's DownloadLines (what follows the last line end waits in DownloadBuffer),
-// mark a batch of them ready for the exchange to hand over, and end the exchange at the
-// clock's EOT with the End of the download: its last lines are saved then, before the end
-// transaction ETP goes, after which a DLC clock clears its clockings. Once the end
+// and "Download Clockings" (DLC). They put the whole lines of each block the clock sends in
+// the session's DownloadLines, for the exchange to gather into batches (what follows the last
+// line end waits in DownloadBuffer), and end the exchange at the clock's EOT with the End of
+// the download: its last lines are saved then, before the end transaction ETP goes, after which
+// a DLC clock clears its clockings. Once the end
 // transaction has gone, only ACK completes the download; any other reply is a Nack of it (the
 // exchange gives up after its third) and nothing of it is a clocking. A download that passes
 // one of the bounds above, or whose text is not lines, ends as a Refusal with its reason, so

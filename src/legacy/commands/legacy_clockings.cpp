@@ -15,7 +15,6 @@
 #include "legacy/link/legacy_exchange.h"
 #include "legacy/link/transfer_bounds.h"
 #include "model/clock_record.h"
-#include "platform/clock.h"
 #include "state/app_context.h"
 
 namespace kl::legacy::commands {
@@ -28,6 +27,7 @@ using device_common::Fetched;
 using device_common::FetchedBlock;
 using device_common::SinkRecord;
 using device_common::SinkResult;
+using legacy::link::ClockingBatch;
 
 // A downloaded line's identity: the line as received and its place among the equal lines of
 // this download, since a clock may send two equal clockings and its own writer writes both.
@@ -66,14 +66,14 @@ void showClockLine(state::AppContext& app, const QString& text) {
     state::subShowProgressInfo(app, base::clockMessage(app.run.ClockLabel, text), false);
 }
 
-// The legacy clock's side of the download: the lines the clock sends, a batch at a time as
-// they arrive, the last batch at its EOT, then the lines it repeated (HeldRepeats), and the end
+// The legacy clock's side of the download: the batches of lines the exchange hands over, the
+// last at the clock's EOT, then the lines the clock repeated (HeldRepeats), and the end
 // transaction after every batch is saved.
 class LegacyClockingSource final : public device_common::BlockSource {
 public:
     LegacyClockingSource(state::AppContext& app, legacy::link::LegacyExchange& exchange,
-                         const LegacyRequest& request, bool clears)
-        : m_app(app), m_exchange(exchange), m_request(request), m_clears(clears) {}
+                         bool clears)
+        : m_app(app), m_exchange(exchange), m_clears(clears) {}
 
     // The lines the clock sent first as they come; the lines that repeat one sent before in
     // this download only once its EOT came, after them.
@@ -95,33 +95,32 @@ public:
         m_everyBatchSaved = m_everyBatchSaved && result.saved;
     }
     // The clock's EOT is told with the save, before the end transaction goes. The end
-    // transaction lets the clock forget everything it sent, so it goes only after its EOT and
-    // with every batch saved: never after a batch whose save failed.
+    // transaction lets the clock forget everything it sent, so this is the one place that lets
+    // it go: only after the clock's EOT and with every batch saved, never after a batch whose
+    // save failed nor after STOP between batches. A download without clear follows the same
+    // rule: its end transaction only ends the transfer, and its clock keeps its clockings
+    // either way.
     ClearAnswer clear(const QList<SinkRecord>&) override {
-        if (!m_exchange.downloadReachedEnd() || !m_everyBatchSaved)
+        if (!m_ended || !m_everyBatchSaved)
             return {false, u"Not every clocking the clock sent is saved"_s};
         tellSave();
-        if (m_exchange.sendEndTransaction(m_request.siteText, m_request.clockText,
-                                          m_request.clockIndex))
+        if (m_exchange.sendEndTransaction())
             return {true, {}};
         return {false, u"End Transaction Not Acknowledged"_s};
     }
 
-    // The exchange ran, so its outcome is this command's.
-    bool exchanged() const { return m_exchanged; }
-
 private:
     // The next batch of lines the clock sends, or its last at its EOT, without the repeats: a
-    // batch of nothing but repeats makes no block, and the exchange goes on to the next.
+    // batch of nothing but repeats makes no block, and the next batch is asked for.
     bool fetchFromClock(FetchedBlock& block, QString& failure) {
         do {
-            exchangeOn();
-            m_ended = m_exchange.downloadReachedEnd();
-            if (!m_ended && !m_exchange.downloadBatchReady()) {
-                failure = m_exchange.outcome().reason;
+            ClockingBatch batch = m_exchange.nextBatch();
+            if (batch.brokenOff()) {
+                failure = batch.failure;
                 return false;
             }
-            if (!identify(m_exchange.takeDownloadedLines(), block.records, failure))
+            m_ended = batch.kind == ClockingBatch::Kind::End;
+            if (!identify(std::move(batch.lines), block.records, failure))
                 return false;
         } while (block.records.isEmpty() && !m_ended);
         return true;
@@ -149,17 +148,6 @@ private:
         return true;
     }
 
-    // Starts the download's exchange, or goes on with it after the batch it paused with.
-    void exchangeOn() {
-        if (std::exchange(m_exchanged, true)) {
-            m_exchange.continueDownload();
-            return;
-        }
-        const legacy::link::CatalogueRow& row = m_request.row;
-        m_exchange.blnSendCommand(row.Direction, row.WireCode, row.FollowOnCode, m_request.siteText,
-                                  m_request.clockText, m_request.clockIndex);
-    }
-
     void tellSave() {
         QString text = m_clears ? u"  Received EOT: Clock Memory Cleared"_s : u"  Received EOT"_s;
         text += u"  "_s + exporting::clockingCountText(m_saved.written) + u" saved"_s;
@@ -173,9 +161,7 @@ private:
 
     state::AppContext& m_app;
     legacy::link::LegacyExchange& m_exchange;
-    const LegacyRequest& m_request;
     bool m_clears;
-    bool m_exchanged = false;
     // The clock's EOT ended its transfer.
     bool m_ended = false;
     LinePlaces m_places;
@@ -197,27 +183,25 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              device_common::ClockingStore& clockings,
+                                              const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears) {
-    const model::ClockRecord* clock = model::findClock(app.ClockTable, request.clockIndex);
-    if (!clock)
-        return {};
-    LegacyClockingSource source(app, exchange, request, clears);
-    const device_common::DownloadReport report =
-        device_common::runClockingDownload(app, *clock, source,
-                                           {.clears = clears,
-                                            .archive = true,
-                                            .extraWrite = {},
-                                            .savesEmptyList = true,
-                                            .deadline = legacy::link::downloadDeadline(
-                                                platform::Clock::nowUtc(), clock->TimeoutSeconds)});
-    model::CommandOutcome outcome =
-        source.exchanged() ? exchange.outcome() : model::CommandOutcome{};
-    outcome.rejectedClockings = report.rejected;
+    const legacy::link::CatalogueRow& row = request.row;
+    exchange.startDownload(row.Direction, row.WireCode, row.FollowOnCode, request.siteText,
+                           request.clockText, request.clockIndex);
+    LegacyClockingSource source(app, exchange, clears);
+    const device_common::DownloadReport report = device_common::runClockingDownload(
+        clockings, session, source,
+        {.clears = clears, .archive = true, .extraWrite = {}, .savesEmptyList = true});
+    // Nothing reached the clock when the download ended before its first batch: the outcome
+    // then says nothing of the command.
+    model::CommandOutcome outcome = exchange.outcome();
+    const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
+    outcome.download = verdict;
     if (report.failed(device_common::DownloadReport::Stage::Opening) ||
         report.failed(device_common::DownloadReport::Stage::Saving))
         showClockLine(app, unsavedText(report, clears));
-    const device_common::DownloadVerdict verdict = device_common::downloadVerdict(report);
     if (!verdict.carriedOut) {
         // What the clock refused in its own words goes before the download's.
         outcome.carriedOut = false;

@@ -4,6 +4,12 @@
 
 #include "model/command_outcome.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
+namespace kl::command_run {
+struct RunSession;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -23,13 +29,16 @@ struct LegacyRequest {
 };
 
 // A legacy clock's clocking download, "Download Clockings" (DLC) when `clears`, else "Download
-// Clockings (No clear)" (DLR), through the one download driver: the exchange collects the
-// lines of the clock's blocks and pauses at each batch of them, which the driver saves with
-// the clock's pending record as it comes, all but the lines that repeat one the download sent
-// before, which are saved only after the clock's EOT ended the download; only once its last
-// batch is saved does the end transaction ETP go, after which a DLC clock lets them go.
+// Clockings (No clear)" (DLR), through the one download driver: the exchange hands over the
+// lines of the clock's blocks a batch at a time (LegacyExchange::nextBatch), which the driver
+// saves with the clock's pending record as they come, all but the lines that repeat one the
+// download sent before, which are saved only after the clock's EOT ended the download; only
+// once its last batch is saved does the end transaction ETP go, after which a DLC clock lets
+// them go.
 // What the exchange said of the command, with what became of the save.
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              device_common::ClockingStore& clockings,
+                                              const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears);
 

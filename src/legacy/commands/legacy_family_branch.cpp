@@ -75,10 +75,11 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 
 // The clock in hand and the frame address its requests carry.
 struct LegacyFamilyBranch::Serving {
+    const command_run::RunSession& session;
     qint16 clockIndex = 0;
     model::CommandCode command = Command::Poll;
-    QString siteText;
-    QString clockText;
+    QString siteText = {};
+    QString clockText = {};
 };
 
 QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& clock) const {
@@ -97,22 +98,23 @@ QString LegacyFamilyBranch::unusableAddressReason(const model::ClockRecord& cloc
                                              u"remote port ([DATA] RemoteIPPort)"_s);
 }
 
-model::CommandOutcome LegacyFamilyBranch::sendCommand(qint16 clockIndex,
-                                                      model::CommandCode command) {
+model::CommandOutcome LegacyFamilyBranch::sendCommand(command_run::RunSession& session) {
     m_outcome = {};
-    if (!serve(clockIndex, command))
+    if (!serve(session))
         return model::CommandOutcome::failedRun();
     return m_outcome;
 }
 
 // False after a reported failure.
-bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
+bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
+    const qint16 clockIndex = session.clockIndex;
+    const model::CommandCode command = session.command;
     model::CommsRunState& run = m_app.run;
-    Serving serving{clockIndex, command, {}, {}};
+    Serving serving{session, clockIndex, command};
     QString failure;
     if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
                            serving.clockText, failure))
-        return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
+        return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
     switch (command) {
     case Command::UploadTemplates:
         settings::blnGetEmployeeFile(m_app);
@@ -139,14 +141,14 @@ bool LegacyFamilyBranch::serve(qint16 clockIndex, model::CommandCode command) {
     case Command::SetDaylightSaving:
         if (!legacy::link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload,
                                                        failure))
-            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
         if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
-            return failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
         if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
-            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch,
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
@@ -185,13 +187,13 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
         return failClockDispatch(
-            m_app, base::ErrorNumber::SubscriptOutOfRange,
+            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                 serving.command));
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, m_exchange, request,
+        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange, request,
                                             serving.command == Command::DownloadWithClear);
         return true;
     }

@@ -2,8 +2,11 @@
 
 #include <QString>
 
-#include "model/family_branch.h"
+#include "command_run/family_branch.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -31,16 +34,18 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 // requests of its catalogue row, with the payloads that depend on the clock (its settings
 // file, its time and daylight-saving season) built first. Commands a legacy clock does not
 // take are skipped with a message line.
-class LegacyFamilyBranch final : public model::FamilyBranch {
+class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
-    LegacyFamilyBranch(state::AppContext& app, legacy::link::LegacyExchange& exchange,
+    LegacyFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                       legacy::link::LegacyExchange& exchange,
                        legacy::link::LinkServices& resultFiles,
                        legacy::commands::TemplatePush& templates)
-        : m_app(app), m_exchange(exchange), m_resultFiles(resultFiles), m_templates(templates) {}
+        : m_app(app), m_clockings(clockings), m_exchange(exchange), m_resultFiles(resultFiles),
+          m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
     // time zone missing for a set-time payload, a command outside the legacy catalogue.
-    model::CommandOutcome sendCommand(qint16 clockIndex, model::CommandCode command) override;
+    model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     // The host the clock's connection letter names ("N" its IP address, "D" its host name)
     // and its remote port, or the settings' RemoteIPPort when it has none.
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -48,13 +53,14 @@ public:
 private:
     struct Serving;
 
-    bool serve(qint16 clockIndex, model::CommandCode command);
+    bool serve(const command_run::RunSession& session);
 
     bool sendLegacyCommand(const Serving& serving);
     void sendAllTemplates(qint16 clockIndex);
     void show(const QString& text);
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     legacy::link::LegacyExchange& m_exchange;
     legacy::link::LinkServices& m_resultFiles;
     legacy::commands::TemplatePush& m_templates;

@@ -38,13 +38,9 @@ struct ExchangeSession {
     // The blocks of a clocking download (or the template of a template transfer) received; of
     // a clocking download, only what follows the last line end so far.
     QString DownloadBuffer;
-    // The whole lines of a clocking download received and not yet handed over, blank ones
-    // left out: the download hands them over a batch at a time, so that its memory is bounded
-    // by a batch, not by the clock's memory.
+    // The whole lines of a clocking download's latest reply, blank ones left out, which the
+    // exchange takes into the batch in hand (LegacyExchange::nextBatch) after each request.
     QStringList DownloadLines;
-    // The lines in hand make a batch: the exchange pauses before its next request until they
-    // are taken (LegacyExchange::continueDownload).
-    bool DownloadBatchReady = false;
     // Whole lines of the clocking download received so far, handed over or not.
     qint64 DownloadLineCount = 0;
     qint32 DownloadBlockCount = 0;

@@ -8,6 +8,8 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "command_run/family_branch.h"
+#include "command_run/run_session.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "legacy/link/firmware_payload.h"
 #include "legacy/link/legacy_clock_frame.h"
@@ -18,7 +20,6 @@
 #include "legacy/link/reply_timeout.h"
 #include "legacy/link/request_packets.h"
 #include "model/device_family.h"
-#include "model/family_branch.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
@@ -44,8 +45,12 @@ bool isAnyOf(const QString& code, std::initializer_list<QLatin1StringView> other
 
 // The working values of one call.
 struct LegacyExchange::Call {
-    Call(const QString& site, const QString& clock, qint16 index)
-        : siteText(site.toLatin1()), clockText(clock.toLatin1()), clockIndex(index) {}
+    Call(QByteArray site, QByteArray clock, qint16 index)
+        : siteText(std::move(site)), clockText(std::move(clock)), clockIndex(index) {}
+    Call(const QString& direction, const QString& code, const QString& followOn,
+         const QString& site, const QString& clock, qint16 index)
+        : direction(direction), code(code), followOn(followOn), siteText(site.toLatin1()),
+          clockText(clock.toLatin1()), clockIndex(index) {}
 
     QString direction;
     QString code;
@@ -65,11 +70,13 @@ struct LegacyExchange::Call {
     qint32 firmware = 0;
     bool reformatted = false;
     bool result = true;
+    // The call's session has started (beginCall): a download starts it at its first batch.
+    bool begun = false;
 };
 
 LegacyExchange::LegacyExchange(state::AppContext& app, LinkClockTable& clocks,
                                LinkServices& services, LegacyTransports& transports,
-                               ReplyTimeout& timeout, model::FamilyBranches& families)
+                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
     : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
       m_timeout(timeout), m_families(families) {}
 
@@ -78,13 +85,69 @@ LegacyExchange::~LegacyExchange() = default;
 bool LegacyExchange::blnSendCommand(const QString& direction, const QString& requestCode,
                                     const QString& followOnCode, const QString& siteText,
                                     const QString& clockText, qint16 clockIndex) {
-    model::CommsRunState& run = m_app.run;
-    m_call = std::make_unique<Call>(siteText, clockText, clockIndex);
-    Call& call = *m_call;
-    call.direction = direction;
-    call.code = requestCode;
-    call.followOn = followOnCode;
+    Call call(direction, requestCode, followOnCode, siteText, clockText, clockIndex);
+    return beginCall(call) && runPasses(call);
+}
 
+void LegacyExchange::startDownload(const QString& direction, const QString& requestCode,
+                                   const QString& followOnCode, const QString& siteText,
+                                   const QString& clockText, qint16 clockIndex) {
+    m_download = std::make_unique<Call>(direction, requestCode, followOnCode, siteText, clockText,
+                                        clockIndex);
+    m_session = {};
+}
+
+// Each batch takes the lines of every reply as it comes, so that the session holds no more than
+// one reply's; the transfer pauses between two requests once a batch is in hand.
+ClockingBatch LegacyExchange::nextBatch() {
+    // The last reply's progress line waits for no further request.
+    const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
+    ClockingBatch batch;
+    bool goesOn = m_download && (m_download->begun || beginCall(*m_download));
+    while (goesOn && batch.lines.size() < DownloadBatchLines) {
+        goesOn = sendNextRequest(*m_download);
+        batch.lines.append(std::exchange(m_session.DownloadLines, {}));
+    }
+    batch.kind = batchKind(goesOn);
+    if (batch.brokenOff()) {
+        batch.lines.clear();
+        batch.failure = m_session.Outcome.reason;
+    }
+    return batch;
+}
+
+// How the latest nextBatch ended, `goesOn` while the download's call is not over: it pauses only
+// with a batch in hand.
+ClockingBatch::Kind LegacyExchange::batchKind(bool goesOn) const {
+    if (m_session.LastReply == ReplyMeaning::End)
+        return ClockingBatch::Kind::End;
+    if (goesOn)
+        return ClockingBatch::Kind::Lines;
+    if (m_app.flags.stopTakesEffect())
+        return ClockingBatch::Kind::Stopped;
+    return ClockingBatch::Kind::Failed;
+}
+
+// The end transaction is one more request of the download's session: its replies go to the
+// download's handler, which counts nothing of them as clockings.
+bool LegacyExchange::sendEndTransaction() {
+    if (!m_download)
+        return false;
+    Call call(m_download->siteText, m_download->clockText, m_download->clockIndex);
+    call.direction = u"I"_s;
+    call.code = u"ETP"_s;
+    m_app.run.CurrentPayload.clear();
+    m_app.run.PacketCount = 1;
+    m_session.EndTransactionSent = true;
+    m_session.EtpAttempts = 1;
+    m_session.ExchangeDone = false;
+    return runPasses(call) && m_session.LastReply == ReplyMeaning::Ack;
+}
+
+// Starts the call's session and readies its first request; false after a reported failure.
+bool LegacyExchange::beginCall(Call& call) {
+    model::CommsRunState& run = m_app.run;
+    call.begun = true;
     run.SlowDownloadFlag = false;
     run.AlarmMainsFail = false;
     run.UploadLinesAccepted = 0;
@@ -96,7 +159,7 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     // The command counts as carried out until a request fails or the clock refuses it.
     m_session.Outcome.carriedOut = true;
     if (m_app.flags.UnattendedMode)
-        writeClockResultLine(m_services, m_clocks, clockIndex, clock->ClockName,
+        writeClockResultLine(m_services, m_clocks, call.clockIndex, clock->ClockName,
                              run.CommandLineCommandName);
     if (!insertRequests(call))
         return false;
@@ -106,69 +169,42 @@ bool LegacyExchange::blnSendCommand(const QString& direction, const QString& req
     if (!clock)
         return false;
     applyFamilyRules(call, *clock);
-    return runPasses(call);
-}
-
-bool LegacyExchange::downloadReachedEnd() const {
-    return m_session.LastReply == ReplyMeaning::End;
-}
-
-bool LegacyExchange::downloadBatchReady() const {
-    return m_session.DownloadBatchReady;
-}
-
-QStringList LegacyExchange::takeDownloadedLines() {
-    m_session.DownloadBatchReady = false;
-    return std::exchange(m_session.DownloadLines, {});
-}
-
-bool LegacyExchange::continueDownload() {
-    if (!m_call || m_session.DownloadBatchReady)
-        return false;
-    return runPasses(*m_call);
-}
-
-// The end transaction is one more request of the download's session: its replies go to the
-// download's handler, which counts nothing of them as clockings.
-bool LegacyExchange::sendEndTransaction(const QString& siteText, const QString& clockText,
-                                        qint16 clockIndex) {
-    Call call(siteText, clockText, clockIndex);
-    call.direction = u"I"_s;
-    call.code = u"ETP"_s;
-    m_app.run.CurrentPayload.clear();
-    m_app.run.PacketCount = 1;
-    m_session.EndTransactionSent = true;
-    m_session.EtpAttempts = 1;
-    m_session.ExchangeDone = false;
-    return runPasses(call) && m_session.LastReply == ReplyMeaning::Ack;
+    return true;
 }
 
 // Sends the call's requests, pass after pass, until the exchange is done, the run ends or a
-// request fails, or pauses with a clocking download's batch in hand: the next call goes on
-// where it paused.
+// request fails.
 bool LegacyExchange::runPasses(Call& call) {
     // The last reply's progress line waits for no further request.
     const auto lastReplyShown = qScopeGuard([this] { state::showDueProgressInfo(m_app); });
-    while (!m_session.ExchangeDone && call.morePasses && m_app.flags.CommsBusy) {
-        if (call.requestsLeft == 0 && !startPass(call))
-            return call.result;
-        // Changes made during the pass count from the next pass on; only reformatted
-        // upload data, which needs fewer packets, shortens the pass in hand. A pass ends
-        // once the exchange is done, so nothing is asked of a clock after its last reply.
-        while (call.requestsLeft > 0) {
-            --call.requestsLeft;
-            const Step step = sendRequest(call);
-            if (step == Step::Failed)
-                return false;
-            if (step == Step::EndPass || m_session.ExchangeDone) {
-                call.requestsLeft = 0;
-                break;
-            }
-            if (m_session.DownloadBatchReady)
-                return call.result;
-        }
+    while (sendNextRequest(call)) {
     }
     return call.result;
+}
+
+// Sends the call's next request, starting a pass when the last one ended. False, sending
+// nothing, once the call is over (the exchange done, the run ended, no pass left, or the next
+// could not start), and after a request that failed; the call's result then says how it ended.
+bool LegacyExchange::sendNextRequest(Call& call) {
+    if (call.requestsLeft == 0) {
+        if (m_session.ExchangeDone || !call.morePasses || !m_app.flags.CommsBusy ||
+            !startPass(call))
+            return false;
+        if (call.requestsLeft == 0)
+            return true;
+    }
+    // Changes made during the pass count from the next pass on; only reformatted upload data,
+    // which needs fewer packets, shortens the pass in hand. A pass ends once the exchange is
+    // done, so nothing is asked of a clock after its last reply.
+    --call.requestsLeft;
+    const Step step = sendRequest(call);
+    if (step == Step::Failed) {
+        call.result = false;
+        return false;
+    }
+    if (step == Step::EndPass || m_session.ExchangeDone)
+        call.requestsLeft = 0;
+    return true;
 }
 
 // Readies the call's next pass; false when the call ends before it, with its result.
@@ -195,7 +231,8 @@ bool LegacyExchange::startPass(Call& call) {
 // earlier clock or command left behind is saved, continued or ended here.
 void LegacyExchange::startSession(const model::ClockRecord& clock) {
     m_session = {};
-    m_session.DownloadDeadline = downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
+    m_session.DownloadDeadline =
+        command_run::downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds);
 }
 
 // Relay and employee uploads to legacy clocks first ask the firmware version, which decides
@@ -262,7 +299,7 @@ bool LegacyExchange::isChangeDayOfZone(const model::ClockRecord& clock) const {
 // Upload commands reach this exchange for clocks of every family through the upload record
 // matching; the clock's family may take a request over, and then no frame of it goes out.
 void LegacyExchange::applyFamilyRules(Call& call, const model::ClockRecord& clock) {
-    using Takeover = model::FamilyBranch::Takeover;
+    using Takeover = command_run::FamilyBranch::Takeover;
     QString failure;
     const Takeover takeover = m_families.branchOf(clock.DeviceFamily)
                                   .takeOverLegacyRequest(call.clockIndex, call.code, failure);

@@ -3,13 +3,14 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "legacy/link/exchange_session.h"
 
 namespace kl::state {
 struct AppContext;
 }
-namespace kl::model {
+namespace kl::command_run {
 class FamilyBranches;
 }
 namespace kl::model {
@@ -26,12 +27,37 @@ class LinkClockTable;
 class LinkServices;
 class ReplyTimeout;
 
+// What one request for a clocking download's next batch brought.
+struct ClockingBatch {
+    enum class Kind {
+        // DownloadBatchLines whole lines or more; the clock has more to send.
+        Lines,
+        // The clock's EOT: these lines (perhaps none) are its last.
+        End,
+        // STOP broke the transfer off.
+        Stopped,
+        // The transfer ended without the clock's EOT, for the reason in `failure`: the clock's
+        // refusal, what it sent that no download takes (text that is not lines, more than the
+        // transfer's bounds), the transport's words for a request no attempt of which was
+        // answered, or the exchange's own failure (reported).
+        Failed,
+    };
+    Kind kind = Kind::Failed;
+    // The transfer ended without the clock's EOT.
+    bool brokenOff() const { return kind == Kind::Stopped || kind == Kind::Failed; }
+    // The whole lines received since the last batch, as received, blank ones left out; none
+    // when the transfer ended without the clock's EOT, as the clock keeps them.
+    QStringList lines;
+    QString failure;
+};
+
 // Runs one legacy command on one clock: the requests of the command (and the version or
 // daylight-saving request put ahead of it), each in packets of at most 1,024 characters,
 // each packet in up to three attempts, with the next request's code chosen from the replies
 // that the Details handlers have interpreted meanwhile. The exchange keeps its own session,
-// which the handlers of its replies work on, and decides from what each reply meant whether
-// the end transaction goes.
+// which the handlers of its replies work on, and chooses from what each reply meant the request
+// that goes next. A clocking download runs the same way, handing over a batch of the clock's
+// lines at a time.
 class LegacyExchange {
 public:
     static constexpr qint16 MaxAttempts = 3;
@@ -40,7 +66,7 @@ public:
 
     LegacyExchange(state::AppContext& app, LinkClockTable& clocks, LinkServices& services,
                    LegacyTransports& transports, ReplyTimeout& timeout,
-                   model::FamilyBranches& families);
+                   command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
     LegacyExchange& operator=(const LegacyExchange&) = delete;
@@ -51,26 +77,29 @@ public:
     // label, and CommsBusy is set. False after a reported failure, and in unattended mode
     // after a request failed three times; true otherwise, also when the command was skipped,
     // refused or ended by STOP. The command's own outcome is in outcome(), the message log and
-    // the alarm error list. A clocking download returns early too, with a batch of its lines
-    // in hand (downloadBatchReady), and goes on by continueDownload.
+    // the alarm error list. A clocking download goes by startDownload and nextBatch instead.
     bool blnSendCommand(const QString& direction, const QString& requestCode,
                         const QString& followOnCode, const QString& siteText,
                         const QString& clockText, qint16 clockIndex);
-    // After a clocking download's blnSendCommand or continueDownload: whether the clock sent
-    // its last block, whether the exchange paused with a batch of lines in hand, and the lines
-    // received since the last take, blank ones left out, taken out of the exchange.
-    bool downloadReachedEnd() const;
-    bool downloadBatchReady() const;
-    QStringList takeDownloadedLines();
-    // Goes on with a clocking download paused with its batch taken, until the next batch, the
-    // clock's last block or the exchange's end; as blnSendCommand returns.
-    bool continueDownload();
-    // Ends the clocking download of the latest blnSendCommand by the end transaction ETP, sent
-    // again after a reply that does not acknowledge it, three times at most; a clearing download's
-    // clock then lets go of what it sent. True once the clock acknowledged it.
-    bool sendEndTransaction(const QString& siteText, const QString& clockText, qint16 clockIndex);
-    // What the replies of the latest call said of its command; the end transaction's replies
-    // add to its download's.
+
+    // Readies the clocking download of the catalogue row's DLC or DLR request, as
+    // blnSendCommand takes its arguments: nothing goes to the clock before the first
+    // nextBatch, and outcome() says nothing until then.
+    void startDownload(const QString& direction, const QString& requestCode,
+                       const QString& followOnCode, const QString& siteText,
+                       const QString& clockText, qint16 clockIndex);
+    // Runs the download's requests (the daylight-saving request put ahead of it, the download's
+    // own, then one for each next block) until a batch of whole lines is in hand, the clock
+    // sends its EOT or the transfer ends without it; nothing more is asked of the clock until
+    // the next call.
+    ClockingBatch nextBatch();
+    // Ends the download of the latest startDownload by the end transaction ETP, sent again
+    // after a reply that does not acknowledge it, three times at most; a clearing download's
+    // clock then lets go of what it sent. True once the clock acknowledged it. Whether the end
+    // transaction may go is the download's decision: the exchange sends it when asked.
+    bool sendEndTransaction();
+    // What the replies of the latest call (or download) said of its command; the end
+    // transaction's replies add to its download's.
     const model::CommandOutcome& outcome() const { return m_session.Outcome; }
 
 private:
@@ -78,8 +107,11 @@ private:
     // How a request ends: the pass goes on, the pass ends, or the call fails.
     enum class Step { Next, EndPass, Failed };
 
+    bool beginCall(Call& call);
     void startSession(const model::ClockRecord& clock);
     bool runPasses(Call& call);
+    bool sendNextRequest(Call& call);
+    ClockingBatch::Kind batchKind(bool goesOn) const;
     bool startPass(Call& call);
     bool insertRequests(Call& call);
     bool insertDaylightSavingRequest(Call& call, const model::ClockRecord& clock);
@@ -108,12 +140,13 @@ private:
     LinkServices& m_services;
     LegacyTransports& m_transports;
     ReplyTimeout& m_timeout;
-    model::FamilyBranches& m_families;
+    command_run::FamilyBranches& m_families;
     // The state of the call under way; kept here, not in the call, as a serial reply may still
     // arrive after the call returned.
     ExchangeSession m_session;
-    // The working values of the latest blnSendCommand, which a paused download goes on with.
-    std::unique_ptr<Call> m_call;
+    // The working values of the clocking download of the latest startDownload, which each
+    // nextBatch goes on with.
+    std::unique_ptr<Call> m_download;
 };
 
 } // namespace kl::legacy::link

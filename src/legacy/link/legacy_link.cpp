@@ -5,7 +5,7 @@
 namespace kl::legacy::link {
 
 LegacyLink::LegacyLink(state::AppContext& app, ReplyHandlers& details,
-                       model::FamilyBranches& families, RunFileLines& runFiles,
+                       command_run::FamilyBranches& families, RunFileLines& runFiles,
                        TransportOptions options)
     : m_clocks(app), m_services(m_comTimeClock, runFiles), m_timeout(app, m_clocks, m_services),
       m_reception(app, m_clocks, details, m_timeout),

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -11,6 +12,7 @@
 #include "model/command_code.h"
 #include "support/dashboard_fixture.h"
 #include "support/generous_wait.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -37,12 +39,13 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(comms::keptOutcome(app.run, branch.sendCommand(0, command)).ranToEnd);
+        EXPECT_TRUE(comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command)).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
-    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
 };
 
 TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
@@ -93,7 +96,7 @@ TEST_F(FaceBranchTest, ARefusedConnectionIsSaidAsSuch) {
     for (const model::CommandCode command : {Command::GetStatus, Command::DownloadWithClear}) {
         SCOPED_TRACE(command);
         app.messageLog.clear();
-        const model::CommandOutcome outcome = branch.sendCommand(0, command);
+        const model::CommandOutcome outcome = kl::test::sendToBranch(app, branch, 0, command);
         EXPECT_EQ(app.messageLog.text().section("\r\n", 0, 0).section(' ', 1),
                   "Clock # 1.2 - > Connection refused");
         EXPECT_FALSE(outcome.carriedOut);
@@ -142,7 +145,7 @@ TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCame
     // An earlier clock's command that was accepted.
     app.run.LastResultOk = true;
     app.run.CommandSucceeded = 1;
-    const model::CommandOutcome outcome = branch.sendCommand(0, Command::SoftReset);
+    const model::CommandOutcome outcome = kl::test::sendToBranch(app, branch, 0, Command::SoftReset);
     EXPECT_FALSE(outcome.carriedOut);
     EXPECT_FALSE(outcome.accepted);
 }
@@ -384,9 +387,10 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     writeSite();
     ASSERT_TRUE(load());
     ResultMessages results;
-    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
     app.run.ClockLabel = "1.1";
-    comms::keptOutcome(app.run, branch.sendCommand(0, Command::WriteConfigurationDefaults));
+    comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));
     QStringList addresses;
     for (const FaceRequest& request : face.journal()) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

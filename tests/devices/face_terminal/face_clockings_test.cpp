@@ -1,3 +1,6 @@
+// The face terminal's clocking requests and download against its simulator, every way a terminal
+// may list, page and delete: over 500 lines, as the cases share one fixture and its helpers and
+// read best beside one another.
 #include <chrono>
 
 #include <QElapsedTimer>
@@ -111,10 +114,14 @@ class FaceDownloadTest : public FaceTerminalTest {
 protected:
     bool download() {
         FaceCall downloading = call();
-        const bool result = blnUface_GetClockings(downloading, true);
+        const bool result = blnUface_GetClockings(clockings, downloading, true);
         resultText = downloading.resultText;
+        counts = downloading.download ? downloading.download->counts : std::nullopt;
         return result;
     }
+
+    // What the last download() did with the records the terminal served.
+    std::optional<model::ClockingCounts> counts;
 
     // The lines of the export file.
     QStringList exported() const {
@@ -399,6 +406,36 @@ TEST_F(FaceDownloadTest, ATerminalKeepingWhatItWasToldToDeleteEndsTheDownload) {
     expectNoneLostOrTwice(records);
 }
 
+// A terminal that keeps to no range is deleted in the clear of its reading's last block, so the
+// download sees that delete as it sees every other: the block is said once its delete went out,
+// and a delete the terminal did not carry out is said on its line.
+TEST_F(FaceDownloadTest, ATerminalReadWholeIsDeletedInTheClearOfItsReadingsLastBlock) {
+    QList<qsizetype> deletesWhenSaid;
+    const QObject listening;
+    QObject::connect(&app.messageLog, &base::MessageLog::changed, &listening, [&] {
+        if (sim)
+            deletesWhenSaid << requests("/newDeleteRecordsByUnixTime").size();
+    });
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "the delete answered, the records kept" : "the delete carried out");
+        forgetEarlierDownloads();
+        app.messageLog.clear();
+        deletesWhenSaid.clear();
+        QJsonObject terminal{{"records", distinctRecords(60)}, {"ignoresRange", true}};
+        if (kept)
+            terminal["faults"] = QJsonObject{
+                {"POST /newDeleteRecordsByUnixTime", QJsonObject{{"noopDelete", true}}}};
+        startTerminal(terminal);
+        EXPECT_EQ(download(), !kept) << resultText.toStdString();
+        EXPECT_EQ(progressLines(),
+                  QStringList({"Clock # 1.2 > Received Block 1 (50 transactions) > Saved",
+                               QString("Clock # 1.2 > Received Block 2 (10 transactions) > Saved") +
+                                   (kept ? " > Failed to clear!" : "")}));
+        EXPECT_EQ(deletesWhenSaid, QList<qsizetype>({0, 1}));
+        EXPECT_EQ(sim->records().size(), kept ? 60 : 0);
+    }
+}
+
 TEST_F(FaceDownloadTest, RecordsTheTerminalListsApartAreNeverMerged) {
     QJsonArray records = distinctRecords(10);
     // Listed twice: the terminal holds two clockings alike in every field.
@@ -578,7 +615,6 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
         for (const int run : {1, 2, 3}) {
             SCOPED_TRACE(run);
             app.messageLog.clear();
-            app.run.ClockDownloadCounts.reset();
             ASSERT_TRUE(download()) << resultText.toStdString();
             // Only what reached the payroll file is said as saved.
             EXPECT_EQ(resultText,
@@ -593,8 +629,8 @@ TEST_F(FaceDownloadTest, RecordsWithoutAUsableTimeAtTheHeadNeverHoldBackThoseBeh
             EXPECT_EQ(sim->records().size(), c.untimed);
             const QString rejected = QString::fromLatin1(dataFile("Rejected_Transactions.txt"));
             EXPECT_EQ(rejected.count("\r\n"), c.untimed);
-            ASSERT_TRUE(app.run.ClockDownloadCounts);
-            EXPECT_EQ(app.run.ClockDownloadCounts->savedBefore, 0);
+            ASSERT_TRUE(counts);
+            EXPECT_EQ(counts->savedBefore, 0);
             int said = 0;
             const QRegularExpression note(" > (\\d+) clockings? without a usable time, left on "
                                           "the terminal$");
@@ -1043,7 +1079,7 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
 TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
     FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(downloading, true)) << downloading.resultText.toStdString();
+    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true)) << downloading.resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     QByteArray exported;
     for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))

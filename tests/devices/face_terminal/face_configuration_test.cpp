@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_configuration.h"
@@ -10,6 +11,7 @@
 #include "model/command_code.h"
 #include "support/no_result_files.h"
 #include "support/scripted_dialogs.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -42,7 +44,7 @@ protected:
     // Runs `command` on the branch; the clock's message lines, oldest first.
     QStringList run(model::CommandCode command) {
         app.messageLog.clear();
-        comms::keptOutcome(app.run, branch.sendCommand(0, command));
+        comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command));
         QStringList lines;
         for (const QString& line : app.messageLog.text().split("\r\n", Qt::SkipEmptyParts))
             lines.prepend(line.section(' ', 1));
@@ -51,7 +53,8 @@ protected:
 
     ScriptedDialogs dialogs;
     NoResultFiles resultFiles;
-    FaceTerminalBranch branch{app, resultFiles};
+    comms::ProgramClockingStore clockings{app};
+    FaceTerminalBranch branch{app, clockings, resultFiles};
 };
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {

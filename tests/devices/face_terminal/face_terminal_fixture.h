@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 
@@ -60,8 +62,13 @@ protected:
     // sending, so a test that reads KVDClock.ini again still logs in.
     devices::face_terminal::FaceCall call() {
         settings::openWebCredentials(app, app.ClockTable[0]);
-        return {app, app.ClockTable[0], {}, false};
+        return {app, *sessions.emplace_back(app), app.ClockTable[0], {}, false};
     }
+
+    // The sessions of the calls made, each as the dispatch would make it for the clock, and
+    // where their downloads keep clockings.
+    std::deque<TestRunSession> sessions;
+    comms::ProgramClockingStore clockings{app};
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
     QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }

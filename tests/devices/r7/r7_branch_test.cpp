@@ -1,9 +1,11 @@
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "legacy/link/link_services.h"
 #include "model/command_code.h"
+#include "support/test_run_session.h"
 
 namespace kl::test {
 namespace {
@@ -27,13 +29,14 @@ protected:
     // Runs `command` as the per-clock dispatch does and returns the clock's message line.
     QString send(model::CommandCode command) {
         app.messageLog.clear();
-        outcome = branch.sendCommand(0, command);
+        outcome = kl::test::sendToBranch(app, branch, 0, command);
         EXPECT_TRUE(outcome.ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
     ResultMessages results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     model::CommandOutcome outcome;
 };
 

@@ -17,6 +17,7 @@
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_request.h"
 #include "state/app_context.h"
+#include "support/test_run_session.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
 
@@ -44,10 +45,12 @@ QString downloadWithClear(int clockings,
     clock.RemotePort = QString::number(sim.port());
     clock.UserName = "admin";
     app.ClockTable.push_back(clock);
-    kl::devices::r7::R7Call call{app, app.ClockTable[0], {}, false, kl::devices::r7::NoStatus};
+    kl::test::TestRunSession session(app);
+    kl::devices::r7::R7Call call{app, *session, app.ClockTable[0], {}, false,
+                                 kl::devices::r7::NoStatus};
     QString url;
     bool downloaded = false;
-    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(call, url, true); });
+    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url, true); });
     return downloaded ? QString() : call.resultText + " ";
 }
 

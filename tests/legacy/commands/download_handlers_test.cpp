@@ -1,5 +1,6 @@
 #include "handler_test_support.h"
 
+#include "command_run/run_session.h"
 #include "device_common/clocking_sink.h"
 #include "legacy/commands/download_handlers.h"
 
@@ -118,20 +119,19 @@ TEST_F(DownloadHandlers, TheDownloadHoldsEachLineAsReceived) {
     EXPECT_TRUE(session.DownloadBuffer.isEmpty());
 }
 
-// The lines are handed over a batch at a time: the exchange pauses once a batch is in hand,
-// and the download counts every line received, taken or not.
-TEST_F(DownloadHandlers, ABatchOfLinesIsReadyForTheExchangeToHandOver) {
+// The exchange takes each reply's lines into its batch (LegacyExchange::nextBatch), and the
+// download counts every line received, taken or not.
+TEST_F(DownloadHandlers, EachReplysLinesAreTakenAndEveryLineIsCounted) {
     using kl::legacy::link::DownloadBatchLines;
     const QByteArray line = "0001.0002,I,1001,02/03/2026,08:00:00,,,,,,\r\n";
     answer(WithClear, "DLC", line.repeated(DownloadBatchLines - 1));
-    EXPECT_FALSE(session.DownloadBatchReady);
-    answer(WithClear, "NBR", line.repeated(2));
-    EXPECT_TRUE(session.DownloadBatchReady);
-    EXPECT_EQ(session.DownloadLines.size(), DownloadBatchLines + 1);
+    EXPECT_EQ(session.DownloadLines.size(), DownloadBatchLines - 1);
     session.DownloadLines.clear();
-    session.DownloadBatchReady = false;
+    answer(WithClear, "NBR", line.repeated(2));
+    EXPECT_EQ(session.DownloadLines.size(), 2);
+    session.DownloadLines.clear();
     answer(WithClear, "NBR", line);
-    EXPECT_FALSE(session.DownloadBatchReady);
+    EXPECT_EQ(session.DownloadLines.size(), 1);
     EXPECT_EQ(session.DownloadLineCount, DownloadBatchLines + 2);
 }
 
@@ -215,8 +215,8 @@ TEST_F(DownloadHandlers, ADownloadPastItsBoundsEndsWithoutEndTransaction) {
         EXPECT_TRUE(session.DownloadLines.isEmpty());
     }
     const QDateTime now = kl::platform::Clock::now();
-    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 0), now.addSecs(3600));
-    EXPECT_EQ(kl::legacy::link::downloadDeadline(now, 5), now.addSecs(5 * 3600));
+    EXPECT_EQ(kl::command_run::downloadDeadline(now, 0), now.addSecs(3600));
+    EXPECT_EQ(kl::command_run::downloadDeadline(now, 5), now.addSecs(5 * 3600));
 }
 
 TEST_F(DownloadHandlers, RefusalsEndTheDownloadOrRepeatTheEndTransaction) {

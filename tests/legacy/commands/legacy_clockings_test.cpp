@@ -175,6 +175,40 @@ TEST_F(HandlersSimTest, ALongDownloadIsSavedAsTheClockSendsIt) {
               QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,Success"});
 }
 
+// STOP between two batches ends either download uncleared: the batch saved stays saved, no end
+// transaction goes (to a clock downloaded without clear it would only end the transfer), and
+// the result is a failure.
+TEST_F(HandlersSimTest, StopBetweenTwoBatchesSendsNoEndTransaction) {
+    addClock("2");
+    app.settings.RepeatEnabled = true;
+    app.flags.UnattendedMode = true;
+    for (const kl::model::CommandCode command : {NoClear, WithClear}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(startSim(QString(R"({"clockingsPerBlock": 300, "clockings": [%1]})")
+                                 .arg(numberedClockings(6'000))
+                                 .toLatin1()));
+        app.ClockTable[0].RemotePort = QString::number(sim.port());
+        QFile::remove(folder.filePath("data/Transactions.txt"));
+        const qsizetype before = received().size();
+        services.calls.clear();
+        // The first batch is the first 14 blocks.
+        int replies = 0;
+        const QMetaObject::Connection stopAt16 =
+            QObject::connect(&details, &kl::legacy::commands::DetailsDispatch::replyReceived,
+                             [&] { app.flags.StopRequested = ++replies >= 16; });
+        engine.subStartComms(command);
+        QObject::disconnect(stopAt16);
+        app.flags.StopRequested = false;
+
+        EXPECT_EQ(exportedLines(folder), 4'200);
+        EXPECT_EQ(received().mid(before).size(), 16);
+        EXPECT_TRUE(received().mid(before).filter(" ETP ").isEmpty());
+        EXPECT_EQ(services.calls.filter(QRegularExpression("^result: .*(Success|FAILED!)$")),
+                  QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+        sim.stop();
+    }
+}
+
 // A clock that holds its clockings twice over and stops answering halfway: what it sent first
 // is saved as it came, its repeats wait for its EOT; the rerun saves each repeat once, after
 // the EOT, and nothing twice.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/program_clocking_store.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
@@ -140,7 +141,8 @@ protected:
                 app, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 app, clocks, services, *m_transports, timeout, families);
-            comms::registerFamilyBranches(app, families, {*m_exchange, services, cloud, templates});
+            comms::registerFamilyBranches(app, families,
+                                          {clockings, *m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -157,8 +159,18 @@ protected:
     // Runs a clocking download (catalogue row `command`) on clock 0 as far as the clock's last
     // block, then its end transaction.
     bool download(model::CommandCode command) {
-        return run(command) && exchange().downloadReachedEnd() &&
-               exchange().sendEndTransaction("0001", "0002", 0);
+        const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(command);
+        app.run.CurrentCommand = command;
+        app.run.CurrentPayload.clear();
+        app.run.PacketCount = 1;
+        exchange().startDownload(row->Direction, row->WireCode, row->FollowOnCode, "0001", "0002",
+                                 0);
+        legacy::link::ClockingBatch batch;
+        do
+            batch = exchange().nextBatch();
+        while (batch.kind == legacy::link::ClockingBatch::Kind::Lines);
+        return batch.kind == legacy::link::ClockingBatch::Kind::End &&
+               exchange().sendEndTransaction();
     }
 
     QList<SimFrame> framesAfter(qsizetype count) {
@@ -171,6 +183,7 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};

@@ -2,12 +2,16 @@
 
 #include <QString>
 
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
-#include "model/command_code.h"
 #include "model/command_outcome.h"
 #include "model/device_family.h"
 
-namespace kl::model {
+namespace kl::command_run {
+
+using model::ClockRecord;
+using model::CommandOutcome;
+using model::DeviceFamily;
 
 // The branch of the per-clock dispatch that serves the clocks of one device family through
 // that family's own interface: the legacy frame protocol, the cloud service, the ZKTeco SDK
@@ -16,12 +20,13 @@ class FamilyBranch {
 public:
     virtual ~FamilyBranch() = default;
 
-    // Runs `command` on the clock at `clockIndex` and returns what became of it. The dispatch
-    // has set ExportClockIndex, CurrentClockIndex and ClockLabel for the clock; the branch
-    // writes its own message lines, the dispatch the result-file line after it. The outcome
-    // runs to its end whenever the branch did, a failed or skipped command included; it ends
-    // the run only after a failure the branch has reported.
-    virtual CommandOutcome sendCommand(qint16 clockIndex, CommandCode command) = 0;
+    // Runs the session's command on its clock and returns what became of it, a download's
+    // verdict with its counts inside. The dispatch has set ExportClockIndex, CurrentClockIndex
+    // and ClockLabel for the clock; the branch writes its own message lines, the dispatch the
+    // result-file line after it. The outcome runs to its end whenever the branch did, a failed
+    // or skipped command included; it ends the run only after a failure the branch has
+    // reported.
+    virtual CommandOutcome sendCommand(RunSession& session) = 0;
 
     // Why `clock` cannot be reached as its record stands: an address or port the family would
     // connect to that cannot be one (a line of KVDClock.ini edited by hand); empty when none
@@ -67,4 +72,4 @@ public:
     virtual FamilyBranch& branchOf(DeviceFamily family) = 0;
 };
 
-} // namespace kl::model
+} // namespace kl::command_run

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace kl::command_run {
+
+// Where a command on one clock says what it does: the program's progress lines, the audit log
+// and, in a command-line run, the clock's lines in the result file and the run log. The comms
+// engine gives one for each clock it serves.
+class RunReporter {
+public:
+    virtual ~RunReporter() = default;
+
+    // A progress line: to the audit log and, with the time, at the top of the message log.
+    virtual void progress(const QString& line) = 0;
+    // A line of the audit log alone.
+    virtual void auditLine(const QString& line) = 0;
+    // A line about the clock in the command-line result file; nothing outside such a run.
+    virtual void resultLine(const QString& message) = 0;
+    // A line of the command-line run log; nothing outside such a run.
+    virtual void runLogLine(const QString& line) = 0;
+    // The command runs from the command line, where nothing may wait for a person.
+    virtual bool unattended() const = 0;
+};
+
+} // namespace kl::command_run

@@ -1,0 +1,31 @@
+#include "comms/clock_run_reporter.h"
+
+#include "legacy/link/link_services.h"
+#include "legacy/link/result_lines.h"
+#include "state/app_context.h"
+
+namespace kl::comms {
+
+void ClockRunReporter::progress(const QString& line) {
+    state::subShowProgressInfo(m_app, line, false);
+}
+
+void ClockRunReporter::auditLine(const QString& line) {
+    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix, line);
+}
+
+void ClockRunReporter::resultLine(const QString& message) {
+    if (unattended())
+        legacy::link::writeClockResultLine(m_app, m_resultFiles, m_clockIndex, message);
+}
+
+void ClockRunReporter::runLogLine(const QString& line) {
+    if (unattended())
+        m_resultFiles.subWriteRunLogLine(line);
+}
+
+bool ClockRunReporter::unattended() const {
+    return m_app.flags.UnattendedMode;
+}
+
+} // namespace kl::comms

@@ -1,0 +1,49 @@
+#include "devices/face_terminal/face_listing_strategy.h"
+
+#include <algorithm>
+
+#include <QHash>
+
+#include "device_common/record_identity.h"
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+QStringList handedIdentities(const QList<UfaceClockingRecord>& records) {
+    QStringList identities;
+    identities.reserve(records.size());
+    QHash<QString, qsizetype> seen;
+    for (const UfaceClockingRecord& record : records) {
+        const qsizetype place = seen[record.Identity]++;
+        identities.append(device_common::recordIdentity({record.Identity, QString::number(place)}));
+    }
+    return identities;
+}
+
+} // namespace
+
+QString notClearedText(const QString& reason) {
+    return QStringLiteral("Clockings saved, but the terminal was not cleared: ") + reason;
+}
+
+bool FaceHandover::holdsNew(const QList<UfaceClockingRecord>& records) const {
+    const QStringList identities = handedIdentities(records);
+    return std::any_of(identities.begin(), identities.end(),
+                       [&](const QString& identity) { return !m_handed.contains(identity); });
+}
+
+QList<FaceHandedRecord> FaceHandover::take(const QList<UfaceClockingRecord>& records,
+                                           bool timedAgain) {
+    const QStringList identities = handedIdentities(records);
+    QList<FaceHandedRecord> taken;
+    for (qsizetype at = 0; at < records.size(); ++at) {
+        if (m_handed.contains(identities[at]) && !(timedAgain && records[at].hasTime()))
+            continue;
+        taken.append({records[at], identities[at]});
+        m_handed.insert(identities[at]);
+    }
+    return taken;
+}
+
+} // namespace kl::devices::face_terminal

@@ -1,0 +1,252 @@
+#include "devices/face_terminal/face_range_strategy.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <QHash>
+
+#include "device_common/clocking_sink.h"
+#include "devices/face_terminal/face_delete_spans.h"
+#include "devices/face_terminal/face_range_listing.h"
+#include "devices/face_terminal/face_whole_strategy.h"
+#include "export/clocking_save.h"
+#include "export/rejected_lines.h"
+#include "platform/clock.h"
+
+namespace kl::devices::face_terminal {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using device_common::ClockMoment;
+
+QList<UfaceClockingRecord> withTime(const QList<UfaceClockingRecord>& records, bool timed) {
+    QList<UfaceClockingRecord> chosen;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(chosen),
+                 [&](const UfaceClockingRecord& record) { return record.hasTime() == timed; });
+    return chosen;
+}
+
+QList<UfaceClockingRecord> timedOf(const QList<UfaceClockingRecord>& records) {
+    return withTime(records, true);
+}
+
+QList<UfaceClockingRecord> untimedOf(const QList<UfaceClockingRecord>& records) {
+    return withTime(records, false);
+}
+
+// The time ranges the delete of `block` takes.
+QList<FaceTimeRange> blockTimeRanges(const QList<UfaceClockingRecord>& block,
+                                     const ClockMoment& latest) {
+    DeleteSpans spans;
+    for (const UfaceClockingRecord& record : block)
+        spans.add(record, latest);
+    return spans.ranges();
+}
+
+// The distinct times of `block`, oldest first, apart for each range DeleteSpans would give.
+QList<QList<qint64>> timeGroups(const QList<UfaceClockingRecord>& block,
+                                const ClockMoment& latest) {
+    QList<QList<qint64>> groups;
+    for (const FaceTimeRange& range : blockTimeRanges(block, latest)) {
+        QList<qint64> times;
+        for (const UfaceClockingRecord& record : block) {
+            if (record.TimeMs > range.start && record.TimeMs < range.end)
+                times.append(record.TimeMs);
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        groups.append(times);
+    }
+    return groups;
+}
+
+// Every record of `block` is among `listed`, as often as the block holds it.
+bool listsEvery(const QList<UfaceClockingRecord>& listed, const QList<UfaceClockingRecord>& block) {
+    QHash<QString, qsizetype> unmatched;
+    for (const UfaceClockingRecord& record : listed)
+        ++unmatched[record.Identity];
+    for (const UfaceClockingRecord& record : block) {
+        if (--unmatched[record.Identity] < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FaceRangeStrategy::FaceRangeStrategy(FaceListingTerms terms, FaceHandover& handover,
+                                     QDateTime deadline)
+    : m_terms(terms), m_handover(handover), m_deadline(std::move(deadline)) {}
+
+// The delete takes every record in its time ranges, saved or not: the terminal lists each
+// range whole first, and every record it lists there is saved with the block.
+FaceListingStrategy::Step FaceRangeStrategy::next(FaceListedBlock& block, const ClockMoment& latest,
+                                                  qsizetype saved) {
+    FaceListingWalk head(m_terms.call, m_terms.rules, m_terms.blockSize, m_largestAnswer);
+    QList<UfaceClockingRecord> page;
+    const Step first = readHead(head, page);
+    if (first != Step::Block)
+        return first;
+    const QList<UfaceClockingRecord> timed = timedOf(page);
+    if (timed.isEmpty()) {
+        block.records = m_handover.take(page, true);
+        return Step::Block;
+    }
+    QList<UfaceClockingRecord> inRanges;
+    if (!m_onePageRanges) {
+        const QList<FaceTimeRange> ranges = blockTimeRanges(timed, latest);
+        RangeReading reading = RangeReading::Whole;
+        if (!listRanges(ranges, timed, saved, inRanges, reading))
+            return Step::Failed;
+        if (reading == RangeReading::Whole) {
+            block.records = m_handover.take(inRanges + untimedOf(page), true);
+            block.deletion.ranges = ranges;
+            return Step::Block;
+        }
+        if (reading == RangeReading::Ignored)
+            return keepsToNoRange(std::move(head), page);
+        m_onePageRanges = true;
+    }
+    FaceBlockDelete deletion;
+    bool ignored = false;
+    if (!listOnePageRanges(timed, latest, inRanges, deletion, ignored))
+        return Step::Failed;
+    if (ignored)
+        return keepsToNoRange(std::move(head), page);
+    block.records = m_handover.take(inRanges + untimedOf(page), true);
+    block.deletion = deletion;
+    return Step::Block;
+}
+
+// The terminal's first records, past those this download handed over already that no delete can
+// take (their time is no time): the first page that holds a record with a time, or one not
+// handed over yet.
+FaceListingStrategy::Step FaceRangeStrategy::readHead(FaceListingWalk& head,
+                                                      QList<UfaceClockingRecord>& page) {
+    for (;;) {
+        const FaceListingWalk::Step step = head.next(page);
+        m_largestAnswer = std::max(m_largestAnswer, head.largestPage());
+        if (step == FaceListingWalk::Step::Failed)
+            return Step::Failed;
+        if (step == FaceListingWalk::Step::End) {
+            m_listedWhole = !head.shifted();
+            return Step::End;
+        }
+        if (step == FaceListingWalk::Step::NoWayPast) {
+            m_terms.call.resultText =
+                u"%1 without a usable time block the terminal: its listing gives no way past "
+                u"them, so the clockings behind them cannot be reached; remove them on the "
+                u"terminal (%2 holds them)"_s.arg(exporting::clockingCountText(head.listed()),
+                                                  exporting::RejectedTransactionsFile);
+            return Step::Failed;
+        }
+        if (!timedOf(page).isEmpty() || m_handover.holdsNew(page))
+            return Step::Block;
+    }
+}
+
+// A listing that holds a record outside its range, or ranges that leave out a record of the
+// block, tell that the terminal keeps to no range; one that lists a record of an earlier page
+// again, that its index does not count pages.
+bool FaceRangeStrategy::listRanges(const QList<FaceTimeRange>& ranges,
+                                   const QList<UfaceClockingRecord>& block, qsizetype saved,
+                                   QList<UfaceClockingRecord>& inRanges, RangeReading& reading) {
+    inRanges.clear();
+    reading = RangeReading::Whole;
+    for (const FaceTimeRange& range : ranges) {
+        FaceRangeListing listing;
+        const auto mayGoOn = [&](qsizetype listed) {
+            return withinCeiling(saved, inRanges.size() + listed);
+        };
+        if (!listFaceRange(m_terms.call, m_terms.rules, range, m_terms.blockSize, mayGoOn, listing))
+            return false;
+        m_largestAnswer = std::max(m_largestAnswer, listing.largestPage);
+        inRanges += listing.records;
+        if (!listing.tellsRange) {
+            reading = listing.outsideRange ? RangeReading::Ignored : RangeReading::OnePage;
+            return true;
+        }
+    }
+    if (!listsEvery(inRanges, block))
+        reading = RangeReading::Ignored;
+    return true;
+}
+
+// A terminal that keeps to ranges but lists none past its first page: the block's times are
+// deleted by ranges each listed whole in one answer (fewer records than asked and than an
+// answer before), a range that fills its answer split in two by the block's times, so that no
+// record the terminal has not shown lies in one. `ignored` once a listing holds a record
+// outside its range, or leaves out one of the block's.
+bool FaceRangeStrategy::listOnePageRanges(const QList<UfaceClockingRecord>& block,
+                                          const ClockMoment& latest,
+                                          QList<UfaceClockingRecord>& listed,
+                                          FaceBlockDelete& deletion, bool& ignored) {
+    listed.clear();
+    QList<QList<qint64>> pending = timeGroups(block, latest);
+    while (!pending.isEmpty()) {
+        const QList<qint64> times = pending.takeFirst();
+        const FaceTimeRange range{times.first() - 1, times.last() + 1};
+        QList<UfaceClockingRecord> answer;
+        if (!blnUface_DownloadClockings(m_terms.call, m_terms.rules, answer, 0, m_terms.blockSize,
+                                        range))
+            return false;
+        const QList<UfaceClockingRecord> found = timedOf(answer);
+        if (std::any_of(found.begin(), found.end(), [&](const UfaceClockingRecord& record) {
+                return !inAnyRange(record, {range});
+            })) {
+            ignored = true;
+            return true;
+        }
+        const bool whole = answer.size() < m_terms.blockSize && answer.size() < m_largestAnswer;
+        m_largestAnswer = std::max(m_largestAnswer, answer.size());
+        if (whole) {
+            listed += found;
+            deletion.ranges.append(range);
+        } else if (times.size() > 1) {
+            pending.prepend(times.mid(times.size() / 2));
+            pending.prepend(times.first(times.size() / 2));
+        } else {
+            // Saved with the block, and left on the terminal.
+            deletion.refusal = u"more clockings share one time than a block holds"_s;
+            for (const UfaceClockingRecord& record : block) {
+                if (record.TimeMs == times.first())
+                    listed.append(record);
+            }
+        }
+    }
+    deletion.ranges = joinedRanges(deletion.ranges);
+    ignored = !listsEvery(listed, block);
+    return true;
+}
+
+// A range that keeps on listing is held to the download's own ceilings.
+bool FaceRangeStrategy::withinCeiling(qsizetype saved, qsizetype listed) {
+    if (saved + listed > device_common::ClockingSink::MaxRecords)
+        m_terms.call.resultText =
+            u"the device kept serving clockings: one time range lists more than the %1 one "
+            u"download takes"_s.arg(device_common::ClockingSink::MaxRecords);
+    else if (m_deadline.isValid() && platform::Clock::nowUtc() > m_deadline)
+        m_terms.call.resultText =
+            u"the device kept serving clockings: stopped at the time limit listing one time "
+            u"range"_s;
+    else
+        return true;
+    return false;
+}
+
+FaceListingStrategy::Step
+FaceRangeStrategy::keepsToNoRange(FaceListingWalk head, const QList<UfaceClockingRecord>& page) {
+    m_head.emplace(std::move(head));
+    m_headPage = page;
+    return Step::KeepsToNoRange;
+}
+
+std::unique_ptr<FaceListingStrategy> FaceRangeStrategy::readWholeFromHere() {
+    if (!m_head)
+        return nullptr;
+    return std::make_unique<FaceWholeStrategy>(m_terms, m_handover, m_largestAnswer,
+                                               std::move(*m_head), m_headPage);
+}
+
+} // namespace kl::devices::face_terminal
