@@ -25,7 +25,14 @@ enum class Clearing {
     AfterLastBlock,
     // The download does not clear (DownloadOptions::clears false).
     None,
+    // The download does not clear, and the device's transfer ends with a request after the
+    // last block (clearsAfterLastBlock) that STOP is not held off from.
+    EndRequest,
 };
+
+bool clearsSaved(Clearing clearing) {
+    return clearing == Clearing::EachBlock || clearing == Clearing::AfterLastBlock;
+}
 
 // What the script does, each at a block's number (from 1; 0 for never).
 struct Script {
@@ -39,7 +46,8 @@ struct Script {
     int stopAfterBlock = 0;
     // The files cannot take this block.
     int failSave = 0;
-    // STOP is pressed, or the device refuses, during this clear (counted from 1).
+    // STOP is pressed, or the device refuses, during this clear (counted from 1). A STOP
+    // that is not held off breaks the clear off.
     int stopInClear = 0;
     int failClear = 0;
     // The device's end of list tells that it served everything it holds.
@@ -49,7 +57,9 @@ struct Script {
 // A device of `script.blocks` blocks of two records each, the last one marked last.
 class ScriptedSource final : public BlockSource {
 public:
-    ScriptedSource(state::AppContext& app, const Script& script) : m_app(app), m_script(script) {}
+    ScriptedSource(state::AppContext& app, const Script& script,
+                   const command_run::CancelToken& cancel)
+        : m_app(app), m_script(script), m_cancel(cancel) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         const int number = ++fetches;
@@ -76,14 +86,18 @@ public:
         clears.push_back(block.size());
         if (number == m_script.stopInClear)
             m_app.flags.StopRequested = true;
-        stoppableDuringClear = stoppableDuringClear || m_app.flags.stopTakesEffect();
+        if (clearsSaved(m_script.clearing))
+            stoppableDuringClear = stoppableDuringClear || m_cancel.stopped();
+        else if (m_cancel.stopped())
+            return {false, u"clear %1 broken off"_s.arg(number)};
         if (number == m_script.failClear)
             return {false, u"clear %1 refused"_s.arg(number)};
         return {true, {}};
     }
 
     bool clearsAfterLastBlock() const override {
-        return m_script.clearing == Clearing::AfterLastBlock;
+        return m_script.clearing == Clearing::AfterLastBlock ||
+               m_script.clearing == Clearing::EndRequest;
     }
     bool listingComplete() const override { return m_script.listsWhole; }
 
@@ -103,6 +117,7 @@ public:
 private:
     state::AppContext& m_app;
     const Script& m_script;
+    const command_run::CancelToken& m_cancel;
 };
 
 struct Expected {
@@ -126,13 +141,13 @@ protected:
 
 TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
-    ScriptedSource source(app, c.script);
-    const DownloadReport report =
-        runClockingDownload(app, *test::TestRunSession(app), source,
-                            {.clears = c.script.clearing != Clearing::None,
-                             .archive = false,
-                             .extraWrite = {},
-                             .savesEmptyList = false});
+    test::TestRunSession session(app);
+    ScriptedSource source(app, c.script, session->cancel);
+    const DownloadReport report = runClockingDownload(app, *session, source,
+                                                      {.clears = clearsSaved(c.script.clearing),
+                                                       .archive = false,
+                                                       .extraWrite = {},
+                                                       .savesEmptyList = false});
     const Expected& expected = c.expected;
 
     EXPECT_EQ(report.ending, expected.ending);
@@ -162,6 +177,7 @@ constexpr Ending Failed = Ending::Failed;
 constexpr Clearing EachBlock = Clearing::EachBlock;
 constexpr Clearing AfterLast = Clearing::AfterLastBlock;
 constexpr Clearing NotClearing = Clearing::None;
+constexpr Clearing EndRequest = Clearing::EndRequest;
 // The stage of a download that did not fail, which the report leaves as it was.
 constexpr Stage Unused = Stage::Opening;
 
@@ -237,6 +253,19 @@ INSTANTIATE_TEST_SUITE_P(
              {Failed, Stage::Clearing, 6, {2, 2, 2}}},
         Case{"AfterLastClearFails",
              {.clearing = AfterLast, .failClear = 1},
+             {Failed, Stage::Clearing, 6, {0}}},
+        // A download that does not clear ends the device's transfer with its request after the
+        // last block, and makes none after STOP between blocks. STOP is not held off from that
+        // request: what it broke off is no failure of the device's.
+        Case{"EndRequestComplete", {.clearing = EndRequest}, {Complete, Unused, 6, {0}}},
+        Case{"EndRequestStoppedBetweenBlocks",
+             {.clearing = EndRequest, .stopAfterBlock = 2},
+             {Stopped, Unused, 4, {}}},
+        Case{"EndRequestStoppedInIt",
+             {.clearing = EndRequest, .stopInClear = 1},
+             {Stopped, Unused, 6, {0}}},
+        Case{"EndRequestRefused",
+             {.clearing = EndRequest, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -254,10 +283,11 @@ protected:
     ForgettingTest() { useSlot(0, u"TXT"_s); }
 
     void download(const Script& script) {
-        ScriptedSource source(app, script);
+        test::TestRunSession session(app);
+        ScriptedSource source(app, script, session->cancel);
         app.flags.StopRequested = false;
-        runClockingDownload(app, *test::TestRunSession(app), source,
-                            {.clears = script.clearing != Clearing::None,
+        runClockingDownload(app, *session, source,
+                            {.clears = clearsSaved(script.clearing),
                              .archive = false,
                              .extraWrite = {},
                              .savesEmptyList = false});
