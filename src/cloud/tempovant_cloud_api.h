@@ -21,8 +21,9 @@ inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
-    explicit TempovantCloudApi(state::AppContext& app,
-                               platform::http::HttpTimeouts timeouts = CloudTimeouts);
+    // `cancel` is STOP for the commands run outside a clock's command (without a session).
+    TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
+                      platform::http::HttpTimeouts timeouts = CloudTimeouts);
 
     // Runs `command`: true when its flow reached a successful end or the command does not
     // apply here (skipped); false when it failed, ran no request in this mode, or met a
@@ -56,6 +57,7 @@ private:
     void recordOutcome(bool succeeded);
 
     state::AppContext& m_app;
+    const command_run::CancelToken m_cancel;
     platform::http::HttpTimeouts m_timeouts;
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;

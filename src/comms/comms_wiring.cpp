@@ -8,8 +8,9 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app), m_cloud(app), m_runFiles(app), m_families(app),
-      m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
+    : m_details(app), m_cloud(app, command_run::CancelToken(app.flags)), m_runFiles(app),
+      m_families(app), m_link(app, command_run::CancelToken(app.flags), m_details, m_families,
+                              m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
                       return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);

@@ -5,6 +5,7 @@
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
 #include "legacy/commands/legacy_family_branch.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 
@@ -28,7 +29,8 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
                      app, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
-                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
+                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
+                                                            command_run::CancelToken(app.flags)));
     registry.add(model::DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
     registry.add(model::DeviceFamily::R7,
                  std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));

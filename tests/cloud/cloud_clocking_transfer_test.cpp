@@ -132,7 +132,9 @@ protected:
     // requests have the generous bound, so only STOP ends one the simulator holds back.
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
-        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        kl::cloud::TempovantCloudApi patient{app,
+                                             kl::command_run::CancelToken(app.flags),
+                                             {kl::test::GenerousWait, kl::test::GenerousWait}};
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (requestsTo(peer, path) >= count)
@@ -536,7 +538,9 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
-        kl::cloud::TempovantCloudApi patient{app, {kl::test::GenerousWait, kl::test::GenerousWait}};
+        kl::cloud::TempovantCloudApi patient{app,
+                                             kl::command_run::CancelToken(app.flags),
+                                             {kl::test::GenerousWait, kl::test::GenerousWait}};
         QString address;
         kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
         patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
@@ -732,6 +736,7 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
         ASSERT_GE(program, 0);
         if (program == 0) {
             kl::cloud::TempovantCloudApi patient{app,
+                                                 kl::command_run::CancelToken(app.flags),
                                                  {kl::test::GenerousWait, kl::test::GenerousWait}};
             QString address;
             patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);

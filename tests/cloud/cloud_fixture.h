@@ -56,7 +56,9 @@ protected:
     ScriptedDialogs dialogs;
     CloudSim sim;
     state::AppContext app;
-    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
+    cloud::TempovantCloudApi cloud{app, cancel, {std::chrono::seconds(2), std::chrono::seconds(2)}};
     QString result;
 };
 

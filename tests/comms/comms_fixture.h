@@ -155,6 +155,8 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
     ScriptedDialogs dialogs;
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
@@ -167,10 +169,11 @@ protected:
     RecordingServices resultFiles;
     legacy::link::ReplyTimeout timeout{app, clocks, resultFiles};
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
-    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
-                                              timeout, details, resultFiles};
+    legacy::link::LegacyTransports transports{app,       cancel,  clocks,  comTimeClock,
+                                              reception, timeout, details, resultFiles};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, families};
+    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  resultFiles,
+                                          transports, timeout, families};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;

@@ -49,7 +49,7 @@ protected:
     using Download = std::unique_ptr<ClockingSink, FlushedAtTheEnd>;
 
     Download open(ClockingSink::Options options = {}) {
-        Download sink(new ClockingSink(app, app.ClockTable[0], command_run::CancelToken(app.flags), std::move(options)));
+        Download sink(new ClockingSink(app, app.ClockTable[0], cancel, std::move(options)));
         QString failure;
         EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
         return sink;
@@ -59,13 +59,14 @@ protected:
     std::function<ClearAnswer(const QList<SinkRecord>&)> clearing(bool cleared = true) {
         return [this, cleared](const QList<SinkRecord>& block) {
             cleared_ += block.size();
-            stoppableDuringClear = app.flags.stopTakesEffect();
+            stoppableDuringClear = cancel.stopped();
             return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
         };
     }
 
     QString pendingPath() const { return PendingRecord(app.ClockTable[0]).path(); }
 
+    const command_run::CancelToken cancel{app.flags};
     qsizetype cleared_ = 0;
     bool stoppableDuringClear = true;
 };
@@ -80,7 +81,7 @@ TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(cleared_, 4);
     EXPECT_FALSE(stoppableDuringClear);
-    EXPECT_TRUE(app.flags.stopTakesEffect());
+    EXPECT_TRUE(cancel.stopped());
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
 }
 

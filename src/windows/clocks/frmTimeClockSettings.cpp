@@ -487,7 +487,7 @@ void frmTimeClockSettings::cmdTestAPI_Click() {
     const model::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
     QString address =
         settings_tools::cloudTestAddress(ext.ConnectionType, ext.APIEndPointURL, ext.ConsumerKey);
-    cloud::TempovantCloudApi(m_app).subTestCloudAPI(address);
+    cloud::TempovantCloudApi(m_app, command_run::CancelToken(m_app.flags)).subTestCloudAPI(address);
 }
 
 // The test sends its commands to the clock as last saved and takes its report's details

@@ -66,7 +66,7 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         kl::state::AppContext app;
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app);
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
         QString result;
         QString address;
         state.ResumeTiming();
@@ -128,7 +128,7 @@ QString downloadTimeStamps(int clockings, int pageSize,
     kl::state::AppContext app;
     prepare(app, folder.filePath(u"data"_s));
     app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-    kl::cloud::TempovantCloudApi cloud(app);
+    kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
     QString result;
     QString address;
     bool done = false;
@@ -195,7 +195,7 @@ void DownloadClockingsList(benchmark::State& state) {
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app);
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
         QString result;
         QString address;
         // The peak of this download alone, not of the benchmarks before it in this process.

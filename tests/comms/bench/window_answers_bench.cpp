@@ -222,7 +222,8 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         link.APIEndPointURL =
             slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(quietPort());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
-            rig.app, kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout});
+            rig.app, kl::command_run::CancelToken(rig.app.flags),
+            kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout});
         run = [&rig, &cloud] {
             QString result;
             QString address;

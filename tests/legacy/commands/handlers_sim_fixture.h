@@ -83,20 +83,23 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     LegacyClockSim sim;
     QStringList lines;
 
     legacy::commands::DetailsDispatch details{app};
-    cloud::TempovantCloudApi cloud{app};
+    cloud::TempovantCloudApi cloud{app, cancel};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{app, clocks, services};
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
-    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
-                                              timeout, details, services,     {}};
+    legacy::link::LegacyTransports transports{
+        app, cancel, clocks, comTimeClock, reception, timeout, details, services, {}};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, families};
+    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  services,
+                                          transports, timeout, families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {

@@ -137,9 +137,9 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                app, clocks, comTimeClock, reception, timeout, details, services, options);
+                app, cancel, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, clocks, services, *m_transports, timeout, families);
+                app, cancel, clocks, services, *m_transports, timeout, families);
             comms::registerFamilyBranches(app, families, {*m_exchange, services, cloud, templates});
         }
         return *m_exchange;
@@ -180,8 +180,10 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
-    cloud::TempovantCloudApi cloud{app};
+    cloud::TempovantCloudApi cloud{app, cancel};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;
