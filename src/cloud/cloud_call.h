@@ -17,6 +17,9 @@
 namespace kl::command_run {
 struct RunSession;
 }
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -56,6 +59,8 @@ struct CloudCall {
     const command_run::RunSession* session;
     // STOP as the call sees it: the session's, or outside a clock's command the dispatcher's.
     const command_run::CancelToken cancel;
+    // Where a clocking download keeps what it brings; none outside the comms engine.
+    device_common::ClockingStore* clockings;
     std::optional<CloudRunError> runError = {};
     // A failure that was not the service's answer (a clocking download's pending record,
     // export files or ceiling; an upload file that is missing), and what a clocking download

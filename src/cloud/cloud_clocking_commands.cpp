@@ -65,10 +65,13 @@ bool failedOrStopped(CloudCall& call) {
     return false;
 }
 
-// The session of the clock being served; nothing, with a note, when there is none.
+// The session of the clock being served; nothing, with a note, when there is none or nowhere
+// to keep its clockings.
 const command_run::RunSession* servedClock(CloudCall& call) {
-    if (!call.session)
+    if (!call.session || !call.clockings) {
         addNote(call.result, u"Error: no clock is being served, download terminated!"_s);
+        return nullptr;
+    }
     return call.session;
 }
 
@@ -482,7 +485,7 @@ bool runDownloadClockings(CloudCall& call) {
         return false;
     ListSource source(call);
     const device_common::DownloadReport report =
-        device_common::runClockingDownload(call.app, *session, source, downloadOptions());
+        device_common::runClockingDownload(*call.clockings, *session, source, downloadOptions());
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     call.download = verdict;
     noteChanged(call, report);
@@ -522,7 +525,7 @@ bool runDownloadClockingsFromCloud(CloudCall& call) {
     options.archive = false;
     options.extraWrite = source.pageCopy();
     const device_common::DownloadReport report =
-        device_common::runClockingDownload(call.app, *session, source, options);
+        device_common::runClockingDownload(*call.clockings, *session, source, options);
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     call.download = verdict;
     noteChanged(call, report);

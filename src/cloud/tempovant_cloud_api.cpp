@@ -38,8 +38,9 @@ QString nowText() {
 } // namespace
 
 TempovantCloudApi::TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
-                                     platform::http::HttpTimeouts timeouts)
-    : m_app(app), m_cancel(cancel), m_timeouts(timeouts) {
+                                     platform::http::HttpTimeouts timeouts,
+                                     device_common::ClockingStore* clockings)
+    : m_app(app), m_cancel(cancel), m_timeouts(timeouts), m_clockings(clockings) {
     m_flows[model::Command::Poll] = runStatusPoll;
     m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
     m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
@@ -74,8 +75,8 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
         const command_run::CancelToken cancel = session ? session->cancel : m_cancel;
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [cancel] { return cancel.stopped(); });
-        CloudCall call{m_app,    requests,       *version, result,  address,
-                       m_status, m_organisation, m_tables, session, cancel};
+        CloudCall call{m_app,          requests, *version, result, address,    m_status,
+                       m_organisation, m_tables, session,  cancel, m_clockings};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||

@@ -8,6 +8,9 @@
 #include "legacy/link/link_cloud_service.h"
 #include "platform/http/http_client.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::cloud {
 
 // How long a cloud request may take: a dead service gives the thread back at these bounds.
@@ -21,9 +24,12 @@ inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
-    // `cancel` is STOP for the commands run outside a clock's command (without a session).
+    // `cancel` is STOP for the commands run outside a clock's command (without a session). A
+    // clocking download keeps what it brings in `clockings`; without one (the settings windows'
+    // checks) a download is refused.
     TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
-                      platform::http::HttpTimeouts timeouts = CloudTimeouts);
+                      platform::http::HttpTimeouts timeouts = CloudTimeouts,
+                      device_common::ClockingStore* clockings = nullptr);
 
     // Runs `command`: true when its flow reached a successful end or the command does not
     // apply here (skipped); false when it failed, ran no request in this mode, or met a
@@ -59,6 +65,7 @@ private:
     state::AppContext& m_app;
     const command_run::CancelToken m_cancel;
     platform::http::HttpTimeouts m_timeouts;
+    device_common::ClockingStore* m_clockings;
     ApiStatusRecord m_status;
     CloudOrganisationRecord m_organisation;
     CloudMasterTables m_tables;

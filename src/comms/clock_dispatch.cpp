@@ -228,7 +228,7 @@ QString runDoneText(const model::CommsRunState& run) {
 }
 
 model::CommandOutcome ClockDispatch::reportedFailure(qint64 number, const QString& description) {
-    failClockDispatch(m_app, number, description);
+    failClockDispatch(m_app.reporter, number, description);
     return model::CommandOutcome::failedRun();
 }
 

@@ -4,6 +4,7 @@
 #include "comms/comms_engine.h"
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
+#include "comms/program_clocking_store.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     legacy::commands::DetailsDispatch m_details;
+    ProgramClockingStore m_clockings;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;

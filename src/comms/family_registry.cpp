@@ -27,16 +27,18 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
     registry.add(model::DeviceFamily::Legacy,
                  std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     app, peers.legacyExchange, peers.resultFiles, peers.templates));
+                     app, peers.clockings, peers.legacyExchange, peers.resultFiles,
+                     peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
                                                             command_run::CancelToken(app.flags)));
-    registry.add(model::DeviceFamily::ZkTeco, std::make_unique<devices::zk::ZkFamilyBranch>(app));
-    registry.add(model::DeviceFamily::R7,
-                 std::make_unique<devices::r7::R7FamilyBranch>(app, peers.resultFiles));
-    registry.add(
-        model::DeviceFamily::FaceTerminal,
-        std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.resultFiles));
+    registry.add(model::DeviceFamily::ZkTeco,
+                 std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.clockings));
+    registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
+                                              app, peers.clockings, peers.resultFiles));
+    registry.add(model::DeviceFamily::FaceTerminal,
+                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(
+                     app, peers.clockings, peers.resultFiles));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {

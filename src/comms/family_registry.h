@@ -9,6 +9,9 @@
 namespace kl::state {
 struct AppContext;
 }
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::devices::zk {
 class ZkSdkInterface;
 }
@@ -46,6 +49,7 @@ private:
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
+    device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;
     legacy::link::LinkCloudService& cloud;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "command_run/run_session.h"
-#include "state/app_context.h"
 
 namespace kl::device_common {
 
@@ -16,15 +15,14 @@ using Stage = DownloadReport::Stage;
 
 class Driver {
 public:
-    Driver(state::AppContext& app, const command_run::RunSession& session, BlockSource& source,
+    Driver(ClockingStore& store, const command_run::RunSession& session, BlockSource& source,
            const DownloadOptions& options)
-        : m_app(app), m_session(session), m_source(source), m_options(options),
-          m_sink(app, session.clock, session.cancel,
+        : m_session(session), m_source(source), m_options(options),
+          m_sink(store, session,
                  {.clears = options.clears,
                   .named = options.named,
                   .archive = options.archive,
-                  .extraWrite = options.extraWrite,
-                  .deadline = session.deadline}) {}
+                  .extraWrite = options.extraWrite}) {}
 
     DownloadReport run();
 
@@ -40,7 +38,6 @@ private:
     Ending fail(const QString& failure, DownloadReport::Stage stage);
     void logRepeated() const;
 
-    state::AppContext& m_app;
     const command_run::RunSession& m_session;
     BlockSource& m_source;
     const DownloadOptions& m_options;
@@ -201,9 +198,9 @@ void Driver::logRepeated() const {
 
 } // namespace
 
-DownloadReport runClockingDownload(state::AppContext& app, const command_run::RunSession& session,
+DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options) {
-    return Driver(app, session, source, options).run();
+    return Driver(store, session, source, options).run();
 }
 
 QString receivedBlockLine(qint32 number, const FetchedBlock& block, const SinkResult& result) {

@@ -6,12 +6,6 @@
 
 #include "device_common/clocking_sink.h"
 
-namespace kl::state {
-struct AppContext;
-}
-namespace kl::command_run {
-struct RunSession;
-}
 
 namespace kl::device_common {
 
@@ -136,7 +130,7 @@ struct DownloadReport {
 // cleared. A download that reached the end of a listing the source calls complete has the
 // pending record forget what the device no longer holds. The audit log counts the records left
 // out as saved before; the report carries every count, for the command's verdict.
-DownloadReport runClockingDownload(state::AppContext& app, const command_run::RunSession& session,
+DownloadReport runClockingDownload(ClockingStore& store, const command_run::RunSession& session,
                                    BlockSource& source, const DownloadOptions& options);
 
 // " > Received Block <n> (<new> transaction(s)) > Saved ..." for a block's progress line.

@@ -7,12 +7,10 @@
 #include "device_common/record_identity.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
-#include "export/writer_run.h"
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
-#include "state/app_context.h"
 
 namespace kl::device_common {
 
@@ -105,13 +103,13 @@ QList<qsizetype> without(const QList<qsizetype>& indexes, const QList<qsizetype>
 
 } // namespace
 
-ClockingSink::ClockingSink(state::AppContext& app, const model::ClockRecord& clock,
-                           command_run::CancelToken cancel, Options options)
-    : m_app(app), m_cancel(cancel), m_pending(clock), m_options(std::move(options)),
-      m_rejectDestination(rejectDestination(clock)) {}
+ClockingSink::ClockingSink(ClockingStore& store, const command_run::RunSession& session,
+                           Options options)
+    : m_store(store), m_session(session), m_pending(session.clock), m_options(std::move(options)),
+      m_rejectDestination(rejectDestination(session.clock)) {}
 
 void ClockingSink::flushSaved() {
-    platform::AppendTransaction(exporting::saveJournal(m_app)).finish();
+    platform::AppendTransaction(m_store.journal()).finish();
 }
 
 bool ClockingSink::open(QString& failure) {
@@ -119,8 +117,7 @@ bool ClockingSink::open(QString& failure) {
         return true;
     if (m_pending.load(m_earlier, failure, m_options.named))
         return true;
-    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                          u"Clockings not downloaded: "_s + failure);
+    m_session.reporter.auditLine(u"Clockings not downloaded: "_s + failure);
     return false;
 }
 
@@ -130,7 +127,7 @@ ClockingSink::take(const QList<SinkRecord>& block,
     SinkResult result = save(block);
     if (!result.saved || block.isEmpty())
         return result;
-    const command_run::CancelToken::Hold clearing(m_cancel);
+    const command_run::CancelToken::Hold clearing(m_session.cancel);
     const ClearAnswer answer = clear(block);
     result.cleared = answer.cleared;
     if (!answer.cleared)
@@ -240,9 +237,8 @@ bool ClockingSink::forgetUnserved() {
     QString failure;
     if (m_pending.forgetUnserved(m_earlier, failure))
         return true;
-    m_app.log.subWriteLog(base::GeneralLogsFolder, base::AuditPrefix,
-                          u"The pending record keeps clockings the clock no longer holds: "_s +
-                              failure);
+    m_session.reporter.auditLine(
+        u"The pending record keeps clockings the clock no longer holds: "_s + failure);
     return false;
 }
 
@@ -253,13 +249,13 @@ void ClockingSink::forget(const QList<SinkRecord>& block, const QList<qsizetype>
 
 bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorted,
                              SinkResult& result) {
-    return exporting::runTrapped(m_app, SaveProcedure + u"()"_s, [&] {
+    return m_store.trapped(SaveProcedure + u"()"_s, [&] {
         const QByteArray pending = m_options.clears
                                        ? pendingLines(block, sorted.fresh, sorted.changed) +
                                              pendingLines(block, sorted.renamed, {})
                                        : QByteArray();
         const exporting::ClockingText text(exportLines(block, sorted.fresh));
-        platform::AppendTransaction unit(exporting::saveJournal(m_app));
+        platform::AppendTransaction unit(m_store.journal());
         QString failure;
         // The pending record goes first: the export's sync makes it durable with the lines.
         if (!pending.isEmpty() && !unit.append(m_pending.path(), pending, failure)) {
@@ -276,8 +272,7 @@ bool ClockingSink::writeUnit(const QList<SinkRecord>& block, const Sorted& sorte
             result.failure = u"Failed to save clockings to file!"_s;
             return false;
         }
-        const exporting::ClockingSaveResult saved =
-            exporting::saveClockings(m_app, text, unit, m_options.archive);
+        const exporting::ClockingSaveResult saved = m_store.save(text, unit, m_options.archive);
         if (!saved.exported) {
             result.failure = (u"Failed to save clockings to file! "_s + saved.failure).trimmed();
             return false;
@@ -296,7 +291,7 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
                            const exporting::RejectedLines& keptOut, SinkResult& result) const {
     QString path;
     QString failure;
-    if (!exporting::rejectedTransactionsPath(m_app.settings, path, failure) ||
+    if (!m_store.rejectFilePath(path, failure) ||
         !unit.append(path, keptOut.records(), failure)) {
         result.failure = u"Failed to save clockings to file! "_s + failure;
         return false;
@@ -311,7 +306,7 @@ bool ClockingSink::withinCeiling(QString& reason, qint64 claimed) const {
                      .arg(MaxRecords);
     else if (m_taken >= MaxRecords)
         reason = u"the device kept serving clockings: stopped after %1"_s.arg(m_taken);
-    else if (m_options.deadline.isValid() && platform::Clock::nowUtc() > m_options.deadline)
+    else if (m_session.deadline.isValid() && platform::Clock::nowUtc() > m_session.deadline)
         reason =
             u"the device kept serving clockings: stopped at the time limit after %1"_s.arg(m_taken);
     return reason.isEmpty();

@@ -7,13 +7,11 @@
 #include <QSet>
 #include <QString>
 
-#include "command_run/cancel_token.h"
+#include "command_run/run_session.h"
+#include "device_common/clocking_store.h"
 #include "device_common/pending_record.h"
 #include "device_common/record_identity.h"
 
-namespace kl::state {
-struct AppContext;
-}
 namespace kl::platform {
 class AppendTransaction;
 }
@@ -103,17 +101,15 @@ public:
         // The archive copies are written after the export.
         bool archive = true;
         SinkExtraWrite extraWrite;
-        // When the download must end; none when invalid.
-        QDateTime deadline;
     };
 
     // Most records one download takes, whatever the device says it holds.
     static constexpr qint64 MaxRecords = 1'000'000;
 
-    // The download's saves are flushed by flushSaved(), which its end must call. `cancel` is
-    // held off while a saved block is cleared.
-    ClockingSink(state::AppContext& app, const model::ClockRecord& clock,
-                 command_run::CancelToken cancel, Options options);
+    // One download of the session's clock into `store`, which outlives the sink. The
+    // download's saves are flushed by flushSaved(), which its end must call; the session's
+    // STOP is held off while a saved block is cleared, and its deadline is a ceiling.
+    ClockingSink(ClockingStore& store, const command_run::RunSession& session, Options options);
     ClockingSink(const ClockingSink&) = delete;
     ClockingSink& operator=(const ClockingSink&) = delete;
 
@@ -178,8 +174,8 @@ private:
     bool keepOut(platform::AppendTransaction& unit, const exporting::RejectedLines& keptOut,
                  SinkResult& result) const;
 
-    state::AppContext& m_app;
-    command_run::CancelToken m_cancel;
+    ClockingStore& m_store;
+    const command_run::RunSession& m_session;
     PendingRecord m_pending;
     Options m_options;
     // The clock as the reject file names it.

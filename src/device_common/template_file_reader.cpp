@@ -76,7 +76,7 @@ bool fillEmployee(state::AppContext& app, const Json& profile, const QString& pr
         return true;
     if (templates->size() > model::ProfileTemplateCount)
         return handlerFailure(
-            app, Procedure, base::ErrorNumber::SubscriptOutOfRange,
+            app.reporter, Procedure, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the profile holds %1 templates"_s.arg(templates->size()));
     // Another profile's templates must never ride along with this one's.
     employee.BioTemplateImage.fill(QString());
@@ -93,7 +93,7 @@ bool readOwnTemplateFile(state::AppContext& app, const QString& path, QByteArray
     QString failure;
     if (platform::readWholeFile(path, platform::FileTrust::OwnFile, bytes, failure))
         return true;
-    return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
+    return handlerFailure(app.reporter, Procedure, base::ErrorNumber::PathFileAccess, failure);
 }
 
 bool readProfile(state::AppContext& app, const QString& path, QString& text) {
@@ -108,7 +108,7 @@ bool readProfile(state::AppContext& app, const QString& path, QString& text) {
         if (profile.is_object())
             return fillEmployee(app, profile, text);
     } catch (const Json::exception& error) {
-        return handlerFailure(app, Procedure, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(app.reporter, Procedure, base::ErrorNumber::TypeMismatch,
                               QString::fromUtf8(error.what()));
     }
     return true;
@@ -128,7 +128,7 @@ bool blnReadPacketFromBioFile(state::AppContext& app, const QString& userNumber)
     const QString folder = settings::bioImagesFolder(app.settings);
     QString failure;
     if (!base::subCreateFolder(folder, failure))
-        return handlerFailure(app, Procedure, base::ErrorNumber::PathFileAccess, failure);
+        return handlerFailure(app.reporter, Procedure, base::ErrorNumber::PathFileAccess, failure);
     const QString path = findTemplateFile(folder, expectedName(app.run, userNumber));
     if (path.isEmpty())
         return false;

@@ -25,7 +25,7 @@ struct ClockingSaveResult {
     // Clockings the export files took (every line but the rejected ones; 0 unless exported).
     qsizetype saved = 0;
     // Why they were not exported: the file and the system's reason (empty when not known).
-    QString failure;
+    QString failure{};
 };
 
 // "1 clocking" or "<count> clockings": the count a download's progress and result lines give.

@@ -26,10 +26,10 @@ struct DownloadVerdict {
     bool carriedOut = false;
     // Why not, when it was not: the events that kept it from being carried out, joined; empty
     // for a failure the family says in its own words.
-    QString reason;
+    QString reason{};
     // What it did with the records the device served; none when it never reached the device's
     // list (the pending record unread, the device not readied).
-    std::optional<ClockingCounts> counts;
+    std::optional<ClockingCounts> counts{};
     // Records the device served (saved before or not), and how many it said it holds (0 when
     // it does not say).
     qint64 served = 0;

@@ -48,7 +48,7 @@ struct ProgramFolderCheck {
     };
     Outcome outcome = Private;
     QString text;
-    QStringList untrusted;
+    QStringList untrusted{};
 };
 
 // Keeps the notice of a repair somewhere that outlasts the process, before the repair is made.

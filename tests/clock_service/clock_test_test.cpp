@@ -1,3 +1,4 @@
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_test.h"
 #include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
@@ -47,7 +48,8 @@ protected:
     clock_service::ClockTestTools tools;
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     QString report;
 };
 

@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/factory_tools.h"
 #include "comms/clock_dispatch.h"
 #include "devices/r7/r7_family_branch.h"
@@ -145,7 +146,8 @@ protected:
     ScriptedDialogs dialogs;
     RecordingProgress progress;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     std::unique_ptr<R7ClockSim> second;
     std::vector<model::ClockRecord> clocks;
     clock_service::FactoryRunServices services;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ftp.h"
 #include "clock_service/firmware_update.h"
 #include "comms/clock_dispatch.h"
@@ -72,7 +73,8 @@ protected:
     clock_service::FirmwareUpdateTiming timing;
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     FtpServer ftp;
 };
 

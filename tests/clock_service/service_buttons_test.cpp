@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ping.h"
 #include "clock_service/direction_mode.h"
 #include "clock_service/service_buttons.h"
@@ -152,7 +153,8 @@ protected:
 
     ScriptedDialogs dialogs;
     NoResultFiles results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
 };
 
 TEST_F(R7ServiceButtons, ResetDealerWithARefusedDealerShowsOneBoxAndKeepsTheLogo) {

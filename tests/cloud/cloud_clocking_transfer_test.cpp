@@ -134,7 +134,8 @@ protected:
                       const QString& path, qsizetype count) {
         kl::cloud::TempovantCloudApi patient{app,
                                              kl::command_run::CancelToken(app.flags),
-                                             {kl::test::GenerousWait, kl::test::GenerousWait}};
+                                             {kl::test::GenerousWait, kl::test::GenerousWait},
+                                             &clockings};
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (requestsTo(peer, path) >= count)
@@ -540,7 +541,8 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     if (program == 0) {
         kl::cloud::TempovantCloudApi patient{app,
                                              kl::command_run::CancelToken(app.flags),
-                                             {kl::test::GenerousWait, kl::test::GenerousWait}};
+                                             {kl::test::GenerousWait, kl::test::GenerousWait},
+                                             &clockings};
         QString address;
         kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
         patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,

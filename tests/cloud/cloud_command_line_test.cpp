@@ -264,8 +264,9 @@ TEST_P(CloudModeCommand, SaysWhyNothingWasSent) {
     EXPECT_TRUE(lines.last().endsWith(u","_s + QString::fromLatin1(mode.said)))
         << status().toStdString();
     EXPECT_FALSE(folder.readFile(u"Data/ERROR.TXT"_s).contains("Error Code400"));
-    if (mode.exitCode != 0)
+    if (mode.exitCode != 0) {
         EXPECT_EQ(clockRunLogLines().size(), 1) << folder.readFile(u"Data/ERROR.TXT"_s).data();
+    }
     for (const kl::test::CloudSimRequest& request : sim.requests())
         EXPECT_FALSE(request.path.contains(u"TimeStamps"_s) ||
                      request.path.contains(u"Employees"_s))

@@ -4,6 +4,7 @@
 
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -58,7 +59,9 @@ protected:
     state::AppContext app;
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
-    cloud::TempovantCloudApi cloud{app, cancel, {std::chrono::seconds(2), std::chrono::seconds(2)}};
+    comms::ProgramClockingStore clockings{app};
+    cloud::TempovantCloudApi cloud{
+        app, cancel, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
     QString result;
 };
 

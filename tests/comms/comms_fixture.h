@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "comms/program_clocking_store.h"
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
 #include "legacy/commands/details_dispatch.h"
@@ -70,7 +71,8 @@ protected:
         model::TimeZoneRecord zone;
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
-        comms::registerFamilyBranches(app, families, {exchange, resultFiles, cloud, templates});
+        comms::registerFamilyBranches(app, families,
+                                      {clockings, exchange, resultFiles, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -164,6 +166,7 @@ protected:
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
+    comms::ProgramClockingStore clockings{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingServices resultFiles;

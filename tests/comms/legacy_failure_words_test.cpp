@@ -70,13 +70,15 @@ TEST_F(LegacyFailureWordsTest, EachFailureOfTheLinkIsSaidAsItsOwnKind) {
         EXPECT_EQ(runLogReason(), c.reason) << dataLines("ERROR.TXT").join('\n').toStdString();
         const QStringList results = resultMessages();
         EXPECT_TRUE(results.contains("FAILED!")) << results.join('\n').toStdString();
-        if (!c.attemptLine.isEmpty())
+        if (!c.attemptLine.isEmpty()) {
             EXPECT_TRUE(results.contains(c.attemptLine)) << results.join('\n').toStdString();
+        }
         for (const QString& line : dataLines("ERROR.TXT") + results)
             EXPECT_FALSE(line.contains("did not carry the command out")) << line.toStdString();
         // A reset is said at once, not after the time-out.
-        if (c.reason == reset)
+        if (c.reason == reset) {
             EXPECT_LT(took.elapsed(), 1'000);
+        }
     }
 }
 

@@ -143,7 +143,7 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
     test::TestRunSession session(app);
     ScriptedSource source(app, c.script, session->cancel);
-    const DownloadReport report = runClockingDownload(app, *session, source,
+    const DownloadReport report = runClockingDownload(session.clockings(), *session, source,
                                                       {.clears = clearsSaved(c.script.clearing),
                                                        .archive = false,
                                                        .extraWrite = {},
@@ -286,7 +286,7 @@ protected:
         test::TestRunSession session(app);
         ScriptedSource source(app, script, session->cancel);
         app.flags.StopRequested = false;
-        runClockingDownload(app, *session, source,
+        runClockingDownload(session.clockings(), *session, source,
                             {.clears = clearsSaved(script.clearing),
                              .archive = false,
                              .extraWrite = {},

@@ -10,6 +10,7 @@
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
+#include "support/test_run_session.h"
 
 namespace kl::device_common {
 namespace {
@@ -49,7 +50,7 @@ protected:
     using Download = std::unique_ptr<ClockingSink, FlushedAtTheEnd>;
 
     Download open(ClockingSink::Options options = {}) {
-        Download sink(new ClockingSink(app, app.ClockTable[0], cancel, std::move(options)));
+        Download sink(new ClockingSink(session.clockings(), *session, std::move(options)));
         QString failure;
         EXPECT_TRUE(sink->open(failure)) << failure.toStdString();
         return sink;
@@ -59,14 +60,14 @@ protected:
     std::function<ClearAnswer(const QList<SinkRecord>&)> clearing(bool cleared = true) {
         return [this, cleared](const QList<SinkRecord>& block) {
             cleared_ += block.size();
-            stoppableDuringClear = cancel.stopped();
+            stoppableDuringClear = session->stopped();
             return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
         };
     }
 
     QString pendingPath() const { return PendingRecord(app.ClockTable[0]).path(); }
 
-    const command_run::CancelToken cancel{app.flags};
+    test::TestRunSession session{app};
     qsizetype cleared_ = 0;
     bool stoppableDuringClear = true;
 };
@@ -81,7 +82,7 @@ TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(cleared_, 4);
     EXPECT_FALSE(stoppableDuringClear);
-    EXPECT_TRUE(cancel.stopped());
+    EXPECT_TRUE(session->stopped());
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
 }
 
@@ -281,7 +282,7 @@ TEST_F(ClockingSinkTest, APendingRecordThatIsNotTheProgramsOwnStopsTheDownload) 
     }
     const QString pending = PendingRecord(app.ClockTable[0]).path();
     ASSERT_EQ(::chown(QFile::encodeName(pending).constData(), 65534, 65534), 0);
-    ClockingSink sink(app, app.ClockTable[0], command_run::CancelToken(app.flags), {});
+    ClockingSink sink(session.clockings(), *session, {});
     QString failure;
     EXPECT_FALSE(sink.open(failure));
     EXPECT_TRUE(failure.contains(pending)) << failure.toStdString();

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include "support/test_run_session.h"
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
@@ -71,8 +72,8 @@ void BM_DownloadWithALargePendingRecord(benchmark::State& state) {
     for (auto _ : state) {
         kl::test::resetPeak();
         const qint64 before = kl::test::peakMiB();
-        kl::device_common::ClockingSink sink(app, app.ClockTable[0],
-                                             kl::command_run::CancelToken(app.flags), {});
+        kl::test::TestRunSession session(app);
+        kl::device_common::ClockingSink sink(session.clockings(), *session, {});
         QString failure;
         if (!sink.open(failure)) {
             state.SkipWithError(failure.toStdString().c_str());

@@ -233,9 +233,11 @@ TEST_P(EmployeeRelayFilesTest, ANameThatHoldsNoFileOfTheProgramsIsRefusedAndName
             EXPECT_EQ(test::filesHoldingPrivateText(m_folder.path()), QStringList());
             if (kind.kind == test::Planted::OtherUsersFile) {
                 EXPECT_EQ(read(c.planted), "0001.0001,66,THEIRS\r\n");
-                for (const QString& name : fourNames)
-                    if (name != c.planted)
+                for (const QString& name : fourNames) {
+                    if (name != c.planted) {
                         EXPECT_FALSE(read(name).contains("THEIRS")) << name.toStdString();
+                    }
+                }
             }
         }
     }

@@ -127,7 +127,7 @@ TEST(ReaderFuzz, ClockingLines) {
 // A day or month written with a long run of digits reads as no date, its value never
 // overflowing (the sanitizer would stop the test).
 TEST(ReaderFuzz, ALongRunOfDigitsInADateIsNoDate) {
-    for (const QByteArray date :
+    for (const QByteArray& date :
          {QByteArray("99999999999999999999/1/2026"), QByteArray("1/99999999999999999999/2026"),
           QByteArray("1/1/99999999999999999999")}) {
         SCOPED_TRACE(date.toStdString());

@@ -3,6 +3,7 @@
 #include "command_run/family_branch.h"
 #include "command_run/run_session.h"
 #include "comms/clock_run_reporter.h"
+#include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/no_result_files.h"
 
@@ -10,19 +11,28 @@ namespace kl::test {
 
 // A run session on the clock at `clockIndex` of `app`'s clock table, as the per-clock
 // dispatch makes one: STOP through the app's flags, progress lines to its logs, no result
-// files.
+// files; with the program's clocking store for a download of it.
 class TestRunSession {
 public:
     explicit TestRunSession(state::AppContext& app, qint16 clockIndex = 0,
                             model::CommandCode command = model::Command::DownloadWithClear)
-        : m_reporter(app, m_files, clockIndex),
-          m_session(app.ClockTable[size_t(clockIndex)], clockIndex, command,
+        : m_clockings(app), m_reporter(app, m_files, clockIndex),
+          m_session(clockAt(app, clockIndex), clockIndex, command,
                     command_run::CancelToken(app.flags), m_reporter) {}
 
     command_run::RunSession& operator*() { return m_session; }
     command_run::RunSession* operator->() { return &m_session; }
+    device_common::ClockingStore& clockings() { return m_clockings; }
 
 private:
+    // A table without the clock gives a clock of no address, as a branch may be asked to serve
+    // one whose record the settings took away.
+    static model::ClockRecord clockAt(const state::AppContext& app, qint16 clockIndex) {
+        const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex);
+        return clock ? *clock : model::ClockRecord();
+    }
+
+    comms::ProgramClockingStore m_clockings;
     NoResultFiles m_files;
     comms::ClockRunReporter m_reporter;
     command_run::RunSession m_session;

@@ -397,7 +397,7 @@ bool blnUface_CheckIfClockings(FaceCall& call, QString& pending) {
     return true;
 }
 
-bool blnUface_GetClockings(FaceCall& call, bool clear) {
+bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear) {
     platform::pumpEvents();
     qint64 blockSize = LargestBlock;
     if (!readBlockSize(call, blockSize))
@@ -411,7 +411,7 @@ bool blnUface_GetClockings(FaceCall& call, bool clear) {
     }
     FaceSource source(call, clear, blockSize, clockAddress, call.session.deadline);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        call.app, call.session, source,
+        clockings, call.session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     call.download = verdict;

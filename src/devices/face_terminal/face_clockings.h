@@ -9,6 +9,9 @@
 #include "devices/face_terminal/face_local_time.h"
 #include "devices/face_terminal/face_request.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::devices::face_terminal {
 
 // One clocking read from a face terminal.
@@ -114,6 +117,6 @@ QString untimedLeftText(qsizetype count);
 // each download says so (FaceCall::untimedLeft). Where the listing gives no way past such
 // records, the download fails, saying how many block the terminal. A terminal that keeps serving
 // records is left at the download's ceiling (its record count or time limit), with False.
-bool blnUface_GetClockings(FaceCall& call, bool clear);
+bool blnUface_GetClockings(device_common::ClockingStore& clockings, FaceCall& call, bool clear);
 
 } // namespace kl::devices::face_terminal

@@ -128,7 +128,7 @@ bool FaceTerminalBranch::runCommand(FaceCall& call, model::CommandCode command, 
             m_app.lamps.subShowClockReceiveLight();
         break;
     case Command::DownloadWithClear:
-        succeeded = blnUface_GetClockings(call, true);
+        succeeded = blnUface_GetClockings(m_clockings, call, true);
         call.accepted = succeeded;
         sayUntimedLeft(clockIndex, call.untimedLeft);
         break;

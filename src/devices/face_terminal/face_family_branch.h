@@ -3,6 +3,9 @@
 #include "devices/face_terminal/face_device_reads.h"
 #include "command_run/family_branch.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -19,8 +22,9 @@ namespace kl::devices::face_terminal {
 // "FAILED!" after every command, those that stop early included.
 class FaceTerminalBranch final : public command_run::FamilyBranch {
 public:
-    FaceTerminalBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
-        : m_app(app), m_resultFiles(resultFiles) {}
+    FaceTerminalBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                       legacy::link::LinkServices& resultFiles)
+        : m_app(app), m_clockings(clockings), m_resultFiles(resultFiles) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -52,6 +56,7 @@ private:
     void sayUntimedLeft(qint16 clockIndex, qsizetype count);
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     legacy::link::LinkServices& m_resultFiles;
     UfaceReads m_reads;
 };

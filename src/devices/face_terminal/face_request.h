@@ -41,7 +41,7 @@ struct FaceCall {
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out, an answer too long ...); empty while every
     // one was answered.
-    QString unansweredReason;
+    QString unansweredReason{};
     // What a clocking download came to.
     std::optional<model::DownloadVerdict> download = {};
     // Clockings without a usable time a download met, kept in the reject file (by it or by one

@@ -246,7 +246,8 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
     return (fields + extras).join(u',');
 }
 
-bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
+bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call,
+                                QString& url, bool clear) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     if (!readPageSize(call, pageSize))
@@ -260,7 +261,7 @@ bool blnR7GetClockingsWithClear(R7Call& call, QString& url, bool clear) {
     }
     R7Source source(call, url, clear, pageSize, clockAddress);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        call.app, call.session, source,
+        clockings, call.session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = true});
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     call.download = verdict;

@@ -86,9 +86,9 @@ bool R7FamilyBranch::runOperation(R7Call& call, model::CommandCode command, bool
     case Command::GetVersion:
         return blnR7GetVersion(call, url, m_app.R7Version);
     case Command::DownloadNoClear:
-        return blnR7GetClockingsWithClear(call, url, false);
+        return blnR7GetClockingsWithClear(m_clockings, call, url, false);
     case Command::DownloadWithClear:
-        return blnR7GetClockingsWithClear(call, url, true);
+        return blnR7GetClockingsWithClear(m_clockings, call, url, true);
     case Command::ReadSettings: {
         QString serial;
         const bool read = blnR7GetClockSettings(call, url, serial);

@@ -2,6 +2,9 @@
 
 #include "command_run/family_branch.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -20,8 +23,9 @@ struct R7Call;
 // version and settings reads go to the result file.
 class R7FamilyBranch final : public command_run::FamilyBranch {
 public:
-    R7FamilyBranch(state::AppContext& app, legacy::link::LinkServices& resultFiles)
-        : m_app(app), m_resultFiles(resultFiles) {}
+    R7FamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                   legacy::link::LinkServices& resultFiles)
+        : m_app(app), m_clockings(clockings), m_resultFiles(resultFiles) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     QString unusableAddressReason(const model::ClockRecord& clock) const override;
@@ -47,6 +51,7 @@ private:
     void writeResultLine(qint16 clockIndex, const QString& message);
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     legacy::link::LinkServices& m_resultFiles;
 };
 

@@ -39,7 +39,7 @@ struct R7Call {
     qint16 status = NoStatus;
     // Why the first request of the call that reached no answer reached none (refused, the
     // name not found, no answer within the time-out ...); empty while every one was answered.
-    QString unansweredReason;
+    QString unansweredReason{};
     // What a clocking download came to.
     std::optional<model::DownloadVerdict> download = {};
 };

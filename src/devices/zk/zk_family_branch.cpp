@@ -42,11 +42,13 @@ bool reportsTimeOut(model::CommandCode command) {
 
 } // namespace
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app)
-    : m_app(app), m_ownClient(std::make_unique<ZkClient>()), m_clock(*m_ownClient) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings)
+    : m_app(app), m_clockings(clockings), m_ownClient(std::make_unique<ZkClient>()),
+      m_clock(*m_ownClient) {}
 
-ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock)
-    : m_app(app), m_clock(clock) {}
+ZkFamilyBranch::ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                               ZkSdkInterface& clock)
+    : m_app(app), m_clockings(clockings), m_clock(clock) {}
 
 ZkFamilyBranch::~ZkFamilyBranch() = default;
 
@@ -215,7 +217,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::download(const command_run::RunSession& 
     using Stage = device_common::DownloadReport::Stage;
     DownloadSource source(*this, session.clockIndex);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        m_app, session, source,
+        m_clockings, session, source,
         {.clears = clear, .archive = true, .extraWrite = {}, .savesEmptyList = false});
     const model::DownloadVerdict verdict = device_common::downloadVerdict(report);
     m_download = verdict;
@@ -303,7 +305,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     qint32 shift = 0;
     QString failure;
     if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);
@@ -353,7 +355,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
     const qint16 zoneIndex = m_app.ClockTable[size_t(clockIndex)].TimeZoneIndex;
     if (zoneIndex < 0 || size_t(zoneIndex) >= m_app.TimeZoneTable.size()) {
         device_common::failClockDispatch(
-            m_app, base::ErrorNumber::SubscriptOutOfRange,
+            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: the clock's time zone %1 is not in the table"_s.arg(
                 zoneIndex));
         return Outcome::ReportedError;
@@ -369,7 +371,7 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setDaylightSaving(qint16 clockIndex) {
         const QDateTime stop = base::funcStrToDate(zone.DstEnd, endValid);
         if (!startValid || !endValid) {
             device_common::failClockDispatch(
-                m_app, base::ErrorNumber::TypeMismatch,
+                m_app.reporter, base::ErrorNumber::TypeMismatch,
                 u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" is not a pair of "
                 u"dates"_s.arg(zone.DstStart, zone.DstEnd));
             return Outcome::ReportedError;

@@ -12,6 +12,7 @@ namespace kl::state {
 struct AppContext;
 }
 namespace kl::device_common {
+class ClockingStore;
 struct ClearAnswer;
 struct SinkRecord;
 } // namespace kl::device_common
@@ -30,9 +31,10 @@ using model::CommandCode;
 class ZkFamilyBranch final : public command_run::FamilyBranch {
 public:
     // Speaks through a client of its own.
-    explicit ZkFamilyBranch(state::AppContext& app);
+    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings);
     // Speaks through `clock`, which outlives the branch.
-    ZkFamilyBranch(state::AppContext& app, ZkSdkInterface& clock);
+    ZkFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                   ZkSdkInterface& clock);
     ~ZkFamilyBranch() override;
 
     // The client the branch speaks through; the clock service tools share it.
@@ -71,6 +73,7 @@ private:
     QString label() const;
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     std::unique_ptr<ZkSdkInterface> m_ownClient;
     ZkSdkInterface& m_clock;
     // The command in hand was carried out.

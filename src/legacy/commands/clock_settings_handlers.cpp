@@ -95,7 +95,7 @@ bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString&
         settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     }
     if (address.isEmpty()) {
-        return handlerFailure(app, u"blnDetailsClkWriteSets"_s, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(app.reporter, u"blnDetailsClkWriteSets"_s, base::ErrorNumber::TypeMismatch,
                               failure);
     }
     const QString path =
@@ -126,7 +126,7 @@ bool blnLoadFileDetailsFromAllFile(state::AppContext& app, const QString& path, 
     if (status != platform::TextReadStatus::Read) {
         if (status == platform::TextReadStatus::InUse)
             app.FileLoadError = settings::FileLockedError;
-        return handlerFailure(app, u"blnLoadFileDetailsFromAllFile"_s,
+        return handlerFailure(app.reporter, u"blnLoadFileDetailsFromAllFile"_s,
                               base::ErrorNumber::PathFileAccess, failure);
     }
     for (const QString& line : lines)

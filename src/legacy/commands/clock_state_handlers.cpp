@@ -97,7 +97,7 @@ private:
     }
 
     bool fail(const QString& description) {
-        return handlerFailure(m_app, u"blnDetailsHowYouGoing"_s, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(m_app.reporter, u"blnDetailsHowYouGoing"_s, base::ErrorNumber::TypeMismatch,
                               description);
     }
 
@@ -187,7 +187,7 @@ bool blnDetailsGetVer(state::AppContext& app, legacy::link::ExchangeSession& ses
     run.TestFirmwareVersion = payload;
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2 || fields[0].size() < 4 || fields[1].size() < 4)
-        return handlerFailure(app, u"blnDetailsGetVer"_s, base::ErrorNumber::TypeMismatch,
+        return handlerFailure(app.reporter, u"blnDetailsGetVer"_s, base::ErrorNumber::TypeMismatch,
                               u"Invalid version reply \""_s + payload + u'"');
     const QString version = fields[0].mid(4);
     const QString date = fields[1].mid(4);
@@ -239,7 +239,7 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
-        return handlerFailure(app, u"blnDetailsGetStatus"_s, base::ErrorNumber::SubscriptOutOfRange,
+        return handlerFailure(app.reporter, u"blnDetailsGetStatus"_s, base::ErrorNumber::SubscriptOutOfRange,
                               u"Status reply without fields \""_s + payload + u'"');
     const QString third = fields.value(2);
     result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);

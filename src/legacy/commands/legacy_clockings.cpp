@@ -183,6 +183,7 @@ QString unsavedText(const device_common::DownloadReport& report, bool clears) {
 } // namespace
 
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears) {
@@ -191,7 +192,7 @@ model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
                            request.clockText, request.clockIndex);
     LegacyClockingSource source(app, exchange, clears);
     const device_common::DownloadReport report = device_common::runClockingDownload(
-        app, session, source,
+        clockings, session, source,
         {.clears = clears, .archive = true, .extraWrite = {}, .savesEmptyList = true});
     // Nothing reached the clock when the download ended before its first batch: the outcome
     // then says nothing of the command.

@@ -4,6 +4,9 @@
 
 #include "model/command_outcome.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::command_run {
 struct RunSession;
 }
@@ -34,6 +37,7 @@ struct LegacyRequest {
 // them go.
 // What the exchange said of the command, with what became of the save.
 model::CommandOutcome downloadLegacyClockings(state::AppContext& app,
+                                              device_common::ClockingStore& clockings,
                                               const command_run::RunSession& session,
                                               legacy::link::LegacyExchange& exchange,
                                               const LegacyRequest& request, bool clears);

@@ -114,7 +114,7 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     QString failure;
     if (!frameAddressTexts(m_app.ClockTable[size_t(clockIndex)], serving.siteText,
                            serving.clockText, failure))
-        return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
+        return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
     switch (command) {
     case Command::UploadTemplates:
         settings::blnGetEmployeeFile(m_app);
@@ -141,14 +141,14 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
     case Command::SetDaylightSaving:
         if (!legacy::link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload,
                                                        failure))
-            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch, failure);
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
         if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
-            return failClockDispatch(m_app, base::ErrorNumber::SubscriptOutOfRange, failure);
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
         if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
-            return failClockDispatch(m_app, base::ErrorNumber::TypeMismatch,
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
         return sendLegacyCommand(serving);
     }
@@ -187,13 +187,13 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const legacy::link::CatalogueRow* row = legacy::link::catalogueRow(serving.command);
     if (!row)
         return failClockDispatch(
-            m_app, base::ErrorNumber::SubscriptOutOfRange,
+            m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
             u"Subscript out of range: command %1 is not in the legacy catalogue"_s.arg(
                 serving.command));
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, serving.session, m_exchange, request,
+        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange, request,
                                             serving.command == Command::DownloadWithClear);
         return true;
     }

@@ -4,6 +4,9 @@
 
 #include "command_run/family_branch.h"
 
+namespace kl::device_common {
+class ClockingStore;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -33,10 +36,12 @@ bool frameAddressTexts(const model::ClockRecord& clock, QString& siteText, QStri
 // take are skipped with a message line.
 class LegacyFamilyBranch final : public command_run::FamilyBranch {
 public:
-    LegacyFamilyBranch(state::AppContext& app, legacy::link::LegacyExchange& exchange,
+    LegacyFamilyBranch(state::AppContext& app, device_common::ClockingStore& clockings,
+                       legacy::link::LegacyExchange& exchange,
                        legacy::link::LinkServices& resultFiles,
                        legacy::commands::TemplatePush& templates)
-        : m_app(app), m_exchange(exchange), m_resultFiles(resultFiles), m_templates(templates) {}
+        : m_app(app), m_clockings(clockings), m_exchange(exchange), m_resultFiles(resultFiles),
+          m_templates(templates) {}
 
     // Ends the run after a reported failure: a site or clock number that is not a number, a
     // time zone missing for a set-time payload, a command outside the legacy catalogue.
@@ -55,6 +60,7 @@ private:
     void show(const QString& text);
 
     state::AppContext& m_app;
+    device_common::ClockingStore& m_clockings;
     legacy::link::LegacyExchange& m_exchange;
     legacy::link::LinkServices& m_resultFiles;
     legacy::commands::TemplatePush& m_templates;

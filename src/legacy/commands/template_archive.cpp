@@ -62,7 +62,7 @@ bool readPoll(state::AppContext& app, legacy::link::ExchangeSession& session, QS
         }
         if (!readLong(parts[0], run.TemplateUserId) ||
             !readFirstDigit(parts[1], session.ArchiveTemplateIndex))
-            return handlerFailure(app, Handler, base::ErrorNumber::TypeMismatch,
+            return handlerFailure(app.reporter, Handler, base::ErrorNumber::TypeMismatch,
                                   u"Type mismatch: registration \""_s + registration + u'"');
         text += u"Template Available ID:"_s + QString::number(run.TemplateUserId) + u'_' + parts[1];
         run.JustRegisteredPending = true;
@@ -90,7 +90,7 @@ bool readCount(state::AppContext& app, legacy::link::ExchangeSession& session, Q
         }
         result += u"Biometric Images("_s + parts[1] + u") available - "_s + run.ReplyMnemonic;
         if (!readInteger(parts[1], session.ArchiveTemplateCount))
-            return handlerFailure(app, Handler, base::ErrorNumber::Overflow,
+            return handlerFailure(app.reporter, Handler, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         session.ArchiveTemplateIndex = 0;
         moveTo(run, Templates);

@@ -91,7 +91,7 @@ bool blnDetailsSetBioStatus(state::AppContext& app, legacy::link::ExchangeSessio
     if (direction == DetailsDirection::Out) {
         const qint32 index = run.SelectedEmployeeIndex;
         if (index < 0 || index >= qint32(app.EmployeeTable.size()))
-            return handlerFailure(app, u"blnDetailsSetBioStatus"_s,
+            return handlerFailure(app.reporter, u"blnDetailsSetBioStatus"_s,
                                   base::ErrorNumber::SubscriptOutOfRange,
                                   u"Subscript out of range: there is no employee %1"_s.arg(index));
         result = userNumber(run) + u',' + app.EmployeeTable[size_t(index)].Status;
@@ -150,7 +150,7 @@ bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& 
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app, u"blnDetailsImageInfo"_s, base::ErrorNumber::Overflow,
+            return handlerFailure(app.reporter, u"blnDetailsImageInfo"_s, base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateAvailable = 1;
     }

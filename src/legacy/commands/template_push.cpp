@@ -128,7 +128,7 @@ bool LegacyTemplatePush::sendEmployeeTemplates(qint16 clockIndex, size_t employe
 }
 
 bool LegacyTemplatePush::fail(qint64 number, const QString& description) {
-    handlerFailure(m_app, u"subSendAllBioImages"_s, number, description);
+    handlerFailure(m_app.reporter, u"subSendAllBioImages"_s, number, description);
     return false;
 }
 

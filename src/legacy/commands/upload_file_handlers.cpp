@@ -94,7 +94,7 @@ bool copyJobs(state::AppContext& app, const QString& handler) {
         const QStringList fields = app.FileDetailsTable[entry].Payload.split(u',');
         if (fields.size() < 2)
             return handlerFailure(
-                app, handler, base::ErrorNumber::SubscriptOutOfRange,
+                app.reporter, handler, base::ErrorNumber::SubscriptOutOfRange,
                 u"Subscript out of range: job line %1 has no job name"_s.arg(entry));
         model::JobRecord job;
         job.JobNumber = fields[0];

@@ -23,6 +23,7 @@
 #include "support/download_benchmarks.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +67,9 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         kl::state::AppContext app;
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
+        kl::test::TestRunSession session(app);
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                           kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;
         state.ResumeTiming();
@@ -74,7 +77,7 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         const bool done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud,
-                                                     result, address);
+                                                     result, address, &*session);
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         state.PauseTiming();
@@ -128,13 +131,15 @@ QString downloadTimeStamps(int clockings, int pageSize,
     kl::state::AppContext app;
     prepare(app, folder.filePath(u"data"_s));
     app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-    kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
+    kl::test::TestRunSession session(app);
+    kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                       kl::cloud::CloudTimeouts, &session.clockings());
     QString result;
     QString address;
     bool done = false;
     watch([&] {
         done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadClockingsFromCloud, result,
-                                          address);
+                                          address, &*session);
     });
     return done ? QString() : result + u" "_s;
 }
@@ -195,7 +200,9 @@ void DownloadClockingsList(benchmark::State& state) {
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
-        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags));
+        kl::test::TestRunSession session(app);
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                           kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;
         // The peak of this download alone, not of the benchmarks before it in this process.
@@ -203,7 +210,8 @@ void DownloadClockingsList(benchmark::State& state) {
         state.ResumeTiming();
 
         const bool done =
-            cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result, address);
+            cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result, address,
+                                       &*session);
 
         state.PauseTiming();
         state.counters["done"] = done && result.startsWith(u"Downloaded"_s);

@@ -37,6 +37,7 @@
 #include "support/dashboard_fixture.h"
 #include "support/smtp_sink.h"
 #include "support/unanswered_port.h"
+#include "support/test_run_session.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class Rig : public kl::test::CommsFixture {
 public:
     using CommsFixture::app;
     using CommsFixture::sim;
+    using CommsFixture::clockings;
 
     void TestBody() override {}
 
@@ -223,11 +225,17 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
             slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(quietPort());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
             rig.app, kl::command_run::CancelToken(rig.app.flags),
-            kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout});
+            kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout}, &rig.clockings);
         run = [&rig, &cloud] {
             QString result;
             QString address;
-            cloud->blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address);
+            if (rig.app.ClockTable.empty()) {
+                cloud->blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address);
+                return;
+            }
+            kl::test::TestRunSession session(rig.app, 0, Command::DownloadClockingsFromCloud);
+            cloud->blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
+                                        &*session);
         };
         break;
     }

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSet>
 
+#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
@@ -43,7 +44,8 @@ protected:
     }
 
     ResultMessages results;
-    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
 };
 
 TEST_F(FaceBranchTest, LinesAndFlagsOfEachOutcome) {
@@ -385,7 +387,8 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     writeSite();
     ASSERT_TRUE(load());
     ResultMessages results;
-    devices::face_terminal::FaceTerminalBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
     app.run.ClockLabel = "1.1";
     comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));
     QStringList addresses;

@@ -116,7 +116,7 @@ class FaceDownloadTest : public FaceTerminalTest {
 protected:
     bool download() {
         FaceCall downloading = call();
-        const bool result = blnUface_GetClockings(downloading, true);
+        const bool result = blnUface_GetClockings(clockings, downloading, true);
         resultText = downloading.resultText;
         counts = downloading.download ? downloading.download->counts : std::nullopt;
         return result;
@@ -1086,7 +1086,7 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
 TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
     FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(downloading, true)) << downloading.resultText.toStdString();
+    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true)) << downloading.resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     QByteArray exported;
     for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_configuration.h"
@@ -52,7 +53,8 @@ protected:
 
     ScriptedDialogs dialogs;
     NoResultFiles resultFiles;
-    FaceTerminalBranch branch{app, resultFiles};
+    comms::ProgramClockingStore clockings{app};
+    FaceTerminalBranch branch{app, clockings, resultFiles};
 };
 
 TEST_F(FaceConfigurationTest, DirectionModeListsTheOfferedStatesClockOutLast) {

@@ -59,7 +59,7 @@ QString downloadWithClear(int clockings,
     kl::test::TestRunSession session(app);
     kl::devices::face_terminal::FaceCall call{app, *session, app.ClockTable[0], {}, false};
     bool downloaded = false;
-    measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(call, true); });
+    measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(session.clockings(), call, true); });
     if (requests) {
         const QList<kl::test::FaceRequest> journal = sim.journal();
         const auto deletes =

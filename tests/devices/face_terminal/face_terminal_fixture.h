@@ -65,8 +65,10 @@ protected:
         return {app, *sessions.emplace_back(app), app.ClockTable[0], {}, false};
     }
 
-    // The sessions of the calls made, each as the dispatch would make it for the clock.
+    // The sessions of the calls made, each as the dispatch would make it for the clock, and
+    // where their downloads keep clockings.
     std::deque<TestRunSession> sessions;
+    comms::ProgramClockingStore clockings{app};
 
     QByteArray auditLog() const { return folder.readFile("Logs/General Logs/Audit_20240920.log"); }
     QByteArray dataFile(const QString& name) const { return folder.readFile("data/" + name); }

@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "legacy/link/link_services.h"
@@ -34,7 +35,8 @@ protected:
     }
 
     ResultMessages results;
-    devices::r7::R7FamilyBranch branch{app, results};
+    comms::ProgramClockingStore clockings{app};
+    devices::r7::R7FamilyBranch branch{app, clockings, results};
     model::CommandOutcome outcome;
 };
 

@@ -50,7 +50,7 @@ QString downloadWithClear(int clockings,
                                  kl::devices::r7::NoStatus};
     QString url;
     bool downloaded = false;
-    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(call, url, true); });
+    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url, true); });
     return downloaded ? QString() : call.resultText + " ";
 }
 

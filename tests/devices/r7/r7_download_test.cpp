@@ -25,7 +25,7 @@ protected:
     bool download(bool clear) {
         R7Call downloading = call();
         QString url;
-        const bool result = blnR7GetClockingsWithClear(downloading, url, clear);
+        const bool result = blnR7GetClockingsWithClear(clockings, downloading, url, clear);
         resultText = downloading.resultText;
         rejectedClockings = downloading.download && downloading.download->counts
                                 ? downloading.download->counts->keptAside

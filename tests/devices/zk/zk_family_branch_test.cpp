@@ -29,7 +29,7 @@ protected:
     explicit ZkBranch(devices::zk::ZkTimeouts timeouts = {1000ms, 500ms, 100ms})
         : client(timeouts) {
         families.add(model::DeviceFamily::ZkTeco,
-                     std::make_unique<devices::zk::ZkFamilyBranch>(app, client));
+                     std::make_unique<devices::zk::ZkFamilyBranch>(app, clockings, client));
         app.flags.UnattendedMode = true;
         app.settings.ClockImportExportDir[0] = folder.filePath("Data");
         app.settings.TransFileFormat[0] = "TXT";

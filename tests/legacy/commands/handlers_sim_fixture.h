@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "comms/program_clocking_store.h"
 #include "handler_test_support.h"
 
 #include "cloud/tempovant_cloud_api.h"
@@ -37,7 +38,7 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
-        comms::registerFamilyBranches(app, families, {exchange, services, cloud, push});
+        comms::registerFamilyBranches(app, families, {clockings, exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
@@ -89,6 +90,7 @@ protected:
     QStringList lines;
 
     legacy::commands::DetailsDispatch details{app};
+    comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app, cancel};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
