@@ -72,7 +72,7 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
     } else if (version) {
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
                                [&flags = m_app.flags] { return flags.stopTakesEffect(); });
-        CloudCall call{m_app,    requests,       *version, result, address,
+        CloudCall call{m_app,    requests,       *version, result,  address,
                        m_status, m_organisation, m_tables, session, m_clockings};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "comms/program_clocking_store.h"
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -58,7 +58,8 @@ protected:
     CloudSim sim;
     state::AppContext app;
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
+    cloud::TempovantCloudApi cloud{
+        app, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
     QString result;
 };
 

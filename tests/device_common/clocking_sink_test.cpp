@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "support/test_run_session.h"
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
+#include "support/test_run_session.h"
 
 namespace kl::device_common {
 namespace {

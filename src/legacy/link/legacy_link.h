@@ -16,8 +16,9 @@ namespace kl::legacy::link {
 class LegacyLink {
 public:
     // `runFiles` are the command-line result files the link writes its lines into.
-    LegacyLink(state::AppContext& app, ReplyHandlers& details, command_run::FamilyBranches& families,
-               RunFileLines& runFiles, TransportOptions options = {});
+    LegacyLink(state::AppContext& app, ReplyHandlers& details,
+               command_run::FamilyBranches& families, RunFileLines& runFiles,
+               TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 

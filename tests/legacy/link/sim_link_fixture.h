@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "comms/program_clocking_store.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
+#include "comms/program_clocking_store.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
