@@ -12,7 +12,8 @@ namespace kl::comms {
 FamilyRegistry::FamilyRegistry(state::AppContext& app)
     : m_unregistered(app, model::DeviceFamily::Legacy) {}
 
-void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<command_run::FamilyBranch> branch) {
+void FamilyRegistry::add(model::DeviceFamily family,
+                         std::unique_ptr<command_run::FamilyBranch> branch) {
     m_branches[family] = std::move(branch);
 }
 
@@ -25,10 +26,10 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
 
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
-    registry.add(model::DeviceFamily::Legacy,
-                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     app, peers.clockings, peers.legacyExchange, peers.resultFiles,
-                     peers.templates));
+    registry.add(
+        model::DeviceFamily::Legacy,
+        std::make_unique<legacy::commands::LegacyFamilyBranch>(
+            app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
                  std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
                                                             command_run::CancelToken(app.flags)));
@@ -37,8 +38,8 @@ void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
     registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
                                               app, peers.clockings, peers.resultFiles));
     registry.add(model::DeviceFamily::FaceTerminal,
-                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(
-                     app, peers.clockings, peers.resultFiles));
+                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.clockings,
+                                                                              peers.resultFiles));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {

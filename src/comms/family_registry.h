@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "comms/family_branches.h"
 #include "command_run/family_branch.h"
+#include "comms/family_branches.h"
 
 namespace kl::state {
 struct AppContext;

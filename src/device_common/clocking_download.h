@@ -6,7 +6,6 @@
 
 #include "device_common/clocking_sink.h"
 
-
 namespace kl::device_common {
 
 // What a device's side of a download had when asked for its next block.

@@ -6,9 +6,9 @@
 
 #include <QStringList>
 
-#include "comms/program_clocking_store.h"
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
+#include "comms/program_clocking_store.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"

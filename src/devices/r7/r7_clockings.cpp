@@ -246,8 +246,8 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
     return (fields + extras).join(u',');
 }
 
-bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call,
-                                QString& url, bool clear) {
+bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
+                                bool clear) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     if (!readPageSize(call, pageSize))

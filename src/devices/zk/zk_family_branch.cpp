@@ -305,7 +305,8 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
     qint32 shift = 0;
     QString failure;
     if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
+        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+                                         failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);

@@ -209,9 +209,8 @@ void DownloadClockingsList(benchmark::State& state) {
         kl::test::resetPeak();
         state.ResumeTiming();
 
-        const bool done =
-            cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result, address,
-                                       &*session);
+        const bool done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result,
+                                                     address, &*session);
 
         state.PauseTiming();
         state.counters["done"] = done && result.startsWith(u"Downloaded"_s);

@@ -36,8 +36,8 @@
 #include "scheduler/repeat_sequence_runner.h"
 #include "support/dashboard_fixture.h"
 #include "support/smtp_sink.h"
-#include "support/unanswered_port.h"
 #include "support/test_run_session.h"
+#include "support/unanswered_port.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ enum class Peer { Slow, Silent, Unanswered };
 class Rig : public kl::test::CommsFixture {
 public:
     using CommsFixture::app;
-    using CommsFixture::sim;
     using CommsFixture::clockings;
+    using CommsFixture::sim;
 
     void TestBody() override {}
 

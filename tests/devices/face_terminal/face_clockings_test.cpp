@@ -773,8 +773,7 @@ TEST_F(FaceDownloadTest, AFailedSaveKeepsItsBlockAndTheRestOnTheTerminal) {
     const QStringList progress = progressLines();
     ASSERT_EQ(progress.size(), 2);
     EXPECT_EQ(progress[0], "Clock # 1.2 > Received Block 1 (50 transactions) > Saved");
-    EXPECT_EQ(progress[1],
-              "Clock # 1.2 > Received Block 2 (50 transactions) > " + resultText);
+    EXPECT_EQ(progress[1], "Clock # 1.2 > Received Block 2 (50 transactions) > " + resultText);
     EXPECT_EQ(sim->records().size(), 70);
     EXPECT_EQ(requests("/newDeleteRecordsByUnixTime").size(), 1);
 }
@@ -1086,7 +1085,8 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
 TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
     FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true)) << downloading.resultText.toStdString();
+    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+        << downloading.resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     QByteArray exported;
     for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))
