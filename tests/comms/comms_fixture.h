@@ -9,6 +9,7 @@
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
@@ -72,7 +73,7 @@ protected:
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
         comms::registerFamilyBranches(app, families,
-                                      {clockings, exchange, resultFiles, cloud, templates});
+                                      {data, clockings, exchange, resultFiles, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -166,6 +167,7 @@ protected:
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};

@@ -139,13 +139,14 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
                                serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
-        if (!legacy::link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload,
-                                                       failure))
+        if (!legacy::link::legacyDaylightSavingPayload(m_app.TimeZoneTable, session.clock,
+                                                       run.CurrentPayload, failure))
             return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
-        if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
+        if (!legacy::link::clockTimeShiftMinutes(
+                m_app.reporter, m_app.settings, m_app.TimeZoneTable, session.clock, shift, failure))
             return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
                                      failure);
         if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))

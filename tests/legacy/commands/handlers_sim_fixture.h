@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "handler_test_support.h"
 
 #include "cloud/tempovant_cloud_api.h"
@@ -38,7 +39,8 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
-        comms::registerFamilyBranches(app, families, {clockings, exchange, services, cloud, push});
+        comms::registerFamilyBranches(app, families,
+                                      {data, clockings, exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
@@ -90,6 +92,7 @@ protected:
     QStringList lines;
 
     legacy::commands::DetailsDispatch details{app};
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app, cancel};
     platform::io::SerialChannel comTimeClock;

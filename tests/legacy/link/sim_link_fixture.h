@@ -7,6 +7,7 @@
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
@@ -141,8 +142,8 @@ protected:
                 app, cancel, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
                 app, cancel, clocks, services, *m_transports, timeout, families);
-            comms::registerFamilyBranches(app, families,
-                                          {clockings, *m_exchange, services, cloud, templates});
+            comms::registerFamilyBranches(
+                app, families, {data, clockings, *m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -185,6 +186,7 @@ protected:
     // STOP as the program's waits see it.
     command_run::CancelToken cancel{app.flags};
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     cloud::TempovantCloudApi cloud{app, cancel};
     legacy::commands::NotBuiltTemplatePush templates{app};
