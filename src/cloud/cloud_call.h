@@ -8,6 +8,7 @@
 #include "cloud/cloud_address.h"
 #include "cloud/cloud_status.h"
 #include "cloud/cloud_subscription_record.h"
+#include "command_run/cancel_token.h"
 #include "model/data_records.h"
 #include "model/download_verdict.h"
 #include "model/employee_record.h"
@@ -56,6 +57,8 @@ struct CloudCall {
     // The clock a clocking download serves, with its deadline and STOP; none outside the
     // per-clock dispatch.
     const command_run::RunSession* session;
+    // STOP as the call sees it: the session's, or outside a clock's command the dispatcher's.
+    const command_run::CancelToken cancel;
     // Where a clocking download keeps what it brings; none outside the comms engine.
     device_common::ClockingStore* clockings;
     std::optional<CloudRunError> runError = {};

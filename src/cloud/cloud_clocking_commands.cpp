@@ -13,6 +13,7 @@
 #include "cloud/cloud_clocking_messages.h"
 #include "cloud/cloud_requests.h"
 #include "cloud/cloud_upload_queue.h"
+#include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
@@ -22,7 +23,6 @@
 #include "model/clock_record.h"
 #include "platform/append_transaction.h"
 #include "platform/atomic_file.h"
-#include "command_run/run_session.h"
 #include "platform/clock.h"
 #include "settings/clock_names.h"
 #include "settings/data_paths.h"
@@ -58,13 +58,9 @@ QString timesheetsUrl(const CloudCall& call, const QString& resource,
     return callUrl(call, u"Timesheets"_s, resource, parameters);
 }
 
-bool stopRequested(const CloudCall& call) {
-    return call.session ? call.session->stopped() : call.app.flags.stopTakesEffect();
-}
-
 // A request STOP abandoned says so in the result.
 bool failedOrStopped(CloudCall& call) {
-    if (stopRequested(call))
+    if (call.cancel.stopped())
         addNote(call.result, platform::http::HttpStoppedError);
     return false;
 }
@@ -618,7 +614,7 @@ bool runUploadClockingsToCloud(CloudCall& call) {
     if (const qsizetype unsettled = takeUnsettledBatch())
         sayBatchMayBeStoredTwice(call, unsettled);
     for (int batch = 0; batch < MaxUploadBatches; ++batch) {
-        if (stopRequested(call)) {
+        if (call.cancel.stopped()) {
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }

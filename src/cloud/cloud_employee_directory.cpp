@@ -30,7 +30,7 @@ bool blnAPIvV2GetEmployees(CloudCall& call) {
     const model::ExtDbSettingsRecord& link = call.app.ExtDbSettings;
     QString previousPage;
     for (int page = 1; page <= MaxEmployeePages; ++page) {
-        if (call.app.flags.StopRequested) {
+        if (call.cancel.stopped()) {
             addNote(call.result, u"Download stopped"_s);
             return false;
         }

@@ -66,7 +66,7 @@ model::CommandOutcome CloudFamilyBranch::sendCommand(command_run::RunSession& se
     } else {
         const QString separator =
             command == Command::DownloadWithClear ? u" -  > "_s : u"  -  > "_s;
-        outcome.reason = failureReason(outcome.resultText);
+        outcome.reason = failureReason(outcome.resultText, session.cancel);
         show(familyName() + separator + outcome.reason);
     }
     return outcome;
@@ -87,13 +87,14 @@ CloudFamilyBranch::takeOverLegacyRequest(qint16, const QString& requestCode, QSt
         return Takeover::Served;
     }
     show(familyName() + u"  -  > "_s + m_cloud.lastStatusText());
-    failure = failureReason(result);
+    failure = failureReason(result, m_cancel);
     return Takeover::Failed;
 }
 
-QString CloudFamilyBranch::failureReason(const QString& resultText) {
+QString CloudFamilyBranch::failureReason(const QString& resultText,
+                                         const command_run::CancelToken& cancel) {
     // A run STOP ended says so rather than the status of a request it abandoned.
-    if (m_app.flags.StopRequested)
+    if (cancel.stopped())
         return platform::http::HttpStoppedError;
     // A command that failed after the service answered OK (a page that could not be read, an
     // acknowledgement that went wrong) is explained by its own notes, not by that OK.

@@ -19,20 +19,24 @@ using model::CommandCode;
 // legacy uploads are nothing a cloud clock takes.
 class CloudFamilyBranch final : public command_run::FamilyBranch {
 public:
-    CloudFamilyBranch(state::AppContext& app, legacy::link::LinkCloudService& cloud)
-        : m_app(app), m_cloud(cloud) {}
+    // `cancel` is STOP for the legacy requests the branch takes over, which come without a
+    // session of their own.
+    CloudFamilyBranch(state::AppContext& app, legacy::link::LinkCloudService& cloud,
+                      command_run::CancelToken cancel)
+        : m_app(app), m_cloud(cloud), m_cancel(cancel) {}
 
     model::CommandOutcome sendCommand(command_run::RunSession& session) override;
     Takeover takeOverLegacyRequest(qint16 clockIndex, const QString& requestCode,
                                    QString& failure) override;
 
 private:
-    // Why a command failed, given its result text.
-    QString failureReason(const QString& resultText);
+    // Why a command failed, given its result text and the STOP it ran under.
+    QString failureReason(const QString& resultText, const command_run::CancelToken& cancel);
     void show(const QString& text);
 
     state::AppContext& m_app;
     legacy::link::LinkCloudService& m_cloud;
+    const command_run::CancelToken m_cancel;
 };
 
 } // namespace kl::cloud

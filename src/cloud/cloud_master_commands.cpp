@@ -58,7 +58,7 @@ bool uploadInBatches(CloudCall& call, std::vector<Record>& table, const QString&
                      void (*update)(const QString&, std::vector<Record>&, qsizetype, qint32&)) {
     const qsizetype batches = (qsizetype(table.size()) + MasterBatchSize - 1) / MasterBatchSize;
     for (qsizetype offset = 0; offset < qsizetype(table.size());) {
-        if (call.app.flags.StopRequested) {
+        if (call.cancel.stopped()) {
             addNote(call.result, u"Upload stopped"_s);
             return false;
         }
@@ -90,7 +90,7 @@ bool downloadJobList(CloudCall& call, const QString& levels, const QString& clos
     jobs.clear();
     QString previousPage;
     for (int page = 1;; ++page) {
-        if (call.app.flags.StopRequested) {
+        if (call.cancel.stopped()) {
             addNote(call.result, u"Download stopped"_s);
             return false;
         }

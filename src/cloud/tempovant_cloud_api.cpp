@@ -6,6 +6,7 @@
 #include "cloud/cloud_clocking_commands.h"
 #include "cloud/cloud_master_commands.h"
 #include "cloud/cloud_requests.h"
+#include "command_run/run_session.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
@@ -36,9 +37,10 @@ QString nowText() {
 
 } // namespace
 
-TempovantCloudApi::TempovantCloudApi(state::AppContext& app, platform::http::HttpTimeouts timeouts,
+TempovantCloudApi::TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
+                                     platform::http::HttpTimeouts timeouts,
                                      device_common::ClockingStore* clockings)
-    : m_app(app), m_timeouts(timeouts), m_clockings(clockings) {
+    : m_app(app), m_cancel(cancel), m_timeouts(timeouts), m_clockings(clockings) {
     m_flows[model::Command::Poll] = runStatusPoll;
     m_flows[model::Command::DownloadWithClear] = runDownloadClockings;
     m_flows[model::Command::UploadClockingsToCloud] = runUploadClockingsToCloud;
@@ -70,10 +72,11 @@ bool TempovantCloudApi::blnTempovantCloudAPI(model::CommandCode command, QString
             u"the cloud address \"%1\" is not an https address with a host, and the "
             u"account key is sent over https only"_s.arg(m_app.ExtDbSettings.APIEndPointURL);
     } else if (version) {
+        const command_run::CancelToken cancel = session ? session->cancel : m_cancel;
         CloudRequests requests(m_app.log, m_app.ExtDbSettings.ConsumerKey, m_timeouts,
-                               [&flags = m_app.flags] { return flags.stopTakesEffect(); });
-        CloudCall call{m_app,    requests,       *version, result, address,
-                       m_status, m_organisation, m_tables, session, m_clockings};
+                               [cancel] { return cancel.stopped(); });
+        CloudCall call{m_app,          requests, *version, result, address,    m_status,
+                       m_organisation, m_tables, session,  cancel, m_clockings};
         succeeded = runCommand(command, call);
         m_downloadFailure = call.downloadFailure;
         if (!requests.answered() ||

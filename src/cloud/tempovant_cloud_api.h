@@ -24,11 +24,12 @@ inline constexpr platform::http::HttpTimeouts CloudTimeouts{std::chrono::seconds
 // which the cloud icon shows, and ExtDbSettings.GetClockersStatus.
 class TempovantCloudApi final : public legacy::link::LinkCloudService {
 public:
-    // A clocking download keeps what it brings in `clockings`; without one (the settings
-    // windows' checks) a download is refused.
-    explicit TempovantCloudApi(state::AppContext& app,
-                               platform::http::HttpTimeouts timeouts = CloudTimeouts,
-                               device_common::ClockingStore* clockings = nullptr);
+    // `cancel` is STOP for the commands run outside a clock's command (without a session). A
+    // clocking download keeps what it brings in `clockings`; without one (the settings windows'
+    // checks) a download is refused.
+    TempovantCloudApi(state::AppContext& app, command_run::CancelToken cancel,
+                      platform::http::HttpTimeouts timeouts = CloudTimeouts,
+                      device_common::ClockingStore* clockings = nullptr);
 
     // Runs `command`: true when its flow reached a successful end or the command does not
     // apply here (skipped); false when it failed, ran no request in this mode, or met a
@@ -62,6 +63,7 @@ private:
     void recordOutcome(bool succeeded);
 
     state::AppContext& m_app;
+    const command_run::CancelToken m_cancel;
     platform::http::HttpTimeouts m_timeouts;
     device_common::ClockingStore* m_clockings;
     ApiStatusRecord m_status;

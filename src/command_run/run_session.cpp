@@ -13,7 +13,7 @@ QDateTime downloadDeadline(const QDateTime& start, qint32 timeoutSeconds) {
 RunSession::RunSession(const model::ClockRecord& clock, qint16 clockIndex,
                        model::CommandCode command, CancelToken cancel, RunReporter& reporter)
     : clock(clock), clockIndex(clockIndex), command(command),
-      deadline(downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds)),
-      cancel(cancel), reporter(reporter) {}
+      deadline(downloadDeadline(platform::Clock::nowUtc(), clock.TimeoutSeconds)), cancel(cancel),
+      reporter(reporter) {}
 
 } // namespace kl::command_run

@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 
-#include "model/clock_record.h"
-#include "model/command_code.h"
 #include "command_run/cancel_token.h"
 #include "command_run/run_reporter.h"
+#include "model/clock_record.h"
+#include "model/command_code.h"
 
 namespace kl::command_run {
 

@@ -2,9 +2,9 @@
 
 #include "base/clock_message.h"
 #include "base/error_numbers.h"
+#include "command_run/family_branch.h"
 #include "comms/clock_run_reporter.h"
 #include "comms/dashboard_selection.h"
-#include "command_run/family_branch.h"
 #include "device_common/comms_failures.h"
 #include "device_common/download_verdict.h"
 #include "export/clocking_save.h"
@@ -64,9 +64,8 @@ model::CommandOutcome ClockDispatch::runOnClock(qint16 clockIndex, model::Comman
         run.TemplateAvailable = 0;
 
     const QString unusable = unusableAddress(clockIndex);
-    const model::CommandOutcome outcome =
-        keptOutcome(run, unusable.isEmpty() ? sendToBranch(clockIndex, command)
-                                            : notSentOutcome(unusable));
+    const model::CommandOutcome outcome = keptOutcome(
+        run, unusable.isEmpty() ? sendToBranch(clockIndex, command) : notSentOutcome(unusable));
     const std::optional<model::ClockingCounts> counts =
         outcome.download ? outcome.download->counts : std::nullopt;
     if (counts)

@@ -8,9 +8,10 @@
 namespace kl::comms {
 
 CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions transport)
-    : m_details(app), m_clockings(app), m_cloud(app, cloud::CloudTimeouts, &m_clockings),
-      m_runFiles(app), m_families(app),
-      m_link(app, m_details, m_families, m_runFiles, std::move(transport)),
+    : m_details(app), m_clockings(app), m_data(app),
+      m_cloud(app, command_run::CancelToken(app.flags), cloud::CloudTimeouts, &m_clockings),
+      m_runFiles(app), m_families(app), m_link(app, command_run::CancelToken(app.flags), m_details,
+                                               m_families, m_runFiles, std::move(transport)),
       m_templates(app,
                   [this](qint16 clockIndex, model::CommandCode command, qint32 employeeIndex) {
                       return m_engine->subStartCommsWithinRun(clockIndex, command, employeeIndex);
@@ -18,8 +19,9 @@ CommsWiring::CommsWiring(state::AppContext& app, legacy::link::TransportOptions 
       m_neighbours(app.reporter),
       m_engine(std::make_unique<CommsEngine>(
           app, m_details, DispatchPeers{m_families, m_link.exchange(), m_link.services()})) {
-    registerFamilyBranches(app, m_families,
-                           {m_clockings, m_link.exchange(), m_link.services(), m_cloud, m_templates});
+    registerFamilyBranches(
+        app, m_families,
+        {m_data, m_clockings, m_link.exchange(), m_link.services(), m_cloud, m_templates});
     QObject::connect(&m_details, &legacy::commands::DetailsDispatch::replyReceived, &app.lamps,
                      &base::StatusLamps::subShowClockReceiveLight);
 }

@@ -5,6 +5,7 @@
 #include "comms/dashboard_neighbours.h"
 #include "comms/family_registry.h"
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "comms/run_files.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
@@ -37,6 +38,7 @@ public:
 private:
     legacy::commands::DetailsDispatch m_details;
     ProgramClockingStore m_clockings;
+    ProgramDataStore m_data;
     cloud::TempovantCloudApi m_cloud;
     RunFiles m_runFiles;
     FamilyRegistry m_families;

@@ -169,6 +169,10 @@ private:
     void tmrRunWizard_Timer();
     app::clsSelection& newSelection();
     void report(const QString& procedure, qint64 number, const QString& description);
+    // Writes `text` to the audit log.
+    void audit(const QString& text);
+    // The line that says a download that clears was not started, and why.
+    QString downloadAbortedText() const;
     void setButtons(const DashboardButtons& buttons);
 
     state::AppContext& m_app;

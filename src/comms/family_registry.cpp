@@ -5,13 +5,15 @@
 #include "devices/r7/r7_family_branch.h"
 #include "devices/zk/zk_family_branch.h"
 #include "legacy/commands/legacy_family_branch.h"
+#include "state/app_context.h"
 
 namespace kl::comms {
 
 FamilyRegistry::FamilyRegistry(state::AppContext& app)
     : m_unregistered(app, model::DeviceFamily::Legacy) {}
 
-void FamilyRegistry::add(model::DeviceFamily family, std::unique_ptr<command_run::FamilyBranch> branch) {
+void FamilyRegistry::add(model::DeviceFamily family,
+                         std::unique_ptr<command_run::FamilyBranch> branch) {
     m_branches[family] = std::move(branch);
 }
 
@@ -24,19 +26,20 @@ command_run::FamilyBranch& FamilyRegistry::branchOf(model::DeviceFamily family) 
 
 void registerFamilyBranches(state::AppContext& app, FamilyRegistry& registry,
                             const FamilyPeers& peers) {
-    registry.add(model::DeviceFamily::Legacy,
-                 std::make_unique<legacy::commands::LegacyFamilyBranch>(
-                     app, peers.clockings, peers.legacyExchange, peers.resultFiles,
-                     peers.templates));
+    registry.add(
+        model::DeviceFamily::Legacy,
+        std::make_unique<legacy::commands::LegacyFamilyBranch>(
+            app, peers.clockings, peers.legacyExchange, peers.resultFiles, peers.templates));
     registry.add(model::DeviceFamily::Cloud,
-                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud));
+                 std::make_unique<cloud::CloudFamilyBranch>(app, peers.cloud,
+                                                            command_run::CancelToken(app.flags)));
     registry.add(model::DeviceFamily::ZkTeco,
                  std::make_unique<devices::zk::ZkFamilyBranch>(app, peers.clockings));
     registry.add(model::DeviceFamily::R7, std::make_unique<devices::r7::R7FamilyBranch>(
                                               app, peers.clockings, peers.resultFiles));
     registry.add(model::DeviceFamily::FaceTerminal,
-                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(
-                     app, peers.clockings, peers.resultFiles));
+                 std::make_unique<devices::face_terminal::FaceTerminalBranch>(app, peers.clockings,
+                                                                              peers.resultFiles));
 }
 
 devices::zk::ZkSdkInterface* zkClockOf(FamilyRegistry& registry) {

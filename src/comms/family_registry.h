@@ -3,11 +3,14 @@
 #include <map>
 #include <memory>
 
-#include "comms/family_branches.h"
 #include "command_run/family_branch.h"
+#include "comms/family_branches.h"
 
 namespace kl::state {
 struct AppContext;
+}
+namespace kl::command_run {
+class ProgramData;
 }
 namespace kl::device_common {
 class ClockingStore;
@@ -49,6 +52,7 @@ private:
 
 // What the branches of the program's families are wired to.
 struct FamilyPeers {
+    command_run::ProgramData& data;
     device_common::ClockingStore& clockings;
     legacy::link::LegacyExchange& legacyExchange;
     legacy::link::LinkServices& resultFiles;

@@ -33,7 +33,7 @@ private:
     bool takeBlock(FetchedBlock& block);
     void markEndDue();
     void holdStopForClear();
-    bool clearAfterLastBlock();
+    Ending clearAfterLastBlock();
     void count(const SinkResult& result);
     Ending fail(const QString& failure, DownloadReport::Stage stage);
     void logRepeated() const;
@@ -102,13 +102,13 @@ Ending Driver::takeBlocks() {
                 markEndDue();
             }
             m_listedWhole = true;
-            return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
+            return clearAfterLastBlock();
         }
         m_report.served += block.records.size();
         if (!takeBlock(block))
             return Ending::Failed;
         if (block.last)
-            return clearAfterLastBlock() ? Ending::Complete : Ending::Failed;
+            return clearAfterLastBlock();
     }
 }
 
@@ -151,16 +151,21 @@ void Driver::holdStopForClear() {
 }
 
 // The request of a device that lets go of a whole download at once, when anything was saved.
-bool Driver::clearAfterLastBlock() {
+Ending Driver::clearAfterLastBlock() {
     if (!std::exchange(m_endDue, false))
-        return true;
+        return Ending::Complete;
     holdStopForClear();
     const ClearAnswer answer = m_source.clear({});
+    // Asked while the hold still stands: STOP may have broken off only a request it was not
+    // held off from, that of a download that does not clear, and that is no failure of the
+    // device's.
+    const bool stopped = m_session.stopped();
     m_clearing.reset();
     if (answer.cleared)
-        return true;
-    fail(answer.failure, Stage::Clearing);
-    return false;
+        return Ending::Complete;
+    if (stopped)
+        return Ending::Stopped;
+    return fail(answer.failure, Stage::Clearing);
 }
 
 void Driver::count(const SinkResult& result) {

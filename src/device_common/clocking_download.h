@@ -6,7 +6,6 @@
 
 #include "device_common/clocking_sink.h"
 
-
 namespace kl::device_common {
 
 // What a device's side of a download had when asked for its next block.
@@ -56,7 +55,7 @@ public:
     // then only ends the device's transfer. A download that STOP, a failed fetch or a ceiling
     // ends before its last block makes no such request, whether it clears or not; only a
     // download that clears holds STOP off from its last block's save until the request is
-    // answered.
+    // answered. A request STOP broke off ends the download as stopped, not failed.
     virtual bool clearsAfterLastBlock() const { return false; }
     // How many records the device said it holds; 0 when it does not say.
     virtual qint64 claimedCount() const { return 0; }

@@ -291,8 +291,7 @@ bool ClockingSink::keepOut(platform::AppendTransaction& unit,
                            const exporting::RejectedLines& keptOut, SinkResult& result) const {
     QString path;
     QString failure;
-    if (!m_store.rejectFilePath(path, failure) ||
-        !unit.append(path, keptOut.records(), failure)) {
+    if (!m_store.rejectFilePath(path, failure) || !unit.append(path, keptOut.records(), failure)) {
         result.failure = u"Failed to save clockings to file! "_s + failure;
         return false;
     }

@@ -25,8 +25,7 @@ public:
     // Adds `text` to the export files and, with `archive`, the archive copies, within `unit`,
     // made durable with one sync (exporting::saveClockings).
     virtual exporting::ClockingSaveResult save(const exporting::ClockingText& text,
-                                               platform::AppendTransaction& unit,
-                                               bool archive) = 0;
+                                               platform::AppendTransaction& unit, bool archive) = 0;
     // The reject file's path; false, with the reason, when the settings give it no folder.
     virtual bool rejectFilePath(QString& path, QString& failure) = 0;
     // Runs `write`; a library exception (memory running out for a huge backlog) is reported as

@@ -13,18 +13,17 @@ struct RunFlags {
     // The holds the re-sync pause must leave in place when it ends.
     bool SettingsOpen = false;
     bool ExitUnderWay = false;
-    // STOP: every clock loop, paging loop and reply wait ends when it is set.
+    // STOP: every clock loop, paging loop and reply wait ends when it is set. The work below the
+    // comms engine and the windows reads it through a command_run::CancelToken.
     bool StopRequested = false;
     // True while settings and lists are being reloaded, so change handlers stay quiet.
     bool SettingsLoading = false;
     // Set for one command run; a start while it is set does nothing.
     bool CommsBusy = false;
     // True while the clear or acknowledgement of a block already saved is on its way: a block
-    // saved and left on the device would come down again, so STOP waits for the answer.
+    // saved and left on the device would come down again, so STOP waits for the answer. Set by
+    // command_run::CancelToken::Hold alone; the token's stopped() reads both flags.
     bool ClearingSavedBlock = false;
-
-    // STOP ends waits and loops now: at once, but never between a block's save and its clear.
-    bool stopTakesEffect() const { return StopRequested && !ClearingSavedBlock; }
 };
 
 } // namespace kl::model

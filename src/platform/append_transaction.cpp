@@ -1,10 +1,9 @@
+// The order of a unit's journal writes, file writes and flushes is what keeps it whole through
+// a crash, so the unit reads in one file; which journals are held is append_journals_held.cpp.
 #include "platform/append_transaction.h"
 
 #include <algorithm>
 #include <future>
-#include <map>
-#include <mutex>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,58 +15,12 @@
 #include <QFileInfo>
 
 #include "platform/append_journal.h"
+#include "platform/append_journals_held.h"
 #include "platform/atomic_file.h"
 #include "platform/event_pump.h"
 #include "platform/own_file.h"
 
 namespace kl::platform {
-
-namespace {
-
-// The journals that units of this program hold now, and the files that units left to flush
-// (with the size of their journal), by journal.
-struct HeldFile {
-    QString path;
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-struct LeftToFlush {
-    qint64 journalSize = 0;
-    std::vector<HeldFile> files;
-};
-std::mutex journalsHeldLock;
-std::set<QString> journalsHeld;
-std::map<QString, LeftToFlush> leftToFlush;
-
-// False when another unit holds `journalPath` already.
-bool holdJournal(const QString& journalPath) {
-    const std::lock_guard lock(journalsHeldLock);
-    return journalsHeld.insert(journalPath).second;
-}
-
-void releaseJournal(const QString& journalPath) {
-    const std::lock_guard lock(journalsHeldLock);
-    journalsHeld.erase(journalPath);
-}
-
-void leaveToFlush(const QString& journalPath, LeftToFlush left) {
-    const std::lock_guard lock(journalsHeldLock);
-    leftToFlush[journalPath] = std::move(left);
-}
-
-// What earlier units left to flush on `journalPath`; false when they left nothing.
-bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left) {
-    const std::lock_guard lock(journalsHeldLock);
-    const auto found = leftToFlush.find(journalPath);
-    if (found == leftToFlush.end())
-        return false;
-    left = std::move(found->second);
-    leftToFlush.erase(found);
-    return true;
-}
-
-} // namespace
 
 AppendTransaction::AppendTransaction(AppendJournal journal)
     : m_journalSpec(std::move(journal)), m_journalHeldElsewhere(!holdJournal(m_journalSpec.path)) {

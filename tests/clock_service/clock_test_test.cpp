@@ -1,6 +1,6 @@
-#include "comms/program_clocking_store.h"
 #include "clock_service/clock_test.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"

@@ -1,8 +1,8 @@
 #include <QFile>
 
-#include "comms/program_clocking_store.h"
 #include "clock_service/factory_tools.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/no_result_files.h"

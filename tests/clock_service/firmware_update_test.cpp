@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QJsonDocument>
 
-#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ftp.h"
 #include "clock_service/firmware_update.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "support/ftp_server.h"
@@ -47,7 +47,8 @@ protected:
         clock_service::cmdFirmwareUpload(
             app,
             [this](qint16 index, model::CommandCode command) {
-                return comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, index, command));
+                return comms::keptOutcome(app.run,
+                                          kl::test::sendToBranch(app, branch, index, command));
             },
             0, windowClock, timing);
     }

@@ -4,13 +4,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "comms/program_clocking_store.h"
 #include "clock_service/clock_ping.h"
 #include "clock_service/direction_mode.h"
 #include "clock_service/service_buttons.h"
 #include "clock_service/site_clock_change.h"
 #include "clock_service/zk_admin_removal.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/r7/r7_family_branch.h"
 #include "devices/r7/r7_fixture.h"
 #include "devices/zk/vf_series_sim.h"

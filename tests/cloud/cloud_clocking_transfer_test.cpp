@@ -132,8 +132,10 @@ protected:
     // requests have the generous bound, so only STOP ends one the simulator holds back.
     bool runStoppedAt(kl::model::CommandCode command, const kl::test::CloudSim& peer,
                       const QString& path, qsizetype count) {
-        kl::cloud::TempovantCloudApi patient{
-            app, {kl::test::GenerousWait, kl::test::GenerousWait}, &clockings};
+        kl::cloud::TempovantCloudApi patient{app,
+                                             kl::command_run::CancelToken(app.flags),
+                                             {kl::test::GenerousWait, kl::test::GenerousWait},
+                                             &clockings};
         QTimer stop;
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (requestsTo(peer, path) >= count)
@@ -530,8 +532,10 @@ TEST_F(CloudClockingTransfer, AKillBetweenASaveAndItsAcknowledgementLosesAndDoub
     const pid_t program = ::fork();
     ASSERT_GE(program, 0);
     if (program == 0) {
-        kl::cloud::TempovantCloudApi patient{
-            app, {kl::test::GenerousWait, kl::test::GenerousWait}, &clockings};
+        kl::cloud::TempovantCloudApi patient{app,
+                                             kl::command_run::CancelToken(app.flags),
+                                             {kl::test::GenerousWait, kl::test::GenerousWait},
+                                             &clockings};
         QString address;
         kl::test::TestRunSession session(app, 0, Command::DownloadClockingsFromCloud);
         patient.blnTempovantCloudAPI(Command::DownloadClockingsFromCloud, result, address,
@@ -727,6 +731,7 @@ TEST_F(CloudUpload, KillsAtRandomDuringAnUploadLeaveNoDuplicateUnsaid) {
         ASSERT_GE(program, 0);
         if (program == 0) {
             kl::cloud::TempovantCloudApi patient{app,
+                                                 kl::command_run::CancelToken(app.flags),
                                                  {kl::test::GenerousWait, kl::test::GenerousWait}};
             QString address;
             patient.blnTempovantCloudAPI(Command::UploadClockingsToCloud, result, address);

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "comms/program_clocking_store.h"
 #include "cloud/cloud_sim.h"
 #include "cloud/tempovant_cloud_api.h"
+#include "comms/program_clocking_store.h"
 #include "state/app_context.h"
 #include "support/pinned_clock.h"
 #include "support/scripted_dialogs.h"
@@ -57,8 +57,11 @@ protected:
     ScriptedDialogs dialogs;
     CloudSim sim;
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
+    cloud::TempovantCloudApi cloud{
+        app, cancel, {std::chrono::seconds(2), std::chrono::seconds(2)}, &clockings};
     QString result;
 };
 

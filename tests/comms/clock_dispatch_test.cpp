@@ -1,8 +1,8 @@
 #include "comms/comms_fixture.h"
 
+#include "command_run/family_branch.h"
 #include "comms/clock_dispatch.h"
 #include "model/device_family.h"
-#include "command_run/family_branch.h"
 
 namespace kl::test {
 namespace {

@@ -6,9 +6,10 @@
 
 #include <QStringList>
 
-#include "comms/program_clocking_store.h"
 #include "comms/comms_engine.h"
 #include "comms/family_registry.h"
+#include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
@@ -72,7 +73,7 @@ protected:
         zone.ZoneName = "Local";
         app.TimeZoneTable.push_back(zone);
         comms::registerFamilyBranches(app, families,
-                                      {clockings, exchange, resultFiles, cloud, templates});
+                                      {data, clockings, exchange, resultFiles, cloud, templates});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&engine.progress(), &comms::DashboardProgress::changed,
                          [this] { progressLabels << engine.progress().display().Label; });
@@ -157,6 +158,8 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2022, 3, 5), QTime(8, 1, 2))};
     ScriptedDialogs dialogs;
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     // The Details handlers of the test, by command; a command without one gets an empty
     // payload and the reply's payload as its result text.
     std::map<model::CommandCode, legacy::commands::PlainDetailsHandler> handlers;
@@ -164,16 +167,18 @@ protected:
     std::map<model::CommandCode, legacy::commands::PlainSessionDetailsHandler> sessionHandlers;
     legacy::commands::DetailsDispatch details{app, forwardingTable()};
     ScriptedCloud cloud;
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingServices resultFiles;
     legacy::link::ReplyTimeout timeout{app, clocks, resultFiles};
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
-    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
-                                              timeout, details, resultFiles};
+    legacy::link::LegacyTransports transports{app,       cancel,  clocks,  comTimeClock,
+                                              reception, timeout, details, resultFiles};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app, clocks, resultFiles, transports, timeout, families};
+    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  resultFiles,
+                                          transports, timeout, families};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::CommsEngine engine{app, details, comms::DispatchPeers{families, exchange, resultFiles}};
     QStringList progressLabels;

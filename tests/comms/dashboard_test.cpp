@@ -1,3 +1,5 @@
+// The dashboard's cases in one file, as they share one fixture: the dashboard loaded as the
+// program loads it, its load, the runs it starts, STOP, Settings and the exit.
 #include <algorithm>
 #include <stdexcept>
 

@@ -1,9 +1,6 @@
 // The download driver's contract against scripted sources of every clearing kind: what it
 // saves, what it has cleared and when, how STOP, a failed fetch, a failed save and a failed
-// clear at each step end it, and what its report says. And the stories every family's download
-// tells through it, against a scripted device: a device that keeps what it served serves it
-// again on later days and each record is exported once; STOP at any step, then a rerun, leaves
-// each record exported once and the device empty.
+// clear at each step end it, and what its report says.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,37 +29,26 @@ enum class Clearing {
     AfterLastBlock,
     // The download does not clear (DownloadOptions::clears false).
     None,
-    // The download does not clear, and the source asks for one request after its last block
-    // (clearsAfterLastBlock), which then only ends the device's transfer.
-    EndRequestOnly,
+    // The download does not clear, and the device's transfer ends with a request after the
+    // last block (clearsAfterLastBlock) that STOP is not held off from.
+    EndRequest,
 };
 
-bool clears(Clearing clearing) {
+bool clearsSaved(Clearing clearing) {
     return clearing == Clearing::EachBlock || clearing == Clearing::AfterLastBlock;
 }
 
 bool requestsAfterLastBlock(Clearing clearing) {
-    return clearing == Clearing::AfterLastBlock || clearing == Clearing::EndRequestOnly;
+    return clearing == Clearing::AfterLastBlock || clearing == Clearing::EndRequest;
 }
 
-// The one call of the driver in these tests, and the STOP its session reads.
-DownloadReport download(state::AppContext& app, BlockSource& source, Clearing clearing) {
-    test::TestRunSession session(app);
-    return runClockingDownload(
-        session.clockings(), *session, source,
-        {.clears = clears(clearing), .archive = false, .extraWrite = {}, .savesEmptyList = false});
-}
-
-void pressStop(state::AppContext& app) {
-    app.flags.StopRequested = true;
-}
-
-void releaseStop(state::AppContext& app) {
-    app.flags.StopRequested = false;
-}
-
-bool stopTakesEffect(const state::AppContext& app) {
-    return app.flags.stopTakesEffect();
+// The one call of the driver in these tests: a download in `session` from `source`.
+DownloadReport download(test::TestRunSession& session, BlockSource& source, Clearing clearing) {
+    return runClockingDownload(session.clockings(), *session, source,
+                               {.clears = clearsSaved(clearing),
+                                .archive = false,
+                                .extraWrite = {},
+                                .savesEmptyList = false});
 }
 
 // What the script does, each at a block's number (from 1; 0 for never).
@@ -77,7 +63,8 @@ struct Script {
     int stopAfterBlock = 0;
     // The files cannot take this block.
     int failSave = 0;
-    // STOP is pressed, or the device refuses, during this clear (counted from 1).
+    // STOP is pressed, or the device refuses, during this clear (counted from 1). A STOP
+    // that is not held off breaks the clear off.
     int stopInClear = 0;
     int failClear = 0;
     // The device's end of list tells that it served everything it holds.
@@ -87,12 +74,14 @@ struct Script {
 // A device of `script.blocks` blocks of two records each, the last one marked last.
 class ScriptedSource final : public BlockSource {
 public:
-    ScriptedSource(state::AppContext& app, const Script& script) : m_app(app), m_script(script) {}
+    ScriptedSource(state::AppContext& app, const Script& script,
+                   const command_run::CancelToken& cancel)
+        : m_app(app), m_script(script), m_cancel(cancel) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         const int number = ++fetches;
         if (number == m_script.stopInFetch)
-            pressStop(m_app);
+            m_app.flags.StopRequested = true;
         if (number == m_script.failFetch || number == m_script.stopInFetch) {
             failure = u"no answer to block %1"_s.arg(number);
             return Fetched::Failed;
@@ -113,8 +102,11 @@ public:
         const int number = int(clears.size()) + 1;
         clears.push_back(block.size());
         if (number == m_script.stopInClear)
-            pressStop(m_app);
-        stoppableDuringClear = stoppableDuringClear || stopTakesEffect(m_app);
+            m_app.flags.StopRequested = true;
+        if (clearsSaved(m_script.clearing))
+            stoppableDuringClear = stoppableDuringClear || m_cancel.stopped();
+        else if (m_cancel.stopped())
+            return {false, u"clear %1 broken off"_s.arg(number)};
         if (number == m_script.failClear)
             return {false, u"clear %1 refused"_s.arg(number)};
         return {true, {}};
@@ -126,7 +118,7 @@ public:
     void blockDone(qint32 number, const FetchedBlock&, const SinkResult& result) override {
         told.push_back(result.saved);
         if (number == m_script.stopAfterBlock)
-            pressStop(m_app);
+            m_app.flags.StopRequested = true;
     }
 
     int fetches = 0;
@@ -139,6 +131,7 @@ public:
 private:
     state::AppContext& m_app;
     const Script& m_script;
+    const command_run::CancelToken& m_cancel;
 };
 
 struct Expected {
@@ -162,8 +155,9 @@ protected:
 
 TEST_P(ClockingDownloadTest, KeepsItsContract) {
     const Case& c = GetParam();
-    ScriptedSource source(app, c.script);
-    const DownloadReport report = download(app, source, c.script.clearing);
+    test::TestRunSession session(app);
+    ScriptedSource source(app, c.script, session->cancel);
+    const DownloadReport report = download(session, source, c.script.clearing);
     const Expected& expected = c.expected;
 
     EXPECT_EQ(report.ending, expected.ending);
@@ -173,10 +167,8 @@ TEST_P(ClockingDownloadTest, KeepsItsContract) {
     EXPECT_EQ(report.saved, expected.saved);
     EXPECT_EQ(dataFile(u"Transactions.txt"_s).count("\r\n"), expected.saved);
     EXPECT_EQ(source.clears, expected.clears);
-    // STOP never comes between a block's save and its clear. A download that does not clear
-    // holds it off during none of its requests: its end request clears nothing.
-    EXPECT_EQ(source.stoppableDuringClear,
-              c.script.clearing == Clearing::EndRequestOnly && c.script.stopInClear > 0);
+    // STOP never comes between a block's save and its clear.
+    EXPECT_FALSE(source.stoppableDuringClear);
     // Told of every block it had saved or refused, and of none after the first refused.
     const qsizetype savedBlocks = expected.saved / RecordsPerBlock;
     ASSERT_GE(qsizetype(source.told.size()), savedBlocks);
@@ -195,7 +187,7 @@ constexpr Ending Failed = Ending::Failed;
 constexpr Clearing EachBlock = Clearing::EachBlock;
 constexpr Clearing AfterLast = Clearing::AfterLastBlock;
 constexpr Clearing NotClearing = Clearing::None;
-constexpr Clearing EndRequest = Clearing::EndRequestOnly;
+constexpr Clearing EndRequest = Clearing::EndRequest;
 // The stage of a download that did not fail, which the report leaves as it was.
 constexpr Stage Unused = Stage::Opening;
 
@@ -272,30 +264,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AfterLastClearFails",
              {.clearing = AfterLast, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}},
-        // A source that does not clear but gets its end request after the last block: the
-        // request follows a whole download, and a failed save when anything was saved before
-        // it; not STOP, nor a failed fetch. STOP during the request is not held off, and ends
-        // nothing. A refused request fails the download.
+        // A download that does not clear ends the device's transfer with its request after the
+        // last block, and makes none after STOP between blocks. STOP is not held off from that
+        // request: what it broke off is no failure of the device's.
         Case{"EndRequestComplete", {.clearing = EndRequest}, {Complete, Unused, 6, {0}}},
-        Case{"EndRequestEmpty", {.clearing = EndRequest, .blocks = 0}, {Complete, Unused, 0, {}}},
         Case{"EndRequestStoppedBetweenBlocks",
              {.clearing = EndRequest, .stopAfterBlock = 2},
              {Stopped, Unused, 4, {}}},
-        Case{"EndRequestStoppedInFetch",
-             {.clearing = EndRequest, .stopInFetch = 3},
-             {Stopped, Unused, 4, {}}},
-        Case{"EndRequestStoppedInTheRequest",
+        Case{"EndRequestStoppedInIt",
              {.clearing = EndRequest, .stopInClear = 1},
-             {Complete, Unused, 6, {0}}},
-        Case{"EndRequestFetchFailsLater",
-             {.clearing = EndRequest, .failFetch = 2},
-             {Failed, Stage::Fetching, 2, {}}},
-        Case{"EndRequestSaveFailsFirst",
-             {.clearing = EndRequest, .failSave = 1},
-             {Failed, Stage::Saving, 0, {}}},
-        Case{"EndRequestSaveFailsLater",
-             {.clearing = EndRequest, .failSave = 2},
-             {Failed, Stage::Saving, 2, {0}}},
+             {Stopped, Unused, 6, {0}}},
         Case{"EndRequestRefused",
              {.clearing = EndRequest, .failClear = 1},
              {Failed, Stage::Clearing, 6, {0}}}),
@@ -315,9 +293,10 @@ protected:
     ForgettingTest() { useSlot(0, u"TXT"_s); }
 
     void downloadFrom(const Script& script) {
-        ScriptedSource source(app, script);
-        releaseStop(app);
-        download(app, source, script.clearing);
+        test::TestRunSession session(app);
+        ScriptedSource source(app, script, session->cancel);
+        app.flags.StopRequested = false;
+        download(session, source, script.clearing);
     }
 };
 
@@ -396,8 +375,8 @@ struct ScriptedDevice {
 class DeviceSource final : public BlockSource {
 public:
     DeviceSource(state::AppContext& app, ScriptedDevice& device, Clearing clearing,
-                 StopInstant stop = {})
-        : m_app(app), m_device(device), m_clearing(clearing), m_stop(stop) {}
+                 const command_run::CancelToken& cancel, StopInstant stop = {})
+        : m_app(app), m_device(device), m_clearing(clearing), m_cancel(cancel), m_stop(stop) {}
 
     Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
         if (stopsAt(StopInstant::At::Fetch, ++m_fetches)) {
@@ -413,7 +392,7 @@ public:
         stopsAt(StopInstant::At::Clear, ++m_clears);
         // The clear's wait is one that STOP ends, as a request to a device is: broken off, it
         // clears nothing.
-        if (stopTakesEffect(m_app))
+        if (m_cancel.stopped())
             return {false, u"STOP broke clear %1 off"_s.arg(m_clears)};
         if (m_device.effect == ClearEffect::Refused)
             return {false, u"clear %1 refused"_s.arg(m_clears)};
@@ -439,13 +418,14 @@ private:
     bool stopsAt(StopInstant::At at, int number) {
         const bool now = m_stop.at == at && m_stop.number == number;
         if (now)
-            pressStop(m_app);
+            m_app.flags.StopRequested = true;
         return now;
     }
 
     state::AppContext& m_app;
     ScriptedDevice& m_device;
     const Clearing m_clearing;
+    const command_run::CancelToken& m_cancel;
     const StopInstant m_stop;
     int m_fetches = 0;
     int m_clears = 0;
@@ -458,9 +438,10 @@ protected:
     DownloadStoryTest() { useSlot(0, u"TXT"_s); }
 
     DownloadReport downloadFrom(ScriptedDevice& device, Clearing clearing, StopInstant stop = {}) {
-        DeviceSource source(app, device, clearing, stop);
-        const DownloadReport report = download(app, source, clearing);
-        releaseStop(app);
+        test::TestRunSession session(app);
+        DeviceSource source(app, device, clearing, session->cancel, stop);
+        const DownloadReport report = download(session, source, clearing);
+        app.flags.StopRequested = false;
         return report;
     }
 

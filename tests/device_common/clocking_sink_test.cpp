@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "support/test_run_session.h"
 #include "device_common/clocking_sink.h"
 #include "export/export_fixture.h"
 #include "platform/clock.h"
+#include "support/test_run_session.h"
 
 namespace kl::device_common {
 namespace {
@@ -60,7 +60,7 @@ protected:
     std::function<ClearAnswer(const QList<SinkRecord>&)> clearing(bool cleared = true) {
         return [this, cleared](const QList<SinkRecord>& block) {
             cleared_ += block.size();
-            stoppableDuringClear = app.flags.stopTakesEffect();
+            stoppableDuringClear = session->stopped();
             return ClearAnswer{cleared, cleared ? QString() : u"no answer"_s};
         };
     }
@@ -82,7 +82,7 @@ TEST_F(ClockingSinkTest, SavesThenClearsAndHoldsStopOffOnlyDuringTheClear) {
     EXPECT_EQ(result.repeated, 1);
     EXPECT_EQ(cleared_, 4);
     EXPECT_FALSE(stoppableDuringClear);
-    EXPECT_TRUE(app.flags.stopTakesEffect());
+    EXPECT_TRUE(session->stopped());
     EXPECT_EQ(dataFile(u"Transactions.txt"_s), lines({1, 2, 3}));
 }
 

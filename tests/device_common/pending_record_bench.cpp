@@ -10,7 +10,6 @@
 
 #include <QFile>
 
-#include "support/test_run_session.h"
 #include "device_common/clocking_sink.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
@@ -18,6 +17,7 @@
 #include "support/download_benchmarks.h"
 #include "support/peak_memory.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 using namespace Qt::StringLiterals;
 

@@ -19,6 +19,10 @@
 
 namespace kl::test {
 
+// Card 1234 in and out on 5 March 2024.
+const QByteArray TwoClockings = "0001.0002,I,1234,05/03/2024,08:30:00,,,,,,\r\n"
+                                "0001.0002,O,1234,05/03/2024,17:45:00,,,,,,\r\n";
+
 // A program folder with a data folder, one named clock, audit logging on and the clock
 // pinned to 31 January 2024 08:30:05; every slot starts switched off (format "-").
 class ExportFixture : public ::testing::Test {

@@ -1,3 +1,5 @@
+// One story in one file: the program's files are the user's own. What it makes is private, and
+// what another user could have put or changed is refused, named or repaired.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,6 +1,7 @@
 // Checks the legacy clock simulator itself, from outside: raw frames built here by the frame
 // layout, sent over a plain TCP socket or a pseudo-terminal, replies checked with a CRC written
-// here and pinned to the published CRC-16/MODBUS values.
+// here and pinned to the published CRC-16/MODBUS values. One file for one simulator: every case
+// speaks to it through the frames and host ends below.
 
 #include <gtest/gtest.h>
 

@@ -40,9 +40,8 @@ private:
 
 // Hands `command` on the clock at `clockIndex` to `branch` in a session of its own, as the
 // per-clock dispatch does.
-inline model::CommandOutcome sendToBranch(state::AppContext& app,
-                                          command_run::FamilyBranch& branch, qint16 clockIndex,
-                                          model::CommandCode command) {
+inline model::CommandOutcome sendToBranch(state::AppContext& app, command_run::FamilyBranch& branch,
+                                          qint16 clockIndex, model::CommandCode command) {
     TestRunSession session(app, clockIndex, command);
     return branch.sendCommand(*session);
 }

@@ -1,3 +1,5 @@
+// The dashboard window's cases in one file, as they share one fixture: the window in the main
+// window as the program shows it, over the legacy clock simulator.
 #include <time.h>
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include "base/error_numbers.h"
+#include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/clocking_time_plausibility.h"
 #include "device_common/download_verdict.h"
@@ -20,7 +21,6 @@
 #include "export/clocking_line.h"
 #include "export/clocking_save.h"
 #include "export/rejected_lines.h"
-#include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"

@@ -6,6 +6,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "platform/event_pump.h"
 #include "state/app_context.h"
 
@@ -83,7 +84,7 @@ public:
     }
 
 private:
-    bool stopped() const { return m_call.app.flags.StopRequested; }
+    bool stopped() const { return m_call.session.stopped(); }
 
     // False on a page without a readable total.
     bool readPage() {
@@ -194,7 +195,7 @@ void blnUface_PostEmployees(FaceCall& call, std::vector<model::EmployeeRecord>& 
             continue;
         }
         ++refused;
-        if (call.app.flags.StopRequested)
+        if (call.session.stopped())
             return;
     }
 }
@@ -225,7 +226,7 @@ bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
     std::vector<model::EmployeeRecord> persons;
     if (poll.NumberOfEmployees > 0 && !blnUface_GetEmployees(call, persons))
         return false;
-    const bool stopped = call.app.flags.StopRequested;
+    const bool stopped = call.session.stopped();
     if (!stopped && !persons.empty())
         markEmployees(employees, persons);
     qsizetype refused = 0;
@@ -234,7 +235,7 @@ bool blnUface_UploadEmployees(FaceCall& call, UfaceReads& reads,
         sendMarked(call, employees, Changed, u"updated"_s, u"No updates required"_s, refused);
         sendMarked(call, employees, New, u"new"_s, u"No creates required"_s, refused);
     }
-    if (call.app.flags.StopRequested) {
+    if (call.session.stopped()) {
         call.resultText.clear();
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/face_terminal/face_device_reads.h"
 #include "command_run/family_branch.h"
+#include "devices/face_terminal/face_device_reads.h"
 
 namespace kl::device_common {
 class ClockingStore;

@@ -6,6 +6,7 @@
 
 #include "base/error_numbers.h"
 #include "base/log_writer.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
@@ -27,7 +28,7 @@ FaceReply send(FaceCall& call, platform::http::HttpRequest& request) {
     // STOP abandons a request under way, which the caller takes as unanswered; never the
     // requests that clear a block already saved, which would leave it saved and on the terminal.
     const platform::http::HttpResponse response = platform::http::httpSend(
-        request, [&flags = call.app.flags] { return flags.stopTakesEffect(); });
+        request, [&cancel = call.session.cancel] { return cancel.stopped(); });
     FaceReply reply;
     reply.answered = response.answered;
     if (response.answered) {

@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "base/error_numbers.h"
+#include "command_run/run_session.h"
 #include "device_common/clocking_download.h"
 #include "device_common/download_verdict.h"
 #include "device_common/record_identity.h"
@@ -145,7 +146,7 @@ bool R7Source::prepare(QString& failure) {
     if (!getJsonObject(m_call, DownloadProcedure, url, poll, answer)) {
         // A refused login is said in the clock's own words, as for every other request.
         if (!loginRefused(m_call.status))
-            fail(m_call, m_call.app.flags.stopTakesEffect()
+            fail(m_call, m_call.session.stopped()
                              ? platform::http::HttpStoppedError
                              : u"The clock did not say how many clockings it holds: "_s +
                                    (m_call.resultText.isEmpty() ? unansweredText(m_call, answer)
@@ -245,8 +246,8 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
     return (fields + extras).join(u',');
 }
 
-bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call,
-                                QString& url, bool clear) {
+bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
+                                bool clear) {
     platform::pumpEvents();
     qint32 pageSize = LargestPage;
     if (!readPageSize(call, pageSize))

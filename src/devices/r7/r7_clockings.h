@@ -37,8 +37,8 @@ QString r7ClockingLine(const QString& clockAddress, const R7Clocking& clocking,
 // the clock what was not saved and cleared. The poll read first gives the clock's count: a
 // clock still serving after that count and one more page, one claiming more than a download
 // takes, or one still serving at the download's own ceiling ends the download so.
-bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call,
-                                QString& url, bool clear);
+bool blnR7GetClockingsWithClear(device_common::ClockingStore& clockings, R7Call& call, QString& url,
+                                bool clear);
 
 // DELETE /API/Clockings naming `ids` as JSON strings. True when the clock answered, whatever
 // the status; on 200 the result text becomes "Cleared (<count>) clockings OK ".

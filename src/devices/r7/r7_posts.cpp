@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include "command_run/run_session.h"
 #include "platform/event_pump.h"
 #include "platform/json/json_document.h"
 #include "state/app_context.h"
@@ -67,7 +68,7 @@ bool postPages(R7Call& call, const PagedPost& post, qint32 pageSize) {
             ++pageNumber;
             first = index + 1;
         }
-        if (!last && post.stoppable && call.app.flags.StopRequested)
+        if (!last && post.stoppable && call.session.stopped())
             return false;
     }
     if (!firstFailure.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "base/error_numbers.h"
 #include "base/value_helpers.h"
+#include "command_run/run_session.h"
 #include "devices/r7/r7_json.h"
 #include "devices/r7/r7_poll.h"
 #include "model/clock_record.h"
@@ -56,7 +57,7 @@ bool readPages(R7Call& call, const ListRead& read, qint32 pageSize, qint32 total
                const ElementReader& readElement, bool& stopped) {
     for (qint32 page = 1; page <= MaxPages; ++page) {
         // A STOP pressed while a request ran is seen after it; what it brought is not kept.
-        stopped = call.app.flags.StopRequested;
+        stopped = call.session.stopped();
         const QString url = r7BaseUrl(call.clock) + read.path + u"?Limit="_s +
                             QString::number(pageSize) + u"&Page="_s + QString::number(page);
         const R7Reply reply = r7Get(call, url, false);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/log_writer.h"
+#include "command_run/run_session.h"
 #include "model/clock_record.h"
 #include "platform/event_pump.h"
 #include "platform/http/http_client.h"
@@ -31,7 +32,7 @@ R7Reply send(R7Call& call, const platform::http::HttpRequest& request) {
     // STOP abandons a request under way, which the caller takes as unanswered; never the clear
     // of a page already saved, which would leave it saved and on the clock.
     const platform::http::HttpResponse response = platform::http::httpSend(
-        request, [&flags = call.app.flags] { return flags.stopTakesEffect(); });
+        request, [&cancel = call.session.cancel] { return cancel.stopped(); });
     R7Reply reply;
     reply.answered = response.answered;
     reply.reason = response.reason;

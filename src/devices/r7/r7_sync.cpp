@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "command_run/run_session.h"
 #include "devices/r7/r7_poll.h"
 #include "devices/r7/r7_posts.h"
 #include "devices/r7/r7_reads.h"
@@ -84,7 +85,7 @@ public:
     }
 
 private:
-    bool stopped() const { return m_call.app.flags.StopRequested; }
+    bool stopped() const { return m_call.session.stopped(); }
 
     bool endStopped() {
         m_call.resultText.clear();

@@ -304,8 +304,11 @@ ZkFamilyBranch::Outcome ZkFamilyBranch::setTime(qint16 clockIndex) {
         return Outcome::Ended;
     qint32 shift = 0;
     QString failure;
-    if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure)) {
-        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
+    if (!legacy::link::clockTimeShiftMinutes(m_app.reporter, m_app.settings, m_app.TimeZoneTable,
+                                             m_app.ClockTable[size_t(clockIndex)], shift,
+                                             failure)) {
+        device_common::failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+                                         failure);
         return Outcome::ReportedError;
     }
     const QDateTime clockTime = platform::Clock::now().addSecs(qint64(shift) * 60);

@@ -9,6 +9,17 @@ constexpr quint16 PrefixWord2 = 0x7D82;
 
 } // namespace
 
+QString replyCodeText(quint16 code) {
+    switch (code) {
+    case Code::AckError:
+        return QStringLiteral("ACK_ERROR");
+    case Code::AckUnauthorised:
+        return QStringLiteral("ACK_UNAUTH");
+    default:
+        return QStringLiteral("reply code %1").arg(code);
+    }
+}
+
 quint16 readU16(QByteArrayView bytes, qsizetype at) {
     return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
 }

@@ -37,6 +37,9 @@ constexpr quint16 AckData = 2002;
 constexpr quint16 AckUnauthorised = 2005;
 } // namespace Code
 
+// A reply code as a failure names it: "ACK_ERROR", "ACK_UNAUTH", else "reply code <n>".
+QString replyCodeText(quint16 code);
+
 // One packet: the 8-byte header (code, checksum, session id, reply id) and its data.
 struct Packet {
     quint16 code = 0;

@@ -95,8 +95,8 @@ bool blnLoadClockSettingsFor(state::AppContext& app, qint32 clockIndex, QString&
         settings::formatClockAddress(clock.SiteNumber, clock.ClockNumber, address, failure);
     }
     if (address.isEmpty()) {
-        return handlerFailure(app.reporter, u"blnDetailsClkWriteSets"_s, base::ErrorNumber::TypeMismatch,
-                              failure);
+        return handlerFailure(app.reporter, u"blnDetailsClkWriteSets"_s,
+                              base::ErrorNumber::TypeMismatch, failure);
     }
     const QString path =
         settings::clockSettingsFolder() + u"/Clock"_s + address.replace(u'.', u'-') + u".ini"_s;

@@ -97,8 +97,8 @@ private:
     }
 
     bool fail(const QString& description) {
-        return handlerFailure(m_app.reporter, u"blnDetailsHowYouGoing"_s, base::ErrorNumber::TypeMismatch,
-                              description);
+        return handlerFailure(m_app.reporter, u"blnDetailsHowYouGoing"_s,
+                              base::ErrorNumber::TypeMismatch, description);
     }
 
     state::AppContext& m_app;
@@ -239,7 +239,8 @@ bool blnDetailsGetStatus(state::AppContext& app, legacy::link::ExchangeSession& 
     const QString payload = replyPayload(reply);
     const QStringList fields = payload.split(u'~');
     if (fields.size() < 2)
-        return handlerFailure(app.reporter, u"blnDetailsGetStatus"_s, base::ErrorNumber::SubscriptOutOfRange,
+        return handlerFailure(app.reporter, u"blnDetailsGetStatus"_s,
+                              base::ErrorNumber::SubscriptOutOfRange,
                               u"Status reply without fields \""_s + payload + u'"');
     const QString third = fields.value(2);
     result = fields[0] + u' ' + fields[1] + u' ' + third + u' ' + fields.value(3);

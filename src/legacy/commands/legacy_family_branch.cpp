@@ -139,14 +139,16 @@ bool LegacyFamilyBranch::serve(const command_run::RunSession& session) {
                                serving.siteText, serving.clockText);
         return sendLegacyCommand(serving);
     case Command::SetDaylightSaving:
-        if (!legacy::link::legacyDaylightSavingPayload(m_app, clockIndex, run.CurrentPayload,
-                                                       failure))
+        if (!legacy::link::legacyDaylightSavingPayload(m_app.TimeZoneTable, session.clock,
+                                                       run.CurrentPayload, failure))
             return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch, failure);
         return sendLegacyCommand(serving);
     case Command::SetTime: {
         qint32 shift = 0;
-        if (!legacy::link::clockTimeShiftMinutes(m_app, clockIndex, shift, failure))
-            return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange, failure);
+        if (!legacy::link::clockTimeShiftMinutes(
+                m_app.reporter, m_app.settings, m_app.TimeZoneTable, session.clock, shift, failure))
+            return failClockDispatch(m_app.reporter, base::ErrorNumber::SubscriptOutOfRange,
+                                     failure);
         if (!legacy::link::legacySetTimePayload(platform::Clock::now(), shift, run.CurrentPayload))
             return failClockDispatch(m_app.reporter, base::ErrorNumber::TypeMismatch,
                                      u"Type mismatch: the set-time text is no date"_s);
@@ -193,8 +195,8 @@ bool LegacyFamilyBranch::sendLegacyCommand(const Serving& serving) {
     const LegacyRequest request{*row, serving.siteText, serving.clockText, serving.clockIndex};
     if (serving.command == Command::DownloadNoClear ||
         serving.command == Command::DownloadWithClear) {
-        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange, request,
-                                            serving.command == Command::DownloadWithClear);
+        m_outcome = downloadLegacyClockings(m_app, m_clockings, serving.session, m_exchange,
+                                            request, serving.command == Command::DownloadWithClear);
         return true;
     }
     m_exchange.blnSendCommand(row->Direction, row->WireCode, row->FollowOnCode, request.siteText,

@@ -150,7 +150,8 @@ bool blnDetailsImageInfo(state::AppContext& app, legacy::link::ExchangeSession& 
             continue;
         result += u"Biometric Images("_s + parts[1] + u") available "_s;
         if (!readInteger(parts[1], run.TemplateCount))
-            return handlerFailure(app.reporter, u"blnDetailsImageInfo"_s, base::ErrorNumber::Overflow,
+            return handlerFailure(app.reporter, u"blnDetailsImageInfo"_s,
+                                  base::ErrorNumber::Overflow,
                                   u"Overflow: template count "_s + parts[1]);
         run.TemplateAvailable = 1;
     }

@@ -6,7 +6,6 @@
 #include "legacy/link/daylight_saving_checks.h"
 #include "legacy/link/daylight_saving_request.h"
 #include "platform/clock.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -22,25 +21,17 @@ constexpr qsizetype YearSecondDigit = 16;
 constexpr qsizetype YearThirdDigit = 17;
 constexpr qint32 DaylightSavingMinutes = 60;
 
-bool zoneOffset(const state::AppContext& app, qint64 zoneIndex, const QString& whose,
-                qint16& minutes, QString& failure) {
-    if (zoneIndex < 0 || zoneIndex >= qint64(app.TimeZoneTable.size())) {
+bool zoneOffset(const TimeZones& zones, qint64 zoneIndex, const QString& whose, qint16& minutes,
+                QString& failure) {
+    if (zoneIndex < 0 || zoneIndex >= qint64(zones.size())) {
         failure =
             u"Subscript out of range: %1 time zone %2 is not in the table of %3 zones"_s.arg(whose)
                 .arg(zoneIndex)
-                .arg(app.TimeZoneTable.size());
+                .arg(zones.size());
         return false;
     }
-    minutes = app.TimeZoneTable[size_t(zoneIndex)].UtcOffsetMinutes;
+    minutes = zones[size_t(zoneIndex)].UtcOffsetMinutes;
     return true;
-}
-
-const model::ClockRecord* clockAt(const state::AppContext& app, qint16 clockIndex,
-                                  QString& failure) {
-    if (const model::ClockRecord* clock = model::findClock(app.ClockTable, clockIndex))
-        return clock;
-    failure = u"Subscript out of range: there is no clock %1"_s.arg(clockIndex);
-    return nullptr;
 }
 
 } // namespace
@@ -60,45 +51,38 @@ bool legacySetTimePayload(const QDateTime& now, qint32 shiftMinutes, QString& pa
     return true;
 }
 
-bool clockTimeShiftMinutes(state::AppContext& app, qint16 clockIndex, qint32& minutes,
+bool clockTimeShiftMinutes(base::ErrorReporter& reporter, const model::SettingsRecord& settings,
+                           const TimeZones& zones, const model::ClockRecord& clock, qint32& minutes,
                            QString& failure) {
-    const bool localSaving = legacy::link::blnIsDaylightSavingNow(app);
-    const bool clockSaving = legacy::link::blnIsClockDaylightSavingNow(app, clockIndex);
+    const bool localSaving = blnIsDaylightSavingNow(reporter, settings, zones);
+    const bool clockSaving = blnIsClockDaylightSavingNow(reporter, zones, clock);
     qint32 adjustment = 0;
     if (localSaving && !clockSaving)
         adjustment = -DaylightSavingMinutes;
     else if (!localSaving && clockSaving)
         adjustment = DaylightSavingMinutes;
 
-    const model::ClockRecord* clock = clockAt(app, clockIndex, failure);
-    if (!clock)
-        return false;
     bool valid = false;
-    const qint32 localZone = base::lngStrToLong(app.settings.LocalTimeZone, valid);
+    const qint32 localZone = base::lngStrToLong(settings.LocalTimeZone, valid);
     if (!valid) {
         failure = u"Type mismatch: the local time zone \"%1\" is not a number"_s.arg(
-            app.settings.LocalTimeZone);
+            settings.LocalTimeZone);
         return false;
     }
     qint16 clockOffset = 0;
     qint16 localOffset = 0;
-    if (!zoneOffset(app, clock->TimeZoneIndex, u"the clock's"_s, clockOffset, failure) ||
-        !zoneOffset(app, localZone, u"the local"_s, localOffset, failure))
+    if (!zoneOffset(zones, clock.TimeZoneIndex, u"the clock's"_s, clockOffset, failure) ||
+        !zoneOffset(zones, localZone, u"the local"_s, localOffset, failure))
         return false;
     minutes = qint32(clockOffset) - localOffset + adjustment;
     return true;
 }
 
-bool legacyDaylightSavingPayload(state::AppContext& app, qint16 clockIndex, QString& payload,
-                                 QString& failure) {
-    const model::ClockRecord* clock = clockAt(app, clockIndex, failure);
-    if (!clock)
-        return false;
-    const qint16 zoneIndex = clock->TimeZoneIndex;
+bool legacyDaylightSavingPayload(const TimeZones& zones, const model::ClockRecord& clock,
+                                 QString& payload, QString& failure) {
+    const qint16 zoneIndex = clock.TimeZoneIndex;
     const model::TimeZoneRecord* zone =
-        zoneIndex >= 0 && zoneIndex < qint32(app.TimeZoneTable.size())
-            ? &app.TimeZoneTable[size_t(zoneIndex)]
-            : nullptr;
+        zoneIndex >= 0 && zoneIndex < qint32(zones.size()) ? &zones[size_t(zoneIndex)] : nullptr;
     if (legacy::link::daylightSavingPayload(zone, platform::Clock::now(), payload))
         return true;
     failure = u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 is "

@@ -3,9 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace kl::state {
-struct AppContext;
-}
+#include "legacy/link/daylight_saving_checks.h"
 
 namespace kl::legacy::link {
 
@@ -16,20 +14,20 @@ namespace kl::legacy::link {
 // does not read back as a date and time.
 bool legacySetTimePayload(const QDateTime& now, qint32 shiftMinutes, QString& payload);
 
-// How many minutes the clock at `clockIndex` is ahead of the local time: the UTC offset of
-// its time zone less that of the local zone (the settings' LocalTimeZone), less 60 when only
-// the local zone is in daylight saving now, plus 60 when only the clock's zone is. False,
-// with the reason, when the clock or either zone is missing from its table or LocalTimeZone
-// is not a number.
-bool clockTimeShiftMinutes(state::AppContext& app, qint16 clockIndex, qint32& minutes,
+// How many minutes `clock` is ahead of the local time: the UTC offset of its time zone less
+// that of the local zone (the settings' LocalTimeZone), less 60 when only the local zone is in
+// daylight saving now, plus 60 when only the clock's zone is. False, with the reason, when
+// either zone is missing from `zones` or LocalTimeZone is not a number.
+bool clockTimeShiftMinutes(base::ErrorReporter& reporter, const model::SettingsRecord& settings,
+                           const TimeZones& zones, const model::ClockRecord& clock, qint32& minutes,
                            QString& failure);
 
-// The data of a legacy clock's daylight-saving request (command 2), from the season of its
-// time zone: the start "DD/MM 02:00 03:00" while the start is ahead, else the end
+// The data of a legacy clock's daylight-saving request (command 2), from the season of
+// `clock`'s time zone: the start "DD/MM 02:00 03:00" while the start is ahead, else the end
 // "DD/MM 03:00 02:00"; today with "01:00 01:00" for a zone without daylight saving or a
 // clock whose zone is missing. False, with the reason, when a season day it needs is not a
-// date or the clock is missing.
-bool legacyDaylightSavingPayload(state::AppContext& app, qint16 clockIndex, QString& payload,
-                                 QString& failure);
+// date.
+bool legacyDaylightSavingPayload(const TimeZones& zones, const model::ClockRecord& clock,
+                                 QString& payload, QString& failure);
 
 } // namespace kl::legacy::link

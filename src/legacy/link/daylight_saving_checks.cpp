@@ -1,9 +1,9 @@
 #include "legacy/link/daylight_saving_checks.h"
 
 #include "base/error_numbers.h"
+#include "base/error_reporter.h"
 #include "base/value_helpers.h"
 #include "platform/clock.h"
-#include "state/app_context.h"
 
 namespace kl::legacy::link {
 
@@ -11,15 +11,16 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-bool report(state::AppContext& app, qint64 number, const QString& description) {
-    app.reporter.subReportError(false, u"frmComms"_s, QString(), QString(), number, description);
+bool report(base::ErrorReporter& reporter, qint64 number, const QString& description) {
+    reporter.subReportError(false, u"frmComms"_s, QString(), QString(), number, description);
     return false;
 }
 
-bool zoneIsInDaylightSaving(state::AppContext& app, qint64 zoneIndex) {
-    if (zoneIndex < 0 || zoneIndex >= qint64(app.TimeZoneTable.size()))
+bool zoneIsInDaylightSaving(base::ErrorReporter& reporter, const TimeZones& zones,
+                            qint64 zoneIndex) {
+    if (zoneIndex < 0 || zoneIndex >= qint64(zones.size()))
         return false;
-    const model::TimeZoneRecord& zone = app.TimeZoneTable[size_t(zoneIndex)];
+    const model::TimeZoneRecord& zone = zones[size_t(zoneIndex)];
     if (!zone.HasDaylightSaving)
         return false;
     bool startValid = false;
@@ -27,7 +28,7 @@ bool zoneIsInDaylightSaving(state::AppContext& app, qint64 zoneIndex) {
     const QDate start = base::funcStrToDate(zone.DstStart, startValid).date();
     const QDate end = base::funcStrToDate(zone.DstEnd, endValid).date();
     if (!startValid || !endValid)
-        return report(app, base::ErrorNumber::TypeMismatch,
+        return report(reporter, base::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the daylight-saving season \"%1\" to \"%2\" of time zone %3 "
                       u"is not a pair of dates"_s.arg(zone.DstStart, zone.DstEnd)
                           .arg(zoneIndex));
@@ -48,21 +49,20 @@ bool isInDaylightSavingSeason(const QDate& firstDay, const QDate& lastDay, const
     return time < DaylightSavingChangeover;
 }
 
-bool blnIsDaylightSavingNow(state::AppContext& app) {
+bool blnIsDaylightSavingNow(base::ErrorReporter& reporter, const model::SettingsRecord& settings,
+                            const TimeZones& zones) {
     bool valid = false;
-    const qint32 zoneIndex = base::lngStrToLong(app.settings.LocalTimeZone, valid);
+    const qint32 zoneIndex = base::lngStrToLong(settings.LocalTimeZone, valid);
     if (!valid)
-        return report(app, base::ErrorNumber::TypeMismatch,
+        return report(reporter, base::ErrorNumber::TypeMismatch,
                       u"Type mismatch: the local time zone \"%1\" is not a number"_s.arg(
-                          app.settings.LocalTimeZone));
-    return zoneIsInDaylightSaving(app, zoneIndex);
+                          settings.LocalTimeZone));
+    return zoneIsInDaylightSaving(reporter, zones, zoneIndex);
 }
 
-bool blnIsClockDaylightSavingNow(state::AppContext& app, qint16 clockIndex) {
-    if (!model::isClockIndex(app.ClockTable, clockIndex))
-        return report(app, base::ErrorNumber::SubscriptOutOfRange,
-                      u"Subscript out of range: there is no clock %1"_s.arg(clockIndex));
-    return zoneIsInDaylightSaving(app, app.ClockTable[size_t(clockIndex)].TimeZoneIndex);
+bool blnIsClockDaylightSavingNow(base::ErrorReporter& reporter, const TimeZones& zones,
+                                 const model::ClockRecord& clock) {
+    return zoneIsInDaylightSaving(reporter, zones, clock.TimeZoneIndex);
 }
 
 } // namespace kl::legacy::link

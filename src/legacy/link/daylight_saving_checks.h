@@ -1,9 +1,15 @@
 #pragma once
 
+#include <vector>
+
 #include <QDateTime>
 
-namespace kl::state {
-struct AppContext;
+#include "model/clock_record.h"
+#include "model/settings_record.h"
+#include "model/time_zone_record.h"
+
+namespace kl::base {
+class ErrorReporter;
 }
 
 namespace kl::legacy::link {
@@ -17,14 +23,17 @@ inline const QTime DaylightSavingChangeover{3, 0, 0};
 // not). When both are the same day, the first day's rule decides.
 bool isInDaylightSavingSeason(const QDate& firstDay, const QDate& lastDay, const QDateTime& now);
 
-// Whether daylight saving is in force now in the local time zone (the settings'
-// LocalTimeZone, a position in app.TimeZoneTable). False when no zone stands at that position
-// or the zone has no daylight saving; false, reported (logged only), when LocalTimeZone is
-// not a number or a season day of the zone is not a date.
-bool blnIsDaylightSavingNow(state::AppContext& app);
+using TimeZones = std::vector<model::TimeZoneRecord>;
 
-// The same for the time zone of the clock at `clockIndex` (its TimeZoneIndex). A clock index
-// outside the clock table is reported like a season day that is not a date.
-bool blnIsClockDaylightSavingNow(state::AppContext& app, qint16 clockIndex);
+// Whether daylight saving is in force now in the local time zone (the settings'
+// LocalTimeZone, a position in `zones`). False when no zone stands at that position or the
+// zone has no daylight saving; false, reported to `reporter` (logged only), when LocalTimeZone
+// is not a number or a season day of the zone is not a date.
+bool blnIsDaylightSavingNow(base::ErrorReporter& reporter, const model::SettingsRecord& settings,
+                            const TimeZones& zones);
+
+// The same for the time zone of `clock` (its TimeZoneIndex).
+bool blnIsClockDaylightSavingNow(base::ErrorReporter& reporter, const TimeZones& zones,
+                                 const model::ClockRecord& clock);
 
 } // namespace kl::legacy::link

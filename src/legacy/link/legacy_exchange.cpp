@@ -74,11 +74,12 @@ struct LegacyExchange::Call {
     bool begun = false;
 };
 
-LegacyExchange::LegacyExchange(state::AppContext& app, LinkClockTable& clocks,
-                               LinkServices& services, LegacyTransports& transports,
-                               ReplyTimeout& timeout, command_run::FamilyBranches& families)
-    : m_app(app), m_clocks(clocks), m_services(services), m_transports(transports),
-      m_timeout(timeout), m_families(families) {}
+LegacyExchange::LegacyExchange(state::AppContext& app, command_run::CancelToken cancel,
+                               LinkClockTable& clocks, LinkServices& services,
+                               LegacyTransports& transports, ReplyTimeout& timeout,
+                               command_run::FamilyBranches& families)
+    : m_app(app), m_cancel(cancel), m_clocks(clocks), m_services(services),
+      m_transports(transports), m_timeout(timeout), m_families(families) {}
 
 LegacyExchange::~LegacyExchange() = default;
 
@@ -123,7 +124,7 @@ ClockingBatch::Kind LegacyExchange::batchKind(bool goesOn) const {
         return ClockingBatch::Kind::End;
     if (goesOn)
         return ClockingBatch::Kind::Lines;
-    if (m_app.flags.stopTakesEffect())
+    if (m_cancel.stopped())
         return ClockingBatch::Kind::Stopped;
     return ClockingBatch::Kind::Failed;
 }
@@ -368,7 +369,7 @@ LegacyExchange::Step LegacyExchange::sendAttempts(Call& call, const QByteArray& 
         m_transports.subSendCommandByType(frame, call.clockIndex, m_session);
         if (!waitForAttempt(call))
             return Step::Failed;
-        if (m_app.flags.stopTakesEffect())
+        if (m_cancel.stopped())
             return Step::Next;
         if (run.NetworkFailure && (attempts >= MaxAttempts || m_session.ConnectFailedForGood))
             return requestFailed(call);
@@ -395,10 +396,9 @@ bool LegacyExchange::waitForAttempt(Call& call) {
         return false;
     const qint32 limitSeconds =
         std::max<qint32>(0, clock->TimeoutSeconds) + LegacyTransports::TcpTemplateExtraSeconds + 5;
-    const bool ended =
-        platform::waitFor([&] { return run.SendFinished || m_app.flags.stopTakesEffect(); },
-                          std::chrono::seconds(limitSeconds));
-    if (m_app.flags.stopTakesEffect())
+    const bool ended = platform::waitFor([&] { return run.SendFinished || m_cancel.stopped(); },
+                                         std::chrono::seconds(limitSeconds));
+    if (m_cancel.stopped())
         m_timeout.stop();
     else if (!ended) {
         m_timeout.stop();
@@ -492,7 +492,7 @@ LegacyExchange::Step LegacyExchange::chooseNextRequest(Call& call) {
         m_session.InsertedVerForEmployees = false;
     }
 
-    if (m_app.flags.stopTakesEffect())
+    if (m_cancel.stopped())
         m_app.flags.CommsBusy = false;
     if (!m_app.flags.CommsBusy || lastOfPass)
         return Step::EndPass;

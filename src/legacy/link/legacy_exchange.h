@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "command_run/cancel_token.h"
 #include "legacy/link/exchange_session.h"
 
 namespace kl::state {
@@ -64,8 +65,9 @@ public:
     // A relay request carries at most this many characters.
     static constexpr qsizetype MaxRelayCharacters = 210;
 
-    LegacyExchange(state::AppContext& app, LinkClockTable& clocks, LinkServices& services,
-                   LegacyTransports& transports, ReplyTimeout& timeout,
+    // `cancel` is STOP: it ends the wait for an attempt and the exchange at its next request.
+    LegacyExchange(state::AppContext& app, command_run::CancelToken cancel, LinkClockTable& clocks,
+                   LinkServices& services, LegacyTransports& transports, ReplyTimeout& timeout,
                    command_run::FamilyBranches& families);
     ~LegacyExchange();
     LegacyExchange(const LegacyExchange&) = delete;
@@ -136,6 +138,7 @@ private:
     void show(const QString& text);
 
     state::AppContext& m_app;
+    const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;
     LinkServices& m_services;
     LegacyTransports& m_transports;

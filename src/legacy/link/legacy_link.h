@@ -15,9 +15,11 @@ namespace kl::legacy::link {
 // to the settings store's clock table.
 class LegacyLink {
 public:
-    // `runFiles` are the command-line result files the link writes its lines into.
-    LegacyLink(state::AppContext& app, ReplyHandlers& details, command_run::FamilyBranches& families,
-               RunFileLines& runFiles, TransportOptions options = {});
+    // `runFiles` are the command-line result files the link writes its lines into; `cancel` is
+    // STOP for every wait of the link.
+    LegacyLink(state::AppContext& app, command_run::CancelToken cancel, ReplyHandlers& details,
+               command_run::FamilyBranches& families, RunFileLines& runFiles,
+               TransportOptions options = {});
     LegacyLink(const LegacyLink&) = delete;
     LegacyLink& operator=(const LegacyLink&) = delete;
 

@@ -43,13 +43,15 @@ qint16 replySeconds(qint16 timeoutSeconds) {
 
 } // namespace
 
-LegacyTransports::LegacyTransports(state::AppContext& app, LinkClockTable& clocks,
+LegacyTransports::LegacyTransports(state::AppContext& app, command_run::CancelToken cancel,
+                                   LinkClockTable& clocks,
                                    platform::io::SerialChannel& comTimeClock,
                                    ReplyReception& reception, ReplyTimeout& timeout,
                                    ReplyHandlers& details, LinkServices& services,
                                    TransportOptions options)
-    : m_app(app), m_clocks(clocks), m_comTimeClock(comTimeClock), m_reception(reception),
-      m_timeout(timeout), m_details(details), m_services(services), m_options(std::move(options)) {
+    : m_app(app), m_cancel(cancel), m_clocks(clocks), m_comTimeClock(comTimeClock),
+      m_reception(reception), m_timeout(timeout), m_details(details), m_services(services),
+      m_options(std::move(options)) {
     QObject::connect(&m_comTimeClock, &platform::io::SerialChannel::received, &m_comTimeClock,
                      [this] { comTimeClock_OnComm(); });
 }
@@ -84,7 +86,7 @@ void LegacyTransports::subSendCommandByType(const QByteArray& frame, qint16 cloc
         // STOP ends a lookup that waits on a silent name server.
         const QString address =
             base::strDnsLookup(clock->HostName, m_options.DnsServerList, m_options.DnsPort,
-                               [this] { return m_app.flags.stopTakesEffect(); });
+                               [this] { return m_cancel.stopped(); });
         if (!address.isEmpty())
             clock->IPAddress = address;
         audit(QStringLiteral("IP sent HOST -> CLOCK ") + shown);
@@ -170,7 +172,7 @@ void LegacyTransports::subSendCommandIP(const QByteArray& frame, qint16 clockInd
     platform::io::TcpChannel channel;
     quint16 port = 0;
     const auto stopped = [this] {
-        return m_app.flags.stopTakesEffect();
+        return m_cancel.stopped();
     };
     const bool portValid = remotePort(clock, port);
     const bool connected =
@@ -244,7 +246,7 @@ void LegacyTransports::waitForTcpReply(platform::io::TcpChannel& channel, qint16
             if (!received.isEmpty())
                 m_reception.subProcessIPReceivedData(received,
                                                      m_app.settings.CommsIntegrityCheckEbabled);
-            if (run.TcpReplyDone || m_app.flags.stopTakesEffect())
+            if (run.TcpReplyDone || m_cancel.stopped())
                 return true;
             if (!channel.isOpen()) {
                 // Closed or broken before a whole reply came: everything that had arrived
@@ -293,13 +295,13 @@ void LegacyTransports::takeTcpReply(platform::io::TcpChannel& channel) {
 
     const QByteArray& frame = run.TcpReplyFrame;
     QByteArray reply = frame.isEmpty() ? QByteArray() : frame.mid(1, frame.size() - 2);
-    if (!m_app.flags.stopTakesEffect() && m_app.log.writesLines())
+    if (!m_cancel.stopped() && m_app.log.writesLines())
         audit(QStringLiteral("  IP packet received CLOCK -> HOST Length= ") +
               QString::number(frame.size()) + QStringLiteral(" Data=") +
               auditReceivedText(reply, run.ReplyMnemonic));
     if (run.TcpReplyRejected)
         return;
-    if (!m_app.flags.stopTakesEffect()) {
+    if (!m_cancel.stopped()) {
         const QString shown = m_reception.interpretReply(run.CurrentCommand, reply, *m_session);
         if (!shown.isEmpty())
             state::deferProgressInfo(m_app, shown);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "command_run/cancel_token.h"
 #include "platform/io/serial_channel.h"
 #include "platform/net/connect_failure.h"
 #include "platform/net/dns_lookup.h"
@@ -49,10 +50,11 @@ public:
     // A reply over TCP waits this much longer for the template transfers (commands 27, 28).
     static constexpr qint16 TcpTemplateExtraSeconds = 30;
 
-    LegacyTransports(state::AppContext& app, LinkClockTable& clocks,
-                     platform::io::SerialChannel& comTimeClock, ReplyReception& reception,
-                     ReplyTimeout& timeout, ReplyHandlers& details, LinkServices& services,
-                     TransportOptions options = {});
+    // `cancel` is STOP: it ends a host-name lookup, a connect and a reply wait.
+    LegacyTransports(state::AppContext& app, command_run::CancelToken cancel,
+                     LinkClockTable& clocks, platform::io::SerialChannel& comTimeClock,
+                     ReplyReception& reception, ReplyTimeout& timeout, ReplyHandlers& details,
+                     LinkServices& services, TransportOptions options = {});
     LegacyTransports(const LegacyTransports&) = delete;
     LegacyTransports& operator=(const LegacyTransports&) = delete;
 
@@ -93,6 +95,7 @@ private:
     void audit(const QString& text);
 
     state::AppContext& m_app;
+    const command_run::CancelToken m_cancel;
     LinkClockTable& m_clocks;
     platform::io::SerialChannel& m_comTimeClock;
     ReplyReception& m_reception;

@@ -22,8 +22,7 @@ public:
     // Runs `command` on the cloud; true when it succeeded, with a short account in `result`.
     // `address` stands for the configured cloud address where a command takes one. A clocking
     // download needs the `session` of the clock it serves.
-    virtual bool blnTempovantCloudAPI(model::CommandCode command, QString& result,
-                                      QString& address,
+    virtual bool blnTempovantCloudAPI(model::CommandCode command, QString& result, QString& address,
                                       const command_run::RunSession* session = nullptr) = 0;
     // strCloudStatusText of the status code of the last cloud reply.
     virtual QString lastStatusText() = 0;

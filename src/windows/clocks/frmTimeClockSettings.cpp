@@ -1,45 +1,34 @@
+// The clock settings window's working copy: the clock list, the shown clock's edits and their
+// save. The controls, the service buttons and the tests have files of their own
+// (frmTimeClockSettings_layout.cpp, _service_buttons.cpp, _tests.cpp).
 #include "windows/clocks/frmTimeClockSettings.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/help_topics.h"
 #include "base/log_writer.h"
-#include "base/network_probes.h"
-#include "clock_service/backoffice_tools.h"
-#include "clock_service/clock_ftp.h"
-#include "clock_service/clock_test.h"
-#include "clock_service/firmware_update.h"
 #include "clocks/clock_addresses.h"
 #include "clocks/clock_list_choices.h"
 #include "clocks/clock_profile_rules.h"
-#include "cloud/tempovant_cloud_api.h"
 #include "model/build_switches.h"
 #include "platform/dialogs.h"
 #include "platform/event_pump.h"
 #include "settings/clock_lines.h"
 #include "settings/ini_access.h"
 #include "settings/settings_cycle.h"
-#include "settings_tools/cloud_test_address.h"
 #include "state/app_context.h"
 #include "windows/clocks/clock_profile_editor.h"
 #include "windows/clocks/factory_panel.h"
 #include "windows/clocks/frmDirectionWizard.h"
 #include "windows/clocks/frmTimeClockWizard.h"
-#include "windows/colours.h"
 #include "windows/controls_held.h"
-#include "windows/factory_tools/frmLabels.h"
-#include "windows/frmInvisible.h"
 #include "windows/help_window.h"
 #include "windows/list_controls.h"
 
@@ -75,17 +64,6 @@ void fillChoices(QComboBox* combo, const QList<kl::clocks::Choice>& choices,
     for (const kl::clocks::Choice& choice : choices)
         combo->addItem(choice.text, choice.itemData);
     combo->setCurrentIndex(kl::clocks::rowForStoredChoice(choices, stored));
-}
-
-QToolButton* picture(QStyle::StandardPixmap icon, const QString& name, const QString& tooltip,
-                     QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    return button;
 }
 
 } // namespace
@@ -148,98 +126,6 @@ frmTimeClockSettings::frmTimeClockSettings(state::AppContext& app,
     connect(m_factoryPanel, &FactoryPanel::printClicked, this, [this] { cmdPrint_Click(); });
     connectServiceButtons();
     subLoadSettings();
-}
-
-QWidget* frmTimeClockSettings::buildTopBar() {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(u"frameMain"_s);
-    auto* heading = new QLabel(Caption, bar);
-    heading->setObjectName(u"lblHeading"_s);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    heading->setFont(font);
-    heading->setAutoFillBackground(true);
-    m_cmdCloseSettings = new QPushButton(u"Cancel"_s, bar);
-    m_cmdCloseSettings->setObjectName(u"cmdCloseSettings"_s);
-    m_cmdSave = new QPushButton(u"Save"_s, bar);
-    m_cmdSave->setObjectName(u"cmdSave"_s);
-    m_cmdSave->setEnabled(false);
-    subDrawButton(m_cmdSave, u"StdGreenButton"_s);
-    subDrawButton(m_cmdCloseSettings, u"WarmButton"_s);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QPushButton* help = newHelpButton(bar);
-    connect(help, &QPushButton::clicked, this, &frmTimeClockSettings::imgHelp_Click);
-    layout->addWidget(heading, 1);
-    layout->addWidget(help);
-    layout->addWidget(m_cmdCloseSettings);
-    layout->addWidget(m_cmdSave);
-    connect(m_cmdCloseSettings, &QPushButton::clicked, this,
-            &frmTimeClockSettings::cmdCloseSettings_Click);
-    connect(m_cmdSave, &QPushButton::clicked, this, &frmTimeClockSettings::cmdSave_Click);
-    return bar;
-}
-
-QWidget* frmTimeClockSettings::buildClockList() {
-    auto* frame = new QGroupBox(u"Time Clocks"_s, this);
-    frame->setObjectName(u"frameTimeClocks"_s);
-    frame->setToolTip(u"Edit System Settings"_s);
-    m_imgAddClock =
-        picture(QStyle::SP_FileDialogNewFolder, u"imgAddClock"_s, u"Add Time Clock"_s, frame);
-    m_imgDelClock = picture(QStyle::SP_TrashIcon, u"imgDelClock"_s, u"Delete Time Clock"_s, frame);
-    auto* lblAddClock = new QLabel(u"Add"_s, frame);
-    lblAddClock->setObjectName(u"lblAddClock"_s);
-    m_lblDelClock = new QLabel(u"Delete"_s, frame);
-    m_lblDelClock->setObjectName(u"lblDelClock"_s);
-    auto* pictures = new QGridLayout;
-    pictures->addWidget(m_imgAddClock, 0, 0, Qt::AlignHCenter);
-    pictures->addWidget(lblAddClock, 1, 0, Qt::AlignHCenter);
-    pictures->addWidget(m_imgDelClock, 0, 1, Qt::AlignHCenter);
-    pictures->addWidget(m_lblDelClock, 1, 1, Qt::AlignHCenter);
-    pictures->setColumnStretch(2, 1);
-
-    m_cboSrchSortBy = new QComboBox(frame);
-    m_cboSrchSortBy->setObjectName(u"cboSrchSortBy"_s);
-    m_cboDisplayOrder = new QComboBox(frame);
-    m_cboDisplayOrder->setObjectName(u"cboDisplayOrder"_s);
-    auto* choices = new QFormLayout;
-    choices->addRow(u"Sort by:"_s, m_cboSrchSortBy);
-    choices->addRow(u"Display As:"_s, m_cboDisplayOrder);
-
-    m_lstTimeClocks = new QListWidget(frame);
-    m_lstTimeClocks->setObjectName(u"lstTimeClocks"_s);
-
-    auto* layout = new QVBoxLayout(frame);
-    layout->addLayout(pictures);
-    layout->addLayout(choices);
-    layout->addWidget(m_lstTimeClocks, 1);
-
-    connect(m_imgAddClock, &QToolButton::clicked, this, &frmTimeClockSettings::imgAddClock_Click);
-    connect(m_imgDelClock, &QToolButton::clicked, this, &frmTimeClockSettings::imgDelClock_Click);
-    connect(m_lstTimeClocks, &QListWidget::currentRowChanged, this,
-            &frmTimeClockSettings::lstTimeClocks_Click);
-    connect(m_cboDisplayOrder, &QComboBox::activated, this,
-            &frmTimeClockSettings::cboDisplayOrder_Click);
-    connect(m_cboSrchSortBy, &QComboBox::activated, this,
-            &frmTimeClockSettings::cboSrchSortBy_Click);
-    return frame;
-}
-
-void frmTimeClockSettings::applyColours() {
-    const frmInvisible& style = frmInvisible::get();
-    setBackColour(this, style.lblFormBackgroundColour.back);
-    for (auto* frame : findChildren<QGroupBox*>()) {
-        QPalette palette = frame->palette();
-        palette.setColor(QPalette::Window, style.lblFormContenceColour.back);
-        frame->setPalette(palette);
-        frame->setAutoFillBackground(true);
-    }
-    auto* heading = findChild<QLabel*>(u"lblHeading"_s);
-    QPalette palette = heading->palette();
-    palette.setColor(QPalette::Window, style.lblFormSubHeadingColour.back);
-    palette.setColor(QPalette::WindowText, style.lblFormSubHeadingColour.fore);
-    heading->setPalette(palette);
 }
 
 void frmTimeClockSettings::psubFormInit(QWidget* caller) {
@@ -309,6 +195,10 @@ void frmTimeClockSettings::markChanged() {
     m_cmdSave->setEnabled(true);
 }
 
+platform::MsgBoxAnswer frmTimeClockSettings::askToSaveChanges() {
+    return platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
+}
+
 // Choosing another clock with changes pending asks first. Yes saves them (and stays on the
 // clock when they do not pass the checks); No drops the shown clock's edits; Cancel stays on
 // the shown clock with its edits.
@@ -320,8 +210,7 @@ void frmTimeClockSettings::lstTimeClocks_Click() {
     if (chosen == m_editClockIndex)
         return;
     if (m_changed) {
-        const platform::MsgBoxAnswer answer =
-            platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
+        const platform::MsgBoxAnswer answer = askToSaveChanges();
         const bool saved = answer == platform::MsgBoxAnswer::Yes &&
                            (m_editClockIndex < 0 || takeShownClock()) && saveWorkingCopy();
         if (answer != platform::MsgBoxAnswer::No && !saved) {
@@ -362,8 +251,7 @@ void frmTimeClockSettings::cmdCloseSettings_Click() {
         Form_Unload();
         return;
     }
-    const platform::MsgBoxAnswer answer =
-        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
+    const platform::MsgBoxAnswer answer = askToSaveChanges();
     if (answer == platform::MsgBoxAnswer::No) {
         Form_Unload();
         return;
@@ -444,8 +332,7 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
     if (m_editClockIndex < 0)
         return;
     if (m_changed) {
-        const platform::MsgBoxAnswer answer =
-            platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
+        const platform::MsgBoxAnswer answer = askToSaveChanges();
         if (answer != platform::MsgBoxAnswer::Yes || !takeShownClock() || !saveWorkingCopy())
             return;
     }
@@ -458,96 +345,6 @@ void frmTimeClockSettings::cmdDirectionSettings_Click() {
     }
     if (const model::ClockRecord* sent = model::findClock(m_app.ClockTable, tableIndex))
         kl::clocks::copyDirectionSettings(*sent, m_workingClocks[size_t(m_editClockIndex)]);
-}
-
-// The commands go to the clock as last saved; the FTP login and the address shown in the
-// boxes come from the working copy.
-void frmTimeClockSettings::cmdFirmwareUpload_Click() {
-    const std::optional<qint16> clockIndex = savedClockIndex();
-    if (!clockIndex)
-        return;
-    clock_service::cmdFirmwareUpload(m_app, m_runCommand, *clockIndex,
-                                     m_workingClocks[size_t(m_editClockIndex)]);
-}
-
-void frmTimeClockSettings::cmdTestFTP_Click() {
-    if (m_editClockIndex < 0)
-        return;
-    const platform::MsgBoxAnswer answer = platform::dialogs().messageBox(
-        u"Test FTP modes\r\n\r\nAre you sure you want to continue?"_s,
-        Style::YesNo | Style::Information, u"Time Clock Configuration"_s);
-    if (answer != platform::MsgBoxAnswer::Yes)
-        return;
-    const QString report =
-        clock_service::funcTestFTP(m_app, m_workingClocks[size_t(m_editClockIndex)]);
-    platform::dialogs().messageBox(report, Style::OkCancel | Style::Critical, u"FTP | Test"_s);
-}
-
-void frmTimeClockSettings::cmdTestAPI_Click() {
-    const model::ExtDbSettingsRecord& ext = m_app.ExtDbSettings;
-    QString address =
-        settings_tools::cloudTestAddress(ext.ConnectionType, ext.APIEndPointURL, ext.ConsumerKey);
-    cloud::TempovantCloudApi(m_app).subTestCloudAPI(address);
-}
-
-// The test sends its commands to the clock as last saved and takes its report's details
-// from the working copy, as saved at the question about unsaved edits.
-void frmTimeClockSettings::cmdTestTimeClock_Click() {
-    if (m_editClockIndex < 0)
-        return;
-    const QString assetModel = m_factoryPanel->assetModel();
-    if (!clock_service::clockTestMayStart(m_app, assetModel)) {
-        m_factoryPanel->focusAssetModel();
-        return;
-    }
-    if (!settleEditsBeforeTest())
-        return;
-    const std::optional<qint16> clockIndex = savedClockIndex();
-    if (!clockIndex)
-        return;
-    clock_service::ClockTestTools tools;
-    tools.runCommand = m_runCommand;
-    tools.ping = [this](const QString& address) {
-        return base::blnPingHost(m_app.reporter, address);
-    };
-    tools.askText = [this](const QString& prompt, const QString& title) {
-        bool entered = false;
-        // The test holds the run gate: no start may run from the prompt's own loop.
-        const platform::EventTurn turn;
-        const QString text =
-            QInputDialog::getText(this, title, prompt, QLineEdit::Normal, {}, &entered);
-        return entered ? std::optional(text) : std::nullopt;
-    };
-    clock_service::ClockTestWindow window;
-    window.showSerialNumber = [this](const QString& serial) {
-        m_editor->setSerialNumber(serial);
-    };
-    window.openLabels = [this] {
-        cmdPrint_Click();
-    };
-    clock_service::cmdTestTimeClock(
-        m_app, tools, {m_workingClocks[size_t(m_editClockIndex)], *clockIndex, assetModel},
-        m_backoffice, window);
-}
-
-// Yes saves the edits and tests only when they were saved; No tests nothing; Cancel tests
-// with the edits left unsaved.
-bool frmTimeClockSettings::settleEditsBeforeTest() {
-    if (!m_changed)
-        return true;
-    const platform::MsgBoxAnswer answer =
-        platform::dialogs().messageBox(SaveQuestion, SaveQuestionStyle, Caption);
-    if (answer == platform::MsgBoxAnswer::No)
-        return false;
-    return answer != platform::MsgBoxAnswer::Yes || (takeShownClock() && saveWorkingCopy());
-}
-
-void frmTimeClockSettings::cmdGetAssetInfo_Click() {
-    clock_service::cmdGetAssetInfo_Click(m_backoffice, m_editor->entries().serialNumber);
-}
-
-void frmTimeClockSettings::cmdSetAssetInfo_Click() {
-    clock_service::cmdSetAssetInfo_Click(m_backoffice, m_editor->entries().serialNumber);
 }
 
 // Checks the shown profile and takes it into the working copy; a problem is shown with the
@@ -603,14 +400,6 @@ void frmTimeClockSettings::Form_Unload() {
     m_registered = false;
     emit unloaded();
     deleteLater();
-}
-
-// The label window starts from what the last clock test read.
-void frmTimeClockSettings::cmdPrint_Click() {
-    windows::factory_tools::subFormStartLables(
-        m_app, this,
-        {m_app.run.TestClientName, m_app.run.TestSerialNumber, m_app.run.TestFirmwareVersion,
-         m_app.run.TestMacAddress});
 }
 
 } // namespace kl::windows::clocks

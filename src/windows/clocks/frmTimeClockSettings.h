@@ -17,6 +17,9 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 
+namespace kl::platform {
+enum class MsgBoxAnswer : int;
+}
 namespace kl::state {
 struct AppContext;
 }
@@ -66,6 +69,8 @@ private:
     void subFillTimeClocks();
     void showClock(qint32 position);
     void markChanged();
+    // Asks "Save changed settings?" with Yes, No and Cancel.
+    platform::MsgBoxAnswer askToSaveChanges();
 
     void lstTimeClocks_Click();
     void cboDisplayOrder_Click();

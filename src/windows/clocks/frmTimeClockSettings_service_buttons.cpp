@@ -4,6 +4,7 @@
 
 #include "clock_service/clock_ping.h"
 #include "clock_service/direction_mode.h"
+#include "clock_service/firmware_update.h"
 #include "clock_service/site_clock_change.h"
 #include "clock_service/zk_admin_removal.h"
 #include "clocks/clock_profile_rules.h"
@@ -69,6 +70,16 @@ std::optional<qint16> frmTimeClockSettings::savedClockIndex() {
                                        platform::MsgBoxStyle::Information,
                                    QStringLiteral("Time Clock Configuration"));
     return std::nullopt;
+}
+
+// The commands go to the clock as last saved; the FTP login and the address shown in the
+// boxes come from the working copy.
+void frmTimeClockSettings::cmdFirmwareUpload_Click() {
+    const std::optional<qint16> clockIndex = savedClockIndex();
+    if (!clockIndex)
+        return;
+    service::cmdFirmwareUpload(m_app, m_runCommand, *clockIndex,
+                               m_workingClocks[size_t(m_editClockIndex)]);
 }
 
 // The address as typed, saved or not.

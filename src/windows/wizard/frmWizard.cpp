@@ -424,7 +424,7 @@ void frmWizard::cmdTestAPI_Click() {
     else if (type.compare(settings::CloudApiV2, Qt::CaseInsensitive) == 0)
         address = m_app.ExtDbSettings.APIEndPointURL;
     m_app.ExtDbSettings.ConsumerKey = key;
-    cloud::TempovantCloudApi api(m_app);
+    cloud::TempovantCloudApi api(m_app, command_run::CancelToken(m_app.flags));
     api.subTestCloudAPI(address);
 }
 

@@ -68,7 +68,8 @@ void DownloadClockingsFromCloud(benchmark::State& state) {
         prepare(app, folder.filePath(u"data"_s));
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
         kl::test::TestRunSession session(app);
-        kl::cloud::TempovantCloudApi cloud(app, kl::cloud::CloudTimeouts, &session.clockings());
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                           kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;
         state.ResumeTiming();
@@ -131,7 +132,8 @@ QString downloadTimeStamps(int clockings, int pageSize,
     prepare(app, folder.filePath(u"data"_s));
     app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
     kl::test::TestRunSession session(app);
-    kl::cloud::TempovantCloudApi cloud(app, kl::cloud::CloudTimeouts, &session.clockings());
+    kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                       kl::cloud::CloudTimeouts, &session.clockings());
     QString result;
     QString address;
     bool done = false;
@@ -199,16 +201,16 @@ void DownloadClockingsList(benchmark::State& state) {
         app.ExtDbSettings.ConnectionType = u"Tempovant Cloud APIv1(Pull)"_s;
         app.ExtDbSettings.APIEndPointURL = sim.baseUrl();
         kl::test::TestRunSession session(app);
-        kl::cloud::TempovantCloudApi cloud(app, kl::cloud::CloudTimeouts, &session.clockings());
+        kl::cloud::TempovantCloudApi cloud(app, kl::command_run::CancelToken(app.flags),
+                                           kl::cloud::CloudTimeouts, &session.clockings());
         QString result;
         QString address;
         // The peak of this download alone, not of the benchmarks before it in this process.
         kl::test::resetPeak();
         state.ResumeTiming();
 
-        const bool done =
-            cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result, address,
-                                       &*session);
+        const bool done = cloud.blnTempovantCloudAPI(kl::model::Command::DownloadWithClear, result,
+                                                     address, &*session);
 
         state.PauseTiming();
         state.counters["done"] = done && result.startsWith(u"Downloaded"_s);

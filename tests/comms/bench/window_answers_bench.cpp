@@ -36,8 +36,8 @@
 #include "scheduler/repeat_sequence_runner.h"
 #include "support/dashboard_fixture.h"
 #include "support/smtp_sink.h"
-#include "support/unanswered_port.h"
 #include "support/test_run_session.h"
+#include "support/unanswered_port.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ enum class Peer { Slow, Silent, Unanswered };
 class Rig : public kl::test::CommsFixture {
 public:
     using CommsFixture::app;
-    using CommsFixture::sim;
     using CommsFixture::clockings;
+    using CommsFixture::sim;
 
     void TestBody() override {}
 
@@ -224,7 +224,8 @@ bool runFamily(Family family, Peer peer, Figures& figures, QString& failure) {
         link.APIEndPointURL =
             slow ? cloudSim->baseUrl() : QStringLiteral("https://127.0.0.1:%1").arg(quietPort());
         cloud = std::make_unique<kl::cloud::TempovantCloudApi>(
-            rig.app, kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout}, &rig.clockings);
+            rig.app, kl::command_run::CancelToken(rig.app.flags),
+            kl::platform::http::HttpTimeouts{LongTimeout, LongTimeout}, &rig.clockings);
         run = [&rig, &cloud] {
             QString result;
             QString address;

@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QSet>
 
-#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/face_terminal/face_family_branch.h"
 #include "devices/face_terminal/face_terminal_fixture.h"
 #include "legacy/link/link_services.h"
@@ -39,7 +39,8 @@ protected:
         app.run.CommandSucceeded = 0;
         app.messageLog.clear();
         results.messages.clear();
-        EXPECT_TRUE(comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command)).ranToEnd);
+        EXPECT_TRUE(
+            comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, command)).ranToEnd);
         return app.messageLog.text().section("\r\n", 0, 0).section(' ', 1);
     }
 
@@ -145,7 +146,8 @@ TEST_F(FaceBranchTest, AFailedCommandIsNotAcceptedWhateverTheCommandBeforeItCame
     // An earlier clock's command that was accepted.
     app.run.LastResultOk = true;
     app.run.CommandSucceeded = 1;
-    const model::CommandOutcome outcome = kl::test::sendToBranch(app, branch, 0, Command::SoftReset);
+    const model::CommandOutcome outcome =
+        kl::test::sendToBranch(app, branch, 0, Command::SoftReset);
     EXPECT_FALSE(outcome.carriedOut);
     EXPECT_FALSE(outcome.accepted);
 }
@@ -390,7 +392,8 @@ TEST_F(FaceSiteTest, DefaultsWithoutAddressSettingsSendTheDefaultAddresses) {
     comms::ProgramClockingStore clockings{app};
     devices::face_terminal::FaceTerminalBranch branch{app, clockings, results};
     app.run.ClockLabel = "1.1";
-    comms::keptOutcome(app.run, kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));
+    comms::keptOutcome(app.run,
+                       kl::test::sendToBranch(app, branch, 0, Command::WriteConfigurationDefaults));
     QStringList addresses;
     for (const FaceRequest& request : face.journal()) {
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();

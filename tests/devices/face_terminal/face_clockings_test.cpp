@@ -1079,7 +1079,8 @@ TEST_F(FaceDownloadTest, AnEmptyTerminalCompletesWithNothingWritten) {
 TEST_F(FaceDownloadTest, ThroughTheRealWritersTheExportHoldsTheClockings) {
     startTerminal({{"records", QJsonArray{record(2147483648000, "77", "2")}}});
     FaceCall downloading = call();
-    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true)) << downloading.resultText.toStdString();
+    ASSERT_TRUE(blnUface_GetClockings(clockings, downloading, true))
+        << downloading.resultText.toStdString();
     EXPECT_TRUE(sim->records().isEmpty());
     QByteArray exported;
     for (const QString& name : QDir(folder.filePath("data")).entryList(QDir::Files))

@@ -1,8 +1,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "comms/program_clocking_store.h"
 #include "comms/clock_dispatch.h"
+#include "comms/program_clocking_store.h"
 #include "devices/face_terminal/face_callbacks.h"
 #include "devices/face_terminal/face_configuration.h"
 #include "devices/face_terminal/face_family_branch.h"

@@ -20,9 +20,9 @@
 #include "devices/face_terminal/face_clockings.h"
 #include "devices/face_terminal/face_terminal_sim.h"
 #include "state/app_context.h"
-#include "support/test_run_session.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 #include "support/thread_cpu_time.h"
 
 namespace {
@@ -59,7 +59,10 @@ QString downloadWithClear(int clockings,
     kl::test::TestRunSession session(app);
     kl::devices::face_terminal::FaceCall call{app, *session, app.ClockTable[0], {}, false};
     bool downloaded = false;
-    measured([&] { downloaded = kl::devices::face_terminal::blnUface_GetClockings(session.clockings(), call, true); });
+    measured([&] {
+        downloaded =
+            kl::devices::face_terminal::blnUface_GetClockings(session.clockings(), call, true);
+    });
     if (requests) {
         const QList<kl::test::FaceRequest> journal = sim.journal();
         const auto deletes =

@@ -17,9 +17,9 @@
 #include "devices/r7/r7_clockings.h"
 #include "devices/r7/r7_request.h"
 #include "state/app_context.h"
-#include "support/test_run_session.h"
 #include "support/download_benchmarks.h"
 #include "support/temp_program_folder.h"
+#include "support/test_run_session.h"
 
 namespace {
 
@@ -46,11 +46,14 @@ QString downloadWithClear(int clockings,
     clock.UserName = "admin";
     app.ClockTable.push_back(clock);
     kl::test::TestRunSession session(app);
-    kl::devices::r7::R7Call call{app, *session, app.ClockTable[0], {}, false,
-                                 kl::devices::r7::NoStatus};
+    kl::devices::r7::R7Call call{app, *session, app.ClockTable[0],
+                                 {},  false,    kl::devices::r7::NoStatus};
     QString url;
     bool downloaded = false;
-    measured([&] { downloaded = kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url, true); });
+    measured([&] {
+        downloaded =
+            kl::devices::r7::blnR7GetClockingsWithClear(session.clockings(), call, url, true);
+    });
     return downloaded ? QString() : call.resultText + " ";
 }
 

@@ -59,7 +59,8 @@ protected:
     // sending, so a test that reads KVDClock.ini again still logs in.
     devices::r7::R7Call call() {
         settings::openWebCredentials(app, app.ClockTable[0]);
-        return {app, *sessions.emplace_back(app), app.ClockTable[0], {}, false, devices::r7::NoStatus};
+        return {app,   *sessions.emplace_back(app), app.ClockTable[0], {},
+                false, devices::r7::NoStatus};
     }
 
     // The sessions of the calls made, each as the dispatch would make it for the clock, and

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "handler_test_support.h"
 
 #include "cloud/tempovant_cloud_api.h"
@@ -38,7 +39,8 @@ protected:
         melbourne.DstEnd = "06-Apr-2025";
         app.TimeZoneTable.push_back(melbourne);
         app.settings.LocalTimeZone = "0";
-        comms::registerFamilyBranches(app, families, {clockings, exchange, services, cloud, push});
+        comms::registerFamilyBranches(app, families,
+                                      {data, clockings, exchange, services, cloud, push});
         engine.selection().CommandHighlighted = true;
         QObject::connect(&app.messageLog, &base::MessageLog::changed, [this](const QString& text) {
             // Each new line is put on top, after the time and a blank.
@@ -84,21 +86,25 @@ protected:
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     ScriptedDialogs dialogs;
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     LegacyClockSim sim;
     QStringList lines;
 
     legacy::commands::DetailsDispatch details{app};
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app};
+    cloud::TempovantCloudApi cloud{app, cancel};
     platform::io::SerialChannel comTimeClock;
     legacy::link::ClockTableLink clocks{app};
     RecordingResultFiles services{comTimeClock};
     legacy::link::ReplyTimeout timeout{app, clocks, services};
     legacy::link::ReplyReception reception{app, clocks, details, timeout};
-    legacy::link::LegacyTransports transports{app,     clocks,  comTimeClock, reception,
-                                              timeout, details, services,     {}};
+    legacy::link::LegacyTransports transports{
+        app, cancel, clocks, comTimeClock, reception, timeout, details, services, {}};
     comms::FamilyRegistry families{app};
-    legacy::link::LegacyExchange exchange{app, clocks, services, transports, timeout, families};
+    legacy::link::LegacyExchange exchange{app,        cancel,  clocks,  services,
+                                          transports, timeout, families};
     std::unique_ptr<comms::CommsEngine> enginePointer;
     legacy::commands::LegacyTemplatePush push{
         app, [this](qint16 clockIndex, model::CommandCode command, qint32 employee) {

@@ -30,6 +30,12 @@ protected:
     void giveSeason(qsizetype index) {
         app.TimeZoneTable[size_t(index)] = zone(true, "02-Oct-2022", "02-Apr-2023");
     }
+    bool localInSeason() {
+        return blnIsDaylightSavingNow(app.reporter, app.settings, app.TimeZoneTable);
+    }
+    bool clockInSeason() {
+        return blnIsClockDaylightSavingNow(app.reporter, app.TimeZoneTable, app.ClockTable[0]);
+    }
     QByteArray auditLog(const QDate& day) const {
         return folder.readFile("Logs/General Logs/Audit_" + day.toString("yyyyMMdd") + ".log");
     }
@@ -56,8 +62,8 @@ TEST_P(SeasonInstants, LocalAndClockZonesAgreeWithTheSeason) {
     giveSeason(3);
     app.settings.LocalTimeZone = "3";
     app.ClockTable[0].TimeZoneIndex = 3;
-    EXPECT_EQ(blnIsDaylightSavingNow(app), GetParam().inSeason);
-    EXPECT_EQ(blnIsClockDaylightSavingNow(app, 0), GetParam().inSeason);
+    EXPECT_EQ(localInSeason(), GetParam().inSeason);
+    EXPECT_EQ(clockInSeason(), GetParam().inSeason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,18 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DaylightSavingChecks, ZoneWithoutDaylightSavingIsNeverInSeason) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
     app.settings.LocalTimeZone = "3";
-    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_FALSE(localInSeason());
 }
 
 TEST_F(DaylightSavingChecks, LocalZoneIsFoundByItsPosition) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
     giveSeason(3);
     app.settings.LocalTimeZone = "3";
-    EXPECT_TRUE(blnIsDaylightSavingNow(app));
+    EXPECT_TRUE(localInSeason());
     app.settings.LocalTimeZone = "4";
-    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_FALSE(localInSeason());
     app.settings.LocalTimeZone = "12";
-    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_FALSE(localInSeason());
     EXPECT_TRUE(auditLog(QDate(2023, 1, 15)).isEmpty());
 }
 
@@ -96,18 +102,18 @@ TEST_F(DaylightSavingChecks, ClockZoneOutsideTheTableIsNotInSeason) {
     test::PinnedClock pinned(QDateTime(QDate(2023, 1, 15), QTime(12, 0)));
     giveSeason(9);
     app.ClockTable[0].TimeZoneIndex = 10;
-    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 0));
+    EXPECT_FALSE(clockInSeason());
     app.ClockTable[0].TimeZoneIndex = 9;
-    EXPECT_TRUE(blnIsClockDaylightSavingNow(app, 0));
+    EXPECT_TRUE(clockInSeason());
 }
 
 TEST_F(DaylightSavingChecks, SameFirstAndLastDayFollowsTheFirstDayRule) {
     app.TimeZoneTable[0] = zone(true, "02-Oct-2022", "02-Oct-2022");
     app.settings.LocalTimeZone = "0";
     test::PinnedClock pinned(QDateTime(QDate(2022, 10, 2), QTime(2, 0)));
-    EXPECT_FALSE(blnIsDaylightSavingNow(app));
+    EXPECT_FALSE(localInSeason());
     pinned.advance(std::chrono::hours(2));
-    EXPECT_TRUE(blnIsDaylightSavingNow(app));
+    EXPECT_TRUE(localInSeason());
 }
 
 TEST_F(DaylightSavingChecks, TextsThatAreNotDatesOrNumbersAreReportedAndGiveFalse) {
@@ -115,16 +121,14 @@ TEST_F(DaylightSavingChecks, TextsThatAreNotDatesOrNumbersAreReportedAndGiveFals
     test::PinnedClock pinned(QDateTime(day, QTime(12, 0)));
     app.TimeZoneTable[2] = zone(true, "sometime", "02-Apr-2023");
     app.ClockTable[0].TimeZoneIndex = 2;
-    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 0));
+    EXPECT_FALSE(clockInSeason());
     app.settings.LocalTimeZone = "Melbourne";
-    EXPECT_FALSE(blnIsDaylightSavingNow(app));
-    EXPECT_FALSE(blnIsClockDaylightSavingNow(app, 5));
+    EXPECT_FALSE(localInSeason());
 
     const QByteArray log = auditLog(day);
     EXPECT_TRUE(log.contains("\"sometime\"")) << log.toStdString();
     EXPECT_TRUE(log.contains("\"Melbourne\" is not a number")) << log.toStdString();
-    EXPECT_TRUE(log.contains("there is no clock 5")) << log.toStdString();
-    EXPECT_EQ(log.count("frmComms"), 3) << log.toStdString();
+    EXPECT_EQ(log.count("frmComms"), 2) << log.toStdString();
 }
 
 } // namespace

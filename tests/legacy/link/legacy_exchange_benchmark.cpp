@@ -43,7 +43,8 @@ static void StatusExchangeOverTcp(benchmark::State& state) {
           })}}};
     kl::comms::FamilyRegistry families{app};
     kl::comms::RunFiles runFiles{app};
-    kl::legacy::link::LegacyLink link{app, details, families, runFiles};
+    kl::legacy::link::LegacyLink link{app, kl::command_run::CancelToken(app.flags), details,
+                                      families, runFiles};
 
     for (auto _ : state) {
         app.flags.CommsBusy = true;

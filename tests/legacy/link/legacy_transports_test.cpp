@@ -288,7 +288,8 @@ TEST(LegacyLinkWiring, StatusExchangeOverAPseudoTerminalAsTheProgramWiresIt) {
         }
         QStringList lines;
     } runFiles;
-    kl::legacy::link::LegacyLink link{app, details, families, runFiles, options};
+    kl::legacy::link::LegacyLink link{
+        app, kl::command_run::CancelToken(app.flags), details, families, runFiles, options};
 
     EXPECT_TRUE(link.exchange().blnSendCommand("N", "STA", "", "0001", "0001", 0));
     EXPECT_FALSE(app.run.NetworkFailure);

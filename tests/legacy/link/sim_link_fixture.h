@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "comms/program_clocking_store.h"
 #include "cloud/tempovant_cloud_api.h"
 #include "comms/family_registry.h"
+#include "comms/program_clocking_store.h"
+#include "comms/program_services.h"
 #include "legacy/commands/details_dispatch.h"
 #include "legacy/commands/template_push.h"
 #include "legacy/link/clock_table_link.h"
@@ -138,11 +139,11 @@ protected:
     legacy::link::LegacyExchange& exchange() {
         if (!m_exchange) {
             m_transports = std::make_unique<legacy::link::LegacyTransports>(
-                app, clocks, comTimeClock, reception, timeout, details, services, options);
+                app, cancel, clocks, comTimeClock, reception, timeout, details, services, options);
             m_exchange = std::make_unique<legacy::link::LegacyExchange>(
-                app, clocks, services, *m_transports, timeout, families);
-            comms::registerFamilyBranches(app, families,
-                                          {clockings, *m_exchange, services, cloud, templates});
+                app, cancel, clocks, services, *m_transports, timeout, families);
+            comms::registerFamilyBranches(
+                app, families, {data, clockings, *m_exchange, services, cloud, templates});
         }
         return *m_exchange;
     }
@@ -182,9 +183,12 @@ protected:
     TempProgramFolder folder;
     PinnedClock pinned{QDateTime(QDate(2024, 9, 20), QTime(9, 0))};
     state::AppContext app;
+    // STOP as the program's waits see it.
+    command_run::CancelToken cancel{app.flags};
     legacy::commands::DetailsDispatch details{app, payloadEchoHandlers()};
+    comms::ProgramDataStore data{app};
     comms::ProgramClockingStore clockings{app};
-    cloud::TempovantCloudApi cloud{app};
+    cloud::TempovantCloudApi cloud{app, cancel};
     legacy::commands::NotBuiltTemplatePush templates{app};
     comms::FamilyRegistry families{app};
     platform::io::SerialChannel comTimeClock;

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# One program, as the service is one peer: its resources share the accounts, the clockings and
+# the request log, so the simulator stays in one file.
 """A simulator of the Tempovant Live cloud service for tests: HTTPS on 127.0.0.1 with a free
 port, which it prints on standard output, using the certificate and key it is given. Started
 with --control alone, it serves test after test of one test program (see sim_control.py).

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+#include <QString>
+
+// The append journals that units of this program hold now, and the files that units ended with
+// AppendTransaction::finishLeavingFlush() left to flush, by journal. Only AppendTransaction
+// uses it; a unit on one thread and one on another may ask at the same time.
+namespace kl::platform {
+
+struct HeldFile {
+    QString path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+struct LeftToFlush {
+    qint64 journalSize = 0;
+    std::vector<HeldFile> files;
+};
+
+// False when another unit holds `journalPath` already.
+bool holdJournal(const QString& journalPath);
+void releaseJournal(const QString& journalPath);
+void leaveToFlush(const QString& journalPath, LeftToFlush left);
+// What earlier units left to flush on `journalPath`; false when they left nothing.
+bool takeLeftToFlush(const QString& journalPath, LeftToFlush& left);
+
+} // namespace kl::platform

@@ -1,0 +1,197 @@
+// The upload and settings handlers in the program's runs against the legacy clock simulator.
+
+#include "handlers_sim_fixture.h"
+
+#include "cloud/cloud_data_files.h"
+#include "settings/data_files_fixture.h"
+
+namespace {
+
+using kl::test::HandlersSimTest;
+
+// An unreadable version reply leaves no earlier clock's version to shape the upload by.
+TEST_F(HandlersSimTest, AnUnreadableVersionReplyGetsNoUpload) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "GARBAGE"}]}})"));
+    addClock("2");
+    app.run.LegacyFirmwareVersion = "001.001.070";
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "0001.0002,1001,Ann Lee,0001\r\n");
+    engine.subStartComms(10);
+    EXPECT_EQ(received(), QStringList{"0001.0002 VER "});
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+TEST_F(HandlersSimTest, UnattendedRefusedUploadIsAFailure) {
+    ASSERT_TRUE(startSim(R"({"replies": {"UDC": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Department.txt", "0001.0002,D1,Sales\r\n");
+    engine.subStartComms(15);
+    EXPECT_EQ(services.calls.filter("result: 0001.0002,Door 2,IP:127.0.0.1,FAILED"),
+              QStringList{"result: 0001.0002,Door 2,IP:127.0.0.1,FAILED!"});
+}
+
+TEST_F(HandlersSimTest, SettingsReadKeepsTheClocksFileAndItsSerial) {
+    ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
+    addClock("2");
+    engine.subStartComms(9);
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 -   Successful Clock Set Read"});
+    EXPECT_EQ(app.run.TestSerialNumber, "A123");
+    EXPECT_EQ(folder.readFile("Time Clock Settings/Clock0001-0002.ini"), "SerialNumber=A123\r\n");
+}
+
+TEST_F(HandlersSimTest, SettingsReadWritesOneLinePerField) {
+    ASSERT_TRUE(startSim(R"({"settings": "Volume=3~Language=EN~Relay=2"})"));
+    addClock("2");
+    engine.subStartComms(9);
+    EXPECT_EQ(folder.readFile("Time Clock Settings/Clock0001-0002.ini"),
+              "Volume=3\r\nLanguage=EN\r\nRelay=2\r\n");
+}
+
+TEST_F(HandlersSimTest, SettingsThatCannotBeKeptAreAskedForOnce) {
+    ASSERT_TRUE(startSim(R"({"settings": "SerialNumber=A123"})"));
+    addClock("2");
+    folder.writeFile("Time Clock Settings", "a file where the folder belongs");
+    engine.subStartComms(9);
+    EXPECT_EQ(clockLines(),
+              QStringList{"Clock # 1.2 -   Clock Set Read Fail: settings file not written"});
+    EXPECT_EQ(received(), QStringList{"0001.0002 RCS "});
+}
+
+// No clock may be sent another clock's settings, nor the run go on without its data.
+TEST_F(HandlersSimTest, ClockWithoutItsSettingsFileEndsTheSettingsWrite) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\r\n");
+    app.settings.RepeatEnabled = true;
+    engine.subStartComms(8);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+// The command line's run log names the missing file, not a silence of the clock: nothing was
+// sent to it.
+TEST_F(HandlersSimTest, MissingSettingsFileIsTheReasonTheRunLogGives) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    app.flags.UnattendedMode = true;
+    engine.subStartComms(8);
+    EXPECT_TRUE(received().isEmpty());
+    const QStringList runLog = services.calls.filter("run log: ");
+    ASSERT_EQ(runLog.size(), 1) << services.calls.join('|').toStdString();
+    EXPECT_TRUE(runLog[0].endsWith("not carried out: No Clock Settings data file was found at " +
+                                   folder.filePath("Time Clock Settings/Clock0001-0002.ini")))
+        << runLog[0].toStdString();
+    EXPECT_TRUE(services.calls.constLast().endsWith(",FAILED!"));
+}
+
+TEST_F(HandlersSimTest, SettingsWriteSendsEachClockItsOwnFile) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("Time Clock Settings/Clock0001-0002.ini", "Volume=2\r\n");
+    folder.writeFile("Time Clock Settings/Clock0001-0003.ini", "Volume=3\nRelay=1\n");
+    engine.subStartComms(8);
+    EXPECT_EQ(received(),
+              (QStringList{"0001.0002 WCS Volume=2\r\n", "0001.0003 WCS Volume=3\r\nRelay=1\r\n"}));
+    EXPECT_EQ(clockLines(), (QStringList{"Clock # 1.2 - Clock Set Upload OK",
+                                         "Clock # 1.3 - Clock Set Upload OK"}));
+}
+
+TEST_F(HandlersSimTest, MenuKeysReachTheClockButNotTheAuditLog) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    app.settings.SettingConfigKey = "Cfg7731";
+    app.settings.SettingBioKey = "Bio4410";
+    engine.subStartComms(37);
+    EXPECT_EQ(received(),
+              QStringList{"0001.0002 WCS [SECURITY]\rConfigKey=Cfg7731\rBioKey=Bio4410\r"});
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Clock Set Menu Keys OK"});
+    EXPECT_EQ(app.run.CommandSucceeded, 1);
+    EXPECT_FALSE(auditLog().isEmpty());
+    EXPECT_FALSE(auditLog().contains("Cfg7731"));
+    EXPECT_FALSE(auditLog().contains("Bio4410"));
+}
+
+TEST_F(HandlersSimTest, LevelMessagesNotFullySupportedStillGoToTheNextClock) {
+    ASSERT_TRUE(startSim(R"({"replies": {"ULM": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("data/LevelMessages.txt", "****.****,1,Welcome\r\n");
+    engine.subStartComms(12);
+    EXPECT_EQ(
+        clockLines(),
+        (QStringList{"Clock # 1.2 - Level Messages Uploaded OK but not 100% supported - ULM",
+                     "Clock # 1.3 - Level Messages Uploaded OK but not 100% supported - ULM"}));
+    EXPECT_EQ(received(),
+              (QStringList{"0001.0002 ULM 1,Welcome\r\n", "0001.0003 ULM 1,Welcome\r\n"}));
+}
+
+TEST_F(HandlersSimTest, RefusedEmployeesEndTheRun) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}],
+                                         "UED": [{"payload": "NACK"}]}})"));
+    addClock("2");
+    addClock("3");
+    folder.writeFile("data/Employee.txt", "****.****,30,Ann Lee\r\n");
+    engine.subStartComms(10);
+    EXPECT_EQ(clockLines().last(), "Clock # 1.2 - Employee Upload Fail - UED");
+    EXPECT_TRUE(received().filter("0001.0003").isEmpty());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].title, "DetailsUploadEmp");
+}
+
+TEST_F(HandlersSimTest, ACloudEmployeeReachesTheClockInLatin1) {
+    ASSERT_TRUE(startSim(R"({"replies": {"VER": [{"payload": "FWV:001.001.070~VDT:20240115"}]}})"));
+    addClock("2");
+    kl::model::EmployeeRecord fromCloud;
+    fromCloud.CardId = "30";
+    fromCloud.Name = "José";
+    fromCloud.LastName = "Lee";
+    app.EmployeeTable = {fromCloud};
+    ASSERT_TRUE(kl::cloud::blnWriteEmployeeFile(app));
+    engine.subStartComms(10);
+    QByteArray uploaded;
+    for (const auto& frame : sim.frames())
+        if (frame.code == "UED")
+            uploaded += frame.data;
+    EXPECT_TRUE(uploaded.contains("30,Jos\xE9 Lee")) << received().join('\n').toStdString();
+}
+
+TEST_F(HandlersSimTest, JobUploadFillsTheJobTable) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    folder.writeFile("data/JobCosting.txt",
+                     "0001.0002,J7,Painting\r\n****.****,J1,Welding\r\n0009.0009,J2,Sanding\r\n");
+    engine.subStartComms(16);
+    EXPECT_EQ(app.JobTable.size(), 3u);
+    EXPECT_EQ(received(), QStringList{"0001.0002 UJC J1,Welding\r\nJ7,Painting\r\n"});
+    EXPECT_EQ(clockLines(), QStringList{"Clock # 1.2 - Job costing Upload OK - UJC"});
+}
+
+TEST_F(HandlersSimTest, HeldUploadFileReachesNoClock) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    folder.writeFile("data/Department.txt", "****.****,D1,Sales\r\n");
+    const kl::test::HeldLock lock(folder.filePath("data/Department.txt"));
+    engine.subStartComms(15);
+    EXPECT_TRUE(lines.contains("Department.txt file has been locked by other application"));
+    EXPECT_TRUE(received().isEmpty());
+}
+
+TEST_F(HandlersSimTest, HeldUploadFileInACommandLineRunContactsNoClockAndClaimsNoSuccess) {
+    ASSERT_TRUE(startSim("{}"));
+    addClock("2");
+    addClock("3");
+    app.flags.UnattendedMode = true;
+    folder.writeFile("data/Employee.txt", "****.****,1234,John Smith\r\n");
+    const kl::test::HeldLock lock(folder.filePath("data/Employee.txt"));
+    engine.subStartComms(4);
+    EXPECT_TRUE(received().isEmpty());
+    EXPECT_TRUE(services.calls.filter("Success").isEmpty())
+        << services.calls.join('|').toStdString();
+    EXPECT_FALSE(app.flags.CommsBusy);
+}
+
+} // namespace
