@@ -1,5 +1,4 @@
-// Upload keywords (and a download that keeps clockings aside) from the command line on clocks
-// of every family: legacy clocks (the legacy
+// Upload keywords from the command line on clocks of every family: legacy clocks (the legacy
 // clock simulator), a ZKTeco VF-series clock (the VF-series simulator), a cloud clock, an
 // R7-series clock and a face terminal (their simulators). Every enabled clock has its result
 // lines, whatever became of the upload on it.
@@ -17,12 +16,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include "../devices/face_terminal/face_terminal_sim.h"
-#include "../devices/r7/r7_clock_sim.h"
-#include "../devices/zk/vf_series_sim.h"
 #include "comms/command_line_exit.h"
-#include "support/dashboard_fixture.h"
-#include "support/test_run_session.h"
+#include "mixed_family_site.h"
 
 namespace {
 
@@ -30,102 +25,7 @@ using kl::comms::CommandLineExit::CommandFailed;
 using kl::comms::CommandLineExit::Done;
 using kl::model::DeviceFamily;
 
-class CommandLineUploadTest : public kl::test::DashboardFixture {
-protected:
-    // A legacy clock 1.1 "Gate" and a second legacy clock 1.4 "Yard" on the simulator, a
-    // VF-series clock 1.2 "Door" and a cloud clock 1.3 "Cloud".
-    void startClocks(const QByteArray& legacyScenario = {}) {
-        ASSERT_TRUE(sim.start(legacyScenario)) << sim.errorText().toStdString();
-        const QString zkAddress = kl::test::freshLoopbackAddress();
-        ASSERT_TRUE(zk.start({}, zkAddress, 4370)) << zk.errorText().toStdString();
-        kl::test::TestClock door = kl::test::tcpClock("2", "Door", 4370);
-        door.ipAddress = zkAddress;
-        door.family = DeviceFamily::ZkTeco;
-        kl::test::TestClock cloud = kl::test::tcpClock("3", "Cloud", 0);
-        cloud.family = DeviceFamily::Cloud;
-        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()), door, cloud,
-                       kl::test::tcpClock("4", "Yard", sim.port())};
-    }
-
-    int run(const QString& keyword) {
-        writeSite();
-        if (!load()) {
-            ADD_FAILURE() << "the dashboard did not load";
-            return -1;
-        }
-        return dashboard->runCommandLine(keyword);
-    }
-
-    // Each clock's result-line messages, by clock name.
-    QMap<QString, QStringList> clockMessages() const {
-        QMap<QString, QStringList> messages;
-        for (const QString& line : dataLines("CMD_STATUS.TXT").mid(1)) {
-            const QString name = line.section(',', 3, 3);
-            if (!name.isEmpty())
-                messages[name] << line.section(',', 5);
-        }
-        return messages;
-    }
-
-    // Adds an R7-series clock 1.5 "Dock" and a face terminal 1.6 "Lobby", both on their
-    // simulators with an empty login; the R7 clock answers with `r7Faults`.
-    void addR7AndFaceClocks(const QJsonObject& r7Faults = {}) {
-        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"faults", r7Faults}}))
-            << r7.failure().toStdString();
-        ASSERT_TRUE(face.start(QJsonObject{{"password", ""},
-                                           {"information", QJsonObject{{"personCount", 0}}},
-                                           {"persons", QJsonArray{}}}))
-            << face.failure().toStdString();
-        kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
-        dock.family = DeviceFamily::R7;
-        kl::test::TestClock lobby = kl::test::tcpClock("6", "Lobby", face.clockPort());
-        lobby.ipAddress = face.address();
-        lobby.family = DeviceFamily::FaceTerminal;
-        site.clocks << dock << lobby;
-    }
-
-    // The bodies of the R7 clock's employee posts and the face terminal's person records.
-    QStringList r7EmployeePosts() const {
-        QStringList bodies;
-        for (const kl::test::R7Request& request : r7.journal()) {
-            if (request.method == "POST" && request.path.startsWith("/API/Employees"))
-                bodies << QString::fromUtf8(request.body);
-        }
-        return bodies;
-    }
-    QStringList facePersonIds() const {
-        QStringList ids;
-        for (const kl::test::FaceRequest& request : face.journal()) {
-            if (request.path.startsWith("/person/create") ||
-                request.path.startsWith("/person/update"))
-                ids << request.nested.value("person").toObject().value("id").toString();
-        }
-        return ids;
-    }
-
-    // Whether ERROR.TXT has the line `text` about the clock `name`, named as every line about
-    // a clock is: "Clock <address> <name> at <connection>: <text>".
-    bool runLogSays(const QString& name, const QString& text) const {
-        const QStringList lines = dataLines("ERROR.TXT");
-        return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-            return line.startsWith("Clock 0001.") && line.contains(" " + name + " at ") &&
-                   line.endsWith(": " + text);
-        });
-    }
-
-    QStringList framesFor(const QByteArray& clock, const QByteArray& code) const {
-        QStringList data;
-        for (const kl::test::SimFrame& frame : sim.frames()) {
-            if (frame.clock == clock && frame.code == code)
-                data << QString::fromLatin1(frame.data);
-        }
-        return data;
-    }
-
-    kl::test::VfSeriesSim zk;
-    kl::test::R7ClockSim r7;
-    kl::test::FaceTerminalSim face;
-};
+class CommandLineUploadTest : public kl::test::MixedFamilySite {};
 
 // The families that take no employee file say so and owe nothing, so a daily upload from
 // cron on a mixed site ends with code 0 when every clock that takes it took it.
@@ -463,145 +363,6 @@ TEST_F(CommandLineUploadTest, OnlyTheUsersOwnTemplatesAreSentToTheClock) {
         << errors.join('\n').toStdString();
     EXPECT_EQ(errors.filter("Refused " + linked + ": it is a symbolic link").size(), 1)
         << errors.join('\n').toStdString();
-}
-
-// A download that kept a clocking out of the payroll file names the count and the file in the
-// clock's result lines and in ERROR.TXT, and ends with the exit code that makes cron mail it.
-TEST_F(CommandLineUploadTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExitCode) {
-    QJsonArray clockings;
-    for (const char* card : {"1001", "40\"7"})
-        clockings.append(QJsonObject{{"ID", QString("c") + card},
-                                     {"Direction", "I"},
-                                     {"CardID", card},
-                                     {"DateTime", "2022-03-05T14:07:09"}});
-    ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
-        << r7.failure().toStdString();
-    kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
-    dock.family = DeviceFamily::R7;
-    site.clocks = {dock};
-
-    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
-    const QString keptAside =
-        "1 clocking kept out of the payroll file in Rejected_Transactions.txt";
-    EXPECT_TRUE(clockMessages().value("Dock").contains(keptAside))
-        << clockMessages().value("Dock").join('|').toStdString();
-    EXPECT_EQ(clockMessages().value("Dock").last(), "Success");
-    EXPECT_TRUE(runLogSays("Dock", keptAside + ": " +
-                                       folder.filePath("Data/Rejected_Transactions.txt") +
-                                       " holds each with its reason"))
-        << dataLines("ERROR.TXT").join('|').toStdString();
-    EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 1);
-}
-
-} // namespace
-
-namespace {
-
-// One event, one verdict and one reason in every family that downloads: each clock below holds
-// two clockings, and the run meets the event named.
-class DownloadOutcomeTest : public CommandLineUploadTest {
-protected:
-    void startDownloadingClocks() {
-        const QByteArray legacy = R"({"site": "0001", "clock": "0001", "clockings":
-            ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
-             "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,"]})";
-        ASSERT_TRUE(sim.start(legacy)) << sim.errorText().toStdString();
-        const QString zkAddress = kl::test::freshLoopbackAddress();
-        ASSERT_TRUE(zk.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 2,
-                                             "time": "2022-03-05 08:00:00"}]})",
-                             zkAddress, 4370))
-            << zk.errorText().toStdString();
-        QJsonArray clockings;
-        for (const char* id : {"c1", "c2"})
-            clockings.append(QJsonObject{{"ID", id},
-                                         {"Direction", "I"},
-                                         {"CardID", "1234"},
-                                         {"DateTime", "2022-03-05T14:07:09"}});
-        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
-            << r7.failure().toStdString();
-        ASSERT_TRUE(face.start(QJsonObject{{"password", ""}, {"generate", 2}}))
-            << face.failure().toStdString();
-        kl::test::TestClock door = kl::test::tcpClock("2", "Door", 4370);
-        door.ipAddress = zkAddress;
-        door.family = DeviceFamily::ZkTeco;
-        kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
-        dock.family = DeviceFamily::R7;
-        kl::test::TestClock lobby = kl::test::tcpClock("6", "Lobby", face.clockPort());
-        lobby.ipAddress = face.address();
-        lobby.family = DeviceFamily::FaceTerminal;
-        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()), door, dock, lobby};
-    }
-
-    // The reason ERROR.TXT gives for the clock `name`.
-    QString runLogReason(const QString& name) const {
-        for (const QString& line : dataLines("ERROR.TXT")) {
-            if (line.contains(" " + name + " at ") && line.contains(" not carried out: "))
-                return line.section(" not carried out: ", 1);
-        }
-        return {};
-    }
-
-    const QStringList downloaders{"Gate", "Door", "Dock", "Lobby"};
-};
-
-// The dated archive copy cannot be written (a plain file where its folder belongs): the export
-// holds the clockings, but the command failed, and every family says so in the same words.
-TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike) {
-    startDownloadingClocks();
-    QDir().mkpath(folder.filePath("Archive"));
-    folder.writeFile("Archive/Primary", "not a folder");
-    EXPECT_EQ(run("RTVWITHCLEAR"), CommandFailed);
-
-    const QMap<QString, QStringList> messages = clockMessages();
-    for (const QString& name : downloaders) {
-        SCOPED_TRACE(name.toStdString());
-        const QStringList said = messages.value(name);
-        EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "FAILED!"}))
-            << said.join('|').toStdString();
-        EXPECT_EQ(runLogReason(name), "the archive copy of the downloaded clockings failed; the "
-                                      "export files hold them")
-            << dataLines("ERROR.TXT").join('\n').toStdString();
-    }
-    EXPECT_EQ(dataLines("Transactions.txt").size(), 8);
-}
-
-// The same clocks downloaded cleanly: every family says what it saved, and Success.
-TEST_F(DownloadOutcomeTest, EveryFamilySaysWhatItsDownloadSaved) {
-    startDownloadingClocks();
-    EXPECT_EQ(run("RTVWITHCLEAR"), Done) << dataLines("ERROR.TXT").join('\n').toStdString();
-    const QMap<QString, QStringList> messages = clockMessages();
-    for (const QString& name : downloaders) {
-        const QStringList said = messages.value(name);
-        EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "Success"}))
-            << name.toStdString() << ": " << said.join('|').toStdString();
-    }
-    // Every result line has the header's six fields.
-    for (const QString& line : dataLines("CMD_STATUS.TXT"))
-        EXPECT_EQ(line.count(','), 5) << line.toStdString();
-}
-
-// STOP during each family's download: every family says "Stopped", and the command failed.
-TEST_F(DownloadOutcomeTest, StopEndsEveryFamilysDownloadWithTheSameWords) {
-    startDownloadingClocks();
-    writeSite();
-    ASSERT_TRUE(load());
-    for (const QString& name : downloaders) {
-        SCOPED_TRACE(name.toStdString());
-        const auto clock = std::find_if(app.ClockTable.begin(), app.ClockTable.end(),
-                                        [&](const auto& c) { return c.ClockName == name; });
-        ASSERT_NE(clock, app.ClockTable.end());
-        const qint16 index = qint16(clock - app.ClockTable.begin());
-        app.flags.UnattendedMode = false;
-        app.run.CurrentClockIndex = index;
-        // STOP already asked when the download starts: nothing is taken from the clock.
-        app.flags.StopRequested = true;
-        const kl::model::CommandOutcome outcome =
-            kl::test::sendToBranch(app, comms->families().branchOf(clock->DeviceFamily), index,
-                                   kl::model::Command::DownloadWithClear);
-        app.flags.StopRequested = false;
-        EXPECT_FALSE(outcome.carriedOut);
-        EXPECT_EQ(outcome.reason, "Stopped");
-    }
 }
 
 } // namespace

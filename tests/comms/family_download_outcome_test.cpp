@@ -1,0 +1,154 @@
+// Downloads from the command line on clocks of every family, each on its simulator: one event,
+// one verdict and one reason in every family that downloads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QDir>
+
+#include "comms/command_line_exit.h"
+#include "mixed_family_site.h"
+#include "support/test_run_session.h"
+
+namespace {
+
+using kl::comms::CommandLineExit::CommandFailed;
+using kl::comms::CommandLineExit::Done;
+using kl::model::DeviceFamily;
+
+// One event, one verdict and one reason in every family that downloads: each clock below holds
+// two clockings, and the run meets the event named.
+class DownloadOutcomeTest : public kl::test::MixedFamilySite {
+protected:
+    void startDownloadingClocks() {
+        const QByteArray legacy = R"({"site": "0001", "clock": "0001", "clockings":
+            ["0001.0001,I,1000,02/03/2026,08:00:00,,,,,,",
+             "0001.0001,I,1001,02/03/2026,08:01:00,,,,,,"]})";
+        ASSERT_TRUE(sim.start(legacy)) << sim.errorText().toStdString();
+        const QString zkAddress = kl::test::freshLoopbackAddress();
+        ASSERT_TRUE(zk.start(R"({"clocks": [{"paceMs": 0, "generatedRecords": 2,
+                                             "time": "2022-03-05 08:00:00"}]})",
+                             zkAddress, 4370))
+            << zk.errorText().toStdString();
+        QJsonArray clockings;
+        for (const char* id : {"c1", "c2"})
+            clockings.append(QJsonObject{{"ID", id},
+                                         {"Direction", "I"},
+                                         {"CardID", "1234"},
+                                         {"DateTime", "2022-03-05T14:07:09"}});
+        ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+            << r7.failure().toStdString();
+        ASSERT_TRUE(face.start(QJsonObject{{"password", ""}, {"generate", 2}}))
+            << face.failure().toStdString();
+        kl::test::TestClock door = kl::test::tcpClock("2", "Door", 4370);
+        door.ipAddress = zkAddress;
+        door.family = DeviceFamily::ZkTeco;
+        kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
+        dock.family = DeviceFamily::R7;
+        kl::test::TestClock lobby = kl::test::tcpClock("6", "Lobby", face.clockPort());
+        lobby.ipAddress = face.address();
+        lobby.family = DeviceFamily::FaceTerminal;
+        site.clocks = {kl::test::tcpClock("1", "Gate", sim.port()), door, dock, lobby};
+    }
+
+    // The reason ERROR.TXT gives for the clock `name`.
+    QString runLogReason(const QString& name) const {
+        for (const QString& line : dataLines("ERROR.TXT")) {
+            if (line.contains(" " + name + " at ") && line.contains(" not carried out: "))
+                return line.section(" not carried out: ", 1);
+        }
+        return {};
+    }
+
+    const QStringList downloaders{"Gate", "Door", "Dock", "Lobby"};
+};
+
+// A download that kept a clocking out of the payroll file names the count and the file in the
+// clock's result lines and in ERROR.TXT, and ends with the exit code that makes cron mail it.
+TEST_F(DownloadOutcomeTest, AClockingKeptOutOfThePayrollFileIsSaidWithItsOwnExitCode) {
+    QJsonArray clockings;
+    for (const char* card : {"1001", "40\"7"})
+        clockings.append(QJsonObject{{"ID", QString("c") + card},
+                                     {"Direction", "I"},
+                                     {"CardID", card},
+                                     {"DateTime", "2022-03-05T14:07:09"}});
+    ASSERT_TRUE(r7.start(QJsonObject{{"user", ""}, {"password", ""}, {"clockings", clockings}}))
+        << r7.failure().toStdString();
+    kl::test::TestClock dock = kl::test::tcpClock("5", "Dock", r7.port());
+    dock.family = DeviceFamily::R7;
+    site.clocks = {dock};
+
+    EXPECT_EQ(run("RTVWITHCLEAR"), kl::comms::CommandLineExit::ClockingsKeptAside);
+    const QString keptAside =
+        "1 clocking kept out of the payroll file in Rejected_Transactions.txt";
+    EXPECT_TRUE(clockMessages().value("Dock").contains(keptAside))
+        << clockMessages().value("Dock").join('|').toStdString();
+    EXPECT_EQ(clockMessages().value("Dock").last(), "Success");
+    EXPECT_TRUE(runLogSays("Dock", keptAside + ": " +
+                                       folder.filePath("Data/Rejected_Transactions.txt") +
+                                       " holds each with its reason"))
+        << dataLines("ERROR.TXT").join('|').toStdString();
+    EXPECT_EQ(dataLines("Rejected_Transactions.txt").size(), 1);
+}
+
+// The dated archive copy cannot be written (a plain file where its folder belongs): the export
+// holds the clockings, but the command failed, and every family says so in the same words.
+TEST_F(DownloadOutcomeTest, AFailedArchiveCopyFailsTheDownloadInEveryFamilyAlike) {
+    startDownloadingClocks();
+    QDir().mkpath(folder.filePath("Archive"));
+    folder.writeFile("Archive/Primary", "not a folder");
+    EXPECT_EQ(run("RTVWITHCLEAR"), CommandFailed);
+
+    const QMap<QString, QStringList> messages = clockMessages();
+    for (const QString& name : downloaders) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList said = messages.value(name);
+        EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "FAILED!"}))
+            << said.join('|').toStdString();
+        EXPECT_EQ(runLogReason(name), "the archive copy of the downloaded clockings failed; the "
+                                      "export files hold them")
+            << dataLines("ERROR.TXT").join('\n').toStdString();
+    }
+    EXPECT_EQ(dataLines("Transactions.txt").size(), 8);
+}
+
+// The same clocks downloaded cleanly: every family says what it saved, and Success.
+TEST_F(DownloadOutcomeTest, EveryFamilySaysWhatItsDownloadSaved) {
+    startDownloadingClocks();
+    EXPECT_EQ(run("RTVWITHCLEAR"), Done) << dataLines("ERROR.TXT").join('\n').toStdString();
+    const QMap<QString, QStringList> messages = clockMessages();
+    for (const QString& name : downloaders) {
+        const QStringList said = messages.value(name);
+        EXPECT_EQ(said.mid(said.size() - 2), QStringList({"2 clockings saved", "Success"}))
+            << name.toStdString() << ": " << said.join('|').toStdString();
+    }
+    // Every result line has the header's six fields.
+    for (const QString& line : dataLines("CMD_STATUS.TXT"))
+        EXPECT_EQ(line.count(','), 5) << line.toStdString();
+}
+
+// STOP during each family's download: every family says "Stopped", and the command failed.
+TEST_F(DownloadOutcomeTest, StopEndsEveryFamilysDownloadWithTheSameWords) {
+    startDownloadingClocks();
+    writeSite();
+    ASSERT_TRUE(load());
+    for (const QString& name : downloaders) {
+        SCOPED_TRACE(name.toStdString());
+        const auto clock = std::find_if(app.ClockTable.begin(), app.ClockTable.end(),
+                                        [&](const auto& c) { return c.ClockName == name; });
+        ASSERT_NE(clock, app.ClockTable.end());
+        const qint16 index = qint16(clock - app.ClockTable.begin());
+        app.flags.UnattendedMode = false;
+        app.run.CurrentClockIndex = index;
+        // STOP already asked when the download starts: nothing is taken from the clock.
+        app.flags.StopRequested = true;
+        const kl::model::CommandOutcome outcome =
+            kl::test::sendToBranch(app, comms->families().branchOf(clock->DeviceFamily), index,
+                                   kl::model::Command::DownloadWithClear);
+        app.flags.StopRequested = false;
+        EXPECT_FALSE(outcome.carriedOut);
+        EXPECT_EQ(outcome.reason, "Stopped");
+    }
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The stories a download tells across runs, told once here for every family: a device that
+// keeps what it served has each record exported once however often it serves it, and STOP at
+// any step of a download, then a rerun, exports each record once and empties the device.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QFile>
+
+#include "device_common/pending_record.h"
+#include "export/export_fixture.h"
+#include "scripted_download.h"
+
+namespace kl::device_common {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Ending = DownloadReport::Ending;
+
+// What a scripted device does with the clear of a saved block.
+enum class ClearEffect {
+    Done,
+    // It answers that it cleared and keeps the records.
+    AnsweredNotDone,
+    Refused,
+};
+
+// Where STOP is pressed in a download: while the n-th fetch waits (the fetch is broken off),
+// once the n-th block is done, while the n-th clear waits.
+struct StopInstant {
+    enum class At { Nowhere, Fetch, AfterBlock, Clear };
+    At at = At::Nowhere;
+    int number = 0;
+
+    std::string name() const {
+        const char* const where[] = {"nowhere", "in fetch ", "after block ", "in clear "};
+        return where[int(at)] + std::to_string(number);
+    }
+};
+
+// A device holding records, which it serves in blocks of two, oldest first, until its end of
+// list, and lets go of as `effect` says. Each download reads it through a DeviceSource; what a
+// download did not have cleared it serves again to the next.
+struct ScriptedDevice {
+    explicit ScriptedDevice(int records, ClearEffect clearEffect = ClearEffect::Done)
+        : effect(clearEffect) {
+        for (int card = 1; card <= records; ++card)
+            held << SinkRecord{QString::number(card),
+                               u"0001.0002,I,%1,05/03/2024,08:30:00,,,,,,"_s.arg(card)};
+    }
+
+    QList<SinkRecord> held;
+    ClearEffect effect;
+};
+
+class DeviceSource final : public BlockSource {
+public:
+    DeviceSource(state::AppContext& app, ScriptedDevice& device, Clearing clearing,
+                 const command_run::CancelToken& cancel, StopInstant stop = {})
+        : m_app(app), m_device(device), m_clearing(clearing), m_cancel(cancel), m_stop(stop) {}
+
+    Fetched fetch(FetchedBlock& block, qsizetype, QString& failure) override {
+        if (stopsAt(StopInstant::At::Fetch, ++m_fetches)) {
+            failure = u"no answer to fetch %1"_s.arg(m_fetches);
+            return Fetched::Failed;
+        }
+        block.records = m_device.held.mid(m_next, RecordsPerBlock);
+        m_next += block.records.size();
+        return block.records.isEmpty() ? Fetched::EndOfList : Fetched::Block;
+    }
+
+    ClearAnswer clear(const QList<SinkRecord>& block) override {
+        stopsAt(StopInstant::At::Clear, ++m_clears);
+        // The clear's wait is one that STOP ends, as a request to a device is: broken off, it
+        // clears nothing.
+        if (m_cancel.stopped())
+            return {false, u"STOP broke clear %1 off"_s.arg(m_clears)};
+        if (m_device.effect == ClearEffect::Refused)
+            return {false, u"clear %1 refused"_s.arg(m_clears)};
+        if (m_device.effect == ClearEffect::Done) {
+            // Blocks are cleared oldest first; a clear after the last block lets go of
+            // everything served.
+            const qsizetype cleared = block.isEmpty() ? m_next : block.size();
+            m_device.held.remove(0, cleared);
+            m_next -= cleared;
+        }
+        return {true, {}};
+    }
+
+    bool clearsAfterLastBlock() const override { return requestsAfterLastBlock(m_clearing); }
+    // The device serves whatever it holds.
+    bool listingComplete() const override { return true; }
+
+    void blockDone(qint32 number, const FetchedBlock&, const SinkResult&) override {
+        stopsAt(StopInstant::At::AfterBlock, number);
+    }
+
+private:
+    bool stopsAt(StopInstant::At at, int number) {
+        const bool now = m_stop.at == at && m_stop.number == number;
+        if (now)
+            m_app.flags.StopRequested = true;
+        return now;
+    }
+
+    state::AppContext& m_app;
+    ScriptedDevice& m_device;
+    const Clearing m_clearing;
+    const command_run::CancelToken& m_cancel;
+    const StopInstant m_stop;
+    int m_fetches = 0;
+    int m_clears = 0;
+    // Where this download's next block starts in what the device holds.
+    qsizetype m_next = 0;
+};
+
+class DownloadStoryTest : public test::ExportFixture {
+protected:
+    DownloadStoryTest() { useSlot(0, u"TXT"_s); }
+
+    DownloadReport downloadFrom(ScriptedDevice& device, Clearing clearing, StopInstant stop = {}) {
+        test::TestRunSession session(app);
+        DeviceSource source(app, device, clearing, session->cancel, stop);
+        const DownloadReport report = download(session, source, clearing);
+        app.flags.StopRequested = false;
+        return report;
+    }
+
+    // A new installation: no export and no pending record of a download before.
+    void startAfresh() {
+        QFile::remove(dataPath(u"Transactions.txt"_s));
+        QFile::remove(PendingRecord(app.ClockTable[0]).path());
+    }
+
+    // The export holds the lines of cards 1 to `count`, each once.
+    void expectEachExportedOnce(int count) {
+        const QStringList lines = QString::fromLatin1(dataFile(u"Transactions.txt"_s))
+                                      .split(u"\r\n"_s, Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), count);
+        for (const SinkRecord& record : ScriptedDevice(count).held)
+            EXPECT_EQ(lines.count(record.line), 1) << record.line.toStdString();
+    }
+};
+
+// A device that keeps what it served (it refuses the clear, or answers it and keeps the
+// records) serves it again on every download: met again on day 30 and on day 46, each record
+// is still known as saved, so each is exported once.
+TEST_F(DownloadStoryTest, RecordsServedAgainOnDays30And46AreExportedOnce) {
+    const struct {
+        const char* name;
+        Clearing clearing;
+        ClearEffect effect;
+        // The records each download saves or leaves out as saved: a refused clear of a block
+        // ends the download there.
+        int reached;
+    } cases[] = {
+        {"each block, clear answered and not done", Clearing::EachBlock,
+         ClearEffect::AnsweredNotDone, 6},
+        {"each block, clear refused", Clearing::EachBlock, ClearEffect::Refused, 2},
+        {"after the last block, clear answered and not done", Clearing::AfterLastBlock,
+         ClearEffect::AnsweredNotDone, 6},
+        {"after the last block, clear refused", Clearing::AfterLastBlock, ClearEffect::Refused, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh();
+        ScriptedDevice device(6, c.effect);
+        EXPECT_EQ(downloadFrom(device, c.clearing).saved, c.reached);
+        int day = 0;
+        for (const int next : {30, 46}) {
+            clock.advance(std::chrono::days(next - day));
+            day = next;
+            SCOPED_TRACE(day);
+            const DownloadReport again = downloadFrom(device, c.clearing);
+            EXPECT_EQ(again.saved, 0);
+            EXPECT_EQ(again.repeated, c.reached);
+            expectEachExportedOnce(c.reached);
+        }
+        EXPECT_EQ(device.held.size(), 6);
+    }
+}
+
+// STOP at every step of a download (while a fetch waits, once a block is done, while a clear
+// waits), then a rerun: each record is exported once, and the device is left empty.
+TEST_F(DownloadStoryTest, StopAtAnyStepThenARerunExportsEachRecordOnce) {
+    using At = StopInstant::At;
+    // Three blocks, and the fetch that finds the end of the list.
+    std::vector<StopInstant> instants;
+    for (int number = 1; number <= 4; ++number)
+        instants.push_back({At::Fetch, number});
+    for (int number = 1; number <= 3; ++number)
+        instants.push_back({At::AfterBlock, number});
+    for (const Clearing clearing : {Clearing::EachBlock, Clearing::AfterLastBlock}) {
+        std::vector<StopInstant> stops = instants;
+        for (int number = 1; number <= (clearing == Clearing::EachBlock ? 3 : 1); ++number)
+            stops.push_back({At::Clear, number});
+        for (const StopInstant& stop : stops) {
+            SCOPED_TRACE(testing::Message()
+                         << (clearing == Clearing::EachBlock ? "each block" : "after the last")
+                         << ", STOP " << stop.name());
+            startAfresh();
+            ScriptedDevice device(6);
+            EXPECT_NE(downloadFrom(device, clearing, stop).ending, Ending::Failed);
+            EXPECT_TRUE(downloadFrom(device, clearing).complete());
+            expectEachExportedOnce(6);
+            EXPECT_TRUE(device.held.isEmpty());
+        }
+    }
+}
+
+} // namespace
+} // namespace kl::device_common
