@@ -30,7 +30,7 @@ constexpr qint16 NoStatus = 400;
 // What the R7 commands share with the windows and clock tools beyond one command: what those
 // set before a command and what they read after it.
 struct R7RunFacts {
-    // The biometric requests the poll finds pending (TemplateRequiredPending,
+    // What the poll finds pending (ClockingsPending, TemplateRequiredPending,
     // JustRegisteredPending, TemplateUserId, TemplateType), the profile fields of the template
     // commands (TemplateAvailable, TemplateCount) and the reply a settings or status read
     // leaves in ClockReplyText.
